@@ -1,0 +1,111 @@
+# Shared build rules: warnings, text encoding, sanitizers, and the helpers that
+# turn a folder of sources into a library, a test program, a benchmark or fuzz targets.
+
+set(DV_INSTALL_DIR ${CMAKE_BINARY_DIR}/install CACHE PATH "Assembled install folder")
+
+add_library(dv_options INTERFACE)
+target_compile_options(dv_options INTERFACE
+  -Wall -Wextra -Wformat=2 -Wformat-security -Wno-unused-parameter)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # The system's own texts are GBK bytes, as they were; the sources are UTF-8.
+  # clang only knows UTF-8, so the fuzz preset keeps UTF-8 literals.
+  target_compile_options(dv_options INTERFACE -fexec-charset=GBK)
+endif()
+target_compile_definitions(dv_options INTERFACE
+  DV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+
+if(DV_SANITIZE)
+  target_compile_options(dv_options INTERFACE
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(dv_options INTERFACE -fsanitize=address,undefined)
+endif()
+if(DV_BUILD_FUZZ)
+  target_compile_options(dv_options INTERFACE
+    -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
+  target_link_options(dv_options INTERFACE -fsanitize=address)
+endif()
+
+# dv_add_library(NAME DIRS dir... [DEPS lib...])
+# Every .cpp below the given folders joins the static library. Headers are
+# included relative to INCLUDE_ROOT (the library's own folder by default).
+function(dv_add_library name)
+  cmake_parse_arguments(A "" "INCLUDE_ROOT" "DIRS;DEPS" ${ARGN})
+  if(NOT A_INCLUDE_ROOT)
+    set(A_INCLUDE_ROOT ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  set(srcs)
+  foreach(d ${A_DIRS})
+    file(GLOB_RECURSE s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp)
+    list(APPEND srcs ${s})
+  endforeach()
+  if(NOT srcs)
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${A_INCLUDE_ROOT})
+    target_link_libraries(${name} INTERFACE dv_options ${A_DEPS})
+    return()
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${A_INCLUDE_ROOT})
+  target_link_libraries(${name} PUBLIC dv_options ${A_DEPS})
+endfunction()
+
+# dv_add_test_suite(NAME DIR dir LIBS lib...)
+# One GoogleTest program from every .cpp in the folder, registered with CTest.
+function(dv_add_test_suite name)
+  cmake_parse_arguments(A "" "DIR" "LIBS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  target_compile_definitions(${name} PRIVATE
+    DV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR}/data"
+    DV_INSTALL_DIR="${DV_INSTALL_DIR}")
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300)
+endfunction()
+
+# dv_add_benchmark(NAME DIR dir LIBS lib...)
+function(dv_add_benchmark name)
+  cmake_parse_arguments(A "" "DIR" "LIBS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR})
+endfunction()
+
+# dv_add_fuzz_targets(DIR dir LIBS lib...)
+# Each .cpp in the folder is one libFuzzer target fuzz_<file>. Its seed corpus is
+# corpus/<file>/ beside it; a short run of every target is registered with CTest.
+function(dv_add_fuzz_targets)
+  cmake_parse_arguments(A "" "DIR" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR}/*.cpp)
+  foreach(src ${srcs})
+    get_filename_component(base ${src} NAME_WE)
+    set(target fuzz_${base})
+    add_executable(${target} ${src})
+    target_link_libraries(${target} PRIVATE ${A_LIBS})
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+    set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR}/corpus/${base})
+    set(work ${CMAKE_CURRENT_BINARY_DIR}/corpus_${base})
+    add_test(NAME ${target}_short
+      COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
+              ${CMAKE_SOURCE_DIR}/scripts/fuzz-short.sh $<TARGET_FILE:${target}> ${corpus} ${work} ${DV_FUZZ_SECONDS})
+    set_tests_properties(${target}_short PROPERTIES TIMEOUT 600 LABELS fuzz)
+  endforeach()
+endfunction()
+
+# The install folder is laid out as the programs expect to find it.
+function(dv_assemble_install_folder)
+  add_custom_target(install_folder ALL
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${DV_INSTALL_DIR}
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/data ${DV_INSTALL_DIR}
+    COMMENT "Assembling the install folder in ${DV_INSTALL_DIR}")
+endfunction()

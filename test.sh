@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything, and runs every test: the
+# GoogleTest suites (sanitizer build) and a short run of every fuzz target.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+bash scripts/install-deps.sh
+
+JOBS=${JOBS:-$(nproc)}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+cmake --preset test >/dev/null
+cmake --build --preset test -j "$JOBS"
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$JOBS"
+
+status=0
+# Fuzz runs first so that the suite's summary is the closing line.
+ctest --preset fuzz -j "$JOBS" || status=1
+ctest --preset test -j "$JOBS" || status=1
+exit $status
