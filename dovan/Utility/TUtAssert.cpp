@@ -1,0 +1,64 @@
+#include "Utility/TUtAssert.h"
+
+#include "Utility/TUtReport.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+const char* const kHead = "Assertion failed, exp: \"";
+// The file and line are the routine's own, the same for every assertion.
+const char* const kTail = "\" in .\\Utility\\TUtAssert at line 18\n";
+const size_t kLineSize = 2048;
+
+std::atomic<TUtAssertCrashHook> s_pfnCrashHook{nullptr};
+std::atomic<bool> s_bAsserting{false};
+} // namespace
+
+TUtAssertCrashHook TUtSetAssertCrashHook(TUtAssertCrashHook pfnHook)
+{
+    return s_pfnCrashHook.exchange(pfnHook);
+}
+
+TUtAssertCrashHook TUtGetAssertCrashHook()
+{
+    return s_pfnCrashHook.load();
+}
+
+void TUtAssert(const char* pcExpression)
+{
+    // A failure while already failing (in the report or the crash hook, or on
+    // a second thread) must not loop: end at once.
+    if (s_bAsserting.exchange(true))
+    {
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    if (!pcExpression)
+        pcExpression = "";
+
+    // The line is built on the stack; the expression is cut so that the tail
+    // always fits.
+    char acLine[kLineSize];
+    size_t iHead = std::strlen(kHead), iTail = std::strlen(kTail);
+    size_t iExp = std::strlen(pcExpression);
+    size_t iRoom = kLineSize - 1 - iHead - iTail;
+    if (iExp > iRoom)
+        iExp = iRoom;
+    std::memcpy(acLine, kHead, iHead);
+    std::memcpy(acLine + iHead, pcExpression, iExp);
+    std::memcpy(acLine + iHead + iExp, kTail, iTail + 1);
+
+    // The report hook adds its own line end.
+    TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "TUtAssert", "%.*s",
+              static_cast<int>(iHead + iExp + iTail - 1), acLine);
+
+    if (TUtAssertCrashHook pfnHook = s_pfnCrashHook.load())
+        pfnHook(pcExpression, acLine);
+
+    std::fflush(nullptr);
+    std::_Exit(1);
+}

@@ -1,0 +1,32 @@
+// The assertion failure routine. Assertions guard callers' mistakes only:
+// anything a file or a peer can cause is reported and answered with a failure.
+#pragma once
+
+// First argument of the assertion's crash: how a crash report tells an
+// assertion from a real fault.
+enum
+{
+    TUT_ASSERT_MARKER = 615,
+};
+
+// Writes the line
+//   Assertion failed, exp: "<exp>" in .\Utility\TUtAssert at line 18
+// through the report hook (mode 0, kind 1, title "TUtAssert"), then takes the
+// crash path: the installed crash hook, and the process ends with exit code 1.
+// Never returns. An expression too long for the 2048-byte line is cut.
+[[noreturn]] void TUtAssert(const char* pcExpression);
+
+// The crash path of a failed assertion. The hook receives the expression and
+// the whole line (with its "\n"); whatever it does, the process then ends with
+// exit code 1. A failed assertion inside the hook ends the process at once.
+typedef void (*TUtAssertCrashHook)(const char* pcExpression, const char* pcLine);
+
+// Installs a crash hook; NULL restores the default (nothing beyond the exit).
+// Returns the hook installed before.
+TUtAssertCrashHook TUtSetAssertCrashHook(TUtAssertCrashHook pfnHook);
+TUtAssertCrashHook TUtGetAssertCrashHook();
+
+// TUT_ASSERT(exp): when exp is false, calls TUtAssert with the source text of
+// exp, which never returns. Always active, in every build type.
+//   TUT_ASSERT(iSize < 1023);   // failing line names "iSize < 1023"
+#define TUT_ASSERT(exp) (__builtin_expect(!!(exp), 1) ? (void)0 : TUtAssert(#exp))
