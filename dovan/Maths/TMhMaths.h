@@ -1,0 +1,11 @@
+// The whole maths library.
+#pragma once
+
+#include "Maths/TMhAngle.h"
+#include "Maths/TMhMatrix.h"
+#include "Maths/TMhMatrixOps.h"
+#include "Maths/TMhQuaternion.h"
+#include "Maths/TMhRand.h"
+#include "Maths/TMhScalar.h"
+#include "Maths/TMhVector.h"
+#include "Maths/TMhVectorOps.h"
