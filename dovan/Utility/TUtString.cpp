@@ -61,10 +61,11 @@ int FindBytes(const char* pcHay, int iHayLength, const char* pcStep, const char*
 
 // Formats printf-style into a 1024-byte buffer; a result longer than the
 // limit is cut, never inside a double-byte character, and reported.
-int FormatLimited(char (&acBuffer)[TUtString::FORMAT_MAX_LENGTH + 2], const char* pcTitle,
-                  const char* pcFormat, va_list args)
+__attribute__((format(printf, 3, 0))) int FormatLimited(char (&acBuffer)[TUtString::FORMAT_MAX_LENGTH + 2],
+                                                        const char* pcTitle, const char* pcFormat,
+                                                        va_list args)
 {
-    int iLength = std::vsnprintf(acBuffer, sizeof(acBuffer), pcFormat ? pcFormat : "", args);
+    int iLength = pcFormat ? std::vsnprintf(acBuffer, sizeof(acBuffer), pcFormat, args) : -1;
     if (iLength < 0)
     {
         acBuffer[0] = 0;
@@ -146,10 +147,19 @@ TUtString::~TUtString()
 
 // ---- growth ----
 
+void TUtString::_AllocFailed()
+{
+    TUtReport(TUT_REPORT_MODE_SHOW, TUT_REPORT_KIND_ERROR, "TUtString::_AllocMemory() error !",
+              "can't allocate memory any more !");
+    TUtAssert("0");
+}
+
 void TUtString::_AllocMemory(int iSize, bool bKeep)
 {
     if (iSize <= 0 || iSize < m_iCapacity)
         return;
+    if (iSize > kMaxLength)
+        _AllocFailed();
     int64_t iCapacity;
     if (m_iCapacity == 0)
         iCapacity = static_cast<int64_t>(iSize) + 1;
@@ -161,22 +171,27 @@ void TUtString::_AllocMemory(int iSize, bool bKeep)
                 std::max<int64_t>(iCapacity, (static_cast<int64_t>(m_iCapacity) * 3 / 2 + 15) / 16 * 16);
         iCapacity = std::min<int64_t>(iCapacity, kMaxLength + 1);
     }
-    char* pcNew =
-        iSize <= kMaxLength ? static_cast<char*>(std::malloc(static_cast<size_t>(iCapacity))) : nullptr;
-    if (!pcNew)
+
+    bool bOwned = m_pcData != &_m_cNullPtr;
+    char* pcNew;
+    if (bKeep && bOwned && m_iLength < iSize)
     {
-        TUtReport(TUT_REPORT_MODE_SHOW, TUT_REPORT_KIND_ERROR, "TUtString::_AllocMemory() error !",
-                  "can't allocate memory any more !");
-        TUtAssert("0");
+        // realloc keeps the contents and may extend the block in place.
+        pcNew = static_cast<char*>(std::realloc(m_pcData, static_cast<size_t>(iCapacity)));
+        if (!pcNew)
+            _AllocFailed();
     }
-    pcNew[0] = 0;
-    if (m_pcData != &_m_cNullPtr)
+    else
     {
-        if (bKeep && m_iLength < iSize)
-            std::memcpy(pcNew, m_pcData, static_cast<size_t>(m_iLength) + 1);
-        else
+        pcNew = static_cast<char*>(std::malloc(static_cast<size_t>(iCapacity)));
+        if (!pcNew)
+            _AllocFailed();
+        pcNew[0] = 0;
+        if (bOwned)
+        {
             m_iLength = 0;
-        std::free(m_pcData);
+            std::free(m_pcData);
+        }
     }
     m_pcData = pcNew;
     m_iCapacity = static_cast<int32_t>(iCapacity);
@@ -304,12 +319,6 @@ TUtString& TUtString::operator=(TUtString&& other) noexcept
 TUtString& TUtString::operator=(const char* pcText)
 {
     _Assign(pcText, pcText ? static_cast<int>(strnlen(pcText, kMaxLength)) : 0);
-    return *this;
-}
-
-TUtString& TUtString::operator+=(char c)
-{
-    _Append(&c, 1);
     return *this;
 }
 

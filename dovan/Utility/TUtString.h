@@ -69,7 +69,17 @@ public:
     TUtString& operator=(const TUtString& other);
     TUtString& operator=(TUtString&& other) noexcept;
     TUtString& operator=(const char* pcText);
-    TUtString& operator+=(char c);
+    TUtString& operator+=(char c)
+    {
+        if (m_iLength + 1 < m_iCapacity) // the common case stays inline
+        {
+            m_pcData[m_iLength++] = c;
+            m_pcData[m_iLength] = 0;
+            return *this;
+        }
+        _Append(&c, 1);
+        return *this;
+    }
     // Appending a string to itself doubles it.
     TUtString& operator+=(const TUtString& other);
     TUtString& operator+=(const char* pcText);
@@ -150,6 +160,7 @@ private:
     // Ensures room for iSize bytes before the terminator, keeping the
     // contents when bKeep is set.
     void _AllocMemory(int iSize, bool bKeep);
+    [[noreturn]] static void _AllocFailed();
     void _Append(const char* pcText, int iLength);
     void _Assign(const char* pcText, int iLength);
     bool _Owns(const char* pc) const { return pc >= m_pcData && pc <= m_pcData + m_iLength; }

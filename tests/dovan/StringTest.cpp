@@ -92,19 +92,21 @@ TEST(String, CapacitiesFirstExactThenSixteenByteSteps)
 TEST(String, LongStringsGrowGeometrically)
 {
     TUtString s;
-    int iReallocations = 0;
-    const char* pcLast = s.GetBuffer();
+    int iGrowths = 0;
+    int iLastCapacity = 0;
     for (int i = 0; i < (1 << 20); ++i)
     {
-        s += 'a';
-        if (s.GetBuffer() != pcLast)
+        s += static_cast<char>('a' + i % 26);
+        if (s.GetCapacity() != iLastCapacity)
         {
-            ++iReallocations;
-            pcLast = s.GetBuffer();
+            ++iGrowths;
+            iLastCapacity = s.GetCapacity();
         }
     }
-    EXPECT_EQ(s.GetLength(), 1 << 20);
-    EXPECT_LT(iReallocations, 600); // 16-byte steps alone would take 65536
+    ASSERT_EQ(s.GetLength(), 1 << 20);
+    EXPECT_EQ(s.GetAt(123456), 'a' + 123456 % 26); // contents kept through every growth
+    EXPECT_LT(iGrowths, 600); // 16-byte steps alone would take 65536
+    EXPECT_LT(s.GetCapacity(), (1 << 20) * 2);
 }
 
 TEST(String, SelfAppendAndSelfInsertDoubleTheText)
