@@ -1,11 +1,14 @@
 #include "Utility/TUtAssert.h"
 
+#include "Utility/TUtCriticalSection.h"
 #include "Utility/TUtReport.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace
 {
@@ -15,7 +18,8 @@ const char* const kTail = "\" in .\\Utility\\TUtAssert at line 18\n";
 const size_t kLineSize = 2048;
 
 std::atomic<TUtAssertCrashHook> s_pfnCrashHook{nullptr};
-std::atomic<bool> s_bAsserting{false};
+// The thread inside the failure path (0: none).
+std::atomic<uint32_t> s_iAssertingThread{0};
 } // namespace
 
 TUtAssertCrashHook TUtSetAssertCrashHook(TUtAssertCrashHook pfnHook)
@@ -30,12 +34,20 @@ TUtAssertCrashHook TUtGetAssertCrashHook()
 
 void TUtAssert(const char* pcExpression)
 {
-    // A failure while already failing (in the report or the crash hook, or on
-    // a second thread) must not loop: end at once.
-    if (s_bAsserting.exchange(true))
+    // A failure inside the failure path (the report or the crash hook) must
+    // not loop: end at once. Another thread that fails meanwhile waits for
+    // the first one to finish its report and end the process.
+    uint32_t iSelf = TUtCriticalSection::CurrentThreadId();
+    uint32_t iNone = 0;
+    if (!s_iAssertingThread.compare_exchange_strong(iNone, iSelf))
     {
-        std::fflush(nullptr);
-        std::_Exit(1);
+        if (iNone == iSelf)
+        {
+            std::fflush(nullptr);
+            std::_Exit(1);
+        }
+        for (;;)
+            pause();
     }
     if (!pcExpression)
         pcExpression = "";

@@ -6,8 +6,10 @@
 //
 // Strings without storage share one static empty buffer: creating, copying
 // and destroying empty strings never allocates. A string keeps its buffer
-// until it is destroyed (emptying keeps it). Embedded zero bytes are not
-// supported: copies, comparisons and concatenation use the C string.
+// until it is destroyed (emptying keeps it). Texts are C strings: what comes
+// from a char pointer ends at its first zero byte. Zero bytes that XorKey
+// puts inside a string are kept by copies, assignment and appending (they
+// work on the length), but the text-reading operations stop at them.
 #pragma once
 
 #include <cstdarg>

@@ -35,6 +35,7 @@ int CheckPositive(int i)
 
 TEST(AssertDeathTest, WritesTheLineThroughTheReportHookAndExitsWithOne)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         TUtAssert("size < 1023"), testing::ExitedWithCode(1),
         "TUtAssert Assertion failed, exp: \"size < 1023\" in \\.\\\\Utility\\\\TUtAssert at line 18\n");
@@ -42,12 +43,14 @@ TEST(AssertDeathTest, WritesTheLineThroughTheReportHookAndExitsWithOne)
 
 TEST(AssertDeathTest, MacroNamesTheExpressionAndPassesWhenTrue)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EQ(CheckPositive(3), 3);
     EXPECT_EXIT(CheckPositive(0), testing::ExitedWithCode(1), "exp: \"i > 0\"");
 }
 
 TEST(AssertDeathTest, CrashHookGetsExpressionAndLine)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             TUtSetAssertCrashHook(&CrashHookPrints);
@@ -74,6 +77,7 @@ TEST(AssertDeathTest, CrashHookGetsExpressionAndLine)
 
 TEST(AssertDeathTest, LongExpressionIsCutAndTheLineStillEnds)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     std::string sLong(5000, 'e');
     EXPECT_EXIT(TUtAssert(sLong.c_str()), testing::ExitedWithCode(1), "eeee\" in .*TUtAssert at line 18\n");
     EXPECT_EXIT(TUtAssert(nullptr), testing::ExitedWithCode(1), "exp: \"\" in");
