@@ -13,7 +13,8 @@ namespace
 {
 const std::vector<uint8_t>& Buffer()
 {
-    static const std::vector<uint8_t> s_buffer = [] {
+    static const std::vector<uint8_t> s_buffer = []
+    {
         std::vector<uint8_t> v(64u << 20);
         uint32_t x = 0x2545F491u;
         for (auto& b : v)

@@ -79,7 +79,8 @@ __attribute__((target("pclmul,sse4.1"))) inline __m128i Fold(__m128i x, __m128i 
     return _mm_xor_si128(_mm_xor_si128(lo, hi), next);
 }
 
-__attribute__((target("pclmul,sse4.1"))) void UpdateByFolding(const uint8_t* p, size_t nLength, uint32_t* pnCrc)
+__attribute__((target("pclmul,sse4.1"))) void UpdateByFolding(const uint8_t* p, size_t nLength,
+                                                              uint32_t* pnCrc)
 {
     auto load = [](const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
     __m128i x0 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(int32_t(*pnCrc)));

@@ -133,18 +133,18 @@ void TUtMd5(const void* pData, size_t nLength, uint8_t acDigest[16])
 #define TUT_MD5_H(x, y, z) ((x) ^ (y) ^ (z))
 #define TUT_MD5_I(x, y, z) ((y) ^ ((x) | ~(z)))
 
-#define TUT_MD5_STEP_F(a, b, c, d, k, t, s)                                                                    \
-    a += TUT_MD5_F(b, c, d) + X[k] + t;                                                                        \
+#define TUT_MD5_STEP_F(a, b, c, d, k, t, s)                                                                  \
+    a += TUT_MD5_F(b, c, d) + X[k] + t;                                                                      \
     a = Rotl(a, s) + b
-#define TUT_MD5_STEP_G(a, b, c, d, k, t, s)                                                                    \
-    a += X[k] + t + (~(d) & (c));                                                                              \
-    a += ((d) & (b));                                                                                          \
+#define TUT_MD5_STEP_G(a, b, c, d, k, t, s)                                                                  \
+    a += X[k] + t + (~(d) & (c));                                                                            \
+    a += ((d) & (b));                                                                                        \
     a = Rotl(a, s) + b
-#define TUT_MD5_STEP_H(a, b, c, d, k, t, s)                                                                    \
-    a += TUT_MD5_H(b, c, d) + X[k] + t;                                                                        \
+#define TUT_MD5_STEP_H(a, b, c, d, k, t, s)                                                                  \
+    a += TUT_MD5_H(b, c, d) + X[k] + t;                                                                      \
     a = Rotl(a, s) + b
-#define TUT_MD5_STEP_I(a, b, c, d, k, t, s)                                                                    \
-    a += TUT_MD5_I(b, c, d) + X[k] + t;                                                                        \
+#define TUT_MD5_STEP_I(a, b, c, d, k, t, s)                                                                  \
+    a += TUT_MD5_I(b, c, d) + X[k] + t;                                                                      \
     a = Rotl(a, s) + b
 
 void TUtMd5Transform(uint32_t aState[4], const uint8_t acBlock[64])

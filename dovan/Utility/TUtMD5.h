@@ -6,9 +6,9 @@
 
 struct TUtMd5Context
 {
-    uint32_t aState[4];  // chaining value
-    uint32_t aCount[2];  // bits hashed so far, low word first
-    uint8_t acBlock[64]; // partial input block
+    uint32_t aState[4];   // chaining value
+    uint32_t aCount[2];   // bits hashed so far, low word first
+    uint8_t acBlock[64];  // partial input block
     int32_t iByteReverse; // 0 after init; set on hosts that are not little-endian
 };
 

@@ -1,0 +1,86 @@
+#include "Network/TNwNetwork.h"
+
+#include "Utility/TUtAssert.h"
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace
+{
+bool s_bInitialized = false;
+}
+
+bool TNwNetwork::Initialize()
+{
+    if (s_bInitialized)
+        return true;
+    // Sends also pass MSG_NOSIGNAL; this covers every other write to a socket.
+    std::signal(SIGPIPE, SIG_IGN);
+    s_bInitialized = true;
+    return s_bInitialized;
+}
+
+void TNwNetwork::Shutdown()
+{
+    s_bInitialized = false;
+}
+
+bool TNwNetwork::IsInitialized()
+{
+    return s_bInitialized;
+}
+
+bool TNwNetwork::IsHostName(const char* pcHost)
+{
+    if (!pcHost)
+        return false;
+    char c = pcHost[0];
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+TUtString TNwNetwork::GetLocalHostName()
+{
+    TUT_ASSERT(IsInitialized());
+    char acName[256];
+    if (gethostname(acName, sizeof(acName)) != 0)
+        return TUtString();
+    acName[sizeof(acName) - 1] = 0;
+    return TUtString(acName);
+}
+
+TUtString TNwNetwork::GetHostIP(const char* pcHostName)
+{
+    TUT_ASSERT(IsInitialized());
+    if (!IsHostName(pcHostName))
+        return TUtString();
+
+    addrinfo hints;
+    std::memset(&hints, 0, sizeof(hints));
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* pList = nullptr;
+    if (getaddrinfo(pcHostName, nullptr, &hints, &pList) != 0 || !pList)
+        return TUtString();
+
+    TUtString sFirst;
+    int iNumber = 0;
+    for (addrinfo* p = pList; p; p = p->ai_next)
+    {
+        if (p->ai_family != AF_INET || !p->ai_addr)
+            continue;
+        char acText[INET_ADDRSTRLEN];
+        const sockaddr_in* pAddr = reinterpret_cast<const sockaddr_in*>(p->ai_addr);
+        if (!inet_ntop(AF_INET, &pAddr->sin_addr, acText, sizeof(acText)))
+            continue;
+        std::printf(">>>>>>>>>>>>>>>>ip%d:%s\n", ++iNumber, acText);
+        if (iNumber == 1)
+            sFirst = acText;
+    }
+    freeaddrinfo(pList);
+    return sFirst;
+}

@@ -1,0 +1,688 @@
+#include "Network/TNwSocket.h"
+
+#include "Network/TNwNetwork.h"
+#include "Utility/TUtAssert.h"
+#include "Utility/TUtReport.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace
+{
+thread_local int t_iLastError = 0;
+
+#define TNW_LOG(kind, title, ...) TUtReport(TUT_REPORT_MODE_LOG, kind, title, __VA_ARGS__)
+
+// Keeps errno as a WinSock code before logging can change it.
+void KeepErrno()
+{
+    TNwSocket::SetLastError(TNwSocket::MapErrno(errno));
+}
+
+bool WouldBlock(int iErrno)
+{
+    return iErrno == EAGAIN || iErrno == EWOULDBLOCK || iErrno == EINTR;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TNwSockAddr
+
+TNwSockAddr::TNwSockAddr()
+{
+    std::memset(&m_addr, 0, sizeof(m_addr));
+    m_addr.sin_family = AF_INET;
+    m_addr.sin_addr.s_addr = htonl(INADDR_ANY);
+}
+
+TNwSockAddr::TNwSockAddr(const char* pcIP, int iPort) : TNwSockAddr()
+{
+    m_addr.sin_port = htons(uint16_t(iPort));
+    if (!pcIP)
+        return;
+    if (TNwNetwork::IsHostName(pcIP))
+    {
+        TUtString sIP = TNwNetwork::GetHostIP(pcIP);
+        if (!sIP.IsEmpty())
+            m_addr.sin_addr.s_addr = inet_addr(sIP.GetBuffer());
+        return;
+    }
+    m_addr.sin_addr.s_addr = inet_addr(pcIP);
+}
+
+uint16_t TNwSockAddr::Port() const
+{
+    return ntohs(m_addr.sin_port);
+}
+
+TUtString TNwSockAddr::IPText() const
+{
+    char acText[INET_ADDRSTRLEN] = "";
+    inet_ntop(AF_INET, &m_addr.sin_addr, acText, sizeof(acText));
+    return TUtString(acText);
+}
+
+bool TNwSockAddr::Equals(const TNwSockAddr& other) const
+{
+    return Port() == other.Port() && IPText() == other.IPText();
+}
+
+TUtString TNwSockAddr::ToString() const
+{
+    TUtString s;
+    s.Format("%s:%d", IPText().GetBuffer(), int(Port()));
+    return s;
+}
+
+// ---------------------------------------------------------------------------
+// Error codes and texts
+
+int TNwSocket::GetLastError()
+{
+    return t_iLastError;
+}
+
+void TNwSocket::SetLastError(int iCode)
+{
+    t_iLastError = iCode;
+}
+
+int TNwSocket::MapErrno(int iErrno)
+{
+    switch (iErrno)
+    {
+    case 0:
+        return 0;
+    case EINTR:
+        return 10004;
+    case EACCES:
+    case EPERM:
+        return 10013;
+    case EFAULT:
+        return 10014;
+    case EINVAL:
+        return 10022;
+    case EMFILE:
+    case ENFILE:
+        return 10024;
+    case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+    case EWOULDBLOCK:
+#endif
+    case EINPROGRESS: // a non-blocking connect under way is "would block" there
+        return 10035;
+    case EALREADY:
+        return 10037;
+    case ENOTSOCK:
+    case EBADF:
+        return 10038;
+    case EDESTADDRREQ:
+        return 10039;
+    case EMSGSIZE:
+        return 10040;
+    case EPROTOTYPE:
+        return 10041;
+    case ENOPROTOOPT:
+        return 10042;
+    case EPROTONOSUPPORT:
+        return 10043;
+    case EOPNOTSUPP:
+        return 10045;
+    case EAFNOSUPPORT:
+        return 10047;
+    case EADDRINUSE:
+        return 10048;
+    case EADDRNOTAVAIL:
+        return 10049;
+    case ENETDOWN:
+        return 10050;
+    case ENETUNREACH:
+        return 10051;
+    case ENETRESET:
+        return 10052;
+    case ECONNABORTED:
+    case EPIPE: // writing to a connection the peer has torn down
+        return 10053;
+    case ECONNRESET:
+        return 10054;
+    case ENOBUFS:
+    case ENOMEM:
+        return 10055;
+    case EISCONN:
+        return 10056;
+    case ENOTCONN:
+        return 10057;
+    case ESHUTDOWN:
+        return 10058;
+    case ETIMEDOUT:
+        return 10060;
+    case ECONNREFUSED:
+        return 10061;
+    case EHOSTDOWN:
+        return 10064;
+    case EHOSTUNREACH:
+        return 10065;
+    default:
+        return iErrno;
+    }
+}
+
+const char* TNwSocket::ErrorText(int iCode)
+{
+    switch (iCode)
+    {
+    case 10004:
+        return "The (blocking) call was canceled through WSACancelBlockingCall.";
+    case 10013:
+        return "The requested address is a broadcast address, but the appropriate flag was not set.";
+    case 10014:
+        return "The buf parameter is not totally contained in a valid part of the user address space.";
+    case 10022:
+        return "The socket has not been bound with bind, or an unknown flag was specified.";
+    case 10035:
+        return "The socket is marked as nonblocking and the requested operation would block.";
+    case 10036:
+        return "A blocking Windows Sockets 1.1 call is in progress, or the service provider is still "
+               "processing a "
+               "callback function.";
+    case 10038:
+        return "The descriptor is not a socket.";
+    case 10040:
+        return "The message was too large to fit into the specified buffer and was truncated.";
+    case 10045:
+        return "MSG_OOB was specified, but the socket is not stream style such as type SOCK_STREAM, "
+               "out-of-band "
+               "data is not supported in the communication domain associated with this socket, or the socket "
+               "is "
+               "unidirectional and supports only receive operations.";
+    case 10050:
+        return "The network subsystem has failed.";
+    case 10052:
+        return "The connection has been broken due to the remote host resetting.";
+    case 10053:
+        return "The virtual circuit was terminated due to a time-out or other failure. The application "
+               "should "
+               "close the socket as it is no longer usable.";
+    case 10054:
+        return "The virtual circuit was reset by the remote side executing a 'hard' or 'abortive' close. For "
+               "UDP "
+               "sockets, the remote host was unable to deliver a previously sent UDP datagram and responded "
+               "with "
+               "a 'Port Unreachable' ICMP packet. The application should close the socket as it is no longer "
+               "usable.";
+    case 10055:
+        return "No buffer space is available.";
+    case 10057:
+        return "The socket is not connected.";
+    case 10058:
+        return "The socket has been shut down; it is not possible to recv on a socket after shutdown has "
+               "been "
+               "invoked with how set to SD_RECEIVE or SD_BOTH.";
+    case 10060:
+        return "Attempt to connect timed out without establishing a connection.";
+    case 10061:
+        return "The attempt to connect was forcefully rejected.";
+    case 10065:
+        return "The remote host cannot be reached from this host at this time.";
+    case 10093:
+        return "A successful WSAStartup must occur before using this function.";
+    default:
+        return "Undefined error.";
+    }
+}
+
+void TNwSocket::GetErrorText()
+{
+    int iCode = GetLastError();
+    TNW_LOG(TUT_REPORT_KIND_WARNING, "TNwSocket:", "Error(%d):", iCode);
+    TNW_LOG(TUT_REPORT_KIND_WARNING, "", "%s", ErrorText(iCode));
+}
+
+int TNwSocket::_CheckReset()
+{
+    int iCode = GetLastError();
+    if (iCode == 10052 || iCode == 10053 || iCode == 10054)
+        TNW_LOG(TUT_REPORT_KIND_ERROR, "TNwSocket:", "Connection has been reset");
+    else
+        TNW_LOG(TUT_REPORT_KIND_ERROR, "TNwSocket:", "Undefined error code %d", iCode);
+    return -1;
+}
+
+// ---------------------------------------------------------------------------
+// TNwSocket
+
+TNwSocket::TNwSocket(bool bStream, bool bBlocking, bool bReuseAddress)
+    : m_iHandle(-1), m_nOptions((bStream ? OPTION_STREAM : 0) | (bBlocking ? OPTION_BLOCKING : 0) |
+                                (bReuseAddress ? OPTION_REUSE_ADDRESS : 0)),
+      m_nType(bStream ? TYPE_STREAM : TYPE_DATAGRAM), m_nState(STATE_OPEN), m_iConnectProbes(0),
+      m_iConnectError(0)
+{
+    if (!TNwNetwork::IsInitialized())
+    {
+        TNW_LOG(TUT_REPORT_KIND_ERROR, "TNwSocket::TNwSocket() error!",
+                "TNwNetwork is still not initialized !");
+        TUT_ASSERT(TNwNetwork::IsInitialized());
+    }
+    if (!_Create())
+        return;
+    if (bReuseAddress)
+        SetReuseAddress();
+    if (!bBlocking)
+        SetBlocking(false);
+}
+
+TNwSocket::TNwSocket(int iHandle, uint32_t nOptions)
+    : m_iHandle(iHandle), m_nOptions(nOptions & ~uint32_t(OPTION_REUSE_ADDRESS)),
+      m_nType((nOptions & OPTION_STREAM) ? TYPE_STREAM : TYPE_DATAGRAM), m_nState(STATE_CONNECTED),
+      m_iConnectProbes(0), m_iConnectError(0)
+{
+    _GetSockName();
+    _GetPeerName();
+    if (!(m_nOptions & OPTION_BLOCKING))
+        SetBlocking(false);
+}
+
+TNwSocket::~TNwSocket()
+{
+    Close();
+}
+
+// A new handle with the 64 KB buffers. The handle is not inherited by the
+// programs this one starts.
+bool TNwSocket::_Create()
+{
+    int iType = (m_nType == TYPE_STREAM ? SOCK_STREAM : SOCK_DGRAM) | SOCK_CLOEXEC;
+    m_iHandle = ::socket(AF_INET, iType, 0);
+    if (m_iHandle < 0)
+    {
+        KeepErrno();
+        TNW_LOG(TUT_REPORT_KIND_ERROR, "TNwSocket::TNwSocket() error!", "socket() fail !");
+        GetErrorText();
+        return false;
+    }
+    int iSize = int(0.5 * 0x20000);
+    setsockopt(m_iHandle, SOL_SOCKET, SO_SNDBUF, &iSize, sizeof(iSize));
+    setsockopt(m_iHandle, SOL_SOCKET, SO_RCVBUF, &iSize, sizeof(iSize));
+    return true;
+}
+
+void TNwSocket::Close()
+{
+    if (m_nState != STATE_CLOSED && m_iHandle >= 0)
+    {
+        if (::close(m_iHandle) != 0)
+        {
+            KeepErrno();
+            TNW_LOG(TUT_REPORT_KIND_ERROR, "TNwSocket::Close() error!", "%s", "");
+            GetErrorText();
+        }
+    }
+    m_iHandle = -1;
+    m_nState = STATE_CLOSED;
+}
+
+void TNwSocket::Reset()
+{
+    if (m_nState == STATE_CONNECTING)
+        return;
+    if (m_nState != STATE_CLOSED && m_iHandle >= 0)
+    {
+        if (::close(m_iHandle) != 0)
+        {
+            KeepErrno();
+            TNW_LOG(TUT_REPORT_KIND_ERROR, "TNwSocket::Reset() error !", "Reset error!");
+            GetErrorText();
+        }
+    }
+    m_iHandle = -1;
+    _Create();
+    m_nState = STATE_OPEN;
+}
+
+int TNwSocket::Bind(const TNwSockAddr& addr)
+{
+    if (::bind(m_iHandle, reinterpret_cast<const sockaddr*>(&addr.Raw()), sizeof(sockaddr_in)) != 0)
+    {
+        KeepErrno();
+        TNW_LOG(TUT_REPORT_KIND_ERROR, "TNwSocket::Bind error!", "Bind %s:%d fail !",
+                addr.IPText().GetBuffer(), int(addr.Port()));
+        GetErrorText();
+        return -1;
+    }
+    m_nState |= STATE_BOUND;
+    _GetSockName();
+    return 0;
+}
+
+int TNwSocket::Listen(int iBacklog)
+{
+    if (m_nType != TYPE_STREAM)
+        return -1;
+    if (::listen(m_iHandle, iBacklog) != 0)
+    {
+        KeepErrno();
+        TNW_LOG(TUT_REPORT_KIND_ERROR, "TNwSocket::Listen() error!", "%s", "");
+        GetErrorText();
+        return -1;
+    }
+    return 0;
+}
+
+int TNwSocket::_Probe(short nEvents)
+{
+    pollfd fd;
+    fd.fd = m_iHandle;
+    fd.events = nEvents;
+    fd.revents = 0;
+    int r;
+    do
+        r = ::poll(&fd, 1, 0);
+    while (r < 0 && errno == EINTR);
+    if (r < 0)
+    {
+        KeepErrno();
+        return -1;
+    }
+    if (r == 0)
+        return 0;
+    if (fd.revents & POLLNVAL)
+    {
+        SetLastError(MapErrno(EBADF));
+        return -1;
+    }
+    // An error or a hang-up is "ready": the call that follows reports it.
+    return (fd.revents & (nEvents | POLLERR | POLLHUP)) ? 1 : 0;
+}
+
+TNwSocket* TNwSocket::Accept()
+{
+    if (m_nType != TYPE_STREAM || !(m_nState & STATE_BOUND))
+        return nullptr;
+    if (!(m_nOptions & OPTION_BLOCKING))
+    {
+        int r = _Probe(POLLIN);
+        if (r < 0)
+        {
+            TNW_LOG(TUT_REPORT_KIND_ERROR, "TNwSocket::Accept()", "select error !");
+            GetErrorText();
+            return nullptr;
+        }
+        if (r == 0)
+            return nullptr;
+    }
+    sockaddr_in peer;
+    std::memset(&peer, 0, sizeof(peer));
+    socklen_t nLength = sizeof(peer);
+    int iHandle = ::accept4(m_iHandle, reinterpret_cast<sockaddr*>(&peer), &nLength, SOCK_CLOEXEC);
+    if (iHandle < 0)
+        KeepErrno();
+    TNwSockAddr peerAddr(peer);
+    TNW_LOG(TUT_REPORT_KIND_NONE, "TNwSocket::Accept()", "accept socket %s:%d", peerAddr.IPText().GetBuffer(),
+            int(peerAddr.Port()));
+    if (iHandle < 0)
+        return nullptr;
+    return new TNwSocket(iHandle, m_nOptions);
+}
+
+int TNwSocket::Connect(const TNwSockAddr& addr, bool bReportFailure)
+{
+    if (m_nState != STATE_CONNECTING)
+    {
+        SetBlocking((m_nOptions & OPTION_BLOCKING) != 0);
+        if (::connect(m_iHandle, reinterpret_cast<const sockaddr*>(&addr.Raw()), sizeof(sockaddr_in)) == 0)
+        {
+            m_nState |= STATE_CONNECTED;
+            m_iConnectProbes = 0;
+            _GetSockName();
+            _GetPeerName();
+            return 0;
+        }
+        int iErrno = errno;
+        KeepErrno();
+        m_nState = STATE_CONNECTING;
+        // A connect that failed outright (a blocking one, or a refusal known at
+        // once) is not probed for a connection later.
+        bool bUnderWay = iErrno == EINPROGRESS || iErrno == EAGAIN || iErrno == EALREADY || iErrno == EINTR;
+        m_iConnectError = bUnderWay ? 0 : MapErrno(iErrno);
+    }
+
+    // Connected once the handle is writable with no pending error and has a
+    // peer. A refused connect is writable too and its error is read only once:
+    // it is kept so that every later probe reports it.
+    if (m_iConnectError == 0 && _Probe(POLLOUT) > 0)
+    {
+        int iError = 0;
+        socklen_t nLength = sizeof(iError);
+        if (getsockopt(m_iHandle, SOL_SOCKET, SO_ERROR, &iError, &nLength) != 0)
+            iError = errno;
+        if (iError != 0)
+        {
+            m_iConnectError = MapErrno(iError);
+        }
+        else
+        {
+            sockaddr_in peer;
+            socklen_t nPeer = sizeof(peer);
+            if (getpeername(m_iHandle, reinterpret_cast<sockaddr*>(&peer), &nPeer) == 0)
+            {
+                m_nState = STATE_CONNECTED;
+                m_iConnectProbes = 0;
+                _GetSockName();
+                _GetPeerName();
+                return 0;
+            }
+            m_iConnectError = MapErrno(errno);
+        }
+    }
+    if (m_iConnectError != 0)
+        SetLastError(m_iConnectError);
+
+    if (++m_iConnectProbes > MAX_CONNECT_PROBES)
+    {
+        m_nState = STATE_OPEN;
+        m_iConnectProbes = 0;
+        int iKept = GetLastError();
+        Reset();
+        SetLastError(iKept);
+    }
+    if (bReportFailure)
+    {
+        TNW_LOG(TUT_REPORT_KIND_ERROR, "TNwSocket:", "Connect to %s:%d fail!", addr.IPText().GetBuffer(),
+                int(addr.Port()));
+        GetErrorText();
+    }
+    return -1;
+}
+
+void TNwSocket::_Fail()
+{
+    m_nState = STATE_FAILED;
+}
+
+int TNwSocket::Send(const void* pData, int iCount)
+{
+    if (!(m_nOptions & OPTION_BLOCKING))
+    {
+        int r = _Probe(POLLOUT);
+        if (r == 0)
+            return 0;
+        if (r < 0)
+        {
+            TNW_LOG(TUT_REPORT_KIND_ERROR, "TNwSocket::Send() error!", "Select error !");
+            return _CheckReset();
+        }
+    }
+    ssize_t n = ::send(m_iHandle, pData, size_t(iCount > 0 ? iCount : 0), MSG_NOSIGNAL);
+    if (n < 0)
+    {
+        if (WouldBlock(errno))
+            return 0;
+        KeepErrno();
+        _Fail();
+        TNW_LOG(TUT_REPORT_KIND_ERROR, "TNwSocket::Send() error!", "%s", "");
+        GetErrorText();
+        return _CheckReset();
+    }
+    return int(n);
+}
+
+int TNwSocket::SendTo(const void* pData, int iCount, const TNwSockAddr& addr)
+{
+    if (!(m_nOptions & OPTION_BLOCKING))
+    {
+        int r = _Probe(POLLOUT);
+        if (r < 0)
+        {
+            TNW_LOG(TUT_REPORT_KIND_ERROR, "TNwSocket::SendTo():", "Select error !");
+            return _CheckReset();
+        }
+        if (r == 0)
+            return -1;
+    }
+    ssize_t n = ::sendto(m_iHandle, pData, size_t(iCount > 0 ? iCount : 0), MSG_NOSIGNAL,
+                         reinterpret_cast<const sockaddr*>(&addr.Raw()), sizeof(sockaddr_in));
+    if (n < 0)
+    {
+        KeepErrno();
+        _Fail();
+        TNW_LOG(TUT_REPORT_KIND_ERROR, "TNwSocket::SendTo() error!", "%s", "");
+        GetErrorText();
+        return _CheckReset();
+    }
+    return int(n);
+}
+
+int TNwSocket::Receive(void* pBuffer, int iSize)
+{
+    if (!(m_nOptions & OPTION_BLOCKING))
+    {
+        int r = _Probe(POLLIN);
+        if (r < 0)
+        {
+            TNW_LOG(TUT_REPORT_KIND_ERROR, "TNwSocket::Receive()", "Select error !");
+            GetErrorText();
+            return -1;
+        }
+        if (r == 0)
+            return 0;
+    }
+    ssize_t n = ::recv(m_iHandle, pBuffer, size_t(iSize > 0 ? iSize : 0), 0);
+    if (n == 0 && iSize > 0)
+    {
+        // An orderly close by the peer.
+        SetLastError(0);
+        _Fail();
+        TNW_LOG(TUT_REPORT_KIND_ERROR, "TNwSocket::Receive error!", "%s", "");
+        GetErrorText();
+        return -3;
+    }
+    if (n < 0)
+    {
+        if (WouldBlock(errno))
+            return 0;
+        KeepErrno();
+        _Fail();
+        TNW_LOG(TUT_REPORT_KIND_ERROR, "TNwSocket::Receive() error!", "%s", "");
+        GetErrorText();
+        return _CheckReset();
+    }
+    return int(n);
+}
+
+int TNwSocket::ReceiveFrom(void* pBuffer, int iSize, TNwSockAddr& addr)
+{
+    if (!(m_nOptions & OPTION_BLOCKING))
+    {
+        int r = _Probe(POLLIN);
+        if (r < 0)
+        {
+            TNW_LOG(TUT_REPORT_KIND_ERROR, "TNwSocket::ReceiveFrom()", "Select error !");
+            GetErrorText();
+            return -1;
+        }
+        if (r == 0)
+            return 0;
+    }
+    sockaddr_in from;
+    std::memset(&from, 0, sizeof(from));
+    socklen_t nLength = sizeof(from);
+    size_t nSize = size_t(iSize > 0 ? iSize : 0);
+    // MSG_TRUNC gives the datagram's real size: a datagram that did not fit is
+    // an error, as it is for WinSock, not a silently cut packet.
+    ssize_t n =
+        ::recvfrom(m_iHandle, pBuffer, nSize, MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &nLength);
+    if (n < 0 && WouldBlock(errno))
+        return 0;
+    if (n >= 0 && size_t(n) > nSize)
+    {
+        errno = EMSGSIZE;
+        n = -1;
+    }
+    if (n < 0)
+    {
+        KeepErrno();
+        _Fail();
+        TNW_LOG(TUT_REPORT_KIND_ERROR, "TNwSocket::ReceiveFrom() error!", "%s", "");
+        GetErrorText();
+        return _CheckReset();
+    }
+    addr = TNwSockAddr(from);
+    return int(n);
+}
+
+int TNwSocket::Shutdown()
+{
+    if (::shutdown(m_iHandle, SHUT_RDWR) != 0)
+    {
+        KeepErrno();
+        return -1;
+    }
+    return 0;
+}
+
+void TNwSocket::SetReuseAddress()
+{
+    int iOn = 1;
+    setsockopt(m_iHandle, SOL_SOCKET, SO_REUSEADDR, &iOn, sizeof(iOn));
+}
+
+void TNwSocket::SetBlocking(bool bBlocking)
+{
+    int iFlags = fcntl(m_iHandle, F_GETFL, 0);
+    if (iFlags < 0)
+        return;
+    fcntl(m_iHandle, F_SETFL, bBlocking ? (iFlags & ~O_NONBLOCK) : (iFlags | O_NONBLOCK));
+}
+
+namespace
+{
+// getsockname or getpeername into an address; a failure is logged under the title.
+void ReadName(int iHandle, int (*pfnGet)(int, sockaddr*, socklen_t*), const char* pcTitle, TNwSockAddr& out)
+{
+    sockaddr_in addr;
+    socklen_t nLength = sizeof(addr);
+    if (pfnGet(iHandle, reinterpret_cast<sockaddr*>(&addr), &nLength) != 0)
+    {
+        KeepErrno();
+        TNW_LOG(TUT_REPORT_KIND_ERROR, pcTitle, "%s", "");
+        TNwSocket::GetErrorText();
+        return;
+    }
+    out = TNwSockAddr(addr);
+}
+} // namespace
+
+void TNwSocket::_GetSockName()
+{
+    ReadName(m_iHandle, &::getsockname, "TNwSocket::_GetSockName() error!", m_localAddr);
+}
+
+void TNwSocket::_GetPeerName()
+{
+    ReadName(m_iHandle, &::getpeername, "TNwSocket::_GetPeerName() error!", m_peerAddr);
+}

@@ -1,0 +1,58 @@
+// Shared by the network tests: a recorder of report lines and waits on a
+// socket's readiness (events, not timing).
+#pragma once
+
+#include "Utility/TUtReport.h"
+
+#include <poll.h>
+
+#include <string>
+#include <vector>
+
+// Collects every report as "title|text" while it lives.
+class ReportRecorder
+{
+public:
+    ReportRecorder()
+    {
+        Lines().clear();
+        m_pfnOld = TUtSetReportHook(&Record);
+    }
+    ~ReportRecorder() { TUtSetReportHook(m_pfnOld); }
+
+    const std::vector<std::string>& Get() const { return Lines(); }
+    void Clear() { Lines().clear(); }
+    bool Has(const std::string& sLine) const
+    {
+        for (const auto& s : Lines())
+            if (s == sLine)
+                return true;
+        return false;
+    }
+    bool HasText(const std::string& sPart) const
+    {
+        for (const auto& s : Lines())
+            if (s.find(sPart) != std::string::npos)
+                return true;
+        return false;
+    }
+
+private:
+    static std::vector<std::string>& Lines()
+    {
+        static std::vector<std::string> s_lines;
+        return s_lines;
+    }
+    static void Record(int, int, const char* pcTitle, const char* pcText)
+    {
+        Lines().push_back(std::string(pcTitle) + "|" + pcText);
+    }
+    TUtReportHook m_pfnOld;
+};
+
+// Waits up to five seconds for an event on a handle; true when it came.
+inline bool WaitFor(int iHandle, short nEvents)
+{
+    pollfd fd{iHandle, nEvents, 0};
+    return ::poll(&fd, 1, 5000) > 0;
+}
