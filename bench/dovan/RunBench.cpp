@@ -88,6 +88,10 @@ void BM_RunPacing60(benchmark::State& state)
         state.counters["late_median_ms"] = Pick(0.5);
         state.counters["late_p99_ms"] = Pick(0.99);
         state.counters["late_max_ms"] = Pick(1.0);
+        // Frames that started between 1 ms before and 1 ms after their due time.
+        const auto iIn = std::count_if(kOffsets.begin(), kOffsets.end(),
+                                       [](float f) { return f >= -0.001f && f <= 0.001f; });
+        state.counters["in_window_pct"] = 100.0 * static_cast<double>(iIn) / static_cast<double>(kOffsets.size());
     }
     TUtSetReportHook(pfnOld);
 }
