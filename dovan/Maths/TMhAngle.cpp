@@ -1,5 +1,7 @@
 #include "Maths/TMhAngle.h"
 
+#include "Maths/TMhMatrix.h"
+#include "Maths/TMhRotation.h"
 #include "Maths/TMhScalar.h"
 #include "Maths/TMhVector.h"
 
@@ -90,4 +92,69 @@ float TMhTriangleSlope(const TMhVector3* pA, const TMhVector3* pB, const TMhVect
 float TMhDegTriangleSlope(const TMhVector3* pA, const TMhVector3* pB, const TMhVector3* pC)
 {
     return TMhRadToDeg(TMhTriangleSlope(pA, pB, pC));
+}
+
+namespace
+{
+void RotateDirection(TMhVector3* pOut, const TMhVector3* pIn, void (*pfnRotation)(TMhMatrix43*, float),
+                     float fAngle)
+{
+    TMhMatrix43 m;
+    pfnRotation(&m, fAngle);
+    TMhTransformPoint(pOut, pIn, &m);
+    TMhNormalize(pOut, 0.0f);
+}
+} // namespace
+
+void TMhRotateDirectionX(TMhVector3* pOut, const TMhVector3* pIn, float fAngle)
+{
+    RotateDirection(pOut, pIn, &TMhRotationX, fAngle);
+}
+
+void TMhRotateDirectionY(TMhVector3* pOut, const TMhVector3* pIn, float fAngle)
+{
+    RotateDirection(pOut, pIn, &TMhRotationY, fAngle);
+}
+
+void TMhRotateDirectionZ(TMhVector3* pOut, const TMhVector3* pIn, float fAngle)
+{
+    RotateDirection(pOut, pIn, &TMhRotationZ, fAngle);
+}
+
+void TMhDegRotateDirectionX(TMhVector3* pOut, const TMhVector3* pIn, float fDegrees)
+{
+    TMhRotateDirectionX(pOut, pIn, TMhDegToRad(fDegrees));
+}
+
+void TMhDegRotateDirectionY(TMhVector3* pOut, const TMhVector3* pIn, float fDegrees)
+{
+    TMhRotateDirectionY(pOut, pIn, TMhDegToRad(fDegrees));
+}
+
+void TMhDegRotateDirectionZ(TMhVector3* pOut, const TMhVector3* pIn, float fDegrees)
+{
+    TMhRotateDirectionZ(pOut, pIn, TMhDegToRad(fDegrees));
+}
+
+void TMhRotateDirection(TMhVector3* pOut, const TMhVector3* pV, const TMhVector3* pAxis, float fAngle)
+{
+    TMhVector3 n;
+    TMhCross(&n, pV, pAxis);
+    if (n.x == 0.0f && n.y == 0.0f && n.z == 0.0f)
+        return; // parallel (or a zero vector): no plane to turn in
+    TMhVector3 w;
+    TMhCross(&w, pAxis, &n);
+    const float fTilt = TMhSignedAngle(&w, pV, &n);
+
+    // A frame with x = n, y = w (v without its axis part) and z = the axis: turn
+    // y about z by the angle, then tilt it back toward v about x.
+    TMhMatrix43 frame(w, *pAxis, &n);
+    TMhRotateZ(&frame, fAngle, false);
+    TMhRotateX(&frame, fTilt, false);
+    frame.GetRow(1, *pOut);
+}
+
+void TMhDegRotateDirection(TMhVector3* pOut, const TMhVector3* pV, const TMhVector3* pAxis, float fDegrees)
+{
+    TMhRotateDirection(pOut, pV, pAxis, TMhDegToRad(fDegrees));
 }

@@ -1,4 +1,5 @@
-// Angles between vectors and the tilt of a triangle. Radians; each TMhDeg twin takes or returns
+// Angles between vectors, the tilt of a triangle, and the rotation of a direction
+// about a coordinate axis or any axis. Radians; each TMhDeg twin takes or returns
 // degrees.
 #pragma once
 
@@ -26,3 +27,18 @@ float TMhDegSignedAngle(const TMhVector3* pA, const TMhVector3* pB, const TMhVec
 // counter-clockwise seen from above); 0 for a triangle of doubled area below 1e-5.
 float TMhTriangleSlope(const TMhVector3* pA, const TMhVector3* pB, const TMhVector3* pC);
 float TMhDegTriangleSlope(const TMhVector3* pA, const TMhVector3* pB, const TMhVector3* pC);
+
+// Out receives v turned about the axis by the angle, normalised (its length is
+// not kept). In may be out.
+void TMhRotateDirectionX(TMhVector3* pOut, const TMhVector3* pIn, float fAngle);
+void TMhRotateDirectionY(TMhVector3* pOut, const TMhVector3* pIn, float fAngle);
+void TMhRotateDirectionZ(TMhVector3* pOut, const TMhVector3* pIn, float fAngle);
+void TMhDegRotateDirectionX(TMhVector3* pOut, const TMhVector3* pIn, float fDegrees);
+void TMhDegRotateDirectionY(TMhVector3* pOut, const TMhVector3* pIn, float fDegrees);
+void TMhDegRotateDirectionZ(TMhVector3* pOut, const TMhVector3* pIn, float fDegrees);
+
+// Out receives the unit vector of v turned about the axis by the angle,
+// counter-clockwise when the axis points toward the viewer. When v and the axis
+// are parallel (or either is zero) out is left untouched.
+void TMhRotateDirection(TMhVector3* pOut, const TMhVector3* pV, const TMhVector3* pAxis, float fAngle);
+void TMhDegRotateDirection(TMhVector3* pOut, const TMhVector3* pV, const TMhVector3* pAxis, float fDegrees);

@@ -6,6 +6,7 @@
 #include "Maths/TMhMatrixOps.h"
 #include "Maths/TMhQuaternion.h"
 #include "Maths/TMhRand.h"
+#include "Maths/TMhRotation.h"
 #include "Maths/TMhScalar.h"
 #include "Maths/TMhVector.h"
 #include "Maths/TMhVectorOps.h"
