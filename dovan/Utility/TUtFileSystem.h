@@ -64,6 +64,8 @@ public:
     TUtFileEx& operator=(const TUtFileEx&) = delete;
 
     bool IsOpen() const { return m_iDescriptor >= 0; }
+    const TUtString& GetName() const { return m_sName; }
+    int32_t GetOpenFlags() const { return m_iOpenFlags; }
     void Close();
 
     bool ReadByte(uint8_t& byte);
