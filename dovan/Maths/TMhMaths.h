@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Maths/TMhAngle.h"
+#include "Maths/TMhGeometry.h"
 #include "Maths/TMhMatrix.h"
 #include "Maths/TMhMatrixOps.h"
 #include "Maths/TMhQuaternion.h"
