@@ -1,10 +1,13 @@
 #include "Network/TNwEncryptor.h"
 
+#include "Network/TNwDebugOut.h"
 #include "Utility/TUtCRC32.h"
+#include "Utility/TUtFile.h"
 #include "Utility/TUtMD5.h"
 #include "Utility/TUtReport.h"
 #include "platform/KeyFile.h"
 
+#include <cstring>
 #include <vector>
 
 const char* TNwEncryptor::WordsLabel(int iSet)
@@ -140,5 +143,37 @@ bool TNwEncryptor::PacketChecksum(const void* pData, size_t nSize, uint32_t* pnO
 bool TNwEncryptor::Md5(const void* pData, size_t nSize, uint8_t acOut[16])
 {
     TUtMd5(pData, nSize, acOut);
+    return true;
+}
+
+bool TNwEncryptor::CalculateFileChecksum(const char* pcFileName, uint8_t acOut[16])
+{
+    TUtString sName(pcFileName);
+    TUtFile file(sName, TUtFile::MODE_READ | TUtFile::MODE_BINARY);
+    if (!file.IsOpen())
+    {
+        TNwDebugOut(
+            (TUtString("TNwEncryptor:: Unable to caculate file checksum: ") + sName + "\n").GetBuffer());
+        return false;
+    }
+    std::memset(acOut, 0, 4);
+    // Digested in chunks: memory does not grow with the file.
+    uint32_t nSize = file.GetFileSize();
+    uint64_t nRead = 0;
+    TUtMd5Context context;
+    TUtMd5Init(&context);
+    std::vector<uint8_t> chunk(65536);
+    uint32_t n;
+    while ((n = file.Read(chunk.data(), uint32_t(chunk.size()))) > 0)
+    {
+        TUtMd5Update(&context, chunk.data(), n);
+        nRead += n;
+    }
+    if (nRead != nSize)
+    {
+        TNwDebugOut((TUtString("TNwEncryptor:: Caculate checksum error: ") + sName + "\n").GetBuffer());
+        return false;
+    }
+    TUtMd5Final(acOut, &context);
     return true;
 }

@@ -84,6 +84,8 @@ public:
 
     static bool PacketChecksum(const void* pData, size_t nSize, uint32_t* pnOut);
     static bool Md5(const void* pData, size_t nSize, uint8_t acOut[16]);
+    // MD5 of a whole file; false, with a line in the log, when it cannot be read.
+    static bool CalculateFileChecksum(const char* pcFileName, uint8_t acOut[16]);
 
     uint32_t StreamValue(int iStream) const { return m_apStream[iStream]->Value(); }
 

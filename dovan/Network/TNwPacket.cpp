@@ -1,5 +1,6 @@
 #include "Network/TNwPacket.h"
 
+#include "Network/TNwDebugOut.h"
 #include "Network/TNwEncryptor.h"
 #include "Utility/TUtAssert.h"
 #include "Utility/TUtCRC32.h"
@@ -11,12 +12,6 @@
 
 namespace
 {
-// A line for the network's debug log.
-void DebugOut(const char* pcText)
-{
-    TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "", "%s", pcText);
-}
-
 const char* const s_apcTypeNames[] = {
     "PT_GUARANTEED_URGENT",
     "PT_GUARANTEED_ORDERED",
@@ -43,7 +38,7 @@ TNwPacket::TNwPacket(int iPayloadSize)
     m_pcHeader = nAlloc <= INT32_MAX ? new (std::nothrow) uint8_t[size_t(nAlloc)] : nullptr;
     if (!m_pcHeader)
     {
-        DebugOut("TNwPacket:Error, cannot allocate memory\n");
+        TNwDebugOut("TNwPacket:Error, cannot allocate memory\n");
         TUT_ASSERT(m_pcHeader != NULL);
     }
     m_nAllocSize = int32_t(nAlloc);
@@ -71,7 +66,7 @@ void TNwPacket::Attach(uint8_t* pcBuffer, int32_t iSize)
 {
     if (m_pcHeader)
     {
-        DebugOut("TNwPacket: detaching an existing buffer, might cause memory leak\n");
+        TNwDebugOut("TNwPacket: detaching an existing buffer, might cause memory leak\n");
         TUT_ASSERT(m_pcHeader == NULL);
     }
     m_pcHeader = pcBuffer;
@@ -299,7 +294,7 @@ void TNwPacket::WriteString(const char* pcText)
 
 void TNwPacket::Dump() const
 {
-    DebugOut("TNwPacket: Receive a packet, encrypted data:\n");
+    TNwDebugOut("TNwPacket: Receive a packet, encrypted data:\n");
     std::string sLine;
     int iLength = HasValidLength() ? Length() : 0;
     for (int i = 0; i < iLength; ++i)
@@ -307,12 +302,12 @@ void TNwPacket::Dump() const
         sLine += std::to_string(int(int8_t(m_pcHeader[i]))) + " ";
         if (sLine.size() > 3000)
         {
-            DebugOut(sLine.c_str());
+            TNwDebugOut(sLine.c_str());
             sLine.clear();
         }
     }
     sLine += "\n";
-    DebugOut(sLine.c_str());
+    TNwDebugOut(sLine.c_str());
 }
 
 // ---------------------------------------------------------------------------
@@ -384,7 +379,7 @@ bool TNwPacket::Decrypt(TNwEncryptor& encryptor, int32_t& riLastSequence, bool b
 {
     if (!HasValidLength())
     {
-        DebugOut("TNwPacket::Decrypt(), bad packet length\n");
+        TNwDebugOut("TNwPacket::Decrypt(), bad packet length\n");
         return false;
     }
     encryptor.SaveState();
@@ -396,7 +391,7 @@ bool TNwPacket::Decrypt(TNwEncryptor& encryptor, int32_t& riLastSequence, bool b
     {
         if (-iUpdateCnt < 32766)
         {
-            DebugOut("TNwPacket::Encounter an out-of-order packet, undecryptable\n");
+            TNwDebugOut("TNwPacket::Encounter an out-of-order packet, undecryptable\n");
             return false;
         }
         // The sender's counter wrapped.
@@ -405,12 +400,12 @@ bool TNwPacket::Decrypt(TNwEncryptor& encryptor, int32_t& riLastSequence, bool b
     if (iUpdateCnt < 0)
     {
         // Only a sequence number no sender produces (above 65529) gets here.
-        DebugOut("TNwPacket::Decrypt(), bad sequence number\n");
+        TNwDebugOut("TNwPacket::Decrypt(), bad sequence number\n");
         return false;
     }
     if (iUpdateCnt == 0)
     {
-        DebugOut("TNwPacket::Decrypt(), duplicated packet received\n");
+        TNwDebugOut("TNwPacket::Decrypt(), duplicated packet received\n");
         return false;
     }
     if (iUpdateCnt > 1)
@@ -419,7 +414,7 @@ bool TNwPacket::Decrypt(TNwEncryptor& encryptor, int32_t& riLastSequence, bool b
 
     if (encryptor.CheckWord(Length(), TNwEncryptor::CHECK_STREAM) != CryptCheck())
     {
-        DebugOut("TNwPacket::Decrypt(), size check fail\n");
+        TNwDebugOut("TNwPacket::Decrypt(), size check fail\n");
         encryptor.RestoreState();
         return false;
     }
@@ -452,7 +447,7 @@ bool TNwPacket::CheckCheckSum()
 {
     if (!HasValidLength())
     {
-        DebugOut("TNwPacket::CheckCheckSum(), bad packet length\n");
+        TNwDebugOut("TNwPacket::CheckCheckSum(), bad packet length\n");
         return false;
     }
     uint32_t nStored = CheckSum();
@@ -461,7 +456,7 @@ bool TNwPacket::CheckCheckSum()
     TNwEncryptor::PacketChecksum(m_pcHeader, Length(), &nCrc);
     if (nCrc != nStored)
     {
-        DebugOut("TNwPacket::CheckCheckSum(), checksum fail\n");
+        TNwDebugOut("TNwPacket::CheckCheckSum(), checksum fail\n");
         return false;
     }
     return true;

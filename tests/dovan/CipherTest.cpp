@@ -83,6 +83,29 @@ TEST(CipherEncryptor, ChecksumAndDigestHelpers)
     EXPECT_EQ(ac[15], 0x72);
 }
 
+TEST(CipherEncryptor, FileChecksumIsTheMd5OfTheWholeFile)
+{
+    char acPath[] = "/tmp/dv_md5_XXXXXX";
+    int fd = mkstemp(acPath);
+    ASSERT_GE(fd, 0);
+    std::string sText(200000, 'a'); // several read chunks
+    ASSERT_EQ(write(fd, sText.data(), sText.size()), ssize_t(sText.size()));
+    close(fd);
+
+    uint8_t acFile[16], acBuffer[16];
+    ASSERT_TRUE(TNwEncryptor::CalculateFileChecksum(acPath, acFile));
+    TNwEncryptor::Md5(sText.data(), sText.size(), acBuffer);
+    EXPECT_EQ(std::vector<uint8_t>(acFile, acFile + 16), std::vector<uint8_t>(acBuffer, acBuffer + 16));
+    unlink(acPath);
+
+    ReportRecorder rec;
+    uint8_t acOut[16];
+    std::memset(acOut, 0x5A, sizeof(acOut));
+    EXPECT_FALSE(TNwEncryptor::CalculateFileChecksum(acPath, acOut));
+    EXPECT_EQ(acOut[0], 0x5A);
+    EXPECT_TRUE(rec.Has(std::string("|TNwEncryptor:: Unable to caculate file checksum: ") + acPath + "\n"));
+}
+
 namespace
 {
 // Points the key file at a folder for one test.
