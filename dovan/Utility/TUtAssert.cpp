@@ -1,7 +1,7 @@
 #include "Utility/TUtAssert.h"
 
 #include "Utility/TUtCriticalSection.h"
-#include "Utility/TUtReport.h"
+#include "Utility/TUtLog.h"
 
 #include <atomic>
 #include <cstdio>
@@ -64,9 +64,10 @@ void TUtAssert(const char* pcExpression)
     std::memcpy(acLine + iHead, pcExpression, iExp);
     std::memcpy(acLine + iHead + iExp, kTail, iTail + 1);
 
-    // The report hook adds its own line end.
-    TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "TUtAssert", "%.*s",
-              static_cast<int>(iHead + iExp + iTail - 1), acLine);
+    // The line goes to the default log (console and main file, flushed) and,
+    // since the process is about to end abnormally, to standard error too.
+    TUtLogAssertLine(acLine);
+    std::fputs(acLine, stderr);
 
     if (TUtAssertCrashHook pfnHook = s_pfnCrashHook.load())
         pfnHook(pcExpression, acLine);

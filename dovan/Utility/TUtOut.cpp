@@ -2,6 +2,7 @@
 
 #include "Utility/TUtAssert.h"
 #include "Utility/TUtCriticalSection.h"
+#include "Utility/TUtReport.h"
 #include "Utility/TUtString.h"
 #include "platform/MessageBox.h"
 
@@ -35,13 +36,16 @@ TUtDebuggerSink TUtOut::SetDebuggerSink(TUtDebuggerSink pfnSink)
     return s_pfnDebuggerSink.exchange(pfnSink);
 }
 
+void TUtOut::ToDebugger(const char* pcText)
+{
+    if (TUtDebuggerSink pfnSink = s_pfnDebuggerSink.load())
+        pfnSink(pcText ? pcText : "(NULL)");
+}
+
 void TUtOut::_Write(const char* pcText)
 {
     if (m_bDebugOutput)
-    {
-        if (TUtDebuggerSink pfnSink = s_pfnDebuggerSink.load())
-            pfnSink(pcText);
-    }
+        ToDebugger(pcText);
     std::fputs(pcText, stdout);
 }
 
@@ -62,15 +66,26 @@ void TUtOut::_Output()
         m_pLock->Unlock();
 }
 
+namespace
+{
+// A text longer than a fixed buffer is cut to it; the cut is reported, never fatal.
+void ReportCut(const char* pcWhere, int iFull, int iKept)
+{
+    TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, pcWhere, "text of %d bytes cut to %d", iFull, iKept);
+}
+} // namespace
+
 #define TUT_OUT_NUMBER(type, format)                                                                         \
     TUtOut& TUtOut::operator<<(type value)                                                                   \
     {                                                                                                        \
         if (m_pLock)                                                                                         \
             m_pLock->Lock();                                                                                 \
-        std::snprintf(m_acBuffer, sizeof(m_acBuffer), format, value);                                        \
+        const int iFull = std::snprintf(m_acBuffer, sizeof(m_acBuffer), format, value);                      \
         _Output();                                                                                           \
         if (m_pLock)                                                                                         \
             m_pLock->Unlock();                                                                               \
+        if (iFull >= BUFFER_LENGTH)                                                                          \
+            ReportCut("TUtOut::operator<<", iFull, BUFFER_LENGTH - 1);                                       \
         return *this;                                                                                        \
     }
 
@@ -103,8 +118,9 @@ TUtOut& TUtOut::DisplayMsg(bool bMessageBox, const char* pcTitle, const char* pc
     int iLength = std::vsnprintf(acText, sizeof(acText), pcFormat, args);
     va_end(args);
     if (iLength < 0)
-        acText[0] = 0;
-    acText[TUtString::DoubleByteCut(acText, static_cast<int>(std::strlen(acText)), BUFFER_LENGTH - 1)] = 0;
+        acText[0] = iLength = 0;
+    const int iKept = TUtString::DoubleByteCut(acText, static_cast<int>(std::strlen(acText)), BUFFER_LENGTH - 1);
+    acText[iKept] = 0;
 
     if (bMessageBox)
         plat::ShowMessageBox(pcTitle, acText);
@@ -112,6 +128,8 @@ TUtOut& TUtOut::DisplayMsg(bool bMessageBox, const char* pcTitle, const char* pc
         m_pfnHandler((std::string(pcTitle) + ":" + acText).c_str());
     *this << pcTitle << " " << acText << "\n";
     Flush();
+    if (iKept < iLength)
+        ReportCut("TUtOut::DisplayMsg()", iLength, iKept);
     return *this;
 }
 

@@ -58,6 +58,8 @@ public:
     // Process-wide: where debugger output goes (none by default: there is no
     // debugger output window on this platform). Returns the former sink.
     static TUtDebuggerSink SetDebuggerSink(TUtDebuggerSink pfnSink);
+    // Hands the text to the debugger sink, when one is set.
+    static void ToDebugger(const char* pcText);
 
 private:
     void _Output();

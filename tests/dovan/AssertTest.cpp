@@ -33,12 +33,12 @@ int CheckPositive(int i)
 }
 } // namespace
 
-TEST(AssertDeathTest, WritesTheLineThroughTheReportHookAndExitsWithOne)
+TEST(AssertDeathTest, WritesTheLineAndExitsWithOne)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         TUtAssert("size < 1023"), testing::ExitedWithCode(1),
-        "TUtAssert Assertion failed, exp: \"size < 1023\" in \\.\\\\Utility\\\\TUtAssert at line 18\n");
+        "Assertion failed, exp: \"size < 1023\" in \\.\\\\Utility\\\\TUtAssert at line 18\n");
 }
 
 TEST(AssertDeathTest, MacroNamesTheExpressionAndPassesWhenTrue)

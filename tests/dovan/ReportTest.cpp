@@ -38,7 +38,10 @@ TEST(Report, HookReceivesFormattedTextAndCanBeRestored)
 
 TEST(Report, DefaultWritesTitleAndTextToStderr)
 {
+    // The logs take the hook over while they live; the default is stderr.
+    TUtReportHook pfnOld = TUtSetReportHook(nullptr);
     testing::internal::CaptureStderr();
     TUtReport(0, 2, "Net", "lost %d", 3);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Net lost 3\n");
+    TUtSetReportHook(pfnOld);
 }
