@@ -22,7 +22,6 @@ TUtString LogBaseName(const TUtString& sName)
 {
     return TUtPath(sName, true).GetPathNoExtension();
 }
-
 } // namespace
 
 void TUtLogDefaultDisplay(int iMode, const char* pcTitle, const char* pcText)
