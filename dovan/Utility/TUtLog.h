@@ -110,7 +110,7 @@ public:
 private:
     struct KindFile;
     void _Message(int iMode, int iKind, bool bColour, bool bMainNewline, bool bKindNewline, const char* pcTitle,
-                  const char* pcFormat, va_list args);
+                  const char* pcFormat, va_list args) __attribute__((format(printf, 8, 0)));
     bool _ToConsole() const { return m_bConsoleOutput && m_iConsoleThreshold >= m_iMessageLevel; }
     // The main file to write to next (opened, or continued past the size
     // limit, here), or null when file output is off.
