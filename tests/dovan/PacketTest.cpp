@@ -1,4 +1,5 @@
 #include "Network/TNwPacket.h"
+#include "Utility/TUtReport.h"
 
 #include "SocketTestSupport.h"
 #include "Utility/TUtCRC32.h"
@@ -161,6 +162,7 @@ TEST(PacketDeathTest, TypedAccessPastTheBufferAsserts)
         testing::ExitedWithCode(1), "Assertion failed");
     EXPECT_EXIT(
         {
+            TUtSetReportHook(nullptr); // the report on stderr, where the death test looks
             TNwPacket p(0);
             uint8_t ac[30] = {};
             p.Attach(ac, 30);

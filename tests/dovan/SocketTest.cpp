@@ -1,4 +1,5 @@
 #include "Network/TNwNetwork.h"
+#include "Utility/TUtReport.h"
 #include "Network/TNwSocket.h"
 
 #include "SocketTestSupport.h"
@@ -71,6 +72,7 @@ TEST(NetworkDeathTest, QuestionsAndSocketsBeforeStartUpAssert)
         testing::ExitedWithCode(1), "IsInitialized\\(\\)");
     EXPECT_EXIT(
         {
+            TUtSetReportHook(nullptr); // the report on stderr, where the death test looks
             TNwNetwork::Shutdown();
             TNwSocket s(true, false, false);
         },
