@@ -2,6 +2,7 @@
 
 #include "basic/NxFile.h"
 #include "basic/NxString.h"
+#include "basic/NxVector.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -143,6 +144,61 @@ void ByteBuffer::WriteString(const char* pc)
     uint32_t n = pc ? uint32_t(std::strlen(pc)) : 0;
     WriteCount(n);
     WriteBytes(pc, n);
+}
+
+// Value types are written as they lie in memory (little-endian floats and words).
+static_assert(sizeof(Vector2i) == 4 && sizeof(Vector2f) == 8 && sizeof(Vector3f) == 12 && sizeof(Color4f) == 16 &&
+                  sizeof(Color4ub) == 4,
+              "value layouts of the binary forms");
+
+void ByteBuffer::WriteShort2(const Vector2i& v)
+{
+    WriteBytes(&v, 4);
+}
+
+void ByteBuffer::WriteFloat2(const Vector2f& v)
+{
+    WriteBytes(&v, 8);
+}
+
+void ByteBuffer::WriteFloat3(const Vector3f& v)
+{
+    WriteBytes(&v, 12);
+}
+
+void ByteBuffer::WriteFloat4(const Color4f& v)
+{
+    WriteBytes(&v, 16);
+}
+
+void ByteBuffer::WriteColor(const Color4ub& v)
+{
+    WriteBytes(&v, 4);
+}
+
+bool ByteBuffer::ReadShort2(const uint8_t*& p, uint32_t& uLeft, Vector2i& out)
+{
+    return ReadBytes(p, uLeft, &out, 4);
+}
+
+bool ByteBuffer::ReadFloat2(const uint8_t*& p, uint32_t& uLeft, Vector2f& out)
+{
+    return ReadBytes(p, uLeft, &out, 8);
+}
+
+bool ByteBuffer::ReadFloat3(const uint8_t*& p, uint32_t& uLeft, Vector3f& out)
+{
+    return ReadBytes(p, uLeft, &out, 12);
+}
+
+bool ByteBuffer::ReadFloat4(const uint8_t*& p, uint32_t& uLeft, Color4f& out)
+{
+    return ReadBytes(p, uLeft, &out, 16);
+}
+
+bool ByteBuffer::ReadColor(const uint8_t*& p, uint32_t& uLeft, Color4ub& out)
+{
+    return ReadBytes(p, uLeft, &out, 4);
 }
 
 bool ByteBuffer::ReadBytes(const uint8_t*& p, uint32_t& uLeft, void* pOut, uint32_t n)

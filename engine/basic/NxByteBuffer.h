@@ -14,6 +14,11 @@
 namespace Nx
 {
 class String;
+struct Vector2f;
+struct Vector2i;
+struct Vector3f;
+struct Color4f;
+struct Color4ub;
 
 class ByteBuffer
 {
@@ -47,6 +52,12 @@ public:
     void WriteCount(uint32_t n);
     void WriteString(const String& s);
     void WriteString(const char* pc);
+    // The values as they lie in memory: 4, 8, 12, 16 and 4 bytes.
+    void WriteShort2(const Vector2i& v);
+    void WriteFloat2(const Vector2f& v);
+    void WriteFloat3(const Vector3f& v);
+    void WriteFloat4(const Color4f& v);
+    void WriteColor(const Color4ub& v);
 
     // Reads: false when fewer bytes remain than needed, changing nothing
     // (ReadCount keeps its first byte consumed when the four after 0xFF are missing).
@@ -55,6 +66,11 @@ public:
     static bool ReadU32(const uint8_t*& p, uint32_t& uLeft, uint32_t& out);
     static bool ReadS32(const uint8_t*& p, uint32_t& uLeft, int32_t& out);
     static bool ReadFloat(const uint8_t*& p, uint32_t& uLeft, float& out);
+    static bool ReadShort2(const uint8_t*& p, uint32_t& uLeft, Vector2i& out);
+    static bool ReadFloat2(const uint8_t*& p, uint32_t& uLeft, Vector2f& out);
+    static bool ReadFloat3(const uint8_t*& p, uint32_t& uLeft, Vector3f& out);
+    static bool ReadFloat4(const uint8_t*& p, uint32_t& uLeft, Color4f& out);
+    static bool ReadColor(const uint8_t*& p, uint32_t& uLeft, Color4ub& out);
     static bool ReadBytes(const uint8_t*& p, uint32_t& uLeft, void* pOut, uint32_t n);
     static bool ReadCount(const uint8_t*& p, uint32_t& uLeft, uint32_t& out);
     // A count and that many bytes; the count is checked against the bytes left

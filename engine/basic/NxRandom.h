@@ -13,6 +13,7 @@ public:
     // the three fixed words.
     Random();
     explicit Random(uint32_t uSeed);
+    Random(uint32_t uSeed, const uint32_t auWords[3]) { Seed(uSeed, auWords); }
 
     void Seed(uint32_t uSeed);
     // Seeding with the fixed words given (the scrambler passes the configured ones).
