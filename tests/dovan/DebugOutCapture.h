@@ -1,0 +1,49 @@
+// Points debug_out at a scratch file while the object lives, so that a test can
+// read the lines a component writes to the log; the console part stays quiet.
+#pragma once
+
+#include "Utility/TUtLog.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <unistd.h>
+
+class DebugOutCapture
+{
+public:
+    DebugOutCapture() : m_sOld(debug_out.GetName())
+    {
+        char acTemplate[] = "/tmp/dv_debug_out_XXXXXX";
+        const int fd = ::mkstemp(acTemplate);
+        if (fd >= 0)
+            ::close(fd);
+        m_sBase = acTemplate;
+        debug_out.SetName(TUtString(m_sBase.c_str()), false, false, true);
+        debug_out.SetConsoleOutput(false);
+    }
+    ~DebugOutCapture()
+    {
+        debug_out.SetName(m_sOld, false, false, false);
+        debug_out.SetConsoleOutput(true);
+        std::remove(m_sBase.c_str());
+        std::remove((m_sBase + ".log").c_str());
+    }
+    DebugOutCapture(const DebugOutCapture&) = delete;
+    DebugOutCapture& operator=(const DebugOutCapture&) = delete;
+
+    // Everything written to the main file so far.
+    std::string Text() const
+    {
+        std::ifstream f(m_sBase + ".log", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    }
+    bool Contains(const std::string& s) const { return Text().find(s) != std::string::npos; }
+
+private:
+    TUtString m_sOld;
+    std::string m_sBase;
+};
