@@ -343,9 +343,9 @@ bool TNwPacket::AddPiece(const TNwPacket& piece)
     if (iCount > MAX_PIECES || iPayload < 0 || iPayload > iPieceSize || nEnd > _PayloadRoom() ||
         (bLast && nEnd + HEADER_SIZE > 0xFFFF))
     {
-        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "",
-                  "TNwPacket::AddPiece(), piece refused: count %d, index %d, piece size %d, payload %d\n",
-                  iCount, iIndex, iPieceSize, iPayload);
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "TNwPacket::AddPiece() error !",
+                  "piece refused: count %d, index %d, piece size %d, payload %d", iCount, iIndex, iPieceSize,
+                  iPayload);
         return false;
     }
 

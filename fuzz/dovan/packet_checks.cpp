@@ -4,6 +4,7 @@
 // whose low bit is the commit flag, then the packet bytes.
 #include "Network/TNwEncryptor.h"
 #include "Network/TNwPacket.h"
+#include "Utility/TUtLog.h"
 #include "Utility/TUtReport.h"
 
 #include <cstddef>
@@ -13,11 +14,19 @@
 namespace
 {
 void Quiet(int, int, const char*, const char*) {}
+
+bool Silence()
+{
+    TUtSetReportHook(&Quiet);
+    debug_out.SetConsoleOutput(false);
+    debug_out.SetFileOutput(false, true);
+    return true;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
-    static bool s_bInit = (TUtSetReportHook(&Quiet), true);
+    static bool s_bInit = Silence();
     (void)s_bInit;
     if (nSize <= 3)
         return 0;

@@ -98,12 +98,12 @@ TEST(CipherEncryptor, FileChecksumIsTheMd5OfTheWholeFile)
     EXPECT_EQ(std::vector<uint8_t>(acFile, acFile + 16), std::vector<uint8_t>(acBuffer, acBuffer + 16));
     unlink(acPath);
 
-    ReportRecorder rec;
+    DebugOutCapture out;
     uint8_t acOut[16];
     std::memset(acOut, 0x5A, sizeof(acOut));
     EXPECT_FALSE(TNwEncryptor::CalculateFileChecksum(acPath, acOut));
     EXPECT_EQ(acOut[0], 0x5A);
-    EXPECT_TRUE(rec.Has(std::string("|TNwEncryptor:: Unable to caculate file checksum: ") + acPath + "\n"));
+    EXPECT_TRUE(out.Has(std::string("TNwEncryptor:: Unable to caculate file checksum: ") + acPath + "\n"));
 }
 
 namespace
@@ -273,22 +273,26 @@ TEST(PacketCipher, DuplicateAndLatePacketsAreRefusedAndLeaveTheStateAlone)
 
     Receiver r;
     ASSERT_TRUE(r.Take(*p0));
-    ReportRecorder rec;
 
     TNwPacket again(-1);
     again.Attach(dup.data(), int32_t(dup.size()));
     auto before = r.State();
-    EXPECT_FALSE(r.Take(again));
-    EXPECT_TRUE(rec.Has("|TNwPacket::Decrypt(), duplicated packet received\n"));
+    {
+        DebugOutCapture out;
+        EXPECT_FALSE(r.Take(again));
+        EXPECT_TRUE(out.Has("TNwPacket::Decrypt(), duplicated packet received\n"));
+    }
     EXPECT_EQ(r.State(), before);
     EXPECT_EQ(r.iLast, 0);
     again.Detach();
 
     ASSERT_TRUE(r.Take(*p2)); // p1 comes late
     before = r.State();
-    rec.Clear();
-    EXPECT_FALSE(r.Take(*p1));
-    EXPECT_TRUE(rec.Has("|TNwPacket::Encounter an out-of-order packet, undecryptable\n"));
+    {
+        DebugOutCapture out;
+        EXPECT_FALSE(r.Take(*p1));
+        EXPECT_TRUE(out.Has("TNwPacket::Encounter an out-of-order packet, undecryptable\n"));
+    }
     EXPECT_EQ(r.State(), before);
     EXPECT_EQ(r.iLast, 2);
 
@@ -307,10 +311,10 @@ TEST(PacketCipher, ChangedLengthFailsTheCryptCheckAndTheNextPacketStillDeciphers
     ASSERT_TRUE(r.Take(*p0));
     p1->Buffer()[0] -= 3; // a shorter length that still passes its (recomputed) checksum
     p1->SetCheckSum();
-    ReportRecorder rec;
+    DebugOutCapture out;
     auto before = r.State();
     EXPECT_FALSE(r.Take(*p1));
-    EXPECT_TRUE(rec.Has("|TNwPacket::Decrypt(), size check fail\n"));
+    EXPECT_TRUE(out.Has("TNwPacket::Decrypt(), size check fail\n"));
     EXPECT_EQ(r.State(), before);
     EXPECT_EQ(r.iLast, 0);
 
@@ -328,11 +332,11 @@ TEST(PacketCipher, TamperedBytesFailTheChecksum)
         bytes[size_t(iOffset)] ^= 0x01;
         TNwPacket view(-1);
         view.Attach(bytes.data(), int32_t(bytes.size()));
-        ReportRecorder rec;
+        DebugOutCapture out;
         EXPECT_FALSE(view.CheckCheckSum()) << "offset " << iOffset;
         if (iOffset != 0) // a changed length may also fail the length check first
         {
-            EXPECT_TRUE(rec.Has("|TNwPacket::CheckCheckSum(), checksum fail\n")) << "offset " << iOffset;
+            EXPECT_TRUE(out.Has("TNwPacket::CheckCheckSum(), checksum fail\n")) << "offset " << iOffset;
         }
         view.Detach();
     }
@@ -348,12 +352,12 @@ TEST(PacketCipher, LengthOutsideTheHeldBytesIsRefusedBeforeAnyRead)
         bytes[0] = uint8_t(nLength);
         TNwPacket view(-1);
         view.Attach(bytes.data(), int32_t(bytes.size()));
-        ReportRecorder rec;
+        DebugOutCapture out;
         EXPECT_FALSE(view.HasValidLength());
         EXPECT_FALSE(view.CheckCheckSum());
         EXPECT_FALSE(view.Decrypt(e, iLast, true));
-        EXPECT_TRUE(rec.Has("|TNwPacket::CheckCheckSum(), bad packet length\n"));
-        EXPECT_TRUE(rec.Has("|TNwPacket::Decrypt(), bad packet length\n"));
+        EXPECT_TRUE(out.Has("TNwPacket::CheckCheckSum(), bad packet length\n"));
+        EXPECT_TRUE(out.Has("TNwPacket::Decrypt(), bad packet length\n"));
         view.Detach();
     }
 }
@@ -391,9 +395,9 @@ TEST(PacketCipher, SequenceWraps)
         auto p50 = Sent(send, 50, "fifty");
         Receiver r;
         r.iLast = 100;
-        ReportRecorder rec;
+        DebugOutCapture out;
         EXPECT_FALSE(r.Take(*p50));
-        EXPECT_TRUE(rec.Has("|TNwPacket::Encounter an out-of-order packet, undecryptable\n"));
+        EXPECT_TRUE(out.Has("TNwPacket::Encounter an out-of-order packet, undecryptable\n"));
     }
 }
 
@@ -409,9 +413,9 @@ TEST(PacketCipher, ForgedSequenceNumberIsRefusedNotAsserted)
     ASSERT_TRUE(r.Take(*pForged));
     EXPECT_EQ(r.iLast, 65535);
     auto before = r.State();
-    ReportRecorder rec;
+    DebugOutCapture out;
     EXPECT_FALSE(r.Take(*pNext));
-    EXPECT_TRUE(rec.Has("|TNwPacket::Decrypt(), bad sequence number\n"));
+    EXPECT_TRUE(out.Has("TNwPacket::Decrypt(), bad sequence number\n"));
     EXPECT_EQ(r.State(), before);
     EXPECT_EQ(r.iLast, 65535);
 }

@@ -1,5 +1,4 @@
 #include "Network/TNwPacket.h"
-#include "Utility/TUtReport.h"
 
 #include "SocketTestSupport.h"
 #include "Utility/TUtCRC32.h"
@@ -162,12 +161,11 @@ TEST(PacketDeathTest, TypedAccessPastTheBufferAsserts)
         testing::ExitedWithCode(1), "Assertion failed");
     EXPECT_EXIT(
         {
-            TUtSetReportHook(nullptr); // the report on stderr, where the death test looks
             TNwPacket p(0);
             uint8_t ac[30] = {};
             p.Attach(ac, 30);
         },
-        testing::ExitedWithCode(1), "detaching an existing buffer, might cause memory leak");
+        testing::ExitedWithCode(1), "Assertion failed, exp: \"m_pcHeader == NULL\"");
 }
 
 TEST(Packet, CopiesAndAge)
@@ -256,7 +254,7 @@ TEST(PacketPieces, ForgedPiecesAreRefusedWithoutWriting)
         EXPECT_EQ(std::vector<uint8_t>(whole.Buffer(), whole.Buffer() + whole.AllocSize()), before)
             << c.pcWhat;
         EXPECT_FALSE(whole.AllPiecesReceived() && c.iCount != 0) << c.pcWhat;
-        EXPECT_TRUE(rec.HasText("TNwPacket::AddPiece(), piece refused")) << c.pcWhat;
+        EXPECT_TRUE(rec.HasText("TNwPacket::AddPiece() error !|piece refused: count")) << c.pcWhat;
     }
     auto tooMany = Piece(9, 0, 4, "abcd");
     TNwPacket whole(36);

@@ -4,7 +4,10 @@
 
 #include "Utility/TUtReport.h"
 
+#include <gtest/gtest.h>
 #include <poll.h>
+
+#include <cstdio>
 
 #include <string>
 #include <vector>
@@ -48,6 +51,30 @@ private:
         Lines().push_back(std::string(pcTitle) + "|" + pcText);
     }
     TUtReportHook m_pfnOld;
+};
+
+// What is written to debug_out with << reaches the console (standard output);
+// this holds it from construction to the first look.
+class DebugOutCapture
+{
+public:
+    DebugOutCapture() { testing::internal::CaptureStdout(); }
+    ~DebugOutCapture() { Text(); }
+    const std::string& Text()
+    {
+        if (!m_bDone)
+        {
+            std::fflush(stdout);
+            m_sText = testing::internal::GetCapturedStdout();
+            m_bDone = true;
+        }
+        return m_sText;
+    }
+    bool Has(const std::string& sPart) { return Text().find(sPart) != std::string::npos; }
+
+private:
+    bool m_bDone = false;
+    std::string m_sText;
 };
 
 // Waits up to five seconds for an event on a handle; true when it came.
