@@ -79,7 +79,7 @@ TEST(TUtProcessHelpers, BitLength)
     const std::pair<int, int> cases[] = {{1, 1}, {2, 2}, {3, 2}, {4, 3}, {1024, 11}, {0x7FFFFFFF, 31}};
     for (auto c : cases)
         EXPECT_EQ(TUtBitLength(c.first), c.second) << c.first;
-    EXPECT_EXIT(TUtBitLength(0), testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(TUtBitLength(0), testing::ExitedWithCode(1), "exp: \"iVal > 0\"");
 }
 
 TEST(TUtProcessHelpers, PaddingAndAlignment)
