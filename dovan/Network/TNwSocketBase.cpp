@@ -1,0 +1,136 @@
+#include "Network/TNwSocketBase.h"
+
+#include "Network/TNwChannel.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+_TNwSocketBase::_TNwSocketBase()
+    : m_iNextTcpSequence(0), m_iLastTcpSequence(-1), m_iNextUdpSequence(0), m_iLastUdpSequence(-1),
+      m_nLargestSent(0), m_nSmallestSent(0), m_nLargestReceived(0), m_nSmallestReceived(0),
+      m_iState(STATE_IDLE), m_nPacketsSent(0), m_nPacketsReceived(0), m_nUdpDecipherFailures(0),
+      m_nTcpDecipherFailures(0), m_nUdpPacketsReceived(0), m_nUdpPacketsLost(0), m_nBytesSent(0),
+      m_nBytesReceived(0), m_nPayloadBytesSent(0), m_nPayloadBytesReceived(0), m_iLastError(0),
+      m_nSendBufferFullCount(0), m_nUnused(0), m_btEncipher(1), m_btOption(1), m_abSendBufferFull{},
+      m_fSendBufferFullTimeout(180.0f), m_apSendChannels{}, m_apReceiveChannels{}, m_nQueuedPacketLimit(20),
+      m_nPacketsPerPump(64), m_sendBufferFullTimer(-1.0f), m_random(uint32_t(std::time(nullptr)))
+{
+}
+
+_TNwSocketBase::~_TNwSocketBase()
+{
+    _DeleteChannels();
+}
+
+void _TNwSocketBase::_DeleteChannels()
+{
+    for (int i = 0; i < CHANNEL_COUNT; ++i)
+    {
+        delete m_apSendChannels[i];
+        m_apSendChannels[i] = nullptr;
+        delete m_apReceiveChannels[i];
+        m_apReceiveChannels[i] = nullptr;
+    }
+}
+
+namespace
+{
+int NextInWrap(int32_t& riCounter)
+{
+    if (riCounter >= _TNwSocketBase::SEQUENCE_WRAP)
+        riCounter = 0;
+    return riCounter++;
+}
+} // namespace
+
+int _TNwSocketBase::NextSequence()
+{
+    return NextInWrap(m_iNextTcpSequence);
+}
+
+int _TNwSocketBase::NextUdpSequence()
+{
+    return NextInWrap(m_iNextUdpSequence);
+}
+
+bool _TNwSocketBase::IsAnySendBufferFull() const
+{
+    for (int i = 0; i < CHANNEL_COUNT; ++i)
+        if (m_abSendBufferFull[i])
+            return true;
+    return false;
+}
+
+int _TNwSocketBase::QueuedSendPackets() const
+{
+    int n = 0;
+    for (int i = 0; i < CHANNEL_COUNT; ++i)
+        if (m_apSendChannels[i])
+            n += m_apSendChannels[i]->Count();
+    return n;
+}
+
+int _TNwSocketBase::QueuedReceivedPackets() const
+{
+    int n = 0;
+    for (int i = 0; i < CHANNEL_COUNT; ++i)
+        if (m_apReceiveChannels[i])
+            n += m_apReceiveChannels[i]->Count();
+    return n;
+}
+
+bool _TNwSocketBase::IsSendQueueLong() const
+{
+    return QueuedSendPackets() > m_nQueuedPacketLimit;
+}
+
+void _TNwSocketBase::ResetCounter()
+{
+    std::printf("_TNwSocketBase::ResetCounter \n");
+    std::fflush(stdout);
+    m_nPacketsSent = m_nPacketsReceived = 0;
+    m_nBytesSent = m_nBytesReceived = 0;
+    m_nPayloadBytesSent = m_nPayloadBytesReceived = 0;
+    m_nUdpDecipherFailures = m_nTcpDecipherFailures = m_nUdpPacketsReceived = m_nUdpPacketsLost = 0;
+    m_nLargestSent = m_nLargestReceived = 0;
+    m_nSmallestSent = m_nSmallestReceived = SMALLEST_AFTER_RESET;
+}
+
+namespace
+{
+void Count(int iLength, int32_t& riPackets, int32_t& riBytes, int32_t& riPayload, int32_t& riLargest,
+           int32_t& riSmallest)
+{
+    // Long sessions wrap the 32-bit counters rather than overflow them.
+    riPackets = int32_t(uint32_t(riPackets) + 1u);
+    riBytes = int32_t(uint32_t(riBytes) + uint32_t(iLength));
+    riPayload = int32_t(uint32_t(riPayload) + uint32_t(iLength - 22));
+    riLargest = std::max(riLargest, int32_t(iLength));
+    riSmallest = std::min(riSmallest, int32_t(iLength));
+    // The first packet sets both.
+    if (riSmallest == 0)
+        riSmallest = riLargest;
+}
+} // namespace
+
+void _TNwSocketBase::_CountSent(int iLength)
+{
+    Count(iLength, m_nPacketsSent, m_nBytesSent, m_nPayloadBytesSent, m_nLargestSent, m_nSmallestSent);
+}
+
+void _TNwSocketBase::_CountReceived(int iLength)
+{
+    Count(iLength, m_nPacketsReceived, m_nBytesReceived, m_nPayloadBytesReceived, m_nLargestReceived,
+          m_nSmallestReceived);
+}
+
+void _TNwSocketBase::_SplitBudget(int iFlushBudget, int32_t aiBudgets[CHANNEL_COUNT])
+{
+    static const double s_adFraction[CHANNEL_COUNT] = {0.3, 0.1, 0.2, 0.2, 0.1, 0.1, 10000.0};
+    for (int i = 0; i < CHANNEL_COUNT; ++i)
+    {
+        double d = double(iFlushBudget) * s_adFraction[i];
+        aiBudgets[i] = d >= double(INT32_MAX) ? INT32_MAX : d <= double(INT32_MIN) ? INT32_MIN : int32_t(d);
+    }
+}

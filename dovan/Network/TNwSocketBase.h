@@ -1,0 +1,137 @@
+// The base of the two packet sockets (TCP and twin): connection state, the
+// send and receive sequence counters the cipher relies on, the seven send and
+// seven receive channels indexed by packet type, the "send buffer full" flags
+// with their timer, traffic statistics and a random generator.
+#pragma once
+
+#include "Utility/TUtR250.h"
+#include "Utility/TUtTimer.h"
+
+#include <cstdint>
+
+class TNwPacket;
+class TNwSendChannel;
+class TNwReceiveChannel;
+
+class _TNwSocketBase
+{
+public:
+    enum
+    {
+        CHANNEL_COUNT = 7,
+        // Sequence numbers run 0 .. SEQUENCE_WRAP - 1, then from 0 again.
+        SEQUENCE_WRAP = 65530,
+        // What the smallest-size statistics start from after a reset.
+        SMALLEST_AFTER_RESET = 32791,
+        SOCKET_KIND = 5,
+    };
+    // The derived sockets' state machine.
+    enum
+    {
+        STATE_IDLE = 0,
+        STATE_CONNECTED = 1,
+        STATE_LISTENING = 2,
+        STATE_CONNECTING = 3,
+        STATE_UDP_HANDSHAKE = 4, // twin socket only
+        STATE_FAILED = 6,
+    };
+    // SendPacket's flag: the TCP channels write over the stream.
+    enum
+    {
+        SEND_OVER_UDP = 0,
+        SEND_OVER_TCP = 1,
+    };
+
+    _TNwSocketBase();
+    virtual ~_TNwSocketBase();
+    _TNwSocketBase(const _TNwSocketBase&) = delete;
+    _TNwSocketBase& operator=(const _TNwSocketBase&) = delete;
+
+    // SOCKET_KIND for both packet sockets.
+    virtual int GetSocketKind() const = 0;
+    // Seconds; negative when not measured.
+    virtual float GetLatency() const = 0;
+    // Closes the connection after a failure; the code becomes the last error.
+    virtual bool OnError(int iCode) = 0;
+    // Writes a packet from an offset on: bytes accepted (0 when none could be
+    // taken now) or a negative error. Called by the channels.
+    virtual int SendPacket(TNwPacket* pPacket, uint8_t btFlag, int iOffset) = 0;
+
+    // The number for the next TCP (UDP) packet: 0, 1, ... SEQUENCE_WRAP - 1, 0, ...
+    int NextSequence();
+    int NextUdpSequence();
+
+    bool IsAnySendBufferFull() const;
+    int QueuedSendPackets() const;
+    int QueuedReceivedPackets() const;
+    // More queued send packets than the queued-packet limit.
+    bool IsSendQueueLong() const;
+    void ResetCounter();
+
+    int GetState() const { return m_iState; }
+    void SetState(int iState) { m_iState = iState; }
+    int GetLastErrorCode() const { return m_iLastError; }
+    TNwSendChannel* GetSendChannel(int i) const { return m_apSendChannels[i]; }
+    TNwReceiveChannel* GetReceiveChannel(int i) const { return m_apReceiveChannels[i]; }
+    bool IsSendBufferFull(int i) const { return m_abSendBufferFull[i] != 0; }
+
+    int32_t GetPacketsSent() const { return m_nPacketsSent; }
+    int32_t GetPacketsReceived() const { return m_nPacketsReceived; }
+    int32_t GetBytesSent() const { return m_nBytesSent; }
+    int32_t GetBytesReceived() const { return m_nBytesReceived; }
+    int32_t GetPayloadBytesSent() const { return m_nPayloadBytesSent; }
+    int32_t GetPayloadBytesReceived() const { return m_nPayloadBytesReceived; }
+    int32_t GetLargestSent() const { return m_nLargestSent; }
+    int32_t GetSmallestSent() const { return m_nSmallestSent; }
+    int32_t GetLargestReceived() const { return m_nLargestReceived; }
+    int32_t GetSmallestReceived() const { return m_nSmallestReceived; }
+    int32_t GetUdpDecipherFailures() const { return m_nUdpDecipherFailures; }
+    int32_t GetTcpDecipherFailures() const { return m_nTcpDecipherFailures; }
+    int32_t GetUdpPacketsReceived() const { return m_nUdpPacketsReceived; }
+    int32_t GetUdpPacketsLost() const { return m_nUdpPacketsLost; }
+    int32_t GetSendBufferFullCount() const { return m_nSendBufferFullCount; }
+    int32_t GetLastTcpSequence() const { return m_iLastTcpSequence; }
+    int32_t GetLastUdpSequence() const { return m_iLastUdpSequence; }
+
+    bool GetEncipher() const { return m_btEncipher != 0; }
+    void SetEncipher(bool bOn) { m_btEncipher = bOn ? 1 : 0; }
+    uint8_t GetOptionByte() const { return m_btOption; }
+    void SetOptionByte(uint8_t bt) { m_btOption = bt; }
+    float GetSendBufferFullTimeout() const { return m_fSendBufferFullTimeout; }
+    void SetSendBufferFullTimeout(float f) { m_fSendBufferFullTimeout = f; }
+    int GetPacketsPerPump() const { return m_nPacketsPerPump; }
+    TUtR250& GetRandom() { return m_random; }
+
+protected:
+    // Statistics of one packet written (or attempted) and one received.
+    void _CountSent(int iLength);
+    void _CountReceived(int iLength);
+    // Per-channel shares of a flush budget (the system channel's share is
+    // unlimited), truncated and held within 32 bits.
+    static void _SplitBudget(int iFlushBudget, int32_t aiBudgets[CHANNEL_COUNT]);
+    // Deletes the fourteen channels.
+    void _DeleteChannels();
+
+    int32_t m_iNextTcpSequence;
+    int32_t m_iLastTcpSequence;
+    int32_t m_iNextUdpSequence;
+    int32_t m_iLastUdpSequence;
+    int32_t m_nLargestSent, m_nSmallestSent, m_nLargestReceived, m_nSmallestReceived;
+    int32_t m_iState;
+    int32_t m_nPacketsSent, m_nPacketsReceived;
+    int32_t m_nUdpDecipherFailures, m_nTcpDecipherFailures, m_nUdpPacketsReceived, m_nUdpPacketsLost;
+    int32_t m_nBytesSent, m_nBytesReceived, m_nPayloadBytesSent, m_nPayloadBytesReceived;
+    int32_t m_iLastError;
+    int32_t m_nSendBufferFullCount;
+    int32_t m_nUnused;
+    uint8_t m_btEncipher;
+    uint8_t m_btOption;
+    uint8_t m_abSendBufferFull[CHANNEL_COUNT];
+    float m_fSendBufferFullTimeout;
+    TNwSendChannel* m_apSendChannels[CHANNEL_COUNT];
+    TNwReceiveChannel* m_apReceiveChannels[CHANNEL_COUNT];
+    int32_t m_nQueuedPacketLimit;
+    int32_t m_nPacketsPerPump;
+    TUtTimer m_sendBufferFullTimer;
+    TUtR250 m_random;
+};

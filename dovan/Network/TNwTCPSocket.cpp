@@ -1,0 +1,570 @@
+#include "Network/TNwTCPSocket.h"
+
+#include "Network/TNwChannel.h"
+#include "Network/TNwDebug.h"
+#include "Network/TNwLastError.h"
+#include "Network/TNwSocket.h"
+#include "Utility/TUtAssert.h"
+#include "platform/Clock.h"
+
+#include <cstring>
+
+// ---------------------------------------------------------------------------
+// TNwStreamQueue
+
+namespace
+{
+class SocketSource : public TNwStreamSource
+{
+public:
+    explicit SocketSource(TNwSocket& socket) : m_socket(socket) {}
+    int Receive(void* pBuffer, int iSize) override { return m_socket.Receive(pBuffer, iSize); }
+
+private:
+    TNwSocket& m_socket;
+};
+} // namespace
+
+TNwStreamQueue::TNwStreamQueue()
+    : m_pcQueue(new uint8_t[QUEUE_SIZE]), m_nFront(0), m_nEnd(0), m_nFirstRead(FIRST_READ), m_view(-1)
+{
+    std::memset(m_pcQueue, 0, QUEUE_SIZE);
+}
+
+TNwStreamQueue::~TNwStreamQueue()
+{
+    m_view.Detach();
+    delete[] m_pcQueue;
+}
+
+void TNwStreamQueue::Clear()
+{
+    m_nFront = m_nEnd = 0;
+}
+
+TNwPacket* TNwStreamQueue::NextPacket(TNwSocket& socket, int& riResult)
+{
+    SocketSource source(socket);
+    return NextPacket(source, riResult);
+}
+
+TNwPacket* TNwStreamQueue::NextPacket(TNwStreamSource& source, int& riResult)
+{
+    TUT_ASSERT(m_nFront <= m_nEnd);
+    if (m_nFront == m_nEnd)
+        m_nFront = m_nEnd = 0;
+    m_view.Detach();
+    m_view.Attach(m_pcQueue + m_nFront, QUEUE_SIZE - m_nFront);
+
+    int iWaiting = m_nEnd - m_nFront;
+    int iRead = 0;
+    if (iWaiting >= 2 && (m_view.Length() < TNwPacket::HEADER_SIZE || m_view.Length() > MAX_PACKET))
+    {
+        riResult = RESULT_BAD_LENGTH;
+        return nullptr;
+    }
+    if (iWaiting == 0)
+    {
+        iRead = source.Receive(m_pcQueue + m_nEnd, m_nFirstRead);
+        if (iRead < 0)
+        {
+            riResult = RESULT_READ_ERROR;
+            return nullptr;
+        }
+    }
+    else
+    {
+        // Only the rest of the packet being completed (or of its header, while
+        // its length is not known yet) is read.
+        int iWant = iWaiting == 1 ? TNwPacket::HEADER_SIZE - 1 : int(m_view.Length()) - iWaiting;
+        if (iWant >= 1)
+        {
+            iRead = source.Receive(m_pcQueue + m_nEnd, iWant);
+            if (iRead < 0)
+            {
+                // The connection is gone: the packet can never be completed.
+                riResult = RESULT_READ_ERROR;
+                return nullptr;
+            }
+        }
+    }
+    m_nEnd += iRead;
+    TUT_ASSERT(m_nEnd < QUEUE_SIZE);
+    riResult = iRead;
+
+    iWaiting = m_nEnd - m_nFront;
+    if (iWaiting < 2)
+        return nullptr;
+    int iLength = m_view.Length();
+    if (iLength < TNwPacket::HEADER_SIZE || iLength > MAX_PACKET)
+    {
+        riResult = RESULT_BAD_LENGTH;
+        return nullptr;
+    }
+    if (iLength > iWaiting)
+        return nullptr;
+    m_nFront += iLength;
+    return &m_view;
+}
+
+// ---------------------------------------------------------------------------
+// Registry
+
+namespace
+{
+std::list<TNwTCPSocket*>& Registry()
+{
+    static std::list<TNwTCPSocket*> s_registry;
+    return s_registry;
+}
+int s_nInitCnt = 0;
+} // namespace
+
+void TNwTCPSocket::Begin()
+{
+    ++s_nInitCnt;
+}
+
+void TNwTCPSocket::End()
+{
+    TUT_ASSERT(s_nInitCnt > 0);
+    if (--s_nInitCnt > 0)
+        return;
+    std::list<TNwTCPSocket*>& registry = Registry();
+    while (!registry.empty())
+    {
+        TNwTCPSocket* pSocket = registry.front();
+        if (pSocket->IsConnected())
+        {
+            TNwDebugLine(4, "TNwTCPSocket::End() close a socket\n");
+            pSocket->Disconnect();
+        }
+        registry.pop_front();
+        delete pSocket;
+        TNwDebugLine(TNW_LINE_KEEP_LEVEL, "TNwTCPSocket::Killing a TCP socket\n");
+    }
+}
+
+int TNwTCPSocket::GetInitCount()
+{
+    return s_nInitCnt;
+}
+
+int TNwTCPSocket::GetRegistrySize()
+{
+    return int(Registry().size());
+}
+
+// ---------------------------------------------------------------------------
+// Construction
+
+TNwTCPSocket::TNwTCPSocket(bool bReuseAddress, bool bBlocking, int iFlushBudget)
+    : m_nFlushBudget(iFlushBudget), m_nQueueSizeArgument(QUEUE_SIZE_ARGUMENT), m_aiChannelBudgets{},
+      m_iKind(SOCKET_KIND), m_fConnectTimeout(0.0f), m_btRetryIndex(0), m_connectTimeoutTimer(-1.0f),
+      m_connectRetryTimer(-1.0f), m_bDelete(false), m_iReceiveIndex(0), m_pSocket(nullptr), m_iPort(0),
+      m_bReport(false), m_nConnectAttempts(0), m_bCipherWords(false), m_words{}
+{
+    _Init(iFlushBudget);
+    m_pSocket = new TNwSocket(true, bBlocking, bReuseAddress);
+}
+
+TNwTCPSocket::TNwTCPSocket(TNwSocket* pAccepted)
+    : m_nFlushBudget(DEFAULT_FLUSH_BUDGET), m_nQueueSizeArgument(QUEUE_SIZE_ARGUMENT), m_aiChannelBudgets{},
+      m_iKind(SOCKET_KIND), m_fConnectTimeout(0.0f), m_btRetryIndex(0), m_connectTimeoutTimer(-1.0f),
+      m_connectRetryTimer(-1.0f), m_bDelete(false), m_iReceiveIndex(0), m_pSocket(pAccepted), m_iPort(0),
+      m_bReport(false), m_nConnectAttempts(0), m_bCipherWords(false), m_words{}
+{
+    TUT_ASSERT(pAccepted != NULL);
+    _Init(DEFAULT_FLUSH_BUDGET);
+}
+
+void TNwTCPSocket::_Init(int iFlushBudget)
+{
+    Begin();
+    m_bCipherWords = TNwEncryptor::LoadWords(TNwEncryptor::WORDS_TCP, m_words);
+    _RestartCipher();
+    _SplitBudget(iFlushBudget, m_aiChannelBudgets);
+    for (int i = 0; i < CHANNEL_COUNT; ++i)
+    {
+        switch (i)
+        {
+        case PT_TIME_CRITICAL:
+            m_apSendChannels[i] = new TNwTCPTimeCriticalSendChannel(this);
+            m_apReceiveChannels[i] = new TNwTCPTimeCriticalReceiveChannel(this);
+            break;
+        case PT_MOST_RECENT:
+            m_apSendChannels[i] = new TNwTCPMostRecentSendChannel(this);
+            m_apReceiveChannels[i] = new TNwTCPMostRecentReceiveChannel(this);
+            break;
+        default:
+            m_apSendChannels[i] = new TNwTCPSendChannel(this);
+            m_apReceiveChannels[i] = new TNwTCPReceiveChannel(this);
+            break;
+        }
+    }
+    Registry().push_back(this);
+}
+
+void TNwTCPSocket::_RestartCipher()
+{
+    m_pSendEncryptor.reset(new TNwEncryptor(m_words));
+    m_pReceiveEncryptor.reset(new TNwEncryptor(m_words));
+    m_iNextTcpSequence = 0;
+    m_iLastTcpSequence = -1;
+}
+
+TNwTCPSocket::~TNwTCPSocket()
+{
+    Registry().remove(this);
+    delete m_pSocket;
+    m_pSocket = nullptr;
+    _DeleteChannels();
+}
+
+// ---------------------------------------------------------------------------
+// Connection
+
+bool TNwTCPSocket::Bind(const char* pcIP, int iPort)
+{
+    return m_pSocket->Bind(TNwSockAddr(pcIP, iPort)) == 0;
+}
+
+namespace
+{
+void MissingWords(const char* pcTitle)
+{
+    TNwReportError(pcTitle, "no TCP cipher words in the key file, the socket cannot be used\n");
+}
+} // namespace
+
+int TNwTCPSocket::Listen()
+{
+    if (m_iState == STATE_CONNECTED)
+    {
+        TNwDebugLine(1, "TNwTCPSocket : Cannot listen an already connected socket\n");
+        return -1;
+    }
+    if (!m_bCipherWords)
+    {
+        MissingWords("TNwTCPSocket::Listen() error !");
+        return -1;
+    }
+    int r = m_pSocket->Listen(LISTEN_BACKLOG);
+    if (r == 0)
+        m_iState = STATE_LISTENING;
+    return r;
+}
+
+TNwTCPSocket* TNwTCPSocket::Accept()
+{
+    if (m_iState != STATE_LISTENING)
+        return nullptr;
+    TNwSocket* pAccepted = m_pSocket->Accept();
+    if (!pAccepted)
+        return nullptr;
+    TNwTCPSocket* pSocket = new TNwTCPSocket(pAccepted);
+    pSocket->m_iState = STATE_CONNECTED;
+    return pSocket;
+}
+
+int TNwTCPSocket::Connect(const char* pcHost, int iPort, float fTimeout, bool bWait, bool bReport)
+{
+    if (m_iState == STATE_LISTENING || m_iState == STATE_CONNECTED)
+        return -1;
+    m_sHost = pcHost ? pcHost : "";
+    m_iPort = iPort;
+    if (m_iState != STATE_IDLE)
+        return -1;
+    if (!m_bCipherWords)
+    {
+        MissingWords("TNwTCPSocket::Connect() error !");
+        return -1;
+    }
+    m_fConnectTimeout = fTimeout;
+    m_iState = STATE_CONNECTING;
+    m_bReport = bReport;
+    m_connectTimeoutTimer.Reset(false);
+    if (!bWait)
+        return 0;
+    while (m_iState == STATE_CONNECTING)
+    {
+        _ProgressConnect();
+        if (m_iState == STATE_CONNECTING)
+            plat::SleepMilliseconds(1000);
+    }
+    if (m_iState == STATE_FAILED)
+    {
+        TNwDebugLine(1, "TNwTCPSocket : Connection failed.\n");
+        return -5;
+    }
+    TNwDebugLine(3, "TNwTCPSocket : Connected.\n");
+    return 0;
+}
+
+int TNwTCPSocket::_ProgressConnect()
+{
+    float fDelay = m_btRetryIndex < LONG_RETRY_INDEX ? 0.1f : 1.0f;
+    if (m_connectRetryTimer.Elapsed() > fDelay)
+    {
+        ++m_nConnectAttempts;
+        if (m_pSocket->Connect(TNwSockAddr(m_sHost.GetBuffer(), m_iPort), m_bReport) == 0)
+        {
+            _RestartCipher();
+            m_streamQueue.Clear();
+            m_iState = STATE_CONNECTED;
+            return 0;
+        }
+        m_pSocket->Reset();
+        m_connectRetryTimer.Reset(false);
+        if (m_btRetryIndex < LONG_RETRY_INDEX)
+            ++m_btRetryIndex;
+    }
+    if (m_fConnectTimeout > 0.0f && m_connectTimeoutTimer.Elapsed() >= m_fConnectTimeout)
+    {
+        m_fConnectTimeout = 0.0f;
+        m_iState = STATE_FAILED;
+        return -5;
+    }
+    return -1;
+}
+
+void TNwTCPSocket::Disconnect()
+{
+    if (m_iState == STATE_IDLE)
+        return;
+    m_iState = STATE_IDLE;
+    Close(false);
+    m_btRetryIndex = 0;
+}
+
+void TNwTCPSocket::Close(bool bOrderly)
+{
+    m_iState = STATE_IDLE;
+    TUT_ASSERT(m_pSocket != NULL);
+    if (bOrderly)
+        m_pSocket->Close();
+    else
+        m_pSocket->Reset();
+    for (int i = 0; i < CHANNEL_COUNT; ++i)
+    {
+        m_apSendChannels[i]->Clear();
+        m_apReceiveChannels[i]->Clear();
+        m_abSendBufferFull[i] = 0;
+    }
+    // Bytes of the old connection must not start the next one's stream.
+    m_streamQueue.Clear();
+    m_nPacketsSent = m_nPacketsReceived = 0;
+    m_nUdpPacketsLost = 0;
+    m_iReceiveIndex = 0;
+}
+
+bool TNwTCPSocket::OnError(int iCode)
+{
+    m_iLastError = iCode;
+    m_iState = STATE_IDLE;
+    TNwDebugLine(TNW_LINE_KEEP_LEVEL,
+                 "TNwTCPSocket::OnError(), Closing socket. error code : %dreset socket\n", iCode);
+    Close(false);
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Sending
+
+int TNwTCPSocket::Send(TNwPacket* pPacket, int iPacketType, bool bFlush, uint32_t nIgnored, int iTimeToLive)
+{
+    TUT_ASSERT(pPacket != NULL);
+    TUT_ASSERT(iPacketType >= 0 && iPacketType < CHANNEL_COUNT);
+    pPacket->SetPacketType(uint8_t(iPacketType));
+    if (iPacketType != PT_SYSTEM_PACKET && m_iState != STATE_CONNECTED)
+    {
+        delete pPacket;
+        return -1;
+    }
+    if (iPacketType == PT_TIME_CRITICAL)
+    {
+        pPacket->SetTimeToLive(uint8_t(iTimeToLive));
+        pPacket->Stamp();
+    }
+    m_apSendChannels[iPacketType]->Send(pPacket, m_nQueueSizeArgument);
+    if (bFlush)
+        _Send();
+    return 0;
+}
+
+int TNwTCPSocket::SendPacket(TNwPacket* pPacket, uint8_t btFlag, int iOffset)
+{
+    TUT_ASSERT(pPacket != NULL);
+    int iLength = pPacket->Length();
+    TUT_ASSERT(iOffset >= 0 && iOffset < iLength);
+    // Numbered and enciphered once: a packet continued after a partial write
+    // keeps its bytes.
+    if (!pPacket->IsPrepared() && pPacket->Sequence() == 0)
+    {
+        pPacket->SetSequence(uint16_t(NextSequence()));
+        pPacket->Encrypt(*m_pSendEncryptor);
+        pPacket->SetCheckSum();
+        pPacket->SetPrepared(true);
+    }
+    else if (pPacket->CheckSum() == 0)
+    {
+        pPacket->SetCheckSum();
+    }
+    int r = m_pSocket->Send(pPacket->Buffer() + iOffset, iLength - iOffset);
+    pPacket->Stamp();
+    _CountSent(iLength);
+    return r;
+}
+
+int TNwTCPSocket::_Send()
+{
+    for (int i = 0; i < PT_SYSTEM_PACKET; ++i)
+    {
+        int r = m_apSendChannels[i]->_Send(m_aiChannelBudgets[i]);
+        if (r >= 0)
+        {
+            if (m_abSendBufferFull[i])
+            {
+                TNwDebugLine(TNW_LINE_KEEP_LEVEL, "Send Buffer Flushed\n");
+                m_abSendBufferFull[i] = 0;
+            }
+            continue;
+        }
+        if (r == -9)
+        {
+            TNwTnwDebugLine("Send Packet List too Large , Max Packet list is %d\n",
+                            int(TNwTCPSendChannel::MAX_PACKET_LIST));
+            OnError(-9);
+            m_abSendBufferFull[i] = 0;
+            return -9;
+        }
+        if (r == -7)
+        {
+            if (!m_abSendBufferFull[i])
+            {
+                m_abSendBufferFull[i] = 1;
+                m_sendBufferFullTimer.Reset(false);
+                TNwReportError("Send Buffer FULL ",
+                               "TNwTCPSocket::_Send(), first time when send buffer full\n");
+            }
+            else if (m_fSendBufferFullTimeout > 0.0f &&
+                     m_sendBufferFullTimer.Elapsed() > m_fSendBufferFullTimeout)
+            {
+                TNwReportError("Send Buffer FULL ",
+                               "TNwTCPSocket::_Send(), close send buffer full sockets.\n");
+                OnError(-7);
+            }
+            ++m_nSendBufferFullCount;
+            return -7;
+        }
+        m_abSendBufferFull[i] = 0;
+        return r;
+    }
+    return 0;
+}
+
+int TNwTCPSocket::QueuedGuaranteedPackets() const
+{
+    return m_apSendChannels[0]->Count() + m_apSendChannels[1]->Count() + m_apSendChannels[2]->Count();
+}
+
+// ---------------------------------------------------------------------------
+// Receiving
+
+int TNwTCPSocket::_Receive()
+{
+    int iResult = 0;
+    for (int i = 0; i < m_nPacketsPerPump; ++i)
+    {
+        TNwPacket* p = m_streamQueue.NextPacket(*m_pSocket, iResult);
+        if (!p)
+            break;
+        if (!p->CheckCheckSum())
+        {
+            TNwReportError("Check CheckSum Error", "Check CheckSum Error");
+            TNwSetLastError(-10);
+            return -1;
+        }
+        if (!p->Decrypt(*m_pReceiveEncryptor, m_iLastTcpSequence, true))
+        {
+            TNwReportError("Decrypt Error", "Decrypt Error \n");
+            TNwSetLastError(-11);
+            return -1;
+        }
+        if (p->PacketType() >= PT_ACK)
+        {
+            TNwReportError("PacketType Error ", "PacketType Error \n");
+            TNwSetLastError(-12);
+            return -1;
+        }
+        _CountReceived(p->Length());
+        m_apReceiveChannels[p->PacketType()]->PutPacket(p);
+    }
+    if (iResult == TNwStreamQueue::RESULT_BAD_LENGTH)
+    {
+        TNwReportError("TNwTCPSocket::_Receive() error !", "bad packet length on the stream, closing\n");
+        OnError(-1);
+        return -1;
+    }
+    if (iResult == TNwStreamQueue::RESULT_READ_ERROR)
+        OnError(-1);
+    return 0;
+}
+
+TNwPacket* TNwTCPSocket::ReceivePacket(bool bPull)
+{
+    if (bPull && _Receive() != 0)
+        return nullptr;
+    for (int i = 0; i < PT_SYSTEM_PACKET; ++i)
+    {
+        int iQueue = m_iReceiveIndex + i;
+        if (iQueue >= PT_SYSTEM_PACKET)
+            iQueue -= PT_SYSTEM_PACKET;
+        TUT_ASSERT(iQueue >= 0 && iQueue < 7);
+        TNwPacket* p = m_apReceiveChannels[iQueue]->GetPacket();
+        if (p)
+        {
+            m_iReceiveIndex = iQueue + 1 >= PT_SYSTEM_PACKET ? 0 : iQueue + 1;
+            return p;
+        }
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Poll
+
+int TNwTCPSocket::PollAll(bool bSend, bool bReceive)
+{
+    std::list<TNwTCPSocket*>& registry = Registry();
+    for (auto it = registry.begin(); it != registry.end();)
+    {
+        TNwTCPSocket* psockNow = *it;
+        TUT_ASSERT(psockNow != NULL);
+        switch (psockNow->m_iState)
+        {
+        case STATE_IDLE:
+        case STATE_FAILED:
+            if (psockNow->m_bDelete)
+            {
+                it = registry.erase(it);
+                delete psockNow;
+                continue;
+            }
+            break;
+        case STATE_CONNECTED:
+            if (bSend)
+                psockNow->_Send();
+            if (bReceive && psockNow->m_iState == STATE_CONNECTED)
+                psockNow->_Receive();
+            break;
+        case STATE_CONNECTING:
+            psockNow->_ProgressConnect();
+            break;
+        default:
+            break;
+        }
+        ++it;
+    }
+    return 0;
+}

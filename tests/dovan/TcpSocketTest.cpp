@@ -1,0 +1,414 @@
+#include "Network/TNwTCPSocket.h"
+
+#include "Network/TNwChannel.h"
+#include "Network/TNwLastError.h"
+
+#include "TcpSocketTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <vector>
+
+TEST_F(TcpSocketTest, EveryTypeFromZeroToFiveIsDeliveredAndSystemPacketsStayQueued)
+{
+    Pair();
+    for (int iType = 0; iType <= PT_MOST_RECENT; ++iType)
+        EXPECT_EQ(m_pClient->Send(MakePacket(100 + iType, uint8_t(iType)), iType, true, 0, 5), 0);
+    EXPECT_EQ(m_pClient->Send(MakePacket(10), PT_SYSTEM_PACKET), 0);
+
+    std::vector<std::unique_ptr<TNwPacket>> got;
+    ASSERT_TRUE(Collect(m_pServer, 6, got));
+    std::set<int> types;
+    for (const auto& p : got)
+    {
+        types.insert(p->PacketType());
+        EXPECT_EQ(PayloadOf(*p), Pattern(100 + p->PacketType(), p->PacketType()));
+    }
+    EXPECT_EQ(types, (std::set<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(m_pServer->GetPacketsReceived(), 6);
+    EXPECT_EQ(m_pClient->GetPacketsSent(), 6);
+    EXPECT_EQ(m_pClient->QueuedSendPackets(), 1); // the system packet is never written
+    EXPECT_EQ(m_pClient->GetSendChannel(PT_SYSTEM_PACKET)->Count(), 1);
+    EXPECT_EQ(m_pServer->ReceivePacket(true), nullptr);
+}
+
+TEST_F(TcpSocketTest, PacketsGoOutNumberedEncipheredAndChecksummed)
+{
+    RawTcp listener;
+    int iPort = listener.Listen();
+    TNwTCPSocket* pClient = ConnectClient(iPort);
+    RawTcp raw(listener.Accept());
+
+    pClient->Send(MakePacket(40, 3), PT_GUARANTEED_ORDERED);
+    pClient->Send(MakePacket(9, 4), PT_NOT_GUARANTEED);
+    TNwEncryptor receiver(TcpWords());
+    int32_t iLast = -1;
+    for (int i = 0; i < 2; ++i)
+    {
+        std::vector<uint8_t> head = raw.Read(2);
+        ASSERT_EQ(head.size(), 2u);
+        int iLength = head[0] | (head[1] << 8);
+        std::vector<uint8_t> rest = raw.Read(size_t(iLength - 2));
+        head.insert(head.end(), rest.begin(), rest.end());
+        TNwPacket view(-1);
+        view.Attach(head.data(), int32_t(head.size()));
+        std::vector<uint8_t> plain = Pattern(i == 0 ? 40 : 9, uint8_t(3 + i));
+        EXPECT_NE(PayloadOf(view), plain); // enciphered on the wire
+        EXPECT_TRUE(view.CheckCheckSum());
+        EXPECT_TRUE(view.Decrypt(receiver, iLast, true));
+        EXPECT_EQ(iLast, i); // sequence numbers 0, 1
+        EXPECT_EQ(view.PacketType(), i == 0 ? PT_GUARANTEED_ORDERED : PT_NOT_GUARANTEED);
+        EXPECT_EQ(view.MessageNo(), 0); // each channel numbers its own messages
+        EXPECT_EQ(PayloadOf(view), plain);
+        view.Detach();
+    }
+}
+
+TEST_F(TcpSocketTest, ChannelBudgetsSplitTheFlushBudgetAndHoldPerPoll)
+{
+    Pair();
+    const int32_t expected[7] = {150000, 50000, 100000, 100000, 50000, 50000, INT32_MAX};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(m_pClient->GetChannelBudget(i), expected[i]) << i;
+    TNwTCPSocket small(false, false, 1000);
+    EXPECT_EQ(small.GetChannelBudget(0), 300);
+    EXPECT_EQ(small.GetChannelBudget(6), 10000000);
+
+    // 1022-byte packets: the 49th passes 50000 bytes, so 49 go per poll.
+    for (int i = 0; i < 120; ++i)
+        m_pClient->Send(MakePacket(1000, uint8_t(i)), PT_GUARANTEED_ORDERED, false);
+    m_pClient->_Send();
+    EXPECT_EQ(m_pClient->GetPacketsSent(), 49);
+    EXPECT_EQ(m_pClient->GetSendChannel(1)->Count(), 71);
+    m_pClient->_Send();
+    EXPECT_EQ(m_pClient->GetPacketsSent(), 98);
+
+    std::vector<std::unique_ptr<TNwPacket>> got;
+    ASSERT_TRUE(Collect(m_pServer, 120, got));
+    for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_EQ(PayloadOf(*got[i]), Pattern(1000, uint8_t(i))) << i;
+}
+
+TEST_F(TcpSocketTest, APacketSplitAcrossReadsIsDeliveredOnlyWhenWhole)
+{
+    RawTcp raw;
+    TNwTCPSocket* pServer = RawToServer(raw);
+    ASSERT_NE(pServer, nullptr);
+    int fd = pServer->GetSocket()->GetHandle();
+    TNwEncryptor sender(TcpWords());
+    std::vector<uint8_t> first = WireBytes(sender, PT_GUARANTEED_URGENT, 300, 5, 0);
+
+    // After its first byte the queue asks for the rest of the header, then
+    // for the rest of the packet.
+    size_t cuts[] = {1, 11, 22, 200, first.size()};
+    size_t nSent = 0;
+    for (size_t nCut : cuts)
+    {
+        EXPECT_EQ(pServer->ReceivePacket(false), nullptr);
+        raw.Write(first, nSent, nCut - nSent);
+        nSent = nCut;
+        ASSERT_TRUE(WaitFor(fd, POLLIN));
+        EXPECT_EQ(pServer->_Receive(), 0);
+        if (nCut < first.size())
+        {
+            EXPECT_EQ(pServer->GetStreamQueue().Available(), int(nCut));
+        }
+    }
+    std::unique_ptr<TNwPacket> p(pServer->ReceivePacket(false));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(PayloadOf(*p), Pattern(300, 5));
+
+    // Two packets in one segment are both taken.
+    std::vector<uint8_t> two = WireBytes(sender, PT_GUARANTEED_URGENT, 7, 1, 1);
+    std::vector<uint8_t> three = WireBytes(sender, PT_GUARANTEED_URGENT, 8, 2, 2);
+    two.insert(two.end(), three.begin(), three.end());
+    raw.Write(two);
+    ASSERT_TRUE(WaitFor(fd, POLLIN));
+    EXPECT_EQ(pServer->_Receive(), 0);
+    EXPECT_EQ(pServer->GetReceiveChannel(0)->Count(), 2);
+    EXPECT_TRUE(pServer->GetStreamQueue().IsEmpty());
+}
+
+TEST_F(TcpSocketTest, APartialWriteResumesAtItsOffset)
+{
+    // A small receive window makes the sender's kernel take packets in small
+    // pieces, and a small send buffer makes it stop part way through one.
+    int iSmall = 4096;
+    ::setsockopt(m_pListener->GetSocket()->GetHandle(), SOL_SOCKET, SO_RCVBUF, &iSmall, sizeof(iSmall));
+    Pair();
+    SetSendBuffer(m_pClient, 4096);
+    for (int i = 0; i < 10; ++i)
+        m_pClient->Send(MakePacket(30000, uint8_t(i)), PT_GUARANTEED_ORDERED, false);
+    auto* pChannel = static_cast<TNwTCPSendChannel*>(m_pClient->GetSendChannel(PT_GUARANTEED_ORDERED));
+    // The server does not read: the client's buffer fills part way through a packet.
+    bool bPartial = false;
+    for (int i = 0; i < 200 && !bPartial; ++i)
+    {
+        m_pClient->_Send();
+        bPartial = pChannel->GetPartialOffset() > 0;
+    }
+    ASSERT_TRUE(bPartial);
+    int32_t nSentBefore = m_pClient->GetPacketsSent();
+
+    std::vector<std::unique_ptr<TNwPacket>> got;
+    ASSERT_TRUE(Collect(m_pServer, 10, got));
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_EQ(PayloadOf(*got[i]), Pattern(30000, uint8_t(i))) << i;
+    EXPECT_GT(m_pClient->GetPacketsSent(), nSentBefore);
+    EXPECT_TRUE(m_pServer->IsConnected());
+}
+
+TEST_F(TcpSocketTest, ConnectRetriesATenthApartThenASecondAndFailsAtItsTimeOut)
+{
+    TNwTCPSocket* pClient = new TNwTCPSocket();
+    EXPECT_EQ(pClient->Connect("127.0.0.1", DeadPort(), 2.0f, false, false), 0);
+    EXPECT_EQ(pClient->GetState(), _TNwSocketBase::STATE_CONNECTING);
+    EXPECT_EQ(pClient->Connect("127.0.0.1", 1, 2.0f, false, false), -1); // already connecting
+
+    auto poll = [&](double dSeconds)
+    {
+        Advance(dSeconds);
+        TNwTCPSocket::PollAll(true, true);
+        return pClient->GetConnectAttempts();
+    };
+    EXPECT_EQ(poll(0.0), 0);
+    EXPECT_EQ(poll(0.05), 0);
+    EXPECT_EQ(poll(0.06), 1);
+    for (int i = 2; i <= 7; ++i)
+    {
+        EXPECT_EQ(poll(0.09), i - 1);
+        EXPECT_EQ(poll(0.02), i);
+    }
+    EXPECT_EQ(pClient->GetRetryIndex(), 7);
+    EXPECT_EQ(poll(0.9), 7); // from the eighth on, a second apart
+    EXPECT_EQ(poll(0.11), 8);
+    EXPECT_EQ(pClient->GetState(), _TNwSocketBase::STATE_CONNECTING);
+    poll(0.3); // 2 s since Connect
+    EXPECT_EQ(pClient->GetState(), _TNwSocketBase::STATE_FAILED);
+
+    int iBefore = TNwTCPSocket::GetRegistrySize();
+    TNwTCPSocket::PollAll(true, true);
+    EXPECT_EQ(TNwTCPSocket::GetRegistrySize(), iBefore); // failed sockets wait for their owner
+    pClient->SetDeleteFlag(true);
+    TNwTCPSocket::PollAll(true, true);
+    EXPECT_EQ(TNwTCPSocket::GetRegistrySize(), iBefore - 1);
+}
+
+TEST_F(TcpSocketTest, ConnectThatWaitsSleepsASecondAStepAndReportsTheOutcome)
+{
+    NetRecorder rec;
+    TNwTCPSocket* pFails = new TNwTCPSocket();
+    EXPECT_EQ(pFails->Connect("127.0.0.1", DeadPort(), 3.0f, true, false), -5);
+    EXPECT_TRUE(rec.Has("|TNwTCPSocket : Connection failed.\n"));
+    EXPECT_EQ(m_clock.Sleeps().size(), 3u);
+    for (uint32_t ms : m_clock.Sleeps())
+        EXPECT_EQ(ms, 1000u);
+
+    TNwTCPSocket* pWorks = new TNwTCPSocket();
+    EXPECT_EQ(pWorks->Connect("127.0.0.1", m_iPort, 3.0f, true, false), 0);
+    EXPECT_TRUE(pWorks->IsConnected());
+    EXPECT_TRUE(rec.Has("|TNwTCPSocket : Connected.\n"));
+    EXPECT_EQ(NetRecorder::LevelOf("TNwTCPSocket : Connection failed.\n"), 1);
+    EXPECT_EQ(NetRecorder::LevelOf("TNwTCPSocket : Connected.\n"), 3);
+    EXPECT_EQ(pWorks->Connect("127.0.0.1", m_iPort, 3.0f, true, false), -1); // already connected
+}
+
+TEST_F(TcpSocketTest, AFullSendBufferIsMinus7AndClosesTheSocketOnlyAfter180Seconds)
+{
+    Pair();
+    NetRecorder rec;
+    ASSERT_EQ(FillClientBuffer(), -7);
+    EXPECT_EQ(TNwGetLastError(), -7);
+    EXPECT_TRUE(m_pClient->IsSendBufferFull(PT_GUARANTEED_ORDERED));
+    EXPECT_TRUE(rec.Has("Send Buffer FULL |TNwTCPSocket::_Send(), first time when send buffer full\n"));
+
+    Advance(179.0);
+    EXPECT_EQ(m_pClient->_Send(), -7);
+    EXPECT_TRUE(m_pClient->IsConnected());
+    Advance(2.0);
+    EXPECT_EQ(m_pClient->_Send(), -7);
+    EXPECT_EQ(m_pClient->GetState(), _TNwSocketBase::STATE_IDLE);
+    EXPECT_EQ(m_pClient->GetLastErrorCode(), -7);
+    EXPECT_EQ(m_pClient->GetSendBufferFullCount(), 3);
+    EXPECT_TRUE(rec.Has("Send Buffer FULL |TNwTCPSocket::_Send(), close send buffer full sockets.\n"));
+    EXPECT_EQ(m_pClient->QueuedSendPackets(), 0);
+    EXPECT_FALSE(m_pClient->IsAnySendBufferFull()); // a later connection starts afresh
+}
+
+TEST_F(TcpSocketTest, TwoHundredPacketsThatCannotBeWrittenCloseTheSocketWithMinus9)
+{
+    Pair();
+    NetRecorder rec;
+    ASSERT_EQ(FillClientBuffer(), -7);
+    while (m_pClient->GetSendChannel(PT_GUARANTEED_ORDERED)->Count() < 200)
+        m_pClient->Send(MakePacket(100), PT_GUARANTEED_ORDERED, false);
+    EXPECT_EQ(m_pClient->_Send(), -9);
+    EXPECT_EQ(TNwGetLastError(), -9);
+    EXPECT_EQ(m_pClient->GetState(), _TNwSocketBase::STATE_IDLE);
+    EXPECT_EQ(m_pClient->GetLastErrorCode(), -9);
+    EXPECT_TRUE(rec.Has("tnw|Send Packet List too Large , Max Packet list is 200\n"));
+}
+
+TEST_F(TcpSocketTest, ALengthFieldNoPacketCanHaveClosesTheSocket)
+{
+    for (int iLength : {0, 5, 21, 32791, 65535})
+    {
+        RawTcp raw;
+        TNwTCPSocket* pServer = RawToServer(raw);
+        ASSERT_NE(pServer, nullptr);
+        std::vector<uint8_t> bytes(40, 0x11);
+        bytes[0] = uint8_t(iLength);
+        bytes[1] = uint8_t(iLength >> 8);
+        raw.Write(bytes);
+        EXPECT_TRUE(PollTcpUntil([&] { return !pServer->IsConnected(); })) << iLength;
+        EXPECT_EQ(pServer->GetLastErrorCode(), -1) << iLength;
+        EXPECT_TRUE(pServer->GetStreamQueue().IsEmpty());
+    }
+}
+
+TEST_F(TcpSocketTest, BadPacketsAreConsumedWithTheirCodesAndTheConnectionStays)
+{
+    RawTcp raw;
+    TNwTCPSocket* pServer = RawToServer(raw);
+    ASSERT_NE(pServer, nullptr);
+    int fd = pServer->GetSocket()->GetHandle();
+    TNwEncryptor sender(TcpWords());
+    TNwEncryptor spare(TcpWords()); // a second copy of the sender's streams
+    auto deliver = [&](const std::vector<uint8_t>& bytes)
+    {
+        raw.Write(bytes);
+        EXPECT_TRUE(WaitFor(fd, POLLIN));
+        return pServer->_Receive();
+    };
+
+    std::vector<uint8_t> corrupt = WireBytes(sender, 1, 20, 1, 0);
+    corrupt[30] ^= 0x40;
+    EXPECT_EQ(deliver(corrupt), -1);
+    EXPECT_EQ(TNwGetLastError(), -10);
+
+    std::vector<uint8_t> good = WireBytes(spare, 1, 20, 1, 0);
+    EXPECT_EQ(deliver(good), 0);
+    EXPECT_EQ(deliver(good), -1); // the same packet again
+    EXPECT_EQ(TNwGetLastError(), -11);
+
+    EXPECT_EQ(deliver(WireBytes(spare, PT_ACK, 4, 1, 1)), -1);
+    EXPECT_EQ(TNwGetLastError(), -12);
+
+    EXPECT_EQ(deliver(WireBytes(spare, 2, 6, 9, 2)), 0);
+    EXPECT_TRUE(pServer->IsConnected());
+    std::unique_ptr<TNwPacket> p1(pServer->ReceivePacket(false));
+    std::unique_ptr<TNwPacket> p2(pServer->ReceivePacket(false));
+    ASSERT_TRUE(p1 && p2);
+    EXPECT_EQ(PayloadOf(*p2), Pattern(6, 9));
+    EXPECT_EQ(pServer->GetPacketsReceived(), 2);
+}
+
+TEST_F(TcpSocketTest, APeerThatClosesMidPacketClosesTheSocket)
+{
+    RawTcp raw;
+    TNwTCPSocket* pServer = RawToServer(raw);
+    ASSERT_NE(pServer, nullptr);
+    TNwEncryptor sender(TcpWords());
+    raw.Write(WireBytes(sender, 1, 50, 1, 0), 0, 10);
+    raw.Close();
+    EXPECT_TRUE(PollTcpUntil([&] { return !pServer->IsConnected(); }));
+    EXPECT_EQ(pServer->GetLastErrorCode(), -1);
+}
+
+TEST_F(TcpSocketTest, SendingWithoutAConnectionDeletesThePacketButQueuesSystemPackets)
+{
+    TNwTCPSocket socket;
+    EXPECT_EQ(socket.Send(MakePacket(10), PT_GUARANTEED_ORDERED), -1);
+    EXPECT_EQ(socket.QueuedSendPackets(), 0);
+    EXPECT_EQ(socket.Send(MakePacket(10), PT_SYSTEM_PACKET), 0);
+    EXPECT_EQ(socket.QueuedSendPackets(), 1);
+    EXPECT_EQ(socket.Accept(), nullptr); // not listening
+}
+
+TEST_F(TcpSocketTest, ReceivePacketAlternatesBetweenChannelsThatHoldPackets)
+{
+    Pair();
+    for (int i = 0; i < 2; ++i)
+    {
+        m_pClient->Send(MakePacket(4, uint8_t(i)), PT_GUARANTEED_URGENT, false);
+        m_pClient->Send(MakePacket(4, uint8_t(i)), PT_GUARANTEED_NOT_ORDERED, false);
+    }
+    ASSERT_TRUE(PollTcpUntil([&] { return m_pServer->QueuedReceivedPackets() == 4; }));
+    std::vector<int> order;
+    while (TNwPacket* p = m_pServer->ReceivePacket(false))
+    {
+        order.push_back(p->PacketType());
+        delete p;
+    }
+    EXPECT_EQ(order, (std::vector<int>{0, 2, 0, 2}));
+}
+
+TEST_F(TcpSocketTest, ASocketConnectsAgainAfterADisconnect)
+{
+    Pair();
+    for (int i = 0; i < 3; ++i)
+    {
+        m_pClient->Send(MakePacket(10, uint8_t(i)), PT_GUARANTEED_ORDERED);
+        m_pServer->Send(MakePacket(10, uint8_t(i)), PT_GUARANTEED_ORDERED);
+    }
+    std::vector<std::unique_ptr<TNwPacket>> got;
+    ASSERT_TRUE(Collect(m_pClient, 3, got));
+    m_pClient->Disconnect();
+    EXPECT_EQ(m_pClient->GetState(), _TNwSocketBase::STATE_IDLE);
+    ASSERT_TRUE(PollTcpUntil([&] { return !m_pServer->IsConnected(); }));
+
+    EXPECT_EQ(m_pClient->Connect("127.0.0.1", m_iPort, 0.0f, false, false), 0);
+    ASSERT_TRUE(Until([&] { return m_pClient->IsConnected(); },
+                      [&]
+                      {
+                          Advance(0.11);
+                          TNwTCPSocket::PollAll(true, true);
+                      }));
+    TNwTCPSocket* pServer = AcceptServer();
+    ASSERT_NE(pServer, nullptr);
+    pServer->Send(MakePacket(10, 42), PT_GUARANTEED_ORDERED);
+    m_pClient->Send(MakePacket(10, 43), PT_GUARANTEED_ORDERED);
+    got.clear();
+    ASSERT_TRUE(Collect(m_pClient, 1, got));
+    EXPECT_EQ(PayloadOf(*got[0]), Pattern(10, 42));
+    got.clear();
+    ASSERT_TRUE(Collect(pServer, 1, got));
+    EXPECT_EQ(PayloadOf(*got[0]), Pattern(10, 43));
+}
+
+TEST_F(TcpSocketTest, ListenAndConnectRefuseTheWrongStates)
+{
+    Pair();
+    NetRecorder rec;
+    EXPECT_EQ(m_pClient->Listen(), -1);
+    EXPECT_TRUE(rec.Has("|TNwTCPSocket : Cannot listen an already connected socket\n"));
+    EXPECT_EQ(m_pListener->Connect("127.0.0.1", m_iPort, 0.0f, false, false), -1);
+}
+
+TEST_F(TcpSocketTest, TheLastEndDisconnectsAndDeletesEverySocket)
+{
+    Pair();
+    NetRecorder rec;
+    while (TNwTCPSocket::GetInitCount() > 1)
+        TNwTCPSocket::End();
+    EXPECT_EQ(TNwTCPSocket::GetRegistrySize(), 3);
+    TNwTCPSocket::End();
+    EXPECT_EQ(TNwTCPSocket::GetRegistrySize(), 0);
+    EXPECT_EQ(rec.Count("|TNwTCPSocket::End() close a socket\n"), 2);
+    EXPECT_EQ(NetRecorder::LevelOf("TNwTCPSocket::End() close a socket\n"), 4);
+    EXPECT_EQ(rec.Count("|TNwTCPSocket::Killing a TCP socket\n"), 3);
+}
+
+TEST_F(TcpSocketTest, WithoutTheCipherWordsASocketNeitherConnectsNorListens)
+{
+    plat::SetInstallFolder("/nonexistent-install");
+    NetRecorder rec;
+    TNwTCPSocket socket;
+    EXPECT_FALSE(socket.HasCipherWords());
+    EXPECT_TRUE(rec.HasText("network.cipher.tcp"));
+    EXPECT_EQ(socket.Connect("127.0.0.1", m_iPort, 0.0f, false, false), -1);
+    EXPECT_EQ(socket.Listen(), -1);
+    EXPECT_EQ(socket.GetState(), _TNwSocketBase::STATE_IDLE);
+}
