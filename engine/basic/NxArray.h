@@ -23,14 +23,16 @@ namespace Unfinished
 template <typename T>
 class BaseArray
 {
-    static_assert(IsBitwiseMovable<T>::value,
-                  "engine arrays move elements as bytes: the element type must hold no pointer into itself "
-                  "(declare it with NX_BITWISE_MOVABLE)");
-
 public:
     // Types with constructors or destructors keep live objects in every slot.
-    static constexpr bool CONSTRUCTED =
-        !(std::is_trivially_default_constructible<T>::value && std::is_trivially_destructible<T>::value);
+    // (Checked where used, so that a type may hold an array of itself.)
+    static constexpr bool Constructed()
+    {
+        static_assert(IsBitwiseMovable<T>::value,
+                      "engine arrays move elements as bytes: the element type must hold no pointer into itself "
+                      "(declare it with NX_BITWISE_MOVABLE)");
+        return !(std::is_trivially_default_constructible<T>::value && std::is_trivially_destructible<T>::value);
+    }
 
     BaseArray() {}
     ~BaseArray() { Free(); }
@@ -122,7 +124,7 @@ public:
             return true;
         // The removed element is released before the others move over it, or
         // what it owns would be lost.
-        if constexpr (CONSTRUCTED)
+        if constexpr (Constructed())
             m_pData[i].~T();
         std::memmove(static_cast<void*>(m_pData + i), static_cast<const void*>(m_pData + i + 1),
                      sizeof(T) * (m_uCount - i));
@@ -165,7 +167,7 @@ protected:
     static T* Allocate(uint32_t uCapacity)
     {
         T* p = static_cast<T*>(::operator new(sizeof(T) * size_t(uCapacity), std::align_val_t(alignof(T))));
-        if constexpr (CONSTRUCTED)
+        if constexpr (Constructed())
         {
             for (uint32_t i = 0; i < uCapacity; ++i)
                 new (p + i) T();
@@ -176,7 +178,7 @@ protected:
     }
     static void Deallocate(T* p, uint32_t uCapacity)
     {
-        if constexpr (CONSTRUCTED)
+        if constexpr (Constructed())
             for (uint32_t i = 0; i < uCapacity; ++i)
                 p[i].~T();
         ::operator delete(static_cast<void*>(p), std::align_val_t(alignof(T)));

@@ -13,12 +13,16 @@ struct EngineLog
     std::mutex mutex;
     std::FILE* pFile = nullptr;
     bool bTried = false; // the default file was tried once
+    bool bOwned = false;  // opened here, closed here
 
-    ~EngineLog()
+    void Close()
     {
-        if (pFile)
+        if (pFile && bOwned)
             std::fclose(pFile);
+        pFile = nullptr;
+        bOwned = false;
     }
+    ~EngineLog() { Close(); }
 };
 
 EngineLog& TheLog()
@@ -32,13 +36,21 @@ bool LogOpen(const char* pcPath)
 {
     EngineLog& log = TheLog();
     std::lock_guard<std::mutex> guard(log.mutex);
-    if (log.pFile)
-        std::fclose(log.pFile);
-    log.pFile = nullptr;
+    log.Close();
     log.bTried = true;
     if (pcPath && *pcPath)
         log.pFile = std::fopen(pcPath, "w");
+    log.bOwned = log.pFile != nullptr;
     return log.pFile != nullptr;
+}
+
+void LogToStream(std::FILE* pStream)
+{
+    EngineLog& log = TheLog();
+    std::lock_guard<std::mutex> guard(log.mutex);
+    log.Close();
+    log.bTried = true;
+    log.pFile = pStream;
 }
 
 void LogClose()
@@ -56,6 +68,7 @@ void LogPrintf(const char* pcFormat, ...)
     {
         log.bTried = true;
         log.pFile = std::fopen("engine.rep", "w");
+        log.bOwned = log.pFile != nullptr;
     }
     if (!log.pFile)
         return;

@@ -65,6 +65,16 @@ void StringBase<Derived, C>::Clear()
 }
 
 template <typename Derived, typename C>
+void StringBase<Derived, C>::Free()
+{
+    delete[] m_pcHeap;
+    m_pcHeap = nullptr;
+    m_uCapacity = 0;
+    m_uLength = 0;
+    m_acInline[0] = 0;
+}
+
+template <typename Derived, typename C>
 void StringBase<Derived, C>::Assign(const C* pcText, uint32_t uUnits)
 {
     const C* pcOwn = c_str();

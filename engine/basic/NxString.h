@@ -88,6 +88,8 @@ public:
     void Reserve(uint32_t uUnits);
     C* SetLength(uint32_t uUnits);
     void Clear();
+    // Empty, and the heap buffer released.
+    void Free();
     const C* c_str() const { return m_pcHeap ? m_pcHeap : m_acInline; }
     uint32_t Length() const { return m_uLength; }
     uint32_t Capacity() const { return m_uCapacity; }

@@ -14,21 +14,7 @@
 #include <thread>
 #include <vector>
 
-namespace
-{
-// Sends the engine log to a file of the test's own and reads it back.
-class LogCapture
-{
-public:
-    LogCapture() : m_sPath(m_dir / "engine.rep") { EXPECT_TRUE(Nx::LogOpen(m_sPath.c_str())); }
-    ~LogCapture() { Nx::LogOpen("engine_test.rep"); }
-    std::string Text() const { return NxTest::ReadFile(m_sPath); }
-
-private:
-    NxTest::TempDir m_dir;
-    std::string m_sPath;
-};
-} // namespace
+using NxTest::LogCapture;
 
 TEST(EngineClock, FrameTimesFromTheMonotonicClock)
 {

@@ -1,6 +1,8 @@
 // Helpers shared by the engine tests.
 #pragma once
 
+#include "basic/NxLog.h"
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -53,6 +55,19 @@ inline bool FileExists(const std::string& sPath)
     struct stat st;
     return ::stat(sPath.c_str(), &st) == 0;
 }
+
+// Sends the engine log to a file of the test's own for the scope, and reads it.
+class LogCapture
+{
+public:
+    LogCapture() : m_sPath(m_dir / "engine.rep") { Nx::LogOpen(m_sPath.c_str()); }
+    ~LogCapture() { Nx::LogOpen("engine_test.rep"); }
+    std::string Text() const { return ReadFile(m_sPath); }
+
+private:
+    TempDir m_dir;
+    std::string m_sPath;
+};
 
 // Hex text of bytes, "0a ff ...", for golden comparisons.
 inline std::string Hex(const void* p, size_t n)

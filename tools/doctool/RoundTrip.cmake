@@ -1,0 +1,26 @@
+# Runs the converter: text to binary, binary to text; the texts must match, and
+# bad use must fail.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+
+function(run expect_ok)
+  execute_process(COMMAND ${DOCTOOL} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(expect_ok AND NOT rc EQUAL 0)
+    message(FATAL_ERROR "doctool ${ARGN} failed (${rc}): ${out}${err}")
+  endif()
+  if(NOT expect_ok AND rc EQUAL 0)
+    message(FATAL_ERROR "doctool ${ARGN} should have failed: ${out}${err}")
+  endif()
+endfunction()
+
+run(TRUE --keys ${KEYS} to-binary ${SAMPLE} ${WORK}/sample.bcs)
+run(TRUE --keys ${KEYS} to-text ${WORK}/sample.bcs ${WORK}/sample.cs)
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SAMPLE} ${WORK}/sample.cs RESULT_VARIABLE differ)
+if(differ)
+  message(FATAL_ERROR "the text after the binary round trip differs from ${SAMPLE}")
+endif()
+run(TRUE --keys ${KEYS} check ${WORK}/sample.bcs ${SAMPLE})
+run(FALSE --keys ${KEYS} to-text ${WORK}/missing.bcs ${WORK}/out.cs)
+run(FALSE --keys ${WORK}/no-keys.cfg to-binary ${SAMPLE} ${WORK}/out.bcs)
+run(FALSE to-binary)
+run(FALSE --keys ${KEYS} sideways ${SAMPLE} ${WORK}/out.cs)
