@@ -1,0 +1,165 @@
+// Loading a table of 100,000 cells (10,000 rows of 10 columns of short texts)
+// from its text form and from its binary form, and reading and uncompressing
+// the same .btb bytes raw. The .btb load should stay within 3x of the raw read:
+// it adds only the walk over the body and one string per cell.
+// BM_BtbVsRaw times both in every iteration (processor time) and reports the ratio.
+#include "Utility/TUtTable.h"
+
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+const int kRows = 10000;
+const int kColumns = 10;
+
+std::string TempBase()
+{
+    const char* pcDir = std::getenv("TMPDIR");
+    return std::string(pcDir ? pcDir : "/tmp") + "/dv_tablebench_" + std::to_string(::getpid());
+}
+
+// Both forms of the table, written once.
+const std::string& Files()
+{
+    static const std::string s_sBase = []
+    {
+        static const char* const apcWords[] = {"长剑", "sword", "12345", "", "盾牌,木制", "0.75", "lobby", "#7"};
+        TUtTable table;
+        TUtTableListData* pTable = new TUtTableListData;
+        pTable->SetTableID(0);
+        const int32_t aiSizes[] = {kRows, kColumns};
+        pTable->SetDimensions(aiSizes, 2);
+        uint32_t x = 0x2545F491u;
+        for (int i = 0; i < kRows * kColumns; ++i)
+        {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            pTable->SetCell(i, i % kColumns == 0 ? TUtString(i / kColumns) : TUtString(apcWords[x % 8]));
+        }
+        table.AddTable(pTable);
+        const std::string sBase = TempBase();
+        table.Save(sBase.c_str(), true);
+        table.Save(sBase.c_str(), false);
+        return sBase;
+    }();
+    return s_sBase;
+}
+
+struct Cleanup
+{
+    ~Cleanup()
+    {
+        ::unlink((TempBase() + ".btb").c_str());
+        ::unlink((TempBase() + ".tab").c_str());
+    }
+} s_Cleanup;
+
+// The table is handed back so that its release is not timed as part of the load.
+std::unique_ptr<TUtTable> LoadForm(const char* pcExtension)
+{
+    std::unique_ptr<TUtTable> pTable(new TUtTable);
+    const bool bOK = pTable->Load((Files() + pcExtension).c_str());
+    benchmark::DoNotOptimize(bOK);
+    return pTable;
+}
+
+// What the .btb load cannot avoid: reading the file and uncompressing its body.
+void RawRead(std::vector<uint8_t>& plain)
+{
+    FILE* pFile = std::fopen((Files() + ".btb").c_str(), "rb");
+    std::vector<uint8_t> file;
+    uint8_t ac[65536];
+    for (size_t n; (n = std::fread(ac, 1, sizeof ac, pFile)) > 0;)
+        file.insert(file.end(), ac, ac + n);
+    std::fclose(pFile);
+    const uint32_t uPacked = uint32_t(file[0]) | uint32_t(file[1]) << 8 | uint32_t(file[2]) << 16 |
+                             uint32_t(file[3]) << 24;
+    const uint8_t* pEnd = file.data() + 4 + uPacked;
+    const uint32_t uPlain = uint32_t(pEnd[0]) | uint32_t(pEnd[1]) << 8 | uint32_t(pEnd[2]) << 16 |
+                            uint32_t(pEnd[3]) << 24;
+    plain.resize(uPlain);
+    uLongf n = uPlain;
+    uncompress(plain.data(), &n, file.data() + 4, uPacked);
+}
+
+double ThreadSeconds()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+void BM_LoadTab(benchmark::State& state)
+{
+    Files();
+    for (auto _ : state)
+    {
+        std::unique_ptr<TUtTable> pTable = LoadForm(".tab");
+        state.PauseTiming();
+        pTable.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kRows * kColumns);
+}
+
+void BM_LoadBtb(benchmark::State& state)
+{
+    Files();
+    for (auto _ : state)
+    {
+        std::unique_ptr<TUtTable> pTable = LoadForm(".btb");
+        state.PauseTiming();
+        pTable.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kRows * kColumns);
+}
+
+void BM_RawReadUncompress(benchmark::State& state)
+{
+    Files();
+    std::vector<uint8_t> plain;
+    for (auto _ : state)
+    {
+        RawRead(plain);
+        benchmark::DoNotOptimize(plain.data());
+    }
+}
+
+void BM_BtbVsRaw(benchmark::State& state)
+{
+    Files();
+    std::vector<uint8_t> plain;
+    double dLoad = 0, dRaw = 0;
+    for (auto _ : state)
+    {
+        const double t0 = ThreadSeconds();
+        std::unique_ptr<TUtTable> pTable = LoadForm(".btb");
+        const double t1 = ThreadSeconds();
+        pTable.reset();
+        const double t1b = ThreadSeconds();
+        RawRead(plain);
+        const double t2 = ThreadSeconds();
+        dLoad += t1 - t0;
+        dRaw += t2 - t1b;
+        state.SetIterationTime(t1 - t0);
+    }
+    state.counters["btb_to_raw"] = dRaw > 0 ? dLoad / dRaw : 0;
+}
+} // namespace
+
+BENCHMARK(BM_LoadTab)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadBtb)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawReadUncompress)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BtbVsRaw)->UseManualTime()->Unit(benchmark::kMillisecond);
