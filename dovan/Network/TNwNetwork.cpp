@@ -13,6 +13,32 @@
 namespace
 {
 bool s_bInitialized = false;
+
+std::vector<uint32_t> SystemResolver(const char* pcHostName)
+{
+    std::vector<uint32_t> addresses;
+    addrinfo hints;
+    std::memset(&hints, 0, sizeof(hints));
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* pList = nullptr;
+    if (getaddrinfo(pcHostName, nullptr, &hints, &pList) != 0)
+        return addresses;
+    for (addrinfo* p = pList; p; p = p->ai_next)
+        if (p->ai_family == AF_INET && p->ai_addr)
+            addresses.push_back(reinterpret_cast<const sockaddr_in*>(p->ai_addr)->sin_addr.s_addr);
+    freeaddrinfo(pList);
+    return addresses;
+}
+
+TNwResolver s_pfnResolver = &SystemResolver;
+} // namespace
+
+TNwResolver TNwNetwork::SetResolver(TNwResolver pfnResolver)
+{
+    TNwResolver pfnOld = s_pfnResolver;
+    s_pfnResolver = pfnResolver ? pfnResolver : &SystemResolver;
+    return pfnOld;
 }
 
 bool TNwNetwork::Initialize()
@@ -59,28 +85,19 @@ TUtString TNwNetwork::GetHostIP(const char* pcHostName)
     if (!IsHostName(pcHostName))
         return TUtString();
 
-    addrinfo hints;
-    std::memset(&hints, 0, sizeof(hints));
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* pList = nullptr;
-    if (getaddrinfo(pcHostName, nullptr, &hints, &pList) != 0 || !pList)
-        return TUtString();
-
+    std::vector<uint32_t> addresses = s_pfnResolver(pcHostName);
     TUtString sFirst;
     int iNumber = 0;
-    for (addrinfo* p = pList; p; p = p->ai_next)
+    for (uint32_t nAddress : addresses)
     {
-        if (p->ai_family != AF_INET || !p->ai_addr)
-            continue;
         char acText[INET_ADDRSTRLEN];
-        const sockaddr_in* pAddr = reinterpret_cast<const sockaddr_in*>(p->ai_addr);
-        if (!inet_ntop(AF_INET, &pAddr->sin_addr, acText, sizeof(acText)))
+        in_addr addr;
+        addr.s_addr = nAddress;
+        if (!inet_ntop(AF_INET, &addr, acText, sizeof(acText)))
             continue;
         std::printf(">>>>>>>>>>>>>>>>ip%d:%s\n", ++iNumber, acText);
         if (iNumber == 1)
             sFirst = acText;
     }
-    freeaddrinfo(pList);
     return sFirst;
 }

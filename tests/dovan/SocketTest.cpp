@@ -35,7 +35,9 @@ TEST(SockAddr, NullTextIsAnyAndDottedQuadIsNetworkOrder)
     TNwSockAddr named("localhost", 80);
     EXPECT_TRUE(named.Equals(web));
     EXPECT_FALSE(named.Equals(TNwSockAddr("127.0.0.1", 81)));
-    EXPECT_EQ(TNwSockAddr("no-such-host.invalid", 5).IPText(), "0.0.0.0");
+    FakeNames names;
+    EXPECT_EQ(TNwSockAddr("unknown.example", 5).IPText(), "0.0.0.0");
+    EXPECT_EQ(TNwSockAddr("game.example", 5).IPText(), "1.2.3.4");
 }
 
 TEST(Network, StartUpIsIdempotentAndNamesResolveOnlyWhenTheyBeginWithALetter)

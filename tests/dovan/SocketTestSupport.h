@@ -2,12 +2,15 @@
 // socket's readiness (events, not timing).
 #pragma once
 
+#include "Network/TNwNetwork.h"
 #include "Utility/TUtReport.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include <string>
 #include <vector>
@@ -83,3 +86,31 @@ inline bool WaitFor(int iHandle, short nEvents)
     pollfd fd{iHandle, nEvents, 0};
     return ::poll(&fd, 1, 5000) > 0;
 }
+
+// Names resolved without the system's resolver: game.example has two
+// addresses, localhost one, every other name none.
+inline int& FakeLookups()
+{
+    static int s_iCount = 0;
+    return s_iCount;
+}
+
+inline std::vector<uint32_t> FakeResolver(const char* pcName)
+{
+    ++FakeLookups();
+    if (std::strcmp(pcName, "game.example") == 0)
+        return {inet_addr("1.2.3.4"), inet_addr("5.6.7.8")};
+    if (std::strcmp(pcName, "localhost") == 0)
+        return {inet_addr("127.0.0.1")};
+    return {};
+}
+
+class FakeNames
+{
+public:
+    FakeNames() : m_pfnOld(TNwNetwork::SetResolver(&FakeResolver)) {}
+    ~FakeNames() { TNwNetwork::SetResolver(m_pfnOld); }
+
+private:
+    TNwResolver m_pfnOld;
+};

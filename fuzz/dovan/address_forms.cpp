@@ -1,0 +1,59 @@
+// Address forms from outside: the wire form read from a bit stream (first
+// byte's low bit: typed mode), then printed, compared and assigned; and the
+// same bytes as dotted-quad text.
+#include "Network/TDsAddress.h"
+#include "Network/TNwNetwork.h"
+#include "Utility/TUtLog.h"
+#include "Utility/TUtMemoryStream.h"
+#include "Utility/TUtReport.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace
+{
+void Quiet(int, int, const char*, const char*) {}
+
+// No real lookups: every name is unknown.
+std::vector<uint32_t> NoNames(const char*)
+{
+    return {};
+}
+
+bool Setup()
+{
+    TUtSetReportHook(&Quiet);
+    debug_out.SetConsoleOutput(false);
+    debug_out.SetFileOutput(false, true);
+    TNwNetwork::Initialize();
+    TNwNetwork::SetResolver(&NoNames);
+    return true;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
+{
+    static bool s_bInit = Setup();
+    (void)s_bInit;
+    if (nSize < 2 || nSize > 65536)
+        return 0;
+
+    std::vector<uint8_t> bytes(pData + 1, pData + nSize);
+    TUtMemoryStream stream(bytes.data(), int32_t(bytes.size()), 0, uint32_t(bytes.size() * 8));
+    stream.SetCheckedMode((pData[0] & 1) != 0);
+    TDsAddress address;
+    if (address.SerializeFrom(stream))
+    {
+        TDsAddress copy;
+        copy = address;
+        (void)address.ToString();
+        (void)address.IsAssigned(true);
+        (void)address.Equal(copy, true);
+    }
+
+    std::string sText(reinterpret_cast<const char*>(pData), nSize);
+    (void)TDsAddress::StringToIP(TUtString(sText.c_str()));
+    return 0;
+}
