@@ -1,0 +1,94 @@
+// Arbitrary bit strings through the receive path of messages: key, then the
+// message's fields, built through a factory that holds the core messages, a
+// typed message with a string and a stream message. The first byte picks new
+// instances or the shared prototypes and where the first key starts. Every
+// message built is written again and copied; nothing may read past the input.
+#include "Distributed/TDsCoreMsg.h"
+#include "Distributed/TDsStreamMsg.h"
+#include "Utility/TUtMemoryStream.h"
+#include "Utility/TUtReport.h"
+#include "Utility/TUtSerialFactEntry.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+namespace
+{
+void Quiet(int, int, const char*, const char*) {}
+
+class FuzzTypedMsg : public TDsMsg
+{
+    TDS_MSG_CLASS(FuzzTypedMsg, 3)
+    FuzzTypedMsg() { SetBaseType(104); }
+    bool SerializeTo(TUtStream& s) override
+    {
+        return s.WriteInt(m_iA, 17) && s.WriteString(m_sText) && s.WriteBool(m_bFlag) && s.WriteFloat(m_fValue, 32);
+    }
+    bool SerializeFrom(TUtStream& s) override
+    {
+        return s.ReadInt(m_iA, 17) && s.ReadString(m_sText) && s.ReadBool(m_bFlag) && s.ReadFloat(m_fValue, 32);
+    }
+    int m_iA = 0;
+    TUtString m_sText;
+    bool m_bFlag = false;
+    float m_fValue = 0;
+};
+
+class FuzzStreamMsg : public TDsStreamMsgT<64>
+{
+    TDS_MSG_CLASS(FuzzStreamMsg, 4)
+    FuzzStreamMsg() { SetBaseType(104); }
+};
+
+TDsSerializableFactory& Factory()
+{
+    static TDsSerializableFactory* s_pFactory = [] {
+        TUtSetReportHook(&Quiet);
+        auto* f = new TDsSerializableFactory();
+        f->SetRegistryRange(0, TDS_MAX_SYSTEM_ID, 1, TDS_MAX_MSG_ID);
+        f->MergeFactory(TDsSystemMsgFactory(), false);
+        f->RegisterFactoryEntry(new TUtSerialFactEntryT<FuzzTypedMsg>());
+        f->RegisterFactoryEntry(new TUtSerialFactEntryT<FuzzStreamMsg>());
+        return f;
+    }();
+    return *s_pFactory;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1 || size > 4096)
+        return 0;
+    TDsSerializableFactory& factory = Factory();
+    const bool bNew = (data[0] & 1) != 0;
+    const uint32_t uStart = (data[0] >> 1) & 7;
+    // An exact-size copy, so that the sanitizer sees any read past the input.
+    const size_t uBytes = size - 1;
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[uBytes > 0 ? uBytes : 1]);
+    if (uBytes > 0)
+        std::memcpy(buffer.get(), data + 1, uBytes);
+    if (uBytes == 0)
+        return 0;
+    TUtMemoryStream in(buffer.get(), int32_t(uBytes), 0, uint32_t(uBytes * 8));
+    in.SetBitPos(uStart);
+
+    for (int i = 0; i < 64 && in.GetPos() >= 0 && uint32_t(in.GetPos()) < in.GetCapacity(); ++i)
+    {
+        bool bError = false;
+        TDsMsg* pMsg = TDsMsg::UnSerialize(in, factory, bNew, bError);
+        if (pMsg == nullptr)
+        {
+            if (!bError)
+                __builtin_trap();
+            break;
+        }
+        TUtMemoryStream out(8192);
+        pMsg->SerializeWithKey(out);
+        out.GetErrorState(true);
+        delete factory.ConstructCopy(*pMsg);
+        if (bNew)
+            delete pMsg;
+    }
+    return 0;
+}
