@@ -5,10 +5,12 @@
 #include "Utility/TUtPath.h"
 #include "Utility/TUtProcess.h"
 #include "Utility/TUtReport.h"
+
 #include "Utility/TUtTime.h"
 #include "platform/Console.h"
 
 #include <atomic>
+#include <cstring>
 #include <cstdio>
 #include <string>
 
@@ -204,6 +206,19 @@ void TUtLog::DisplayMsg(int iMode, int iKind, TUtLogLineEnd eNewline, const char
 
 void TUtLog::DisplayText(int iMode, int iKind, const char* pcTitle, const char* pcText)
 {
+    if (!pcText)
+        pcText = "";
+    // No title and no kind: a plain line, as written with <<, ended once.
+    if ((!pcTitle || !*pcTitle) && !(iKind >= TUT_LOG_ERROR && iKind <= TUT_LOG_THIRD))
+    {
+        if (iMode != 0)
+            m_pfnDisplay(iMode, "", pcText);
+        *this << pcText;
+        const size_t uLength = std::strlen(pcText);
+        if (uLength == 0 || pcText[uLength - 1] != '\n')
+            *this << "\n";
+        return;
+    }
     if (iKind >= TUT_LOG_ERROR && iKind <= TUT_LOG_THIRD)
         DisplayMsg(iMode, iKind, pcTitle, "%s", pcText ? pcText : "");
     else

@@ -85,7 +85,8 @@ public:
     // Without colours; the kind file's line ends with "\n" only for TUT_LOG_NEWLINE.
     void DisplayMsg(int iMode, int iKind, TUtLogLineEnd eNewline, const char* pcTitle, const char* pcFormat, ...)
         __attribute__((format(printf, 6, 7)));
-    // The text as it is, not used as a format.
+    // The text as it is, not used as a format. No title and no kind: a plain
+    // line, the text alone ended by one newline.
     void DisplayText(int iMode, int iKind, const char* pcTitle, const char* pcText);
 
     void SetConsoleOutput(bool bOn) { m_bConsoleOutput = bOn; }

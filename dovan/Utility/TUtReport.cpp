@@ -11,7 +11,10 @@ std::atomic<TUtReportHook> s_pfnHook{&TUtDefaultReport};
 
 void TUtDefaultReport(int, int, const char* pcTitle, const char* pcText)
 {
-    std::fprintf(stderr, "%s %s\n", pcTitle ? pcTitle : "", pcText ? pcText : "");
+    if (pcTitle && *pcTitle)
+        std::fprintf(stderr, "%s %s\n", pcTitle, pcText ? pcText : "");
+    else
+        std::fprintf(stderr, "%s\n", pcText ? pcText : "");
     std::fflush(stderr);
 }
 

@@ -20,9 +20,10 @@ typedef void (*TUtReportHook)(int iMode, int iKind, const char* pcTitle, const c
 TUtReportHook TUtSetReportHook(TUtReportHook pfnHook);
 TUtReportHook TUtGetReportHook();
 
-// Formats the text (cut to 4095 bytes) and hands it to the hook.
+// Formats the text (cut to 4095 bytes) and hands it to the hook. An empty title
+// with kind 0 is a plain line: the logs write the text alone, ended by one newline.
 void TUtReport(int iMode, int iKind, const char* pcTitle, const char* pcFormat, ...)
     __attribute__((format(printf, 4, 5)));
 
-// The default hook: writes "title text\n" to stderr.
+// The default hook: writes "title text\n" (or "text\n" without a title) to stderr.
 void TUtDefaultReport(int iMode, int iKind, const char* pcTitle, const char* pcText);

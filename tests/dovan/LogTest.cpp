@@ -108,6 +108,18 @@ TEST_F(LogTest, LineFormsOfEachMessageForm)
     EXPECT_EQ(g_shown[1].sTitle, "Fps");
 }
 
+TEST_F(LogTest, ReportWithoutTitleOrKindIsAPlainLine)
+{
+    TUtLog log(TUtString(P("plain").c_str()));
+    log.SetConsoleOutput(false);
+    log.SetDisplayHandler(&RecordDisplay);
+    log.DisplayText(0, 0, "", "cut the String to 1024");
+    log.DisplayText(0, 0, nullptr, "ends itself\n");
+    log.DisplayText(0, TUT_LOG_WARNING, "", "kind keeps the message form");
+    EXPECT_EQ(Get(P("plain.log")), "cut the String to 1024\nends itself\n kind keeps the message form\n");
+    EXPECT_NE(Get(P("plainWr0.log")).find(" :  kind keeps the message form\n"), std::string::npos);
+}
+
 TEST_F(LogTest, NullTitleOrFormatIsReportedInstead)
 {
     TUtLog log(TUtString(P("a").c_str()));

@@ -45,3 +45,12 @@ TEST(Report, DefaultWritesTitleAndTextToStderr)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Net lost 3\n");
     TUtSetReportHook(pfnOld);
 }
+
+TEST(Report, DefaultWritesAPlainLineWithoutTitle)
+{
+    TUtReportHook pfnOld = TUtSetReportHook(nullptr);
+    testing::internal::CaptureStderr();
+    TUtReport(0, 0, "", "cut the String to %d", 1024);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "cut the String to 1024\n");
+    TUtSetReportHook(pfnOld);
+}
