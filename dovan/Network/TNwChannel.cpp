@@ -21,15 +21,21 @@ bool TNwIsNewerMessageNo(int32_t a, int32_t b)
     return (d < 32766 && a > b) || (d >= 32766 && a < b);
 }
 
-namespace
-{
-void DeleteAll(std::list<TNwPacket*>& lst)
+void TNwDeletePackets(std::list<TNwPacket*>& lst)
 {
     for (TNwPacket* p : lst)
         delete p;
     lst.clear();
 }
-} // namespace
+
+bool TNwSpendTimeToLive(TNwPacket* pPacket)
+{
+    int iAge = int(pPacket->Age());
+    if (iAge >= int(pPacket->TimeToLive()))
+        return false;
+    pPacket->SetTimeToLive(uint8_t(pPacket->TimeToLive() - iAge));
+    return true;
+}
 
 // ---------------------------------------------------------------------------
 // TNwPieceAssembler
@@ -138,15 +144,20 @@ TNwTCPSendChannel::TNwTCPSendChannel(_TNwSocketBase* pSocket)
 
 TNwTCPSendChannel::~TNwTCPSendChannel()
 {
-    DeleteAll(m_lstPackets);
+    TNwDeletePackets(m_lstPackets);
 }
 
-void TNwTCPSendChannel::_Queue(TNwPacket* pPacket, int iMessageNo)
+void TNwSetSinglePiece(TNwPacket* pPacket, int iMessageNo)
 {
     pPacket->SetPieceCount(1);
     pPacket->SetPieceIndex(0);
     pPacket->SetPieceSize(uint16_t(pPacket->PayloadSize()));
     pPacket->SetMessageNo(uint16_t(iMessageNo));
+}
+
+void TNwTCPSendChannel::_Queue(TNwPacket* pPacket, int iMessageNo)
+{
+    TNwSetSinglePiece(pPacket, iMessageNo);
     m_lstPackets.push_back(pPacket);
 }
 
@@ -208,7 +219,7 @@ void TNwTCPSendChannel::Clear()
 {
     m_nMessageNo = 0;
     m_nPartialOffset = 0;
-    DeleteAll(m_lstPackets);
+    TNwDeletePackets(m_lstPackets);
 }
 
 int TNwTCPMostRecentSendChannel::Send(TNwPacket* pPacket, int iMaxPayload)
@@ -255,11 +266,7 @@ int TNwTCPTimeCriticalSendChannel::Send(TNwPacket* pPacket, int iMaxPayload)
 
 bool TNwTCPTimeCriticalSendChannel::_PrepareFront(TNwPacket* pPacket)
 {
-    int iAge = int(pPacket->Age());
-    if (iAge >= int(pPacket->TimeToLive()))
-        return false;
-    pPacket->SetTimeToLive(uint8_t(pPacket->TimeToLive() - iAge));
-    return true;
+    return TNwSpendTimeToLive(pPacket);
 }
 
 void TNwTCPTimeCriticalSendChannel::_ReportSendError(int iResult)
@@ -277,7 +284,7 @@ TNwTCPReceiveChannel::TNwTCPReceiveChannel(_TNwSocketBase* pSocket)
 
 TNwTCPReceiveChannel::~TNwTCPReceiveChannel()
 {
-    DeleteAll(m_lstPackets);
+    TNwDeletePackets(m_lstPackets);
 }
 
 bool TNwTCPReceiveChannel::PutPacket(TNwPacket* pPacket)
@@ -301,7 +308,7 @@ TNwPacket* TNwTCPReceiveChannel::GetPacket()
 
 void TNwTCPReceiveChannel::Clear()
 {
-    DeleteAll(m_lstPackets);
+    TNwDeletePackets(m_lstPackets);
     m_assembler.Clear();
 }
 
@@ -325,7 +332,7 @@ TNwPacket* TNwTCPMostRecentReceiveChannel::GetPacket()
     TNwPacket* pNewest = m_lstPackets.back();
     m_lstPackets.pop_back();
     int iDeleted = int(m_lstPackets.size());
-    DeleteAll(m_lstPackets);
+    TNwDeletePackets(m_lstPackets);
     if (iDeleted > 0)
         TNwDebugLine(TNW_LINE_KEEP_LEVEL,
                      "TNwTCPMostRecentReceiveChannel::GetPacket, delete %d obselete packets\n", iDeleted);

@@ -20,6 +20,14 @@ int TNwNextMessageNo(int32_t& riCounter);
 // when d < 32766 and a > b, or d >= 32766 and a < b (a wrap).
 bool TNwIsNewerMessageNo(int32_t a, int32_t b);
 
+// Marks a packet as the single piece of message iMessageNo.
+void TNwSetSinglePiece(TNwPacket* pPacket, int iMessageNo);
+void TNwDeletePackets(std::list<TNwPacket*>& lst);
+// A time-critical packet whose turn to be written came: false when its age
+// (whole seconds) reached its time to live, else its time to live is lowered
+// by its age and true.
+bool TNwSpendTimeToLive(TNwPacket* pPacket);
+
 class TNwSendChannel
 {
 public:

@@ -375,11 +375,12 @@ bool TNwPacket::Encrypt(TNwEncryptor& encryptor)
     return true;
 }
 
-bool TNwPacket::Decrypt(TNwEncryptor& encryptor, int32_t& riLastSequence, bool bCommit)
+bool TNwPacket::Decrypt(TNwEncryptor& encryptor, int32_t& riLastSequence, bool bCommit, bool bReport)
 {
     if (!HasValidLength())
     {
-        TNwDebugOut("TNwPacket::Decrypt(), bad packet length\n");
+        if (bReport)
+            TNwDebugOut("TNwPacket::Decrypt(), bad packet length\n");
         return false;
     }
     encryptor.SaveState();
@@ -391,7 +392,8 @@ bool TNwPacket::Decrypt(TNwEncryptor& encryptor, int32_t& riLastSequence, bool b
     {
         if (-iUpdateCnt < 32766)
         {
-            TNwDebugOut("TNwPacket::Encounter an out-of-order packet, undecryptable\n");
+            if (bReport)
+                TNwDebugOut("TNwPacket::Encounter an out-of-order packet, undecryptable\n");
             return false;
         }
         // The sender's counter wrapped.
@@ -400,12 +402,14 @@ bool TNwPacket::Decrypt(TNwEncryptor& encryptor, int32_t& riLastSequence, bool b
     if (iUpdateCnt < 0)
     {
         // Only a sequence number no sender produces (above 65529) gets here.
-        TNwDebugOut("TNwPacket::Decrypt(), bad sequence number\n");
+        if (bReport)
+            TNwDebugOut("TNwPacket::Decrypt(), bad sequence number\n");
         return false;
     }
     if (iUpdateCnt == 0)
     {
-        TNwDebugOut("TNwPacket::Decrypt(), duplicated packet received\n");
+        if (bReport)
+            TNwDebugOut("TNwPacket::Decrypt(), duplicated packet received\n");
         return false;
     }
     if (iUpdateCnt > 1)
@@ -414,7 +418,8 @@ bool TNwPacket::Decrypt(TNwEncryptor& encryptor, int32_t& riLastSequence, bool b
 
     if (encryptor.CheckWord(Length(), TNwEncryptor::CHECK_STREAM) != CryptCheck())
     {
-        TNwDebugOut("TNwPacket::Decrypt(), size check fail\n");
+        if (bReport)
+            TNwDebugOut("TNwPacket::Decrypt(), size check fail\n");
         encryptor.RestoreState();
         return false;
     }

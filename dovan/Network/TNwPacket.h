@@ -141,7 +141,9 @@ public:
     // impossible sequence number or a failed crypt check, and the encryptor is
     // then as before. With commit the receive state moves to this packet;
     // without, the call only looks ahead.
-    bool Decrypt(TNwEncryptor& encryptor, int32_t& riLastSequence, bool bCommit);
+    // bReport false keeps the refusals out of the log (a look-ahead that is
+    // expected to fail for all but one of several receivers).
+    bool Decrypt(TNwEncryptor& encryptor, int32_t& riLastSequence, bool bCommit, bool bReport = true);
     void SetCheckSum();
     // False on a mismatch; the checksum field is left at zero.
     bool CheckCheckSum();

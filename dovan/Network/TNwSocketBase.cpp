@@ -1,6 +1,9 @@
 #include "Network/TNwSocketBase.h"
 
 #include "Network/TNwChannel.h"
+#include "Network/TNwDebug.h"
+#include "Network/TNwPacket.h"
+#include "Utility/TUtAssert.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -133,4 +136,46 @@ void _TNwSocketBase::_SplitBudget(int iFlushBudget, int32_t aiBudgets[CHANNEL_CO
         double d = double(iFlushBudget) * s_adFraction[i];
         aiBudgets[i] = d >= double(INT32_MAX) ? INT32_MAX : d <= double(INT32_MIN) ? INT32_MIN : int32_t(d);
     }
+}
+
+void _TNwSocketBase::_QueueInChannel(TNwPacket* pPacket, int iPacketType, int iTimeToLive, int iSendArgument)
+{
+    if (iPacketType == PT_TIME_CRITICAL)
+    {
+        pPacket->SetTimeToLive(uint8_t(iTimeToLive));
+        pPacket->Stamp();
+    }
+    m_apSendChannels[iPacketType]->Send(pPacket, iSendArgument);
+}
+
+void _TNwSocketBase::_ClearChannels()
+{
+    for (int i = 0; i < CHANNEL_COUNT; ++i)
+    {
+        m_apSendChannels[i]->Clear();
+        m_apReceiveChannels[i]->Clear();
+        m_abSendBufferFull[i] = 0;
+    }
+}
+
+TNwPacket* _TNwSocketBase::_TakeInRotation(int32_t& riIndex)
+{
+    for (int i = 0; i < PT_SYSTEM_PACKET; ++i)
+    {
+        int nQIndex = riIndex + i;
+        if (nQIndex >= PT_SYSTEM_PACKET)
+            nQIndex -= PT_SYSTEM_PACKET;
+        TUT_ASSERT(nQIndex >= 0 && nQIndex < 7);
+        if (TNwPacket* p = m_apReceiveChannels[nQIndex]->GetPacket())
+        {
+            riIndex = nQIndex + 1 >= PT_SYSTEM_PACKET ? 0 : nQIndex + 1;
+            return p;
+        }
+    }
+    return nullptr;
+}
+
+void _TNwSocketBase::_ReportMissingWords(const char* pcTitle)
+{
+    TNwReportError(pcTitle, "no cipher words in the key file, the socket cannot be used\n");
 }

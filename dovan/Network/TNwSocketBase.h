@@ -111,6 +111,16 @@ protected:
     static void _SplitBudget(int iFlushBudget, int32_t aiBudgets[CHANNEL_COUNT]);
     // Deletes the fourteen channels.
     void _DeleteChannels();
+    // Hands a packet to the send channel of its type; a time-critical packet
+    // takes its time to live and its age starts now.
+    void _QueueInChannel(TNwPacket* pPacket, int iPacketType, int iTimeToLive, int iSendArgument);
+    // Empties every channel and lowers the full flags (a closed connection).
+    void _ClearChannels();
+    // The next packet of channels 0-5 in rotation from riIndex, which moves
+    // past the channel that gave one; null when none holds a packet.
+    TNwPacket* _TakeInRotation(int32_t& riIndex);
+    // The error of a socket whose cipher words are missing from the key file.
+    static void _ReportMissingWords(const char* pcTitle);
 
     int32_t m_iNextTcpSequence;
     int32_t m_iLastTcpSequence;

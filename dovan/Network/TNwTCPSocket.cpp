@@ -229,14 +229,6 @@ bool TNwTCPSocket::Bind(const char* pcIP, int iPort)
     return m_pSocket->Bind(TNwSockAddr(pcIP, iPort)) == 0;
 }
 
-namespace
-{
-void MissingWords(const char* pcTitle)
-{
-    TNwReportError(pcTitle, "no TCP cipher words in the key file, the socket cannot be used\n");
-}
-} // namespace
-
 int TNwTCPSocket::Listen()
 {
     if (m_iState == STATE_CONNECTED)
@@ -246,7 +238,7 @@ int TNwTCPSocket::Listen()
     }
     if (!m_bCipherWords)
     {
-        MissingWords("TNwTCPSocket::Listen() error !");
+        _ReportMissingWords("TNwTCPSocket::Listen() error !");
         return -1;
     }
     int r = m_pSocket->Listen(LISTEN_BACKLOG);
@@ -277,7 +269,7 @@ int TNwTCPSocket::Connect(const char* pcHost, int iPort, float fTimeout, bool bW
         return -1;
     if (!m_bCipherWords)
     {
-        MissingWords("TNwTCPSocket::Connect() error !");
+        _ReportMissingWords("TNwTCPSocket::Connect() error !");
         return -1;
     }
     m_fConnectTimeout = fTimeout;
@@ -345,12 +337,7 @@ void TNwTCPSocket::Close(bool bOrderly)
         m_pSocket->Close();
     else
         m_pSocket->Reset();
-    for (int i = 0; i < CHANNEL_COUNT; ++i)
-    {
-        m_apSendChannels[i]->Clear();
-        m_apReceiveChannels[i]->Clear();
-        m_abSendBufferFull[i] = 0;
-    }
+    _ClearChannels();
     // Bytes of the old connection must not start the next one's stream.
     m_streamQueue.Clear();
     m_nPacketsSent = m_nPacketsReceived = 0;
@@ -381,12 +368,7 @@ int TNwTCPSocket::Send(TNwPacket* pPacket, int iPacketType, bool bFlush, uint32_
         delete pPacket;
         return -1;
     }
-    if (iPacketType == PT_TIME_CRITICAL)
-    {
-        pPacket->SetTimeToLive(uint8_t(iTimeToLive));
-        pPacket->Stamp();
-    }
-    m_apSendChannels[iPacketType]->Send(pPacket, m_nQueueSizeArgument);
+    _QueueInChannel(pPacket, iPacketType, iTimeToLive, m_nQueueSizeArgument);
     if (bFlush)
         _Send();
     return 0;
@@ -515,20 +497,7 @@ TNwPacket* TNwTCPSocket::ReceivePacket(bool bPull)
 {
     if (bPull && _Receive() != 0)
         return nullptr;
-    for (int i = 0; i < PT_SYSTEM_PACKET; ++i)
-    {
-        int iQueue = m_iReceiveIndex + i;
-        if (iQueue >= PT_SYSTEM_PACKET)
-            iQueue -= PT_SYSTEM_PACKET;
-        TUT_ASSERT(iQueue >= 0 && iQueue < 7);
-        TNwPacket* p = m_apReceiveChannels[iQueue]->GetPacket();
-        if (p)
-        {
-            m_iReceiveIndex = iQueue + 1 >= PT_SYSTEM_PACKET ? 0 : iQueue + 1;
-            return p;
-        }
-    }
-    return nullptr;
+    return _TakeInRotation(m_iReceiveIndex);
 }
 
 // ---------------------------------------------------------------------------

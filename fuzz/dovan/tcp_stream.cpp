@@ -9,6 +9,7 @@
 #include "Network/TNwEncryptor.h"
 #include "Network/TNwPacket.h"
 #include "Network/TNwTCPSocket.h"
+#include "Utility/TUtLog.h"
 #include "Utility/TUtReport.h"
 
 #include <algorithm>
@@ -55,7 +56,8 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
-    static bool s_bInit = (TUtSetReportHook(&Quiet), TNwSetDebugLineHook(&QuietLine), true);
+    static bool s_bInit = (TUtSetReportHook(&Quiet), TNwSetDebugLineHook(&QuietLine),
+                           debug_out.SetConsoleOutput(false), debug_out.SetFileOutput(false, true), true);
     (void)s_bInit;
     if (nSize < 5)
         return 0;

@@ -412,3 +412,22 @@ TEST_F(TcpSocketTest, WithoutTheCipherWordsASocketNeitherConnectsNorListens)
     EXPECT_EQ(socket.Listen(), -1);
     EXPECT_EQ(socket.GetState(), _TNwSocketBase::STATE_IDLE);
 }
+
+TEST_F(TcpSocketTest, CallerMistakesAssert)
+{
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            TNwTCPSocket socket;
+            socket.Send(MakePacket(4), PT_ACK);
+        },
+        testing::ExitedWithCode(1),
+        "Assertion failed, exp: \"iPacketType >= 0 && iPacketType < CHANNEL_COUNT\"");
+    EXPECT_EXIT(
+        {
+            while (TNwTCPSocket::GetInitCount() > 0)
+                TNwTCPSocket::End();
+            TNwTCPSocket::End();
+        },
+        testing::ExitedWithCode(1), "Assertion failed, exp: \"s_nInitCnt > 0\"");
+}
