@@ -444,6 +444,44 @@ std::string ErrorText(int error)
     return p ? std::string(p) : std::string();
 }
 
+// ---------------------------------------------------------------- streams
+
+int64_t StreamBytesLeft(FILE* stream)
+{
+    const off_t pos = ::ftello(stream);
+    if (pos < 0)
+        return -1;
+    struct stat st;
+    const int fd = ::fileno(stream);
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        return st.st_size > pos ? static_cast<int64_t>(st.st_size - pos) : 0;
+    // A stream in memory (or a descriptor of another kind): measured by its end.
+    if (::fseeko(stream, 0, SEEK_END) != 0)
+        return -1;
+    const off_t end = ::ftello(stream);
+    if (::fseeko(stream, pos, SEEK_SET) != 0 || end < 0)
+        return -1;
+    return end > pos ? static_cast<int64_t>(end - pos) : 0;
+}
+
+bool ReadStreamBytes(FILE* stream, std::vector<uint8_t>& out, std::size_t n)
+{
+    const std::size_t kStep = 1u << 20;
+    out.clear();
+    while (out.size() < n)
+    {
+        const std::size_t old = out.size();
+        const std::size_t want = std::min(kStep, n - old);
+        out.resize(old + want);
+        if (std::fread(out.data() + old, 1, want, stream) != want)
+        {
+            out.clear();
+            return false;
+        }
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------- queries
 
 bool PathExists(const char* path)
@@ -462,6 +500,14 @@ bool IsRegularFile(const char* path)
 {
     struct stat st;
     return path && ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool CanReadFile(const char* path)
+{
+    Fd file;
+    file.fd = OpenFile(path, O_RDONLY, 0);
+    struct stat st;
+    return file.fd >= 0 && ::fstat(file.fd, &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool ListDirectory(const std::string& dir, std::vector<DirEntry>& entries)

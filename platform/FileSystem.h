@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -112,11 +113,24 @@ int CopyFile(const char* src, const char* dst);
 // The system's text for an errno value.
 std::string ErrorText(int error);
 
+// ---------------------------------------------------------------- streams
+
+// Bytes between a stream's position and its end: from the file's size for a
+// regular file, otherwise by seeking to the end and back. -1 when the stream
+// cannot tell. Bytes still in a write buffer count only once flushed.
+int64_t StreamBytesLeft(FILE* stream);
+// Reads exactly n bytes into out, which grows as the bytes arrive, so that a count
+// the stream does not hold never sizes an allocation by itself. false (out empty)
+// when the stream ends or fails first.
+bool ReadStreamBytes(FILE* stream, std::vector<uint8_t>& out, std::size_t n);
+
 // ---------------------------------------------------------------- queries
 
 bool PathExists(const char* path); // anything, following links
 bool IsDirectory(const char* path);
 bool IsRegularFile(const char* path);
+// Something other than a folder that opens for reading (a copy from it can start).
+bool CanReadFile(const char* path);
 
 struct DirEntry
 {

@@ -68,7 +68,7 @@ bool TUtCryptFile::Decrypt(void* pTarget, const void* pSource, int32_t iSize)
 
 uint32_t TUtCryptFile::Read(void* pBuffer, uint32_t uSize)
 {
-    _SetCriticalSection lock(m_pCriticalSection);
+    _ScopedLock lock(_LockObject());
     if (!m_pFile || uSize == 0)
         return 0;
     // Read in place and decipher there: nothing to allocate.
@@ -83,7 +83,7 @@ uint32_t TUtCryptFile::Read(void* pBuffer, uint32_t uSize)
 
 uint32_t TUtCryptFile::Write(const void* pBuffer, uint32_t uSize)
 {
-    _SetCriticalSection lock(m_pCriticalSection);
+    _ScopedLock lock(_LockObject());
     if (!m_pFile || uSize == 0)
         return 0;
     // Encipher through a small block; the key advances only by what was written.

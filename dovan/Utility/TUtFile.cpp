@@ -67,29 +67,6 @@ uint32_t GetU32(const uint8_t* p)
            static_cast<uint32_t>(p[3]) << 24;
 }
 
-// Reads n bytes from the stream; the vector grows as the bytes arrive, so a size
-// that the stream does not hold never sizes an allocation by itself.
-bool ReadStream(FILE* pFile, std::vector<uint8_t>& out, size_t n, bool bSizeKnown)
-{
-    out.clear();
-    if (bSizeKnown)
-        out.reserve(n);
-    const size_t kChunk = 1u << 20;
-    while (out.size() < n)
-    {
-        const size_t old = out.size();
-        const size_t want = std::min(kChunk, n - old);
-        out.resize(old + want);
-        const size_t got = std::fread(out.data() + old, 1, want, pFile);
-        if (got != want)
-        {
-            out.clear();
-            return false;
-        }
-    }
-    return true;
-}
-
 bool IsBlank(int c)
 {
     return c == ' ' || c == '\n' || c == '\r';
@@ -275,7 +252,7 @@ bool TUtFile::_InitCompressData()
         return false;
     }
     std::vector<uint8_t> src;
-    if (packed == 0 || !ReadStream(m_pFile, src, packed, left >= 0) || std::fread(acSize, 1, 4, m_pFile) != 4)
+    if (packed == 0 || !plat::ReadStreamBytes(m_pFile, src, packed) || std::fread(acSize, 1, 4, m_pFile) != 4)
     {
         ReportInit("read src. buffer fail !");
         return false;
@@ -380,20 +357,7 @@ int64_t TUtFile::_StreamBytesLeft()
         return 0;
     if (_IsWriting())
         std::fflush(m_pFile);
-    const off_t pos = ::ftello(m_pFile);
-    if (pos < 0)
-        return -1;
-    struct stat st;
-    const int fd = ::fileno(m_pFile);
-    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-        return st.st_size > pos ? static_cast<int64_t>(st.st_size - pos) : 0;
-    // A stream in memory: measure by seeking to its end and back.
-    if (::fseeko(m_pFile, 0, SEEK_END) != 0)
-        return -1;
-    const off_t end = ::ftello(m_pFile);
-    if (::fseeko(m_pFile, pos, SEEK_SET) != 0 || end < 0)
-        return -1;
-    return end > pos ? static_cast<int64_t>(end - pos) : 0;
+    return plat::StreamBytesLeft(m_pFile);
 }
 
 // ---------------------------------------------------------------- bytes

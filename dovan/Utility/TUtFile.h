@@ -168,6 +168,11 @@ protected:
     // For classes whose bytes cannot go through the compressed body.
     void _ForbidCompress();
 
+    // The file's own lock, for derived classes that reach the stream themselves
+    // (the patcher's revision of this class has another lock type).
+    typedef _SetCriticalSection _ScopedLock;
+    TUtCriticalSection* _LockObject() const { return m_pCriticalSection; }
+
     TUtString m_sName;
     FILE* m_pFile;
     bool m_bOwns;

@@ -30,18 +30,6 @@ void WriteError(const char* pcHead, int err)
     g_Out << pcHead << err << " error msg: " << plat::ErrorText(err).c_str() << "\n";
 }
 
-// A regular file that opens for reading.
-bool Readable(const std::string& sPath)
-{
-    const int fd = plat::OpenFile(sPath.c_str(), O_RDONLY, 0);
-    if (fd < 0)
-        return false;
-    struct stat st;
-    const bool bFile = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
-    ::close(fd);
-    return bFile;
-}
-
 // Reads until size bytes came or the file ended.
 int32_t ReadFull(TUtFileEx& file, char* p, uint32_t size)
 {
@@ -126,7 +114,7 @@ bool TUtCopyFile(const TUtString& sSource, const TUtString& sDestination, bool b
         return true;
     // Move the destination aside only when the copy can then succeed: a source that
     // cannot be read would otherwise cost the destination.
-    if (bRenameOnFail && Readable(sFrom))
+    if (bRenameOnFail && plat::CanReadFile(sFrom.c_str()))
     {
         const std::string sSpare = sTo + TUT_RENAME_SUFFIX;
         plat::AddOwnerReadWrite(sSpare.c_str());
@@ -167,7 +155,7 @@ bool TUtCompareFile(const TUtString& sPath1, const TUtString& sPath2, int iOpenF
 
 bool TUtFileExists(const TUtString& sPath)
 {
-    return Readable(Resolve(sPath));
+    return plat::CanReadFile(Resolve(sPath).c_str());
 }
 
 bool TUtPathExists(const TUtString& sPath)

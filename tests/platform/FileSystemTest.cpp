@@ -201,3 +201,31 @@ TEST_F(FileSystemTest, ListingsAreSortedAndLinksCountAsFiles)
     EXPECT_TRUE(plat::IsRegularFile(P("b").c_str()));
     EXPECT_FALSE(plat::PathExists(P("none").c_str()));
 }
+
+TEST_F(FileSystemTest, StreamsTellWhatIsLeftAndReadExactCounts)
+{
+    Put(P("f"), "0123456789");
+    FILE* pFile = std::fopen(P("f").c_str(), "rb");
+    ASSERT_NE(pFile, nullptr);
+    std::vector<uint8_t> bytes{1, 2};
+    ASSERT_TRUE(plat::ReadStreamBytes(pFile, bytes, 4));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "0123");
+    EXPECT_EQ(plat::StreamBytesLeft(pFile), 6);
+    // More than is there: nothing, and no allocation for the count alone.
+    EXPECT_FALSE(plat::ReadStreamBytes(pFile, bytes, size_t(1) << 40));
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_EQ(plat::StreamBytesLeft(pFile), 0);
+    std::fclose(pFile);
+
+    char acMemory[] = "abcdef";
+    FILE* pMemory = ::fmemopen(acMemory, 6, "rb");
+    ASSERT_NE(pMemory, nullptr);
+    ASSERT_EQ(std::fgetc(pMemory), 'a');
+    EXPECT_EQ(plat::StreamBytesLeft(pMemory), 5); // found by seeking, position kept
+    EXPECT_EQ(std::fgetc(pMemory), 'b');
+    std::fclose(pMemory);
+
+    EXPECT_TRUE(plat::CanReadFile(P("f").c_str()));
+    EXPECT_FALSE(plat::CanReadFile(m_sDir.c_str()));
+    EXPECT_FALSE(plat::CanReadFile(P("none").c_str()));
+}
