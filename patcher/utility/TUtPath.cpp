@@ -195,3 +195,15 @@ TUtString TUtResolveDataPath(const TUtString& sPath)
 {
     return TUtString(plat::ResolveDataPath(View(sPath)));
 }
+
+TUtString TUtToSlashes(const TUtString& sPath)
+{
+    return TUtString(plat::ToSlashes(View(sPath)));
+}
+
+TUtString TUtToBackslashes(const TUtString& sPath)
+{
+    TUtString s(sPath);
+    s.ReplaceChar('/', '\\');
+    return s;
+}

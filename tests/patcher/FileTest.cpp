@@ -4,6 +4,7 @@
 #include "PatcherTestSupport.h"
 #include "Network/TNwEncryptor.h"
 #include "Utility/TUtCryptFile.h"
+#include "Utility/TUtTable.h"
 #include "dovan/FileReports.h"
 #include "platform/FileSystem.h"
 
@@ -593,4 +594,33 @@ TEST_F(PatcherFile, TheDigestOfAFileReadsThroughThisRevision)
     const uint8_t acWanted[16] = {0x90, 0x01, 0x50, 0x98, 0x3c, 0xd2, 0x4f, 0xb0,
                                   0xd6, 0x96, 0x3f, 0x7d, 0x28, 0xe1, 0x7f, 0x72};
     EXPECT_EQ(std::memcmp(acDigest, acWanted, 16), 0);
+}
+
+TEST_F(PatcherFile, BinaryTablesAreCompressedFilesOfThisRevision)
+{
+    {
+        TUtTable table;
+        TUtTableListData* pData = new TUtTableListData;
+        pData->SetTableID(3);
+        const int32_t aiSizes[] = {2, 2};
+        ASSERT_TRUE(pData->SetDimensions(aiSizes, 2));
+        for (int i = 0; i < 4; ++i)
+            pData->SetCell(i, TUtString(i * 11));
+        table.AddTable(pData);
+        ASSERT_TRUE(table.Save(P("items.btb").c_str(), true));
+    }
+    // One compressed block, as this revision reads it.
+    {
+        TUtFile body(P("items.btb").c_str(), kZipRead);
+        ASSERT_TRUE(body.IsOpen());
+        uint32_t uCount = 0;
+        body >> uCount;
+        EXPECT_EQ(uCount, 1u);
+    }
+    TUtTable table;
+    ASSERT_TRUE(table.Load(P("items.btb").c_str()));
+    TUtTableListData* pData = table.FindTable(3);
+    ASSERT_NE(pData, nullptr);
+    ASSERT_EQ(pData->GetCellCount(), 4);
+    EXPECT_STREQ(pData->GetCell(3)->GetBuffer(), "33");
 }

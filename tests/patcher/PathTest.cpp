@@ -96,6 +96,12 @@ TEST(PatcherPath, EqualityComparesPartsAndOneRelativeFolder)
     EXPECT_FALSE(TUtPath("D", "x", "f", "t") == TUtPath("", "x", "f", "t"));
 }
 
+TEST(PatcherPath, SeparatorConversions)
+{
+    EXPECT_STREQ(TUtToSlashes("a\\b/c\\").GetBuffer(), "a/b/c/");
+    EXPECT_STREQ(TUtToBackslashes("a/b\\c/").GetBuffer(), "a\\b\\c\\");
+}
+
 using PatcherPathDir = PatcherDir;
 
 TEST_F(PatcherPathDir, TheCurrentFolderAndItsPath)

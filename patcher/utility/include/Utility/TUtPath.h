@@ -86,3 +86,8 @@ bool TUtCreateFile(const TUtString& sPath, bool bQuiet);
 
 // The file on disk that a data name means: either separator, any letter case.
 TUtString TUtResolveDataPath(const TUtString& sPath);
+
+// Copies with every '\' turned into '/' (names on disk), and with every '/' turned
+// into '\' (texts for peers that expect Windows separators).
+TUtString TUtToSlashes(const TUtString& sPath);
+TUtString TUtToBackslashes(const TUtString& sPath);
