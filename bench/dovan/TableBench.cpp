@@ -33,7 +33,8 @@ const std::string& Files()
 {
     static const std::string s_sBase = []
     {
-        static const char* const apcWords[] = {"长剑", "sword", "12345", "", "盾牌,木制", "0.75", "lobby", "#7"};
+        static const char* const apcWords[] = {"长剑",      "sword", "12345", "",
+                                               "盾牌,木制", "0.75",  "lobby", "#7"};
         TUtTable table;
         TUtTableListData* pTable = new TUtTableListData;
         pTable->SetTableID(0);
@@ -83,11 +84,11 @@ void RawRead(std::vector<uint8_t>& plain)
     for (size_t n; (n = std::fread(ac, 1, sizeof ac, pFile)) > 0;)
         file.insert(file.end(), ac, ac + n);
     std::fclose(pFile);
-    const uint32_t uPacked = uint32_t(file[0]) | uint32_t(file[1]) << 8 | uint32_t(file[2]) << 16 |
-                             uint32_t(file[3]) << 24;
+    const uint32_t uPacked =
+        uint32_t(file[0]) | uint32_t(file[1]) << 8 | uint32_t(file[2]) << 16 | uint32_t(file[3]) << 24;
     const uint8_t* pEnd = file.data() + 4 + uPacked;
-    const uint32_t uPlain = uint32_t(pEnd[0]) | uint32_t(pEnd[1]) << 8 | uint32_t(pEnd[2]) << 16 |
-                            uint32_t(pEnd[3]) << 24;
+    const uint32_t uPlain =
+        uint32_t(pEnd[0]) | uint32_t(pEnd[1]) << 8 | uint32_t(pEnd[2]) << 16 | uint32_t(pEnd[3]) << 24;
     plain.resize(uPlain);
     uLongf n = uPlain;
     uncompress(plain.data(), &n, file.data() + 4, uPacked);

@@ -96,8 +96,9 @@ public:
         if (m_mapStorage.find(key) != m_mapStorage.end())
         {
             Remove(key);
-            TUtContainerLogLine("Warning: TUtSafePtrMap<Index,Type>::Insert() inserting an obj with duplicated key, "
-                                "the old one has been deleted\n");
+            TUtContainerLogLine(
+                "Warning: TUtSafePtrMap<Index,Type>::Insert() inserting an obj with duplicated key, "
+                "the old one has been deleted\n");
         }
         m_mapStorage.emplace(key, pValue);
         return true;
@@ -316,7 +317,8 @@ public:
     // Walks standing on the element move on; deleted when owned.
     bool Remove(Type* pElement)
     {
-        for (typename std::list<Type*>::iterator it = this->m_Storage.begin(); it != this->m_Storage.end(); ++it)
+        for (typename std::list<Type*>::iterator it = this->m_Storage.begin(); it != this->m_Storage.end();
+             ++it)
             if (*it == pElement)
             {
                 this->m_Handles.StepOver(it);
@@ -362,7 +364,8 @@ public:
     // The first element equal to value; walks standing on it move on.
     bool Remove(const Type& value)
     {
-        for (typename std::list<Type>::iterator it = this->m_Storage.begin(); it != this->m_Storage.end(); ++it)
+        for (typename std::list<Type>::iterator it = this->m_Storage.begin(); it != this->m_Storage.end();
+             ++it)
             if (*it == value)
             {
                 this->m_Handles.StepOver(it);
@@ -379,7 +382,8 @@ public:
 };
 
 // A walk over a TUtSafePtrList or a TUtSafeList that closes its handle when it ends.
-template <class Type, class List = TUtSafePtrList<Type>> class TUtSafePtrListIterator : public TUtSafeWalk<List, Type>
+template <class Type, class List = TUtSafePtrList<Type>>
+class TUtSafePtrListIterator : public TUtSafeWalk<List, Type>
 {
 public:
     using TUtSafeWalk<List, Type>::TUtSafeWalk;

@@ -213,7 +213,8 @@ TUtListData* TUtLList::_Unlink(int iIndex, TUtListData* pPrevious)
         m_pEndList = pPrevious;
     pItem->m_pNext = nullptr;
     if (m_ppIndex)
-        std::memmove(m_ppIndex + iIndex, m_ppIndex + iIndex + 1, sizeof(TUtListData*) * (m_iCount - iIndex - 1));
+        std::memmove(m_ppIndex + iIndex, m_ppIndex + iIndex + 1,
+                     sizeof(TUtListData*) * (m_iCount - iIndex - 1));
     --m_iCount;
     if (m_iCursorIndex >= 0 && m_iCursorIndex >= iIndex)
         --m_iCursorIndex;

@@ -172,7 +172,8 @@ int TUtTableListData::GetDimSize(int d) const
 // ---------------------------------------------------------------------------
 // TUtTable: files
 
-TUtTable::TUtTable() : m_Tables(false, false), m_pTokenizer(nullptr), m_iKeywordIndex(-1), m_iLastTableID(-1), m_ucMsgMode(1)
+TUtTable::TUtTable()
+    : m_Tables(false, false), m_pTokenizer(nullptr), m_iKeywordIndex(-1), m_iLastTableID(-1), m_ucMsgMode(1)
 {
 }
 
@@ -218,13 +219,17 @@ void TUtTable::SetTableDirectory(const char* pcPath)
     TUtTablePath.Split(TUtString(pcPath), false);
 }
 
-TUtString TUtTable::ResolveName(const char* pcFileName)
+TUtString TUtPlaceInFolder(const TUtPath& folder, const TUtString& sName)
 {
-    const TUtString sName(pcFileName);
     const TUtPath path(sName, true);
     if (!path.GetDrive().IsEmpty() || !path.GetDirectory().IsEmpty())
         return sName;
-    return TUtTablePath.GetDirectoryPath() + sName;
+    return folder.GetDirectoryPath() + sName;
+}
+
+TUtString TUtTable::ResolveName(const char* pcFileName)
+{
+    return TUtPlaceInFolder(TUtTablePath, TUtString(pcFileName));
 }
 
 void TUtTable::_Report(const char* pcTitle, const char* pcFormat, ...)
@@ -280,13 +285,15 @@ bool TUtTable::Load(const char* pcFileName)
 
 bool TUtTable::Save(const char* pcFileName, bool bBinary)
 {
-    const TUtString sPath = TUtPath(ResolveName(pcFileName), true).GetPathNoExtension() + (bBinary ? ".btb" : ".tab");
+    const TUtString sPath =
+        TUtPath(ResolveName(pcFileName), true).GetPathNoExtension() + (bBinary ? ".btb" : ".tab");
     int iTableID = 0, iCell = 0;
     const char* pcWhy = "";
     if (!bBinary && _FindUnwritable(iTableID, iCell, pcWhy))
     {
-        _Report("TUtTable: can't save as text !", "Table %d cell %d %s; the text form cannot keep it (file: %s)\n",
-                iTableID, iCell, pcWhy, sPath.GetBuffer());
+        _Report("TUtTable: can't save as text !",
+                "Table %d cell %d %s; the text form cannot keep it (file: %s)\n", iTableID, iCell, pcWhy,
+                sPath.GetBuffer());
         return false;
     }
     FILE* pFile = std::fopen(TUtResolveDataPath(sPath).GetBuffer(), bBinary ? "wb" : "w");
@@ -339,8 +346,9 @@ int TUtTable::_ReadQuoted(TUtString& sToken)
         sPiece.Empty();
         if (!m_pTokenizer->ReadUntil(sPiece, '"'))
         {
-            _Report("TUtTable load error!", "can't find the corresponding(2nd) reserved char - ' \" '. (Line:%d)%s\n",
-                    _Line(), bContinued ? " " : "");
+            _Report("TUtTable load error!",
+                    "can't find the corresponding(2nd) reserved char - ' \" '. (Line:%d)%s\n", _Line(),
+                    bContinued ? " " : "");
             return TOKEN_NO_QUOTE;
         }
         char cQuote;
@@ -383,7 +391,8 @@ int TUtTable::_ReadCellToken(TUtString& sToken, bool& bQuoted)
         if (iColon >= 0 && iColon != sToken.GetLength() - 1)
         {
             _Report("TUtTable load error!",
-                    "you must separate this token as two part - '%s'(location:see the next error message!) (Line:%d)\n",
+                    "you must separate this token as two part - '%s'(location:see the next error message!) "
+                    "(Line:%d)\n",
                     sToken.GetBuffer(), _Line());
             return TOKEN_COLON;
         }
@@ -405,8 +414,9 @@ int TUtTable::_ExpectKeyword(int iKeyword)
             return 1;
         if (k >= 0)
         {
-            _Report(kLoadError, "Unexpected token - %s when searching %s after tableID:%d, (file: %s, Line:%d)\n",
-                    sToken.GetBuffer(), kKeywords[iKeyword], m_iLastTableID, m_sFileName.GetBuffer(), _Line());
+            _Report(
+                kLoadError, "Unexpected token - %s when searching %s after tableID:%d, (file: %s, Line:%d)\n",
+                sToken.GetBuffer(), kKeywords[iKeyword], m_iLastTableID, m_sFileName.GetBuffer(), _Line());
             return -1;
         }
     }
@@ -497,13 +507,14 @@ bool TUtTable::_ReadCells(TUtTableListData* pTable)
         const int iRead = _ReadCellToken(sToken, bQuoted);
         if (iRead != TOKEN_OK || _KeywordOf(sToken, bQuoted) >= 0)
         {
-            _Report(kLoadError, "Raw data size mismatch with dimension!(tID=%d,i=%d). (file: %s, Line:%d)\n", iID, i,
-                    pcFile, _Line());
+            _Report(kLoadError, "Raw data size mismatch with dimension!(tID=%d,i=%d). (file: %s, Line:%d)\n",
+                    iID, i, pcFile, _Line());
             return false;
         }
         if (bQuoted || !(sToken == ','))
         {
-            _Report(kLoadError, "Rawdata format error!(tID=%d,i=%d). (file: %s, Line:%d)\n", iID, i, pcFile, _Line());
+            _Report(kLoadError, "Rawdata format error!(tID=%d,i=%d). (file: %s, Line:%d)\n", iID, i, pcFile,
+                    _Line());
             return false;
         }
         // The cell.
@@ -517,15 +528,18 @@ bool TUtTable::_ReadCells(TUtTableListData* pTable)
             return true;
         case TOKEN_NO_QUOTE:
             _Report("TUtTable: Load Table warning !",
-                    "Can't find second quote token!(tID=%d,i=%d). (file: %s, Line:%d)\n", iID, i, pcFile, _Line());
+                    "Can't find second quote token!(tID=%d,i=%d). (file: %s, Line:%d)\n", iID, i, pcFile,
+                    _Line());
             return false;
         case TOKEN_QUOTED_COMMA:
             _Report("TUtTable: Load Table warning !",
-                    "Find comma token in quoted token!(tID=%d,i=%d). (file: %s, Line:%d)\n", iID, i, pcFile, _Line());
+                    "Find comma token in quoted token!(tID=%d,i=%d). (file: %s, Line:%d)\n", iID, i, pcFile,
+                    _Line());
             return false;
         default:
             _Report("TUtTable: Load Table warning !",
-                    "Find colon at the tail of token!(tID=%d,i=%d). (file: %s, Line:%d)\n", iID, i, pcFile, _Line());
+                    "Find colon at the tail of token!(tID=%d,i=%d). (file: %s, Line:%d)\n", iID, i, pcFile,
+                    _Line());
             return false;
         }
     }
@@ -536,14 +550,14 @@ bool TUtTable::_ReadCells(TUtTableListData* pTable)
         return true;
     if (iRead != TOKEN_OK)
     {
-        _Report("TUtTable load error!", "error location after tID=%d,i=%d. (file: %s, Line:%d)\n", iID, iCells, pcFile,
-                _Line());
+        _Report("TUtTable load error!", "error location after tID=%d,i=%d. (file: %s, Line:%d)\n", iID,
+                iCells, pcFile, _Line());
         return false;
     }
     if (_KeywordOf(sToken, bQuoted) < 0)
     {
-        _Report(kLoadError, "Raw data size mismatch with dimension!(tID=%d,i=%d). (file: %s, Line:%d)\n", iID, iCells,
-                pcFile, _Line());
+        _Report(kLoadError, "Raw data size mismatch with dimension!(tID=%d,i=%d). (file: %s, Line:%d)\n", iID,
+                iCells, pcFile, _Line());
         return false;
     }
     m_pTokenizer->PushBack(sToken);
@@ -557,30 +571,30 @@ bool TUtTable::_ReadTable(TUtTableListData* pTable)
     bool bQuoted;
     if (_ReadCellToken(sToken, bQuoted) != TOKEN_OK)
     {
-        _Report(kLoadError, "Table without tableID! after table %d, (file: %s, Line:%d)\n", m_iLastTableID, pcFile,
-                _Line());
+        _Report(kLoadError, "Table without tableID! after table %d, (file: %s, Line:%d)\n", m_iLastTableID,
+                pcFile, _Line());
         return false;
     }
     const int iID = sToken.ToInt();
     pTable->SetTableID(iID);
     if (!m_TableIDs.insert(iID).second)
     {
-        _Report(kLoadError, "TableID duplicated(tID=%d) after table %d, (file: %s, Line:%d)\n", iID, m_iLastTableID,
-                pcFile, _Line());
+        _Report(kLoadError, "TableID duplicated(tID=%d) after table %d, (file: %s, Line:%d)\n", iID,
+                m_iLastTableID, pcFile, _Line());
         return false;
     }
     if (_ExpectKeyword(KEYWORD_DIMENSION) != 1)
     {
-        _Report(kLoadError, "No token 'Dimension:'!! after table %d, (file: %s, Line:%d)\n", m_iLastTableID, pcFile,
-                _Line());
+        _Report(kLoadError, "No token 'Dimension:'!! after table %d, (file: %s, Line:%d)\n", m_iLastTableID,
+                pcFile, _Line());
         return false;
     }
     if (!_ReadDimensions(pTable))
         return false;
     if (_ExpectKeyword(KEYWORD_RAWDATA) != 1)
     {
-        _Report(kLoadError, "No token 'RawData:'!! after table %d (file: %s, Line:%d)\n", m_iLastTableID, pcFile,
-                _Line());
+        _Report(kLoadError, "No token 'RawData:'!! after table %d (file: %s, Line:%d)\n", m_iLastTableID,
+                pcFile, _Line());
         return false;
     }
     if (!_ReadCells(pTable))
@@ -637,8 +651,8 @@ bool TUtTable::ReadBinary(FILE* pFile)
     // The smallest table is 12 bytes: id, a count of 1 and one size.
     if (!in.U32(uTables) || uTables > in.Left() / 12)
     {
-        _Report(kLoadError, "Table file - %s is damaged: table count %u does not fit its %u bytes !\n", pcFile, uTables,
-                in.Left());
+        _Report(kLoadError, "Table file - %s is damaged: table count %u does not fit its %u bytes !\n",
+                pcFile, uTables, in.Left());
         return false;
     }
     const uint64_t kTooMany = uint64_t(TUtTableListData::MAX_CELLS) + 1;
@@ -648,8 +662,8 @@ bool TUtTable::ReadBinary(FILE* pFile)
         uint32_t uID = 0, uDims = 0;
         if (!in.U32(uID) || !in.U32(uDims) || uDims < 1 || uDims > in.Left() / 4)
         {
-            _Report(kLoadError, "Table file - %s is damaged: table %u has a bad dimension count %u !\n", pcFile, t,
-                    uDims);
+            _Report(kLoadError, "Table file - %s is damaged: table %u has a bad dimension count %u !\n",
+                    pcFile, t, uDims);
             return false;
         }
         sizes.assign(uDims, 0);
@@ -667,7 +681,8 @@ bool TUtTable::ReadBinary(FILE* pFile)
         // Every cell holds at least its 4-byte length.
         if (bNegative || uCells > TUtTableListData::MAX_CELLS || uCells > in.Left() / 4)
         {
-            _Report(kLoadError, "Table file - %s is damaged: table %d declares too many cells for its %u bytes !\n",
+            _Report(kLoadError,
+                    "Table file - %s is damaged: table %d declares too many cells for its %u bytes !\n",
                     pcFile, int32_t(uID), in.Left());
             return false;
         }
@@ -680,13 +695,14 @@ bool TUtTable::ReadBinary(FILE* pFile)
             uint32_t uLength = 0;
             if (!in.U32(uLength) || uLength > in.Left())
             {
-                _Report(kLoadError, "Table file - %s is damaged: cell %d of table %d runs past the end !\n", pcFile, i,
-                        pTable->GetTableID());
+                _Report(kLoadError, "Table file - %s is damaged: cell %d of table %d runs past the end !\n",
+                        pcFile, i, pTable->GetTableID());
                 delete pTable;
                 return false;
             }
             if (uLength)
-                body.AssignText(pTable->m_ppBlocks[i / TUtTableListData::CELLS_PER_BLOCK][i % TUtTableListData::CELLS_PER_BLOCK],
+                body.AssignText(pTable->m_ppBlocks[i / TUtTableListData::CELLS_PER_BLOCK]
+                                                  [i % TUtTableListData::CELLS_PER_BLOCK],
                                 in.Bytes(), uLength);
             in.Skip(uLength);
         }

@@ -27,7 +27,12 @@
 #include <cstdio>
 #include <set>
 
+class TUtPath;
 class TUtTokenizer;
+
+// A name without drive and folder, put in the folder; any other name unchanged.
+// Table names go to the table folder, configuration names to the configuration folder.
+TUtString TUtPlaceInFolder(const TUtPath& folder, const TUtString& sName);
 
 // One table: its id, sizes and cells.
 class TUtTableListData : public TUtListData

@@ -95,7 +95,8 @@ bool TUtTableLoader::BatchLoadTable(const char* pcFileName, TUtTableBatchEntry* 
     for (TUtTableBatchEntry* p = pList; p->iTableID != -1; ++p)
         if (!p->bLoaded)
         {
-            debug_out << "Error! TUtTableLoader::BatchLoadTable(), table index " << p->iTableID << " not loaded\n";
+            debug_out << "Error! TUtTableLoader::BatchLoadTable(), table index " << p->iTableID
+                      << " not loaded\n";
             bAll = false;
         }
     return bAll;

@@ -231,7 +231,7 @@ TEST_F(UtContainer, VectorWalksKeepTheirNextElement)
         vector.PushBack(new Value(i));
     int iA, iB;
     vector.GetFirst(iA);
-    vector.GetNext(iA); // returned 2, next 3
+    vector.GetNext(iA);  // returned 2, next 3
     vector.GetFirst(iB); // returned 1, next 2
     EXPECT_TRUE(vector.Remove(vector.At(1)));
     EXPECT_EQ(Of(vector.GetNext(iA)), 3);

@@ -147,7 +147,8 @@ TEST_F(UtTableLoader, MissingFilesTablesAndEmptyTables)
     ASSERT_TRUE(goods.LoadTable(m_sFile.c_str(), 0));
     EXPECT_FALSE(goods.LoadTable(m_sFile.c_str(), 9));
     EXPECT_EQ(goods.GetEntryCount(), 0); // the rows went first
-    EXPECT_NE(log.Text().find("TUtTableLoader::LoadTable(), cannot load table with id 9\n"), std::string::npos);
+    EXPECT_NE(log.Text().find("TUtTableLoader::LoadTable(), cannot load table with id 9\n"),
+              std::string::npos);
     {
         FileReports quiet;
         EXPECT_FALSE(goods.LoadTable(P("absent").c_str(), 0));
@@ -176,7 +177,8 @@ TEST_F(UtTableLoader, BatchLoadLogsEveryListedTableThatDidNotLoad)
     GoodsTable goods;
     TUtStringTableLoader texts(2);
     GoodsTable unused;
-    TUtTableBatchEntry list[] = {{5, &texts, true}, {0, &goods, true}, {42, &unused, true}, {-1, nullptr, true}};
+    TUtTableBatchEntry list[] = {
+        {5, &texts, true}, {0, &goods, true}, {42, &unused, true}, {-1, nullptr, true}};
     EXPECT_FALSE(TUtTableLoader::BatchLoadTable(m_sFile.c_str(), list));
     EXPECT_TRUE(list[0].bLoaded);
     EXPECT_TRUE(list[1].bLoaded);
@@ -190,8 +192,9 @@ TEST_F(UtTableLoader, BatchLoadLogsEveryListedTableThatDidNotLoad)
     // Rows are added, not replaced: the string rows are held already.
     TUtTableBatchEntry again[] = {{5, &texts, false}, {-1, nullptr, false}};
     EXPECT_TRUE(TUtTableLoader::BatchLoadTable(m_sFile.c_str(), again));
-    EXPECT_NE(log.Text().find("Warning: TUtTableLoader::LoadTable(). duplicated entry 0found, ignore entry\n"),
-              std::string::npos);
+    EXPECT_NE(
+        log.Text().find("Warning: TUtTableLoader::LoadTable(). duplicated entry 0found, ignore entry\n"),
+        std::string::npos);
 
     TUtTableBatchEntry none[] = {{0, &goods, true}, {-1, nullptr, false}};
     {
@@ -206,7 +209,7 @@ TEST_F(UtTableLoader, StringRowsRefuseAnotherWidthWithALogLine)
     TUtStringTableLoader texts(3);
     FileReports reports;
     EXPECT_TRUE(texts.LoadTable(m_sFile.c_str(), 5)); // the table is there ...
-    EXPECT_EQ(texts.GetEntryCount(), 0);               // ... but 2 columns are not 3
+    EXPECT_EQ(texts.GetEntryCount(), 0);              // ... but 2 columns are not 3
     ASSERT_GE(reports.Count(), 1u);
     EXPECT_EQ(reports.All()[0].sTitle, "TUtStringTableLoader::LoadFromTable() error !");
     EXPECT_EQ(reports.All()[0].sText, "table 5 has 2 columns, the loader expects 3");

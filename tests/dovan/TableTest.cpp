@@ -59,7 +59,8 @@ struct Body
     {
         uLongf n = compressBound(s.size());
         std::string packed(n, '\0');
-        compress2(reinterpret_cast<Bytef*>(&packed[0]), &n, reinterpret_cast<const Bytef*>(s.data()), s.size(), -1);
+        compress2(reinterpret_cast<Bytef*>(&packed[0]), &n, reinterpret_cast<const Bytef*>(s.data()),
+                  s.size(), -1);
         packed.resize(n);
         Body out;
         out.U32(uint32_t(n));
@@ -112,7 +113,8 @@ TEST_F(UtTable, TextWithCommentsQuotesEmptyCellsAndAShortLastRowLoads)
     EXPECT_EQ(pGoods->GetDimSize(0), 3);
     EXPECT_EQ(pGoods->GetDimSize(1), 3);
     EXPECT_EQ(pGoods->GetDimSize(2), 0);
-    EXPECT_EQ(Cells(pGoods), (std::vector<std::string>{"1", "长剑,铁制", "#1 货品", "2", "", "盾", "3", "a # b", ""}));
+    EXPECT_EQ(Cells(pGoods),
+              (std::vector<std::string>{"1", "长剑,铁制", "#1 货品", "2", "", "盾", "3", "a # b", ""}));
     EXPECT_EQ(pGoods->GetCell(-1), nullptr);
     EXPECT_EQ(pGoods->GetCell(9), nullptr);
 
@@ -137,7 +139,8 @@ TEST_F(UtTable, BinaryAndTextRoundTripsKeepEveryCell)
         ASSERT_TRUE(back.Load(P(pcName).c_str())) << pcName;
         ASSERT_EQ(back.GetTableCount(), 2);
         TUtTableListData* pOriginal = table.GetFirstTable();
-        for (TUtTableListData* p = back.GetFirstTable(); p; p = back.GetNextTable(), pOriginal = table.GetNextTable())
+        for (TUtTableListData* p = back.GetFirstTable(); p;
+             p = back.GetNextTable(), pOriginal = table.GetNextTable())
         {
             ASSERT_NE(pOriginal, nullptr);
             EXPECT_EQ(p->GetTableID(), pOriginal->GetTableID());
@@ -169,13 +172,14 @@ TEST_F(UtTable, GoldenBytesOfBothForms)
                                "           \n\n");
 
     ASSERT_TRUE(table.Save(P("g").c_str(), true));
-    const std::string sBody = Body().U32(1).U32(5).U32(2).U32(2).U32(2).Text("1").Text("ab").Text("").Text("中").s;
+    const std::string sBody =
+        Body().U32(1).U32(5).U32(2).U32(2).U32(2).Text("1").Text("ab").Text("").Text("中").s;
     const std::string sFile = Get(P("g.btb"));
     ASSERT_GE(sFile.size(), 8u);
     uLongf n = sBody.size();
     std::string plain(n, '\0');
-    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(&plain[0]), &n, reinterpret_cast<const Bytef*>(sFile.data() + 4),
-                         sFile.size() - 8),
+    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(&plain[0]), &n,
+                         reinterpret_cast<const Bytef*>(sFile.data() + 4), sFile.size() - 8),
               Z_OK);
     EXPECT_EQ(plain, sBody);
     EXPECT_EQ(sFile.substr(sFile.size() - 4), Body().U32(uint32_t(sBody.size())).s);
@@ -196,7 +200,8 @@ TEST_F(UtTable, TextSaveRefusesACellWithADoubleQuoteBinaryKeepsIt)
     ASSERT_EQ(m_Reports.Count(), 1u);
     EXPECT_EQ(m_Reports.All()[0].sTitle, "TUtTable: can't save as text !");
     EXPECT_EQ(m_Reports.All()[0].sText,
-              "Table 1 cell 1 holds a double quote; the text form cannot keep it (file: " + P("q.tab") + ")\n");
+              "Table 1 cell 1 holds a double quote; the text form cannot keep it (file: " + P("q.tab") +
+                  ")\n");
 
     pTable->SetCell(1, ",");
     EXPECT_FALSE(table.Save(P("q").c_str(), false));
@@ -226,7 +231,8 @@ TEST_F(UtTable, MalformedTextGivesItsMessageWithTheLine)
           L + " / TableID: 1 RawData load error !! (file: " + F + ", Line:3)\n"},
          0},
         {"Table: 1\nDimension: 1,2\nRawData: 1,a:b\n",
-         {"TUtTable load error! / you must separate this token as two part - 'a:b'(location:see the next error "
+         {"TUtTable load error! / you must separate this token as two part - 'a:b'(location:see the next "
+          "error "
           "message!) (Line:4)\n",
           W + " / Find colon at the tail of token!(tID=1,i=1). (file: " + F + ", Line:4)\n",
           L + " / TableID: 1 RawData load error !! (file: " + F + ", Line:4)\n"},
@@ -242,15 +248,20 @@ TEST_F(UtTable, MalformedTextGivesItsMessageWithTheLine)
           L + " / No token 'Dimension:'!! after table -1, (file: " + F + ", Line:2)\n"},
          0},
         {"Table: 1\nDimension:",
-         {"TUtTable: Diamension without number ! / Diamension without number !\n"}, 0},
+         {"TUtTable: Diamension without number ! / Diamension without number !\n"},
+         0},
         {"Table: 1\nDimension: 0\nRawData: 1\n",
-         {"TUtTable: Diamension with a invalid number ! / Diamension with a invalid number !\n"}, 0},
-        {"Table: 1\nDimension: 2,3\nRawData: 1\n", {"TUtTable: Diamension format error ! / Diamension format error !\n"},
+         {"TUtTable: Diamension with a invalid number ! / Diamension with a invalid number !\n"},
+         0},
+        {"Table: 1\nDimension: 2,3\nRawData: 1\n",
+         {"TUtTable: Diamension format error ! / Diamension format error !\n"},
          0},
         {"Table: 1\nDimension: 2,2,0\nRawData: 1\n",
-         {L + " / Dimension size 0 of table 1 below 1. (file: " + F + ", Line:3)\n"}, 0},
+         {L + " / Dimension size 0 of table 1 below 1. (file: " + F + ", Line:3)\n"},
+         0},
         {"Table: 1\nDimension: 3,2,100000,100000\nRawData: 1\n",
-         {L + " / Table 1 has more than 4194304 cells. (file: " + F + ", Line:3)\n"}, 0},
+         {L + " / Table 1 has more than 4194304 cells. (file: " + F + ", Line:3)\n"},
+         0},
         {"Table: 1\nDimension: 1,2\nRawData: 1,2,3\n",
          {L + " / Raw data size mismatch with dimension!(tID=1,i=2). (file: " + F + ", Line:3)\n",
           L + " / TableID: 1 RawData load error !! (file: " + F + ", Line:3)\n"},
@@ -264,20 +275,27 @@ TEST_F(UtTable, MalformedTextGivesItsMessageWithTheLine)
           L + " / TableID: 1 RawData load error !! (file: " + F + ", Line:4)\n"},
          0},
         {"Table: 1\nDimension: 1,1\nRawData: 1 a:b\n",
-         {"TUtTable load error! / you must separate this token as two part - 'a:b'(location:see the next error "
+         {"TUtTable load error! / you must separate this token as two part - 'a:b'(location:see the next "
+          "error "
           "message!) (Line:4)\n",
           "TUtTable load error! / error location after tID=1,i=1. (file: " + F + ", Line:4)\n",
           L + " / TableID: 1 RawData load error !! (file: " + F + ", Line:4)\n"},
          0},
         {"Table: 1\nDimension: 1,1\nRawData: a\nTable: 1\nDimension: 1,1\nRawData: b\n",
-         {L + " / TableID duplicated(tID=1) after table 1, (file: " + F + ", Line:5)\n"}, 1},
+         {L + " / TableID duplicated(tID=1) after table 1, (file: " + F + ", Line:5)\n"},
+         1},
         {"Table: 1\nDimension: 1,1\nRawData: a\nTable:",
-         {L + " / Table without tableID! after table 1, (file: " + F + ", Line:4)\n"}, 1},
-        {"Table: 1\nDimension: 1,1\n", {L + " / No token 'RawData:'!! after table -1 (file: " + F + ", Line:3)\n"}, 0},
-        {"Table: 1\nDimension: 1,1\nRawData:", {L + " / RawData without data ! (file: " + F + ", Line:3)\n",
-                                                L + " / TableID: 1 RawData load error !! (file: " + F + ", Line:3)\n"},
+         {L + " / Table without tableID! after table 1, (file: " + F + ", Line:4)\n"},
+         1},
+        {"Table: 1\nDimension: 1,1\n",
+         {L + " / No token 'RawData:'!! after table -1 (file: " + F + ", Line:3)\n"},
          0},
-        {"Table : 1\n", {L + " / Unexpected token - : when searching TABLE: after tableID:-1, (file: " + F + ", Line:1)\n"},
+        {"Table: 1\nDimension: 1,1\nRawData:",
+         {L + " / RawData without data ! (file: " + F + ", Line:3)\n",
+          L + " / TableID: 1 RawData load error !! (file: " + F + ", Line:3)\n"},
+         0},
+        {"Table : 1\n",
+         {L + " / Unexpected token - : when searching TABLE: after tableID:-1, (file: " + F + ", Line:1)\n"},
          0},
     };
     for (const Case& c : cases)
@@ -353,12 +371,12 @@ TEST_F(UtTable, NamesResolveBinaryFirstInTheTableFolder)
     m_Reports.Clear();
     TUtTable other;
     EXPECT_FALSE(other.Load("world.txt"));
-    EXPECT_EQ(Texts(), (std::vector<std::string>{"TUtTable: file format error ! / Table file - " + P("world.txt") +
-                                                 " load error !\n"}));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"TUtTable: file format error ! / Table file - " +
+                                                 P("world.txt") + " load error !\n"}));
     m_Reports.Clear();
     EXPECT_FALSE(other.Load("missing"));
-    EXPECT_EQ(Texts(), (std::vector<std::string>{"TUtTable: file not found! / Table file - " + P("missing.tab") +
-                                                 " load error !\n"}));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"TUtTable: file not found! / Table file - " +
+                                                 P("missing.tab") + " load error !\n"}));
     m_Reports.Clear();
     EXPECT_FALSE(other.Save(P("no/such/folder/x").c_str(), true));
     EXPECT_EQ(Texts(), (std::vector<std::string>{"TUtTable: can't open file ! / Table file - " +
@@ -378,8 +396,10 @@ TEST_F(UtTable, DamagedBinaryFilesFailBeforeAllocating)
         {"dimension count", Body().U32(1).U32(3).U32(0xFFFFFFF0).U32(1).U32(1).s, "bad dimension count"},
         {"no dimensions", Body().U32(1).U32(3).U32(0).U32(0).s, "bad dimension count"},
         {"cells", Body().U32(1).U32(3).U32(2).U32(0x10000).U32(0x10000).s, "declares too many cells"},
-        {"negative size", Body().U32(1).U32(3).U32(2).U32(0xFFFFFFFF).U32(0xFFFFFFFF).s, "declares too many cells"},
-        {"negative and zero", Body().U32(1).U32(3).U32(2).U32(0xFFE0F504).U32(0).U32(0).s, "declares too many cells"},
+        {"negative size", Body().U32(1).U32(3).U32(2).U32(0xFFFFFFFF).U32(0xFFFFFFFF).s,
+         "declares too many cells"},
+        {"negative and zero", Body().U32(1).U32(3).U32(2).U32(0xFFE0F504).U32(0).U32(0).s,
+         "declares too many cells"},
         {"cell length", Body().U32(1).U32(3).U32(2).U32(1).U32(1).U32(0xFFFFFF00).s, "runs past the end"},
         {"truncated", sGood.substr(0, sGood.size() - 1), "runs past the end"},
         {"empty body", "", "table count 0 does not fit"},
@@ -394,7 +414,8 @@ TEST_F(UtTable, DamagedBinaryFilesFailBeforeAllocating)
         EXPECT_FALSE(table.Load(P("bad.btb").c_str())) << c.pcWhat;
         EXPECT_EQ(table.GetTableCount(), 0) << c.pcWhat;
         ASSERT_GE(m_Reports.Count(), 1u) << c.pcWhat;
-        EXPECT_NE(m_Reports.LastText().find(c.pcText), std::string::npos) << c.pcWhat << ": " << m_Reports.LastText();
+        EXPECT_NE(m_Reports.LastText().find(c.pcText), std::string::npos)
+            << c.pcWhat << ": " << m_Reports.LastText();
     }
     // Not a compressed body at all.
     Put(P("bad.btb"), "Table: 1\n");
