@@ -26,7 +26,7 @@ class CryptPieces : public TUtCryptFile
 {
 public:
     CryptPieces(const TUtString& sKey, const TUtString& sPath)
-        : TUtCryptFile(sKey, sPath, MODE_BINARY | MODE_READ)
+        : TUtCryptFile(sKey, sPath, MODE_BINARY | MODE_READ), m_uSize(IsOpen() ? GetFileSize() : 0), m_uRead(0)
     {
     }
 
@@ -40,22 +40,33 @@ public:
     Result ReadPiece(TUtString& sPiece)
     {
         uint8_t ac[4];
-        const uint32_t uGot = TUtCryptFile::Read(ac, 4);
+        const uint32_t uGot = _Take(ac, 4);
         if (uGot == 0)
             return PIECE_END;
         if (uGot != 4)
             return PIECE_BAD;
-        const uint32_t uLength =
-            uint32_t(ac[0]) | uint32_t(ac[1]) << 8 | uint32_t(ac[2]) << 16 | uint32_t(ac[3]) << 24;
-        const int64_t iLeft = _BytesLeft();
-        if (iLeft < 0 || uLength > uint64_t(iLeft))
+        const uint32_t uLength = uint32_t(ac[0]) | uint32_t(ac[1]) << 8 | uint32_t(ac[2]) << 16 |
+                                 uint32_t(ac[3]) << 24;
+        if (m_uSize == 0xFFFFFFFFu || uLength > m_uSize - m_uRead)
             return PIECE_BAD;
         std::string sBytes(uLength, '\0');
-        if (uLength && TUtCryptFile::Read(&sBytes[0], uLength) != uLength)
+        if (uLength && _Take(&sBytes[0], uLength) != uLength)
             return PIECE_BAD;
         sPiece = TUtString(sBytes);
         return PIECE_OK;
     }
+
+private:
+    // The file is read from its start, so the bytes taken tell the position.
+    uint32_t _Take(void* pBuffer, uint32_t uSize)
+    {
+        const uint32_t uGot = TUtCryptFile::Read(pBuffer, uSize);
+        m_uRead += uGot;
+        return uGot;
+    }
+
+    uint32_t m_uSize;
+    uint32_t m_uRead;
 };
 
 // The output of SaveAs: plain characters, or one enciphered piece per call.
