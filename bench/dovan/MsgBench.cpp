@@ -1,9 +1,10 @@
 // Encoding and decoding of messages, in messages per second: a plain core
-// message (498), a typed one (499), and a stream message with a 1 KB payload,
-// each written with its key and built back through a factory, as new
-// instances and into the shared prototype.
+// message (498), a typed one (499), a stream message with a 1 KB payload and a
+// message carrying a configuration block, each written with its key and built
+// back through a factory, as new instances and into the shared prototype.
 #include "Distributed/TDsCoreMsg.h"
 #include "Distributed/TDsStreamMsg.h"
+#include "Utility/TUtConfig.h"
 #include "Utility/TUtMemoryStream.h"
 #include "Utility/TUtSerialFactEntry.h"
 
@@ -17,6 +18,33 @@ class BenchBlobMsg : public TDsStreamMsgT<4096>
     BenchBlobMsg() { SetBaseType(104); }
 };
 
+// A settings block as servers hand them to a game room: twenty labels with
+// two or three values each.
+class BenchConfigMsg : public TDsMsg
+{
+    TDS_MSG_CLASS(BenchConfigMsg, 10)
+public:
+    BenchConfigMsg() : m_Config(true) { SetBaseType(104); }
+    BenchConfigMsg& operator=(const BenchConfigMsg& other)
+    {
+        TDsMsg::operator=(other);
+        m_Config.Clear();
+        m_Config.Copy(const_cast<TUtConfiguration&>(other.m_Config), false);
+        return *this;
+    }
+    bool SerializeTo(TUtStream& stream) override
+    {
+        m_Config.Serialize(stream);
+        return stream.GetErrorState(false) == TUtStream::ERROR_NONE;
+    }
+    bool SerializeFrom(TUtStream& stream) override
+    {
+        m_Config.Clear();
+        return m_Config.Deserialize(stream);
+    }
+    TUtConfiguration m_Config;
+};
+
 // The application's factory with the core messages merged in.
 struct BenchFactory : TDsSerializableFactory
 {
@@ -25,6 +53,7 @@ struct BenchFactory : TDsSerializableFactory
         SetRegistryRange(0, TDS_MAX_SYSTEM_ID, 1, TDS_MAX_MSG_ID);
         MergeFactory(TDsSystemMsgFactory(), false);
         RegisterFactoryEntry(new TUtSerialFactEntryT<BenchBlobMsg>());
+        RegisterFactoryEntry(new TUtSerialFactEntryT<BenchConfigMsg>());
     }
 };
 
@@ -44,6 +73,14 @@ template <> void Fill(BenchBlobMsg& m)
 {
     for (int i = 0; i < 256; ++i)
         m.GetSendStream()->WriteInt(i * 7919, 32);
+}
+
+template <> void Fill(BenchConfigMsg& m)
+{
+    TUtString sText;
+    for (int i = 0; i < 20; ++i)
+        sText.AppendFormat("ROOM_SETTING_%02d = %d, %d%s;\n", i, i * 37, i * 1001, i % 2 ? ", on" : "");
+    m.m_Config.ParseText(sText);
 }
 
 template <class Msg> void BM_Encode(benchmark::State& state)
@@ -85,6 +122,8 @@ template <class Msg> void BM_Decode(benchmark::State& state)
 BENCHMARK_TEMPLATE(BM_Encode, TDsMsgStubConnectChecking)->Name("MsgEncode/plain_498");
 BENCHMARK_TEMPLATE(BM_Encode, TDsMsgStubConnectSetting)->Name("MsgEncode/typed_499");
 BENCHMARK_TEMPLATE(BM_Encode, BenchBlobMsg)->Name("MsgEncode/stream_1KB");
+BENCHMARK_TEMPLATE(BM_Encode, BenchConfigMsg)->Name("MsgEncode/config_20_labels");
 BENCHMARK_TEMPLATE(BM_Decode, TDsMsgStubConnectChecking)->Name("MsgDecode/plain_498")->Arg(1)->Arg(0);
 BENCHMARK_TEMPLATE(BM_Decode, TDsMsgStubConnectSetting)->Name("MsgDecode/typed_499")->Arg(1)->Arg(0);
 BENCHMARK_TEMPLATE(BM_Decode, BenchBlobMsg)->Name("MsgDecode/stream_1KB")->Arg(1)->Arg(0);
+BENCHMARK_TEMPLATE(BM_Decode, BenchConfigMsg)->Name("MsgDecode/config_20_labels")->Arg(1)->Arg(0);
