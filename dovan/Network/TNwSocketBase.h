@@ -67,6 +67,9 @@ public:
     // More queued send packets than the queued-packet limit.
     bool IsSendQueueLong() const;
     void ResetCounter();
+    // Packets sent, send-buffer-full events and the spare counter to 0 (the
+    // links' counter reset; the other statistics stay).
+    void ResetSentCounters() { m_nPacketsSent = m_nSendBufferFullCount = m_nUnused = 0; }
 
     int GetState() const { return m_iState; }
     void SetState(int iState) { m_iState = iState; }
@@ -90,6 +93,8 @@ public:
     int32_t GetUdpPacketsReceived() const { return m_nUdpPacketsReceived; }
     int32_t GetUdpPacketsLost() const { return m_nUdpPacketsLost; }
     int32_t GetSendBufferFullCount() const { return m_nSendBufferFullCount; }
+    // Nothing advances it; it is reset with the others.
+    int32_t GetSpareCounter() const { return m_nUnused; }
     int32_t GetLastTcpSequence() const { return m_iLastTcpSequence; }
     int32_t GetLastUdpSequence() const { return m_iLastUdpSequence; }
 
