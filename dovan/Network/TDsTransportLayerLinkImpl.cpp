@@ -20,14 +20,14 @@ enum
 
 // What differs between the two socket types, by overload.
 
-TNwTCPSocket* NewSocket(TNwTCPSocket*)
+TNwTCPSocket* NewSocket(const TDsTransportLayerLinkTCPImpl*)
 {
     return new TNwTCPSocket(false, false, TNwTCPSocket::DEFAULT_FLUSH_BUDGET);
 }
 
-TNwTwinSocket* NewSocket(TNwTwinSocket*)
+TNwTwinSocket* NewSocket(const TDsTransportLayerLinkTwinImpl* pImpl)
 {
-    return TNwTwinSocket::Create();
+    return TNwTwinSocket::Create(pImpl->GetDomain());
 }
 
 // Marked for the poll to delete, idle, its handle closed, its count ended
@@ -243,7 +243,7 @@ bool TDsTransportLayerLinkSocketImpl<TSocket, TImpl>::BindAndListen(const TDsAdd
         SetReuse(m_pSocket);
         return true;
     }
-    m_pSocket = NewSocket(m_pSocket);
+    m_pSocket = NewSocket(static_cast<TImpl*>(this));
     SetReuse(m_pSocket);
     return BindListen(m_pSocket, addr);
 }
@@ -262,7 +262,7 @@ bool TDsTransportLayerLinkSocketImpl<TSocket, TImpl>::Connect(const TDsAddress& 
             _ReleaseSocket(); // idle or failed: the next call starts again
         return false;
     }
-    m_pSocket = NewSocket(m_pSocket);
+    m_pSocket = NewSocket(static_cast<TImpl*>(this));
     StartConnect(m_pSocket, addr, bAsync, fTimeOut, bReport);
     return false;
 }
@@ -379,7 +379,8 @@ TDsTransportLayerLinkTCPImpl::TDsTransportLayerLinkTCPImpl(TNwTCPSocket* pSocket
 {
 }
 
-TDsTransportLayerLinkTwinImpl::TDsTransportLayerLinkTwinImpl(TNwTwinSocket* pSocket)
-    : TDsTransportLayerLinkSocketImpl(pSocket, "TDsTransportLayerLinkTwinImpl")
+TDsTransportLayerLinkTwinImpl::TDsTransportLayerLinkTwinImpl(TNwTwinSocket* pSocket, TNwTwinDomain* pDomain)
+    : TDsTransportLayerLinkSocketImpl(pSocket, "TDsTransportLayerLinkTwinImpl"),
+      m_pDomain(pDomain || !pSocket ? pDomain : &pSocket->GetDomain())
 {
 }

@@ -10,6 +10,7 @@
 
 class TNwPacket;
 class TNwTCPSocket;
+class TNwTwinDomain;
 class TNwTwinSocket;
 
 // A link's protocol. UDP alone is not provided.
@@ -134,5 +135,13 @@ class TDsTransportLayerLinkTwinImpl
     : public TDsTransportLayerLinkSocketImpl<TNwTwinSocket, TDsTransportLayerLinkTwinImpl>
 {
 public:
-    explicit TDsTransportLayerLinkTwinImpl(TNwTwinSocket* pSocket = nullptr);
+    // The socket it makes joins the domain (null: an accepted socket's, else
+    // the process's own, which RunAll polls; tests play a second process with
+    // another).
+    explicit TDsTransportLayerLinkTwinImpl(TNwTwinSocket* pSocket = nullptr, TNwTwinDomain* pDomain = nullptr);
+
+    TNwTwinDomain* GetDomain() const { return m_pDomain; }
+
+private:
+    TNwTwinDomain* m_pDomain;
 };
