@@ -341,6 +341,10 @@ TEST_P(LinkImplBothTest, ConnectIsPolledUntilConnectedAndPacketsTravelBothWays)
     EXPECT_TRUE(pAccepted->IsConnected());
     EXPECT_EQ(dynamic_cast<const TDsTransportLayerLinkTCPImpl*>(pAccepted) != nullptr,
               p.iProtocol == TDSLINKPROTOCOL_TCP);
+    if (auto* pTwin = dynamic_cast<const TDsTransportLayerLinkTwinImpl*>(pAccepted))
+    {
+        EXPECT_EQ(pTwin->GetDomain(), m_pServer.get()); // a later socket of it joins the listener's
+    }
 
     // Both ends name each other; the second port is never filled in.
     const TDsAddress peer = pConnector->GetPeerAddress();
