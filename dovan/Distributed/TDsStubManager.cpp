@@ -28,6 +28,9 @@ bool TDsStubManager::HandleMsg(TDsMsg* pMsg, TDsStub* pStub)
 
 void TDsStubManager::SetMsgReceiver(TDsMsgHandler* pReceiver, bool bChain)
 {
+    // The same receiver again would become its own parent.
+    if (pReceiver == m_pMsgReceiver)
+        return;
     if (bChain && pReceiver && m_pMsgReceiver)
         pReceiver->SetParent(m_pMsgReceiver);
     m_pMsgReceiver = pReceiver;

@@ -355,6 +355,11 @@ TEST_F(AppTest, SettingAReceiverWithChainingKeepsTheOldOneAsItsParent)
     TDsMsgStubConnected connected;
     EXPECT_TRUE(manager.HandleMsg(&connected, nullptr));
     EXPECT_EQ(Trace(), std::vector<std::string>({"app connected"}));
+
+    // Setting the same receiver again, chained or not, changes nothing.
+    manager.SetMsgReceiver(&front, true);
+    EXPECT_EQ(front.GetParent(), static_cast<TDsMsgHandler*>(&app));
+    EXPECT_EQ(manager.GetMsgReceiver(), &front);
 }
 
 // ---- system loop
@@ -449,6 +454,21 @@ TEST_F(AppTest, ManagersRunInAscendingStubTypeWithThePassArguments)
     Trace().clear();
     app.RunSystems(1, 0.03f);
     EXPECT_EQ(Trace(), std::vector<std::string>({"run 2", "run 9", "run 255"}));
+
+    // A manager that goes while the managers run is skipped, not touched.
+    struct Remover : FakeStubManager
+    {
+        Remover() : FakeStubManager(3) {}
+        void Run(int, float) override { pVictim.reset(); }
+        std::unique_ptr<FakeStubManager> pVictim;
+    } remover;
+    remover.pVictim.reset(new FakeStubManager(4));
+    app.RegisterStubManager(&remover);
+    app.RegisterStubManager(remover.pVictim.get());
+    Trace().clear();
+    app.RunSystems(1, 0.03f);
+    EXPECT_EQ(Trace(), std::vector<std::string>({"run 2", "run 9", "run 255"}));
+    EXPECT_EQ(app.FindStubManager(4), nullptr);
 }
 
 TEST_F(AppTest, ChildrenAreTickedFromTheParentAndNeverPumpEvents)
