@@ -30,8 +30,8 @@ TUtSafePtrList<TDsApp>& LivingApps()
 }
 
 // The named profiling scopes: one root per name, made on first use.
-#define TDS_APP_PROFILE(Name)                                                                                     \
-    static TUtStopWatch s_kProfileRoot(Name, false);                                                          \
+#define TDS_APP_PROFILE(Name)                                                                                \
+    static TUtStopWatch s_kProfileRoot(Name, false);                                                         \
     TUtStopWatch kProfileScope(Name, &s_kProfileRoot, true)
 
 } // namespace
@@ -180,8 +180,9 @@ TUtString TDsApp::GetAppName()
 bool TDsApp::Initialize()
 {
     TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "", "\n %s", kRule);
-    TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "", " APP: %s, Run Loop in %.2f RPS, System Loop in %.2f RPS",
-              GetAppName().GetBuffer(), static_cast<double>(GetFps()), static_cast<double>(m_fSystemLoopRate));
+    TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "",
+              " APP: %s, Run Loop in %.2f RPS, System Loop in %.2f RPS", GetAppName().GetBuffer(),
+              static_cast<double>(GetFps()), static_cast<double>(m_fSystemLoopRate));
     TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "", "%s", kRule);
     m_bInitializeRequested = true;
     return _InitializeSystems(true, 0, 0.0f);
@@ -224,7 +225,8 @@ bool TDsApp::_InitializeSystems(bool bRepeat, int iCount, float fElapsed)
                 TDsSystem* pDependency = m_mapSystems.Find(*pID);
                 if (!pDependency)
                 {
-                    TUtReport(TUT_REPORT_MODE_SHOW, TUT_REPORT_KIND_NONE, "TDsApp::_InitializeSystems() error !",
+                    TUtReport(TUT_REPORT_MODE_SHOW, TUT_REPORT_KIND_NONE,
+                              "TDsApp::_InitializeSystems() error !",
                               "Can't find the dependent system(ID:%d) for system(Name:%s, ID:%d)!!", *pID,
                               pSystem->GetName().GetBuffer(), pSystem->GetSystemID());
                     return false;
@@ -272,8 +274,8 @@ bool TDsApp::HandleMsg(TDsMsg* pMsg, TDsStub* pStub)
     TUT_ASSERT(pMsg != NULL);
     if (m_pMsgFilter && !m_pMsgFilter->Accept(pMsg->GetType(), pMsg->GetID(), pStub))
     {
-        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "TDsApp::HandleMsg()", "Filtered a message(Name:%s, ID:%d)",
-                  pMsg->GetClassName(), pMsg->GetKey());
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "TDsApp::HandleMsg()",
+                  "Filtered a message(Name:%s, ID:%d)", pMsg->GetClassName(), pMsg->GetKey());
         return true;
     }
     TDsSystem* pSystem = m_mapSystems.Find(pMsg->GetType());
@@ -368,19 +370,21 @@ void TDsApp::RegisterStubManager(TDsStubManager* pManager)
     if (iType < TDS_MIN_STUB_TYPE)
     {
         TUtReport(TUT_REPORT_MODE_SHOW, TUT_REPORT_KIND_ERROR, pcTitle,
-                  "Type(%d) of StubManager must greater than TDS_MIN_STUB_TYPE(%d) !!", iType, TDS_MIN_STUB_TYPE);
+                  "Type(%d) of StubManager must greater than TDS_MIN_STUB_TYPE(%d) !!", iType,
+                  TDS_MIN_STUB_TYPE);
         TUtAssert("0");
     }
     if (iType > TDS_MAX_STUB_TYPE)
     {
         TUtReport(TUT_REPORT_MODE_SHOW, TUT_REPORT_KIND_ERROR, pcTitle,
-                  "Type(%d) of StubManager must smaller than TDS_MAX_STUB_TYPE(%d) !!", iType, TDS_MAX_STUB_TYPE);
+                  "Type(%d) of StubManager must smaller than TDS_MAX_STUB_TYPE(%d) !!", iType,
+                  TDS_MAX_STUB_TYPE);
         TUtAssert("0");
     }
     if (m_mapStubManagers.Find(iType))
     {
-        TUtReport(TUT_REPORT_MODE_SHOW, TUT_REPORT_KIND_ERROR, pcTitle, "Type(%d) of StubManager is duplicated !!",
-                  iType);
+        TUtReport(TUT_REPORT_MODE_SHOW, TUT_REPORT_KIND_ERROR, pcTitle,
+                  "Type(%d) of StubManager is duplicated !!", iType);
         TUtAssert("0");
     }
     if (pManager->GetParentApp())

@@ -3,8 +3,8 @@
 #include "Distributed/TDsApp.h"
 #include "Utility/TUtAssert.h"
 
-TDsStubManager::TDsStubManager(TDsSerializableFactory* pMsgFactory, TDsMsgHandler* pMsgReceiver, int iLinkProtocol,
-                               int iStubManagerType, int iStubManagerClsType)
+TDsStubManager::TDsStubManager(TDsSerializableFactory* pMsgFactory, TDsMsgHandler* pMsgReceiver,
+                               int iLinkProtocol, int iStubManagerType, int iStubManagerClsType)
     : _m_eStubManagerType(iStubManagerType), _m_eStubManagerClsType(iStubManagerClsType),
       m_pMsgFactory(pMsgFactory), m_pMsgReceiver(pMsgReceiver), m_iLinkProtocol(iLinkProtocol),
       m_iRegisteredStubType(0), m_iConnectionType(0), m_bRun(true)

@@ -145,7 +145,8 @@ TEST_F(AppTest, AMissingDependencyFailsInitializeWithTheIdsLogged)
 
     EXPECT_FALSE(app.Initialize());
     EXPECT_TRUE(HasReport("TDsApp::_InitializeSystems() error !",
-                          "Can't find the dependent system(ID:9) for system(Name:S3, ID:3)!!", TUT_REPORT_MODE_SHOW))
+                          "Can't find the dependent system(ID:9) for system(Name:S3, ID:3)!!",
+                          TUT_REPORT_MODE_SHOW))
         << ReportText();
     EXPECT_FALSE(s3.IsInitialized());
     EXPECT_EQ(app.m_iAllSystemsGo, 0);
@@ -252,7 +253,8 @@ TEST_F(AppTest, AMessageNobodyHandlesIsLoggedWithItsDump)
     Reports().clear();
     EXPECT_FALSE(app.HandleMsg(&msg, nullptr));
     EXPECT_EQ(Trace(), std::vector<std::string>({"system 5 msg " + std::to_string(TDsMakeMsgKey(5, 9))}));
-    EXPECT_TRUE(HasReport("TDsApp::HandleMsg()", "Message not handled !", TUT_REPORT_MODE_LOG)) << ReportText();
+    EXPECT_TRUE(HasReport("TDsApp::HandleMsg()", "Message not handled !", TUT_REPORT_MODE_LOG))
+        << ReportText();
     bool bDump = false;
     for (const ReportLine& r : Reports())
         bDump = bDump || (r.sTitle == "Dump Info:" && r.sText.find("KeyMsg") != std::string::npos);
@@ -297,7 +299,8 @@ TEST_F(AppTest, AFilterDropsMessagesBeforeAnyoneSeesThem)
     RejectingFilter second;
     app.RegisterMsgFilter(&second);
     EXPECT_TRUE(HasReport("TDsApp::RegisterMsgFilter() fail !",
-                          "You should call unregister before you reassign a new filter", TUT_REPORT_MODE_SHOW));
+                          "You should call unregister before you reassign a new filter",
+                          TUT_REPORT_MODE_SHOW));
     EXPECT_EQ(app.GetMsgFilter(), &filter);
     EXPECT_EQ(second.GetApp(), nullptr);
 
@@ -393,11 +396,11 @@ TEST_F(AppTest, TheSystemLoopRateBoundsTheTransportPollingInterval)
         float fInterval, fRate, fExpected;
     };
     const Case kCases[] = {
-        {1.0f, 100.0f, 0.01f},  // shortened to one system-loop period
-        {0.02f, 10.0f, 0.02f},  // a lower rate never lengthens it
-        {0.5f, 30.0f, 1.0f / 30.0f},
-        {0.05f, 20.0f, 0.05f},  // equal: unchanged
-        {0.5f, 0.0f, 0.5f},     // a loop that never runs leaves it alone
+        {1.0f, 100.0f, 0.01f},       // shortened to one system-loop period
+        {0.02f, 10.0f, 0.02f},       // a lower rate never lengthens it
+        {0.5f, 30.0f, 1.0f / 30.0f}, // the default rate
+        {0.05f, 20.0f, 0.05f},       // equal: unchanged
+        {0.5f, 0.0f, 0.5f},          // a loop that never runs leaves it alone
         {0.5f, -4.0f, 0.5f},
     };
     TDsApp app;
@@ -476,7 +479,8 @@ TEST_F(AppTest, ChildrenAreTickedFromTheParentAndNeverPumpEvents)
     static int s_iPumps;
     s_iPumps = 0;
     TUtRun::SetMessagePump(
-        [](void*) {
+        [](void*)
+        {
             ++s_iPumps;
             return false;
         },
@@ -749,21 +753,24 @@ TEST_F(AppTest, TheFactoryHoldsTheCoreMessagesAndMergesOthers)
 TEST(AppDeathTest, SystemRegistrationErrors)
 {
     ExpectAssertions({
-        {[] {
+        {[]
+         {
              TDsApp app;
              FakeSystem system(0);
              app.RegisterSystem(&system);
          },
          "Assertion Info. \"System ID must >= TDS_MIN_SYSTEM_ID\\(1\\)\"(.|\n)*"
          "exp: \"\\( iSystemID >= TDS_MIN_SYSTEM_ID \\)\""},
-        {[] {
+        {[]
+         {
              TDsApp app;
              FakeSystem system(128);
              app.RegisterSystem(&system);
          },
          "Assertion Info. \"System ID must <= TDS_MAX_SYSTEM_ID\"(.|\n)*"
          "exp: \"\\( iSystemID <= TDS_MAX_SYSTEM_ID \\)\""},
-        {[] {
+        {[]
+         {
              TDsApp app;
              FakeSystem first(5);
              FakeSystem second(5);
@@ -779,7 +786,8 @@ TEST(AppDeathTest, SystemRegistrationErrors)
 TEST(AppDeathTest, StubManagerRegistrationErrors)
 {
     // Registers a manager of the type in a fresh application.
-    static auto Register = [](int iType) {
+    static auto Register = [](int iType)
+    {
         TDsApp app;
         FakeStubManager manager(iType);
         app.RegisterStubManager(&manager);
@@ -792,7 +800,8 @@ TEST(AppDeathTest, StubManagerRegistrationErrors)
         {[] { Register(256); },
          "TDsApp::RegisterStubManager\\(\\) Error ! Type\\(256\\) of StubManager must smaller than "
          "TDS_MAX_STUB_TYPE\\(255\\) !!(.|\n)*exp: \"0\""},
-        {[] {
+        {[]
+         {
              TDsApp app;
              FakeStubManager first(9);
              FakeStubManager second(9);
@@ -812,13 +821,15 @@ TEST(AppDeathTest, TreeFilterAndFactoryErrors)
         {[] { TDsApp().AddChildApp(nullptr); }, "exp: \"pApp != NULL\""},
         {[] { TDsApp().RemoveChildApp(nullptr); }, "exp: \"pApp != NULL\""},
         // A loop in the tree would make Tick and FindStubManager endless.
-        {[] {
+        {[]
+         {
              TDsApp root;
              TDsApp child(&root);
              child.AddChildApp(&root);
          },
          "can't be the child of itself or of its descendant(.|\n)*exp: \"pApp is not an ancestor\""},
-        {[] {
+        {[]
+         {
              TDsApp app;
              app.AddChildApp(&app);
          },

@@ -176,9 +176,9 @@ protected:
 
     static int CountReports(const std::string& sTitle, const std::string& sText)
     {
-        return int(std::count_if(Reports().begin(), Reports().end(), [&](const ReportLine& r) {
-            return r.sTitle == sTitle && r.sText == sText;
-        }));
+        return int(std::count_if(Reports().begin(), Reports().end(),
+                                 [&](const ReportLine& r)
+                                 { return r.sTitle == sTitle && r.sText == sText; }));
     }
     static bool HasReport(const std::string& sTitle, const std::string& sText, int iMode = -1, int iKind = -1)
     {
@@ -193,8 +193,8 @@ protected:
     {
         std::string s;
         for (const ReportLine& r : Reports())
-            s += "[" + std::to_string(r.iMode) + "," + std::to_string(r.iKind) + "] " + r.sTitle + " | " + r.sText +
-                 "\n";
+            s += "[" + std::to_string(r.iMode) + "," + std::to_string(r.iKind) + "] " + r.sTitle + " | " +
+                 r.sText + "\n";
         return s;
     }
 };

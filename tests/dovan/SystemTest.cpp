@@ -241,8 +241,8 @@ TEST(SystemDeathTest, FactoryUseBeforeRegistrationIsAProgrammingError)
         {[] { FakeSystem(42).InsertMsgFactoryEntry(new TUtSerialFactEntryT<KeyMsg<42, 3>>); },
          "Assertion Info. \"Insert Msg factory should after system has registered to a TDsApp !\"(.|\n)*"
          "exp: \"GetParentApp\\(\\)\""},
-        {[] { FakeSystem(42).Initialize(); },
-         "\"System should  be registered to a TDsApp before call Initialize !\"(.|\n)*exp: \"GetParentApp\\(\\)\""},
+        {[] { FakeSystem(42).Initialize(); }, "\"System should  be registered to a TDsApp before call "
+                                              "Initialize !\"(.|\n)*exp: \"GetParentApp\\(\\)\""},
         {[] { FakeSystem(42).RemoveMsgFactoryEntry(kKey42_3); },
          "\"TDsSystem::RemoveMsgFactoryEntry\\(\\) error ! Parent App not found !\"(.|\n)*"
          "exp: \"GetParentApp\\(\\)\""},
@@ -252,7 +252,8 @@ TEST(SystemDeathTest, FactoryUseBeforeRegistrationIsAProgrammingError)
 TEST(SystemDeathTest, EntriesOutsideTheKeyRangeAreProgrammingErrors)
 {
     // Inserts the entry from a registered system 42.
-    static auto Insert = [](TDsSerializableFactoryEntry* pEntry) {
+    static auto Insert = [](TDsSerializableFactoryEntry* pEntry)
+    {
         TDsApp app;
         FakeSystem system(42);
         app.RegisterSystem(&system);
@@ -261,7 +262,8 @@ TEST(SystemDeathTest, EntriesOutsideTheKeyRangeAreProgrammingErrors)
     ExpectAssertions({
         {[] { Insert(new TUtSerialFactEntryT<KeyMsg<128, 3>>); },
          "exp: \"pEntry->GetType\\(\\) <= TDS_MAX_SYSTEM_ID\""},
-        {[] { Insert(new TUtSerialFactEntryT<KeyMsg<42, 512>>); }, "exp: \"pEntry->GetID\\(\\) <= TDS_MAX_MSG_ID\""},
+        {[] { Insert(new TUtSerialFactEntryT<KeyMsg<42, 512>>); },
+         "exp: \"pEntry->GetID\\(\\) <= TDS_MAX_MSG_ID\""},
         {[] { Insert(nullptr); }, "exp: \"pEntry\""},
     });
 }
