@@ -1,26 +1,30 @@
 #include "Main/TMnApp.h"
 
-TMnApp::TMnApp(TMnApp* pParentApp) : m_pMain(nullptr), m_kConfig(true)
+TMnApp::TMnApp(TDsApp* pParentApp) : TDsApp(pParentApp), m_pMain(nullptr), m_kConfig(true)
 {
-    if (pParentApp)
-        pParentApp->AddChildApp(this);
+    // The parent adopted this application while it was still being built,
+    // too early to be seen as one of the framework's: the link is set here.
+    if (TMnApp* pParent = dynamic_cast<TMnApp*>(GetParentApp()))
+        m_pMain = pParent->GetMain();
 }
 
 TMnApp::~TMnApp() = default;
 
 bool TMnApp::Initialize()
 {
-    return true;
+    return TDsApp::Initialize();
 }
 
-void TMnApp::AddChildApp(TMnApp* pApp)
+void TMnApp::AddChildApp(TDsApp* pApp)
 {
-    if (pApp)
-        pApp->SetMain(m_pMain);
+    TDsApp::AddChildApp(pApp);
+    if (TMnApp* pChild = dynamic_cast<TMnApp*>(pApp))
+        pChild->SetMain(m_pMain);
 }
 
-void TMnApp::RemoveChildApp(TMnApp* pApp)
+void TMnApp::RemoveChildApp(TDsApp* pApp)
 {
-    if (pApp)
-        pApp->SetMain(nullptr);
+    TDsApp::RemoveChildApp(pApp);
+    if (TMnApp* pChild = dynamic_cast<TMnApp*>(pApp))
+        pChild->SetMain(nullptr);
 }

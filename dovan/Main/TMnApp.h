@@ -3,14 +3,14 @@
 // application fills it; the middleware client copies the main object's into it).
 #pragma once
 
+#include "Distributed/TDsApp.h"
 #include "Main/TMnLinkMode.h"
 #include "Utility/TUtConfig.h"
-#include "Utility/TUtRun.h"
 #include "Utility/TUtString.h"
 
 class TMnMain;
 
-class TMnApp : public TUtRun
+class TMnApp : public TDsApp
 {
 public:
     enum
@@ -19,15 +19,16 @@ public:
         TMN_APPTYPE_WINDOW = 1,
     };
 
-    explicit TMnApp(TMnApp* pParentApp = nullptr);
+    explicit TMnApp(TDsApp* pParentApp = nullptr);
     ~TMnApp() override;
 
     // Every application names itself.
-    virtual TUtString GetAppName() = 0;
-    virtual bool Initialize();
-    // The child shares this application's main object; a removed child has none.
-    virtual void AddChildApp(TMnApp* pApp);
-    virtual void RemoveChildApp(TMnApp* pApp);
+    TUtString GetAppName() override = 0;
+    bool Initialize() override;
+    // A child of the framework shares this application's main object; a
+    // removed one has none.
+    void AddChildApp(TDsApp* pApp) override;
+    void RemoveChildApp(TDsApp* pApp) override;
     virtual int AppType() const { return TMN_APPTYPE_NORMAL; }
 
     TMnMain* GetMain() const { return m_pMain; }

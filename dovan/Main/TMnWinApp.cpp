@@ -3,7 +3,7 @@
 #include "Main/TMnWinMain.h"
 #include "Utility/TUtAssert.h"
 
-TMnWinApp::TMnWinApp(TMnApp* pParentApp) : TMnApp(pParentApp) {}
+TMnWinApp::TMnWinApp(TDsApp* pParentApp) : TMnApp(pParentApp) {}
 
 TMnWinApp::~TMnWinApp() = default;
 

@@ -10,7 +10,7 @@
 class TMnWinApp : public TMnApp
 {
 public:
-    explicit TMnWinApp(TMnApp* pParentApp = nullptr);
+    explicit TMnWinApp(TDsApp* pParentApp = nullptr);
     ~TMnWinApp() override;
 
     int AppType() const override { return TMN_APPTYPE_WINDOW; }

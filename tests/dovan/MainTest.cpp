@@ -7,6 +7,7 @@
 #include "Utility/TUtCrashReport.h"
 #include "Utility/TUtLog.h"
 #include "Utility/TUtReport.h"
+#include "platform/Process.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <dirent.h>
 
 namespace
 {
@@ -403,8 +406,91 @@ TEST_F(MainTest, ChildApplicationsShareTheMainObjectWhileAttached)
     RecordingApp kChild;
     kParent.AddChildApp(&kChild);
     EXPECT_EQ(kChild.GetMain(), &kMain);
+    EXPECT_EQ(kChild.GetParentApp(), &kParent);
     kParent.RemoveChildApp(&kChild);
     EXPECT_EQ(kChild.GetMain(), nullptr);
+    EXPECT_EQ(kChild.GetParentApp(), nullptr);
     EXPECT_EQ(kChild.GetConfig().LabelCount(), 0) << "an application's own configuration starts empty";
     EXPECT_TRUE(kChild.GetConfig().IsIgnoreCase());
+
+    // Built with its parent: adopted and linked at once.
+    RecordingApp kBorn(true, &kParent);
+    EXPECT_EQ(kBorn.GetParentApp(), &kParent);
+    EXPECT_EQ(kBorn.GetMain(), &kMain);
+
+    EXPECT_DEATH(kParent.AddChildApp(nullptr), "exp: \"pApp != NULL\"");
+}
+
+// ---- The demo program
+
+namespace
+{
+// The log files the demo wrote (its log name carries today's date).
+std::string DemoLog(const std::string& sDir)
+{
+    std::string sText;
+    if (DIR* pDir = ::opendir((sDir + "/log").c_str()))
+    {
+        while (const dirent* pEntry = ::readdir(pDir))
+        {
+            const std::string sName = pEntry->d_name;
+            if (sName.rfind("mndemo", 0) == 0 && sName.size() == 16 && sName.substr(12) == ".log")
+                sText += MainTestBase::Get(sDir + "/log/" + sName);
+        }
+        ::closedir(pDir);
+    }
+    return sText;
+}
+} // namespace
+
+TEST_F(MainTest, TheDemoProgramRunsItsSystemAndQuitsOnItsTimer)
+{
+#ifndef DV_MNDEMO_PATH
+    GTEST_SKIP() << "the demo program is not part of this build";
+#else
+    Put(P("mndemo.cfg"), "QuitAfterTicks = 3;");
+    const plat::ProcessId iPid = plat::StartProcess(DV_MNDEMO_PATH, {}, m_sDir.c_str());
+    ASSERT_NE(iPid, 0);
+    int iCode = -1;
+    ASSERT_TRUE(plat::WaitProcess(iPid, true, &iCode));
+    EXPECT_EQ(iCode, 0);
+
+    const std::string sLog = DemoLog(m_sDir);
+    const char* apcInOrder[] = {
+        "-Program Identity:",
+        "mndemo, ver. 1.0.0.0 ",
+        "TMnMain: BugReport system initialized.",
+        "TMnMain: Config file - ./mndemo loaded.",
+        "TMnMain: Network system initialized.",
+        " APP: DemoApp",
+        "DemoSystem: initialized.",
+        "All systems go",
+        "DemoApp: Quit after 3 ticks.",
+    };
+    size_t uAt = 0;
+    for (const char* pcLine : apcInOrder)
+    {
+        const size_t uFound = sLog.find(pcLine, uAt);
+        ASSERT_NE(uFound, std::string::npos) << pcLine << "\n" << sLog;
+        uAt = uFound;
+    }
+#endif
+}
+
+TEST_F(MainTest, TheDemoProgramEndsWithFailureWithoutItsConfiguration)
+{
+#ifndef DV_MNDEMO_PATH
+    GTEST_SKIP() << "the demo program is not part of this build";
+#else
+    const plat::ProcessId iPid = plat::StartProcess(DV_MNDEMO_PATH, {"zr/game"}, m_sDir.c_str());
+    ASSERT_NE(iPid, 0);
+    int iCode = -1;
+    ASSERT_TRUE(plat::WaitProcess(iPid, true, &iCode));
+    EXPECT_EQ(iCode, 1);
+    const std::string sLog = DemoLog(m_sDir);
+    EXPECT_NE(sLog.find("TDsMain::TDsMain() error !! Load config file - ./mndemo fail !!"), std::string::npos)
+        << sLog;
+    EXPECT_EQ(sLog.find("Network system initialized."), std::string::npos);
+    EXPECT_EQ(sLog.find(" APP: DemoApp"), std::string::npos);
+#endif
 }

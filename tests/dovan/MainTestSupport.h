@@ -50,8 +50,7 @@ protected:
         ManualClockTest::TearDown();
     }
 
-    // dir/rel
-    std::string P(const std::string& sRel) const { return m_sDir + "/" + sRel; }
+public:
     static void Put(const std::string& sPath, const std::string& sBytes)
     {
         std::ofstream f(sPath, std::ios::binary | std::ios::trunc);
@@ -62,6 +61,10 @@ protected:
         std::ifstream f(sPath, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
     }
+
+protected:
+    // dir/rel
+    std::string P(const std::string& sRel) const { return m_sDir + "/" + sRel; }
 
     // The recorded reports with this title, in order.
     static std::vector<ReportLine> ReportsTitled(const std::string& sTitle)
@@ -100,7 +103,10 @@ inline std::vector<std::string>& AppCalls()
 template <typename Base> class RecordingAppT : public Base
 {
 public:
-    explicit RecordingAppT(bool bInitializeOk = true) : m_bInitializeOk(bInitializeOk) {}
+    explicit RecordingAppT(bool bInitializeOk = true, TDsApp* pParent = nullptr)
+        : Base(pParent), m_bInitializeOk(bInitializeOk)
+    {
+    }
     ~RecordingAppT() override { AppCalls().push_back("deleted"); }
 
     TUtString GetAppName() override { return TUtString("RecordingApp"); }
