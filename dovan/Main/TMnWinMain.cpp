@@ -35,9 +35,10 @@ bool TMnWinMain::Init(plat::WindowSystem* hInstance, void* /*hPrevInstance*/, co
 {
     TUtString sCommandLine(pcCmdLine);
     sCommandLine.Replace("\"", "");
-    // The program's own path, when it lies in the current folder, shrinks to its name.
+    // The program's own path, when it lies in the current folder, shrinks to
+    // its name. In the root folder that would take every separator away.
     const TUtString sCurrent = TUtGetCurrentDirectory();
-    if (!sCurrent.IsEmpty())
+    if (!sCurrent.IsEmpty() && sCurrent != "/")
         sCommandLine.Replace(sCurrent + "/", "");
     if (!TMnMain::Init(sCommandLine, bLog, bConfig, bBugReport, bNetwork))
         return false;

@@ -147,6 +147,20 @@ TEST_F(WinAppTest, ATextCommandLineLosesQuotesAndTheCurrentFolder)
     }
 }
 
+TEST_F(WinAppTest, InTheRootFolderTheSeparatorsStay)
+{
+    const TUtString sOld = TUtGetCurrentDirectory();
+    ASSERT_TRUE(TUtSetCurrentDirectory("/"));
+    TMnWinMain kMain(Version(), nullptr);
+    const bool bOk = kMain.Init(&m_kSystem, nullptr, "/usr/games/client -p a//b", false, false, false, false);
+    TUtSetCurrentDirectory(sOld);
+    ASSERT_TRUE(bOk);
+    ASSERT_EQ(kMain.GetArgCount(), 3);
+    EXPECT_STREQ(kMain.GetArg(0).GetBuffer(), "/usr/games/client");
+    EXPECT_STREQ(kMain.GetArg(2).GetBuffer(), "a//b");
+    kMain.Release();
+}
+
 TEST_F(WinAppTest, AFailingInitRegistersNoClass)
 {
     TMnWinMain kMain(Version(), nullptr);
