@@ -60,7 +60,11 @@ protected:
         NetTest::TearDown();
     }
 
-    void Step() { m_layer.Run(0, 0.0f); }
+    void Step()
+    {
+        m_layer.Run(0, 0.0f);
+        TNwTwinSocket::PollAll(&m_clientDomain);
+    }
     // With bAdvance the hand-driven clock moves 0.11 s a step (the TCP
     // connect retries wait on it).
     bool StepUntil(const std::function<bool()>& done, int iTries = 2000, bool bAdvance = false)
@@ -94,6 +98,7 @@ protected:
             iTries);
     }
 
+    TNwTwinDomain m_clientDomain; // goes after the links that use it
     TDsTransportLayer m_layer;
     LinkTestFactory m_factory;
     TDsTransportLayerLink* m_pAcceptor = nullptr;
@@ -106,6 +111,10 @@ protected:
 TEST_P(LinkLoopbackTest, ConnectorAndAcceptedLinkExchangeMessagesBothWays)
 {
     m_pConnector = m_layer.CreateLink(GetParam());
+    // A twin connector of its own domain plays a second process: the two
+    // sides of one domain would share one UDP socket.
+    if (GetParam() == TDSLINKPROTOCOL_TWIN)
+        m_pConnector->SetImpl(new TDsTransportLayerLinkTwinImpl(nullptr, &m_clientDomain));
     m_pConnector->SetConnectAddr(LoopbackAddress(GetParam(), m_iPort));
     m_pConnector->SetMsgFactory(&m_factory);
     ASSERT_TRUE(StepUntil(
@@ -124,16 +133,12 @@ TEST_P(LinkLoopbackTest, ConnectorAndAcceptedLinkExchangeMessagesBothWays)
     EXPECT_EQ(m_iPort, m_pAccepted->GetLocalAddress().GetPort());
     EXPECT_EQ(m_pConnector->GetLocalAddress().GetPort(), m_pAccepted->GetPeerAddress().GetPort());
 
-    // More than a packet of each kind, and one large block. Two twin sockets of
-    // one process share its one UDP socket, and datagrams between them do not
-    // arrive: here the twin link sends guaranteed kinds only (over its TCP
-    // part); the datagram kinds travel in the two-process test.
-    const bool bDatagrams = GetParam() == TDSLINKPROTOCOL_TCP;
+    // More than a packet of each kind, and one large block.
     const int kCount = 1200;
     for (int i = 0; i < kCount; ++i)
     {
         LinkIntMsg msg(i);
-        ASSERT_TRUE(m_pConnector->SendMsg(&msg, i % 2 == 0 || !bDatagrams));
+        ASSERT_TRUE(m_pConnector->SendMsg(&msg, i % 2 == 0));
     }
     std::vector<uint8_t> block(20000);
     for (size_t i = 0; i < block.size(); ++i)
@@ -146,14 +151,13 @@ TEST_P(LinkLoopbackTest, ConnectorAndAcceptedLinkExchangeMessagesBothWays)
     ASSERT_TRUE(Collect(m_pAccepted, kCount + 1, got)) << got.size();
     std::vector<int> guaranteed;
     std::set<int> other;
-    const int iStep = bDatagrams ? 2 : 1;
     bool bBlockSeen = false;
     for (const auto& p : got)
     {
         EXPECT_TRUE(p->IsReceived());
         if (LinkIntMsg* pInt = dynamic_cast<LinkIntMsg*>(p.get()))
         {
-            if (pInt->m_iValue % 2 == 0 || !bDatagrams)
+            if (pInt->m_iValue % 2 == 0)
                 guaranteed.push_back(pInt->m_iValue);
             else
                 other.insert(pInt->m_iValue);
@@ -167,10 +171,10 @@ TEST_P(LinkLoopbackTest, ConnectorAndAcceptedLinkExchangeMessagesBothWays)
         }
     }
     EXPECT_TRUE(bBlockSeen);
-    ASSERT_EQ(size_t(kCount / iStep), guaranteed.size());
-    for (int i = 0; i < kCount / iStep; ++i)
-        EXPECT_EQ(iStep * i, guaranteed[i]); // in their order
-    EXPECT_EQ(size_t(kCount - kCount / iStep), other.size());
+    ASSERT_EQ(size_t(kCount / 2), guaranteed.size());
+    for (int i = 0; i < kCount / 2; ++i)
+        EXPECT_EQ(2 * i, guaranteed[i]); // in their order
+    EXPECT_EQ(size_t(kCount / 2), other.size());
 
     // And back.
     for (int i = 0; i < 10; ++i)
