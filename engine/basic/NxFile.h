@@ -10,7 +10,8 @@ namespace Nx
 {
 // The path with '\' turned into '/', and each part that does not exist as
 // written replaced by the entry of its folder that matches it without regard
-// to ASCII case. Parts that match nothing are kept as written.
+// to case (the platform's data-name resolver). Parts that match nothing are
+// kept as written.
 std::string ResolveFilePath(const char* pcPath);
 
 // fopen of the resolved path; null for a null or empty path.
