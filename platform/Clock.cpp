@@ -90,8 +90,8 @@ void SleepMilliseconds(uint32_t uMilliseconds)
 }
 
 ManualClock::ManualClock()
-    : m_iNow(kMonotonicFrequency), m_dTsc(0.0), m_dTscRate(3.0e9), m_dSleepTscRate(3.0e9),
-      m_iPerRead(0), m_bFail(false), m_bHasTsc(true)
+    : m_iNow(kMonotonicFrequency), m_dTsc(0.0), m_dTscRate(3.0e9), m_dSleepTscRate(3.0e9), m_iPerRead(0),
+      m_bFail(false), m_bHasTsc(true)
 {
 }
 

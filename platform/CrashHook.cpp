@@ -63,8 +63,8 @@ void ArmWatchdog()
 struct Walk
 {
     FaultContext* pContext;
-    int iSkip;          // frames still to drop (capturing the running thread)
-    bool bFromSignal;   // start at the frame the signal interrupted
+    int iSkip;        // frames still to drop (capturing the running thread)
+    bool bFromSignal; // start at the frame the signal interrupted
     bool bStarted;
 };
 
@@ -153,7 +153,8 @@ void OnFault(int iSignal, siginfo_t* pInfo, void* pContext)
 
 bool SetAlternateStack()
 {
-    void* p = ::mmap(nullptr, kAlternateStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* p =
+        ::mmap(nullptr, kAlternateStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
         return false;
     stack_t ss;

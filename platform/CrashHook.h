@@ -90,9 +90,9 @@ bool ClaimCrash();
 struct AddressInfo
 {
     uint64_t moduleBase;
-    char module[112];    // the module's file name without its folder
+    char module[112]; // the module's file name without its folder
     uint64_t symbolAddress;
-    char symbol[256];    // empty when the module exports no symbol there
+    char symbol[256]; // empty when the module exports no symbol there
 };
 
 // The module and symbol holding an address (dladdr). With demangle the C++

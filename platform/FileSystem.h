@@ -84,8 +84,8 @@ enum class FsOp
     Rename, // RenamePath (matched against the source path)
     RemoveDir,
     MakeDir,
-    Chmod,  // AddOwnerReadWrite
-    Copy,   // CopyFile (matched against the destination path)
+    Chmod, // AddOwnerReadWrite
+    Copy,  // CopyFile (matched against the destination path)
 };
 
 // Test seam: the next count calls of op on a path containing pathPart (any path when

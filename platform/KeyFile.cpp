@@ -277,8 +277,7 @@ std::string JoinKeyPath(const std::string& sFolder)
     return sPath + KeyFile::RelativePath();
 }
 
-template <typename Get>
-KeyResult WithInstalled(Get get)
+template <typename Get> KeyResult WithInstalled(Get get)
 {
     Installed& inst = TheInstalled();
     std::lock_guard<std::mutex> guard(inst.mutex);

@@ -50,8 +50,9 @@ ProcessId StartProcess(const std::string& program, const std::vector<std::string
     {
         // glibc reports a failed exec (missing program, bad folder) as the result here.
         const bool bSearch = sPath.find('/') == std::string::npos;
-        const int iErr = bSearch ? ::posix_spawnp(&pid, sPath.c_str(), &actions, nullptr, argv.data(), environ)
-                                 : ::posix_spawn(&pid, sPath.c_str(), &actions, nullptr, argv.data(), environ);
+        const int iErr = bSearch
+                             ? ::posix_spawnp(&pid, sPath.c_str(), &actions, nullptr, argv.data(), environ)
+                             : ::posix_spawn(&pid, sPath.c_str(), &actions, nullptr, argv.data(), environ);
         if (iErr != 0)
             pid = 0;
     }

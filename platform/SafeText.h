@@ -48,7 +48,7 @@ public:
             digits[n++] = static_cast<char>('0' + value % 10);
             value /= 10;
         } while (value && n < 24);
-        for (; n < minDigits && n < 24; )
+        for (; n < minDigits && n < 24;)
             digits[n++] = '0';
         while (n > 0)
             Add(digits[--n]);
@@ -74,7 +74,7 @@ public:
             digits[n++] = kDigits[value & 15];
             value >>= 4;
         } while (value && n < 16);
-        for (; n < minDigits && n < 16; )
+        for (; n < minDigits && n < 16;)
             digits[n++] = '0';
         while (n > 0)
             Add(digits[--n]);

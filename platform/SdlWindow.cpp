@@ -134,8 +134,9 @@ protected:
     std::unique_ptr<Window> _CreateWindow(const std::string& sClassName, const WindowDesc& kDesc) override
     {
         const std::string sTitle = GbkToUtf8(kDesc.caption);
-        SDL_Window* pSdl = SDL_CreateWindow(sTitle.c_str(), kDesc.x, kDesc.y, kDesc.width > 0 ? kDesc.width : 1,
-                                            kDesc.height > 0 ? kDesc.height : 1, SdlFlagsOf(kDesc.style));
+        SDL_Window* pSdl =
+            SDL_CreateWindow(sTitle.c_str(), kDesc.x, kDesc.y, kDesc.width > 0 ? kDesc.width : 1,
+                             kDesc.height > 0 ? kDesc.height : 1, SdlFlagsOf(kDesc.style));
         if (!pSdl)
             return nullptr;
         return std::unique_ptr<Window>(new SdlWindow(this, sClassName, pSdl, kDesc.style));

@@ -109,7 +109,8 @@ bool DefaultAdapterAddress(uint8_t out[6])
     const struct ifaddrs* best = nullptr;
     for (const struct ifaddrs* p = list; p; p = p->ifa_next)
     {
-        if (!p->ifa_addr || p->ifa_addr->sa_family != AF_PACKET || !p->ifa_name || (p->ifa_flags & IFF_LOOPBACK))
+        if (!p->ifa_addr || p->ifa_addr->sa_family != AF_PACKET || !p->ifa_name ||
+            (p->ifa_flags & IFF_LOOPBACK))
             continue;
         const struct sockaddr_ll* ll = reinterpret_cast<const struct sockaddr_ll*>(p->ifa_addr);
         if (ll->sll_halen != 6)
@@ -256,9 +257,9 @@ bool DefaultReadLocale(LocaleFacts& out)
 }
 
 constexpr SystemSource kDefault = {
-    &DefaultReadFile,  &DefaultReadOs,   &DefaultStatDisk,          &DefaultAddressSpace,
+    &DefaultReadFile,       &DefaultReadOs,       &DefaultStatDisk,         &DefaultAddressSpace,
     &DefaultAdapterAddress, &DefaultFilesystemId, &DefaultUsableProcessors, &DefaultStartThread,
-    &DefaultPinThread, &DefaultCpuId,    &DefaultReadLocale,
+    &DefaultPinThread,      &DefaultCpuId,        &DefaultReadLocale,
 };
 
 SystemSource s_source = kDefault;
@@ -313,7 +314,8 @@ bool KeyedFigure(const char* line, size_t length, const char* key, uint64_t& byt
         return false;
     while (at < length && line[at] == ' ')
         ++at;
-    bool kilo = at + 1 < length && (line[at] == 'k' || line[at] == 'K') && (line[at + 1] == 'B' || line[at + 1] == 'b');
+    bool kilo = at + 1 < length && (line[at] == 'k' || line[at] == 'K') &&
+                (line[at + 1] == 'B' || line[at + 1] == 'b');
     bytes = kilo ? value * 1024 : value;
     return true;
 }
@@ -406,7 +408,7 @@ bool ReadDiskFacts(const char* path, DiskFacts& out)
         while (n > 1 && at[n - 1] == '/')
             --n; // trailing separators
         while (n > 0 && at[n - 1] != '/')
-            --n; // the last component
+            --n;    // the last component
         if (n == 0) // a relative path ends in the current folder
             return path[0] != '/' && s_source.statDisk(".", out);
         while (n > 1 && at[n - 1] == '/')
@@ -546,25 +548,27 @@ bool ParseMemInfo(const char* text, size_t length, MemoryFacts& out)
     std::memset(&out, 0, sizeof(out));
     bool total = false, available = false;
     uint64_t free = 0;
-    ForEachLine(text, length, [&](const char* line, size_t n) {
-        uint64_t v;
-        if (KeyedFigure(line, n, "MemTotal:", v))
-        {
-            out.totalPhysical = v;
-            total = true;
-        }
-        else if (KeyedFigure(line, n, "MemAvailable:", v))
-        {
-            out.availablePhysical = v;
-            available = true;
-        }
-        else if (KeyedFigure(line, n, "MemFree:", v))
-            free = v;
-        else if (KeyedFigure(line, n, "SwapTotal:", v))
-            out.totalSwap = v;
-        else if (KeyedFigure(line, n, "SwapFree:", v))
-            out.freeSwap = v;
-    });
+    ForEachLine(text, length,
+                [&](const char* line, size_t n)
+                {
+                    uint64_t v;
+                    if (KeyedFigure(line, n, "MemTotal:", v))
+                    {
+                        out.totalPhysical = v;
+                        total = true;
+                    }
+                    else if (KeyedFigure(line, n, "MemAvailable:", v))
+                    {
+                        out.availablePhysical = v;
+                        available = true;
+                    }
+                    else if (KeyedFigure(line, n, "MemFree:", v))
+                        free = v;
+                    else if (KeyedFigure(line, n, "SwapTotal:", v))
+                        out.totalSwap = v;
+                    else if (KeyedFigure(line, n, "SwapFree:", v))
+                        out.freeSwap = v;
+                });
     if (!available)
         out.availablePhysical = free;
     return total;
@@ -575,89 +579,97 @@ bool ParseProcessStatus(const char* text, size_t length, ProcessFacts& out)
     std::memset(&out, 0, sizeof(out));
     bool size = false;
     uint64_t data = 0, stack = 0;
-    ForEachLine(text, length, [&](const char* line, size_t n) {
-        uint64_t v;
-        if (KeyedFigure(line, n, "VmSize:", v))
-        {
-            out.virtualSize = v;
-            size = true;
-        }
-        else if (KeyedFigure(line, n, "VmRSS:", v))
-            out.residentSize = v;
-        else if (KeyedFigure(line, n, "VmData:", v))
-            data = v;
-        else if (KeyedFigure(line, n, "VmStk:", v))
-            stack = v;
-    });
+    ForEachLine(text, length,
+                [&](const char* line, size_t n)
+                {
+                    uint64_t v;
+                    if (KeyedFigure(line, n, "VmSize:", v))
+                    {
+                        out.virtualSize = v;
+                        size = true;
+                    }
+                    else if (KeyedFigure(line, n, "VmRSS:", v))
+                        out.residentSize = v;
+                    else if (KeyedFigure(line, n, "VmData:", v))
+                        data = v;
+                    else if (KeyedFigure(line, n, "VmStk:", v))
+                        stack = v;
+                });
     out.privateSize = data + stack;
     return size;
 }
 
-size_t ParseCpuTimes(const char* text, size_t length, const std::vector<int>& ids, std::vector<CpuTimes>& times,
-                     std::vector<bool>& found)
+size_t ParseCpuTimes(const char* text, size_t length, const std::vector<int>& ids,
+                     std::vector<CpuTimes>& times, std::vector<bool>& found)
 {
     times.assign(ids.size(), CpuTimes{0, 0});
     found.assign(ids.size(), false);
     size_t count = 0;
-    ForEachLine(text, length, [&](const char* line, size_t n) {
-        if (n < 4 || !StartsWith(line, n, "cpu") || line[3] < '0' || line[3] > '9')
-            return; // the summary line "cpu " and everything else
-        uint64_t id;
-        bool any;
-        size_t at = ReadNumber(line, n, 3, id, any);
-        long index = any && id < (uint64_t(1) << 30) ? IndexOf(ids, static_cast<long>(id)) : -1;
-        if (index < 0 || found[static_cast<size_t>(index)])
-            return;
-        // user nice system idle iowait irq softirq steal (guest time is inside user and nice)
-        CpuTimes t{0, 0};
-        for (int field = 0; field < 8; ++field)
-        {
-            uint64_t v;
-            at = ReadNumber(line, n, at, v, any);
-            if (!any)
-                break;
-            t.total += v;
-            if (field == 3 || field == 4)
-                t.idle += v;
-        }
-        times[static_cast<size_t>(index)] = t;
-        found[static_cast<size_t>(index)] = true;
-        ++count;
-    });
+    ForEachLine(text, length,
+                [&](const char* line, size_t n)
+                {
+                    if (n < 4 || !StartsWith(line, n, "cpu") || line[3] < '0' || line[3] > '9')
+                        return; // the summary line "cpu " and everything else
+                    uint64_t id;
+                    bool any;
+                    size_t at = ReadNumber(line, n, 3, id, any);
+                    long index = any && id < (uint64_t(1) << 30) ? IndexOf(ids, static_cast<long>(id)) : -1;
+                    if (index < 0 || found[static_cast<size_t>(index)])
+                        return;
+                    // user nice system idle iowait irq softirq steal (guest time is inside user and nice)
+                    CpuTimes t{0, 0};
+                    for (int field = 0; field < 8; ++field)
+                    {
+                        uint64_t v;
+                        at = ReadNumber(line, n, at, v, any);
+                        if (!any)
+                            break;
+                        t.total += v;
+                        if (field == 3 || field == 4)
+                            t.idle += v;
+                    }
+                    times[static_cast<size_t>(index)] = t;
+                    found[static_cast<size_t>(index)] = true;
+                    ++count;
+                });
     return count;
 }
 
-void ParseCpuInfoClocks(const char* text, size_t length, const std::vector<int>& ids, std::vector<uint32_t>& mhz)
+void ParseCpuInfoClocks(const char* text, size_t length, const std::vector<int>& ids,
+                        std::vector<uint32_t>& mhz)
 {
     mhz.assign(ids.size(), 0);
     long current = -1;
-    ForEachLine(text, length, [&](const char* line, size_t n) {
-        size_t colon = 0;
-        while (colon < n && line[colon] != ':')
-            ++colon;
-        if (colon == n)
-            return;
-        size_t keyEnd = colon;
-        while (keyEnd > 0 && (line[keyEnd - 1] == ' ' || line[keyEnd - 1] == '\t'))
-            --keyEnd;
-        uint64_t v;
-        bool any;
-        if (keyEnd == 9 && std::memcmp(line, "processor", 9) == 0)
-        {
-            ReadNumber(line, n, colon + 1, v, any);
-            current = any && v < (uint64_t(1) << 30) ? IndexOf(ids, static_cast<long>(v)) : -1;
-        }
-        else if (keyEnd == 7 && std::memcmp(line, "cpu MHz", 7) == 0 && current >= 0)
-        {
-            size_t at = ReadNumber(line, n, colon + 1, v, any);
-            if (!any)
-                return;
-            // Rounded to the nearest MHz.
-            if (at + 1 < n && line[at] == '.' && line[at + 1] >= '5' && line[at + 1] <= '9')
-                ++v;
-            mhz[static_cast<size_t>(current)] = static_cast<uint32_t>(std::min<uint64_t>(v, 0xFFFFFFFFu));
-        }
-    });
+    ForEachLine(text, length,
+                [&](const char* line, size_t n)
+                {
+                    size_t colon = 0;
+                    while (colon < n && line[colon] != ':')
+                        ++colon;
+                    if (colon == n)
+                        return;
+                    size_t keyEnd = colon;
+                    while (keyEnd > 0 && (line[keyEnd - 1] == ' ' || line[keyEnd - 1] == '\t'))
+                        --keyEnd;
+                    uint64_t v;
+                    bool any;
+                    if (keyEnd == 9 && std::memcmp(line, "processor", 9) == 0)
+                    {
+                        ReadNumber(line, n, colon + 1, v, any);
+                        current = any && v < (uint64_t(1) << 30) ? IndexOf(ids, static_cast<long>(v)) : -1;
+                    }
+                    else if (keyEnd == 7 && std::memcmp(line, "cpu MHz", 7) == 0 && current >= 0)
+                    {
+                        size_t at = ReadNumber(line, n, colon + 1, v, any);
+                        if (!any)
+                            return;
+                        // Rounded to the nearest MHz.
+                        if (at + 1 < n && line[at] == '.' && line[at + 1] >= '5' && line[at + 1] <= '9')
+                            ++v;
+                        mhz[static_cast<size_t>(current)] =
+                            static_cast<uint32_t>(std::min<uint64_t>(v, 0xFFFFFFFFu));
+                    }
+                });
 }
 
 } // namespace plat

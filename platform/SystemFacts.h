@@ -104,7 +104,10 @@ const SystemSource& GetSystemSource();
 class ScopedSystemSource
 {
 public:
-    explicit ScopedSystemSource(const SystemSource& source) : m_previous(GetSystemSource()) { SetSystemSource(&source); }
+    explicit ScopedSystemSource(const SystemSource& source) : m_previous(GetSystemSource())
+    {
+        SetSystemSource(&source);
+    }
     ~ScopedSystemSource() { SetSystemSource(&m_previous); }
     ScopedSystemSource(const ScopedSystemSource&) = delete;
     ScopedSystemSource& operator=(const ScopedSystemSource&) = delete;
@@ -147,9 +150,10 @@ bool ParseMemInfo(const char* text, size_t length, MemoryFacts& out);
 // Needs VmSize; the other figures stay 0 when absent.
 bool ParseProcessStatus(const char* text, size_t length, ProcessFacts& out);
 // Fills the "cpuN" lines of /proc/stat that ids name; returns how many were found.
-size_t ParseCpuTimes(const char* text, size_t length, const std::vector<int>& ids, std::vector<CpuTimes>& times,
-                     std::vector<bool>& found);
+size_t ParseCpuTimes(const char* text, size_t length, const std::vector<int>& ids,
+                     std::vector<CpuTimes>& times, std::vector<bool>& found);
 // The "cpu MHz" of each id's "processor" block; 0 where absent.
-void ParseCpuInfoClocks(const char* text, size_t length, const std::vector<int>& ids, std::vector<uint32_t>& mhz);
+void ParseCpuInfoClocks(const char* text, size_t length, const std::vector<int>& ids,
+                        std::vector<uint32_t>& mhz);
 
 } // namespace plat

@@ -31,11 +31,20 @@ bool ArrowKey(char cFinal, std::vector<TerminalKey>& rkKeys)
 {
     switch (cFinal)
     {
-    case 'A': rkKeys.push_back(MakeKey(TerminalKey::UP)); return true;
-    case 'B': rkKeys.push_back(MakeKey(TerminalKey::DOWN)); return true;
-    case 'C': rkKeys.push_back(MakeKey(TerminalKey::RIGHT)); return true;
-    case 'D': rkKeys.push_back(MakeKey(TerminalKey::LEFT)); return true;
-    default: return false;
+    case 'A':
+        rkKeys.push_back(MakeKey(TerminalKey::UP));
+        return true;
+    case 'B':
+        rkKeys.push_back(MakeKey(TerminalKey::DOWN));
+        return true;
+    case 'C':
+        rkKeys.push_back(MakeKey(TerminalKey::RIGHT));
+        return true;
+    case 'D':
+        rkKeys.push_back(MakeKey(TerminalKey::LEFT));
+        return true;
+    default:
+        return false;
     }
 }
 

@@ -22,7 +22,7 @@ struct TerminalKey
         DOWN,
         LEFT,
         RIGHT,
-        ESCAPE,    // a lone escape key
+        ESCAPE, // a lone escape key
     };
     Kind eKind;
     char cChar; // the byte for CHAR, '\r' for ENTER, 0 otherwise

@@ -29,8 +29,8 @@ namespace plat
 enum WindowMessage : uint32_t
 {
     WMSG_DESTROY = 2,
-    WMSG_MOVE = 3,      // lParam: y << 16 | x of the client area (16 bits each)
-    WMSG_SIZE = 5,      // lParam: height << 16 | width of the client area
+    WMSG_MOVE = 3, // lParam: y << 16 | x of the client area (16 bits each)
+    WMSG_SIZE = 5, // lParam: height << 16 | width of the client area
     WMSG_SETFOCUS = 7,
     WMSG_KILLFOCUS = 8,
     WMSG_PAINT = 15,
@@ -75,7 +75,7 @@ struct WindowDesc
     int32_t x = 0, y = 0;              // the window's top-left corner on the screen
     int32_t width = 640, height = 480; // the client area; the frame comes on top
     uint32_t style = WSTYLE_OVERLAPPEDWINDOW;
-    std::string caption;               // the system's 8-bit (GBK) text
+    std::string caption; // the system's 8-bit (GBK) text
 };
 
 class Window;

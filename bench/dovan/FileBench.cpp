@@ -26,7 +26,7 @@ const std::vector<uint8_t>& Body()
     static const std::vector<uint8_t> s_body = []
     {
         static const char* const apcWords[] = {"player ", "room ", "lobby ", "card ", "table ", "score ",
-                                               "friend ", "mail ",  "item ", "bank ",  "12345 ", "\n"};
+                                               "friend ", "mail ", "item ",  "bank ", "12345 ", "\n"};
         std::vector<uint8_t> v;
         v.reserve(kBodySize);
         uint32_t x = 0x2545F491u;

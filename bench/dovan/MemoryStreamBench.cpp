@@ -23,7 +23,8 @@ struct Fields
 
 const Fields& MixedFields()
 {
-    static const Fields s_fields = [] {
+    static const Fields s_fields = []
+    {
         Fields f;
         f.values.resize(kFields);
         f.widths.resize(kFields);

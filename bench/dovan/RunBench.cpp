@@ -27,9 +27,7 @@ double WallSeconds()
     return ts.tv_sec + ts.tv_nsec * 1e-9;
 }
 
-void Quiet(int, int, const char*, const char*)
-{
-}
+void Quiet(int, int, const char*, const char*) {}
 
 // An idle program: frames that do nothing, measured against their due time.
 class PacingRun : public TUtRun
@@ -60,9 +58,7 @@ public:
     double m_dCpuStart = 0, m_dWallStart = 0, m_dCpu = 0, m_dWall = 0;
 };
 
-void NoOp(int, int, float)
-{
-}
+void NoOp(int, int, float) {}
 
 // Run(60) for 4 seconds (one report window) with two idle timers bound, as
 // the client binds its frame and system timers.
@@ -79,9 +75,8 @@ void BM_RunPacing60(benchmark::State& state)
 
         std::vector<float> kOffsets(kRun.m_kOffsets.begin() + 1, kRun.m_kOffsets.end());
         std::sort(kOffsets.begin(), kOffsets.end());
-        const auto Pick = [&](double dShare) {
-            return 1000.0 * kOffsets[static_cast<size_t>(dShare * (kOffsets.size() - 1))];
-        };
+        const auto Pick = [&](double dShare)
+        { return 1000.0 * kOffsets[static_cast<size_t>(dShare * (kOffsets.size() - 1))]; };
         state.counters["frames"] = static_cast<double>(kOffsets.size());
         state.counters["cpu_pct"] = 100.0 * kRun.m_dCpu / kRun.m_dWall;
         state.counters["early_max_ms"] = -Pick(0.0);
@@ -91,7 +86,8 @@ void BM_RunPacing60(benchmark::State& state)
         // Frames that started between 1 ms before and 1 ms after their due time.
         const auto iIn = std::count_if(kOffsets.begin(), kOffsets.end(),
                                        [](float f) { return f >= -0.001f && f <= 0.001f; });
-        state.counters["in_window_pct"] = 100.0 * static_cast<double>(iIn) / static_cast<double>(kOffsets.size());
+        state.counters["in_window_pct"] =
+            100.0 * static_cast<double>(iIn) / static_cast<double>(kOffsets.size());
     }
     TUtSetReportHook(pfnOld);
 }

@@ -56,7 +56,8 @@ struct Documents
         binary.WriteU32(uSignature);
         root.WriteBinary(binary);
         scrambled.WriteBytes(binary.Data(), binary.Size());
-        Nx::ScrambleBuffer(scrambled.Data() + 4, scrambled.Size() - 4, uSignature, Nx::TreeNode::SCRAMBLE_KEY_LENGTH);
+        Nx::ScrambleBuffer(scrambled.Data() + 4, scrambled.Size() - 4, uSignature,
+                           Nx::TreeNode::SCRAMBLE_KEY_LENGTH);
     }
 };
 

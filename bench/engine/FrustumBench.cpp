@@ -45,8 +45,7 @@ const Field& TheField()
 }
 
 // Runs one test over every box of the field per iteration.
-template <typename Test>
-void OverField(benchmark::State& state, Test test)
+template <typename Test> void OverField(benchmark::State& state, Test test)
 {
     const Field& field = TheField();
     size_t uVisible = 0;
@@ -59,16 +58,15 @@ void OverField(benchmark::State& state, Test test)
 
 void BM_FrustumTestSphere(benchmark::State& state)
 {
-    OverField(state, [](const Field& f, size_t i) {
-        return f.frustum.TestSphere(f.boxes[i].GetCenter(), f.boxes[i].GetRadius());
-    });
+    OverField(state, [](const Field& f, size_t i)
+              { return f.frustum.TestSphere(f.boxes[i].GetCenter(), f.boxes[i].GetRadius()); });
 }
 BENCHMARK(BM_FrustumTestSphere);
 
 void BM_FrustumTestBox(benchmark::State& state)
 {
-    OverField(state,
-              [](const Field& f, size_t i) { return f.frustum.TestBox(f.boxes[i].GetMin(), f.boxes[i].GetMax()); });
+    OverField(state, [](const Field& f, size_t i)
+              { return f.frustum.TestBox(f.boxes[i].GetMin(), f.boxes[i].GetMax()); });
 }
 BENCHMARK(BM_FrustumTestBox);
 
@@ -81,9 +79,8 @@ BENCHMARK(BM_FrustumTestBounds);
 void BM_FrustumTestPlacedBounds(benchmark::State& state)
 {
     const Nx::Quaternion rotation(Nx::Vector3f(0, 0, 1), state.range(0) ? 0.5f : 0.0f);
-    OverField(state, [&rotation](const Field& f, size_t i) {
-        return f.frustum.TestPlacedBounds(f.boxes[i], f.positions[i], rotation, 1.5f);
-    });
+    OverField(state, [&rotation](const Field& f, size_t i)
+              { return f.frustum.TestPlacedBounds(f.boxes[i], f.positions[i], rotation, 1.5f); });
 }
 BENCHMARK(BM_FrustumTestPlacedBounds)->Arg(0)->Arg(1)->ArgName("rotated");
 } // namespace

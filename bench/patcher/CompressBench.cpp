@@ -31,7 +31,7 @@ const std::string& Folder()
         std::string sTemplate = std::string(pcTmp ? pcTmp : "/tmp") + "/dv_gzbench_XXXXXX";
         if (!::mkdtemp(&sTemplate[0]))
             std::abort();
-        static const char* const apcWords[] = {"player ", "room ", "lobby ", "card ", "table ", "score ",
+        static const char* const apcWords[] = {"player ", "room ", "lobby ",  "card ", "table ", "score ",
                                                "patch ",  "file ", "update ", "md5 ",  "12345 ", "\n"};
         std::string data;
         data.reserve(kDataSize);
@@ -52,11 +52,13 @@ const std::string& Folder()
         return sTemplate;
     }();
     // Registered once the name exists, so that it runs before the name goes.
-    static const int s_iCleanUp = std::atexit([] {
-        for (const char* pcName : {"data.bin", "data.bin.gz", "out.bin", "tool.bin", "tool.bin.gz"})
-            ::unlink((s_sDir + "/" + pcName).c_str());
-        ::rmdir(s_sDir.c_str());
-    });
+    static const int s_iCleanUp = std::atexit(
+        []
+        {
+            for (const char* pcName : {"data.bin", "data.bin.gz", "out.bin", "tool.bin", "tool.bin.gz"})
+                ::unlink((s_sDir + "/" + pcName).c_str());
+            ::rmdir(s_sDir.c_str());
+        });
     (void)s_iCleanUp;
     return s_sDir;
 }

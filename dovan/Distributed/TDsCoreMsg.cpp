@@ -58,7 +58,8 @@ bool TDsMsgStubConnectChecking::SerializeTo(TUtStream& stream)
 bool TDsMsgStubConnectChecking::SerializeFrom(TUtStream& stream)
 {
     stream.SetCheckedMode(false);
-    return stream.ReadInt(m_iStubType, 8) && stream.ReadInt(m_iConnectionType, 8) && stream.ReadInt(m_iLocalID, 16);
+    return stream.ReadInt(m_iStubType, 8) && stream.ReadInt(m_iConnectionType, 8) &&
+           stream.ReadInt(m_iLocalID, 16);
 }
 
 bool TDsMsgStubConnectSetting::SerializeTo(TUtStream& stream)

@@ -16,8 +16,9 @@ void AlignKey(TUtStream& stream)
 
 void TDsSerializable::Dump() const
 {
-    TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "Dump Info:", "{ Obj:%s(#0x%x),[ %s ], cmdline: %s} ",
-              GetClassName(), unsigned(GetKey()), GetDescription(), GetCmdLine());
+    TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE,
+              "Dump Info:", "{ Obj:%s(#0x%x),[ %s ], cmdline: %s} ", GetClassName(), unsigned(GetKey()),
+              GetDescription(), GetCmdLine());
 }
 
 TUtString TDsSerializable::DumpText() const
@@ -45,7 +46,8 @@ bool TDsMsg::SerializeWithKey(TUtStream& stream)
     return bOk;
 }
 
-TDsMsg* TDsMsg::UnSerialize(TUtStream& stream, TDsSerializableFactory& factory, bool bAllocObjWithNew, bool& bError)
+TDsMsg* TDsMsg::UnSerialize(TUtStream& stream, TDsSerializableFactory& factory, bool bAllocObjWithNew,
+                            bool& bError)
 {
     AlignKey(stream);
     int iKey = 0;

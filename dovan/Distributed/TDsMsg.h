@@ -92,7 +92,13 @@ private:
 //   enum { ID_OF_TDsMsgPingMsg = 495 };
 //   class TDsMsgPingMsg : public TDsMsg { TDS_MSG_CLASS(TDsMsgPingMsg, ID_OF_TDsMsgPingMsg) ... };
 // The ID_OF_<class> constants live beside the classes: handler tables name them.
-#define TDS_MSG_CLASS(ClassName, iMsgID)                                                                      \
-public:                                                                                                       \
-    int GetID() const override { return (iMsgID); }                                                          \
-    const char* GetClassName() const override { return #ClassName; }
+#define TDS_MSG_CLASS(ClassName, iMsgID)                                                                     \
+public:                                                                                                      \
+    int GetID() const override                                                                               \
+    {                                                                                                        \
+        return (iMsgID);                                                                                     \
+    }                                                                                                        \
+    const char* GetClassName() const override                                                                \
+    {                                                                                                        \
+        return #ClassName;                                                                                   \
+    }

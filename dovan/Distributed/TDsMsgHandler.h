@@ -108,22 +108,22 @@ private:
 
 // Declares the class level's table and its DispatchMsg, which tries the table
 // and then the base class's DispatchMsg.
-#define TDS_DECLARE_MSG_MAP(ThisClass, BaseClass)                                                             \
-public:                                                                                                       \
-    bool DispatchMsg(TDsMsg* pMsg, TDsStub* pStub) override                                                   \
-    {                                                                                                         \
-        TUT_ASSERT(pMsg != NULL);                                                                             \
-        if (m_TDsMsgFunctions.Dispatch(this, pMsg, pStub))                                                    \
-            return true;                                                                                      \
-        return BaseClass::DispatchMsg(pMsg, pStub);                                                           \
-    }                                                                                                         \
-                                                                                                              \
-protected:                                                                                                    \
-    typedef ThisClass TDsMsgMapClass;                                                                         \
-    TDsMsgFunctionMap<ThisClass> m_TDsMsgFunctions;                                                           \
-                                                                                                              \
+#define TDS_DECLARE_MSG_MAP(ThisClass, BaseClass)                                                            \
+public:                                                                                                      \
+    bool DispatchMsg(TDsMsg* pMsg, TDsStub* pStub) override                                                  \
+    {                                                                                                        \
+        TUT_ASSERT(pMsg != NULL);                                                                            \
+        if (m_TDsMsgFunctions.Dispatch(this, pMsg, pStub))                                                   \
+            return true;                                                                                     \
+        return BaseClass::DispatchMsg(pMsg, pStub);                                                          \
+    }                                                                                                        \
+                                                                                                             \
+protected:                                                                                                   \
+    typedef ThisClass TDsMsgMapClass;                                                                        \
+    TDsMsgFunctionMap<ThisClass> m_TDsMsgFunctions;                                                          \
+                                                                                                             \
 private:
 
 // Inside RegisterMsgFunctions: id constant (ID_OF_<message class>) and member function.
-#define TDS_MSG_FUN(MsgIdConstant, Function)                                                                  \
+#define TDS_MSG_FUN(MsgIdConstant, Function)                                                                 \
     m_TDsMsgFunctions.Insert((MsgIdConstant), &TDsMsgMapClass::Function, #MsgIdConstant, #Function)

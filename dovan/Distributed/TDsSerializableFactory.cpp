@@ -59,7 +59,8 @@ bool TDsSerializableFactory::_RegisterFactoryEntry(TDsSerializableFactoryEntry* 
     }
     if (!bMerge)
     {
-        TUtReport(TUT_REPORT_MODE_SHOW, TUT_REPORT_KIND_ERROR, "Assertion Info.", "\"Insert FactoryEntry Fail\"");
+        TUtReport(TUT_REPORT_MODE_SHOW, TUT_REPORT_KIND_ERROR, "Assertion Info.",
+                  "\"Insert FactoryEntry Fail\"");
         TUT_ASSERT(bMerge);
     }
     return false;

@@ -60,7 +60,8 @@ bool TDsStreamMsgBase::_CheckMemoryStream(TUtStream& stream, const char* pcLine)
 
 bool TDsStreamMsgBase::SerializeTo(TUtStream& stream)
 {
-    _CheckMemoryStream(stream, "TDsMStreamMsg::SerializeTo(), only memory stream is supported, msg ignored\n");
+    _CheckMemoryStream(stream,
+                       "TDsMStreamMsg::SerializeTo(), only memory stream is supported, msg ignored\n");
     TUtMemoryStream& target = static_cast<TUtMemoryStream&>(stream);
     target.SetCheckedMode(false);
     // A received message that is sent on carries the payload it arrived with.
@@ -70,7 +71,8 @@ bool TDsStreamMsgBase::SerializeTo(TUtStream& stream)
 
 bool TDsStreamMsgBase::SerializeFrom(TUtStream& stream)
 {
-    _CheckMemoryStream(stream, "TDsMStreamMsg::SerializeFrom(), only memory stream is supported, msg ignored\n");
+    _CheckMemoryStream(stream,
+                       "TDsMStreamMsg::SerializeFrom(), only memory stream is supported, msg ignored\n");
     TUtMemoryStream& source = static_cast<TUtMemoryStream&>(stream);
     source.SetCheckedMode(false);
     // A message read again (the factory's prototype) starts from an empty stream.

@@ -28,7 +28,8 @@ TDsVirAddress::TDsVirAddress(int32_t iStubType, int32_t iStubID, const TDsVirCha
     m_VirChannel.m_iType = channelType.GetType();
 }
 
-TDsVirAddress::TDsVirAddress(int32_t iStubType, const TUtIntTypeIntID& innerID, const TDsVirChannelType& channelType)
+TDsVirAddress::TDsVirAddress(int32_t iStubType, const TUtIntTypeIntID& innerID,
+                             const TDsVirChannelType& channelType)
 {
     SetStub(iStubType, innerID);
     m_VirChannel.m_iType = channelType.GetType();

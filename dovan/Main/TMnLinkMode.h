@@ -21,8 +21,9 @@
 #define TMN_EXPECTED_LINK_MODE TMN_LINK_MODE_RUN
 #endif
 
-static_assert(TMN_EXPECTED_LINK_MODE == TMN_LIBRARY_LINK_MODE,
-              "TMnApp now is inheritance from TDsApp,  Please Check define(LINK_DOVAN_NETWORK) in Project Property.");
+static_assert(
+    TMN_EXPECTED_LINK_MODE == TMN_LIBRARY_LINK_MODE,
+    "TMnApp now is inheritance from TDsApp,  Please Check define(LINK_DOVAN_NETWORK) in Project Property.");
 
 // The library's mode, for diagnostics.
 constexpr int TMnGetLinkMode()

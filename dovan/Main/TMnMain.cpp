@@ -63,7 +63,8 @@ bool TMnMain::Init(const TUtString& sCommandLine, bool bLog, bool bConfig, bool 
     return _InitFrom(vecArgs, iTotal, bLog, bConfig, bBugReport, bNetwork);
 }
 
-bool TMnMain::Init(int iArgc, const char* const* ppcArgv, bool bLog, bool bConfig, bool bBugReport, bool bNetwork)
+bool TMnMain::Init(int iArgc, const char* const* ppcArgv, bool bLog, bool bConfig, bool bBugReport,
+                   bool bNetwork)
 {
     std::vector<TUtString> vecArgs;
     int iTotal = 0;
@@ -122,7 +123,8 @@ TUtString TMnMain::GetArg(int iIndex) const
 void TMnMain::_LogArgNotes()
 {
     for (const TUtString& sNote : m_vecArgNotes)
-        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, "TMnMain::Init() warning !", "%s", sNote.GetBuffer());
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, "TMnMain::Init() warning !", "%s",
+                  sNote.GetBuffer());
     m_vecArgNotes.clear();
 }
 
@@ -178,7 +180,8 @@ bool TMnMain::_Init(int iArgc, char** ppcArgv, bool bLog, bool bConfig, bool bBu
                       "Load config file - %s fail !!", sName.GetBuffer());
             return false;
         }
-        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "TMnMain:", "Config file - %s loaded.", sName.GetBuffer());
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "TMnMain:", "Config file - %s loaded.",
+                  sName.GetBuffer());
     }
 
     if (bNetwork)
@@ -224,10 +227,12 @@ bool TMnMain::InitializeApp(TMnApp* pApp, bool bOwned)
 void TMnMain::AppRun(float fFps, bool bUseFastTimer)
 {
     if (!m_bAppInitialized)
-        TUtReport(TUT_REPORT_MODE_SHOW, TUT_REPORT_KIND_ERROR, "TMnMain::AppRun() error !", "App is not initialized !");
+        TUtReport(TUT_REPORT_MODE_SHOW, TUT_REPORT_KIND_ERROR, "TMnMain::AppRun() error !",
+                  "App is not initialized !");
     if (!m_pApp)
     {
-        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "TMnMain::AppRun() error !", "No application attached !");
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "TMnMain::AppRun() error !",
+                  "No application attached !");
         return;
     }
     m_pApp->Run(fFps, bUseFastTimer);

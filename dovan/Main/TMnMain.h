@@ -94,8 +94,8 @@ protected:
 private:
     // The argument table from the first TMN_MAX_ARGS arguments of iTotal,
     // each cut to its bound, then _Init.
-    bool _InitFrom(const std::vector<TUtString>& vecArgs, int iTotal, bool bLog, bool bConfig, bool bBugReport,
-                   bool bNetwork);
+    bool _InitFrom(const std::vector<TUtString>& vecArgs, int iTotal, bool bLog, bool bConfig,
+                   bool bBugReport, bool bNetwork);
     void _LogArgNotes();
 
     TUtPath m_kLogPath;

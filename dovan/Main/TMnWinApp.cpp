@@ -13,7 +13,10 @@ bool TMnWinApp::CreateWindow(int iIdx, const TMnWindowInfo& kInfo)
     TMnWinMain* pMain = static_cast<TMnWinMain*>(GetMain());
     if (!pMain->GetInstance())
         return false;
+    // The expression is logged as written.
+    // clang-format off
     TUT_ASSERT(iIdx >=0 && iIdx < TMN_MAX_WINDOWS);
+    // clang-format on
     m_akWindows[iIdx] = kInfo;
     return m_akWindows[iIdx].Create(pMain->GetInstance(), pMain->GetClassName());
 }

@@ -18,7 +18,10 @@ TMnWinMain::TMnWinMain(TMnVersion kVersion, const char* pcClassName)
     m_pWinMain = this;
     if (pcClassName)
     {
+        // The expression is logged as written.
+        // clang-format off
         TUT_ASSERT(::strlen( pcClassName ) < 255);
+        // clang-format on
         std::strcpy(m_acClassName, pcClassName);
     }
 }
@@ -30,8 +33,8 @@ TMnWinMain::~TMnWinMain()
     m_pWinMain = nullptr;
 }
 
-bool TMnWinMain::Init(plat::WindowSystem* hInstance, void* /*hPrevInstance*/, const char* pcCmdLine, bool bLog,
-                      bool bConfig, bool bBugReport, bool bNetwork)
+bool TMnWinMain::Init(plat::WindowSystem* hInstance, void* /*hPrevInstance*/, const char* pcCmdLine,
+                      bool bLog, bool bConfig, bool bBugReport, bool bNetwork)
 {
     TUtString sCommandLine(pcCmdLine);
     sCommandLine.Replace("\"", "");
@@ -46,8 +49,8 @@ bool TMnWinMain::Init(plat::WindowSystem* hInstance, void* /*hPrevInstance*/, co
     return true;
 }
 
-bool TMnWinMain::Init(plat::WindowSystem* hInstance, int iArgc, const char* const* ppcArgv, bool bLog, bool bConfig,
-                      bool bBugReport, bool bNetwork)
+bool TMnWinMain::Init(plat::WindowSystem* hInstance, int iArgc, const char* const* ppcArgv, bool bLog,
+                      bool bConfig, bool bBugReport, bool bNetwork)
 {
     if (!TMnMain::Init(iArgc, ppcArgv, bLog, bConfig, bBugReport, bNetwork))
         return false;

@@ -42,8 +42,8 @@ public:
 
     // A command line as one text (quotes and the current folder's path are
     // removed from it first).
-    bool Init(plat::WindowSystem* hInstance, void* hPrevInstance, const char* pcCmdLine, bool bLog, bool bConfig,
-              bool bBugReport, bool bNetwork);
+    bool Init(plat::WindowSystem* hInstance, void* hPrevInstance, const char* pcCmdLine, bool bLog,
+              bool bConfig, bool bBugReport, bool bNetwork);
     // The command line as the process got it.
     bool Init(plat::WindowSystem* hInstance, int iArgc, const char* const* ppcArgv, bool bLog, bool bConfig,
               bool bBugReport, bool bNetwork);

@@ -15,7 +15,10 @@ void TMnWindowInfo::Set(const char* pcCaption, int32_t iX, int32_t iY, int32_t i
 {
     if (!pcCaption)
         pcCaption = "";
+    // The expression is logged as written.
+    // clang-format off
     TUT_ASSERT(::strlen( pcCaption ) < 256);
+    // clang-format on
     std::strcpy(m_acCaption, pcCaption);
     m_iX = iX;
     m_iY = iY;

@@ -18,7 +18,8 @@ public:
     };
     static const uint32_t TMN_DEFAULT_STYLE = plat::WSTYLE_OVERLAPPEDWINDOW;
     // The style of a full-screen window: popup, visible, system menu.
-    static const uint32_t TMN_FULLSCREEN_STYLE = plat::WSTYLE_POPUP | plat::WSTYLE_VISIBLE | plat::WSTYLE_SYSMENU;
+    static const uint32_t TMN_FULLSCREEN_STYLE =
+        plat::WSTYLE_POPUP | plat::WSTYLE_VISIBLE | plat::WSTYLE_SYSMENU;
 
     TMnWindowInfo();
     TMnWindowInfo(const TMnWindowInfo& other) = default;

@@ -9,14 +9,12 @@ namespace
 {
 // acos of the dot product over the product of the lengths, the quotient rounded
 // to float. A zero length gives not-a-number (0/0) unless the caller tests it.
-template <class V>
-float AngleOf(const V* pA, const V* pB, float fLengths)
+template <class V> float AngleOf(const V* pA, const V* pB, float fLengths)
 {
     return TMhACos(static_cast<float>(static_cast<double>(TMhDot(pA, pB)) / fLengths));
 }
 
-template <class V>
-float Lengths(const V* pA, const V* pB)
+template <class V> float Lengths(const V* pA, const V* pB)
 {
     return static_cast<float>(static_cast<double>(TMhLength(pA)) * TMhLength(pB));
 }

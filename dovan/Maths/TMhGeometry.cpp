@@ -140,8 +140,8 @@ bool TMhSegmentsCross(const TMhVector2* pA, const TMhVector2* pB, const TMhVecto
     return true;
 }
 
-bool TMhSegmentsCrossAt(const TMhVector2* pA, const TMhVector2* pB, const TMhVector2* pC, const TMhVector2* pD,
-                        float* pT)
+bool TMhSegmentsCrossAt(const TMhVector2* pA, const TMhVector2* pB, const TMhVector2* pC,
+                        const TMhVector2* pD, float* pT)
 {
     if (!TMhSegmentsCross(pA, pB, pC, pD))
     {
@@ -179,8 +179,9 @@ bool TMhSegmentsCrossPoint(const TMhVector2* pA, const TMhVector2* pB, const TMh
     TMhVector2 u = *pB - *pA, v = *pD - *pC;
     u.Normalize(0.0f);
     v.Normalize(0.0f);
-    const float s = Flt(((static_cast<double>(pA->x) - pC->x) * u.y - (static_cast<double>(pA->y) - pC->y) * u.x) /
-                        (static_cast<double>(v.x) * u.y - static_cast<double>(v.y) * u.x));
+    const float s =
+        Flt(((static_cast<double>(pA->x) - pC->x) * u.y - (static_cast<double>(pA->y) - pC->y) * u.x) /
+            (static_cast<double>(v.x) * u.y - static_cast<double>(v.y) * u.x));
     *pOut = *pC + v * s;
     return TMhIsBetween(pC->x, pD->x, pOut->x) && TMhIsBetween(pC->y, pD->y, pOut->y);
 }
@@ -273,8 +274,9 @@ bool TMhOrientedBoxesOverlap(const TMhVector3* pHalfA, const TMhVector3* pCentre
     // B's axes.
     for (int j = 0; j < 3; ++j)
     {
-        const float fDistance = Flt(static_cast<double>(T[0]) * R[0][j] + static_cast<double>(T[1]) * R[1][j] +
-                                    static_cast<double>(T[2]) * R[2][j]);
+        const float fDistance =
+            Flt(static_cast<double>(T[0]) * R[0][j] + static_cast<double>(T[1]) * R[1][j] +
+                static_cast<double>(T[2]) * R[2][j]);
         const double ra = a[0] * AbsR[0][j] + a[1] * AbsR[1][j] + static_cast<double>(a[2]) * AbsR[2][j];
         if (TMhAbsF(fDistance) > Flt(ra + b[j]))
             return false;
@@ -288,8 +290,10 @@ bool TMhOrientedBoxesOverlap(const TMhVector3* pHalfA, const TMhVector3* pCentre
             const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
             const float fDistance =
                 Flt(static_cast<double>(T[i2]) * R[i1][j] - static_cast<double>(T[i1]) * R[i2][j]);
-            const double ra = static_cast<double>(a[i1]) * AbsR[i2][j] + static_cast<double>(a[i2]) * AbsR[i1][j];
-            const double rb = static_cast<double>(b[j1]) * AbsR[i][j2] + static_cast<double>(b[j2]) * AbsR[i][j1];
+            const double ra =
+                static_cast<double>(a[i1]) * AbsR[i2][j] + static_cast<double>(a[i2]) * AbsR[i1][j];
+            const double rb =
+                static_cast<double>(b[j1]) * AbsR[i][j2] + static_cast<double>(b[j2]) * AbsR[i][j1];
             if (TMhAbsF(fDistance) > Flt(ra + rb))
                 return false;
         }
@@ -504,8 +508,8 @@ bool TMhRayHitsOrientedBox(const TMhVector3* pOrigin, const TMhVector3* pDirecti
     return TMhRayHitsOrientedBox(pOrigin, pDirection, record, pHalf, pOut, pT);
 }
 
-bool TMhRayHitsOrientedBox(const TMhVector3* pOrigin, const TMhVector3* pDirection,
-                           const TMhVector3* pRecord, const TMhVector3* pHalf, TMhVector3* pOut, float* pT)
+bool TMhRayHitsOrientedBox(const TMhVector3* pOrigin, const TMhVector3* pDirection, const TMhVector3* pRecord,
+                           const TMhVector3* pHalf, TMhVector3* pOut, float* pT)
 {
     const TMhVector3 p = pRecord[3] - *pOrigin;
     float fMin = TMH_EPSILON, fMax = 1e10f;

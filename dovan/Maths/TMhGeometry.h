@@ -23,8 +23,8 @@ bool TMhPointInRect(const TMhVector2* pP, const TMhVector2* pRect);
 // never cross, even overlapping.
 bool TMhSegmentsCross(const TMhVector2* pA, const TMhVector2* pB, const TMhVector2* pC, const TMhVector2* pD);
 // Also writes t along a to b (-1 when they do not cross).
-bool TMhSegmentsCrossAt(const TMhVector2* pA, const TMhVector2* pB, const TMhVector2* pC, const TMhVector2* pD,
-                        float* pT);
+bool TMhSegmentsCrossAt(const TMhVector2* pA, const TMhVector2* pB, const TMhVector2* pC,
+                        const TMhVector2* pD, float* pT);
 // Writes the crossing point (before its final bounds check) when they cross.
 bool TMhSegmentsCrossPoint(const TMhVector2* pA, const TMhVector2* pB, const TMhVector2* pC,
                            const TMhVector2* pD, TMhVector2* pOut);
@@ -81,5 +81,5 @@ bool TMhBoxTouchesTriangle(const TMhVector3* pBox, const TMhVector3* pTri);
 // gives t = 1e-5.
 bool TMhRayHitsOrientedBox(const TMhVector3* pOrigin, const TMhVector3* pDirection, const TMhVector3* pCentre,
                            const TMhVector3* pAxes, const TMhVector3* pHalf, TMhVector3* pOut, float* pT);
-bool TMhRayHitsOrientedBox(const TMhVector3* pOrigin, const TMhVector3* pDirection,
-                           const TMhVector3* pRecord, const TMhVector3* pHalf, TMhVector3* pOut, float* pT);
+bool TMhRayHitsOrientedBox(const TMhVector3* pOrigin, const TMhVector3* pDirection, const TMhVector3* pRecord,
+                           const TMhVector3* pHalf, TMhVector3* pOut, float* pT);

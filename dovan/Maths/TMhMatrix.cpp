@@ -26,8 +26,7 @@ TMhMatrix33::TMhMatrix33(const TMhMatrix44& m44)
 
 // ---- members of both shapes ----
 
-template <class M, int C>
-void TMhMatrixBase<M, C>::SetRow(int i, const TMhVector3& v)
+template <class M, int C> void TMhMatrixBase<M, C>::SetRow(int i, const TMhVector3& v)
 {
     if (i < 0 || i > 3)
         return;
@@ -38,24 +37,21 @@ void TMhMatrixBase<M, C>::SetRow(int i, const TMhVector3& v)
         At(i, C - 1) = (i == 3) ? 1.0f : 0.0f;
 }
 
-template <class M, int C>
-void TMhMatrixBase<M, C>::GetRow(int i, TMhVector3& out) const
+template <class M, int C> void TMhMatrixBase<M, C>::GetRow(int i, TMhVector3& out) const
 {
     if (i < 0 || i > 3)
         return;
     out.Set(At(i, 0), At(i, 1), At(i, 2));
 }
 
-template <class M, int C>
-void TMhMatrixBase<M, C>::GetRow(int i, float* pf) const
+template <class M, int C> void TMhMatrixBase<M, C>::GetRow(int i, float* pf) const
 {
     if (i < 0 || i > 3)
         return;
     std::memcpy(pf, &Data()[i * C], 3 * sizeof(float));
 }
 
-template <class M, int C>
-void TMhMatrixBase<M, C>::GetRow4(int i, TMhVector4& out) const
+template <class M, int C> void TMhMatrixBase<M, C>::GetRow4(int i, TMhVector4& out) const
 {
     if (i < 0 || i > 3)
         return;
@@ -64,8 +60,7 @@ void TMhMatrixBase<M, C>::GetRow4(int i, TMhVector4& out) const
 }
 
 // Column indices beyond the matrix would write outside it: they do nothing.
-template <class M, int C>
-void TMhMatrixBase<M, C>::SetColumn(int i, const TMhVector3& v)
+template <class M, int C> void TMhMatrixBase<M, C>::SetColumn(int i, const TMhVector3& v)
 {
     if (i < 0 || i >= C)
         return;
@@ -73,8 +68,7 @@ void TMhMatrixBase<M, C>::SetColumn(int i, const TMhVector3& v)
         At(r, i) = v[r];
 }
 
-template <class M, int C>
-void TMhMatrixBase<M, C>::GetColumn(int i, TMhVector3& out) const
+template <class M, int C> void TMhMatrixBase<M, C>::GetColumn(int i, TMhVector3& out) const
 {
     if (i < 0 || i >= C)
         return;
@@ -82,8 +76,7 @@ void TMhMatrixBase<M, C>::GetColumn(int i, TMhVector3& out) const
         out[r] = At(r, i);
 }
 
-template <class M, int C>
-void TMhMatrixBase<M, C>::SetColumn4(int i, const TMhVector4& v)
+template <class M, int C> void TMhMatrixBase<M, C>::SetColumn4(int i, const TMhVector4& v)
 {
     if (i < 0 || i >= C)
         return;
@@ -91,8 +84,7 @@ void TMhMatrixBase<M, C>::SetColumn4(int i, const TMhVector4& v)
         At(r, i) = v[r];
 }
 
-template <class M, int C>
-void TMhMatrixBase<M, C>::GetColumn4(int i, TMhVector4& out) const
+template <class M, int C> void TMhMatrixBase<M, C>::GetColumn4(int i, TMhVector4& out) const
 {
     if (i < 0 || i >= C)
         return;
@@ -119,8 +111,7 @@ void TMhMatrixBase<M, C>::GetRows(TMhVector3* pR0, TMhVector3* pR1, TMhVector3* 
             GetRow(i, *apRows[i]);
 }
 
-template <class M, int C>
-void TMhMatrixBase<M, C>::Translate(float x, float y, float z, bool bWorld)
+template <class M, int C> void TMhMatrixBase<M, C>::Translate(float x, float y, float z, bool bWorld)
 {
     const double afOffset[3] = {x, y, z};
     for (int c = 0; c < 3; ++c)
@@ -132,8 +123,7 @@ void TMhMatrixBase<M, C>::Translate(float x, float y, float z, bool bWorld)
     }
 }
 
-template <class M, int C>
-void TMhMatrixBase<M, C>::_Move(int iRow, float d)
+template <class M, int C> void TMhMatrixBase<M, C>::_Move(int iRow, float d)
 {
     if (d == 0.0f)
         return;
@@ -141,8 +131,7 @@ void TMhMatrixBase<M, C>::_Move(int iRow, float d)
         At(3, c) = static_cast<float>(At(3, c) + static_cast<double>(d) * At(iRow, c));
 }
 
-template <class M, int C>
-void TMhMatrixBase<M, C>::Orthonormalize()
+template <class M, int C> void TMhMatrixBase<M, C>::Orthonormalize()
 {
     for (int r = 0; r < 3; ++r)
     {
@@ -163,8 +152,7 @@ void TMhMatrixBase<M, C>::Orthonormalize()
     }
 }
 
-template <class M, int C>
-bool TMhMatrixBase<M, C>::IsOrthonormal() const
+template <class M, int C> bool TMhMatrixBase<M, C>::IsOrthonormal() const
 {
     for (int r = 0; r < 3; ++r)
     {
@@ -178,8 +166,9 @@ bool TMhMatrixBase<M, C>::IsOrthonormal() const
 }
 
 template <class M, int C>
-void TMhMatrixBase<M, C>::_FromAxes(const TMhVector3& yAxis, const TMhVector3& zAxis, const TMhVector3* pXAxis,
-                                    const TMhVector3* pTranslation, const TMhVector3* pScale)
+void TMhMatrixBase<M, C>::_FromAxes(const TMhVector3& yAxis, const TMhVector3& zAxis,
+                                    const TMhVector3* pXAxis, const TMhVector3* pTranslation,
+                                    const TMhVector3* pScale)
 {
     Identity();
     SetRow(0, pXAxis ? *pXAxis : yAxis.Cross(zAxis));
@@ -295,8 +284,8 @@ TMhMatrix44 TMhMatrix43::GetRigidInverse44() const
 
 TMhMatrix44 TMhMatrix43::GetTransposed44() const
 {
-    return TMhMatrix44(m[0][0], m[1][0], m[2][0], m[3][0], m[0][1], m[1][1], m[2][1], m[3][1], m[0][2], m[1][2],
-                       m[2][2], m[3][2], 0, 0, 0, 1);
+    return TMhMatrix44(m[0][0], m[1][0], m[2][0], m[3][0], m[0][1], m[1][1], m[2][1], m[3][1], m[0][2],
+                       m[1][2], m[2][2], m[3][2], 0, 0, 0, 1);
 }
 
 // ---- TMhMatrix44 ----
@@ -315,8 +304,8 @@ TMhMatrix44::TMhMatrix44(bool bIdentity)
 }
 
 TMhMatrix44::TMhMatrix44(float m00, float m01, float m02, float m03, float m10, float m11, float m12,
-                         float m13, float m20, float m21, float m22, float m23, float m30, float m31, float m32,
-                         float m33)
+                         float m13, float m20, float m21, float m22, float m23, float m30, float m31,
+                         float m32, float m33)
     : m{{m00, m01, m02, m03}, {m10, m11, m12, m13}, {m20, m21, m22, m23}, {m30, m31, m32, m33}}
 {
 }

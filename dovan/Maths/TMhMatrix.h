@@ -39,8 +39,7 @@ public:
 
 // Members that the 4x3 and the 4x4 class share. M is the class, C its number of
 // columns (3 or 4).
-template <class M, int C>
-class TMhMatrixBase
+template <class M, int C> class TMhMatrixBase
 {
 public:
     enum
@@ -242,8 +241,8 @@ public:
     TMhMatrix43(const TMhQuaternion& q, const TMhVector3& translation);
 
     using TMhMatrixBase::Set;
-    void Set(float m00, float m01, float m02, float m10, float m11, float m12, float m20, float m21, float m22,
-             float m30, float m31, float m32);
+    void Set(float m00, float m01, float m02, float m10, float m11, float m12, float m20, float m21,
+             float m22, float m30, float m31, float m32);
     TMhMatrix43& operator=(const float* pf)
     {
         Set(pf);
@@ -282,8 +281,8 @@ public:
     TMhMatrix44(const TMhQuaternion& q, const TMhVector3& translation);
 
     using TMhMatrixBase::Set;
-    void Set(float m00, float m01, float m02, float m03, float m10, float m11, float m12, float m13, float m20,
-             float m21, float m22, float m23, float m30, float m31, float m32, float m33);
+    void Set(float m00, float m01, float m02, float m03, float m10, float m11, float m12, float m13,
+             float m20, float m21, float m22, float m23, float m30, float m31, float m32, float m33);
     TMhMatrix44& operator=(const float* pf)
     {
         Set(pf);

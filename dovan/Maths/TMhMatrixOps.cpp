@@ -41,8 +41,8 @@ Wide Product(const Wide& x, const Wide& y)
     Wide w;
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
-            w.a[r][c] = x.a[r][0] * y.a[0][c] + x.a[r][1] * y.a[1][c] + x.a[r][2] * y.a[2][c] +
-                        x.a[r][3] * y.a[3][c];
+            w.a[r][c] =
+                x.a[r][0] * y.a[0][c] + x.a[r][1] * y.a[1][c] + x.a[r][2] * y.a[2][c] + x.a[r][3] * y.a[3][c];
     return w;
 }
 
@@ -157,8 +157,7 @@ void ScaleAxes(float* pf, int C, float sx, float sy, float sz)
             pf[r * C + c] *= afS[c];
 }
 
-template <int N>
-bool Equal(const float* pfA, const float* pfB)
+template <int N> bool Equal(const float* pfA, const float* pfB)
 {
     for (int i = 0; i < N; ++i)
         if (!(pfA[i] == pfB[i]))
@@ -257,30 +256,30 @@ void TMhMultiply(TMhMatrix44* pOut, const TMhMatrix44* pA, const TMhMatrix44* pB
 }
 
 // The element-wise arithmetic is the vectors' over 12 or 16 floats.
-#define TMH_MATRIX_ELEMENTWISE(M, N)                                                                        \
-    void TMhScale(M* pOut, const M* pIn, float s)                                                           \
-    {                                                                                                       \
-        for (int i = 0; i < N; ++i)                                                                         \
-            pOut->Data()[i] = pIn->Data()[i] * s;                                                           \
-    }                                                                                                       \
-    void TMhDivide(M* pOut, const M* pIn, float s)                                                          \
-    {                                                                                                       \
-        for (int i = 0; i < N; ++i)                                                                         \
-            pOut->Data()[i] = pIn->Data()[i] / s;                                                           \
-    }                                                                                                       \
-    void TMhAdd(M* pOut, const M* pA, const M* pB)                                                          \
-    {                                                                                                       \
-        for (int i = 0; i < N; ++i)                                                                         \
-            pOut->Data()[i] = pA->Data()[i] + pB->Data()[i];                                                \
-    }                                                                                                       \
-    void TMhSub(M* pOut, const M* pA, const M* pB)                                                          \
-    {                                                                                                       \
-        for (int i = 0; i < N; ++i)                                                                         \
-            pOut->Data()[i] = pA->Data()[i] - pB->Data()[i];                                                \
-    }                                                                                                       \
-    bool TMhEqual(const M* pA, const M* pB)                                                                 \
-    {                                                                                                       \
-        return Equal<N>(pA->Data(), pB->Data());                                                            \
+#define TMH_MATRIX_ELEMENTWISE(M, N)                                                                         \
+    void TMhScale(M* pOut, const M* pIn, float s)                                                            \
+    {                                                                                                        \
+        for (int i = 0; i < N; ++i)                                                                          \
+            pOut->Data()[i] = pIn->Data()[i] * s;                                                            \
+    }                                                                                                        \
+    void TMhDivide(M* pOut, const M* pIn, float s)                                                           \
+    {                                                                                                        \
+        for (int i = 0; i < N; ++i)                                                                          \
+            pOut->Data()[i] = pIn->Data()[i] / s;                                                            \
+    }                                                                                                        \
+    void TMhAdd(M* pOut, const M* pA, const M* pB)                                                           \
+    {                                                                                                        \
+        for (int i = 0; i < N; ++i)                                                                          \
+            pOut->Data()[i] = pA->Data()[i] + pB->Data()[i];                                                 \
+    }                                                                                                        \
+    void TMhSub(M* pOut, const M* pA, const M* pB)                                                           \
+    {                                                                                                        \
+        for (int i = 0; i < N; ++i)                                                                          \
+            pOut->Data()[i] = pA->Data()[i] - pB->Data()[i];                                                 \
+    }                                                                                                        \
+    bool TMhEqual(const M* pA, const M* pB)                                                                  \
+    {                                                                                                        \
+        return Equal<N>(pA->Data(), pB->Data());                                                             \
     }
 
 TMH_MATRIX_ELEMENTWISE(TMhMatrix43, 12)

@@ -67,12 +67,14 @@ void TMhQuaternion::FromMatrix(const TMhMatrix44& m)
     TMhMatrixToQuaternion(this, &m);
 }
 
-TMhQuaternion& TMhQuaternion::Slerp(TMhQuaternion& out, const TMhQuaternion& a, const TMhQuaternion& b, float t)
+TMhQuaternion& TMhQuaternion::Slerp(TMhQuaternion& out, const TMhQuaternion& a, const TMhQuaternion& b,
+                                    float t)
 {
     return *TMhSlerp(&out, &a, &b, t);
 }
 
-TMhQuaternion& TMhQuaternion::Lerp(TMhQuaternion& out, const TMhQuaternion& a, const TMhQuaternion& b, float t)
+TMhQuaternion& TMhQuaternion::Lerp(TMhQuaternion& out, const TMhQuaternion& a, const TMhQuaternion& b,
+                                   float t)
 {
     return *TMhLerp(&out, &a, &b, t);
 }

@@ -109,9 +109,11 @@ void TMhRandSelfTest()
                [](float a, float b) { return TMhRandFloat(a, b); });
     PrintBlock("TMhRandFloat--------------------------\n", fMin, fMax,
                [](float a, float b) { return TMhRandFloat(a, b, a - 10.0f, 10000, 60, 5); });
-    PrintBlock("TMhRand--------------------------\n", fMin, fMax, [](float a, float b) {
-        return static_cast<float>(
-            TMhRand(static_cast<int>(a), static_cast<int>(b), static_cast<int>(a - 10.0f), 60, 5));
-    });
+    PrintBlock("TMhRand--------------------------\n", fMin, fMax,
+               [](float a, float b)
+               {
+                   return static_cast<float>(
+                       TMhRand(static_cast<int>(a), static_cast<int>(b), static_cast<int>(a - 10.0f), 60, 5));
+               });
     std::fflush(stdout);
 }

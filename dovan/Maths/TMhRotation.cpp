@@ -62,8 +62,7 @@ void Rotate(float* pf, int C, Pair p, float fAngle, bool bWorld)
 
 // The 3x3 part of the turn about a unit axis by minus the angle, into a matrix
 // that already is the identity.
-template <class M>
-bool AxisMatrix(M* pR, const TMhVector3* pAxis, float fAngle)
+template <class M> bool AxisMatrix(M* pR, const TMhVector3* pAxis, float fAngle)
 {
     const double c = TMhCos(fAngle), s = TMhSin(fAngle);
     const float fSquared = TMhLengthSquared(pAxis);
@@ -82,8 +81,7 @@ bool AxisMatrix(M* pR, const TMhVector3* pAxis, float fAngle)
     return true;
 }
 
-template <class M>
-void RotateAxis(M* pOut, const M* pIn, const TMhVector3* pAxis, float fAngle, bool bWorld)
+template <class M> void RotateAxis(M* pOut, const M* pIn, const TMhVector3* pAxis, float fAngle, bool bWorld)
 {
     M r;
     if (!AxisMatrix(&r, pAxis, fAngle))
@@ -326,7 +324,8 @@ void TMhRotationAboutLine(TMhMatrix44* pOut, const TMhVector3* pPoint, const TMh
 
     // M1 takes the axis onto +x (with the point to the origin), M2 takes it back.
     const float fL = TMhLength(pAxis);
-    const float fH = TMhSqrt(static_cast<float>(static_cast<double>(a.x) * a.x + static_cast<double>(a.y) * a.y));
+    const float fH =
+        TMhSqrt(static_cast<float>(static_cast<double>(a.x) * a.x + static_cast<double>(a.y) * a.y));
     const float ex = a.x / fH, ey = a.y / fH, ch = fH / fL, sz = a.z / fL;
     TMhMatrix44 m1(ex * ch, -ey, -ex * sz, 0, ey * ch, ex, -ey * sz, 0, sz, 0, ch, 0, 0, 0, 0, 1);
     TMhVector3 back = -p;
@@ -365,7 +364,8 @@ void TMhViewMatrix(TMhMatrix43* pOut, const TMhVector3* pEye, const TMhVector3* 
 {
     const TMhVector3& d = *pDirection;
     const TMhVector3& up = *pUp;
-    const float h = TMhSqrt(static_cast<float>(static_cast<double>(d.x) * d.x + static_cast<double>(d.y) * d.y));
+    const float h =
+        TMhSqrt(static_cast<float>(static_cast<double>(d.x) * d.x + static_cast<double>(d.y) * d.y));
     const float l = TMhSqrt(static_cast<float>(static_cast<double>(h) * h + static_cast<double>(d.z) * d.z));
     const float u = TMhLength(pUp);
     if (TMhAbsF(l) < TMH_EPSILON)
@@ -404,7 +404,8 @@ void TMhPlacementMatrix(TMhMatrix43* pOut, const TMhVector3* pPosition, const TM
                         const TMhVector3* pUp, const TMhVector3* pScale)
 {
     const TMhVector3 f = pDirection ? *pDirection / TMhLength(pDirection) : TMhVector3(0, 0, -1);
-    const float h = TMhSqrt(static_cast<float>(static_cast<double>(f.x) * f.x + static_cast<double>(f.y) * f.y));
+    const float h =
+        TMhSqrt(static_cast<float>(static_cast<double>(f.x) * f.x + static_cast<double>(f.y) * f.y));
 
     // C turns local -Y onto f.
     TMhMatrix44 c;

@@ -17,8 +17,7 @@ class TMhMatrix44;
 
 // Members common to the vectors and the quaternion: element access, copying and
 // the component-wise operators. V is the derived record, N its number of floats.
-template <class V, int N>
-class TMhComponents
+template <class V, int N> class TMhComponents
 {
 public:
     float* Data() { return reinterpret_cast<float*>(Self()); }
@@ -116,8 +115,7 @@ protected:
 };
 
 // What the three vector sizes add: normalisation, angles and in-place scaling.
-template <class V, int N>
-class TMhVectorBase : public TMhComponents<V, N>
+template <class V, int N> class TMhVectorBase : public TMhComponents<V, N>
 {
 public:
     // fLength 0: computed. Lengths at or below 1e-5 leave the vector and return 0.

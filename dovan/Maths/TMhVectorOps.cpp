@@ -9,36 +9,31 @@ namespace
 // One operation of a float each: float arithmetic already rounds exactly as the
 // double computation rounded to float would. Outputs may alias inputs since each
 // component is read before it is written.
-template <int N>
-void Add(float* pfOut, const float* pfA, const float* pfB)
+template <int N> void Add(float* pfOut, const float* pfA, const float* pfB)
 {
     for (int i = 0; i < N; ++i)
         pfOut[i] = pfA[i] + pfB[i];
 }
 
-template <int N>
-void Sub(float* pfOut, const float* pfA, const float* pfB)
+template <int N> void Sub(float* pfOut, const float* pfA, const float* pfB)
 {
     for (int i = 0; i < N; ++i)
         pfOut[i] = pfA[i] - pfB[i];
 }
 
-template <int N>
-void Scale(float* pfOut, const float* pfV, float s)
+template <int N> void Scale(float* pfOut, const float* pfV, float s)
 {
     for (int i = 0; i < N; ++i)
         pfOut[i] = pfV[i] * s;
 }
 
-template <int N>
-void Divide(float* pfOut, const float* pfV, float s)
+template <int N> void Divide(float* pfOut, const float* pfV, float s)
 {
     for (int i = 0; i < N; ++i)
         pfOut[i] = pfV[i] / s;
 }
 
-template <int N>
-float Dot(const float* pfA, const float* pfB)
+template <int N> float Dot(const float* pfA, const float* pfB)
 {
     double d = 0.0;
     for (int i = 0; i < N; ++i)
@@ -46,8 +41,7 @@ float Dot(const float* pfA, const float* pfB)
     return static_cast<float>(d);
 }
 
-template <int N>
-float Normalize(float* pfV, float fLength)
+template <int N> float Normalize(float* pfV, float fLength)
 {
     if (fLength == 0.0f)
         fLength = TMhSqrt(Dot<N>(pfV, pfV));
@@ -57,8 +51,7 @@ float Normalize(float* pfV, float fLength)
     return fLength;
 }
 
-template <int N>
-float DistanceSquared(const float* pfA, const float* pfB)
+template <int N> float DistanceSquared(const float* pfA, const float* pfB)
 {
     float afDiff[N];
     Sub<N>(afDiff, pfA, pfB);
@@ -67,38 +60,38 @@ float DistanceSquared(const float* pfA, const float* pfB)
 } // namespace
 
 // The element-wise family, the same for every size.
-#define TMH_VECTOR_FAMILY(V, N)                                                                             \
-    void TMhCopy(V* pOut, const V* pIn)                                                                     \
-    {                                                                                                       \
-        *pOut = *pIn;                                                                                       \
-    }                                                                                                       \
-    void TMhAdd(V* pOut, const V* pA, const V* pB)                                                          \
-    {                                                                                                       \
-        Add<N>(pOut->Data(), pA->Data(), pB->Data());                                                       \
-    }                                                                                                       \
-    void TMhSub(V* pOut, const V* pA, const V* pB)                                                          \
-    {                                                                                                       \
-        Sub<N>(pOut->Data(), pA->Data(), pB->Data());                                                       \
-    }                                                                                                       \
-    void TMhScale(V* pOut, const V* pV, float s)                                                            \
-    {                                                                                                       \
-        Scale<N>(pOut->Data(), pV->Data(), s);                                                              \
-    }                                                                                                       \
-    void TMhDivide(V* pOut, const V* pV, float s)                                                           \
-    {                                                                                                       \
-        Divide<N>(pOut->Data(), pV->Data(), s);                                                             \
-    }                                                                                                       \
-    float TMhDot(const V* pA, const V* pB)                                                                  \
-    {                                                                                                       \
-        return Dot<N>(pA->Data(), pB->Data());                                                              \
-    }                                                                                                       \
-    float TMhLengthSquared(const V* pV)                                                                     \
-    {                                                                                                       \
-        return Dot<N>(pV->Data(), pV->Data());                                                              \
-    }                                                                                                       \
-    float TMhLength(const V* pV)                                                                            \
-    {                                                                                                       \
-        return TMhSqrt(Dot<N>(pV->Data(), pV->Data()));                                                     \
+#define TMH_VECTOR_FAMILY(V, N)                                                                              \
+    void TMhCopy(V* pOut, const V* pIn)                                                                      \
+    {                                                                                                        \
+        *pOut = *pIn;                                                                                        \
+    }                                                                                                        \
+    void TMhAdd(V* pOut, const V* pA, const V* pB)                                                           \
+    {                                                                                                        \
+        Add<N>(pOut->Data(), pA->Data(), pB->Data());                                                        \
+    }                                                                                                        \
+    void TMhSub(V* pOut, const V* pA, const V* pB)                                                           \
+    {                                                                                                        \
+        Sub<N>(pOut->Data(), pA->Data(), pB->Data());                                                        \
+    }                                                                                                        \
+    void TMhScale(V* pOut, const V* pV, float s)                                                             \
+    {                                                                                                        \
+        Scale<N>(pOut->Data(), pV->Data(), s);                                                               \
+    }                                                                                                        \
+    void TMhDivide(V* pOut, const V* pV, float s)                                                            \
+    {                                                                                                        \
+        Divide<N>(pOut->Data(), pV->Data(), s);                                                              \
+    }                                                                                                        \
+    float TMhDot(const V* pA, const V* pB)                                                                   \
+    {                                                                                                        \
+        return Dot<N>(pA->Data(), pB->Data());                                                               \
+    }                                                                                                        \
+    float TMhLengthSquared(const V* pV)                                                                      \
+    {                                                                                                        \
+        return Dot<N>(pV->Data(), pV->Data());                                                               \
+    }                                                                                                        \
+    float TMhLength(const V* pV)                                                                             \
+    {                                                                                                        \
+        return TMhSqrt(Dot<N>(pV->Data(), pV->Data()));                                                      \
     }
 
 TMH_VECTOR_FAMILY(TMhVector2, 2)
@@ -168,8 +161,7 @@ void TMhCrossNormalized(TMhVector3* pOut, const TMhVector3* pA, const TMhVector3
     TMhNormalize(pOut, 0.0f);
 }
 
-void TMhTriangleNormal(TMhVector3* pOut, const TMhVector3* pP1, const TMhVector3* pP2,
-                       const TMhVector3* pP3)
+void TMhTriangleNormal(TMhVector3* pOut, const TMhVector3* pP1, const TMhVector3* pP2, const TMhVector3* pP3)
 {
     TMhVector3 e1, e2;
     TMhSub(&e1, pP2, pP1);
@@ -187,8 +179,8 @@ void TMhCornerNormal(TMhVector3* pOut, const TMhVector3* pA, const TMhVector3* p
     TMhCross(pOut, &toC, &toA);
 }
 
-void TMhTriangleTangent(TMhVector3* pOut, const TMhVector3* pP0, const TMhVector3* pP1,
-                        const TMhVector3* pP2, float s0, float t0, float s1, float t1, float s2, float t2)
+void TMhTriangleTangent(TMhVector3* pOut, const TMhVector3* pP0, const TMhVector3* pP1, const TMhVector3* pP2,
+                        float s0, float t0, float s1, float t1, float s2, float t2)
 {
     TMhVector3 e1, e2, n;
     TMhSub(&e1, pP0, pP1);

@@ -69,10 +69,9 @@ void TMhCross(TMhVector3* pOut, const TMhVector3* pA, const TMhVector3* pB);
 void TMhCrossNormalized(TMhVector3* pOut, const TMhVector3* pA, const TMhVector3* pB);
 
 // (p2 - p1) x (p3 - p1), not normalised: its length is twice the area.
-void TMhTriangleNormal(TMhVector3* pOut, const TMhVector3* pP1, const TMhVector3* pP2,
-                       const TMhVector3* pP3);
+void TMhTriangleNormal(TMhVector3* pOut, const TMhVector3* pP1, const TMhVector3* pP2, const TMhVector3* pP3);
 // unit(c - b) x unit(a - b), not normalised itself.
 void TMhCornerNormal(TMhVector3* pOut, const TMhVector3* pA, const TMhVector3* pB, const TMhVector3* pC);
 // Unit vector along which the first surface coordinate s grows across the triangle.
-void TMhTriangleTangent(TMhVector3* pOut, const TMhVector3* pP0, const TMhVector3* pP1,
-                        const TMhVector3* pP2, float s0, float t0, float s1, float t1, float s2, float t2);
+void TMhTriangleTangent(TMhVector3* pOut, const TMhVector3* pP0, const TMhVector3* pP1, const TMhVector3* pP2,
+                        float s0, float t0, float s1, float t1, float s2, float t2);

@@ -41,7 +41,8 @@ void TDsTransportLayer::RecycleLink(TDsTransportLayerLink* pLink)
     auto it = std::find(m_Links.begin(), m_Links.end(), pLink);
     if (it == m_Links.end())
     {
-        TNwDebugLine(TNW_LINE_KEEP_LEVEL, "Warning, TDsTransportLayer::RecycleLink(), cannot find link in list\n");
+        TNwDebugLine(TNW_LINE_KEEP_LEVEL,
+                     "Warning, TDsTransportLayer::RecycleLink(), cannot find link in list\n");
         return;
     }
     m_Links.erase(it);
@@ -75,8 +76,14 @@ void TDsTransportLayer::Run(int iTimeStamp, float fElapsed)
 const char* GetDisconnectReasonName(int iReason)
 {
     static const char* const s_apcNames[] = {
-        "Unknown",           "Connect Timeout", "Connecting Timeout", "Type ID mismatch",
-        "Disconnect count down", "Remote request",  "Can't route",        "Stub lost",
+        "Unknown",
+        "Connect Timeout",
+        "Connecting Timeout",
+        "Type ID mismatch",
+        "Disconnect count down",
+        "Remote request",
+        "Can't route",
+        "Stub lost",
     };
     if (iReason < 0 || iReason >= int(sizeof(s_apcNames) / sizeof(s_apcNames[0])))
         return "Undefined";

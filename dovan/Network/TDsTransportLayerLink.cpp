@@ -236,7 +236,8 @@ bool TDsTransportLayerLink::SendMsg(TDsMsg* pMsg, bool bGuaranteed)
     return _SendMsg(pMsg, bGuaranteed, &_Stream(bGuaranteed), true);
 }
 
-bool TDsTransportLayerLink::_SendMsg(TDsMsg* pMsg, bool bGuaranteed, TUtMemoryStream* pSendStream, bool bMayRepack)
+bool TDsTransportLayerLink::_SendMsg(TDsMsg* pMsg, bool bGuaranteed, TUtMemoryStream* pSendStream,
+                                     bool bMayRepack)
 {
     TUT_ASSERT(pMsg != NULL);
     const Packing packing{pMsg->GetVirAddress(), pMsg, nullptr, 0};
@@ -301,7 +302,8 @@ bool TDsTransportLayerLink::_Pack(const Packing& packing, TUtMemoryStream* pSend
         stream.SetBitPos(uStart, true);
         if (iError == TUtStream::ERROR_OVERFLOW && bMayRepack)
         {
-            TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, "TDsTransportLayerLink::_SendMsg() warning !",
+            TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING,
+                      "TDsTransportLayerLink::_SendMsg() warning !",
                       "Msg: %s buffer overflow, repack to another packet.", pcName);
             _SendingPacket(bGuaranteed);
             return _Pack(packing, pSendStream, bGuaranteed, false);
@@ -354,9 +356,9 @@ bool TDsTransportLayerLink::_SendingPacket(bool bGuaranteed)
         pImpl != nullptr && pImpl->Send(pSent, bGuaranteed ? PT_GUARANTEED_ORDERED : PT_NOT_GUARANTEED);
     if (!bAccepted)
     {
-        TNwDebugLine(TNW_LINE_KEEP_LEVEL, bGuaranteed
-                                              ? "TDsTransportLayerLink::_SendingGuaranteedMsg(), send error!\n"
-                                              : "TDsTransportLayerLink::_SendingNonGuaranteedMsg(), send error!\n");
+        TNwDebugLine(TNW_LINE_KEEP_LEVEL,
+                     bGuaranteed ? "TDsTransportLayerLink::_SendingGuaranteedMsg(), send error!\n"
+                                 : "TDsTransportLayerLink::_SendingNonGuaranteedMsg(), send error!\n");
         delete pSent;
     }
     _BeginPacket(bGuaranteed);
@@ -403,8 +405,8 @@ bool TDsTransportLayerLink::RecvNextMsgHeader()
                 return false;
             m_iRecvMsgIndex = 1;
             m_iNumRecievePacketMsg = 0;
-            const int iPayload =
-                std::min(m_pRecvPacket->PayloadSize(), int(m_pRecvPacket->AllocSize()) - TNwPacket::HEADER_SIZE);
+            const int iPayload = std::min(m_pRecvPacket->PayloadSize(),
+                                          int(m_pRecvPacket->AllocSize()) - TNwPacket::HEADER_SIZE);
             if (iPayload <= 0 || m_pRecvPacket->Payload() == nullptr)
             {
                 _DropRecvPacket("empty payload");
@@ -489,8 +491,8 @@ TDsMsg* TDsTransportLayerLink::_RecvMsg(TDsSerializableFactory* pFactory, bool b
             TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "TDsTransportLayerLink::RecvMsg() error !",
                       "route message ends before its body (%d bits), skipped", int(iRemaining));
         }
-        else if ((pMsg = pFactory->Construct(TDsMakeMsgKey(0, ID_OF_TDsMsgRouteMsg), nullptr, bAllocObjWithNew)) ==
-                 nullptr)
+        else if ((pMsg = pFactory->Construct(TDsMakeMsgKey(0, ID_OF_TDsMsgRouteMsg), nullptr,
+                                             bAllocObjWithNew)) == nullptr)
         {
             TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "TDsTransportLayerLink::RecvMsg() error !",
                       "Msg of system Type:%d, MsgID:%d not found", 0, int(ID_OF_TDsMsgRouteMsg));
@@ -508,7 +510,8 @@ TDsMsg* TDsTransportLayerLink::_RecvMsg(TDsSerializableFactory* pFactory, bool b
             if (!bRead)
             {
                 m_RecieveStream.GetErrorState(true);
-                TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "TDsTransportLayerLink::RecvMsg() error !",
+                TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR,
+                          "TDsTransportLayerLink::RecvMsg() error !",
                           "route message of %d bits could not be read, skipped", int(iRemaining));
                 if (bAllocObjWithNew)
                     delete pMsg;
@@ -561,13 +564,14 @@ bool TDsTransportLayerLink::ForwardRecvMsg(TDsTransportLayerLink* pTargetLink, i
     const int64_t llRemaining = int64_t(m_iNextMsgAddr) - int64_t(uAligned);
     if (llRemaining < 0)
     {
-        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "TDsTransportLayerLink::ForwardRecvMsg() error !",
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR,
+                  "TDsTransportLayerLink::ForwardRecvMsg() error !",
                   "message ends before its body (%d bits), not forwarded", int(llRemaining));
         return false;
     }
     TDsVirAddress virAddr = m_RecvVirAddr;
     if (iStubType == virAddr.GetStubType())
         virAddr.ClearStub();
-    return pTargetLink->_SendMsg(m_RecieveStream, virAddr, int(llRemaining), &pTargetLink->_Stream(bGuaranteed),
-                                 bGuaranteed, true);
+    return pTargetLink->_SendMsg(m_RecieveStream, virAddr, int(llRemaining),
+                                 &pTargetLink->_Stream(bGuaranteed), bGuaranteed, true);
 }

@@ -148,7 +148,10 @@ private:
     bool _SendingPacket(bool bGuaranteed);
     bool _Pack(const Packing& packing, TUtMemoryStream* pSendStream, bool bGuaranteed, bool bMayRepack);
     bool _OnMsgPacked(bool bGuaranteed);
-    TUtMemoryStream& _Stream(bool bGuaranteed) { return bGuaranteed ? m_GuaranteedStream : m_NonGuaranteedStream; }
+    TUtMemoryStream& _Stream(bool bGuaranteed)
+    {
+        return bGuaranteed ? m_GuaranteedStream : m_NonGuaranteedStream;
+    }
     // Drops the packet being read from the current message on, with an error naming why.
     void _DropRecvPacket(const char* pcWhy);
     void _ReleaseRecvPacket();

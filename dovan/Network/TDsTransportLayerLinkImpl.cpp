@@ -93,7 +93,8 @@ void StartConnect(TNwTCPSocket* pSocket, const TDsAddress& addr, bool bAsync, fl
 
 void StartConnect(TNwTwinSocket* pSocket, const TDsAddress& addr, bool bAsync, float fTimeOut, bool bReport)
 {
-    pSocket->Connect(addr.GetIP().GetBuffer(), addr.GetPort(), addr.GetSecondPort(), fTimeOut, !bAsync, bReport);
+    pSocket->Connect(addr.GetIP().GetBuffer(), addr.GetPort(), addr.GetSecondPort(), fTimeOut, !bAsync,
+                     bReport);
 }
 
 void SetReuse(TNwTCPSocket* pSocket)
@@ -147,7 +148,8 @@ TDsTransportLayerLinkImpl* TDsTransportLayerLinkImpl::Construct(int iProtocol)
     case TDSLINKPROTOCOL_TWIN:
         return new TDsTransportLayerLinkTwinImpl();
     case TDSLINKPROTOCOL_UDP:
-        ReportFatal("Fatal, TDsTransportLayerLinkImpl::Construct(), protocol TDSLINKPROTOCOL_UDP not implemented");
+        ReportFatal(
+            "Fatal, TDsTransportLayerLinkImpl::Construct(), protocol TDSLINKPROTOCOL_UDP not implemented");
         return nullptr;
     default:
         ReportFatal("Fatal, TDsTransportLayerLinkImpl::Construct(), cannot find protocol suite.");
@@ -178,8 +180,7 @@ TDsTransportLayerLinkSocketImpl<TSocket, TImpl>::~TDsTransportLayerLinkSocketImp
     _ReleaseSocket();
 }
 
-template <class TSocket, class TImpl>
-void TDsTransportLayerLinkSocketImpl<TSocket, TImpl>::_ReleaseSocket()
+template <class TSocket, class TImpl> void TDsTransportLayerLinkSocketImpl<TSocket, TImpl>::_ReleaseSocket()
 {
     if (!m_pSocket)
         return;
@@ -203,15 +204,15 @@ bool TDsTransportLayerLinkSocketImpl<TSocket, TImpl>::Send(TNwPacket* pPacket, i
     }
     if (!pPacket || iPacketType < 0 || iPacketType >= _TNwSocketBase::CHANNEL_COUNT)
     {
-        TNwDebugLine(TNW_LINE_KEEP_LEVEL, "%s::Send(), no packet or bad packet type %d\n", m_pcName, iPacketType);
+        TNwDebugLine(TNW_LINE_KEEP_LEVEL, "%s::Send(), no packet or bad packet type %d\n", m_pcName,
+                     iPacketType);
         return false;
     }
     m_pSocket->Send(pPacket, iPacketType, true, SEND_IGNORED_ARGUMENT, SEND_TIME_TO_LIVE);
     return true;
 }
 
-template <class TSocket, class TImpl>
-TNwPacket* TDsTransportLayerLinkSocketImpl<TSocket, TImpl>::Recv()
+template <class TSocket, class TImpl> TNwPacket* TDsTransportLayerLinkSocketImpl<TSocket, TImpl>::Recv()
 {
     if (!m_pSocket)
     {
@@ -249,8 +250,8 @@ bool TDsTransportLayerLinkSocketImpl<TSocket, TImpl>::BindAndListen(const TDsAdd
 }
 
 template <class TSocket, class TImpl>
-bool TDsTransportLayerLinkSocketImpl<TSocket, TImpl>::Connect(const TDsAddress& addr, bool bAsync, float fTimeOut,
-                                                              bool bReport, bool bCheckAddr)
+bool TDsTransportLayerLinkSocketImpl<TSocket, TImpl>::Connect(const TDsAddress& addr, bool bAsync,
+                                                              float fTimeOut, bool bReport, bool bCheckAddr)
 {
     if (bCheckAddr && !IsConnectAddrAssigned(addr, m_pSocket))
         return false;
@@ -267,8 +268,7 @@ bool TDsTransportLayerLinkSocketImpl<TSocket, TImpl>::Connect(const TDsAddress& 
     return false;
 }
 
-template <class TSocket, class TImpl>
-void TDsTransportLayerLinkSocketImpl<TSocket, TImpl>::Disconnect()
+template <class TSocket, class TImpl> void TDsTransportLayerLinkSocketImpl<TSocket, TImpl>::Disconnect()
 {
     if (m_pSocket)
         m_pSocket->Disconnect();
@@ -279,22 +279,20 @@ TDsTransportLayerLinkImpl* TDsTransportLayerLinkSocketImpl<TSocket, TImpl>::Acce
 {
     if (!m_pSocket)
     {
-        TNwDebugLine(TNW_LINE_KEEP_LEVEL, "%s::Accept(), You should call BindAndListen before calling Accept\n",
-                     m_pcName);
+        TNwDebugLine(TNW_LINE_KEEP_LEVEL,
+                     "%s::Accept(), You should call BindAndListen before calling Accept\n", m_pcName);
         return nullptr;
     }
     TSocket* pAccepted = m_pSocket->Accept();
     return pAccepted ? new TImpl(pAccepted) : nullptr;
 }
 
-template <class TSocket, class TImpl>
-bool TDsTransportLayerLinkSocketImpl<TSocket, TImpl>::IsConnected()
+template <class TSocket, class TImpl> bool TDsTransportLayerLinkSocketImpl<TSocket, TImpl>::IsConnected()
 {
     return m_pSocket && m_pSocket->GetState() == _TNwSocketBase::STATE_CONNECTED;
 }
 
-template <class TSocket, class TImpl>
-void TDsTransportLayerLinkSocketImpl<TSocket, TImpl>::Reset()
+template <class TSocket, class TImpl> void TDsTransportLayerLinkSocketImpl<TSocket, TImpl>::Reset()
 {
     if (m_pSocket)
         CloseNow(m_pSocket);
@@ -319,14 +317,12 @@ void TDsTransportLayerLinkSocketImpl<TSocket, TImpl>::SetSocketFlag(bool b)
         m_pSocket->SetOptionByte(b ? 1 : 0);
 }
 
-template <class TSocket, class TImpl>
-bool TDsTransportLayerLinkSocketImpl<TSocket, TImpl>::GetSocketFlag()
+template <class TSocket, class TImpl> bool TDsTransportLayerLinkSocketImpl<TSocket, TImpl>::GetSocketFlag()
 {
     return m_pSocket && m_pSocket->GetOptionByte() != 0;
 }
 
-template <class TSocket, class TImpl>
-int TDsTransportLayerLinkSocketImpl<TSocket, TImpl>::GetSentPackets()
+template <class TSocket, class TImpl> int TDsTransportLayerLinkSocketImpl<TSocket, TImpl>::GetSentPackets()
 {
     return m_pSocket ? m_pSocket->GetPacketsSent() : 0;
 }
@@ -344,8 +340,7 @@ int TDsTransportLayerLinkSocketImpl<TSocket, TImpl>::GetSendBufferFullEvents()
     return m_pSocket ? m_pSocket->GetSendBufferFullCount() : 0;
 }
 
-template <class TSocket, class TImpl>
-int TDsTransportLayerLinkSocketImpl<TSocket, TImpl>::GetSpareCounter()
+template <class TSocket, class TImpl> int TDsTransportLayerLinkSocketImpl<TSocket, TImpl>::GetSpareCounter()
 {
     return m_pSocket ? m_pSocket->GetSpareCounter() : 0;
 }

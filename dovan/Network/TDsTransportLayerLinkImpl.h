@@ -56,7 +56,8 @@ public:
     // Polled until it returns true: the first call starts connecting, later
     // ones report the progress; a failed attempt releases the socket and the
     // call after that starts a new one.
-    virtual bool Connect(const TDsAddress& addr, bool bAsync, float fTimeOut, bool bReport, bool bCheckAddr) = 0;
+    virtual bool Connect(const TDsAddress& addr, bool bAsync, float fTimeOut, bool bReport,
+                         bool bCheckAddr) = 0;
     virtual void Disconnect() = 0;
     // A new implementation around a waiting connection, or null.
     virtual TDsTransportLayerLinkImpl* Accept() = 0;
@@ -82,8 +83,7 @@ public:
 
 // The operations both implementations share, over their socket type. TImpl
 // is the implementation that an accepted socket is wrapped in.
-template <class TSocket, class TImpl>
-class TDsTransportLayerLinkSocketImpl : public TDsTransportLayerLinkImpl
+template <class TSocket, class TImpl> class TDsTransportLayerLinkSocketImpl : public TDsTransportLayerLinkImpl
 {
 public:
     // Releases the socket if there is one.
@@ -138,7 +138,8 @@ public:
     // The socket it makes joins the domain (null: an accepted socket's, else
     // the process's own, which RunAll polls; tests play a second process with
     // another).
-    explicit TDsTransportLayerLinkTwinImpl(TNwTwinSocket* pSocket = nullptr, TNwTwinDomain* pDomain = nullptr);
+    explicit TDsTransportLayerLinkTwinImpl(TNwTwinSocket* pSocket = nullptr,
+                                           TNwTwinDomain* pDomain = nullptr);
 
     TNwTwinDomain* GetDomain() const { return m_pDomain; }
 

@@ -26,7 +26,8 @@ class CryptPieces : public TUtCryptFile
 {
 public:
     CryptPieces(const TUtString& sKey, const TUtString& sPath)
-        : TUtCryptFile(sKey, sPath, MODE_BINARY | MODE_READ), m_uSize(IsOpen() ? GetFileSize() : 0), m_uRead(0)
+        : TUtCryptFile(sKey, sPath, MODE_BINARY | MODE_READ), m_uSize(IsOpen() ? GetFileSize() : 0),
+          m_uRead(0)
     {
     }
 
@@ -45,8 +46,8 @@ public:
             return PIECE_END;
         if (uGot != 4)
             return PIECE_BAD;
-        const uint32_t uLength = uint32_t(ac[0]) | uint32_t(ac[1]) << 8 | uint32_t(ac[2]) << 16 |
-                                 uint32_t(ac[3]) << 24;
+        const uint32_t uLength =
+            uint32_t(ac[0]) | uint32_t(ac[1]) << 8 | uint32_t(ac[2]) << 16 | uint32_t(ac[3]) << 24;
         if (m_uSize == 0xFFFFFFFFu || uLength > m_uSize - m_uRead)
             return PIECE_BAD;
         std::string sBytes(uLength, '\0');

@@ -37,8 +37,8 @@ uint32_t Level2Part(uint32_t uWord, int iPart)
 } // namespace
 
 CpuIdInfo::CpuIdInfo()
-    : m_iStatus(0), m_uSignature(0), m_uFeatures(0), m_uExtFeatures(0), m_acVendor{}, m_acBrand{}, m_auLevel1{},
-      m_auLevel2{}
+    : m_iStatus(0), m_uSignature(0), m_uFeatures(0),
+      m_uExtFeatures(0), m_acVendor{}, m_acBrand{}, m_auLevel1{}, m_auLevel2{}
 {
 }
 

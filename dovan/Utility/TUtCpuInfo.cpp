@@ -181,13 +181,16 @@ CPUInfo::CPUInfo() : m_uCount(0), m_bInitForNextTerm(false)
 
 int CPUInfo::GetMeasuredClock(int i) const
 {
-    return i >= 0 && static_cast<uint32_t>(i) < m_uCount ? static_cast<int>(m_kMeasuredClock[static_cast<size_t>(i)])
-                                                         : 0;
+    return i >= 0 && static_cast<uint32_t>(i) < m_uCount
+               ? static_cast<int>(m_kMeasuredClock[static_cast<size_t>(i)])
+               : 0;
 }
 
 int CPUInfo::GetMaxClockSpeed(int i) const
 {
-    return i >= 0 && static_cast<uint32_t>(i) < m_uCount ? static_cast<int>(m_kRatedClock[static_cast<size_t>(i)]) : 0;
+    return i >= 0 && static_cast<uint32_t>(i) < m_uCount
+               ? static_cast<int>(m_kRatedClock[static_cast<size_t>(i)])
+               : 0;
 }
 
 float CPUInfo::GetLoad(int i) const
@@ -246,7 +249,8 @@ bool CPUInfo::UpdateLoad()
             // I/O wait may step back a little; idle never exceeds the time that passed.
             if (didle > dt)
                 didle = dt;
-            m_kLoad[j] = static_cast<float>(100.0 - static_cast<double>(didle) / static_cast<double>(dt) * 100.0);
+            m_kLoad[j] =
+                static_cast<float>(100.0 - static_cast<double>(didle) / static_cast<double>(dt) * 100.0);
         }
     }
     m_bInitForNextTerm = GetValue(m_kFirstSample.data(), uSize) == 0;

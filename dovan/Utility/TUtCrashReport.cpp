@@ -121,8 +121,11 @@ void AddStamp(plat::SafeText& t)
     // inside a conversion on this very thread is left to the watchdog.
     if (!::localtime_r(&iNow, &kTime))
         std::memset(&kTime, 0, sizeof(kTime));
-    t.AddUnsigned(static_cast<uint64_t>(kTime.tm_year + 1900), 4).AddUnsigned(static_cast<uint64_t>(kTime.tm_mon + 1), 2);
-    t.AddUnsigned(static_cast<uint64_t>(kTime.tm_mday), 2).Add('-').AddUnsigned(static_cast<uint64_t>(kTime.tm_hour), 2);
+    t.AddUnsigned(static_cast<uint64_t>(kTime.tm_year + 1900), 4)
+        .AddUnsigned(static_cast<uint64_t>(kTime.tm_mon + 1), 2);
+    t.AddUnsigned(static_cast<uint64_t>(kTime.tm_mday), 2)
+        .Add('-')
+        .AddUnsigned(static_cast<uint64_t>(kTime.tm_hour), 2);
     t.AddUnsigned(static_cast<uint64_t>(kTime.tm_min), 2).AddUnsigned(static_cast<uint64_t>(kTime.tm_sec), 2);
 }
 
@@ -175,7 +178,8 @@ bool ReadLogTail(const char* pcPath, char* pcOut, int& riLength)
         ::lseek(fd, st.st_size - _TUtBugReport::LOG_TAIL_SIZE, SEEK_SET);
     while (riLength < _TUtBugReport::LOG_TAIL_SIZE)
     {
-        const ssize_t n = ::read(fd, pcOut + riLength, static_cast<size_t>(_TUtBugReport::LOG_TAIL_SIZE - riLength));
+        const ssize_t n =
+            ::read(fd, pcOut + riLength, static_cast<size_t>(_TUtBugReport::LOG_TAIL_SIZE - riLength));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -203,7 +207,7 @@ void MakeBlocks(const plat::FaultContext& k, bool bAssertion, uint8_t* pRecord, 
     Put32(pRecord + 12, static_cast<uint32_t>(uIp));
     Put32(pRecord + 16, bAssertion ? 1 : 2);
     Put32(pRecord + 20, bAssertion ? static_cast<uint32_t>(_TUtBugReport::ASSERTION_MARKER)
-                                     : static_cast<uint32_t>(k.write ? 1 : 0));
+                                   : static_cast<uint32_t>(k.write ? 1 : 0));
     Put32(pRecord + 24, bAssertion ? 0 : static_cast<uint32_t>(k.address));
     Put64(pRecord + 28, k.address);
     Put64(pRecord + 36, uIp);
@@ -238,7 +242,10 @@ public:
         Put32(acLength, n);
         return Put(acLength, 4) && (n == 0 || Put(p, n));
     }
-    bool PutString(const char* p) { return PutString(p ? p : "", p ? static_cast<uint32_t>(std::strlen(p)) : 0); }
+    bool PutString(const char* p)
+    {
+        return PutString(p ? p : "", p ? static_cast<uint32_t>(std::strlen(p)) : 0);
+    }
 };
 
 // Fixed memory: the handler's sink.
@@ -410,8 +417,9 @@ void CompareSetting(const char* pcWhat, const TUtString& sFile, const char* pcPr
     const TUtString sProgram(pcProgram);
     const char* pcRelation = sFile < sProgram ? "older" : sProgram < sFile ? "newer" : nullptr;
     if (pcRelation)
-        debug_out.DisplayMsg(2, TUT_LOG_ERROR, kLoadTitle, "the %s of this callstack file - %s is %s then EXE file(%s/%s)",
-                             pcWhat, pcPath, pcRelation, sFile.GetBuffer(), pcProgram);
+        debug_out.DisplayMsg(2, TUT_LOG_ERROR, kLoadTitle,
+                             "the %s of this callstack file - %s is %s then EXE file(%s/%s)", pcWhat, pcPath,
+                             pcRelation, sFile.GetBuffer(), pcProgram);
 }
 } // namespace
 
@@ -560,8 +568,8 @@ const uint8_t* _TUtBugReport::GetContext() const
     return m_pException ? m_pException->acContext : nullptr;
 }
 
-bool _TUtBugReport::Save(const TUtString& sPrefix, const TUtString& sLogName, const plat::FaultContext* pContext,
-                         const TUtString& sAssertion)
+bool _TUtBugReport::Save(const TUtString& sPrefix, const TUtString& sLogName,
+                         const plat::FaultContext* pContext, const TUtString& sAssertion)
 {
     if (!pContext)
         return false;
@@ -606,7 +614,8 @@ bool _TUtBugReport::_SaveInHandler(const plat::FaultContext& k)
     int iTail = 0;
     const bool bTail = ReadLogTail(s_acTailPath, s_acHandlerTail, iTail);
     MemorySink kSink(s_acPlain, sizeof(s_acPlain));
-    if (!PutBody(kSink, s_acSystem, static_cast<uint32_t>(iSystem), k, nullptr, s_acHandlerTail, bTail ? iTail : -1))
+    if (!PutBody(kSink, s_acSystem, static_cast<uint32_t>(iSystem), k, nullptr, s_acHandlerTail,
+                 bTail ? iTail : -1))
         return false;
     MakeFileName(s_acFileName, sizeof(s_acFileName), s_acNamePart, ".er");
     const int fd = ::open(s_acFileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -655,8 +664,8 @@ void _TUtBugReport::_Report(const plat::FaultContext& k, const char* pcAssertion
     const char* pcLogTitle;
     if (pcAssertion)
     {
-        BuildReport(pcAssertion, nullptr, nullptr, nullptr, acStack, m_sLogTail.GetBuffer(), sReport, true, true,
-                    true);
+        BuildReport(pcAssertion, nullptr, nullptr, nullptr, acStack, m_sLogTail.GetBuffer(), sReport, true,
+                    true, true);
         pcLogTitle = "Assertion Failed!";
     }
     else
@@ -666,8 +675,8 @@ void _TUtBugReport::_Report(const plat::FaultContext& k, const char* pcAssertion
                       static_cast<unsigned long long>(k.address));
         char acSymbol[SYMBOL_SIZE] = {}, acFile[FILE_SIZE] = {}, acLine[LINE_SIZE] = {};
         GetSymbol(k.registers[plat::FAULT_REG_IP] - 1, acSymbol, acFile, acLine);
-        BuildReport(sTitle.GetBuffer(), acSymbol, acFile, acLine, acStack, m_sLogTail.GetBuffer(), sReport, true,
-                    true, true);
+        BuildReport(sTitle.GetBuffer(), acSymbol, acFile, acLine, acStack, m_sLogTail.GetBuffer(), sReport,
+                    true, true, true);
         pcLogTitle = "Access Violation";
     }
     // The clipboard belongs to the window layer, which a signal handler must not enter.
@@ -678,9 +687,9 @@ void _TUtBugReport::_Report(const plat::FaultContext& k, const char* pcAssertion
     _exit(1);
 }
 
-void _TUtBugReport::BuildReport(const char* pcTitle, const char* pcSymbol, const char* pcFile, const char* pcLine,
-                                const char* pcCallStack, const char* pcLogTail, TUtString& rOut, bool bWithBuild,
-                                bool bWithMessage, bool bWithSystem)
+void _TUtBugReport::BuildReport(const char* pcTitle, const char* pcSymbol, const char* pcFile,
+                                const char* pcLine, const char* pcCallStack, const char* pcLogTail,
+                                TUtString& rOut, bool bWithBuild, bool bWithMessage, bool bWithSystem)
 {
     auto Given = [](const char* pc) { return pc && *pc; };
     if (bWithMessage)
@@ -807,8 +816,8 @@ bool _TUtBugReport::Load(TUtFile& rFile, const char* pcName)
     {
         _Clear();
         m_sLogTail.Empty();
-        debug_out.DisplayMsg(2, TUT_LOG_ERROR, kLoadTitle, "the callstack file - %s is damaged at its %s", pcPath,
-                             pcDamage);
+        debug_out.DisplayMsg(2, TUT_LOG_ERROR, kLoadTitle, "the callstack file - %s is damaged at its %s",
+                             pcPath, pcDamage);
         return false;
     }
     return true;
@@ -855,7 +864,8 @@ bool _TUtBugReport::MakeFileReport(const char* pcPath, TUtString& rTitle, TUtStr
                     kReport.m_sLogTail.GetBuffer(), rReport, false, false, false);
         rTitle = "Assertion Fail !";
     }
-    rReport += TUtString("\r\n\r\nBuild Date: ") + kReport.m_sBuildDate + ", Ver: " + kReport.m_sVersion + "\r\n\r\n";
+    rReport += TUtString("\r\n\r\nBuild Date: ") + kReport.m_sBuildDate + ", Ver: " + kReport.m_sVersion +
+               "\r\n\r\n";
     rReport += "System Infomation: \r\n";
     rReport += kReport.m_sSystemInfo;
     return true;

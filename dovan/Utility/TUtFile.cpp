@@ -63,8 +63,8 @@ void PutU32(uint8_t* p, uint32_t u)
 
 uint32_t GetU32(const uint8_t* p)
 {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
 bool IsBlank(int c)
@@ -394,8 +394,8 @@ uint32_t TUtFile::Write(const void* pBuffer, uint32_t uSize)
         if (need > m_ulBufSize || !m_pBuffer)
         {
             // Geometric growth: appending n bytes costs O(n) copies in all.
-            const uint64_t cap = std::min<uint64_t>(std::max<uint64_t>(need, uint64_t(m_ulBufSize) * 2),
-                                                    MAX_BODY_SIZE);
+            const uint64_t cap =
+                std::min<uint64_t>(std::max<uint64_t>(need, uint64_t(m_ulBufSize) * 2), MAX_BODY_SIZE);
             uint8_t* pGrown = static_cast<uint8_t*>(std::realloc(m_pBuffer, static_cast<size_t>(cap)));
             if (!pGrown)
                 return 0;
@@ -488,8 +488,8 @@ uint32_t TUtFile::GetFileSize() const
         return 0xFFFFFFFFu;
     struct stat st;
     const int fd = ::fileno(m_pFile);
-    const bool bOK = fd >= 0 ? ::fstat(fd, &st) == 0
-                             : ::stat(plat::ResolveDataPath(View(m_sName)).c_str(), &st) == 0;
+    const bool bOK =
+        fd >= 0 ? ::fstat(fd, &st) == 0 : ::stat(plat::ResolveDataPath(View(m_sName)).c_str(), &st) == 0;
     if (!bOK)
     {
         g_Out << "Get filesize error\n";
@@ -542,14 +542,16 @@ bool TUtFile::WriteHeader(const TUtString& sTag, const TUtString& sName, uint32_
 {
     uint8_t acTag[kTagSize];
     for (uint32_t i = 0; i < kTagSize; ++i)
-        acTag[i] = static_cast<uint8_t>((static_cast<int>(i) < sTag.GetLength() ? sTag.GetAt(i) : 0) ^ kNameMask[i]);
+        acTag[i] =
+            static_cast<uint8_t>((static_cast<int>(i) < sTag.GetLength() ? sTag.GetAt(i) : 0) ^ kNameMask[i]);
     if (Write(acTag, kTagSize) != kTagSize)
         return false;
     *this << (uVersion ^ kVersionMask);
     uint8_t acName[kNameSize];
     for (uint32_t i = 0; i < kNameSize; ++i)
         acName[i] = static_cast<uint8_t>(
-            (i < kNameSize - 1 && static_cast<int>(i) < sName.GetLength() ? sName.GetAt(i) : 0) ^ kNameMask[i]);
+            (i < kNameSize - 1 && static_cast<int>(i) < sName.GetLength() ? sName.GetAt(i) : 0) ^
+            kNameMask[i]);
     if (Write(acName, kNameSize) != kNameSize)
         return false;
     return Write(kReservedMask, kReservedSize) == kReservedSize; // zeros, masked
@@ -581,8 +583,8 @@ bool TUtFile::ReadHeader(const TUtString& sTag, const TUtString& sName, uint32_t
         bTagOK = acTag[i] == static_cast<uint8_t>(static_cast<int>(i) < sTag.GetLength() ? sTag.GetAt(i) : 0);
     if (!bTagOK)
     {
-        TUtReport(TUT_REPORT_MODE_SHOW, TUT_REPORT_KIND_NONE, "TUtFile::ReadHeader() error!", "%s file format error !",
-                  sName.GetBuffer());
+        TUtReport(TUT_REPORT_MODE_SHOW, TUT_REPORT_KIND_NONE, "TUtFile::ReadHeader() error!",
+                  "%s file format error !", sName.GetBuffer());
         return false;
     }
     if (!pVersionRead && uRead != uVersion)

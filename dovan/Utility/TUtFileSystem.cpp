@@ -269,8 +269,7 @@ uint32_t TUtFileEx::GetSize()
 int64_t TUtFileEx::GetCreationTime()
 {
     struct statx stx;
-    if (m_iDescriptor < 0 ||
-        ::statx(m_iDescriptor, "", AT_EMPTY_PATH, STATX_BTIME | STATX_CTIME, &stx) != 0)
+    if (m_iDescriptor < 0 || ::statx(m_iDescriptor, "", AT_EMPTY_PATH, STATX_BTIME | STATX_CTIME, &stx) != 0)
     {
         g_Out << "TUtFileEx: Retrieve file state error !\n";
         return -1;
@@ -338,7 +337,8 @@ bool TUtFileEx::DeleteDir(const TUtString& sPath, bool bFiles, bool bSubdirector
     {
         // Deepest first: a folder's path is longer than its parent's.
         std::vector<TUtString> dirs = finder.GetDirs();
-        std::stable_sort(dirs.begin(), dirs.end(), [](const TUtString& a, const TUtString& b)
+        std::stable_sort(dirs.begin(), dirs.end(),
+                         [](const TUtString& a, const TUtString& b)
                          { return a.GetLength() > b.GetLength(); });
         for (const TUtString& sDir : dirs)
             _DeleteDir(sDir, bQuiet, true);

@@ -195,8 +195,8 @@ void TUtLog::DisplayMsg(int iMode, int iKind, const char* pcTitle, const char* p
     va_end(args);
 }
 
-void TUtLog::DisplayMsg(int iMode, int iKind, TUtLogLineEnd eNewline, const char* pcTitle, const char* pcFormat,
-                        ...)
+void TUtLog::DisplayMsg(int iMode, int iKind, TUtLogLineEnd eNewline, const char* pcTitle,
+                        const char* pcFormat, ...)
 {
     va_list args;
     va_start(args, pcFormat);
@@ -276,7 +276,8 @@ void TUtLog::_Message(int iMode, int iKind, bool bColour, bool bMainNewline, boo
     }
 
     if (iLength < iFull)
-        DisplayMsg(0, TUT_LOG_WARNING, "TUtLog::DisplayMsg()", "message of %d bytes cut to %d", iFull, iLength);
+        DisplayMsg(0, TUT_LOG_WARNING, "TUtLog::DisplayMsg()", "message of %d bytes cut to %d", iFull,
+                   iLength);
 }
 
 void TUtLog::_WriteKind(int iKind, const char* pcLine)
@@ -288,14 +289,16 @@ void TUtLog::_WriteKind(int iKind, const char* pcLine)
     switch (iKind)
     {
     case TUT_LOG_ERROR:
-        ppFile = &m_pErrorFile, piIndex = &m_iErrorIndex, psSuffix = &m_sErrorSuffix, bOn = m_bErrorFileOutput;
+        ppFile = &m_pErrorFile, piIndex = &m_iErrorIndex, psSuffix = &m_sErrorSuffix,
+        bOn = m_bErrorFileOutput;
         break;
     case TUT_LOG_WARNING:
         ppFile = &m_pWarningFile, piIndex = &m_iWarningIndex, psSuffix = &m_sWarningSuffix,
         bOn = m_bWarningFileOutput;
         break;
     case TUT_LOG_THIRD:
-        ppFile = &m_pThirdFile, piIndex = &m_iThirdIndex, psSuffix = &m_sThirdSuffix, bOn = m_bThirdFileOutput;
+        ppFile = &m_pThirdFile, piIndex = &m_iThirdIndex, psSuffix = &m_sThirdSuffix,
+        bOn = m_bThirdFileOutput;
         break;
     default:
         return;

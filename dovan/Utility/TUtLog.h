@@ -83,8 +83,8 @@ public:
     void DisplayMsg(int iMode, int iKind, const char* pcTitle, const char* pcFormat, ...)
         __attribute__((format(printf, 5, 6)));
     // Without colours; the kind file's line ends with "\n" only for TUT_LOG_NEWLINE.
-    void DisplayMsg(int iMode, int iKind, TUtLogLineEnd eNewline, const char* pcTitle, const char* pcFormat, ...)
-        __attribute__((format(printf, 6, 7)));
+    void DisplayMsg(int iMode, int iKind, TUtLogLineEnd eNewline, const char* pcTitle, const char* pcFormat,
+                    ...) __attribute__((format(printf, 6, 7)));
     // The text as it is, not used as a format. No title and no kind: a plain
     // line, the text alone ended by one newline.
     void DisplayText(int iMode, int iKind, const char* pcTitle, const char* pcText);
@@ -110,8 +110,9 @@ public:
 
 private:
     struct KindFile;
-    void _Message(int iMode, int iKind, bool bColour, bool bMainNewline, bool bKindNewline, const char* pcTitle,
-                  const char* pcFormat, va_list args) __attribute__((format(printf, 8, 0)));
+    void _Message(int iMode, int iKind, bool bColour, bool bMainNewline, bool bKindNewline,
+                  const char* pcTitle, const char* pcFormat, va_list args)
+        __attribute__((format(printf, 8, 0)));
     bool _ToConsole() const { return m_bConsoleOutput && m_iConsoleThreshold >= m_iMessageLevel; }
     // The main file to write to next (opened, or continued past the size
     // limit, here), or null when file output is off.

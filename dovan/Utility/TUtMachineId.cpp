@@ -23,9 +23,14 @@ TUtString TUtMachineId::MakeText(const uint8_t acAddress[6], uint32_t uSerial)
     const uint8_t s0 = static_cast<uint8_t>(uSerial), s1 = static_cast<uint8_t>(uSerial >> 8);
     const uint8_t s2 = static_cast<uint8_t>(uSerial >> 16), s3 = static_cast<uint8_t>(uSerial >> 24);
     const uint8_t b[8] = {
-        static_cast<uint8_t>(acAddress[0] + s2), acAddress[1], static_cast<uint8_t>(acAddress[2] + s3),
-        static_cast<uint8_t>(acAddress[3] + s0), acAddress[4], static_cast<uint8_t>(acAddress[5] + s2),
-        s0, s1,
+        static_cast<uint8_t>(acAddress[0] + s2),
+        acAddress[1],
+        static_cast<uint8_t>(acAddress[2] + s3),
+        static_cast<uint8_t>(acAddress[3] + s0),
+        acAddress[4],
+        static_cast<uint8_t>(acAddress[5] + s2),
+        s0,
+        s1,
     };
     TUtString sText;
     sText.Format("%02X%02X%02X%02X%02X%02X%02X%02X", b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7]);

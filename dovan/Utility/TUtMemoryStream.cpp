@@ -99,7 +99,7 @@ TUtMemoryStream::~TUtMemoryStream()
 
 void TUtMemoryStream::FreeBuffer()
 {
-    delete[] (m_pcBufHead ? m_pcBufHead : m_pcBuf);
+    delete[](m_pcBufHead ? m_pcBufHead : m_pcBuf);
     m_pcBuf = nullptr;
     m_pcBufHead = nullptr;
     m_bOwnBuf = false;
@@ -135,7 +135,8 @@ void TUtMemoryStream::AllocBuffer(int32_t iByteSize)
     m_nCapacityInBit = uint32_t(iByteSize) * 8;
 }
 
-void TUtMemoryStream::AttachBuffer(uint8_t* pcBuf, int32_t iByteSize, uint32_t uPos, uint32_t uSize, uint8_t* pcHead)
+void TUtMemoryStream::AttachBuffer(uint8_t* pcBuf, int32_t iByteSize, uint32_t uPos, uint32_t uSize,
+                                   uint8_t* pcHead)
 {
     if (pcBuf == nullptr)
         TUtAssert("\"TUtMemoryStream::AttachBuffer(): Attaching a stream with buffer NULL\\n\"");
@@ -454,7 +455,8 @@ bool TUtMemoryStream::ReadIntHead(int nTotalBitCnt, int iMaxBits)
     }
     if (nTotalBitCnt < 0 || nTotalBitCnt > iMaxBits)
     {
-        Report(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "Read Error!", "The Total bitcnt is large then 32");
+        Report(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "Read Error!",
+               "The Total bitcnt is large then 32");
         return false;
     }
     if (GetCheckedMode())
@@ -464,7 +466,8 @@ bool TUtMemoryStream::ReadIntHead(int nTotalBitCnt, int iMaxBits)
             return false;
         if (uCount != uint32_t(nTotalBitCnt))
         {
-            Report(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "Read Error!", "The iBitCnt is not equal to nTotalBitCnt");
+            Report(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "Read Error!",
+                   "The iBitCnt is not equal to nTotalBitCnt");
             return false;
         }
     }
@@ -493,7 +496,8 @@ bool TUtMemoryStream::WriteInt(int iValue, int nTotalBitCnt)
     const uint32_t uFramed = m_iTypeBitCnt + m_iCountBitCnt + uBits + m_iEndMarkBitCnt;
     if (Fits(uFramed))
     {
-        Put(m_iTypeInt | (uint64_t(uBits) << m_iTypeBitCnt) | (uint64_t(uValue) << (m_iTypeBitCnt + m_iCountBitCnt)) |
+        Put(m_iTypeInt | (uint64_t(uBits) << m_iTypeBitCnt) |
+                (uint64_t(uValue) << (m_iTypeBitCnt + m_iCountBitCnt)) |
                 (uint64_t(m_iEndMark) << (m_iTypeBitCnt + m_iCountBitCnt + uBits)),
             uFramed);
         return true;
@@ -573,7 +577,8 @@ bool TUtMemoryStream::WriteLongLong(const long long& llValue, int nTotalBitCnt)
     {
         // "%d" shows the value's low word, as it always has.
         TUtReport(TUT_REPORT_MODE_SHOW, TUT_REPORT_KIND_ERROR, "LONGLONG writing error",
-                  "%d bits is insufficient for writing a longlong %d \n", nTotalBitCnt, int(uint32_t(llValue)));
+                  "%d bits is insufficient for writing a longlong %d \n", nTotalBitCnt,
+                  int(uint32_t(llValue)));
         SetLastError(ERROR_VALUE_RANGE, false);
         return false;
     }
@@ -609,7 +614,8 @@ bool TUtMemoryStream::WriteFloat(float fValue, int nTotalBitCnt)
     if (nTotalBitCnt < 10 || nTotalBitCnt > 32)
     {
         TUtReport(TUT_REPORT_MODE_SHOW, TUT_REPORT_KIND_ERROR, "Float writing error!",
-                  "Incorrect number of bits for storing Float! Value: %f Bits: %d.", double(fValue), nTotalBitCnt);
+                  "Incorrect number of bits for storing Float! Value: %f Bits: %d.", double(fValue),
+                  nTotalBitCnt);
         SetLastError(ERROR_VALUE_RANGE, false);
         nTotalBitCnt = nTotalBitCnt < 10 ? 10 : 32;
     }
@@ -625,7 +631,8 @@ bool TUtMemoryStream::ReadFloat(float& fValue, int nTotalBitCnt)
     if (nTotalBitCnt < 10 || nTotalBitCnt > 32)
     {
         TUtReport(TUT_REPORT_MODE_SHOW, TUT_REPORT_KIND_ERROR, "Float reading error!",
-                  "Incorrect number of bits for reading Float! Value: %f Bits: %d.", double(fValue), nTotalBitCnt);
+                  "Incorrect number of bits for reading Float! Value: %f Bits: %d.", double(fValue),
+                  nTotalBitCnt);
         nTotalBitCnt = nTotalBitCnt < 10 ? 10 : 32;
     }
     const uint32_t uStart = BeginRead();
@@ -645,13 +652,15 @@ bool TUtMemoryStream::ReadFloat(float& fValue, int nTotalBitCnt)
         bOk = bOk && _ReadInt(uCount, m_iCountBitCnt);
         if (bOk && uCount != 32)
         {
-            Report(TUT_REPORT_MODE_SHOW, TUT_REPORT_KIND_ERROR, "Float reading error!", "iBitCnt != nTotalBitCnt");
+            Report(TUT_REPORT_MODE_SHOW, TUT_REPORT_KIND_ERROR, "Float reading error!",
+                   "iBitCnt != nTotalBitCnt");
             bOk = false;
         }
     }
     uint32_t uPattern = 0;
     bOk = bOk && _ReadInt(uPattern, 32) &&
-          ReadEnd(TUT_REPORT_MODE_SHOW, TUT_REPORT_KIND_ERROR, "Float reading error!", "iEndMark != m_iEndMark");
+          ReadEnd(TUT_REPORT_MODE_SHOW, TUT_REPORT_KIND_ERROR, "Float reading error!",
+                  "iEndMark != m_iEndMark");
     if (bOk)
         std::memcpy(&fValue, &uPattern, sizeof(fValue));
     return EndRead(uStart, bOk);
@@ -701,7 +710,8 @@ bool TUtMemoryStream::ReadReducedFloat(float& fValue, uint32_t uBits)
     if (GetCheckedMode())
     {
         uint32_t uCount = 0;
-        if (!ReadTypeOrLog(m_iTypeFloat, kUnmatchedFloat) || !_ReadInt(uCount, m_iCountBitCnt) || uCount != uBits)
+        if (!ReadTypeOrLog(m_iTypeFloat, kUnmatchedFloat) || !_ReadInt(uCount, m_iCountBitCnt) ||
+            uCount != uBits)
             return false;
     }
     const uint32_t uMantBits = uBits - 9;
@@ -863,7 +873,10 @@ bool TUtMemoryStream::CopyTo(TUtStream* pStream)
     TUT_ASSERT(pStream != nullptr);
     TUT_ASSERT(pStream->StreamType() == StreamType());
     TUtMemoryStream* pMStream = static_cast<TUtMemoryStream*>(pStream);
+    // The expression is logged as written.
+    // clang-format off
     TUT_ASSERT(( pMStream->m_nPosInBit % 8 ) == 0);
+    // clang-format on
     const uint64_t ulBytes = (uint64_t(m_nSizeInBit) + 7) / 8;
     if (ulBytes == 0)
         return true;

@@ -41,10 +41,10 @@ class TUtMemoryStream : public TUtStream
 {
 public:
     // Typed framing.
-    static constexpr uint32_t m_iTypeInt = 0;   // int, bool and long long values
+    static constexpr uint32_t m_iTypeInt = 0; // int, bool and long long values
     static constexpr uint32_t m_iTypeFloat = 2;
     static constexpr uint32_t m_iTypeStr = 3;
-    static constexpr uint32_t m_iTypeMStm = 4;  // nested memory stream
+    static constexpr uint32_t m_iTypeMStm = 4; // nested memory stream
     static constexpr uint32_t m_iEndMark = 6;
     static constexpr uint32_t m_iTypeBitCnt = 3;
     static constexpr uint32_t m_iCountBitCnt = 7;
@@ -53,8 +53,8 @@ public:
     // Longest string, its terminating NUL included, and the widest nested stream.
     static constexpr uint32_t m_iMaxStrLen = 1024;
     static constexpr uint32_t m_iMaxStmBits = 524288;
-    static constexpr uint32_t m_iStrLenBitCnt = TUtBitsNeeded(m_iMaxStrLen);    // 11
-    static constexpr uint32_t m_iStmSizeBitCnt = TUtBitsNeeded(m_iMaxStmBits);  // 20
+    static constexpr uint32_t m_iStrLenBitCnt = TUtBitsNeeded(m_iMaxStrLen);   // 11
+    static constexpr uint32_t m_iStmSizeBitCnt = TUtBitsNeeded(m_iMaxStmBits); // 20
 
     // iByteSize > 0 allocates a zero-filled buffer of that many bytes; 0 leaves
     // none. A buffer the stream allocates is always its own and is freed with
@@ -66,11 +66,11 @@ public:
 
     // Buffer. Buffers that the stream frees are released with delete[]: the
     // head when one is set (the start of a larger block), else the buffer.
-    void AllocBuffer(int32_t iByteSize);   // zero-filled; position and size stay
+    void AllocBuffer(int32_t iByteSize); // zero-filled; position and size stay
     void FreeBuffer();
     void AttachBuffer(uint8_t* pcBuf, int32_t iByteSize, uint32_t uPos = 0, uint32_t uSize = 0,
                       uint8_t* pcHead = nullptr);
-    uint8_t* Detach();                    // the buffer, which the stream no longer holds
+    uint8_t* Detach(); // the buffer, which the stream no longer holds
     uint8_t* GetBuffer() const { return m_pcBuf; }
     uint8_t* GetBufferHead() const { return m_pcBufHead; }
     bool GetFreeBuffer() const { return m_bFreeBuf; }
@@ -81,14 +81,14 @@ public:
     // The bit position, or -1 when it lies beyond the capacity.
     int32_t GetPos() const { return m_nPosInBit > m_nCapacityInBit ? -1 : int32_t(m_nPosInBit); }
     void SetBitPos(uint32_t uPos, bool bAlsoSize = false);
-    void Reset() override;                // position and size 0; the bytes stay
+    void Reset() override; // position and size 0; the bytes stay
 
     // Rounds the position up to a byte boundary and answers its byte index;
     // -1 (and no move) when that passes the capacity.
     int32_t AlignToByte();
     void GetAlignedPos(uint32_t& uBits, uint32_t& uBytes) const;
-    uint8_t* GetCurrentPtr() const;       // the buffer at the rounded-up position
-    bool IsAllZero() const;               // every whole byte of the size is 0
+    uint8_t* GetCurrentPtr() const; // the buffer at the rounded-up position
+    bool IsAllZero() const;         // every whole byte of the size is 0
 
     // Bit access without framing or typed mode; uBits <= 32.
     bool _WriteInt(uint32_t uValue, uint32_t uBits);
@@ -170,8 +170,8 @@ private:
     uint32_t m_nSizeInBit = 0;
     uint32_t m_nCapacityInBit = 0;
     bool m_bFreeBuf = false;
-    bool m_bOwnBuf = false;        // the buffer is one the stream allocated
-    bool m_bReadOverflow = false;  // a read of the current operation ran past the capacity
+    bool m_bOwnBuf = false;       // the buffer is one the stream allocated
+    bool m_bReadOverflow = false; // a read of the current operation ran past the capacity
     uint8_t* m_pcBuf = nullptr;
     uint8_t* m_pcBufHead = nullptr;
 };

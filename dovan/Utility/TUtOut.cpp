@@ -71,7 +71,8 @@ namespace
 // A text longer than a fixed buffer is cut to it; the cut is reported, never fatal.
 void ReportCut(const char* pcWhere, int iFull, int iKept)
 {
-    TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, pcWhere, "text of %d bytes cut to %d", iFull, iKept);
+    TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, pcWhere, "text of %d bytes cut to %d", iFull,
+              iKept);
 }
 } // namespace
 
@@ -119,7 +120,8 @@ TUtOut& TUtOut::DisplayMsg(bool bMessageBox, const char* pcTitle, const char* pc
     va_end(args);
     if (iLength < 0)
         acText[0] = iLength = 0;
-    const int iKept = TUtString::DoubleByteCut(acText, static_cast<int>(std::strlen(acText)), BUFFER_LENGTH - 1);
+    const int iKept =
+        TUtString::DoubleByteCut(acText, static_cast<int>(std::strlen(acText)), BUFFER_LENGTH - 1);
     acText[iKept] = 0;
 
     if (bMessageBox)

@@ -155,8 +155,7 @@ void TUtPath::GetPathNoExtension(TUtString& sOut) const
 namespace
 {
 // The by-value form of a join.
-template <void (TUtPath::*Join)(TUtString&) const>
-TUtString Joined(const TUtPath& path)
+template <void (TUtPath::*Join)(TUtString&) const> TUtString Joined(const TUtPath& path)
 {
     TUtString s;
     (path.*Join)(s);
@@ -274,8 +273,8 @@ bool TUtCreateFile(const char* pcPath, bool bQuiet)
                 }
             }
             else
-                g_Out << "TUtCreateFile:: Error, error code: " << err << " error msg: "
-                      << plat::ErrorText(err).c_str() << "\n";
+                g_Out << "TUtCreateFile:: Error, error code: " << err
+                      << " error msg: " << plat::ErrorText(err).c_str() << "\n";
         }
         if (sep == std::string::npos)
             break;
@@ -293,7 +292,8 @@ bool TUtCopyDirectoryTree(const TUtString& sSource, const TUtString& sDestinatio
     bool bResult = true;
     for (const TUtString* pDir = finder.GetFirstDir(); pDir; pDir = finder.GetNextDir())
     {
-        std::string_view rest = View(*pDir).substr(std::min(rootLength, static_cast<size_t>(pDir->GetLength())));
+        std::string_view rest =
+            View(*pDir).substr(std::min(rootLength, static_cast<size_t>(pDir->GetLength())));
         while (!rest.empty() && rest[0] == '/')
             rest.remove_prefix(1);
         TUtString sTarget(sDestination);

@@ -151,7 +151,8 @@ void TUtBackupTar(TUtString sWorkDir, TUtString sWhat, TUtString sArchiveBase, T
     debug_out << "time :" << sStamp << "\r\n";
     plat::ChangeDirectory(sWorkDir.GetBuffer());
 
-    std::vector<std::string> args = {"czf", std::string(sArchiveBase.GetBuffer()) + sStamp.GetBuffer() + ".tgz"};
+    std::vector<std::string> args = {"czf",
+                                     std::string(sArchiveBase.GetBuffer()) + sStamp.GetBuffer() + ".tgz"};
     TUtTokenizer tok(sWhat);
     for (TUtString s; tok.NextToken(s);)
         args.push_back(s.GetBuffer());
@@ -293,10 +294,10 @@ void TUtPrintTypeSizes()
         const char* pcName;
         int iSize;
     } sizes[] = {
-        {"float", sizeof(float)},     {"int", sizeof(int)},       {"bool", sizeof(bool)},
-        {"void *", sizeof(void*)},    {"WORD", sizeof(uint16_t)}, {"LONG", sizeof(int32_t)},
-        {"double", sizeof(double)},   {"char", sizeof(char)},     {"wchar_t", sizeof(wchar_t)},
-        {"DWORD", sizeof(uint32_t)},  {"BYTE", sizeof(uint8_t)},
+        {"float", sizeof(float)},    {"int", sizeof(int)},       {"bool", sizeof(bool)},
+        {"void *", sizeof(void*)},   {"WORD", sizeof(uint16_t)}, {"LONG", sizeof(int32_t)},
+        {"double", sizeof(double)},  {"char", sizeof(char)},     {"wchar_t", sizeof(wchar_t)},
+        {"DWORD", sizeof(uint32_t)}, {"BYTE", sizeof(uint8_t)},
     };
     for (const auto& s : sizes)
         debug_out.DisplayMsg(0, s.pcName, "\t%d", s.iSize);

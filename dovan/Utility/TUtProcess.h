@@ -31,7 +31,8 @@ int TUtBitLength(int iVal);
 // none), each handed over as it is, in workDir (null: the caller's folder).
 // There is no console window to create here; newConsole is accepted for the
 // callers' sake. Returns the process, or 0 when it did not start.
-TUtProcessHandle TUtCreateProcess(const char* pcProgram, char** ppcArgs, bool bNewConsole, const char* pcWorkDir);
+TUtProcessHandle TUtCreateProcess(const char* pcProgram, char** ppcArgs, bool bNewConsole,
+                                  const char* pcWorkDir);
 // Splits the command line at blanks (no quoting): the first token is the
 // program, the rest (at most 127, each shorter than 255 bytes) its arguments.
 // A longer list or argument is refused with an error report.

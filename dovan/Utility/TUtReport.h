@@ -5,7 +5,7 @@
 // Report modes and kinds, as the logs use them.
 enum
 {
-    TUT_REPORT_MODE_LOG = 0, // log only
+    TUT_REPORT_MODE_LOG = 0,  // log only
     TUT_REPORT_MODE_SHOW = 1, // also shown to the user by the display handler
     TUT_REPORT_KIND_NONE = 0,
     TUT_REPORT_KIND_ERROR = 1,

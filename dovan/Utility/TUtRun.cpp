@@ -53,7 +53,8 @@ void TUtRunTimer::Bind(float fRate, TUtRunTimerCallback* pfnCallback, int iMaxSt
     {
         TUtReport(TUT_REPORT_MODE_SHOW, TUT_REPORT_KIND_ERROR, "TUtRunTimer::Bind() Error !",
                   "TimerID:%d have been used already !!", m_iID);
-        TUtReport(TUT_REPORT_MODE_SHOW, TUT_REPORT_KIND_NONE, "Assertion Info.", "\"TimerID have been used already !!\"");
+        TUtReport(TUT_REPORT_MODE_SHOW, TUT_REPORT_KIND_NONE, "Assertion Info.",
+                  "\"TimerID have been used already !!\"");
         TUT_ASSERT(0);
     }
     Rebind(fRate, pfnCallback, iMaxSteps);
@@ -161,8 +162,8 @@ void TUtRunTimer::SetAlwaysOn(bool bAlwaysOn)
 // ---- TUtRun
 
 TUtRun::TUtRun()
-    : m_pFrameClock(nullptr), m_fFps(60.0f), m_fFrameInterval(1.0f / 60.0f), m_fLoopRate(0.0f), m_fFrameDue(0.0f),
-      m_bReport(true), m_bQuit(false), m_bUseFastTimer(false)
+    : m_pFrameClock(nullptr), m_fFps(60.0f), m_fFrameInterval(1.0f / 60.0f), m_fLoopRate(0.0f),
+      m_fFrameDue(0.0f), m_bReport(true), m_bQuit(false), m_bUseFastTimer(false)
 {
     for (int i = 0; i < TUT_RUN_MAXTIMERS; ++i)
         m_apTimers[i] = new TUtRunTimer(this, i);
@@ -219,7 +220,10 @@ void TUtRun::_SetSlots(int iIdx, bool bAlwaysOn, bool bValue)
     int iFirst = 0, iEnd = TUT_RUN_MAXTIMERS;
     if (iIdx != -1)
     {
+        // The expression is logged as written.
+        // clang-format off
         TUT_ASSERT(iIdx >=0 && iIdx < TUT_RUN_MAXTIMERS);
+        // clang-format on
         iFirst = iIdx;
         iEnd = iIdx + 1;
     }
@@ -248,9 +252,7 @@ TUtRunTimer* TUtRun::GetTimer(int iIdx)
     return m_apTimers[iIdx];
 }
 
-void TUtRun::OnTimer(int, int, float)
-{
-}
+void TUtRun::OnTimer(int, int, float) {}
 
 void TUtRun::Tick(bool bPumpMessages)
 {
@@ -287,7 +289,8 @@ void TUtRun::GetFpsText(TUtString& rsOut) const
     for (int i = 0; i < TUT_RUN_MAXTIMERS; ++i)
     {
         if (m_apTimers[i]->IsEnabled())
-            rsOut.AppendFormat("tID:%d fps:%3.2f, ", i, static_cast<double>(m_apTimers[i]->GetMeasuredRate()));
+            rsOut.AppendFormat("tID:%d fps:%3.2f, ", i,
+                               static_cast<double>(m_apTimers[i]->GetMeasuredRate()));
     }
 }
 
@@ -312,7 +315,8 @@ void TUtRun::Run(float fFps, bool bUseFastTimer)
     // One report window.
     float fDue = 0.0f, fSlept = 0.0f, fMinSlack = 0.0f;
     int iFrames = 0, iMinSlackFrame = 0;
-    auto StartWindow = [&]() {
+    auto StartWindow = [&]()
+    {
         m_pFrameClock->Reset(false);
         fDue = m_fFrameInterval;
         fSlept = 0.0f;

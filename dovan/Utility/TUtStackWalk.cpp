@@ -163,7 +163,8 @@ void _TUtStackSymbol(uint64_t uAddress, uint64_t uModuleBase, const char* pcModu
     pcModule = pcModule ? pcModule : "";
     plat::AddressInfo kInfo;
     const bool bHere = plat::DescribeAddress(uAddress, kInfo, true);
-    if (bHere && kInfo.symbol[0] && kInfo.moduleBase == uModuleBase && std::strcmp(kInfo.module, pcModule) == 0)
+    if (bHere && kInfo.symbol[0] && kInfo.moduleBase == uModuleBase &&
+        std::strcmp(kInfo.module, pcModule) == 0)
         t.Add(kInfo.symbol);
     else if (pcModule[0] && uAddress >= uModuleBase)
         t.Add(pcModule).Add("+0x").AddHex(uAddress - uModuleBase);
@@ -197,7 +198,8 @@ void _TUtBugReport::GetStackText(char* pcBuffer, _TUtStackFrame* pFrame)
         return;
     const _TUtStackFrame kKept = *pFrame;
     size_t uLength = std::strlen(pcBuffer);
-    auto Append = [&](const _TUtStackFrame& k) {
+    auto Append = [&](const _TUtStackFrame& k)
+    {
         char acSymbol[SYMBOL_SIZE] = {}, acFile[FILE_SIZE] = {}, acLine[LINE_SIZE] = {};
         GetSymbol(k.GetReturnAddress() - 1, acSymbol, acFile, acLine);
         char acText[SYMBOL_SIZE + 8];
@@ -227,7 +229,8 @@ void _TUtBugReport::GetFrameText(const _TUtStackFrame* pFrame, char* pcBuffer, i
     char acModule[_TUtStackFrame::MODULE_NAME_SIZE];
     pFrame->GetModuleName(acModule);
     char acSymbol[SYMBOL_SIZE];
-    _TUtStackSymbol(pFrame->GetReturnAddress() - 1, pFrame->GetModuleBase(), acModule, acSymbol, sizeof(acSymbol));
+    _TUtStackSymbol(pFrame->GetReturnAddress() - 1, pFrame->GetModuleBase(), acModule, acSymbol,
+                    sizeof(acSymbol));
     plat::SafeText t(pcBuffer, static_cast<size_t>(iSize));
     AppendFrameLine(t, acSymbol);
 }

@@ -40,8 +40,8 @@ TUtString TUtStopWatch::Report()
 {
     const double dAverage = m_iHits != 0 ? m_dTotal / m_iHits : 0.0;
     TUtString sText;
-    sText.Format("FuncName-%s Total Time %0.5fs, Hit Count %d, Avg Process Time %0.5fs", m_sName.GetBuffer(), m_dTotal,
-                 m_iHits, dAverage);
+    sText.Format("FuncName-%s Total Time %0.5fs, Hit Count %d, Avg Process Time %0.5fs", m_sName.GetBuffer(),
+                 m_dTotal, m_iHits, dAverage);
     TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "Stop Watch Result", "%s", sText.GetBuffer());
     return sText;
 }

@@ -18,10 +18,10 @@ public:
     enum
     {
         ERROR_NONE = 0,
-        ERROR_OVERFLOW = 1,        // a field or block does not fit the capacity, or a read runs past it
-        ERROR_STRING_CUT = 3,      // a string longer than the limit was cut
-        ERROR_STRING_LENGTH = 4,   // the length field of a string read does not match its text
-        ERROR_VALUE_RANGE = 5,     // the bit count is not sufficient or not allowed for the value
+        ERROR_OVERFLOW = 1,      // a field or block does not fit the capacity, or a read runs past it
+        ERROR_STRING_CUT = 3,    // a string longer than the limit was cut
+        ERROR_STRING_LENGTH = 4, // the length field of a string read does not match its text
+        ERROR_VALUE_RANGE = 5,   // the bit count is not sufficient or not allowed for the value
     };
 
     explicit TUtStream(int iStreamType) : m_iStreamType(iStreamType) {}

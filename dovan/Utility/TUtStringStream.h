@@ -21,14 +21,14 @@ public:
     // Each write appends one item and succeeds.
     bool WriteLongLong(const long long& llValue, int iBits = 64) override;
     bool WriteBool(bool bValue) override;
-    bool WriteString(const TUtString& sText, int iWidth = 32) override;  // in double quotes
+    bool WriteString(const TUtString& sText, int iWidth = 32) override; // in double quotes
     bool WriteInt(int iValue, int iBits = 32) override;
-    bool WriteFloat(float fValue, int iBits = 32) override;              // "%f"
+    bool WriteFloat(float fValue, int iBits = 32) override; // "%f"
 
     // Each read takes the next item; false, with the index unchanged, when none is left.
     bool ReadLongLong(long long& llValue, int iBits = 64) override;
     bool ReadBool(bool& bValue) override;
-    bool ReadString(TUtString& sText, int iWidth = 32) override;         // quotes included
+    bool ReadString(TUtString& sText, int iWidth = 32) override; // quotes included
     bool ReadInt(int& iValue, int iBits = 32) override;
     bool ReadFloat(float& fValue, int iBits = 32) override;
 

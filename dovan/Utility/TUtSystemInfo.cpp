@@ -108,7 +108,10 @@ int MemoryStatusInfo::FormatText(char* pcBuffer, int iSize)
     const uint32_t uMega = 1024 * 1024;
     plat::SafeText t(pcBuffer, static_cast<size_t>(iSize));
     t.Add("RAM: ").AddUnsigned(f.uAvailablePhysical / uMega).Add(" / ").AddUnsigned(f.uTotalPhysical / uMega);
-    t.Add(" MB, Virtual: ").AddUnsigned(f.uAvailableVirtual / uMega).Add(" / ").AddUnsigned(f.uTotalVirtual / uMega);
+    t.Add(" MB, Virtual: ")
+        .AddUnsigned(f.uAvailableVirtual / uMega)
+        .Add(" / ")
+        .AddUnsigned(f.uTotalVirtual / uMega);
     t.Add(" MB");
     return static_cast<int>(t.Length());
 }
@@ -132,8 +135,8 @@ void FormatDisk(plat::SafeText& t, const char* pcPath, uint64_t uFree, uint64_t 
 } // namespace
 
 DiskSpaceInfo::DiskSpaceInfo(const char* pcPath)
-    : m_uSectorsPerCluster(0), m_uBytesPerSector(0), m_uFreeClusters(0), m_uTotalClusters(0), m_uTotalBytes(0),
-      m_uFreeBytes(0)
+    : m_uSectorsPerCluster(0), m_uBytesPerSector(0), m_uFreeClusters(0), m_uTotalClusters(0),
+      m_uTotalBytes(0), m_uFreeBytes(0)
 {
     if (pcPath)
         m_sPath = pcPath;
@@ -220,10 +223,11 @@ struct LanguageId
 };
 
 const LanguageId kLanguageIds[] = {
-    {"zh", "CN", "0804"}, {"zh", "TW", "0404"}, {"zh", "HK", "0C04"}, {"zh", "SG", "1004"}, {"zh", "MO", "1404"},
-    {"en", "US", "0409"}, {"en", "GB", "0809"}, {"en", "AU", "0C09"}, {"en", "CA", "1009"}, {"ja", "JP", "0411"},
-    {"ko", "KR", "0412"}, {"de", "DE", "0407"}, {"fr", "FR", "040C"}, {"es", "ES", "0C0A"}, {"it", "IT", "0410"},
-    {"ru", "RU", "0419"}, {"pt", "BR", "0416"}, {"pt", "PT", "0816"}, {"nl", "NL", "0413"}, {"th", "TH", "041E"},
+    {"zh", "CN", "0804"}, {"zh", "TW", "0404"}, {"zh", "HK", "0C04"}, {"zh", "SG", "1004"},
+    {"zh", "MO", "1404"}, {"en", "US", "0409"}, {"en", "GB", "0809"}, {"en", "AU", "0C09"},
+    {"en", "CA", "1009"}, {"ja", "JP", "0411"}, {"ko", "KR", "0412"}, {"de", "DE", "0407"},
+    {"fr", "FR", "040C"}, {"es", "ES", "0C0A"}, {"it", "IT", "0410"}, {"ru", "RU", "0419"},
+    {"pt", "BR", "0416"}, {"pt", "PT", "0816"}, {"nl", "NL", "0413"}, {"th", "TH", "041E"},
     {"vi", "VN", "042A"},
 };
 } // namespace

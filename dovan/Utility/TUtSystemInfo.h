@@ -86,7 +86,10 @@ public:
     static int FormatText(char* pcBuffer, int iSize);
 
     // Caps a byte figure to the record's 32 bits.
-    static uint32_t Cap(uint64_t uBytes) { return uBytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(uBytes); }
+    static uint32_t Cap(uint64_t uBytes)
+    {
+        return uBytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(uBytes);
+    }
 
 private:
     struct Figures

@@ -170,11 +170,15 @@ void TUtLogSystemReport()
     for (int i = 0; i < TUtGetCpuCount(); ++i)
         TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "", " #%i Cpu Power %i Usage  %f  MIPS %f ", i,
                   TUtGetCpuClock(i), TUtGetCpuLoad(i), static_cast<double>(TUtGetCpuClock(i)));
-    TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "", "Free Memory %i KB", static_cast<int>(TUtGetFreeMemoryKB()));
+    TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "", "Free Memory %i KB",
+              static_cast<int>(TUtGetFreeMemoryKB()));
     TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "", "Free Swap %i KB", TUtGetFreeSwapKB());
-    TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "", "Total Memory %i KB", static_cast<int>(TUtGetTotalMemoryKB()));
-    TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "", "Hard Disk Free Space %i MB", static_cast<int>(TUtGetDiskFreeMB()));
-    TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "", "Hard Dis Total Space %i MB", static_cast<int>(TUtGetDiskTotalMB()));
+    TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "", "Total Memory %i KB",
+              static_cast<int>(TUtGetTotalMemoryKB()));
+    TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "", "Hard Disk Free Space %i MB",
+              static_cast<int>(TUtGetDiskFreeMB()));
+    TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "", "Hard Dis Total Space %i MB",
+              static_cast<int>(TUtGetDiskTotalMB()));
     ProcessInfo kProcess;
     TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "", "Process Mem Info %f MB",
               static_cast<double>(kProcess.GetWorkingSetKB()) / 1024.0);

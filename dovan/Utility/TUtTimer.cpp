@@ -79,7 +79,8 @@ void TUtTimer::Reset(bool bKeepPhase)
 
 // ---- TUtFastTimer
 
-TUtFastTimer::TUtFastTimer(float fInterval) : m_iStart(0), m_fInterval(fInterval), m_bEnabled(true), m_bUsable(false)
+TUtFastTimer::TUtFastTimer(float fInterval)
+    : m_iStart(0), m_fInterval(fInterval), m_bEnabled(true), m_bUsable(false)
 {
     Calibrate(1.0f, false);
     m_bUsable = s_kCounter.bUsable;
@@ -246,7 +247,8 @@ void TUtFastTimer::Track(float fTimePass)
         k.iTicksPerSecond = static_cast<int64_t>(static_cast<double>(k.iAgreedTicks) / k.fAgreedSeconds);
         const int64_t iChange = (k.iTicksPerSecond - iOld) / 1048576;
         if (TUtAbs64(iChange) > 3)
-            TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "", "FA-timer Ticks per sec.:%.2f MHz, std dif.:%.2f MHz",
+            TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "",
+                      "FA-timer Ticks per sec.:%.2f MHz, std dif.:%.2f MHz",
                       static_cast<double>(k.iTicksPerSecond / 1048576), static_cast<double>(iChange));
         if (k.fAgreedSeconds > 36.0f)
             k.bSettled = true;
@@ -276,11 +278,13 @@ TUtTimerHolder::TUtTimerHolder(int iKind) : m_pGeneral(nullptr), m_pFast(nullptr
     }
 }
 
-TUtTimerHolder::TUtTimerHolder(TUtTimer* pClock, bool bOwns) : m_pGeneral(pClock), m_pFast(nullptr), m_bOwns(bOwns)
+TUtTimerHolder::TUtTimerHolder(TUtTimer* pClock, bool bOwns)
+    : m_pGeneral(pClock), m_pFast(nullptr), m_bOwns(bOwns)
 {
 }
 
-TUtTimerHolder::TUtTimerHolder(TUtFastTimer* pClock, bool bOwns) : m_pGeneral(nullptr), m_pFast(pClock), m_bOwns(bOwns)
+TUtTimerHolder::TUtTimerHolder(TUtFastTimer* pClock, bool bOwns)
+    : m_pGeneral(nullptr), m_pFast(pClock), m_bOwns(bOwns)
 {
 }
 

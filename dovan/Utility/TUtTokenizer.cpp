@@ -20,7 +20,10 @@ TUtTokenizer::TUtTokenizer(const TUtString& sText, const char* pcSeparators)
 {
 }
 
-TUtTokenizer::TUtTokenizer(FILE* pFile) : m_cPushedBack(0), m_iLineCount(0), m_pInput(new TUtIFileStream(pFile)) {}
+TUtTokenizer::TUtTokenizer(FILE* pFile)
+    : m_cPushedBack(0), m_iLineCount(0), m_pInput(new TUtIFileStream(pFile))
+{
+}
 
 TUtTokenizer::TUtTokenizer(FILE* pFile, const char* pcSeparators)
     : m_cPushedBack(0), m_iLineCount(0), m_pInput(new TUtIFileStream(pFile)), m_sSeparators(pcSeparators)

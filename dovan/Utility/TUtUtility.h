@@ -22,4 +22,3 @@
 #include "Utility/TUtTable.h"
 #include "Utility/TUtTableLoader.h"
 #include "Utility/TUtTime.h"
-

@@ -9,11 +9,9 @@
 
 namespace fastdelegate
 {
-template <typename Signature>
-class FastDelegate;
+template <typename Signature> class FastDelegate;
 
-template <typename R, typename... A>
-class FastDelegate<R(A...)>
+template <typename R, typename... A> class FastDelegate<R(A...)>
 {
     // Room for any member-function pointer of a single- or multiple-inheritance
     // class (two machine words here) or a plain function pointer.
@@ -26,21 +24,15 @@ class FastDelegate<R(A...)>
 
 public:
     FastDelegate() = default;
-    template <typename T, typename M>
-    FastDelegate(T* pObject, M pMember)
-    {
-        bind(pObject, pMember);
-    }
+    template <typename T, typename M> FastDelegate(T* pObject, M pMember) { bind(pObject, pMember); }
     FastDelegate(R (*pFunction)(A...)) { bind(pFunction); }
 
     // The object may be of a class derived from the member's class.
-    template <typename X, typename Y>
-    void bind(Y* pObject, R (X::*pMember)(A...))
+    template <typename X, typename Y> void bind(Y* pObject, R (X::*pMember)(A...))
     {
         BindMember<X, R (X::*)(A...)>(static_cast<X*>(pObject), pMember);
     }
-    template <typename X, typename Y>
-    void bind(const Y* pObject, R (X::*pMember)(A...) const)
+    template <typename X, typename Y> void bind(const Y* pObject, R (X::*pMember)(A...) const)
     {
         BindMember<const X, R (X::*)(A...) const>(static_cast<const X*>(pObject), pMember);
     }
@@ -76,8 +68,7 @@ public:
     const void* GetObject() const { return m_pObject; }
 
 private:
-    template <typename T, typename M>
-    void BindMember(T* pObject, M pMember)
+    template <typename T, typename M> void BindMember(T* pObject, M pMember)
     {
         static_assert(sizeof(M) <= FUNCTION_BYTES, "member-function pointer larger than the delegate holds");
         clear();
@@ -88,8 +79,7 @@ private:
         m_pfnInvoke = &InvokeMember<T, M>;
     }
 
-    template <typename T, typename M>
-    static R InvokeMember(const FastDelegate& d, A... args)
+    template <typename T, typename M> static R InvokeMember(const FastDelegate& d, A... args)
     {
         M pMember;
         std::memcpy(&pMember, d.m_acFunction, sizeof(M));
@@ -119,8 +109,7 @@ FastDelegate<R(A...)> MakeDelegate(const Y* pObject, R (X::*pMember)(A...) const
     return FastDelegate<R(A...)>(pObject, pMember);
 }
 
-template <typename R, typename... A>
-FastDelegate<R(A...)> MakeDelegate(R (*pFunction)(A...))
+template <typename R, typename... A> FastDelegate<R(A...)> MakeDelegate(R (*pFunction)(A...))
 {
     return FastDelegate<R(A...)>(pFunction);
 }

@@ -20,18 +20,19 @@ namespace Nx
 {
 namespace Unfinished
 {
-template <typename T>
-class BaseArray
+template <typename T> class BaseArray
 {
 public:
     // Types with constructors or destructors keep live objects in every slot.
     // (Checked where used, so that a type may hold an array of itself.)
     static constexpr bool Constructed()
     {
-        static_assert(IsBitwiseMovable<T>::value,
-                      "engine arrays move elements as bytes: the element type must hold no pointer into itself "
-                      "(declare it with NX_BITWISE_MOVABLE)");
-        return !(std::is_trivially_default_constructible<T>::value && std::is_trivially_destructible<T>::value);
+        static_assert(
+            IsBitwiseMovable<T>::value,
+            "engine arrays move elements as bytes: the element type must hold no pointer into itself "
+            "(declare it with NX_BITWISE_MOVABLE)");
+        return !(std::is_trivially_default_constructible<T>::value &&
+                 std::is_trivially_destructible<T>::value);
     }
 
     BaseArray() {}
@@ -191,8 +192,7 @@ protected:
 };
 } // namespace Unfinished
 
-template <typename T>
-class Array : public Unfinished::BaseArray<T>
+template <typename T> class Array : public Unfinished::BaseArray<T>
 {
 public:
     // Replaces the contents with copies of the other array's elements.
@@ -206,8 +206,7 @@ public:
 };
 
 // An array of pointers to objects it owns.
-template <typename T>
-class PointerArray : public Unfinished::BaseArray<T*>
+template <typename T> class PointerArray : public Unfinished::BaseArray<T*>
 {
 public:
     ~PointerArray() { DeleteAll(); }
@@ -233,8 +232,7 @@ public:
 };
 
 // The registries of named resources; their lookups by name belong to their owners.
-template <typename T>
-class ResourceArray : public PointerArray<T>
+template <typename T> class ResourceArray : public PointerArray<T>
 {
 };
 

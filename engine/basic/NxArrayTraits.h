@@ -10,15 +10,13 @@
 
 namespace Nx
 {
-template <typename T>
-struct IsBitwiseMovable : std::is_trivially_copyable<T>
+template <typename T> struct IsBitwiseMovable : std::is_trivially_copyable<T>
 {
 };
 } // namespace Nx
 
 // Used inside namespace Nx, after the class.
-#define NX_BITWISE_MOVABLE(T)                                                                                 \
-    template <>                                                                                               \
-    struct IsBitwiseMovable<T> : std::true_type                                                               \
-    {                                                                                                         \
+#define NX_BITWISE_MOVABLE(T)                                                                                \
+    template <> struct IsBitwiseMovable<T> : std::true_type                                                  \
+    {                                                                                                        \
     }

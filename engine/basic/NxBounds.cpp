@@ -158,7 +158,8 @@ bool Frustum::TestBox(const Vector3f& min, const Vector3f& max) const
         bool bAnyInside = false;
         for (int iCorner = 0; iCorner < 8 && !bAnyInside; ++iCorner)
         {
-            Vector3f corner(iCorner & 1 ? max.x : min.x, iCorner & 2 ? max.y : min.y, iCorner & 4 ? max.z : min.z);
+            Vector3f corner(iCorner & 1 ? max.x : min.x, iCorner & 2 ? max.y : min.y,
+                            iCorner & 4 ? max.z : min.z);
             bAnyInside = !(Distance(i, corner) < 0);
         }
         if (!bAnyInside)
@@ -169,7 +170,8 @@ bool Frustum::TestBox(const Vector3f& min, const Vector3f& max) const
 
 bool Frustum::TestBounds(const BoundingBox& box) const
 {
-    return box.IsValid() && TestSphere(box.GetCenter(), box.GetRadius()) && TestBox(box.GetMin(), box.GetMax());
+    return box.IsValid() && TestSphere(box.GetCenter(), box.GetRadius()) &&
+           TestBox(box.GetMin(), box.GetMax());
 }
 
 namespace
@@ -207,8 +209,8 @@ bool Frustum::TestPlacedBounds(const BoundingBox& box, const Vector3f& position,
     return TestBox(position + box.GetMin() * fScale, position + box.GetMax() * fScale);
 }
 
-bool Frustum::CollectPlacedBounds(const BoundingBox& box, const Vector3f& position, const Quaternion& rotation,
-                                  float fScale, BoundingBox& collector) const
+bool Frustum::CollectPlacedBounds(const BoundingBox& box, const Vector3f& position,
+                                  const Quaternion& rotation, float fScale, BoundingBox& collector) const
 {
     if (!TestPlacedBounds(box, position, rotation, fScale))
         return false;

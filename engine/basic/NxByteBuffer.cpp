@@ -147,8 +147,8 @@ void ByteBuffer::WriteString(const char* pc)
 }
 
 // Value types are written as they lie in memory (little-endian floats and words).
-static_assert(sizeof(Vector2i) == 4 && sizeof(Vector2f) == 8 && sizeof(Vector3f) == 12 && sizeof(Color4f) == 16 &&
-                  sizeof(Color4ub) == 4,
+static_assert(sizeof(Vector2i) == 4 && sizeof(Vector2f) == 8 && sizeof(Vector3f) == 12 &&
+                  sizeof(Color4f) == 16 && sizeof(Color4ub) == 4,
               "value layouts of the binary forms");
 
 void ByteBuffer::WriteShort2(const Vector2i& v)

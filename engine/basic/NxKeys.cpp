@@ -27,14 +27,14 @@ KeyCache& TheCache()
 }
 
 // Checks the count of a list read for a label.
-bool CheckCount(const std::vector<uint32_t>& words, uint32_t uCount, const std::string& sFile, const char* pcLabel,
-                std::string* psError)
+bool CheckCount(const std::vector<uint32_t>& words, uint32_t uCount, const std::string& sFile,
+                const char* pcLabel, std::string* psError)
 {
     if (words.size() == uCount)
         return true;
     if (psError)
-        *psError = "key file \"" + sFile + "\": label \"" + pcLabel + "\" must hold " + std::to_string(uCount) +
-                   (uCount == 1 ? " number" : " numbers");
+        *psError = "key file \"" + sFile + "\": label \"" + pcLabel + "\" must hold " +
+                   std::to_string(uCount) + (uCount == 1 ? " number" : " numbers");
     return false;
 }
 } // namespace

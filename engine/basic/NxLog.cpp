@@ -13,7 +13,7 @@ struct EngineLog
     std::mutex mutex;
     std::FILE* pFile = nullptr;
     bool bTried = false; // the default file was tried once
-    bool bOwned = false;  // opened here, closed here
+    bool bOwned = false; // opened here, closed here
 
     void Close()
     {

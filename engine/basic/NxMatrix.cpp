@@ -39,8 +39,8 @@ void AffineTimesFull(const float* a, const float* b, float* out)
     for (int c = 0; c < 4; ++c)
     {
         for (int row = 0; row < 3; ++row)
-            r[4 * c + row] =
-                a[row] * b[4 * c] + a[4 + row] * b[4 * c + 1] + a[8 + row] * b[4 * c + 2] + a[12 + row] * b[4 * c + 3];
+            r[4 * c + row] = a[row] * b[4 * c] + a[4 + row] * b[4 * c + 1] + a[8 + row] * b[4 * c + 2] +
+                             a[12 + row] * b[4 * c + 3];
         r[4 * c + 3] = b[4 * c + 3];
     }
     std::memcpy(out, r, sizeof(r));
@@ -252,13 +252,13 @@ void Matrix44::Invert()
     const float* c = n.c;
     float k = 1.0f / fDet;
     float r[16] = {
-        (a[5] * c[5] - a[6] * c[4] + a[7] * c[3]) * k,    (-a[1] * c[5] + a[2] * c[4] - a[3] * c[3]) * k,
-        (a[13] * s[5] - a[14] * s[4] + a[15] * s[3]) * k, (-a[9] * s[5] + a[10] * s[4] - a[11] * s[3]) * k,
-        (-a[4] * c[5] + a[6] * c[2] - a[7] * c[1]) * k,   (a[0] * c[5] - a[2] * c[2] + a[3] * c[1]) * k,
+        (a[5] * c[5] - a[6] * c[4] + a[7] * c[3]) * k,     (-a[1] * c[5] + a[2] * c[4] - a[3] * c[3]) * k,
+        (a[13] * s[5] - a[14] * s[4] + a[15] * s[3]) * k,  (-a[9] * s[5] + a[10] * s[4] - a[11] * s[3]) * k,
+        (-a[4] * c[5] + a[6] * c[2] - a[7] * c[1]) * k,    (a[0] * c[5] - a[2] * c[2] + a[3] * c[1]) * k,
         (-a[12] * s[5] + a[14] * s[2] - a[15] * s[1]) * k, (a[8] * s[5] - a[10] * s[2] + a[11] * s[1]) * k,
-        (a[4] * c[4] - a[5] * c[2] + a[7] * c[0]) * k,    (-a[0] * c[4] + a[1] * c[2] - a[3] * c[0]) * k,
-        (a[12] * s[4] - a[13] * s[2] + a[15] * s[0]) * k, (-a[8] * s[4] + a[9] * s[2] - a[11] * s[0]) * k,
-        (-a[4] * c[3] + a[5] * c[1] - a[6] * c[0]) * k,   (a[0] * c[3] - a[1] * c[1] + a[2] * c[0]) * k,
+        (a[4] * c[4] - a[5] * c[2] + a[7] * c[0]) * k,     (-a[0] * c[4] + a[1] * c[2] - a[3] * c[0]) * k,
+        (a[12] * s[4] - a[13] * s[2] + a[15] * s[0]) * k,  (-a[8] * s[4] + a[9] * s[2] - a[11] * s[0]) * k,
+        (-a[4] * c[3] + a[5] * c[1] - a[6] * c[0]) * k,    (a[0] * c[3] - a[1] * c[1] + a[2] * c[0]) * k,
         (-a[12] * s[3] + a[13] * s[1] - a[14] * s[0]) * k, (a[8] * s[3] - a[9] * s[1] + a[10] * s[0]) * k,
     };
     std::memcpy(m, r, sizeof(r));
@@ -367,7 +367,8 @@ void Matrix43::PreMultiply(const Matrix43& other)
 Vector3f operator*(const Vector3f& p, const Matrix43& matrix)
 {
     const float* m = matrix.m;
-    return Vector3f(m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+    return Vector3f(m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12],
+                    m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
                     m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]);
 }
 

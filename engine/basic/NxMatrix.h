@@ -85,5 +85,6 @@ Vector3f operator*(const Vector3f& p, const Matrix43& matrix);
 // The four rows applied to (p, 1), divided by w when w is not near 0.
 Vector3f operator*(const Vector3f& p, const Matrix44& matrix);
 
-static_assert(IsBitwiseMovable<Matrix44>::value && IsBitwiseMovable<Matrix43>::value, "matrices move bitwise");
+static_assert(IsBitwiseMovable<Matrix44>::value && IsBitwiseMovable<Matrix43>::value,
+              "matrices move bitwise");
 } // namespace Nx

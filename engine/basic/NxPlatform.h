@@ -67,11 +67,11 @@ bool ChangeDirectory(const char* pcPath);
 } // namespace Nx
 
 // An engine check: each site has its own flag, so "Cancel" silences only it.
-#define NX_ASSERT(bCondition, pcMessage)                                                                      \
-    do                                                                                                        \
-    {                                                                                                         \
-        static bool s_bNxAssertSite = true;                                                                   \
+#define NX_ASSERT(bCondition, pcMessage)                                                                     \
+    do                                                                                                       \
+    {                                                                                                        \
+        static bool s_bNxAssertSite = true;                                                                  \
         if (!(bCondition) && s_bNxAssertSite &&                                                              \
             ::Nx::AssertFailed((pcMessage), __LINE__, __FILE__, s_bNxAssertSite))                            \
-            ::Nx::BreakIntoDebugger();                                                                        \
+            ::Nx::BreakIntoDebugger();                                                                       \
     } while (0)

@@ -21,8 +21,7 @@ namespace Nx
 // never stored.
 uint32_t HashString(const char* pcText);
 
-template <typename V>
-class PointerHash
+template <typename V> class PointerHash
 {
 public:
     static constexpr uint32_t FIRST_BUCKETS = 32;

@@ -18,8 +18,7 @@ namespace Detail
 // Files above this size are not read into a string.
 static const uint64_t MAX_FILE_UNITS = 0x7FFFFFF0u;
 
-template <typename Derived, typename C>
-uint32_t StringBase<Derived, C>::TextLength(const C* pcText)
+template <typename Derived, typename C> uint32_t StringBase<Derived, C>::TextLength(const C* pcText)
 {
     uint32_t n = 0;
     if (pcText)
@@ -28,8 +27,7 @@ uint32_t StringBase<Derived, C>::TextLength(const C* pcText)
     return n;
 }
 
-template <typename Derived, typename C>
-void StringBase<Derived, C>::Reserve(uint32_t uUnits)
+template <typename Derived, typename C> void StringBase<Derived, C>::Reserve(uint32_t uUnits)
 {
     if (uUnits == 0)
         return;
@@ -48,8 +46,7 @@ void StringBase<Derived, C>::Reserve(uint32_t uUnits)
     m_uCapacity = uint32_t(uNew);
 }
 
-template <typename Derived, typename C>
-C* StringBase<Derived, C>::SetLength(uint32_t uUnits)
+template <typename Derived, typename C> C* StringBase<Derived, C>::SetLength(uint32_t uUnits)
 {
     Reserve(uUnits);
     m_uLength = uUnits;
@@ -57,15 +54,13 @@ C* StringBase<Derived, C>::SetLength(uint32_t uUnits)
     return Buffer();
 }
 
-template <typename Derived, typename C>
-void StringBase<Derived, C>::Clear()
+template <typename Derived, typename C> void StringBase<Derived, C>::Clear()
 {
     m_uLength = 0;
     Buffer()[0] = 0;
 }
 
-template <typename Derived, typename C>
-void StringBase<Derived, C>::Free()
+template <typename Derived, typename C> void StringBase<Derived, C>::Free()
 {
     delete[] m_pcHeap;
     m_pcHeap = nullptr;
@@ -74,8 +69,7 @@ void StringBase<Derived, C>::Free()
     m_acInline[0] = 0;
 }
 
-template <typename Derived, typename C>
-void StringBase<Derived, C>::Assign(const C* pcText, uint32_t uUnits)
+template <typename Derived, typename C> void StringBase<Derived, C>::Assign(const C* pcText, uint32_t uUnits)
 {
     const C* pcOwn = c_str();
     if (uUnits && pcText >= pcOwn && pcText < pcOwn + m_uLength + 1)
@@ -111,28 +105,24 @@ Derived& StringBase<Derived, C>::Append(const C* pcText, uint32_t uUnits)
     return static_cast<Derived&>(*this);
 }
 
-template <typename Derived, typename C>
-Derived& StringBase<Derived, C>::Append(const C* pcText)
+template <typename Derived, typename C> Derived& StringBase<Derived, C>::Append(const C* pcText)
 {
     return Append(pcText, TextLength(pcText));
 }
 
-template <typename Derived, typename C>
-Derived& StringBase<Derived, C>::Append(const Derived& other)
+template <typename Derived, typename C> Derived& StringBase<Derived, C>::Append(const Derived& other)
 {
     return Append(other.c_str(), other.IsEmpty() ? 0 : other.m_uLength);
 }
 
-template <typename Derived, typename C>
-Derived& StringBase<Derived, C>::AppendChar(C ch)
+template <typename Derived, typename C> Derived& StringBase<Derived, C>::AppendChar(C ch)
 {
     if (ch == 0)
         return static_cast<Derived&>(*this);
     return Append(&ch, 1);
 }
 
-template <typename Derived, typename C>
-bool StringBase<Derived, C>::EqualsNoCase(const Derived& other) const
+template <typename Derived, typename C> bool StringBase<Derived, C>::EqualsNoCase(const Derived& other) const
 {
     if (m_uLength != other.m_uLength)
         return false;
@@ -145,8 +135,7 @@ bool StringBase<Derived, C>::EqualsNoCase(const Derived& other) const
     return true;
 }
 
-template <typename Derived, typename C>
-int StringBase<Derived, C>::Compare(const Derived& other) const
+template <typename Derived, typename C> int StringBase<Derived, C>::Compare(const Derived& other) const
 {
     typedef typename StringUnit<C>::Unsigned U;
     const C* a = c_str();
@@ -161,8 +150,7 @@ int StringBase<Derived, C>::Compare(const Derived& other) const
     }
 }
 
-template <typename Derived, typename C>
-bool StringBase<Derived, C>::IsEqualNoCase(const C* pcText) const
+template <typename Derived, typename C> bool StringBase<Derived, C>::IsEqualNoCase(const C* pcText) const
 {
     typedef typename StringUnit<C>::Unsigned U;
     bool bTextEmpty = !pcText || !*pcText;
@@ -180,8 +168,7 @@ bool StringBase<Derived, C>::IsEqualNoCase(const C* pcText) const
     }
 }
 
-template <typename Derived, typename C>
-bool StringBase<Derived, C>::StartsWithNoCase(const C* pcText) const
+template <typename Derived, typename C> bool StringBase<Derived, C>::StartsWithNoCase(const C* pcText) const
 {
     typedef typename StringUnit<C>::Unsigned U;
     if (IsEmpty() || !pcText || !*pcText)
@@ -196,8 +183,7 @@ bool StringBase<Derived, C>::StartsWithNoCase(const C* pcText) const
     return true;
 }
 
-template <typename Derived, typename C>
-bool StringBase<Derived, C>::EndsWithNoCase(const C* pcText) const
+template <typename Derived, typename C> bool StringBase<Derived, C>::EndsWithNoCase(const C* pcText) const
 {
     typedef typename StringUnit<C>::Unsigned U;
     if (IsEmpty() || !pcText || !*pcText)
@@ -212,8 +198,7 @@ bool StringBase<Derived, C>::EndsWithNoCase(const C* pcText) const
     return true;
 }
 
-template <typename Derived, typename C>
-uint32_t StringBase<Derived, C>::CharUnitsAt(uint32_t i) const
+template <typename Derived, typename C> uint32_t StringBase<Derived, C>::CharUnitsAt(uint32_t i) const
 {
     const C* p = c_str();
     if (uint64_t(i) + 1 < m_uLength && StringUnit<C>::IsPairLead(typename StringUnit<C>::Unsigned(p[i])) &&
@@ -261,8 +246,8 @@ uint32_t StringBase<Derived, C>::FirstWordChar(uint32_t a, uint32_t b) const
 }
 
 template <typename Derived, typename C>
-uint32_t StringBase<Derived, C>::Find(const Derived& needle, bool bCaseSensitive, uint32_t uStart, uint32_t uEnd,
-                                      bool bReverse) const
+uint32_t StringBase<Derived, C>::Find(const Derived& needle, bool bCaseSensitive, uint32_t uStart,
+                                      uint32_t uEnd, bool bReverse) const
 {
     typedef typename StringUnit<C>::Unsigned U;
     const uint32_t uLen = m_uLength;
@@ -275,7 +260,8 @@ uint32_t StringBase<Derived, C>::Find(const Derived& needle, bool bCaseSensitive
         return uLen;
     const C* pcText = c_str();
     const C* pcNeedle = needle.c_str();
-    auto matches = [&](uint32_t p) {
+    auto matches = [&](uint32_t p)
+    {
         for (uint32_t k = 0; k < m; ++k)
         {
             U a = U(pcText[p + k]), b = U(pcNeedle[k]);
@@ -305,8 +291,7 @@ uint32_t StringBase<Derived, C>::Find(const Derived& needle, bool bCaseSensitive
     return uLen;
 }
 
-template <typename Derived, typename C>
-uint32_t StringBase<Derived, C>::CountChar(C ch) const
+template <typename Derived, typename C> uint32_t StringBase<Derived, C>::CountChar(C ch) const
 {
     uint32_t n = 0;
     const C* p = c_str();
@@ -488,8 +473,7 @@ bool StringBase<Derived, C>::SplitAt(Derived& left, C ch, Derived& right) const
     return false;
 }
 
-template <typename Derived, typename C>
-bool StringBase<Derived, C>::Remove(uint32_t a, uint32_t b)
+template <typename Derived, typename C> bool StringBase<Derived, C>::Remove(uint32_t a, uint32_t b)
 {
     if (b > m_uLength)
         b = m_uLength;
@@ -501,8 +485,7 @@ bool StringBase<Derived, C>::Remove(uint32_t a, uint32_t b)
     return true;
 }
 
-template <typename Derived, typename C>
-uint32_t StringBase<Derived, C>::StripColorTags()
+template <typename Derived, typename C> uint32_t StringBase<Derived, C>::StripColorTags()
 {
     for (uint32_t i = 0; i < m_uLength;)
     {
@@ -517,8 +500,7 @@ uint32_t StringBase<Derived, C>::StripColorTags()
     return m_uLength;
 }
 
-template <typename Derived, typename C>
-bool StringBase<Derived, C>::IsInteger() const
+template <typename Derived, typename C> bool StringBase<Derived, C>::IsInteger() const
 {
     if (IsEmpty())
         return false;
@@ -531,8 +513,7 @@ bool StringBase<Derived, C>::IsInteger() const
     return true;
 }
 
-template <typename Derived, typename C>
-bool StringBase<Derived, C>::IsNumber() const
+template <typename Derived, typename C> bool StringBase<Derived, C>::IsNumber() const
 {
     if (IsEmpty())
         return false;
@@ -554,8 +535,7 @@ bool StringBase<Derived, C>::IsNumber() const
     return true;
 }
 
-template <typename Derived, typename C>
-bool StringBase<Derived, C>::ToBool(bool& bOut) const
+template <typename Derived, typename C> bool StringBase<Derived, C>::ToBool(bool& bOut) const
 {
     static const C acOne[] = {'1', 0};
     static const C acTrue[] = {'t', 'r', 'u', 'e', 0};
@@ -597,8 +577,7 @@ bool StringBase<Derived, C>::WithScanText(Scan scan) const
     return scan(pcText);
 }
 
-template <typename Derived, typename C>
-bool StringBase<Derived, C>::ToInt(int32_t& iOut) const
+template <typename Derived, typename C> bool StringBase<Derived, C>::ToInt(int32_t& iOut) const
 {
     int i;
     if (!WithScanText([&](const char* pc) { return std::sscanf(pc, "%d", &i) == 1; }))
@@ -607,8 +586,7 @@ bool StringBase<Derived, C>::ToInt(int32_t& iOut) const
     return true;
 }
 
-template <typename Derived, typename C>
-bool StringBase<Derived, C>::ToUInt(uint32_t& uOut) const
+template <typename Derived, typename C> bool StringBase<Derived, C>::ToUInt(uint32_t& uOut) const
 {
     unsigned u;
     if (!WithScanText([&](const char* pc) { return std::sscanf(pc, "%u", &u) == 1; }))
@@ -617,8 +595,7 @@ bool StringBase<Derived, C>::ToUInt(uint32_t& uOut) const
     return true;
 }
 
-template <typename Derived, typename C>
-bool StringBase<Derived, C>::ToFloat(float& fOut) const
+template <typename Derived, typename C> bool StringBase<Derived, C>::ToFloat(float& fOut) const
 {
     float f;
     if (!WithScanText([&](const char* pc) { return std::sscanf(pc, "%f", &f) == 1; }))
@@ -627,8 +604,7 @@ bool StringBase<Derived, C>::ToFloat(float& fOut) const
     return true;
 }
 
-template <typename Derived, typename C>
-bool StringBase<Derived, C>::ToDouble(double& dOut) const
+template <typename Derived, typename C> bool StringBase<Derived, C>::ToDouble(double& dOut) const
 {
     double d;
     if (!WithScanText([&](const char* pc) { return std::sscanf(pc, "%lf", &d) == 1; }))
@@ -649,38 +625,32 @@ bool StringBase<Derived, C>::ReadLowBits(Small& out) const
     return true;
 }
 
-template <typename Derived, typename C>
-bool StringBase<Derived, C>::ReadAs(int32_t& iOut) const
+template <typename Derived, typename C> bool StringBase<Derived, C>::ReadAs(int32_t& iOut) const
 {
     return ToInt(iOut);
 }
 
-template <typename Derived, typename C>
-bool StringBase<Derived, C>::ReadAs(uint32_t& uOut) const
+template <typename Derived, typename C> bool StringBase<Derived, C>::ReadAs(uint32_t& uOut) const
 {
     return ToUInt(uOut);
 }
 
-template <typename Derived, typename C>
-bool StringBase<Derived, C>::ToInt8(int8_t& iOut) const
+template <typename Derived, typename C> bool StringBase<Derived, C>::ToInt8(int8_t& iOut) const
 {
     return ReadLowBits<int32_t>(iOut);
 }
 
-template <typename Derived, typename C>
-bool StringBase<Derived, C>::ToUInt8(uint8_t& uOut) const
+template <typename Derived, typename C> bool StringBase<Derived, C>::ToUInt8(uint8_t& uOut) const
 {
     return ReadLowBits<uint32_t>(uOut);
 }
 
-template <typename Derived, typename C>
-bool StringBase<Derived, C>::ToInt16(int16_t& iOut) const
+template <typename Derived, typename C> bool StringBase<Derived, C>::ToInt16(int16_t& iOut) const
 {
     return ReadLowBits<int32_t>(iOut);
 }
 
-template <typename Derived, typename C>
-bool StringBase<Derived, C>::ToUInt16(uint16_t& uOut) const
+template <typename Derived, typename C> bool StringBase<Derived, C>::ToUInt16(uint16_t& uOut) const
 {
     return ReadLowBits<uint32_t>(uOut);
 }
@@ -1104,8 +1074,7 @@ void ConvertToNarrow(const char16_t* pcText, uint32_t uUnits, String& out)
 
 namespace
 {
-template <typename S>
-uint32_t LastSeparator(const S& sPath)
+template <typename S> uint32_t LastSeparator(const S& sPath)
 {
     uint32_t uLast = S::END;
     for (uint32_t i = 0; i < sPath.Length();)
@@ -1118,8 +1087,7 @@ uint32_t LastSeparator(const S& sPath)
     return uLast;
 }
 
-template <typename S>
-uint32_t LastDot(const S& sPath)
+template <typename S> uint32_t LastDot(const S& sPath)
 {
     for (uint32_t i = sPath.Length(); i > 0; --i)
         if (sPath.CharAt(i - 1) == '.')
@@ -1127,8 +1095,7 @@ uint32_t LastDot(const S& sPath)
     return S::END;
 }
 
-template <typename S>
-S FileNameOf(const S& sPath)
+template <typename S> S FileNameOf(const S& sPath)
 {
     uint32_t uSep = LastSeparator(sPath);
     if (uSep == S::END)
@@ -1138,8 +1105,7 @@ S FileNameOf(const S& sPath)
     return sOut;
 }
 
-template <typename S>
-S DirectoryOf(const S& sPath)
+template <typename S> S DirectoryOf(const S& sPath)
 {
     S sOut;
     uint32_t uSep = LastSeparator(sPath);
@@ -1148,8 +1114,7 @@ S DirectoryOf(const S& sPath)
     return sOut;
 }
 
-template <typename S>
-S ExtensionOf(const S& sPath)
+template <typename S> S ExtensionOf(const S& sPath)
 {
     S sOut;
     uint32_t uDot = LastDot(sPath);
@@ -1158,8 +1123,7 @@ S ExtensionOf(const S& sPath)
     return sOut;
 }
 
-template <typename S>
-S WithoutExtension(const S& sPath)
+template <typename S> S WithoutExtension(const S& sPath)
 {
     uint32_t uDot = LastDot(sPath);
     if (uDot == S::END || uDot == 0)

@@ -53,19 +53,16 @@ inline bool IsGbkTrail(uint32_t uCh)
 
 namespace Detail
 {
-template <typename C>
-struct StringUnit;
+template <typename C> struct StringUnit;
 
-template <>
-struct StringUnit<char>
+template <> struct StringUnit<char>
 {
     typedef unsigned char Unsigned;
     static bool IsPairLead(uint32_t u) { return IsGbkLead(u); }
     static bool IsPairTrail(uint32_t u) { return IsGbkTrail(u); }
 };
 
-template <>
-struct StringUnit<char16_t>
+template <> struct StringUnit<char16_t>
 {
     typedef char16_t Unsigned;
     static bool IsPairLead(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
@@ -74,8 +71,7 @@ struct StringUnit<char16_t>
 
 // Storage and the operations that do not depend on the unit width. Derived is
 // String or WString.
-template <typename Derived, typename C>
-class StringBase
+template <typename Derived, typename C> class StringBase
 {
 public:
     typedef C Unit;
@@ -123,7 +119,10 @@ public:
     bool SubString(Derived& out, uint32_t a, uint32_t b) const;
     bool TrimmedSubString(Derived& out, uint32_t a, uint32_t b) const;
     uint32_t WrapSubString(Derived& out, uint32_t uStart, uint32_t uEnd) const;
-    uint32_t WrapLine(Derived& out, uint32_t uStart, uint32_t uEnd) const { return WrapSubString(out, uStart, uEnd); }
+    uint32_t WrapLine(Derived& out, uint32_t uStart, uint32_t uEnd) const
+    {
+        return WrapSubString(out, uStart, uEnd);
+    }
     uint32_t NextLine(Derived& out, uint32_t uStart, uint32_t uEnd = END) const;
     uint32_t NextWord(Derived& out, uint32_t uStart, uint32_t uEnd = END) const;
     bool SplitAt(Derived& left, C ch, Derived& right) const;
@@ -160,16 +159,14 @@ protected:
     // become 0x7F, which no reader accepts. False for an empty string.
     bool ScanText(char* pcOut, uint32_t uOutBytes) const;
     // Calls scan with the text as 7-bit bytes; false for an empty string.
-    template <typename Scan>
-    bool WithScanText(Scan scan) const;
+    template <typename Scan> bool WithScanText(Scan scan) const;
     // a and b in order, b at most the length.
     void OrderRange(uint32_t& a, uint32_t& b) const;
     // The first word character in [a, b) before any zero unit, or END.
     uint32_t FirstWordChar(uint32_t a, uint32_t b) const;
     bool ReadAs(int32_t& iOut) const;
     bool ReadAs(uint32_t& uOut) const;
-    template <typename Read, typename Small>
-    bool ReadLowBits(Small& out) const;
+    template <typename Read, typename Small> bool ReadLowBits(Small& out) const;
     // The end of the last whole character that starts in [a, b).
     uint32_t WholeCharEnd(uint32_t a, uint32_t b) const;
     static uint32_t TextLength(const C* pcText);

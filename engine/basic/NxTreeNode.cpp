@@ -162,10 +162,12 @@ bool ReadBlockValue(const String& text, uint32_t& uPos, uint32_t uEnd, String& o
     SkipBlanks(text, i, uEnd);
     out.Clear();
     uint32_t uRun = i;
-    uint32_t uClose = ClosingBrace(text, i, uEnd, 0, true, [&](uint32_t uComment, uint32_t uAfter) {
-        out.Append(text.c_str() + uRun, uComment - uRun);
-        uRun = uAfter;
-    });
+    uint32_t uClose = ClosingBrace(text, i, uEnd, 0, true,
+                                   [&](uint32_t uComment, uint32_t uAfter)
+                                   {
+                                       out.Append(text.c_str() + uRun, uComment - uRun);
+                                       uRun = uAfter;
+                                   });
     if (uClose == String::END)
     {
         out.Clear();
@@ -286,7 +288,8 @@ bool TreeNode::WriteText(String& out, uint32_t uDepth) const
         return false;
     if (!IsTextSafeName(m_sName))
     {
-        LogPrintf("[WARNING] TreeNode::WriteText(): the name \"%s\" cannot be written as text", m_sName.c_str());
+        LogPrintf("[WARNING] TreeNode::WriteText(): the name \"%s\" cannot be written as text",
+                  m_sName.c_str());
         return false;
     }
     const uint32_t uStart = out.Length();
@@ -297,9 +300,10 @@ bool TreeNode::WriteText(String& out, uint32_t uDepth) const
         out.Append(" = ");
         if (!m_value.Print(out, uDepth))
         {
-            LogPrintf("[WARNING] TreeNode::WriteText(): the string of \"%s\" holds a double quote or a control "
-                      "character, which the text form cannot carry",
-                      m_sName.c_str());
+            LogPrintf(
+                "[WARNING] TreeNode::WriteText(): the string of \"%s\" holds a double quote or a control "
+                "character, which the text form cannot carry",
+                m_sName.c_str());
             out.SetLength(uStart);
             return false;
         }
@@ -342,7 +346,8 @@ bool TreeNode::ReadBody(const String& text, uint32_t& uPos, uint32_t uEnd, uint3
 {
     if (uDepth > MAX_DEPTH)
     {
-        LogPrintf("[WARNING] TreeNode::ReadText(): \"%s\" is nested deeper than %u", m_sName.c_str(), MAX_DEPTH);
+        LogPrintf("[WARNING] TreeNode::ReadText(): \"%s\" is nested deeper than %u", m_sName.c_str(),
+                  MAX_DEPTH);
         return false;
     }
     if (uPos >= uEnd)
@@ -378,9 +383,10 @@ bool TreeNode::ReadBody(const String& text, uint32_t& uPos, uint32_t uEnd, uint3
         if (!pChild->ReadBody(text, uPos, uClose, uDepth + 1))
         {
             // The child and the rest of its block are dropped; the document still loads.
-            LogPrintf("[WARNING] TreeNode::ReadText(): \"%s\" in \"%s\" is damaged and dropped with the rest of "
-                      "its block",
-                      sName.c_str(), m_sName.c_str());
+            LogPrintf(
+                "[WARNING] TreeNode::ReadText(): \"%s\" in \"%s\" is damaged and dropped with the rest of "
+                "its block",
+                sName.c_str(), m_sName.c_str());
             m_children.RemoveLast();
             break;
         }
@@ -443,7 +449,8 @@ bool TreeNode::Load(const char* pcPath)
     {
         if (!ScrambleBuffer(pBytes + 4, buffer.Size() - 4, uSignature, SCRAMBLE_KEY_LENGTH))
         {
-            LogPrintf("[WARNING] TreeNode::Load(): \"%s\" cannot be read without the generator's words", pcFile);
+            LogPrintf("[WARNING] TreeNode::Load(): \"%s\" cannot be read without the generator's words",
+                      pcFile);
             return false;
         }
         bOk = LoadFromMemory(pBytes + 4, buffer.Size() - 4, true);
@@ -453,9 +460,10 @@ bool TreeNode::Load(const char* pcPath)
     else
     {
         if (!bHaveSignature)
-            LogPrintf("[WARNING] TreeNode::Load(): \"%s\" is not a text document, and binary documents cannot be "
-                      "read: %s",
-                      pcFile, sKeyError.c_str());
+            LogPrintf(
+                "[WARNING] TreeNode::Load(): \"%s\" is not a text document, and binary documents cannot be "
+                "read: %s",
+                pcFile, sKeyError.c_str());
         else
             LogPrintf("[WARNING] TreeNode::Load(): \"%s\" is not a property document", pcFile);
         return false;

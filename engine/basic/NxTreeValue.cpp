@@ -13,15 +13,13 @@ static_assert(sizeof(bool) == 1, "bool elements are one byte");
 
 namespace
 {
-template <typename T>
-struct Tag
+template <typename T> struct Tag
 {
     typedef T Type;
 };
 
 // Calls f with a tag of the C++ type of a scalar code (String for strings).
-template <typename F>
-void ForCode(uint8_t uCode, F f)
+template <typename F> void ForCode(uint8_t uCode, F f)
 {
     switch (uCode)
     {
@@ -224,9 +222,8 @@ void TreeValue::Clear()
     else if (IsArray())
     {
         void* pArray = Object();
-        ForCode(uint8_t(m_uType & 0x0F), [pArray](auto tag) {
-            delete static_cast<Array<typename decltype(tag)::Type>*>(pArray);
-        });
+        ForCode(uint8_t(m_uType & 0x0F),
+                [pArray](auto tag) { delete static_cast<Array<typename decltype(tag)::Type>*>(pArray); });
     }
     m_uType = TYPE_NONE;
     std::memset(m_acPayload, 0, sizeof(m_acPayload));
@@ -245,10 +242,12 @@ TreeValue& TreeValue::operator=(const TreeValue& other)
     {
         uint8_t uCode = uint8_t(other.m_uType & 0x0F);
         const void* pSource = other.Object();
-        ForCode(uCode, [this, uCode, pSource](auto tag) {
-            typedef typename decltype(tag)::Type T;
-            ArrayOf<T>(uCode).CopyFrom(*static_cast<const Array<T>*>(pSource));
-        });
+        ForCode(uCode,
+                [this, uCode, pSource](auto tag)
+                {
+                    typedef typename decltype(tag)::Type T;
+                    ArrayOf<T>(uCode).CopyFrom(*static_cast<const Array<T>*>(pSource));
+                });
     }
     else
     {
@@ -275,14 +274,12 @@ uint32_t TreeValue::ArrayCount() const
         return 0;
     uint32_t uCount = 0;
     const void* pArray = Object();
-    ForCode(uint8_t(m_uType & 0x0F), [&uCount, pArray](auto tag) {
-        uCount = static_cast<const Array<typename decltype(tag)::Type>*>(pArray)->Count();
-    });
+    ForCode(uint8_t(m_uType & 0x0F), [&uCount, pArray](auto tag)
+            { uCount = static_cast<const Array<typename decltype(tag)::Type>*>(pArray)->Count(); });
     return uCount;
 }
 
-template <typename T>
-void TreeValue::SetScalar(uint8_t uType, const T& value)
+template <typename T> void TreeValue::SetScalar(uint8_t uType, const T& value)
 {
     if (m_uType != uType)
     {
@@ -358,8 +355,7 @@ void TreeValue::SetString(const char* pc)
     StringValue() = pc;
 }
 
-template <typename T>
-Array<T>& TreeValue::ArrayOf(uint8_t uCode)
+template <typename T> Array<T>& TreeValue::ArrayOf(uint8_t uCode)
 {
     uint8_t uType = uint8_t(uCode | TYPE_ARRAY);
     if (m_uType != uType)
@@ -698,28 +694,30 @@ bool TreeValue::Print(String& out, uint32_t uDepth) const
     sText.Append(TypeWord(uCode)).Append("[]\n").Append(sIndent).Append("{\n");
     bool bOk = true;
     const void* pArray = Object();
-    ForCode(uCode, [&](auto tag) {
-        typedef typename decltype(tag)::Type T;
-        const Array<T>& array = *static_cast<const Array<T>*>(pArray);
-        bool bRuns = uCode == TYPE_INT || uCode == TYPE_UINT || uCode == TYPE_USHORT;
-        for (uint32_t i = 0; i < array.Count(); ++i)
-        {
-            if (!bRuns || i % 16 == 0)
-                sText.Append(sIndent).AppendChar('\t');
-            else
-                sText.AppendChar(' ');
-            if constexpr (std::is_same<T, String>::value)
+    ForCode(uCode,
+            [&](auto tag)
             {
-                if (!IsTextSafe(array[i]))
-                    bOk = false;
-                sText.AppendChar('"').Append(array[i]).AppendChar('"');
-            }
-            else
-                AppendScalarText(sText, uCode, array.ElementAt(i));
-            if (!bRuns || (i + 1) % 16 == 0 || i + 1 == array.Count())
-                sText.AppendChar('\n');
-        }
-    });
+                typedef typename decltype(tag)::Type T;
+                const Array<T>& array = *static_cast<const Array<T>*>(pArray);
+                bool bRuns = uCode == TYPE_INT || uCode == TYPE_UINT || uCode == TYPE_USHORT;
+                for (uint32_t i = 0; i < array.Count(); ++i)
+                {
+                    if (!bRuns || i % 16 == 0)
+                        sText.Append(sIndent).AppendChar('\t');
+                    else
+                        sText.AppendChar(' ');
+                    if constexpr (std::is_same<T, String>::value)
+                    {
+                        if (!IsTextSafe(array[i]))
+                            bOk = false;
+                        sText.AppendChar('"').Append(array[i]).AppendChar('"');
+                    }
+                    else
+                        AppendScalarText(sText, uCode, array.ElementAt(i));
+                    if (!bRuns || (i + 1) % 16 == 0 || i + 1 == array.Count())
+                        sText.AppendChar('\n');
+                }
+            });
     if (!bOk)
         return false;
     sText.Append(sIndent).AppendChar('}');
@@ -733,7 +731,8 @@ uint8_t TreeValue::GuessType(const String& text, TreeValue* pTarget)
     if (text.IsEmpty())
         return TYPE_NONE;
     const char* pc = text.c_str();
-    auto asString = [&](const String& s) {
+    auto asString = [&](const String& s)
+    {
         if (pTarget)
             pTarget->SetString(s);
         return uint8_t(TYPE_STRING);
@@ -805,7 +804,9 @@ uint8_t TreeValue::GuessType(const String& text, TreeValue* pTarget)
             return TYPE_UINT;
         }
         if (pTarget)
-            pTarget->SetInt(llValue > INT32_MAX ? INT32_MAX : llValue < INT32_MIN ? INT32_MIN : int32_t(llValue));
+            pTarget->SetInt(llValue > INT32_MAX   ? INT32_MAX
+                            : llValue < INT32_MIN ? INT32_MIN
+                                                  : int32_t(llValue));
         return TYPE_INT;
     }
     if (uBlanks == 0)
@@ -941,7 +942,8 @@ bool TreeValue::ParseArray(const String& text, uint32_t uBrace, uint32_t uClose,
         case TYPE_INT:
         case TYPE_UINT:
         case TYPE_USHORT:
-            for (uint32_t uWord = sLine.NextWord(sWord, 0); sWord.IsNotEmpty(); uWord = sLine.NextWord(sWord, uWord))
+            for (uint32_t uWord = sLine.NextWord(sWord, 0); sWord.IsNotEmpty();
+                 uWord = sLine.NextWord(sWord, uWord))
             {
                 // A word that does not convert still adds an element, 0.
                 int32_t i = 0;
@@ -1057,15 +1059,17 @@ void TreeValue::WriteBinary(ByteBuffer& buffer) const
             p[i] = uint8_t(uLength >> (8 * i));
         return;
     }
-    ForCode(uCode, [&](auto tag) {
-        typedef typename decltype(tag)::Type T;
-        if constexpr (!std::is_same<T, String>::value)
-        {
-            const Array<T>& array = *static_cast<const Array<T>*>(pArray);
-            buffer.WriteU32(array.Count() * ElementSize(uCode));
-            buffer.WriteBytes(array.Data(), array.Count() * ElementSize(uCode));
-        }
-    });
+    ForCode(uCode,
+            [&](auto tag)
+            {
+                typedef typename decltype(tag)::Type T;
+                if constexpr (!std::is_same<T, String>::value)
+                {
+                    const Array<T>& array = *static_cast<const Array<T>*>(pArray);
+                    buffer.WriteU32(array.Count() * ElementSize(uCode));
+                    buffer.WriteBytes(array.Data(), array.Count() * ElementSize(uCode));
+                }
+            });
 }
 
 bool TreeValue::ReadBinary(const uint8_t*& p, uint32_t& uLeft)
@@ -1126,25 +1130,27 @@ bool TreeValue::ReadBinary(const uint8_t*& p, uint32_t& uLeft)
     if (uLength % uSize != 0)
         return false;
     bool bOk = true;
-    ForCode(uCode, [&](auto tag) {
-        typedef typename decltype(tag)::Type T;
-        if constexpr (!std::is_same<T, String>::value)
-        {
-            Array<T>& array = ArrayOf<T>(uCode);
-            array.Clear();
-            array.Resize(uLength / uSize);
-            if constexpr (std::is_same<T, bool>::value)
+    ForCode(uCode,
+            [&](auto tag)
             {
-                // Any non-zero byte is true; a bool holds only 0 or 1.
-                for (uint32_t i = 0; i < uLength; ++i)
-                    array[i] = p[i] != 0;
-                p += uLength;
-                uLeft -= uLength;
-            }
-            else
-                bOk = ByteBuffer::ReadBytes(p, uLeft, array.Data(), uLength);
-        }
-    });
+                typedef typename decltype(tag)::Type T;
+                if constexpr (!std::is_same<T, String>::value)
+                {
+                    Array<T>& array = ArrayOf<T>(uCode);
+                    array.Clear();
+                    array.Resize(uLength / uSize);
+                    if constexpr (std::is_same<T, bool>::value)
+                    {
+                        // Any non-zero byte is true; a bool holds only 0 or 1.
+                        for (uint32_t i = 0; i < uLength; ++i)
+                            array[i] = p[i] != 0;
+                        p += uLength;
+                        uLeft -= uLength;
+                    }
+                    else
+                        bOk = ByteBuffer::ReadBytes(p, uLeft, array.Data(), uLength);
+                }
+            });
     return bOk;
 }
 
@@ -1166,12 +1172,12 @@ void AppendMatrix(String& out, const Matrix44& m, int iCount)
 bool ReadMatrix(const String& text, Matrix44& m, int iCount)
 {
     float af[16];
-    int iRead = iCount == 12 ? std::sscanf(text.c_str(), "%f %f %f %f %f %f %f %f %f %f %f %f", &af[0], &af[1],
-                                           &af[2], &af[3], &af[4], &af[5], &af[6], &af[7], &af[8], &af[9], &af[10],
-                                           &af[11])
-                             : std::sscanf(text.c_str(), "%f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f", &af[0],
-                                           &af[1], &af[2], &af[3], &af[4], &af[5], &af[6], &af[7], &af[8], &af[9],
-                                           &af[10], &af[11], &af[12], &af[13], &af[14], &af[15]);
+    int iRead = iCount == 12
+                    ? std::sscanf(text.c_str(), "%f %f %f %f %f %f %f %f %f %f %f %f", &af[0], &af[1], &af[2],
+                                  &af[3], &af[4], &af[5], &af[6], &af[7], &af[8], &af[9], &af[10], &af[11])
+                    : std::sscanf(text.c_str(), "%f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f", &af[0],
+                                  &af[1], &af[2], &af[3], &af[4], &af[5], &af[6], &af[7], &af[8], &af[9],
+                                  &af[10], &af[11], &af[12], &af[13], &af[14], &af[15]);
     if (iRead != iCount)
         return false;
     for (int i = 0; i < iCount; ++i)

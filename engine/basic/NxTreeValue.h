@@ -126,18 +126,15 @@ public:
     static const char* TypeWord(uint8_t uCode);
 
 private:
-    template <typename T>
-    T Scalar() const
+    template <typename T> T Scalar() const
     {
         static_assert(sizeof(T) <= sizeof(m_acPayload), "payload");
         T value;
         std::memcpy(static_cast<void*>(&value), m_acPayload, sizeof(T));
         return value;
     }
-    template <typename T>
-    void SetScalar(uint8_t uType, const T& value);
-    template <typename T>
-    Array<T>& ArrayOf(uint8_t uCode);
+    template <typename T> void SetScalar(uint8_t uType, const T& value);
+    template <typename T> Array<T>& ArrayOf(uint8_t uCode);
     void* Object() const
     {
         void* p;

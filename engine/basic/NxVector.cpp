@@ -8,9 +8,7 @@ namespace Nx
 {
 // ---------------------------------------------------------------- Vector2f
 
-Vector2f::Vector2f(const Vector2i& v) : x(float(v.x)), y(float(v.y))
-{
-}
+Vector2f::Vector2f(const Vector2i& v) : x(float(v.x)), y(float(v.y)) {}
 
 Vector2f Vector2f::operator/(const Vector2i& v) const
 {
@@ -105,7 +103,8 @@ void Color4f::SetRGBA(uint32_t uPacked)
     b = ByteToUnit(uint8_t(uPacked >> 16));
 }
 
-Color4ub::Color4ub(const Color4f& c) : r(UnitToByte(c.r)), g(UnitToByte(c.g)), b(UnitToByte(c.b)), a(UnitToByte(c.a))
+Color4ub::Color4ub(const Color4f& c)
+    : r(UnitToByte(c.r)), g(UnitToByte(c.g)), b(UnitToByte(c.b)), a(UnitToByte(c.a))
 {
 }
 
@@ -161,8 +160,7 @@ void Color4ub::SetToAverage(const Color4ub& c1, const Color4ub& c2)
 
 namespace
 {
-template <typename C>
-void SetFromHex(Color4ub& c, const C* pcText, uint32_t uLength)
+template <typename C> void SetFromHex(Color4ub& c, const C* pcText, uint32_t uLength)
 {
     if (!pcText)
         return;
@@ -186,7 +184,8 @@ namespace
 {
 // Powers of 256 and their inverses in single precision.
 const float POW1 = 256.0f, POW2 = 65536.0f, POW3 = 16777216.0f;
-const float INV1 = 1.0f / 256.0f, INV2 = 1.0f / 65536.0f, INV3 = 1.0f / 16777216.0f, INV4 = 1.0f / 4294967296.0f;
+const float INV1 = 1.0f / 256.0f, INV2 = 1.0f / 65536.0f, INV3 = 1.0f / 16777216.0f,
+            INV4 = 1.0f / 4294967296.0f;
 
 // x minus the floor of x rounded to a multiple of 1/65536.
 float Fraction(float x)
@@ -286,8 +285,8 @@ Vector3f Quaternion::ToEuler() const
         return Vector3f(0, 2 * Atan2(x, w), NX_PI / 2);
     if (t < -0.499f * n)
         return Vector3f(0, -2 * Atan2(x, w), -NX_PI / 2);
-    return Vector3f(Atan2(2 * x * w - 2 * y * z, ww - xx + yy - zz), Atan2(2 * y * w - 2 * x * z, ww + xx - yy - zz),
-                    SafeAsin(2 * t / n));
+    return Vector3f(Atan2(2 * x * w - 2 * y * z, ww - xx + yy - zz),
+                    Atan2(2 * y * w - 2 * x * z, ww + xx - yy - zz), SafeAsin(2 * t / n));
 }
 
 void Quaternion::ToAxisAngle(Vector3f& axis, float& fAngle) const
@@ -392,7 +391,7 @@ void Quaternion::Slerp(const Quaternion& a, const Quaternion& b, float t, Quater
         out = Quaternion(wa * a.x + wb * b.x, wa * a.y + wb * b.y, wa * a.z + wb * b.z, wa * a.w + wb * b.w);
         return;
     }
-    out = Quaternion(a.x + (fSign * b.x - a.x) * t, a.y + (fSign * b.y - a.y) * t, a.z + (fSign * b.z - a.z) * t,
-                     a.w + (fSign * b.w - a.w) * t);
+    out = Quaternion(a.x + (fSign * b.x - a.x) * t, a.y + (fSign * b.y - a.y) * t,
+                     a.z + (fSign * b.z - a.z) * t, a.w + (fSign * b.w - a.w) * t);
 }
 } // namespace Nx

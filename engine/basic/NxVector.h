@@ -220,7 +220,10 @@ struct Color4ub
     void Set(uint8_t ur, uint8_t ug, uint8_t ub, uint8_t ua) { *this = Color4ub(ur, ug, ub, ua); }
     float GetAlpha() const { return ByteToUnit(a); }
     void SetAlpha(float f) { a = UnitToByte(f); }
-    uint32_t ToWord() const { return uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16) | (uint32_t(a) << 24); }
+    uint32_t ToWord() const
+    {
+        return uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16) | (uint32_t(a) << 24);
+    }
     // r, g, b times k, each truncated toward zero and kept to its low 8 bits; alpha 255.
     Color4ub operator*(float k) const;
     // Channel by channel, each product kept to its low 8 bits.
@@ -274,7 +277,10 @@ struct Quaternion
     // Near zero length gives the identity.
     void Normalize();
     // Clamped to [-1, 1].
-    float Dot(const Quaternion& q) const { return ClampFloat(x * q.x + y * q.y + z * q.z + w * q.w, -1.0f, 1.0f); }
+    float Dot(const Quaternion& q) const
+    {
+        return ClampFloat(x * q.x + y * q.y + z * q.z + w * q.w, -1.0f, 1.0f);
+    }
     void Negate()
     {
         x = -x;

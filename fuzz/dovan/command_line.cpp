@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(kMain);
     for (int i = 0; i < kMain.GetArgCount(); ++i)
     {
-        if (std::strncmp(kMain.GetArg(i).GetBuffer(), vecArgv[size_t(i)], size_t(kMain.GetArg(i).GetLength())) != 0)
+        if (std::strncmp(kMain.GetArg(i).GetBuffer(), vecArgv[size_t(i)],
+                         size_t(kMain.GetArg(i).GetLength())) != 0)
             __builtin_trap();
     }
     return 0;

@@ -49,7 +49,8 @@ FILE* PackedStream(const uint8_t* pData, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
 {
-    static bool s_bQuiet = [] {
+    static bool s_bQuiet = []
+    {
         TUtSetReportHook(&Quiet);
         debug_out.SetConsoleOutput(false);
         debug_out.SetFileOutput(false, true);
@@ -71,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
         _TUtBugReport::GetFrameText(report.GetFrame(i), acLine, sizeof(acLine));
         sText += acLine;
     }
-    _TUtBugReport::BuildReport(report.GetAssertion().GetBuffer(), nullptr, nullptr, nullptr, sText.GetBuffer(),
-                               report.GetLogTail().GetBuffer(), sReport, false, false, false);
+    _TUtBugReport::BuildReport(report.GetAssertion().GetBuffer(), nullptr, nullptr, nullptr,
+                               sText.GetBuffer(), report.GetLogTail().GetBuffer(), sReport, false, false,
+                               false);
     return 0;
 }

@@ -30,7 +30,8 @@ void QuietLine(int, int, const char*) {}
 
 LinkTestFactory& Factory()
 {
-    static LinkTestFactory* s_pFactory = [] {
+    static LinkTestFactory* s_pFactory = []
+    {
         TUtSetReportHook(&Quiet);
         TNwSetDebugLineHook(&QuietLine);
         return new LinkTestFactory();

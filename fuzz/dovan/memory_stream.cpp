@@ -25,8 +25,7 @@ void Check(bool bOk)
 }
 
 // Writes back what a read produced, in the same mode, and reads it again.
-template <typename T, typename W, typename R>
-void RoundTrip(bool bTyped, const T& value, W write, R read)
+template <typename T, typename W, typename R> void RoundTrip(bool bTyped, const T& value, W write, R read)
 {
     TUtMemoryStream out(2048, true);
     out.SetCheckedMode(bTyped);
@@ -53,8 +52,9 @@ void ReadOne(TUtMemoryStream& s, uint8_t cOp, uint8_t cWidth)
         if (s.ReadInt(i, iBits))
         {
             Check(iBits == 32 || (i >= 0 && (uint64_t(uint32_t(i)) >> iBits) == 0));
-            RoundTrip(bTyped, i, [&](TUtMemoryStream& o, int v) { return o.WriteInt(v, iBits); },
-                      [&](TUtMemoryStream& o, int& v) { return o.ReadInt(v, iBits); });
+            RoundTrip(
+                bTyped, i, [&](TUtMemoryStream& o, int v) { return o.WriteInt(v, iBits); },
+                [&](TUtMemoryStream& o, int& v) { return o.ReadInt(v, iBits); });
         }
         break;
     }
@@ -63,16 +63,18 @@ void ReadOne(TUtMemoryStream& s, uint8_t cOp, uint8_t cWidth)
         const int iBits = cWidth % 66;
         long long ll = 0;
         if (s.ReadLongLong(ll, iBits))
-            RoundTrip(bTyped, ll, [&](TUtMemoryStream& o, long long v) { return o.WriteLongLong(v, iBits); },
-                      [&](TUtMemoryStream& o, long long& v) { return o.ReadLongLong(v, iBits); });
+            RoundTrip(
+                bTyped, ll, [&](TUtMemoryStream& o, long long v) { return o.WriteLongLong(v, iBits); },
+                [&](TUtMemoryStream& o, long long& v) { return o.ReadLongLong(v, iBits); });
         break;
     }
     case 2:
     {
         bool b = false;
         if (s.ReadBool(b))
-            RoundTrip(bTyped, b, [](TUtMemoryStream& o, bool v) { return o.WriteBool(v); },
-                      [](TUtMemoryStream& o, bool& v) { return o.ReadBool(v); });
+            RoundTrip(
+                bTyped, b, [](TUtMemoryStream& o, bool v) { return o.WriteBool(v); },
+                [](TUtMemoryStream& o, bool& v) { return o.ReadBool(v); });
         break;
     }
     case 3:
@@ -82,9 +84,21 @@ void ReadOne(TUtMemoryStream& s, uint8_t cOp, uint8_t cWidth)
         {
             uint32_t uPattern;
             std::memcpy(&uPattern, &f, 4);
-            RoundTrip(bTyped, uPattern,
-                      [](TUtMemoryStream& o, uint32_t v) { float g; std::memcpy(&g, &v, 4); return o.WriteFloat(g, 32); },
-                      [](TUtMemoryStream& o, uint32_t& v) { float g; bool r = o.ReadFloat(g, 32); std::memcpy(&v, &g, 4); return r; });
+            RoundTrip(
+                bTyped, uPattern,
+                [](TUtMemoryStream& o, uint32_t v)
+                {
+                    float g;
+                    std::memcpy(&g, &v, 4);
+                    return o.WriteFloat(g, 32);
+                },
+                [](TUtMemoryStream& o, uint32_t& v)
+                {
+                    float g;
+                    bool r = o.ReadFloat(g, 32);
+                    std::memcpy(&v, &g, 4);
+                    return r;
+                });
         }
         break;
     }
@@ -103,8 +117,9 @@ void ReadOne(TUtMemoryStream& s, uint8_t cOp, uint8_t cWidth)
             // An 11-bit length field allows texts longer than any writer makes.
             Check(t.GetLength() < 2047);
             if (t.GetLength() < int(TUtMemoryStream::m_iMaxStrLen))
-                RoundTrip(bTyped, t, [](TUtMemoryStream& o, const TUtString& v) { return o.WriteString(v, 32); },
-                      [](TUtMemoryStream& o, TUtString& v) { return o.ReadString(v, 32); });
+                RoundTrip(
+                    bTyped, t, [](TUtMemoryStream& o, const TUtString& v) { return o.WriteString(v, 32); },
+                    [](TUtMemoryStream& o, TUtString& v) { return o.ReadString(v, 32); });
         }
         break;
     }

@@ -23,11 +23,13 @@ class FuzzTypedMsg : public TDsMsg
     FuzzTypedMsg() { SetBaseType(104); }
     bool SerializeTo(TUtStream& s) override
     {
-        return s.WriteInt(m_iA, 17) && s.WriteString(m_sText) && s.WriteBool(m_bFlag) && s.WriteFloat(m_fValue, 32);
+        return s.WriteInt(m_iA, 17) && s.WriteString(m_sText) && s.WriteBool(m_bFlag) &&
+               s.WriteFloat(m_fValue, 32);
     }
     bool SerializeFrom(TUtStream& s) override
     {
-        return s.ReadInt(m_iA, 17) && s.ReadString(m_sText) && s.ReadBool(m_bFlag) && s.ReadFloat(m_fValue, 32);
+        return s.ReadInt(m_iA, 17) && s.ReadString(m_sText) && s.ReadBool(m_bFlag) &&
+               s.ReadFloat(m_fValue, 32);
     }
     int m_iA = 0;
     TUtString m_sText;
@@ -43,7 +45,8 @@ class FuzzStreamMsg : public TDsStreamMsgT<64>
 
 TDsSerializableFactory& Factory()
 {
-    static TDsSerializableFactory* s_pFactory = [] {
+    static TDsSerializableFactory* s_pFactory = []
+    {
         TUtSetReportHook(&Quiet);
         auto* f = new TDsSerializableFactory();
         f->SetRegistryRange(0, TDS_MAX_SYSTEM_ID, 1, TDS_MAX_MSG_ID);

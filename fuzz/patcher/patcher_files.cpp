@@ -97,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
         !TUtFileCompareEx(source.Name(), plain.Name()))
         __builtin_trap(); // decompressed bytes that differ from their source
     MemFile packed(nullptr, 0);
-    if (TUtCompress::CompressFile(source.Name(), packed.Name()) && !TUtFileCompareEx(source.Name(), packed.Name()))
+    if (TUtCompress::CompressFile(source.Name(), packed.Name()) &&
+        !TUtFileCompareEx(source.Name(), packed.Name()))
         __builtin_trap();
     return 0;
 }

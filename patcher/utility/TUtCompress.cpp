@@ -123,9 +123,10 @@ bool TUtCompress::CompressFile(const TUtString& sSource, const TUtString& sTarge
         ReportOpenFailure(sTarget);
         return false;
     }
-    bool bResult = Pump(source, "TUtCompress::CompressFile: gzread error\n ",
-                        "TUtCompress::CompressFile: compress finished\n", [&](const char* p, unsigned n)
-                        { return gzwrite(target.Get(), p, n) == static_cast<int>(n); });
+    bool bResult =
+        Pump(source, "TUtCompress::CompressFile: gzread error\n ",
+             "TUtCompress::CompressFile: compress finished\n",
+             [&](const char* p, unsigned n) { return gzwrite(target.Get(), p, n) == static_cast<int>(n); });
     source.Close();
     // The writer's last bytes go out at closing: a failure there is a failed file.
     if (target.Close() != Z_OK && bResult)
@@ -167,7 +168,8 @@ bool TUtCompress::UnCompressFile(const TUtString& sSource, const TUtString& sTar
     return bResult;
 }
 
-bool TUtCompress::Compress(uint8_t* pDest, uint32_t* pDestLength, const uint8_t* pSource, uint32_t uSourceLength)
+bool TUtCompress::Compress(uint8_t* pDest, uint32_t* pDestLength, const uint8_t* pSource,
+                           uint32_t uSourceLength)
 {
     uLongf destLength = *pDestLength;
     const bool bOK = compress(pDest, &destLength, pSource, uSourceLength) == Z_OK;
@@ -175,7 +177,8 @@ bool TUtCompress::Compress(uint8_t* pDest, uint32_t* pDestLength, const uint8_t*
     return bOK;
 }
 
-bool TUtCompress::UnCompress(uint8_t* pDest, uint32_t* pDestLength, const uint8_t* pSource, uint32_t uSourceLength)
+bool TUtCompress::UnCompress(uint8_t* pDest, uint32_t* pDestLength, const uint8_t* pSource,
+                             uint32_t uSourceLength)
 {
     uLongf destLength = *pDestLength;
     const bool bOK = uncompress(pDest, &destLength, pSource, uSourceLength) == Z_OK;

@@ -40,7 +40,8 @@ enum
 
 void ReportBody(const char* pcText)
 {
-    TUtReport(TUT_REPORT_MODE_SHOW, TUT_REPORT_KIND_NONE, "TUtFile::_InitCompressData() error !", "%s", pcText);
+    TUtReport(TUT_REPORT_MODE_SHOW, TUT_REPORT_KIND_NONE, "TUtFile::_InitCompressData() error !", "%s",
+              pcText);
 }
 
 void ReportStore(const char* pcText)
@@ -70,7 +71,8 @@ bool IsBlank(int c)
 
 TUtFile::TUtFile(const TUtString& sName, uint32_t uMode, int32_t iCompressLevel)
     : m_sName(sName), m_pFile(nullptr), m_bOwns(true), m_ulMode(uMode), m_ulPosition(0), m_ulBufSize(0),
-      m_iCompressLevel(iCompressLevel), m_pBuffer(nullptr), m_pMutex(TUtCreateMutex()), m_bCompressAllowed(true)
+      m_iCompressLevel(iCompressLevel), m_pBuffer(nullptr), m_pMutex(TUtCreateMutex()),
+      m_bCompressAllowed(true)
 {
     TUT_ASSERT(m_pMutex);
     _Open();
@@ -79,7 +81,8 @@ TUtFile::TUtFile(const TUtString& sName, uint32_t uMode, int32_t iCompressLevel)
 
 TUtFile::TUtFile(FILE* pfile, uint32_t uMode, bool bOwnsFile, int32_t iCompressLevel)
     : m_pFile(pfile), m_bOwns(bOwnsFile), m_ulMode(uMode), m_ulPosition(0), m_ulBufSize(0),
-      m_iCompressLevel(iCompressLevel), m_pBuffer(nullptr), m_pMutex(TUtCreateMutex()), m_bCompressAllowed(true)
+      m_iCompressLevel(iCompressLevel), m_pBuffer(nullptr), m_pMutex(TUtCreateMutex()),
+      m_bCompressAllowed(true)
 {
     TUT_ASSERT(pfile);
     TUT_ASSERT(m_pMutex);
@@ -220,8 +223,8 @@ bool TUtFile::_InitCompressData()
     }
     // The packed bytes and the plain size must be there before anything is allocated.
     std::vector<uint8_t> src;
-    if (packed == 0 || (left >= 0 && uint64_t(packed) + 8 > uint64_t(left)) || !plat::ReadStreamBytes(m_pFile, src, packed) ||
-        std::fread(acSize, 1, 4, m_pFile) != 4)
+    if (packed == 0 || (left >= 0 && uint64_t(packed) + 8 > uint64_t(left)) ||
+        !plat::ReadStreamBytes(m_pFile, src, packed) || std::fread(acSize, 1, 4, m_pFile) != 4)
     {
         ReportBody("read src. buffer fail !");
         return false;
@@ -288,7 +291,8 @@ int TUtFile::_StoreBlock(bool bFinal)
     {
         m_ulPosition = 0;
         // Long-lived files do not keep their peak memory.
-        uint8_t* pFresh = m_ulBufSize > kKeepBufSize ? static_cast<uint8_t*>(std::malloc(kInitialBufSize)) : nullptr;
+        uint8_t* pFresh =
+            m_ulBufSize > kKeepBufSize ? static_cast<uint8_t*>(std::malloc(kInitialBufSize)) : nullptr;
         if (pFresh)
         {
             std::free(m_pBuffer);
@@ -300,7 +304,8 @@ int TUtFile::_StoreBlock(bool bFinal)
     if (packed >= MAX_PACKED_SIZE)
     {
         TUtReport(TUT_REPORT_MODE_SHOW, TUT_REPORT_KIND_NONE, "TUtFile::_CompressData() error !",
-                  "block of %s too big: %lu packed bytes", m_sName.GetBuffer(), static_cast<unsigned long>(packed));
+                  "block of %s too big: %lu packed bytes", m_sName.GetBuffer(),
+                  static_cast<unsigned long>(packed));
         return STORE_FAILED;
     }
     PutU32(block.data(), static_cast<uint32_t>(packed));
@@ -361,8 +366,8 @@ uint32_t TUtFile::Write(const void* pBuffer, uint32_t uSize)
     if (need > m_ulBufSize)
     {
         // Doubling: n appended bytes cost O(n) copies in all.
-        const uint64_t cap = std::min<uint64_t>(std::max<uint64_t>(need, uint64_t(m_ulBufSize) * 2),
-                                                GetPlainSizeLimit());
+        const uint64_t cap =
+            std::min<uint64_t>(std::max<uint64_t>(need, uint64_t(m_ulBufSize) * 2), GetPlainSizeLimit());
         uint8_t* pGrown = static_cast<uint8_t*>(std::realloc(m_pBuffer, size_t(cap)));
         if (!pGrown)
             return 0;

@@ -40,8 +40,7 @@ void AddRunBits(const std::string& sPath, mode_t bits)
 }
 
 // A read(2) or write(2) of at most 2 GiB, again when a signal cut it short.
-template <typename Call>
-int32_t Retried(Call call)
+template <typename Call> int32_t Retried(Call call)
 {
     ssize_t n;
     do
@@ -109,7 +108,8 @@ bool TUtCopyFile(const TUtString& sSource, const TUtString& sTarget, bool bRenam
         AddRunBits(sTo, runBits);
         return true;
     }
-    g_Out << "TUtCopyFile::Unable to copy file " << sSource.GetBuffer() << " to " << sTarget.GetBuffer() << "\n";
+    g_Out << "TUtCopyFile::Unable to copy file " << sSource.GetBuffer() << " to " << sTarget.GetBuffer()
+          << "\n";
     return false;
 }
 
@@ -199,7 +199,8 @@ int64_t TUtFileEx::Size() const
 int32_t TUtFileEx::CreateTime() const
 {
     struct statx stx;
-    if (m_iDescriptor == -1 || ::statx(m_iDescriptor, "", AT_EMPTY_PATH, STATX_BTIME | STATX_CTIME, &stx) != 0)
+    if (m_iDescriptor == -1 ||
+        ::statx(m_iDescriptor, "", AT_EMPTY_PATH, STATX_BTIME | STATX_CTIME, &stx) != 0)
     {
         g_Out << "TUtFileEx: Retrieve file state error !\n";
         return -1;
@@ -258,7 +259,8 @@ bool TUtFileEx::DeleteDir(const TUtString& sDir, bool bDeleteFiles, bool bDelete
             // Longest path first: a folder's path is longer than its parent's. A
             // folder that stays is reported and moved aside, whatever was asked.
             std::vector<TUtString> dirs = finder.GetDirs();
-            std::stable_sort(dirs.begin(), dirs.end(), [](const TUtString& a, const TUtString& b)
+            std::stable_sort(dirs.begin(), dirs.end(),
+                             [](const TUtString& a, const TUtString& b)
                              { return a.GetLength() > b.GetLength(); });
             for (const TUtString& sSub : dirs)
                 _DeleteDir(sSub, false, true);
@@ -293,8 +295,8 @@ const TUtString* TUtFileFinder::List::Next()
 bool TUtFileFinder::List::Holds(const TUtString& sName, bool bCaseSensitive) const
 {
     const TUtString sWanted = bCaseSensitive ? sName : sName.GetUpper();
-    return std::any_of(items.begin(), items.end(), [&](const TUtString& s)
-                       { return (bCaseSensitive ? s : s.GetUpper()) == sWanted; });
+    return std::any_of(items.begin(), items.end(),
+                       [&](const TUtString& s) { return (bCaseSensitive ? s : s.GetUpper()) == sWanted; });
 }
 
 TUtFileFinder::TUtFileFinder() = default;
@@ -332,7 +334,8 @@ bool TUtFileFinder::Find(const TUtString& sPattern, bool bClearFirst, bool bWith
     {
         if (!plat::MatchWildcard(sMatch.GetBuffer(), e.sName))
             continue;
-        (e.bDirectory ? m_Dirs : m_Files).items.push_back(TUtString(bWithDirectory ? sPrefix + e.sName : e.sName));
+        (e.bDirectory ? m_Dirs : m_Files)
+            .items.push_back(TUtString(bWithDirectory ? sPrefix + e.sName : e.sName));
         bFound = true;
     }
     return bFound;
@@ -358,12 +361,14 @@ bool TUtFileFinder::_FindAll(const std::string& sRoot)
     return !entries.empty();
 }
 
-bool TUtFileFinder::FindInTree(const TUtString& sRoot, const TUtString& sPattern, bool bWithDirectory, int iDepth)
+bool TUtFileFinder::FindInTree(const TUtString& sRoot, const TUtString& sPattern, bool bWithDirectory,
+                               int iDepth)
 {
     return _FindTree(Root(sRoot), sPattern, bWithDirectory, iDepth);
 }
 
-bool TUtFileFinder::_FindTree(const std::string& sRoot, const TUtString& sPattern, bool bWithDirectory, int iDepth)
+bool TUtFileFinder::_FindTree(const std::string& sRoot, const TUtString& sPattern, bool bWithDirectory,
+                              int iDepth)
 {
     bool bFound = Find(TUtString(Join(sRoot, sPattern.GetBuffer())), iDepth == 0, bWithDirectory);
     std::vector<plat::DirEntry> entries;

@@ -174,8 +174,8 @@ bool TUtCreateFile(const char* pcPath, bool bQuiet)
             if (err == EEXIST && !plat::IsDirectory(sFolder.c_str()))
                 err = ENOTDIR; // a file stands where the folder should be
             if (err != 0 && !bQuiet)
-                g_Out << "TUtCreateFile:: Error, error code: " << err << " error msg: "
-                      << plat::ErrorText(err).c_str() << "\n";
+                g_Out << "TUtCreateFile:: Error, error code: " << err
+                      << " error msg: " << plat::ErrorText(err).c_str() << "\n";
             else if (err != 0 && err != EEXIST)
                 return false;
         }

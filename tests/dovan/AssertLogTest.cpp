@@ -37,7 +37,8 @@ TEST_F(AssertLogTest, FailedAssertionWritesItsLineToTheLogAndExitsWithOne)
         },
         testing::ExitedWithCode(1), "Assertion failed, exp: \"1 \\+ 1 == 3\"");
     // The line exactly, and nothing else: an assertion is no titled message.
-    EXPECT_EQ(Get(P("debug.log")), "Assertion failed, exp: \"1 + 1 == 3\" in .\\Utility\\TUtAssert at line 18\n");
+    EXPECT_EQ(Get(P("debug.log")),
+              "Assertion failed, exp: \"1 + 1 == 3\" in .\\Utility\\TUtAssert at line 18\n");
     EXPECT_FALSE(Exists(P("debugEr0.log")));
 }
 
@@ -53,6 +54,8 @@ TEST_F(AssertLogTest, ConsoleOutputCutsAtItsLimitsAndWarns)
     EXPECT_EQ(sOut.find("\xd6"), std::string::npos);
 
     const std::string sWarnings = Get(P("debugWr0.log"));
-    EXPECT_NE(sWarnings.find("TUtOut::DisplayMsg() text of 257 bytes cut to 254\n"), std::string::npos) << sWarnings;
-    EXPECT_NE(sWarnings.find("TUtOut::operator<< text of 308 bytes cut to 255\n"), std::string::npos) << sWarnings;
+    EXPECT_NE(sWarnings.find("TUtOut::DisplayMsg() text of 257 bytes cut to 254\n"), std::string::npos)
+        << sWarnings;
+    EXPECT_NE(sWarnings.find("TUtOut::operator<< text of 308 bytes cut to 255\n"), std::string::npos)
+        << sWarnings;
 }

@@ -36,9 +36,8 @@ int CheckPositive(int i)
 TEST(AssertDeathTest, WritesTheLineAndExitsWithOne)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        TUtAssert("size < 1023"), testing::ExitedWithCode(1),
-        "Assertion failed, exp: \"size < 1023\" in \\.\\\\Utility\\\\TUtAssert at line 18\n");
+    EXPECT_EXIT(TUtAssert("size < 1023"), testing::ExitedWithCode(1),
+                "Assertion failed, exp: \"size < 1023\" in \\.\\\\Utility\\\\TUtAssert at line 18\n");
 }
 
 TEST(AssertDeathTest, MacroNamesTheExpressionAndPassesWhenTrue)

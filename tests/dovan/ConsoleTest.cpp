@@ -145,7 +145,8 @@ TEST_F(ConsoleTest, BackspaceEditsAndAlwaysErasesOnScreen)
     Type("\x7f");
     EXPECT_EQ(m_kConsole.GetLine(), "");
     EXPECT_EQ(m_kTerminal.TakeScreen(), kErase);
-    Type("abx\x7f" "c\r");
+    Type("abx\x7f"
+         "c\r");
     EXPECT_EQ(g_kCallbackLines, std::vector<std::string>{"abc"});
     EXPECT_EQ(m_kTerminal.TakeScreen(), "abx" + kErase + "c\rabc\n");
 }

@@ -41,10 +41,11 @@ const std::string kKey(int iKey)
 TEST(CoreMsgTest, EveryCoreMessageHasSystemZeroItsIdAsKeyAndItsClassName)
 {
     TDsSystemMsgFactory factory;
-    const char* const names[] = {"TDsMsgStubConnected",       "TDsMsgStubDisconnected",   "TDsMsgStubDisconnect",
-                                 "TDsMsgPingMsg",             "TDsMsgNetErrorMsg",        "TDsMsgRouteMsg",
-                                 "TDsMsgStubConnectChecking", "TDsMsgStubConnectSetting", "TDsMsgVirStubConnect",
-                                 "TDsMsgVirStubAcceptConnect"};
+    const char* const names[] = {"TDsMsgStubConnected",       "TDsMsgStubDisconnected",
+                                 "TDsMsgStubDisconnect",      "TDsMsgPingMsg",
+                                 "TDsMsgNetErrorMsg",         "TDsMsgRouteMsg",
+                                 "TDsMsgStubConnectChecking", "TDsMsgStubConnectSetting",
+                                 "TDsMsgVirStubConnect",      "TDsMsgVirStubAcceptConnect"};
     for (int iID = 492; iID <= 501; ++iID)
     {
         SCOPED_TRACE(iID);
@@ -152,7 +153,9 @@ TEST(CoreMsgTest, VirtualStubConnectMessagesCarryAPlainAddress)
     auto back = RoundTrip(connect, &sBits);
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(back->m_VirAddr == connect.m_VirAddr);
-    EXPECT_EQ(sBits, kKey(500) + Fields({{1, 1}, {1, 1}, {231, 8}, {1, 1}, {18, 32}, {31, 32}, {1, 1}, {5, 16}, {2, 16}}));
+    EXPECT_EQ(sBits,
+              kKey(500) +
+                  Fields({{1, 1}, {1, 1}, {231, 8}, {1, 1}, {18, 32}, {31, 32}, {1, 1}, {5, 16}, {2, 16}}));
 
     TDsMsgVirStubAcceptConnect accept;
     accept.m_VirAddr = TDsVirAddress(40, 9);

@@ -51,13 +51,13 @@ TEST(CpuIdInfo, TypeCodesByVendorFamilyAndModel)
     {
         uint32_t uVendor, uFamily, uModelFrom, uModelTo, uType;
     } cases[] = {
-        {1, 4, 0, 15, 1},  {1, 5, 0, 3, 2},   {1, 5, 4, 7, 3},   {1, 5, 8, 8, 4},   {1, 5, 9, 15, 5},
-        {1, 6, 0, 15, 6},  {2, 4, 0, 1, 7},   {2, 4, 2, 2, 8},   {2, 4, 3, 3, 9},   {2, 4, 4, 4, 10},
-        {2, 4, 5, 5, 11},  {2, 4, 6, 6, 0},   {2, 4, 7, 7, 12},  {2, 4, 8, 8, 13},  {2, 4, 9, 15, 0},
-        {2, 5, 0, 0, 0},   {2, 5, 1, 3, 14},  {2, 5, 4, 4, 15},  {2, 5, 5, 15, 0},  {2, 6, 0, 0, 0},
-        {2, 6, 1, 1, 16},  {2, 6, 2, 2, 0},   {2, 6, 3, 3, 17},  {2, 6, 4, 4, 0},   {2, 6, 5, 5, 17},
-        {2, 6, 6, 6, 18},  {2, 6, 7, 7, 19},  {2, 6, 8, 15, 0},  {2, 15, 0, 15, 0}, {1, 15, 0, 15, 0},
-        {3, 5, 0, 15, 0},  {0, 6, 7, 7, 0},
+        {1, 4, 0, 15, 1}, {1, 5, 0, 3, 2},  {1, 5, 4, 7, 3},  {1, 5, 8, 8, 4},   {1, 5, 9, 15, 5},
+        {1, 6, 0, 15, 6}, {2, 4, 0, 1, 7},  {2, 4, 2, 2, 8},  {2, 4, 3, 3, 9},   {2, 4, 4, 4, 10},
+        {2, 4, 5, 5, 11}, {2, 4, 6, 6, 0},  {2, 4, 7, 7, 12}, {2, 4, 8, 8, 13},  {2, 4, 9, 15, 0},
+        {2, 5, 0, 0, 0},  {2, 5, 1, 3, 14}, {2, 5, 4, 4, 15}, {2, 5, 5, 15, 0},  {2, 6, 0, 0, 0},
+        {2, 6, 1, 1, 16}, {2, 6, 2, 2, 0},  {2, 6, 3, 3, 17}, {2, 6, 4, 4, 0},   {2, 6, 5, 5, 17},
+        {2, 6, 6, 6, 18}, {2, 6, 7, 7, 19}, {2, 6, 8, 15, 0}, {2, 15, 0, 15, 0}, {1, 15, 0, 15, 0},
+        {3, 5, 0, 15, 0}, {0, 6, 7, 7, 0},
     };
     for (const Case& c : cases)
         for (uint32_t uModel = c.uModelFrom; uModel <= c.uModelTo; ++uModel)
@@ -108,7 +108,8 @@ TEST(CpuIdInfo, AmdDescriptors)
     EXPECT_EQ(k.GetValue(0), 1u);
     EXPECT_EQ(k.GetValue(1), 6u);
     // Level-1 EBX, EAX, ECX, EDX bytes from the highest.
-    const uint32_t auExpected[] = {0x55, 0x66, 0x77, 0x88, 0x11, 0x22, 0x33, 0x44, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF, 0x00};
+    const uint32_t auExpected[] = {0x55, 0x66, 0x77, 0x88, 0x11, 0x22, 0x33, 0x44,
+                                   0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF, 0x00};
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(k.GetValue(30 + i), auExpected[i]) << 30 + i;
     EXPECT_EQ(k.GetValue(46), 0x0200u);
@@ -168,8 +169,9 @@ TEST(CpuIdInfo, TextDividesTheRateBy2To20)
     fake::FakeMachine m;
     SetProcessor(m, "GenuineIntel", 6, 7);
     CpuIdInfo k;
-    EXPECT_STREQ(k.GetText(2000000000).GetBuffer(),
-                 "CPU Vendor: GenuineIntel\r\nCPU type: Test Processor Model 7 @ 2.00GHz                 1907MHz");
+    EXPECT_STREQ(
+        k.GetText(2000000000).GetBuffer(),
+        "CPU Vendor: GenuineIntel\r\nCPU type: Test Processor Model 7 @ 2.00GHz                 1907MHz");
     char acText[128];
     const int iLength = k.FormatText(1048575, acText, sizeof(acText));
     EXPECT_EQ(iLength, static_cast<int>(std::strlen(acText)));

@@ -134,12 +134,14 @@ TEST(CpuInfo, BusyProcessorStaysWithinZeroToHundred)
     ASSERT_GT(k.GetCount(), 0);
     const int iProcessor = k.GetProcessors()[0];
     std::atomic<bool> bStop{false};
-    std::thread kBusy([&] {
-        plat::PinThread(pthread_self(), iProcessor);
-        while (!bStop.load(std::memory_order_relaxed))
+    std::thread kBusy(
+        [&]
         {
-        }
-    });
+            plat::PinThread(pthread_self(), iProcessor);
+            while (!bStop.load(std::memory_order_relaxed))
+            {
+            }
+        });
     ASSERT_TRUE(k.UpdateLoad());
     // Until the kernel has counted a few ticks on that processor.
     std::vector<plat::CpuTimes> kStart, kNow;

@@ -57,7 +57,11 @@ protected:
         // AddressSanitizer keeps its own hands off the faults of the children.
         std::string sAsan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
         if (sAsan.find("handle_segv=0") == std::string::npos)
-            ::setenv("ASAN_OPTIONS", (sAsan.empty() ? "" : sAsan + ":").append("handle_segv=0:handle_sigbus=0:handle_sigfpe=0").c_str(), 1);
+            ::setenv("ASAN_OPTIONS",
+                     (sAsan.empty() ? "" : sAsan + ":")
+                         .append("handle_segv=0:handle_sigbus=0:handle_sigfpe=0")
+                         .c_str(),
+                     1);
         if (const char* pcZone = std::getenv("TZ"))
             m_sZone = pcZone, m_bZone = true;
         ::setenv("TZ", "UTC", 1);
@@ -92,7 +96,8 @@ protected:
             while (struct dirent* e = ::readdir(d))
             {
                 std::string s = e->d_name;
-                if (s.size() > sExtension.size() && s.compare(s.size() - sExtension.size(), sExtension.size(), sExtension) == 0)
+                if (s.size() > sExtension.size() &&
+                    s.compare(s.size() - sExtension.size(), sExtension.size(), sExtension) == 0)
                     names.push_back(s);
             }
             ::closedir(d);
@@ -170,10 +175,18 @@ struct Body
         }
         return *this;
     }
-    Body& Head() { return Item(_TUtBugReport::GetBuildDate()).Item(_TUtBugReport::GetVersion()).Item("OS: test\r\n").Raw(80).Raw(716); }
+    Body& Head()
+    {
+        return Item(_TUtBugReport::GetBuildDate())
+            .Item(_TUtBugReport::GetVersion())
+            .Item("OS: test\r\n")
+            .Raw(80)
+            .Raw(716);
+    }
     void WriteTo(const std::string& sPath) const
     {
-        TUtFile f(TUtString(sPath.c_str()), TUtFile::MODE_BINARY | TUtFile::MODE_WRITE | TUtFile::MODE_COMPRESS);
+        TUtFile f(TUtString(sPath.c_str()),
+                  TUtFile::MODE_BINARY | TUtFile::MODE_WRITE | TUtFile::MODE_COMPRESS);
         f.Write(s.data(), static_cast<uint32_t>(s.size()));
     }
 };
@@ -181,9 +194,10 @@ struct Body
 
 TEST(CrashReportSettings, DefaultsAndCuts)
 {
-    EXPECT_STREQ(_TUtBugReport::GetMessage(),
-                 "The below data has been saved to file - '%s', \r\nplease send this file to the support team, "
-                 "Thank you!");
+    EXPECT_STREQ(
+        _TUtBugReport::GetMessage(),
+        "The below data has been saved to file - '%s', \r\nplease send this file to the support team, "
+        "Thank you!");
     EXPECT_STREQ(_TUtBugReport::GetFilePrefix(), "bug_report");
     EXPECT_STREQ(_TUtBugReport::GetLogName(), "");
     EXPECT_EQ(std::strlen(_TUtBugReport::GetBuildDate()), 11u);
@@ -197,8 +211,9 @@ TEST(CrashReportSettings, DefaultsAndCuts)
     EXPECT_STREQ(_TUtBugReport::SetLogName(nullptr), "");
     EXPECT_EQ(_TUtBugReport::SetExtraInfoCallback(&AppendExtra), &AppendExtra);
     EXPECT_EQ(_TUtBugReport::SetExtraInfoCallback(nullptr), nullptr);
-    _TUtBugReport::SetMessage("The below data has been saved to file - '%s', \r\nplease send this file to the "
-                              "support team, Thank you!");
+    _TUtBugReport::SetMessage(
+        "The below data has been saved to file - '%s', \r\nplease send this file to the "
+        "support team, Thank you!");
     _TUtBugReport::SetVersion("??.??.??");
 }
 
@@ -208,21 +223,23 @@ TEST(CrashReportText, BuildReportInItsOrder)
     _TUtBugReport::SetVersion("1.0.2.7");
     const std::string sDashes(59, '-');
     TUtString sOut("before|");
-    _TUtBugReport::BuildReport("Illegal memory write at address 0x0", "Crash()", "a.cpp", "12", "    main\r\n",
-                               "last line", sOut, true, true, false);
+    _TUtBugReport::BuildReport("Illegal memory write at address 0x0", "Crash()", "a.cpp", "12",
+                               "    main\r\n", "last line", sOut, true, true, false);
     const std::string sExpected = std::string("before|\r\nSaved to '%s'.\r\n\r\n\r\n") + sDashes + "\r\n" +
                                   "Illegal memory write at address 0x0\r\n\r\n" + "Symbol: Crash()\r\n" +
-                                  "File: a.cpp\r\n" + "Line: 12\r\n" + "\r\n" + "Call Stacks:\r\n    main\r\n\r\n" +
-                                  "Build Date: " + _TUtBugReport::GetBuildDate() + ", Ver: 1.0.2.7\r\n" + sDashes +
-                                  "\r\n" + "Lastest Log Info:\r\nlast line\r\n" + sDashes;
+                                  "File: a.cpp\r\n" + "Line: 12\r\n" + "\r\n" +
+                                  "Call Stacks:\r\n    main\r\n\r\n" +
+                                  "Build Date: " + _TUtBugReport::GetBuildDate() + ", Ver: 1.0.2.7\r\n" +
+                                  sDashes + "\r\n" + "Lastest Log Info:\r\nlast line\r\n" + sDashes;
     EXPECT_EQ(std::string(sOut.GetBuffer()), sExpected);
 
     // Null and empty parts are left out.
     TUtString sBare;
     _TUtBugReport::BuildReport(nullptr, "", nullptr, nullptr, "", "", sBare, false, false, false);
     EXPECT_EQ(std::string(sBare.GetBuffer()), sDashes + "\r\n\r\n" + sDashes + "\r\n" + sDashes);
-    _TUtBugReport::SetMessage("The below data has been saved to file - '%s', \r\nplease send this file to the "
-                              "support team, Thank you!");
+    _TUtBugReport::SetMessage(
+        "The below data has been saved to file - '%s', \r\nplease send this file to the "
+        "support team, Thank you!");
 }
 
 TEST_F(CrashReport, SaveAndLoadGiveBackStackSystemAndLogTail)
@@ -252,7 +269,8 @@ TEST_F(CrashReport, SaveAndLoadGiveBackStackSystemAndLogTail)
                  "Assertion failed, exp: \"x\" in .\\Utility\\TUtAssert at line 18\n");
     const std::string sSystem = kLoaded.GetSystemInfo().GetBuffer();
     EXPECT_EQ(sSystem.compare(0, 10, "OS: Linux "), 0) << sSystem;
-    for (const char* pc : {"\r\nCPU Vendor: ", "\r\nCPU type: ", "MHz\r\nRAM: ", " MB\r\nDisk Path: ", "\r\n\r\nExtra: 42\r\n"})
+    for (const char* pc : {"\r\nCPU Vendor: ", "\r\nCPU type: ", "MHz\r\nRAM: ", " MB\r\nDisk Path: ",
+                           "\r\n\r\nExtra: 42\r\n"})
         EXPECT_NE(sSystem.find(pc), std::string::npos) << pc << " in " << sSystem;
     EXPECT_NE(sSystem.find(std::string("Disk Path: ") + m_sDir + "\n\rDisk Size: "), std::string::npos);
 
@@ -312,14 +330,15 @@ TEST_F(CrashReport, LogTailOfEveryLength)
         if (c.pcLog)
             Put(std::string("game") + c.pcLog + ".log", std::string(c.uLength, 'z'));
         _TUtBugReport kSaved;
-        ASSERT_TRUE(kSaved.Save(TUtString("tail"), TUtString(c.pcLog ? (std::string("game") + c.pcLog).c_str() : "none"),
-                                &k, TUtString()));
+        ASSERT_TRUE(kSaved.Save(TUtString("tail"),
+                                TUtString(c.pcLog ? (std::string("game") + c.pcLog).c_str() : "none"), &k,
+                                TUtString()));
         _TUtBugReport kLoaded;
         ASSERT_TRUE(kLoaded.Load(kSaved.GetFilePath().GetBuffer()));
         EXPECT_EQ(static_cast<size_t>(kLoaded.GetLogTail().GetLength()), c.uTail);
         TUtString sReport;
-        _TUtBugReport::BuildReport("t", nullptr, nullptr, nullptr, nullptr, kLoaded.GetLogTail().GetBuffer(), sReport,
-                                   false, false, false);
+        _TUtBugReport::BuildReport("t", nullptr, nullptr, nullptr, nullptr, kLoaded.GetLogTail().GetBuffer(),
+                                   sReport, false, false, false);
         EXPECT_EQ(sReport.Find("Lastest Log Info:") >= 0, c.uTail > 0);
     }
 }
@@ -334,11 +353,15 @@ TEST_F(CrashReport, LoadRefusesDamagedFiles)
         std::string sBody;
         const char* pcDamage;
     } cases[] = {
-        {"huge_string.er", Body().Item(_TUtBugReport::GetBuildDate()).Item("v").s + std::string("\xff\xff\xff\x7f", 4), "system information"},
+        {"huge_string.er",
+         Body().Item(_TUtBugReport::GetBuildDate()).Item("v").s + std::string("\xff\xff\xff\x7f", 4),
+         "system information"},
         {"long_date.er", Body().Item(std::string(65, 'd')).s, "build date"},
-        {"short_record.er", Body().Item(_TUtBugReport::GetBuildDate()).Item("v").Item("OS").Raw(100).s, "fault record"},
+        {"short_record.er", Body().Item(_TUtBugReport::GetBuildDate()).Item("v").Item("OS").Raw(100).s,
+         "fault record"},
         {"bad_mark.er", Body().Head().Frames(2).Frames(1, 2).s, "frames"},
-        {"cut_frame.er", Body().Head().Frames(2).s.substr(0, Body().Head().Frames(2).s.size() - 50), "frames"},
+        {"cut_frame.er", Body().Head().Frames(2).s.substr(0, Body().Head().Frames(2).s.size() - 50),
+         "frames"},
         {"no_end.er", Body().Head().Frames(3).s, "frames"},
         {"long_tail.er", Body().Head().Raw(1).Item("").Item(std::string(513, 't')).s, "log tail"},
         {"cut_tail.er", Body().Head().Raw(1).Item("").s + "\x05", "log tail"},
@@ -360,7 +383,8 @@ TEST_F(CrashReport, LoadRefusesDamagedFiles)
     Displays.clear();
     _TUtBugReport k;
     EXPECT_FALSE(k.Load(P("missing.er").c_str()));
-    EXPECT_EQ(Displays.back(), "2|_TUtBugReport::Load error !|can't open the callstack file - " + P("missing.er"));
+    EXPECT_EQ(Displays.back(),
+              "2|_TUtBugReport::Load error !|can't open the callstack file - " + P("missing.er"));
 }
 
 TEST_F(CrashReport, LoadKeepsAHundredFramesAndReadsOn)
@@ -394,21 +418,25 @@ TEST_F(CrashReport, OtherBuildsAndVersionsLoadWithAMessage)
         {sDate, "1.0.2.7", {}},
         // Compared as text: the month's name decides.
         {"Aaa 99 9999", "1.0.2.7", {"build date", "older", "Aaa 99 9999/" + sDate}},
-        {"zzz 00 0000", "1.0.2.6", {"build date", "newer", "zzz 00 0000/" + sDate, "version", "older", "1.0.2.6/1.0.2.7"}},
+        {"zzz 00 0000",
+         "1.0.2.6",
+         {"build date", "newer", "zzz 00 0000/" + sDate, "version", "older", "1.0.2.6/1.0.2.7"}},
         {sDate, "1.0.10.0", {"version", "older", "1.0.10.0/1.0.2.7"}},
         {sDate, "2", {"version", "newer", "2/1.0.2.7"}},
     };
     for (const Case& c : cases)
     {
-        Body{Body().Item(c.sDate).Item(c.sVersion).Item("OS: x\r\n").Raw(80).Raw(716).Raw(1).Item("").s}.WriteTo(P("v.er"));
+        Body{Body().Item(c.sDate).Item(c.sVersion).Item("OS: x\r\n").Raw(80).Raw(716).Raw(1).Item("").s}
+            .WriteTo(P("v.er"));
         Displays.clear();
         _TUtBugReport k;
         EXPECT_TRUE(k.Load(P("v.er").c_str()));
         ASSERT_EQ(Displays.size() * 3, c.kMessages.size()) << c.sDate << " " << c.sVersion;
         for (size_t i = 0; i < Displays.size(); ++i)
             EXPECT_EQ(Displays[i], "2|_TUtBugReport::Load error !|the " + c.kMessages[3 * i] +
-                                       " of this callstack file - " + P("v.er") + " is " + c.kMessages[3 * i + 1] +
-                                       " then EXE file(" + c.kMessages[3 * i + 2] + ")");
+                                       " of this callstack file - " + P("v.er") + " is " +
+                                       c.kMessages[3 * i + 1] + " then EXE file(" + c.kMessages[3 * i + 2] +
+                                       ")");
         EXPECT_EQ(k.GetLogTail().GetLength(), 0);
     }
 }
@@ -471,7 +499,8 @@ TEST_F(CrashReport, ReadFaultStackOverflowAndDumpSwitch)
         testing::ExitedWithCode(1), "Illegal memory (write|read) at address 0x7");
     std::vector<std::string> kFiles = Files(".er");
     std::sort(kFiles.begin(), kFiles.end());
-    EXPECT_EQ(kFiles, (std::vector<std::string>{"bug_report_20131017-142530.er", "overflow_20131017-142530.er"}));
+    EXPECT_EQ(kFiles,
+              (std::vector<std::string>{"bug_report_20131017-142530.er", "overflow_20131017-142530.er"}));
     EXPECT_TRUE(Files(".dmp").empty());
 }
 
@@ -483,7 +512,8 @@ TEST_F(CrashReport, FailedAssertionReportsItsLine)
             TUT_ASSERT(m_sDir.empty());
         },
         testing::ExitedWithCode(1),
-        "Assertion Failed!: \r\nThe below data .*\r\n-+\r\nAssertion failed, exp: \"m_sDir\\.empty\\(\\)\" in "
+        "Assertion Failed!: \r\nThe below data .*\r\n-+\r\nAssertion failed, exp: \"m_sDir\\.empty\\(\\)\" "
+        "in "
         "\\.\\\\Utility\\\\TUtAssert at line 18\n\r\n\r\n\r\nCall Stacks:\r\n    .*System Infomation: ");
     ASSERT_EQ(Files(".er").size(), 1u);
     _TUtBugReport k;
@@ -498,7 +528,8 @@ TEST_F(CrashReport, AssertionReportGoesToTheClipboard)
         {
             Install();
             plat::SetClipboardHooks(
-                [](const char* pcText) {
+                [](const char* pcText)
+                {
                     std::fprintf(stderr, "clipboard<%.40s>", pcText);
                     return true;
                 },
@@ -519,7 +550,8 @@ TEST_F(CrashReport, SecondFaultEndsTheProcess)
         testing::ExitedWithCode(1), "");
     // The file was written before the callback ran.
     EXPECT_EQ(Files(".er").size(), 1u);
-    EXPECT_FALSE(Exists("debug_outEr0.log") && Get("debug_outEr0.log").find("Access Violation") != std::string::npos);
+    EXPECT_FALSE(Exists("debug_outEr0.log") &&
+                 Get("debug_outEr0.log").find("Access Violation") != std::string::npos);
 }
 
 TEST_F(CrashReport, ClosingMessageTakesPathAndBreaksAndIsCut)
@@ -530,7 +562,8 @@ TEST_F(CrashReport, ClosingMessageTakesPathAndBreaksAndIsCut)
             _TUtBugReport::SetMessage("Saved:\\n[%s]\\rend");
             WriteTo(0x10);
         },
-        testing::ExitedWithCode(1), "Access Violation: \r\nSaved:\n\\[/.*/bug_report_20131017-142530\\.er\\]\rend\r\n");
+        testing::ExitedWithCode(1),
+        "Access Violation: \r\nSaved:\n\\[/.*/bug_report_20131017-142530\\.er\\]\rend\r\n");
 
     // A deep current folder: the message is cut to its buffer.
     std::string sDeep = m_sDir;

@@ -61,8 +61,8 @@ TEST_F(UtCryptFile, TypedValuesAreEncipheredFieldByField)
         TUtCryptFile file("Qm7Pz!", P("typed").c_str(), kWrite | TUtFile::MODE_BINARY);
         file << TUtString("label") << TUtString(" = ") << 42;
     }
-    const std::string sPlain = std::string("\x05\0\0\0label", 9) + std::string("\x03\0\0\0 = ", 7) +
-                               std::string("\x2A\0\0\0", 4);
+    const std::string sPlain =
+        std::string("\x05\0\0\0label", 9) + std::string("\x03\0\0\0 = ", 7) + std::string("\x2A\0\0\0", 4);
     EXPECT_EQ(Get(P("typed")), Xor(sPlain, "Qm7Pz!"));
 
     TUtCryptFile in("Qm7Pz!", P("typed").c_str(), kRead);
@@ -120,7 +120,7 @@ TEST_F(UtCryptFile, KeysAndBuffersAreChecked)
     EXPECT_FALSE(file.Encrypt(out, ac, 0));
     EXPECT_TRUE(file.Encrypt(out, ac, 3)); // key position now 1
     EXPECT_FALSE(file.SetKey(""));
-    EXPECT_TRUE(file.SetKey("xyz"));      // the position is kept
+    EXPECT_TRUE(file.SetKey("xyz")); // the position is kept
     EXPECT_TRUE(file.Decrypt(out, ac, 1));
     EXPECT_EQ(out[0], 1 ^ 'y');
 

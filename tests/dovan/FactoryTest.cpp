@@ -124,7 +124,8 @@ TEST(FactoryDeathTest, OutOfBoundsAndTakenKeysAreProgrammingErrors)
             AppFactory app;
             app.RegisterFactoryEntry(new TUtSerialFactEntryT<IdMsg<5, 0>>());
         },
-        testing::ExitedWithCode(1), "The ID you registering\\(0\\) is smaller than MinRegistryID\\(1\\)(.|\n)*exp: \"0\"");
+        testing::ExitedWithCode(1),
+        "The ID you registering\\(0\\) is smaller than MinRegistryID\\(1\\)(.|\n)*exp: \"0\"");
     EXPECT_EXIT(
         {
             TUtSetReportHook(nullptr);
@@ -288,7 +289,8 @@ TEST(FactoryTest, FieldsRunningPastTheStreamAreRefused)
         EXPECT_TRUE(bError);
         EXPECT_EQ(cut.GetErrorState(false), 0);
         EXPECT_LE(cut.GetPos(), 40);
-        EXPECT_TRUE(rec.Has("TDsSerializableFactory::Construct()", "Constructs msg-TDsMsgNetErrorMsg#496 fail!(stream issue)",
+        EXPECT_TRUE(rec.Has("TDsSerializableFactory::Construct()",
+                            "Constructs msg-TDsMsgNetErrorMsg#496 fail!(stream issue)",
                             TUT_REPORT_KIND_WARNING, TUT_REPORT_MODE_LOG))
             << rec.Dump();
     }
@@ -341,7 +343,8 @@ TEST(FactoryTest, DumpTexts)
     {
         MsgReportRecorder rec;
         ping.Dump();
-        EXPECT_TRUE(rec.Has("Dump Info:", "{ Obj:TDsMsgPingMsg(#0x1ef),[ <no-desc> ], cmdline: NULL} ")) << rec.Dump();
+        EXPECT_TRUE(rec.Has("Dump Info:", "{ Obj:TDsMsgPingMsg(#0x1ef),[ <no-desc> ], cmdline: NULL} "))
+            << rec.Dump();
     }
     TDsSystemMsgFactory core;
     std::deque<TUtString> lines;
@@ -358,5 +361,6 @@ TEST(FactoryDeathTest, CommandWordConstructionTakesNoNewFlag)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     TDsSerializableFactory f;
     TUtMemoryStream s(8);
-    EXPECT_EXIT(f.ConstructFromCmdLine(s, true), testing::ExitedWithCode(1), "exp: \"bAllocObjWithNew == false\"");
+    EXPECT_EXIT(f.ConstructFromCmdLine(s, true), testing::ExitedWithCode(1),
+                "exp: \"bAllocObjWithNew == false\"");
 }

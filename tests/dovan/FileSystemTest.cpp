@@ -119,7 +119,8 @@ TEST_F(UtFileSystem, ReadOnlyFoldersShowOnlyTheFinalFailure)
     {
         Console console;
         EXPECT_FALSE(TUtCopyFile(P("src.txt").c_str(), P("ro/g.txt").c_str(), true));
-        EXPECT_EQ(console.Text(), "TUtCopyFile::Unable to copy file " + P("src.txt") + " to " + P("ro/g.txt") + "\n");
+        EXPECT_EQ(console.Text(),
+                  "TUtCopyFile::Unable to copy file " + P("src.txt") + " to " + P("ro/g.txt") + "\n");
     }
     EXPECT_EQ(Get(P("ro/f.txt")), "x");
 }
@@ -151,7 +152,8 @@ TEST_F(UtFileSystem, DeleteDirOfAFolderThatStaysIsItsOwnResult)
     // only when asked.
     Console console;
     EXPECT_FALSE(TUtFileEx::DeleteDir(P("a").c_str(), false, true, false, false));
-    EXPECT_EQ(console.Text(), "TUtFileEx::_DeleteDir:: Error, error code: 39 error msg: Directory not empty\n");
+    EXPECT_EQ(console.Text(),
+              "TUtFileEx::_DeleteDir:: Error, error code: 39 error msg: Directory not empty\n");
     EXPECT_TRUE(TUtFileEx::DeleteDir(P("a").c_str(), false, false, true, true));
     EXPECT_EQ(Get(P("a_del/f.txt")), "x");
 }
@@ -208,7 +210,8 @@ TEST_F(UtFileSystem, CopyNeverCostsTheDestination)
     {
         Console console;
         EXPECT_FALSE(TUtCopyFile(P("missing").c_str(), P("dst").c_str(), true));
-        EXPECT_EQ(console.Text(), "TUtCopyFile::Unable to copy file " + P("missing") + " to " + P("dst") + "\n");
+        EXPECT_EQ(console.Text(),
+                  "TUtCopyFile::Unable to copy file " + P("missing") + " to " + P("dst") + "\n");
     }
     EXPECT_EQ(Get(P("dst")), "precious");
     EXPECT_FALSE(Exists(P("dst_ren")));

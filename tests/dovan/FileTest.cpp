@@ -43,8 +43,8 @@ std::string Block(const std::string& plain)
 {
     uLongf n = compressBound(plain.size());
     std::string packed(n, '\0');
-    compress2(reinterpret_cast<Bytef*>(&packed[0]), &n, reinterpret_cast<const Bytef*>(plain.data()), plain.size(),
-              -1);
+    compress2(reinterpret_cast<Bytef*>(&packed[0]), &n, reinterpret_cast<const Bytef*>(plain.data()),
+              plain.size(), -1);
     packed.resize(n);
     return U32(static_cast<uint32_t>(n)) + packed + U32(static_cast<uint32_t>(plain.size()));
 }
@@ -136,7 +136,8 @@ TEST_F(UtFile, CompressedBlockFraming)
     // The body is checked by inflating it, not by its deflate bytes.
     char acPlain[16];
     uLongf n = sizeof(acPlain);
-    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(acPlain), &n, reinterpret_cast<const Bytef*>(s.data() + 4), packed),
+    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(acPlain), &n, reinterpret_cast<const Bytef*>(s.data() + 4),
+                         packed),
               Z_OK);
     EXPECT_EQ(std::string(acPlain, n), "abc");
 
@@ -222,7 +223,8 @@ TEST_F(UtFile, LargeBodiesRoundTrip)
     {
         TUtFile file(P("big.bin").c_str(), kZipWrite, 1);
         for (size_t i = 0; i < sPlain.size(); i += 1000)
-            ASSERT_EQ(file.Write(sPlain.data() + i, static_cast<uint32_t>(std::min<size_t>(1000, sPlain.size() - i))),
+            ASSERT_EQ(file.Write(sPlain.data() + i,
+                                 static_cast<uint32_t>(std::min<size_t>(1000, sPlain.size() - i))),
                       std::min<size_t>(1000, sPlain.size() - i));
     }
     TUtFile in(P("big.bin").c_str(), kZipRead);
@@ -251,7 +253,8 @@ TEST_F(UtFile, BodyErrorsAreReportedAndLeaveTheFileClosed)
         {"zero packed", U32(0) + U32(0), kZipRead, "read src. buffer fail !"},
         {"plain too big", sGood.substr(0, sGood.size() - 4) + U32(0xFFFFFFFF), kZipRead,
          "data too huge!! perhaps the data is wrong !!"},
-        {"plain larger", sGood.substr(0, sGood.size() - 4) + U32(6), kZipRead, "Uncompress Data inconsistant !!"},
+        {"plain larger", sGood.substr(0, sGood.size() - 4) + U32(6), kZipRead,
+         "Uncompress Data inconsistant !!"},
         {"plain smaller", sGood.substr(0, sGood.size() - 4) + U32(4), kZipRead, "Uncompress Data fail !"},
         {"damaged", sFlipped, kZipRead, "Uncompress Data fail !"},
         {"text", sGood, TUtFile::MODE_READ | TUtFile::MODE_COMPRESS, "Compress mode must with binary mode !"},
@@ -324,12 +327,13 @@ TEST_F(UtFile, BinaryValuesAreFixedWidthLittleEndian)
 {
     {
         TUtFile file(P("v.bin").c_str(), kBinWrite);
-        file << 'A' << static_cast<unsigned char>(0xFE) << true << -2 << 0xDEADBEEFu << -5L << 0x1122334455667788UL
-             << 1.0f << "hi" << TUtString() << std::string("std") << static_cast<const char*>(nullptr);
+        file << 'A' << static_cast<unsigned char>(0xFE) << true << -2 << 0xDEADBEEFu << -5L
+             << 0x1122334455667788UL << 1.0f << "hi" << TUtString() << std::string("std")
+             << static_cast<const char*>(nullptr);
     }
     EXPECT_EQ(Get(P("v.bin")), Bytes({'A', 0xFE, 1}) + U32(0xFFFFFFFE) + U32(0xDEADBEEF) + U32(0xFFFFFFFB) +
-                                   U32(0x55667788) + Bytes({0, 0, 0x80, 0x3F}) + U32(2) + "hi" + U32(0) + U32(3) +
-                                   "std" + U32(0));
+                                   U32(0x55667788) + Bytes({0, 0, 0x80, 0x3F}) + U32(2) + "hi" + U32(0) +
+                                   U32(3) + "std" + U32(0));
 
     TUtFile in(P("v.bin").c_str(), kBinRead);
     char c = 0;
@@ -388,8 +392,8 @@ TEST_F(UtFile, BinaryStringsShortLongAndHostile)
         EXPECT_STREQ(s.GetBuffer(), "") << uLength;
         ASSERT_EQ(reports.Count(), 1u);
         EXPECT_EQ(reports.All()[0].sTitle, "TUtFile::operator>>() error !");
-        EXPECT_EQ(reports.All()[0].sText,
-                  "string length " + std::to_string(uLength) + " exceeds the 8 bytes left in " + P("bad.bin"));
+        EXPECT_EQ(reports.All()[0].sText, "string length " + std::to_string(uLength) +
+                                              " exceeds the 8 bytes left in " + P("bad.bin"));
     }
     // The same inside a compressed body.
     Put(P("bad.zip"), Block(U32(0xFFFFFFFF) + "abc"));

@@ -187,7 +187,8 @@ TEST_F(LinkFramingTest, AddressesAndTypedFieldsFollowTheFramingBitForBit)
         LinkIntMsg msg(iValue);
         msg.SetVirAddress(a);
         ASSERT_TRUE(m_pSender->SendMsg(&msg, true));
-        expected.Add(a, Field((LINKTEST_SYSTEM << 9) | ID_OF_LinkIntMsg, 16) + TypedField(uint64_t(iValue), 16));
+        expected.Add(a,
+                     Field((LINKTEST_SYSTEM << 9) | ID_OF_LinkIntMsg, 16) + TypedField(uint64_t(iValue), 16));
         ++iValue;
     }
     ASSERT_TRUE(m_pSender->Flush());
@@ -329,7 +330,8 @@ TEST_F(LinkFramingTest, AWriteErrorDropsOnlyThatMessage)
     ASSERT_TRUE(m_pSender->SendMsg(&kept, true));
     LinkNarrowMsg wide(300);
     EXPECT_FALSE(m_pSender->SendMsg(&wide, true));
-    EXPECT_TRUE(m_reports.Has("TDsTransportLayerLink::_SendMsg() error !", "Msg: LinkNarrowMsg write error", 1, 1))
+    EXPECT_TRUE(
+        m_reports.Has("TDsTransportLayerLink::_SendMsg() error !", "Msg: LinkNarrowMsg write error", 1, 1))
         << m_reports.Dump();
     LinkNarrowMsg narrow(200);
     ASSERT_TRUE(m_pSender->SendMsg(&narrow, true));
@@ -338,7 +340,8 @@ TEST_F(LinkFramingTest, AWriteErrorDropsOnlyThatMessage)
 
     ExpectedPayload expected;
     expected.Add(TDsVirAddress(), Field((LINKTEST_SYSTEM << 9) | ID_OF_LinkIntMsg, 16) + TypedField(7, 16));
-    expected.Add(TDsVirAddress(), Field((LINKTEST_SYSTEM << 9) | ID_OF_LinkNarrowMsg, 16) + TypedField(200, 8));
+    expected.Add(TDsVirAddress(),
+                 Field((LINKTEST_SYSTEM << 9) | ID_OF_LinkNarrowMsg, 16) + TypedField(200, 8));
     EXPECT_EQ(expected.Bits(), PayloadBits(m_pOut->m_sent[0].Payload()));
 }
 
@@ -407,7 +410,8 @@ TEST_F(LinkFramingTest, AnUnknownKeyAndUnreadFieldsAreSkippedAndTheNextMessageDe
     bool bError = false;
     EXPECT_FALSE(Next(bError));
     EXPECT_TRUE(bError);
-    EXPECT_TRUE(m_reports.Has("TDsSerializableFactory::Construct() error !", "factory entry: 0x607 not found", 1));
+    EXPECT_TRUE(
+        m_reports.Has("TDsSerializableFactory::Construct() error !", "factory entry: 0x607 not found", 1));
     EXPECT_TRUE(m_reports.Has("TDsMsg::UnSerialize() error !", "Msg of system Type:3, MsgID:7 not found", 1));
     std::unique_ptr<TDsMsg> pUnread = Next(bError);
     ASSERT_TRUE(pUnread);
@@ -458,8 +462,8 @@ TEST_F(LinkFramingTest, ARouteMessageWithoutFactoryEntryIsSkipped)
 
     bool bError = false;
     EXPECT_FALSE(m_pReceiver->RecvMsg(true, bError));
-    EXPECT_TRUE(m_reports.Has("TDsTransportLayerLink::RecvMsg() error !", "Msg of system Type:0, MsgID:497 not found",
-                              1, 0));
+    EXPECT_TRUE(m_reports.Has("TDsTransportLayerLink::RecvMsg() error !",
+                              "Msg of system Type:0, MsgID:497 not found", 1, 0));
     std::unique_ptr<TDsMsg> p(m_pReceiver->RecvMsg(true, bError));
     ASSERT_TRUE(p);
     EXPECT_EQ(12, static_cast<LinkIntMsg*>(p.get())->m_iValue);
@@ -575,19 +579,28 @@ std::vector<BadPacket> BadPackets()
     cases.push_back({"end far beyond the payload",
                      PayloadWriter().Bits(1, 9).Bits(0x7ffff, 19).Bits(0, 4).Bits(iKey, 16).Bytes(),
                      "end offset beyond the payload", 0});
-    cases.push_back({"end before the header", PayloadWriter().Bits(1, 9).Bits(10, 19).Bits(0, 4).Bits(iKey, 16).Bytes(),
+    cases.push_back({"end before the header",
+                     PayloadWriter().Bits(1, 9).Bits(10, 19).Bits(0, 4).Bits(iKey, 16).Bytes(),
                      "end offset before the message's own header", 0});
     cases.push_back({"end 0", PayloadWriter().Bits(1, 9).Bits(0, 19).Bits(0, 4).Bits(iKey, 16).Bytes(),
                      "end offset before the message's own header", 0});
-    cases.push_back({"address cut", PayloadWriter().Bits(1, 9).Bits(40, 19).Bits(1, 1).Bits(1, 1).Bits(5, 8).Bytes(),
+    cases.push_back({"address cut",
+                     PayloadWriter().Bits(1, 9).Bits(40, 19).Bits(1, 1).Bits(1, 1).Bits(5, 8).Bytes(),
                      "virtual address outside the payload", 0});
     cases.push_back({"count above the messages",
                      PayloadWriter().Bits(3, 9).Bits(48, 19).Bits(0, 4).Bits(iKey, 16).Bytes(),
                      "end offset outside the payload", 1});
     cases.push_back({"second message before the first ends",
                      PayloadWriter()
-                         .Bits(2, 9).Bits(48, 19).Bits(0, 4).Bits(iKey, 16)
-                         .Bits(30, 19).Bits(0, 5).Bits(iKey, 16).Align().Bytes(),
+                         .Bits(2, 9)
+                         .Bits(48, 19)
+                         .Bits(0, 4)
+                         .Bits(iKey, 16)
+                         .Bits(30, 19)
+                         .Bits(0, 5)
+                         .Bits(iKey, 16)
+                         .Align()
+                         .Bytes(),
                      "end offset before the message's own header", 1});
     return cases;
 }
@@ -625,9 +638,8 @@ TEST_F(LinkFramingTest, BrokenPacketsAreDroppedWithAnErrorAndTheNextPacketIsRead
 TEST_F(LinkFramingTest, AnAddressedMessageEndingInsideItsFillBitsIsNeitherRoutedNorForwarded)
 {
     // A channel address ends at bit 62; the end offset says 62, before the body's byte boundary.
-    auto broken = [] {
-        return PayloadWriter().Bits(1, 9).Bits(62, 19).Bits(0, 1).Bits(1, 1).Bits(2, 16).Bits(3, 16).Bytes();
-    };
+    auto broken = []
+    { return PayloadWriter().Bits(1, 9).Bits(62, 19).Bits(0, 1).Bits(1, 1).Bits(2, 16).Bits(3, 16).Bytes(); };
     TDsTransportLayerLink* pNextHop = m_layer.CreateLink(1);
     FakeLinkImpl* pHopOut = GiveFakeImpl(*pNextHop);
 
@@ -694,7 +706,8 @@ TEST(LinkAddressTest, TheSecondPortCountsOnlyForTwinLinks)
         TDsTransportLayerLink* pLink = layer.CreateLink(c.iProtocol);
         pLink->SetConnectAddr(c.addr);
         pLink->SetAcceptAddr(c.addr);
-        EXPECT_EQ(c.bAssigned, pLink->IsConnectAddrAssigned()) << c.iProtocol << " " << c.addr.ToString().GetBuffer();
+        EXPECT_EQ(c.bAssigned, pLink->IsConnectAddrAssigned())
+            << c.iProtocol << " " << c.addr.ToString().GetBuffer();
         EXPECT_EQ(c.bAssigned, pLink->IsAcceptAddrAssigned());
         EXPECT_TRUE(pLink->GetConnectAddr().Equal(c.addr, true));
         // Without implementation the counters answer 0 and make none.

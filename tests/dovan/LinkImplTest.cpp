@@ -88,7 +88,8 @@ protected:
     // the UDP port (0: the one the acceptor tells).
     static TDsAddress ConnectAddr(int iProtocol, int iPort)
     {
-        return TDsAddress("127.0.0.1", iPort, iProtocol == TDSLINKPROTOCOL_TWIN ? 0 : TDsAddress::UNASSIGNED_PORT);
+        return TDsAddress("127.0.0.1", iPort,
+                          iProtocol == TDSLINKPROTOCOL_TWIN ? 0 : TDsAddress::UNASSIGNED_PORT);
     }
 
     void Step(double dSeconds = 0.0)
@@ -131,7 +132,8 @@ protected:
     // A listener and a connection to it (from a new connector when none is given).
     Pair ConnectedPair(int iProtocol, TDsTransportLayerLinkImpl* pConnector = nullptr)
     {
-        Pair pair{NewListener(iProtocol), pConnector ? pConnector : NewConnector(iProtocol), nullptr, TDsAddress()};
+        Pair pair{NewListener(iProtocol), pConnector ? pConnector : NewConnector(iProtocol), nullptr,
+                  TDsAddress()};
         pair.addr = ConnectAddr(iProtocol, pair.pListener->GetLocalAddress().GetPort());
         pair.pAccepted = ConnectAndAccept(pair.pConnector, pair.pListener, pair.addr);
         return pair;
@@ -169,8 +171,10 @@ INSTANTIATE_TEST_SUITE_P(Protocols, LinkImplBothTest, testing::Values(kTcp, kTwi
 
 TEST(LinkImplConstructTest, TcpAndTwinProtocolsGiveTheirImplementationWithoutSocket)
 {
-    std::unique_ptr<TDsTransportLayerLinkImpl> pTcp(TDsTransportLayerLinkImpl::Construct(TDSLINKPROTOCOL_TCP));
-    std::unique_ptr<TDsTransportLayerLinkImpl> pTwin(TDsTransportLayerLinkImpl::Construct(TDSLINKPROTOCOL_TWIN));
+    std::unique_ptr<TDsTransportLayerLinkImpl> pTcp(
+        TDsTransportLayerLinkImpl::Construct(TDSLINKPROTOCOL_TCP));
+    std::unique_ptr<TDsTransportLayerLinkImpl> pTwin(
+        TDsTransportLayerLinkImpl::Construct(TDSLINKPROTOCOL_TWIN));
     ASSERT_NE(dynamic_cast<TDsTransportLayerLinkTCPImpl*>(pTcp.get()), nullptr);
     ASSERT_NE(dynamic_cast<TDsTransportLayerLinkTwinImpl*>(pTwin.get()), nullptr);
     EXPECT_EQ(SocketOf(pTcp.get()), nullptr);
@@ -199,8 +203,8 @@ TEST(LinkImplDeathTest, UdpAndUnknownProtocolsAreLoggedThenAsserted)
                 TDsTransportLayerLinkImpl::Construct(c.iProtocol);
             },
             testing::ExitedWithCode(1),
-            std::string("Assertion Info\\. \"Fatal, TDsTransportLayerLinkImpl::Construct\\(\\), ") + c.pcText +
-                "\"\n(.|\n)*exp: \"0\"");
+            std::string("Assertion Info\\. \"Fatal, TDsTransportLayerLinkImpl::Construct\\(\\), ") +
+                c.pcText + "\"\n(.|\n)*exp: \"0\"");
     }
 }
 
@@ -230,8 +234,8 @@ TEST(LinkImplDeathTest, ListeningOnAnUnassignedAddressIsLoggedThenAsserted)
             },
             testing::ExitedWithCode(1),
             std::string(c.protocol.pcName) +
-                "::BindAndListen\\(\\) error ! Addr is not assigned when call BindAndListen \\(addr:" + c.pcShown +
-                "\\)\n(.|\n)*exp: \"0\"");
+                "::BindAndListen\\(\\) error ! Addr is not assigned when call BindAndListen \\(addr:" +
+                c.pcShown + "\\)\n(.|\n)*exp: \"0\"");
     }
 }
 
@@ -482,7 +486,8 @@ TEST_P(LinkImplBothTest, DestroyingAnImplementationLeavesItsSocketToThePoll)
     TDsTransportLayerLinkImpl* pConnector = pair.pConnector;
     const int iSockets = SocketCount(p.iProtocol);
     EXPECT_TRUE(pConnector->Send(MakePacket(40), PT_GUARANTEED_ORDERED));
-    m_impls.erase(std::find_if(m_impls.begin(), m_impls.end(), [&](const auto& q) { return q.get() == pConnector; }));
+    m_impls.erase(
+        std::find_if(m_impls.begin(), m_impls.end(), [&](const auto& q) { return q.get() == pConnector; }));
     Step();
     EXPECT_EQ(SocketCount(p.iProtocol), iSockets - 1);
 }

@@ -26,7 +26,8 @@ namespace
 // Either side's address: the twin protocol needs the UDP port too (0: any).
 TDsAddress LoopbackAddress(int iProtocol, int iPort)
 {
-    return TDsAddress("127.0.0.1", iPort, iProtocol == TDSLINKPROTOCOL_TWIN ? 0 : TDsAddress::UNASSIGNED_PORT);
+    return TDsAddress("127.0.0.1", iPort,
+                      iProtocol == TDSLINKPROTOCOL_TWIN ? 0 : TDsAddress::UNASSIGNED_PORT);
 }
 
 std::string PeerProgram()
@@ -85,7 +86,8 @@ protected:
         return StepUntil([this] { return (m_pAccepted = m_pAcceptor->Accept()) != nullptr; }, iTries);
     }
     // Receives through the route-aware form until n messages are in.
-    bool Collect(TDsTransportLayerLink* pLink, size_t n, std::vector<std::unique_ptr<TDsMsg>>& out, int iTries = 2000)
+    bool Collect(TDsTransportLayerLink* pLink, size_t n, std::vector<std::unique_ptr<TDsMsg>>& out,
+                 int iTries = 2000)
     {
         return StepUntil(
             [&]
@@ -203,11 +205,11 @@ TEST_P(LinkLoopbackTest, ALinkInAnotherProcessRebuildsAndAnswersEveryMessage)
     const std::string sPeer = PeerProgram();
     ASSERT_EQ(0, ::access(sPeer.c_str(), X_OK)) << sPeer;
     const int kCount = 40;
-    const plat::ProcessId pid = plat::StartProcess(
-        sPeer,
-        {DV_SOURCE_DIR "/data", std::to_string(GetParam()), std::to_string(m_iPort),
-         GetParam() == TDSLINKPROTOCOL_TWIN ? "0" : "65535", std::to_string(kCount)},
-        nullptr);
+    const plat::ProcessId pid =
+        plat::StartProcess(sPeer,
+                           {DV_SOURCE_DIR "/data", std::to_string(GetParam()), std::to_string(m_iPort),
+                            GetParam() == TDSLINKPROTOCOL_TWIN ? "0" : "65535", std::to_string(kCount)},
+                           nullptr);
     ASSERT_NE(0, pid);
 
     // The peer starts, connects and gets its answers; it ends when this side closes.
@@ -256,6 +258,9 @@ TEST_P(LinkLoopbackTest, ALinkInAnotherProcessRebuildsAndAnswersEveryMessage)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Protocols, LinkLoopbackTest, ::testing::Values(TDSLINKPROTOCOL_TCP, TDSLINKPROTOCOL_TWIN),
-                         [](const ::testing::TestParamInfo<int>& info)
-                         { return info.param == TDSLINKPROTOCOL_TCP ? std::string("Tcp") : std::string("Twin"); });
+INSTANTIATE_TEST_SUITE_P(Protocols, LinkLoopbackTest,
+                         ::testing::Values(TDSLINKPROTOCOL_TCP, TDSLINKPROTOCOL_TWIN),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == TDSLINKPROTOCOL_TCP ? std::string("Tcp")
+                                                                      : std::string("Twin");
+                         });

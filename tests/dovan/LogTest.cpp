@@ -38,7 +38,8 @@ bool KindLines(const std::string& sFile, const std::vector<std::string>& lines)
     for (const std::string& sLine : lines)
     {
         int y, mo, d, h, mi, se, n = -1;
-        if (std::sscanf(sFile.c_str() + iPos, "%4d-%2d-%2d %2d:%2d:%2d : %n", &y, &mo, &d, &h, &mi, &se, &n) != 6 ||
+        if (std::sscanf(sFile.c_str() + iPos, "%4d-%2d-%2d %2d:%2d:%2d : %n", &y, &mo, &d, &h, &mi, &se,
+                        &n) != 6 ||
             n < 0 || sFile[iPos + 5] == '0' || sFile.compare(iPos + n, sLine.size(), sLine) != 0)
             return false;
         iPos += n + sLine.size();
@@ -127,7 +128,8 @@ TEST_F(LogTest, NullTitleOrFormatIsReportedInstead)
     log.SetDisplayHandler(&RecordDisplay);
     log.DisplayMsg(0, nullptr, "x");
     log.DisplayMsg(0, TUT_LOG_ERROR, "t", nullptr);
-    const std::string sLine = "TUtLog::DisplayMsg() error ! argument 'title' or 'describe' can't be NULL !!\n";
+    const std::string sLine =
+        "TUtLog::DisplayMsg() error ! argument 'title' or 'describe' can't be NULL !!\n";
     EXPECT_EQ(Get(P("a.log")), sLine + sLine);
     ASSERT_EQ(g_shown.size(), 2u);
     EXPECT_EQ(g_shown[0].iMode, 1);

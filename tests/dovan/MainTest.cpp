@@ -30,8 +30,8 @@ class MainTest : public MainTestBase
 {
 protected:
     // Init over an argument list with the given flags.
-    bool InitWith(TMnMain& rMain, const std::vector<std::string>& vecArgs, bool bLog, bool bConfig, bool bBugReport,
-                  bool bNetwork)
+    bool InitWith(TMnMain& rMain, const std::vector<std::string>& vecArgs, bool bLog, bool bConfig,
+                  bool bBugReport, bool bNetwork)
     {
         std::vector<const char*> vecArgv;
         for (const std::string& s : vecArgs)
@@ -56,7 +56,7 @@ TEST_F(MainTest, ProgramNameIsArgumentZerosFileNameWithoutFolderOrExtension)
         {{"client.exe"}, "client"},
         {{"C:\\Game\\Lobby\\client.exe", "-id", "1000"}, "client"},
         {{"../bin/Updater.bin"}, "Updater"},
-        {{""}, "Unknown"},       // nothing to take a name from
+        {{""}, "Unknown"}, // nothing to take a name from
         {{"/opt/game/"}, "Unknown"},
         {{}, "Unknown"},
     };
@@ -110,8 +110,8 @@ TEST_F(MainTest, OverlongCommandLinesAreCutAndLoggedNotAsserted)
         if (c.bNote)
         {
             EXPECT_EQ(vecNotes[0].iKind, TUT_REPORT_KIND_WARNING);
-            EXPECT_EQ(vecNotes[0].sText, "Argument 1 has " + std::to_string(c.sArg.size()) + " characters; cut to " +
-                                             std::to_string(c.uKept) + ".");
+            EXPECT_EQ(vecNotes[0].sText, "Argument 1 has " + std::to_string(c.sArg.size()) +
+                                             " characters; cut to " + std::to_string(c.uKept) + ".");
         }
     }
 
@@ -213,7 +213,8 @@ TEST_F(MainTest, IdentityBannerShowsNameVersionBuildAndComment)
 {
     TMnMain kMain(TMnVersion(2, 7, 301, 4, "Spring build"));
     ASSERT_TRUE(InitWith(kMain, {"/opt/game/client"}, false, false, false, false));
-    const std::vector<ReportLine> vecBanner = ReportsTitled("-Program Identity:" + std::string(48, '-') + "\n");
+    const std::vector<ReportLine> vecBanner =
+        ReportsTitled("-Program Identity:" + std::string(48, '-') + "\n");
     ASSERT_EQ(vecBanner.size(), 1u);
     EXPECT_EQ(vecBanner[0].iMode, TUT_REPORT_MODE_LOG);
     const std::string& sText = vecBanner[0].sText;
@@ -293,12 +294,14 @@ TEST_F(MainTest, CrashReporterGetsTheVersionThePrefixAndTheErrorLog)
             std::vector<const char*> vecArgv = {"/usr/games/client"};
             const bool bOk = kMain.Init(1, vecArgv.data(), true, false, true, false);
             std::fprintf(stderr, "ok=%d version=%s prefix=%s log=%s initialized=%d\n", int(bOk),
-                         _TUtBugReport::GetVersion(), _TUtBugReport::GetFilePrefix(), _TUtBugReport::GetLogName(),
+                         _TUtBugReport::GetVersion(), _TUtBugReport::GetFilePrefix(),
+                         _TUtBugReport::GetLogName(),
                          int(Reported("TMnMain:", "BugReport system initialized.")));
             std::exit(0);
         },
         testing::ExitedWithCode(0),
-        "ok=1 version=1\\.1\\.10\\.0 prefix=" + sLog + "/client log=" + sLog + "/client010509Er0 initialized=1");
+        "ok=1 version=1\\.1\\.10\\.0 prefix=" + sLog + "/client log=" + sLog +
+            "/client010509Er0 initialized=1");
 }
 
 // ---- Application

@@ -187,7 +187,8 @@ TEST(MathsMatrixClass, Operators)
     EXPECT_EQ(a + a.Data(), a * 2.0f);
     EXPECT_EQ(a - a, TMhMatrix43(false));
     EXPECT_EQ(a - a.Data(), TMhMatrix43(false));
-    EXPECT_EQ(a / 2.0f, TMhMatrix43(0.5f, 1, 1.5f, 2, 2.5f, 3, 3.5f, 4, 4.5f, 5, 5.5f, 6)) << "translation too";
+    EXPECT_EQ(a / 2.0f, TMhMatrix43(0.5f, 1, 1.5f, 2, 2.5f, 3, 3.5f, 4, 4.5f, 5, 5.5f, 6))
+        << "translation too";
     EXPECT_TRUE(AllNear(TMhVector3() * (t * r), TMhVector3(0, 1, 0), kTrig)) << "this applied first";
     EXPECT_TRUE(AllNear(TMhVector3() * (t * r.Data()), TMhVector3(0, 1, 0), kTrig));
 
@@ -406,14 +407,16 @@ TEST(MathsMatrixClass, OrthonormalizeOnlyNormalisesRows)
 TEST(MathsMatrixClass, Projections)
 {
     // Depth of a camera-space point after the divide by w.
-    auto depth = [](const TMhMatrix44& p, float z) {
+    auto depth = [](const TMhMatrix44& p, float z)
+    {
         const TMhVector4 v = TMhVector4(0, 0, z, 1) * p;
         return v.z / v.w;
     };
 
     TMhMatrix44 p(false);
     p.SetPerspective(kQuarter, 1, 1, 100);
-    EXPECT_TRUE(AllNear(p, TMhMatrix44(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -100.0f / 99, -1, 0, 0, -100.0f / 99, 0), kTrig));
+    EXPECT_TRUE(AllNear(p, TMhMatrix44(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -100.0f / 99, -1, 0, 0, -100.0f / 99, 0),
+                        kTrig));
     EXPECT_NEAR(depth(p, -1), 0.0f, kTrig);
     EXPECT_NEAR(depth(p, -100), 1.0f, kTrig);
     TMhMatrix44 d;
@@ -426,7 +429,8 @@ TEST(MathsMatrixClass, Projections)
     off.SetPerspectiveOffCenter(-1, 1, -1, 1, 1, 100);
     EXPECT_TRUE(AllNear(off, p, kTrig)) << "centred: the same as the field-of-view form";
     off.SetPerspectiveOffCenter(0, 2, -1, 3, 2, 10);
-    EXPECT_TRUE(AllNear(off, TMhMatrix44(2, 0, 0, 0, 0, 1, 0, 0, 1, 0.5f, -1.25f, -1, 0, 0, -2.5f, 0), kExact));
+    EXPECT_TRUE(
+        AllNear(off, TMhMatrix44(2, 0, 0, 0, 0, 1, 0, 0, 1, 0.5f, -1.25f, -1, 0, 0, -2.5f, 0), kExact));
 
     TMhMatrix44 o(false);
     o.SetOrtho(4, 2, 1, 11);

@@ -88,8 +88,8 @@ TEST_F(MathsRand, IntegerFormsGiveTheStatedResultsAndDrawCounts)
     for (const Case& c : aCases)
     {
         Script(c.draws);
-        const int iGot = c.bFocused ? TMhRand(c.iMin, c.iMax, c.iFocus, c.iPercent, c.iSpread)
-                                    : TMhRand(c.iMin, c.iMax);
+        const int iGot =
+            c.bFocused ? TMhRand(c.iMin, c.iMax, c.iFocus, c.iPercent, c.iSpread) : TMhRand(c.iMin, c.iMax);
         EXPECT_EQ(iGot, c.iExpected) << c.pcWhat;
         EXPECT_EQ(s_iCalls, c.iCalls) << c.pcWhat;
     }
@@ -195,9 +195,11 @@ TEST(MathsRandReal, SelfTestPrintsThreeBlocksOfTenWithinTheRange)
             ASSERT_TRUE(std::getline(is, sLine));
             int iNumber = 0;
             double dValue = 0.0;
-            ASSERT_EQ(std::sscanf(sLine.c_str(), "%d, -300.00000~400.00000 %lf", &iNumber, &dValue), 2) << sLine;
+            ASSERT_EQ(std::sscanf(sLine.c_str(), "%d, -300.00000~400.00000 %lf", &iNumber, &dValue), 2)
+                << sLine;
             char acReprinted[128];
-            std::snprintf(acReprinted, sizeof(acReprinted), "%d, %5.5f~%5.5f  %5.5f", i, -300.0, 400.0, dValue);
+            std::snprintf(acReprinted, sizeof(acReprinted), "%d, %5.5f~%5.5f  %5.5f", i, -300.0, 400.0,
+                          dValue);
             EXPECT_EQ(sLine, acReprinted);
             EXPECT_GE(dValue, -300.0) << sLine;
             EXPECT_LE(dValue, 400.0) << sLine;

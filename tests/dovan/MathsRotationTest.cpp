@@ -159,7 +159,8 @@ TEST(MathsRotation, RotateAxisTurnsByMinusTheAngle)
         TMhVector3 axis;
         void (*pfnRotation)(TMhMatrix43*, float);
     };
-    const Case aCases[] = {{{1, 0, 0}, &TMhRotationX}, {{0, 1, 0}, &TMhRotationY}, {{0, 0, 1}, &TMhRotationZ}};
+    const Case aCases[] = {
+        {{1, 0, 0}, &TMhRotationX}, {{0, 1, 0}, &TMhRotationY}, {{0, 0, 1}, &TMhRotationZ}};
     for (const Case& c : aCases)
     {
         TMhMatrix43 expected;
@@ -287,14 +288,44 @@ TEST(MathsRotation, PlacementMatrix)
         {"+Z stays up", true, {1, 0, 0}, false, {}, {1, 1, 1}, {5, 0, 0}, {0, 0, 1}, {5, 0, 1}},
         {"no direction faces down", false, {}, false, {}, {1, 1, 1}, {0, 0, 0}, {0, -1, 0}, {0, 0, -1}},
         {"direction straight up", true, {0, 0, 3}, false, {}, {1, 1, 1}, {0, 0, 0}, {0, -1, 0}, {0, 0, 1}},
-        {"direction of any length", true, {0, -4, 0}, false, {}, {1, 1, 1}, {0, 0, 0}, {0, -1, 0}, {0, -1, 0}},
+        {"direction of any length",
+         true,
+         {0, -4, 0},
+         false,
+         {},
+         {1, 1, 1},
+         {0, 0, 0},
+         {0, -1, 0},
+         {0, -1, 0}},
         {"up rolls +Z", true, {1, 0, 0}, true, {0, 1, 0}, {1, 1, 1}, {0, 0, 0}, {0, 0, 1}, {0, 1, 0}},
-        {"up keeps the facing", true, {1, 0, 0}, true, {0, 1, 0}, {1, 1, 1}, {0, 0, 0}, {0, -1, 0}, {1, 0, 0}},
-        {"scale along the parent's axes", true, {1, 0, 0}, false, {}, {2, 3, 4}, {5, 0, 0}, {0, -1, 0},
+        {"up keeps the facing",
+         true,
+         {1, 0, 0},
+         true,
+         {0, 1, 0},
+         {1, 1, 1},
+         {0, 0, 0},
+         {0, -1, 0},
+         {1, 0, 0}},
+        {"scale along the parent's axes",
+         true,
+         {1, 0, 0},
+         false,
+         {},
+         {2, 3, 4},
+         {5, 0, 0},
+         {0, -1, 0},
          {7, 0, 0}},
         {"scale after the turn", true, {1, 0, 0}, false, {}, {2, 3, 4}, {0, 0, 0}, {1, 0, 0}, {0, 3, 0}},
-        {"up along the facing: no rotation", true, {1, 0, 0}, true, {2, 0, 0}, {1, 1, 1}, {1, 2, 3},
-         {0, -1, 0}, {1, 1, 3}},
+        {"up along the facing: no rotation",
+         true,
+         {1, 0, 0},
+         true,
+         {2, 0, 0},
+         {1, 1, 1},
+         {1, 2, 3},
+         {0, -1, 0},
+         {1, 1, 3}},
     };
     for (const Case& c : aCases)
     {
@@ -339,9 +370,15 @@ TEST(MathsQuaternionOps, MatrixRoundTrips)
     // Each branch of the conversion back: positive trace, then the largest
     // diagonal element x, y or z.
     const TMhQuaternion aCases[] = {
-        {0.1f, 0.2f, 0.3f, 0.927362f}, {0.5f, -0.5f, 0.5f, 0.5f}, {1, 0, 0, 0},
-        {0, 1, 0, 0},                  {0, 0, 1, 0},              {0.8f, 0.6f, 0, 0},
-        {0.2f, 0.9f, 0.3f, 0.244949f}, {0.1f, 0.3f, -0.9f, 0.3f}, {-0.3f, 0.1f, 0.2f, -0.927362f},
+        {0.1f, 0.2f, 0.3f, 0.927362f},
+        {0.5f, -0.5f, 0.5f, 0.5f},
+        {1, 0, 0, 0},
+        {0, 1, 0, 0},
+        {0, 0, 1, 0},
+        {0.8f, 0.6f, 0, 0},
+        {0.2f, 0.9f, 0.3f, 0.244949f},
+        {0.1f, 0.3f, -0.9f, 0.3f},
+        {-0.3f, 0.1f, 0.2f, -0.927362f},
     };
     for (TMhQuaternion q : aCases)
     {

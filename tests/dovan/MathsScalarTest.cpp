@@ -72,7 +72,7 @@ TEST(MathsScalar, AbsAndIsBetween)
         bool bIn;
     };
     const Case aCases[] = {
-        {0, 10, 5, true}, {10, 0, 5, true}, {0, 10, 15, false}, {3, 3, 3, true},
+        {0, 10, 5, true}, {10, 0, 5, true},  {0, 10, 15, false}, {3, 3, 3, true},
         {0, 10, 0, true}, {0, 10, 10, true}, {10, 0, -1, false}, {-1, 1, std::nanf(""), false},
     };
     for (const Case& c : aCases)

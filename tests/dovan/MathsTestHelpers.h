@@ -14,8 +14,7 @@ constexpr float kTrig = 2e-6f;
 
 constexpr float kPi = 3.14159265358979f;
 
-template <class T>
-::testing::AssertionResult AllNear(const T& actual, const T& expected, float fTol)
+template <class T>::testing::AssertionResult AllNear(const T& actual, const T& expected, float fTol)
 {
     const int n = static_cast<int>(sizeof(T) / sizeof(float));
     const float* pfA = actual.Data();

@@ -86,11 +86,13 @@ TEST_F(MemoryStreamBuffer, AttachingOverABufferWarnsAndDropsIt)
     uint8_t acA[4] = {}, acB[8] = {};
     TUtMemoryStream s(16, false); // its own buffer, freed when replaced
     s.AttachBuffer(acA, 4, 3, 9);
-    EXPECT_EQ(Reports(), Reports_t{LogLine("TUtMemoryStream: warning, attach buffer with current buffer non-null\n")});
+    EXPECT_EQ(Reports(),
+              Reports_t{LogLine("TUtMemoryStream: warning, attach buffer with current buffer non-null\n")});
     EXPECT_EQ(s.GetPos(), 3);
     EXPECT_EQ(s.GetBitSize(), 9u);
     s.AttachBuffer(acB, 8);
-    EXPECT_EQ(Reports(), Reports_t{LogLine("TUtMemoryStream: warning, attach buffer with current buffer non-null\n")});
+    EXPECT_EQ(Reports(),
+              Reports_t{LogLine("TUtMemoryStream: warning, attach buffer with current buffer non-null\n")});
     EXPECT_EQ(s.GetBuffer(), acB);
     EXPECT_EQ(s.GetCapacity(), 64u);
 }
@@ -197,7 +199,8 @@ TEST_F(MemoryStreamBuffer, CopyToAppendsAtTheTargetsBytePosition)
     EXPECT_EQ(small.GetErrorState(false), 0);
     EXPECT_EQ(small.GetPos(), 8);
     EXPECT_EQ(small.GetBuffer()[1], 0);
-    EXPECT_EQ(Reports(), Reports_t{Warning("CopyTo() warning !", "TUtMemoryStream::CopyTo(), memory overflow")});
+    EXPECT_EQ(Reports(),
+              Reports_t{Warning("CopyTo() warning !", "TUtMemoryStream::CopyTo(), memory overflow")});
 
     // Exactly the room left.
     small.SetBitPos(0);
@@ -224,7 +227,8 @@ TEST_F(MemoryStreamBuffer, CopyFromCopiesToTheStartAndRefusesWhatDoesNotFit)
     EXPECT_EQ(t.GetErrorState(true), 1);
     EXPECT_EQ(t.GetBitSize(), 0u);
     EXPECT_EQ(t.GetBuffer()[0], 0);
-    EXPECT_EQ(Reports(), Reports_t{Warning("CopyFrom() warning !", "TUtMemoryStream::CopyFrom(), memory overflow")});
+    EXPECT_EQ(Reports(),
+              Reports_t{Warning("CopyFrom() warning !", "TUtMemoryStream::CopyFrom(), memory overflow")});
 }
 
 TEST_F(MemoryStreamBuffer, WriteStreamOfItselfIsSafe)
@@ -290,8 +294,9 @@ TEST(MemoryStreamDeathTest, CallersMistakesAreAssertions)
             s.CopyTo(&target);
         },
         testing::ExitedWithCode(1), AssertLine("\\( pMStream->m_nPosInBit % 8 \\) == 0"));
-    EXPECT_EXIT({ TUtMemoryStream s(nullptr, 4); }, testing::ExitedWithCode(1),
-                AssertLine("\"TUtMemoryStream::TUtMemoryStream\\(\\): Attaching a stream with buffer NULL\\\\n\""));
+    EXPECT_EXIT(
+        { TUtMemoryStream s(nullptr, 4); }, testing::ExitedWithCode(1),
+        AssertLine("\"TUtMemoryStream::TUtMemoryStream\\(\\): Attaching a stream with buffer NULL\\\\n\""));
     EXPECT_EXIT(
         {
             uint8_t ac[1];
@@ -312,5 +317,6 @@ TEST(MemoryStreamDeathTest, CallersMistakesAreAssertions)
             TUtMemoryStream s;
             s.AttachBuffer(ac, 0);
         },
-        testing::ExitedWithCode(1), AssertLine("\"TUtMemoryStream::AttachBuffer\\(\\): Buffer size must > 0\""));
+        testing::ExitedWithCode(1),
+        AssertLine("\"TUtMemoryStream::AttachBuffer\\(\\): Buffer size must > 0\""));
 }

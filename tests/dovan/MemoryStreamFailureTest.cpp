@@ -71,14 +71,14 @@ TEST_F(MemoryStreamFailure, LongLongChecks)
     TUtMemoryStream s(16, true);
     EXPECT_FALSE(s.WriteLongLong(-1, 63));
     EXPECT_EQ(s.GetErrorState(true), 5);
-    EXPECT_EQ(Reports(),
-              Reports_t{ShownError("LONGLONG writing error", "must be 64 bit when the value less then zero..\n")});
+    EXPECT_EQ(Reports(), Reports_t{ShownError("LONGLONG writing error",
+                                              "must be 64 bit when the value less then zero..\n")});
 
     // The text shows the value's low word with "%d".
     EXPECT_FALSE(s.WriteLongLong(0x100000005LL, 32));
     EXPECT_EQ(s.GetErrorState(true), 5);
-    EXPECT_EQ(Reports(),
-              Reports_t{ShownError("LONGLONG writing error", "32 bits is insufficient for writing a longlong 5 \n")});
+    EXPECT_EQ(Reports(), Reports_t{ShownError("LONGLONG writing error",
+                                              "32 bits is insufficient for writing a longlong 5 \n")});
     EXPECT_FALSE(s.WriteLongLong(12314, 13));
     EXPECT_EQ(s.GetErrorState(true), 5);
     Reports();
@@ -98,11 +98,12 @@ TEST_F(MemoryStreamFailure, FloatWidthOutsideTenTo32)
     EXPECT_TRUE(s.WriteFloat(2.5f, 40));
     EXPECT_EQ(s.GetErrorState(true), 5);
     EXPECT_EQ(s.GetBitSize(), 42u);
-    EXPECT_EQ(Reports(),
-              (Reports_t{ShownError("Float writing error!",
-                                    "Incorrect number of bits for storing Float! Value: 1.000000 Bits: 9."),
-                         ShownError("Float writing error!",
-                                    "Incorrect number of bits for storing Float! Value: 2.500000 Bits: 40.")}));
+    EXPECT_EQ(
+        Reports(),
+        (Reports_t{ShownError("Float writing error!",
+                              "Incorrect number of bits for storing Float! Value: 1.000000 Bits: 9."),
+                   ShownError("Float writing error!",
+                              "Incorrect number of bits for storing Float! Value: 2.500000 Bits: 40.")}));
 
     // The reader reports with the target's current value and sets no error.
     s.SetBitPos(0);
@@ -112,11 +113,12 @@ TEST_F(MemoryStreamFailure, FloatWidthOutsideTenTo32)
     EXPECT_TRUE(s.ReadFloat(f, 33));
     EXPECT_EQ(f, 2.5f);
     EXPECT_EQ(s.GetErrorState(false), 0);
-    EXPECT_EQ(Reports(),
-              (Reports_t{ShownError("Float reading error!",
-                                    "Incorrect number of bits for reading Float! Value: 7.000000 Bits: 3."),
-                         ShownError("Float reading error!",
-                                    "Incorrect number of bits for reading Float! Value: 1.000000 Bits: 33.")}));
+    EXPECT_EQ(
+        Reports(),
+        (Reports_t{ShownError("Float reading error!",
+                              "Incorrect number of bits for reading Float! Value: 7.000000 Bits: 3."),
+                   ShownError("Float reading error!",
+                              "Incorrect number of bits for reading Float! Value: 1.000000 Bits: 33.")}));
 }
 
 // ---------------------------------------------------------------- reduced floats
@@ -264,19 +266,22 @@ TEST_F(MemoryStreamFailure, TypedIntReadMismatches)
         EXPECT_FALSE(t.Rewind().ReadInt(i, 8));
         EXPECT_EQ(i, 7);
         EXPECT_EQ(t.s.GetPos(), 3) << "after the tag";
-        EXPECT_EQ(Reports(),
-                  (Reports_t{LogLine("Unmatched data type! Received data format is not of integer."), kUnmatched}));
+        EXPECT_EQ(
+            Reports(),
+            (Reports_t{LogLine("Unmatched data type! Received data format is not of integer."), kUnmatched}));
         long long ll = 0;
         EXPECT_FALSE(t.Rewind().ReadLongLong(ll, 8));
-        EXPECT_EQ(Reports(),
-                  (Reports_t{LogLine("Unmatched data type! Received data format is not of integer."), kUnmatched}));
+        EXPECT_EQ(
+            Reports(),
+            (Reports_t{LogLine("Unmatched data type! Received data format is not of integer."), kUnmatched}));
     }
     {
         TypedFixture t;
         t.s.WriteInt(5, 8);
         int i = 0;
         EXPECT_FALSE(t.Rewind().ReadInt(i, 9));
-        EXPECT_EQ(Reports(), Reports_t{LoggedError("Read Error!", "The iBitCnt is not equal to nTotalBitCnt")});
+        EXPECT_EQ(Reports(),
+                  Reports_t{LoggedError("Read Error!", "The iBitCnt is not equal to nTotalBitCnt")});
         EXPECT_FALSE(t.Rewind().ReadInt(i, 33));
         EXPECT_EQ(Reports(), Reports_t{LoggedError("Read Error!", "The Total bitcnt is large then 32")});
         long long ll = 0;
@@ -292,10 +297,12 @@ TEST_F(MemoryStreamFailure, TypedIntReadMismatches)
         t.s._WriteInt(5, 3); // spoil the end mark
         int i = 0;
         EXPECT_FALSE(t.Rewind().ReadInt(i, 8));
-        EXPECT_EQ(Reports(), Reports_t{LoggedError("Read Error!", "The iEndMark is not equal to m_iEndMark")});
+        EXPECT_EQ(Reports(),
+                  Reports_t{LoggedError("Read Error!", "The iEndMark is not equal to m_iEndMark")});
         long long ll = 0;
         EXPECT_FALSE(t.Rewind().ReadLongLong(ll, 8));
-        EXPECT_EQ(Reports(), Reports_t{LoggedError("Read Error!", "The iEndMark is not equal to m_iEndMark")});
+        EXPECT_EQ(Reports(),
+                  Reports_t{LoggedError("Read Error!", "The iEndMark is not equal to m_iEndMark")});
     }
     // None of them sets an error.
     EXPECT_EQ(TypedFixture().s.GetErrorState(false), 0);
@@ -308,10 +315,12 @@ TEST_F(MemoryStreamFailure, TypedFloatReadMismatches)
         t.s.WriteInt(1, 8);
         float f = 0;
         EXPECT_FALSE(t.Rewind().ReadFloat(f, 32));
-        EXPECT_EQ(Reports(), Reports_t{ShownError("Float reading error!",
-                                                  "Unmatched data type! Received data format is not of float.")});
+        EXPECT_EQ(Reports(),
+                  Reports_t{ShownError("Float reading error!",
+                                       "Unmatched data type! Received data format is not of float.")});
         EXPECT_FALSE(t.Rewind().ReadFloat(f, 16));
-        EXPECT_EQ(Reports(), Reports_t{LogLine("Unmatched data type! Received data format is not of Float.")});
+        EXPECT_EQ(Reports(),
+                  Reports_t{LogLine("Unmatched data type! Received data format is not of Float.")});
         EXPECT_EQ(t.s.GetErrorState(false), 0);
     }
     {
@@ -350,7 +359,8 @@ TEST_F(MemoryStreamFailure, TypedStringAndStreamReadMismatches)
     EXPECT_EQ(Reports(), Reports_t{LogLine("Unmatched data type! Received data format is not of string.")});
     TUtMemoryStream target(8, true);
     EXPECT_FALSE(t.Rewind().ReadStream(target, -1, false));
-    EXPECT_EQ(Reports(), Reports_t{LogLine("Unmatched data type! Received data format is not of memory stream.")});
+    EXPECT_EQ(Reports(),
+              Reports_t{LogLine("Unmatched data type! Received data format is not of memory stream.")});
     EXPECT_EQ(target.GetBitSize(), 0u);
 
     // A wrong end mark fails without a report.
@@ -381,27 +391,133 @@ TEST_F(MemoryStreamFailure, ReadsPastTheCapacityFailWithError1AndKeepThePosition
         std::function<bool(TUtMemoryStream&)> read;
         Reports_t reports;
     } cases[] = {
-        {"int across the end", 20, false, [](TUtMemoryStream& m) { int i; return m.ReadInt(i, 5); }, {kReadOverflow}},
-        {"int at the end", 24, false, [](TUtMemoryStream& m) { int i; return m.ReadInt(i, 1); }, {kReadOverflow}},
-        {"_ReadInt", 17, false, [](TUtMemoryStream& m) { uint32_t u; return m._ReadInt(u, 8); }, {kReadOverflow}},
-        {"bit", 24, false, [](TUtMemoryStream& m) { bool b; return m._ReadBit(b); },
+        {"int across the end",
+         20,
+         false,
+         [](TUtMemoryStream& m)
+         {
+             int i;
+             return m.ReadInt(i, 5);
+         },
+         {kReadOverflow}},
+        {"int at the end",
+         24,
+         false,
+         [](TUtMemoryStream& m)
+         {
+             int i;
+             return m.ReadInt(i, 1);
+         },
+         {kReadOverflow}},
+        {"_ReadInt",
+         17,
+         false,
+         [](TUtMemoryStream& m)
+         {
+             uint32_t u;
+             return m._ReadInt(u, 8);
+         },
+         {kReadOverflow}},
+        {"bit",
+         24,
+         false,
+         [](TUtMemoryStream& m)
+         {
+             bool b;
+             return m._ReadBit(b);
+         },
          {Warning("_ReadBit() error", "ReadBit overflow!")}},
-        {"bool", 24, false, [](TUtMemoryStream& m) { bool b; return m.ReadBool(b); }, {kReadOverflow}},
-        {"long long", 0, false, [](TUtMemoryStream& m) { long long l; return m.ReadLongLong(l, 40); },
+        {"bool",
+         24,
+         false,
+         [](TUtMemoryStream& m)
+         {
+             bool b;
+             return m.ReadBool(b);
+         },
          {kReadOverflow}},
-        {"float", 0, false, [](TUtMemoryStream& m) { float f; return m.ReadFloat(f, 32); }, {kReadOverflow}},
-        {"reduced float mantissa", 4, false, [](TUtMemoryStream& m) { float f; return m.ReadFloat(f, 31); },
+        {"long long",
+         0,
+         false,
+         [](TUtMemoryStream& m)
+         {
+             long long l;
+             return m.ReadLongLong(l, 40);
+         },
+         {kReadOverflow}},
+        {"float",
+         0,
+         false,
+         [](TUtMemoryStream& m)
+         {
+             float f;
+             return m.ReadFloat(f, 32);
+         },
+         {kReadOverflow}},
+        {"reduced float mantissa",
+         4,
+         false,
+         [](TUtMemoryStream& m)
+         {
+             float f;
+             return m.ReadFloat(f, 31);
+         },
          {kReadOverflow, ShownError("Floating reading error!", "Error occurs when reading data bits")}},
-        {"string length", 16, false, [](TUtMemoryStream& m) { TUtString t; return m.ReadString(t, 32); },
+        {"string length",
+         16,
+         false,
+         [](TUtMemoryStream& m)
+         {
+             TUtString t;
+             return m.ReadString(t, 32);
+         },
          {kReadOverflow}},
-        {"stream size", 8, false, [](TUtMemoryStream& m) { TUtMemoryStream t(8, true); return m.ReadStream(t, -1, false); },
+        {"stream size",
+         8,
+         false,
+         [](TUtMemoryStream& m)
+         {
+             TUtMemoryStream t(8, true);
+             return m.ReadStream(t, -1, false);
+         },
          {kReadOverflow}},
-        {"MSB first", 20, false, [](TUtMemoryStream& m) { uint32_t u; return m.ReadBitsMsbFirst(u, 5); },
+        {"MSB first",
+         20,
+         false,
+         [](TUtMemoryStream& m)
+         {
+             uint32_t u;
+             return m.ReadBitsMsbFirst(u, 5);
+         },
          {Warning("ReadBitsMsbFirst() warning", "ReadBitsMsbFirst overflow!")}},
         // Typed: the tag fits, the rest does not; the whole read is undone.
-        {"typed int payload", 8, true, [](TUtMemoryStream& m) { int i; return m.ReadInt(i, 8); }, {kReadOverflow}},
-        {"typed int end mark", 0, true, [](TUtMemoryStream& m) { int i; return m.ReadInt(i, 12); }, {kReadOverflow}},
-        {"beyond the capacity", 100, false, [](TUtMemoryStream& m) { int i; return m.ReadInt(i, 0); }, {kReadOverflow}},
+        {"typed int payload",
+         8,
+         true,
+         [](TUtMemoryStream& m)
+         {
+             int i;
+             return m.ReadInt(i, 8);
+         },
+         {kReadOverflow}},
+        {"typed int end mark",
+         0,
+         true,
+         [](TUtMemoryStream& m)
+         {
+             int i;
+             return m.ReadInt(i, 12);
+         },
+         {kReadOverflow}},
+        {"beyond the capacity",
+         100,
+         false,
+         [](TUtMemoryStream& m)
+         {
+             int i;
+             return m.ReadInt(i, 0);
+         },
+         {kReadOverflow}},
     };
     for (const Case& c : cases)
     {
@@ -456,20 +572,46 @@ TEST_F(MemoryStreamFailure, WritesPastTheCapacityWriteNothingAndFailWithError1)
         {"_WriteInt", false, [](TUtMemoryStream& m) { return m._WriteInt(0, 32); }, 19, {kWriteOverflow}},
         {"bit fits", false, [](TUtMemoryStream& m) { return m._WriteBit(true); }, 20, {}},
         {"long long", false, [](TUtMemoryStream& m) { return m.WriteLongLong(1, 40); }, 19, {kWriteOverflow}},
-        {"float: the sign fits", false, [](TUtMemoryStream& m) { return m.WriteFloat(1.0f, 12); }, 20,
+        {"float: the sign fits",
+         false,
+         [](TUtMemoryStream& m) { return m.WriteFloat(1.0f, 12); },
+         20,
          {kWriteOverflow}},
-        {"MSB first", false, [](TUtMemoryStream& m) { return m.WriteBitsMsbFirst(0, 6); }, 19,
+        {"MSB first",
+         false,
+         [](TUtMemoryStream& m) { return m.WriteBitsMsbFirst(0, 6); },
+         19,
          {Warning("WriteBitsMsbFirst() warning", "WriteBitsMsbFirst overflow!")}},
         // Typed values keep what fits, field by field.
         {"typed int", true, [](TUtMemoryStream& m) { return m.WriteInt(1, 1); }, 22, {kWriteOverflow}},
-        {"typed bool end mark", true, [](TUtMemoryStream& m) { m.SetBitPos(11); return m.WriteBool(true); }, 22,
+        {"typed bool end mark",
+         true,
+         [](TUtMemoryStream& m)
+         {
+             m.SetBitPos(11);
+             return m.WriteBool(true);
+         },
+         22,
          {kWriteOverflow}},
-        {"typed reduced float", true, [](TUtMemoryStream& m) { m.SetBitPos(10); return m.WriteFloat(1, 10); }, 21,
+        {"typed reduced float",
+         true,
+         [](TUtMemoryStream& m)
+         {
+             m.SetBitPos(10);
+             return m.WriteFloat(1, 10);
+         },
+         21,
          {kWriteOverflow}},
         // Strings need strictly more room than the length field and the bytes.
-        {"string", false, [](TUtMemoryStream& m) { return m.WriteString(TUtString(""), 32); }, 19,
+        {"string",
+         false,
+         [](TUtMemoryStream& m) { return m.WriteString(TUtString(""), 32); },
+         19,
          {Warning("String write warning", "WriteString overflow")}},
-        {"typed string keeps its tag", true, [](TUtMemoryStream& m) { return m.WriteString(TUtString("x"), 32); }, 22,
+        {"typed string keeps its tag",
+         true,
+         [](TUtMemoryStream& m) { return m.WriteString(TUtString("x"), 32); },
+         22,
          {Warning("String write warning", "WriteString overflow")}},
     };
     for (const Case& c : cases)
@@ -537,19 +679,18 @@ TEST_F(MemoryStreamFailure, StringWhoseNulIsNotWhereItsLengthSaysFailsWithError4
 TEST_F(MemoryStreamFailure, NestedStreamWriteLimits)
 {
     const std::vector<uint8_t> block(65536, 0x5A);
-    const StreamReport kOverflow = Warning("TUtMemoryStream write warning", "TUtMemoryStream WriteStream overflow");
+    const StreamReport kOverflow =
+        Warning("TUtMemoryStream write warning", "TUtMemoryStream WriteStream overflow");
     struct Case
     {
         int iBytes, iBits;
         uint32_t uPos;
         bool bOk;
     } cases[] = {
-        {8, 36, 0, true},          // 36 + 28 = 64
-        {8, 37, 0, false},
-        {8, 35, 1, true},
+        {8, 36, 0, true}, // 36 + 28 = 64
+        {8, 37, 0, false},          {8, 35, 1, true},
         {100000, 524260, 0, true}, // the 524288-bit limit, not the capacity
-        {100000, 524261, 0, false},
-        {8, -5, 0, false},
+        {100000, 524261, 0, false}, {8, -5, 0, false},
     };
     for (const Case& c : cases)
     {
@@ -579,7 +720,8 @@ TEST_F(MemoryStreamFailure, NestedStreamWriteLimits)
 
 TEST_F(MemoryStreamFailure, NestedStreamReadIsBoundedByBothStreams)
 {
-    const StreamReport kOverflow = Warning("MemoryStream Read warning", "TUtMemoryStream ReadStream overflow");
+    const StreamReport kOverflow =
+        Warning("MemoryStream Read warning", "TUtMemoryStream ReadStream overflow");
     struct Case
     {
         const char* pcName;
@@ -663,14 +805,30 @@ TEST_F(MemoryStreamFailure, EveryReadOfRandomShortBuffersStaysInside)
             TUtMemoryStream target(8, true);
             switch (rng() % 8)
             {
-            case 0: s.ReadInt(i, int(rng() % 33)); break;
-            case 1: s.ReadLongLong(ll, int(rng() % 65)); break;
-            case 2: s.ReadFloat(f, int(10 + rng() % 23)); break;
-            case 3: s.ReadString(t, 32); break;
-            case 4: s.ReadBool(b); break;
-            case 5: s.ReadStream(target, rng() % 2 ? -1 : int(rng() % 80), rng() % 2 == 0); break;
-            case 6: s.ReadBitsMsbFirst(u, rng() % 33); break;
-            default: s.AlignToByte(); break;
+            case 0:
+                s.ReadInt(i, int(rng() % 33));
+                break;
+            case 1:
+                s.ReadLongLong(ll, int(rng() % 65));
+                break;
+            case 2:
+                s.ReadFloat(f, int(10 + rng() % 23));
+                break;
+            case 3:
+                s.ReadString(t, 32);
+                break;
+            case 4:
+                s.ReadBool(b);
+                break;
+            case 5:
+                s.ReadStream(target, rng() % 2 ? -1 : int(rng() % 80), rng() % 2 == 0);
+                break;
+            case 6:
+                s.ReadBitsMsbFirst(u, rng() % 33);
+                break;
+            default:
+                s.AlignToByte();
+                break;
             }
             ASSERT_LE(uint32_t(s.GetPos()), s.GetCapacity());
             ASSERT_GE(uint32_t(s.GetPos()), uBefore);

@@ -29,7 +29,8 @@ std::function<bool(TUtMemoryStream&)> WriteI(int v, int n)
 }
 std::function<bool(TUtMemoryStream&)> ReadI(int v, int n)
 {
-    return [=](TUtMemoryStream& s) {
+    return [=](TUtMemoryStream& s)
+    {
         int r = ~v;
         return s.ReadInt(r, n) && r == v;
     };
@@ -40,7 +41,8 @@ std::function<bool(TUtMemoryStream&)> WriteLL(long long v, int n)
 }
 std::function<bool(TUtMemoryStream&)> ReadLL(long long v, int n)
 {
-    return [=](TUtMemoryStream& s) {
+    return [=](TUtMemoryStream& s)
+    {
         long long r = ~v;
         return s.ReadLongLong(r, n) && r == v;
     };
@@ -51,7 +53,8 @@ std::function<bool(TUtMemoryStream&)> WriteS(const char* t)
 }
 std::function<bool(TUtMemoryStream&)> ReadS(const char* t)
 {
-    return [=](TUtMemoryStream& s) {
+    return [=](TUtMemoryStream& s)
+    {
         TUtString r("junk");
         return s.ReadString(r, 32) && r == t;
     };
@@ -62,7 +65,8 @@ std::function<bool(TUtMemoryStream&)> WriteF(float f, int n)
 }
 std::function<bool(TUtMemoryStream&)> ReadF(float f, int n)
 {
-    return [=](TUtMemoryStream& s) {
+    return [=](TUtMemoryStream& s)
+    {
         float r = -12345.0f;
         return s.ReadFloat(r, n) && std::memcmp(&r, &f, sizeof(f)) == 0;
     };
@@ -83,30 +87,83 @@ const GoldenCase kGolden[] = {
     {"typed int 255 in 8", true, WriteI(255, 8), ReadI(255, 8), {0x40, 0xFC, 0x1B}, 21},
     {"typed int 0x12345 in 17", true, WriteI(0x12345, 17), ReadI(0x12345, 17), {0x88, 0x14, 0x8D, 0x34}, 30},
     {"typed int -1 in 32", true, WriteI(-1, 32), ReadI(-1, 32), {0x00, 0xFD, 0xFF, 0xFF, 0xFF, 0x1B}, 45},
-    {"typed int max in 32", true, WriteI(INT32_MAX, 32), ReadI(INT32_MAX, 32),
-     {0x00, 0xFD, 0xFF, 0xFF, 0xFF, 0x19}, 45},
+    {"typed int max in 32",
+     true,
+     WriteI(INT32_MAX, 32),
+     ReadI(INT32_MAX, 32),
+     {0x00, 0xFD, 0xFF, 0xFF, 0xFF, 0x19},
+     45},
     // bools
-    {"bool true", false, [](TUtMemoryStream& s) { return s.WriteBool(true); },
-     [](TUtMemoryStream& s) { bool b = false; return s.ReadBool(b) && b; }, {0x01}, 1},
-    {"typed bool true", true, [](TUtMemoryStream& s) { return s.WriteBool(true); },
-     [](TUtMemoryStream& s) { bool b = false; return s.ReadBool(b) && b; }, {0x08, 0x34}, 14},
-    {"typed bool false", true, [](TUtMemoryStream& s) { return s.WriteBool(false); },
-     [](TUtMemoryStream& s) { bool b = true; return s.ReadBool(b) && !b; }, {0x08, 0x30}, 14},
+    {"bool true",
+     false,
+     [](TUtMemoryStream& s) { return s.WriteBool(true); },
+     [](TUtMemoryStream& s)
+     {
+         bool b = false;
+         return s.ReadBool(b) && b;
+     },
+     {0x01},
+     1},
+    {"typed bool true",
+     true,
+     [](TUtMemoryStream& s) { return s.WriteBool(true); },
+     [](TUtMemoryStream& s)
+     {
+         bool b = false;
+         return s.ReadBool(b) && b;
+     },
+     {0x08, 0x34},
+     14},
+    {"typed bool false",
+     true,
+     [](TUtMemoryStream& s) { return s.WriteBool(false); },
+     [](TUtMemoryStream& s)
+     {
+         bool b = true;
+         return s.ReadBool(b) && !b;
+     },
+     {0x08, 0x30},
+     14},
     // long longs: high word first when wider than 32 bits
     {"long long 12314 in 18", false, WriteLL(12314, 18), ReadLL(12314, 18), {0x1A, 0x30, 0x00}, 18},
-    {"long long 3305715970074 in 45", false, WriteLL(3305715970074LL, 45), ReadLL(3305715970074LL, 45),
-     {0x01, 0x43, 0x03, 0xD6, 0x80, 0x15}, 45},
-    {"long long -3305715970074 in 64", false, WriteLL(-3305715970074LL, 64), ReadLL(-3305715970074LL, 64),
-     {0xFE, 0xFC, 0xFF, 0xFF, 0xE6, 0x4F, 0xF9, 0x53}, 64},
+    {"long long 3305715970074 in 45",
+     false,
+     WriteLL(3305715970074LL, 45),
+     ReadLL(3305715970074LL, 45),
+     {0x01, 0x43, 0x03, 0xD6, 0x80, 0x15},
+     45},
+    {"long long -3305715970074 in 64",
+     false,
+     WriteLL(-3305715970074LL, 64),
+     ReadLL(-3305715970074LL, 64),
+     {0xFE, 0xFC, 0xFF, 0xFF, 0xE6, 0x4F, 0xF9, 0x53},
+     64},
     {"long long 1 in 33", false, WriteLL(1, 33), ReadLL(1, 33), {0x02, 0x00, 0x00, 0x00, 0x00}, 33},
     {"long long 0 in 0", false, WriteLL(0, 0), ReadLL(0, 0), {}, 0},
-    {"typed long long 12314 in 18", true, WriteLL(12314, 18), ReadLL(12314, 18), {0x90, 0x68, 0xC0, 0x60}, 31},
-    {"typed long long 3305715970074 in 45", true, WriteLL(3305715970074LL, 45), ReadLL(3305715970074LL, 45),
-     {0x68, 0x05, 0x0C, 0x0D, 0x58, 0x03, 0x56, 0x03}, 58},
-    {"typed long long -3305715970074 in 64", true, WriteLL(-3305715970074LL, 64),
-     ReadLL(-3305715970074LL, 64), {0x00, 0xFA, 0xF3, 0xFF, 0xFF, 0x9B, 0x3F, 0xE5, 0x4F, 0x19}, 77},
-    {"typed long long -1 in 64", true, WriteLL(-1, 64), ReadLL(-1, 64),
-     {0x00, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x1B}, 77},
+    {"typed long long 12314 in 18",
+     true,
+     WriteLL(12314, 18),
+     ReadLL(12314, 18),
+     {0x90, 0x68, 0xC0, 0x60},
+     31},
+    {"typed long long 3305715970074 in 45",
+     true,
+     WriteLL(3305715970074LL, 45),
+     ReadLL(3305715970074LL, 45),
+     {0x68, 0x05, 0x0C, 0x0D, 0x58, 0x03, 0x56, 0x03},
+     58},
+    {"typed long long -3305715970074 in 64",
+     true,
+     WriteLL(-3305715970074LL, 64),
+     ReadLL(-3305715970074LL, 64),
+     {0x00, 0xFA, 0xF3, 0xFF, 0xFF, 0x9B, 0x3F, 0xE5, 0x4F, 0x19},
+     77},
+    {"typed long long -1 in 64",
+     true,
+     WriteLL(-1, 64),
+     ReadLL(-1, 64),
+     {0x00, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x1B},
+     77},
     // strings: length with NUL in 11 bits, bytes from the next boundary
     {"string ab", false, WriteS("ab"), ReadS("ab"), {0x03, 0x00, 0x61, 0x62, 0x00}, 40},
     {"empty string", false, WriteS(""), ReadS(""), {0x01, 0x00, 0x00}, 24},
@@ -114,9 +171,18 @@ const GoldenCase kGolden[] = {
     {"typed empty string", true, WriteS(""), ReadS(""), {0x0B, 0x00, 0x00, 0x06}, 27},
     // floats: 32 bits carry the IEEE pattern
     {"float 1.0 in 32", false, WriteF(1.0f, 32), ReadF(1.0f, 32), {0x00, 0x00, 0x80, 0x3F}, 32},
-    {"typed float 1.0 in 32", true, WriteF(1.0f, 32), ReadF(1.0f, 32), {0x02, 0x01, 0x00, 0x00, 0xFE, 0x18}, 45},
-    {"typed float -2.5 in 32", true, WriteF(-2.5f, 32), ReadF(-2.5f, 32),
-     {0x02, 0x01, 0x00, 0x80, 0x00, 0x1B}, 45},
+    {"typed float 1.0 in 32",
+     true,
+     WriteF(1.0f, 32),
+     ReadF(1.0f, 32),
+     {0x02, 0x01, 0x00, 0x00, 0xFE, 0x18},
+     45},
+    {"typed float -2.5 in 32",
+     true,
+     WriteF(-2.5f, 32),
+     ReadF(-2.5f, 32),
+     {0x02, 0x01, 0x00, 0x80, 0x00, 0x1B},
+     45},
     // reduced floats: sign, exponent + 128, mantissa
     {"float 1.0 in 16 (0, 129, 64)", false, WriteF(1.0f, 16), ReadF(1.0f, 16), {0x02, 0x81}, 16},
     {"float -3.0 in 12 (1, 130, 6)", false, WriteF(-3.0f, 12), ReadF(-3.0f, 12), {0x05, 0x0D}, 12},
@@ -304,9 +370,9 @@ TEST_F(MemoryStreamFormat, NestedStreamWithAndWithoutSize)
         Bytes_t bytes;
         uint32_t uBits;
     } cases[] = {
-        {false, true, {0x17, 0x00, 0x00, 0xAB, 0x05}, 35},   // 1 bit, size 11 in 20 bits, 3 filler bits, block
-        {false, false, {0x01, 0xAB, 0x05}, 19},              // 1 bit, 7 filler bits, block
-        {true, true, {0xB9, 0x00, 0x00, 0xAB, 0x35}, 38},    // 1 bit, tag 4, size, filler, block, end mark
+        {false, true, {0x17, 0x00, 0x00, 0xAB, 0x05}, 35}, // 1 bit, size 11 in 20 bits, 3 filler bits, block
+        {false, false, {0x01, 0xAB, 0x05}, 19},            // 1 bit, 7 filler bits, block
+        {true, true, {0xB9, 0x00, 0x00, 0xAB, 0x35}, 38},  // 1 bit, tag 4, size, filler, block, end mark
         {true, false, {0x09, 0xAB, 0x35}, 22},
     };
     for (const Case& c : cases)
@@ -423,8 +489,8 @@ TEST(MemoryStreamBitsNeeded, Table)
     struct
     {
         uint32_t v, k;
-    } cases[] = {{0, 0}, {1, 1}, {2, 2}, {255, 8}, {256, 9}, {1024, 11}, {524288, 20},
-                 {0x7FFFFFFF, 31}, {0x80000000u, 32}, {0xFFFFFFFFu, 32}};
+    } cases[] = {{0, 0},     {1, 1},       {2, 2},           {255, 8},          {256, 9},
+                 {1024, 11}, {524288, 20}, {0x7FFFFFFF, 31}, {0x80000000u, 32}, {0xFFFFFFFFu, 32}};
     for (auto c : cases)
         EXPECT_EQ(TUtBitsNeeded(c.v), c.k) << c.v;
     static_assert(TUtMemoryStream::m_iStrLenBitCnt == 11, "string length field");
@@ -434,8 +500,13 @@ TEST(MemoryStreamBitsNeeded, Table)
     {
         long long v;
         uint32_t k;
-    } cases64[] = {{0, 0}, {1, 1}, {12314, 14}, {3305715970074LL, 42}, {0x7FFFFFFFFFFFFFFFLL, 63},
-                   {-1, 64}, {std::numeric_limits<long long>::min(), 64}};
+    } cases64[] = {{0, 0},
+                   {1, 1},
+                   {12314, 14},
+                   {3305715970074LL, 42},
+                   {0x7FFFFFFFFFFFFFFFLL, 63},
+                   {-1, 64},
+                   {std::numeric_limits<long long>::min(), 64}};
     for (auto c : cases64)
         EXPECT_EQ(TUtBitsNeeded64(c.v), c.k) << c.v;
 }

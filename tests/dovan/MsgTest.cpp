@@ -82,7 +82,6 @@ TEST(MsgTest, StreamMessageWritesLengthFillAndPayloadBytes)
     // The last payload byte goes out whole.
     EXPECT_EQ(StreamBits(t), sHead + FillTo8(sHead) + Field(0x5, 3) + Field(0xABCD, 16));
 
-
     TDsSerializableFactory factory;
     factory.RegisterFactoryEntry(new TUtSerialFactEntryT<BlobMsg>());
     t.SetBitPos(0);

@@ -48,8 +48,8 @@ public:
     {
         std::string s;
         for (const MsgReport& r : Seen())
-            s += "[" + std::to_string(r.iMode) + "," + std::to_string(r.iKind) + "] " + r.sTitle + " | " + r.sText +
-                 "\n";
+            s += "[" + std::to_string(r.iMode) + "," + std::to_string(r.iKind) + "] " + r.sTitle + " | " +
+                 r.sText + "\n";
         return s;
     }
 

@@ -80,15 +80,12 @@ TEST(UtPath, EquivalenceComparesPartsAndOneRelativeFolder)
         bool bEquivalent;
     };
     const Case aCases[] = {
-        {"a/b.txt", "a/b.txt", true},
-        {"a/b.txt", "a/B.txt", false},
-        {"a/b.txt", "a/b.log", false},
-        {"x/b.txt", "y/b.txt", false},
+        {"a/b.txt", "a/b.txt", true},       {"a/b.txt", "a/B.txt", false},
+        {"a/b.txt", "a/b.log", false},      {"x/b.txt", "y/b.txt", false},
         {"../x/b.txt", "./y/b.txt", false}, // both hold "./" (as part of "../" too)
         {"../x/b.txt", "y/b.txt", true},    // "../" once, and with it "./" once
-        {"..\\x\\b.txt", "y/b.txt", true},
-        {"../x/b.txt", "a./y/b.txt", false},
-        {"./x/b.txt", "y/b.txt", false},    // "./" once but "../" nowhere
+        {"..\\x\\b.txt", "y/b.txt", true},  {"../x/b.txt", "a./y/b.txt", false},
+        {"./x/b.txt", "y/b.txt", false}, // "./" once but "../" nowhere
     };
     for (const Case& c : aCases)
         EXPECT_EQ(TUtPath(c.pcA, true).IsEquivalent(TUtPath(c.pcB, true)), c.bEquivalent)
@@ -144,7 +141,8 @@ TEST(UtPath, RelativePathsFromOneFileToAnother)
     for (const Case& c : aCases)
     {
         TUtString sOut("old");
-        EXPECT_STREQ(TUtMakeRelativePath(c.pcFrom, c.pcTo, sOut), c.pcRelative) << c.pcFrom << " -> " << c.pcTo;
+        EXPECT_STREQ(TUtMakeRelativePath(c.pcFrom, c.pcTo, sOut), c.pcRelative)
+            << c.pcFrom << " -> " << c.pcTo;
         EXPECT_STREQ(sOut.GetBuffer(), c.pcRelative);
     }
 }

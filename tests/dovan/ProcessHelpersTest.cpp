@@ -238,7 +238,8 @@ TEST_F(TUtProcessTest, BackupsCopyAndArchive)
 TEST(TUtProcessHelpers, MessageBoxClipboardAndTypeSizes)
 {
     static std::string s_sBox;
-    plat::SetMessageBoxHook([](const char* pcTitle, const char* pcText) { s_sBox = std::string(pcTitle) + "|" + pcText; });
+    plat::SetMessageBoxHook([](const char* pcTitle, const char* pcText)
+                            { s_sBox = std::string(pcTitle) + "|" + pcText; });
     EXPECT_TRUE(TUtMessageBox("text", "caption"));
     EXPECT_EQ(s_sBox, "caption|text");
     plat::SetMessageBoxHook(nullptr);
@@ -249,8 +250,8 @@ TEST(TUtProcessHelpers, MessageBoxClipboardAndTypeSizes)
     EXPECT_EQ(sOut, "\xd5\xc5 nick");
 
     static std::vector<std::string> s_lines;
-    debug_out.SetDisplayHandler(
-        [](int, const char* pcTitle, const char* pcText) { s_lines.push_back(std::string(pcTitle) + pcText); });
+    debug_out.SetDisplayHandler([](int, const char* pcTitle, const char* pcText)
+                                { s_lines.push_back(std::string(pcTitle) + pcText); });
     debug_out.SetConsoleOutput(false);
     TUtPrintTypeSizes();
     debug_out.SetConsoleOutput(true);

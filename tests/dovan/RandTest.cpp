@@ -21,10 +21,10 @@ TEST(UtRand, ReducesTheRawValueToFifteenBits)
     };
     const Case aCases[] = {
         {0, 0},
-        {0xFFFF, 0},               // low bits are dropped
+        {0xFFFF, 0}, // low bits are dropped
         {1 << 16, 1},
         {0x7FFF << 16, 32767},
-        {0x7FFFFFFF, 32767},       // RAND_MAX of glibc
+        {0x7FFFFFFF, 32767}, // RAND_MAX of glibc
         {(0x7FFF << 16) | 0xFFFF, 32767},
         {0x12345678, 0x1234},
     };

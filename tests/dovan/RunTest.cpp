@@ -309,7 +309,7 @@ TEST_F(RunTest, ReportFpsListsTheEnabledSlots)
     kRun.AddTimer(60.0f, nullptr, 3, true);
     kRun.AddTimer(30.0f, nullptr, 3, false);
     kRun.AddTimer(30.0f, nullptr, 3, true);
-    kRun.EnableTimer(false, 1);    // bound but idle: left out
+    kRun.EnableTimer(false, 1);     // bound but idle: left out
     kRun.SetTimerAlwaysOn(true, 3); // enabled though unbound: listed
     kRun.Tick(false);
     for (int i = 0; i < 60; ++i)
@@ -330,7 +330,8 @@ TEST_F(RunTest, ReportFpsListsTheEnabledSlots)
 TEST_F(RunTest, RunSleepsUntilEachFrameIsDue)
 {
     RecordingRun kRun;
-    kRun.m_fnOnFrame = [](RecordingRun& r) {
+    kRun.m_fnOnFrame = [](RecordingRun& r)
+    {
         if (r.m_iFrames == 30)
             r.SetQuit(true);
     };
@@ -360,7 +361,8 @@ TEST_F(RunTest, LateFrameRunsOnceAndDropsTheMissedOnes)
 {
     RecordingRun kRun;
     size_t uSleepsAtLateFrame = 0;
-    kRun.m_fnOnFrame = [&](RecordingRun& r) {
+    kRun.m_fnOnFrame = [&](RecordingRun& r)
+    {
         if (r.m_iFrames == 2)
         {
             // The next pass comes 2.5 periods after its due time (3 periods).
@@ -386,7 +388,8 @@ TEST_F(RunTest, LateFrameRunsOnceAndDropsTheMissedOnes)
 TEST_F(RunTest, RateOfZeroRunsFramesBackToBack)
 {
     RecordingRun kRun;
-    kRun.m_fnOnFrame = [this](RecordingRun& r) {
+    kRun.m_fnOnFrame = [this](RecordingRun& r)
+    {
         Advance(0.003);
         if (r.m_iFrames == 5)
             r.SetQuit(true);
@@ -434,7 +437,7 @@ TEST_F(RunTest, QuitFromTheMessagePumpEndsRunAfterTheFrame)
     EXPECT_EQ(g_iPumps, 0);
     kRun.Run(60.0f, false);
     EXPECT_EQ(g_iPumps, 3);
-    EXPECT_EQ(kRun.m_iFrames, 4); // the Tick above and three frames
+    EXPECT_EQ(kRun.m_iFrames, 4);    // the Tick above and three frames
     EXPECT_EQ(Firings().size(), 3u); // the slots ran in the quitting frame too
     EXPECT_TRUE(kRun.GetQuit());
 }
@@ -442,7 +445,8 @@ TEST_F(RunTest, QuitFromTheMessagePumpEndsRunAfterTheFrame)
 TEST_F(RunTest, FrameIntervalChangesAtTheNextPass)
 {
     RecordingRun kRun;
-    kRun.m_fnOnFrame = [](RecordingRun& r) {
+    kRun.m_fnOnFrame = [](RecordingRun& r)
+    {
         if (r.m_iFrames == 3)
             r.SetFrameInterval(0.05f);
         if (r.m_iFrames == 6)
@@ -466,7 +470,8 @@ TEST_F(RunTest, RunReportsEveryFiveSeconds)
         RecordingRun kRun;
         kRun.SetReportEnabled(bReport);
         kRun.AddTimer(10.0f, nullptr, 3, true);
-        kRun.m_fnOnFrame = [](RecordingRun& r) {
+        kRun.m_fnOnFrame = [](RecordingRun& r)
+        {
             if (r.m_iFrames == 120)
                 r.SetQuit(true);
         };
@@ -498,7 +503,8 @@ TEST_F(RunTest, RunReportsEveryFiveSeconds)
             ASSERT_NE(uPeak, std::string::npos);
             float fPeak = 0;
             int iFrame = -1, iEnd = 0;
-            ASSERT_EQ(std::sscanf(r.sText.c_str() + uPeak, " S(Peak):%fs:%d%n", &fPeak, &iFrame, &iEnd), 2) << r.sText;
+            ASSERT_EQ(std::sscanf(r.sText.c_str() + uPeak, " S(Peak):%fs:%d%n", &fPeak, &iFrame, &iEnd), 2)
+                << r.sText;
             EXPECT_EQ(uPeak + static_cast<size_t>(iEnd), r.sText.size()) << r.sText;
             EXPECT_NEAR(fPeak, 0.1f, 0.0011f);
             EXPECT_GE(iFrame, 0);

@@ -120,8 +120,9 @@ TEST(StackWalk, StackTextStopsWhereTheNextLineDoesNotFit)
 TEST(StackWalk, SymbolsAndStoredFrames)
 {
     char acSymbol[_TUtBugReport::SYMBOL_SIZE] = {}, acFile[_TUtBugReport::FILE_SIZE] = {"kept"},
-                                                 acLine[_TUtBugReport::LINE_SIZE] = {"kept"};
-    EXPECT_EQ(_TUtBugReport::GetSymbol(reinterpret_cast<uint64_t>(&::write) + 2, acSymbol, acFile, acLine), 1);
+         acLine[_TUtBugReport::LINE_SIZE] = {"kept"};
+    EXPECT_EQ(_TUtBugReport::GetSymbol(reinterpret_cast<uint64_t>(&::write) + 2, acSymbol, acFile, acLine),
+              1);
     EXPECT_STREQ(acSymbol, "write");
     EXPECT_STREQ(acFile, "kept"); // no source lines on this platform
     EXPECT_STREQ(acLine, "kept");

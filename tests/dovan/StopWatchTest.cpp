@@ -15,7 +15,8 @@ TEST_F(StopWatchTest, RootReportsItsOwnTimeAtDestruction)
     ASSERT_EQ(Reports().size(), 1u);
     EXPECT_EQ(Reports()[0].iMode, 0);
     EXPECT_EQ(Reports()[0].sTitle, "Stop Watch Result");
-    EXPECT_EQ(Reports()[0].sText, "FuncName-Load Total Time 0.25000s, Hit Count 1, Avg Process Time 0.25000s");
+    EXPECT_EQ(Reports()[0].sText,
+              "FuncName-Load Total Time 0.25000s, Hit Count 1, Avg Process Time 0.25000s");
 }
 
 TEST_F(StopWatchTest, ChildrenAddTheirTimesAndHitsToTheRoot)
@@ -34,7 +35,8 @@ TEST_F(StopWatchTest, ChildrenAddTheirTimesAndHitsToTheRoot)
         Advance(3.0);
     }
     ASSERT_EQ(Reports().size(), 1u);
-    EXPECT_EQ(Reports()[0].sText, "FuncName-TDsApp_RunOnce Total Time 0.55000s, Hit Count 10, Avg Process Time 0.05500s");
+    EXPECT_EQ(Reports()[0].sText,
+              "FuncName-TDsApp_RunOnce Total Time 0.55000s, Hit Count 10, Avg Process Time 0.05500s");
 }
 
 TEST_F(StopWatchTest, RootWithoutHitsAveragesZero)
@@ -42,7 +44,8 @@ TEST_F(StopWatchTest, RootWithoutHitsAveragesZero)
     TUtStopWatch kRoot("Idle", false);
     Advance(1.0);
     const TUtString sText = kRoot.Report();
-    EXPECT_STREQ(sText.GetBuffer(), "FuncName-Idle Total Time 0.00000s, Hit Count 0, Avg Process Time 0.00000s");
+    EXPECT_STREQ(sText.GetBuffer(),
+                 "FuncName-Idle Total Time 0.00000s, Hit Count 0, Avg Process Time 0.00000s");
     ASSERT_EQ(Reports().size(), 1u);
     EXPECT_EQ(Reports()[0].sText, sText.GetBuffer());
 

@@ -110,5 +110,6 @@ TEST(StringStreamDeathTest, CopyToAnotherKindOfStreamIsAnAssertion)
             m.WriteInt(1, 1);
             m.CopyTo(&s);
         },
-        testing::ExitedWithCode(1), "Assertion failed, exp: \"pStream->StreamType\\(\\) == StreamType\\(\\)\"");
+        testing::ExitedWithCode(1),
+        "Assertion failed, exp: \"pStream->StreamType\\(\\) == StreamType\\(\\)\"");
 }

@@ -105,7 +105,7 @@ TEST(String, LongStringsGrowGeometrically)
     }
     ASSERT_EQ(s.GetLength(), 1 << 20);
     EXPECT_EQ(s.GetAt(123456), 'a' + 123456 % 26); // contents kept through every growth
-    EXPECT_LT(iGrowths, 600); // 16-byte steps alone would take 65536
+    EXPECT_LT(iGrowths, 600);                      // 16-byte steps alone would take 65536
     EXPECT_LT(s.GetCapacity(), (1 << 20) * 2);
 }
 

@@ -61,36 +61,43 @@ inline plat::SystemSource Source()
 {
     plat::SystemSource s = plat::DefaultSystemSource();
     s.readFile = &ReadFile;
-    s.readOs = [](plat::OsFacts& out) {
+    s.readOs = [](plat::OsFacts& out)
+    {
         out = Current()->os;
         return Current()->osOk;
     };
-    s.statDisk = [](const char* path, plat::DiskFacts& out) {
+    s.statDisk = [](const char* path, plat::DiskFacts& out)
+    {
         Current()->diskAsked.push_back(path);
         if (Current()->diskOk)
             out = Current()->disk;
         return Current()->diskOk;
     };
     s.addressSpace = [] { return Current()->addressSpace; };
-    s.adapterAddress = [](uint8_t out[6]) {
+    s.adapterAddress = [](uint8_t out[6])
+    {
         std::memcpy(out, Current()->adapter, 6);
         return Current()->adapterOk;
     };
-    s.filesystemId = [](const char*, uint32_t& out) {
+    s.filesystemId = [](const char*, uint32_t& out)
+    {
         out = Current()->fsid;
         return Current()->fsidOk;
     };
-    s.usableProcessors = [](std::vector<int>& out) {
+    s.usableProcessors = [](std::vector<int>& out)
+    {
         out = Current()->processors;
         return !out.empty();
     };
-    s.startThread = [](pthread_t& out, void* (*entry)(void*), void* arg) {
+    s.startThread = [](pthread_t& out, void* (*entry)(void*), void* arg)
+    {
         if (Current()->starts++ == Current()->failStartAt)
             return false;
         return pthread_create(&out, nullptr, entry, arg) == 0;
     };
     s.pinThread = [](pthread_t, int processor) { return processor != Current()->failPinAt; };
-    s.cpuid = [](uint32_t leaf, uint32_t regs[4]) {
+    s.cpuid = [](uint32_t leaf, uint32_t regs[4])
+    {
         ++Current()->cpuidCalls;
         if (!Current()->cpuidOk)
             return false;
@@ -99,7 +106,8 @@ inline plat::SystemSource Source()
             regs[i] = it == Current()->leaves.end() ? 0 : it->second[static_cast<size_t>(i)];
         return true;
     };
-    s.readLocale = [](plat::LocaleFacts& out) {
+    s.readLocale = [](plat::LocaleFacts& out)
+    {
         out = Current()->locale;
         return true;
     };
@@ -139,8 +147,8 @@ public:
     {
         std::string text = "cpu  1 2 3 4\n";
         for (size_t i = 0; i < busyIdle.size() && i < processors.size(); ++i)
-            text += "cpu" + std::to_string(processors[i]) + " " + std::to_string(busyIdle[i].first) + " 0 0 " +
-                    std::to_string(busyIdle[i].second) + "\n";
+            text += "cpu" + std::to_string(processors[i]) + " " + std::to_string(busyIdle[i].first) +
+                    " 0 0 " + std::to_string(busyIdle[i].second) + "\n";
         files["/proc/stat"] = text;
     }
 

@@ -15,9 +15,9 @@ TEST(SystemInfo, OsVersionNamesWindowsVersionsAndTheKernelOtherwise)
         int iPlatform, iMajor, iMinor;
         const char* pcName;
     } cases[] = {
-        {1, 4, 0, "Windows 95"},   {1, 4, 10, "Windows 98"}, {1, 4, 90, "Windows Me"}, {2, 5, 0, "Windows 2000"},
-        {2, 5, 1, "Windows XP"},   {2, 5, 2, "kernel"},      {2, 6, 1, "kernel"},      {1, 5, 0, "kernel"},
-        {-1, 4, 0, "kernel"},
+        {1, 4, 0, "Windows 95"},   {1, 4, 10, "Windows 98"}, {1, 4, 90, "Windows Me"},
+        {2, 5, 0, "Windows 2000"}, {2, 5, 1, "Windows XP"},  {2, 5, 2, "kernel"},
+        {2, 6, 1, "kernel"},       {1, 5, 0, "kernel"},      {-1, 4, 0, "kernel"},
     };
     for (const Case& c : cases)
     {

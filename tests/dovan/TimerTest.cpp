@@ -70,11 +70,9 @@ TEST_F(TimerTest, CalibrationRejectsACounterThatSlowsWhileAsleep)
         bool bHasTsc;
         bool bUsable;
     } cases[] = {
-        {3.0e9, true, true},
-        {2.86e9, true, true},  // within a twentieth
-        {2.8e9, true, false},  // beyond it
-        {3.2e9, true, false},
-        {3.0e9, false, false}, // no counter at all: the stand-in is never trusted
+        {3.0e9, true, true},  {2.86e9, true, true},  // within a twentieth
+        {2.8e9, true, false},                        // beyond it
+        {3.2e9, true, false}, {3.0e9, false, false}, // no counter at all: the stand-in is never trusted
     };
     for (const Case& c : cases)
     {
@@ -188,7 +186,8 @@ TEST_F(TimerTest, TrackingSettlesOnTheMeasuredRate)
     EXPECT_TRUE(Reports().empty()); // below 3 MHz of change
 
     TUtSetReportHook(nullptr); // the death test reads the assertion from stderr
-    EXPECT_EXIT(TUtFastTimer::Track(0.0f), ::testing::ExitedWithCode(1), "Assertion failed, exp: \"fTimePass > 0.0f\"");
+    EXPECT_EXIT(TUtFastTimer::Track(0.0f), ::testing::ExitedWithCode(1),
+                "Assertion failed, exp: \"fTimePass > 0.0f\"");
 }
 
 TEST_F(TimerTest, TrackingIgnoresAlternatingOutliers)

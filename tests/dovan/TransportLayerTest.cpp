@@ -78,10 +78,10 @@ TEST_F(TransportLayerTest, PollsOnlyOnceTheAccumulatedTimeHasReachedTheInterval)
         std::vector<int> expected;
     };
     const Case cases[] = {
-        {1.0f, 0.25f, 15, {5, 10, 15}},  // the test comes before the addition
-        {1.0f, 0.3f, 10, {5, 10}},       // 1.2 s gathered before the poll
-        {0.5f, 2.0f, 6, {2, 4, 6}},      // a step longer than the interval polls every second call
-        {0.5f, 0.0f, 20, {}},            // no time passes, no poll
+        {1.0f, 0.25f, 15, {5, 10, 15}}, // the test comes before the addition
+        {1.0f, 0.3f, 10, {5, 10}},      // 1.2 s gathered before the poll
+        {0.5f, 2.0f, 6, {2, 4, 6}},     // a step longer than the interval polls every second call
+        {0.5f, 0.0f, 20, {}},           // no time passes, no poll
     };
     for (const Case& c : cases)
     {
@@ -115,7 +115,8 @@ TEST_F(TransportLayerTest, ANotANumberElapsedTimeDoesNotStopThePolling)
     TDsTransportLayer layer;
     layer.Run(1, NAN);
     EXPECT_FLOAT_EQ(0.0f, layer.GetAccumulatedTime());
-    EXPECT_TRUE(reports.Has("TDsTransportLayer::Run() warning !", "elapsed time is not a number, ignored", 2));
+    EXPECT_TRUE(
+        reports.Has("TDsTransportLayer::Run() warning !", "elapsed time is not a number, ignored", 2));
     EXPECT_EQ((std::vector<int>{3}), PollingCalls(layer, 0.5f, 3));
 }
 
@@ -193,10 +194,18 @@ TEST(TransportLayerInstance, IsOneInstanceWhoseIntervalCallersSet)
 TEST(DisconnectReasonName, NamesTheEightReasonsAndNothingElse)
 {
     const std::pair<int, const char*> cases[] = {
-        {0, "Unknown"},           {1, "Connect Timeout"},       {2, "Connecting Timeout"},
-        {3, "Type ID mismatch"},  {4, "Disconnect count down"}, {5, "Remote request"},
-        {6, "Can't route"},       {7, "Stub lost"},             {8, "Undefined"},
-        {-1, "Undefined"},        {INT_MIN, "Undefined"},       {INT_MAX, "Undefined"},
+        {0, "Unknown"},
+        {1, "Connect Timeout"},
+        {2, "Connecting Timeout"},
+        {3, "Type ID mismatch"},
+        {4, "Disconnect count down"},
+        {5, "Remote request"},
+        {6, "Can't route"},
+        {7, "Stub lost"},
+        {8, "Undefined"},
+        {-1, "Undefined"},
+        {INT_MIN, "Undefined"},
+        {INT_MAX, "Undefined"},
     };
     for (const auto& c : cases)
         EXPECT_STREQ(c.second, GetDisconnectReasonName(c.first)) << c.first;

@@ -32,13 +32,16 @@ TEST(VirAddressTest, WireFormTakesThePartsBitCountsAndReadsBackEqual)
     };
     const std::vector<Case> cases = {
         {"empty", TDsVirAddress(), TDsVirAddress::EMPTY_BITS, "00"},
-        {"stub id", TDsVirAddress(7, 0x12345678),
-         TDsVirAddress::STUB_ID_BITS, Fields({{1, 1}, {1, 1}, {7, 8}, {0, 1}, {0x12345678, 32}, {0, 1}})},
-        {"inner id and channel", WithChannel(NotGuaranteed(TDsVirAddress(231, TUtIntTypeIntID(18, 31))), 5, 2),
+        {"stub id", TDsVirAddress(7, 0x12345678), TDsVirAddress::STUB_ID_BITS,
+         Fields({{1, 1}, {1, 1}, {7, 8}, {0, 1}, {0x12345678, 32}, {0, 1}})},
+        {"inner id and channel",
+         WithChannel(NotGuaranteed(TDsVirAddress(231, TUtIntTypeIntID(18, 31))), 5, 2),
          TDsVirAddress::INNER_ID_CHANNEL_BITS,
          Fields({{1, 1}, {0, 1}, {231, 8}, {1, 1}, {18, 32}, {31, 32}, {1, 1}, {5, 16}, {2, 16}})},
-        {"channel only", WithChannel(TDsVirAddress(), 65535, 65535), 34, Fields({{0, 1}, {1, 1}, {65535, 16}, {65535, 16}})},
-        {"negative stub id", TDsVirAddress(255, -1), 44, Fields({{1, 1}, {1, 1}, {255, 8}, {0, 1}, {0xFFFFFFFF, 32}, {0, 1}})},
+        {"channel only", WithChannel(TDsVirAddress(), 65535, 65535), 34,
+         Fields({{0, 1}, {1, 1}, {65535, 16}, {65535, 16}})},
+        {"negative stub id", TDsVirAddress(255, -1), 44,
+         Fields({{1, 1}, {1, 1}, {255, 8}, {0, 1}, {0xFFFFFFFF, 32}, {0, 1}})},
     };
     EXPECT_EQ(TDsVirAddress::EMPTY_BITS, 2);
     EXPECT_EQ(TDsVirAddress::STUB_ID_BITS, 44);

@@ -95,7 +95,8 @@ TEST_F(WinAppTest, ClassNamesAreBoundedProgramTexts)
         TMnWinMain kLongest(Version(), std::string(254, 'c').c_str());
         EXPECT_EQ(std::string(kLongest.GetClassName()), std::string(254, 'c'));
     }
-    EXPECT_DEATH(TMnWinMain(Version(), std::string(255, 'c').c_str()), "exp: \"::strlen\\( pcClassName \\) < 255\"");
+    EXPECT_DEATH(TMnWinMain(Version(), std::string(255, 'c').c_str()),
+                 "exp: \"::strlen\\( pcClassName \\) < 255\"");
 }
 
 TEST_F(WinAppTest, InitRegistersTheClassUnderTheProgramNameWhenNoneWasGiven)
@@ -288,7 +289,8 @@ TEST_F(WinAppTest, WindowDescriptionsHaveDefaultsAndBoundedCaptions)
     EXPECT_EQ(kCopy.m_iHeight, 600);
     EXPECT_TRUE(kCopy.m_bFullScreen);
     EXPECT_EQ(kCopy.m_uStyle, 0x00C00000u);
-    EXPECT_DEATH(kInfo.Set(std::string(256, 'w').c_str(), 0, 0, 1, 1, false), "exp: \"::strlen\\( pcCaption \\) < 256\"");
+    EXPECT_DEATH(kInfo.Set(std::string(256, 'w').c_str(), 0, 0, 1, 1, false),
+                 "exp: \"::strlen\\( pcCaption \\) < 256\"");
 }
 
 TEST_F(WinAppTest, CreateWindowMakesTheDescribedWindowShown)

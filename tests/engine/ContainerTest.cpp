@@ -136,14 +136,16 @@ TEST(Array, LockWordSharedBetweenThreads)
     Array<int> a;
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&a, t] {
-            for (int i = 0; i < 2000; ++i)
+        threads.emplace_back(
+            [&a, t]
             {
-                a.Lock();
-                a.Push(t);
-                a.Unlock();
-            }
-        });
+                for (int i = 0; i < 2000; ++i)
+                {
+                    a.Lock();
+                    a.Push(t);
+                    a.Unlock();
+                }
+            });
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(a.Count(), 8000u);

@@ -17,8 +17,8 @@ namespace
 void ExpectSameRotation(const Quaternion& a, const Quaternion& b, float fTolerance = 1e-5f)
 {
     float fDot = std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
-    EXPECT_NEAR(fDot, 1.0f, fTolerance) << a.x << " " << a.y << " " << a.z << " " << a.w << " vs " << b.x << " "
-                                        << b.y << " " << b.z << " " << b.w;
+    EXPECT_NEAR(fDot, 1.0f, fTolerance) << a.x << " " << a.y << " " << a.z << " " << a.w << " vs " << b.x
+                                        << " " << b.y << " " << b.z << " " << b.w;
 }
 } // namespace
 
@@ -38,7 +38,8 @@ TEST(Scalars, ToleranceRoundingAndClamps)
         float f;
         int32_t i;
     };
-    const Round rounds[] = {{2.5f, 2}, {3.5f, 4}, {-1.5f, -2}, {-2.5f, -2}, {0.49f, 0}, {1e6f + 0.5f, 1000000}};
+    const Round rounds[] = {{2.5f, 2},   {3.5f, 4},  {-1.5f, -2},
+                            {-2.5f, -2}, {0.49f, 0}, {1e6f + 0.5f, 1000000}};
     for (const Round& r : rounds)
         EXPECT_EQ(RoundToInt(r.f), r.i) << r.f;
     EXPECT_EQ(RoundToByteSaturated(254.4f), 254);
@@ -130,8 +131,8 @@ TEST(Quaternions, EulerOrderAndPoles)
     {
         Vector3f e;
     };
-    const Vector3f cases[] = {Vector3f(0.1f, 0.2f, 0.3f), Vector3f(-1.0f, 0.5f, 1.2f), Vector3f(0.7f, -2.0f, -0.4f),
-                              Vector3f(0, 0.3f, NX_PI / 2)};
+    const Vector3f cases[] = {Vector3f(0.1f, 0.2f, 0.3f), Vector3f(-1.0f, 0.5f, 1.2f),
+                              Vector3f(0.7f, -2.0f, -0.4f), Vector3f(0, 0.3f, NX_PI / 2)};
     for (const Vector3f& e : cases)
     {
         Quaternion q;
@@ -201,9 +202,9 @@ TEST(Quaternions, SlerpMatrixAndAxisAngle)
     Quaternion::Slerp(a, near, 0.5f, r);
     EXPECT_NEAR(r.x, near.x * 0.5f, 1e-7f);
 
-    const Quaternion rotations[] = {Quaternion(Vector3f(0.6f, 0, 0.8f), 2.5f), Quaternion(Vector3f(1, 0, 0), 3.1f),
-                                    Quaternion(Vector3f(0, 1, 0), 3.1f), Quaternion(Vector3f(0, 0, 1), 3.1f),
-                                    Quaternion(Vector3f(0, 0, 1), 0.2f)};
+    const Quaternion rotations[] = {Quaternion(Vector3f(0.6f, 0, 0.8f), 2.5f),
+                                    Quaternion(Vector3f(1, 0, 0), 3.1f), Quaternion(Vector3f(0, 1, 0), 3.1f),
+                                    Quaternion(Vector3f(0, 0, 1), 3.1f), Quaternion(Vector3f(0, 0, 1), 0.2f)};
     for (const Quaternion& rotation : rotations)
     {
         Matrix44 m;
@@ -264,7 +265,8 @@ TEST(Colours, PackedNormalsHexAndFloats)
     alpha.SetAlpha(0.2f);
     EXPECT_EQ(alpha.a, 51);
     EXPECT_FLOAT_EQ(alpha.GetAlpha(), 0.2f);
-    EXPECT_EQ(Color4ub(100, 200, 3, 9) * 2.0f, Color4ub(200, 144, 6, 255)) << "low eight bits of each product";
+    EXPECT_EQ(Color4ub(100, 200, 3, 9) * 2.0f, Color4ub(200, 144, 6, 255))
+        << "low eight bits of each product";
     EXPECT_EQ(Color4ub(16, 2, 3, 4) * Color4ub(16, 3, 3, 2), Color4ub(0, 6, 9, 8));
     Color4ub avg;
     avg.SetToAverage(Color4ub(10, 20, 255, 1), Color4ub(20, 21, 255, 2));

@@ -281,7 +281,8 @@ TEST(Frustum, PlanesAndTests)
     EXPECT_FALSE(camera.CollectPlacedBounds(box, Vector3f(0, -20, 0), Quaternion(), 2, collector));
     EXPECT_EQ(collector.GetMin(), Vector3f(-2, 18, -2));
     BoundingBox rotated;
-    EXPECT_TRUE(camera.CollectPlacedBounds(box, Vector3f(0, 20, 0), Quaternion(Vector3f(0, 0, 1), 1), 1, rotated));
+    EXPECT_TRUE(
+        camera.CollectPlacedBounds(box, Vector3f(0, 20, 0), Quaternion(Vector3f(0, 0, 1), 1), 1, rotated));
     // Grown by the sphere of radius |max - min| = sqrt(12).
     EXPECT_NEAR(rotated.GetMax().x, 0.5773503f * std::sqrt(12.0f), 1e-4f);
 }

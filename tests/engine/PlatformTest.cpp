@@ -110,10 +110,12 @@ TEST(EngineLog, LinesFromManyThreadsStayWhole)
     LogCapture capture;
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([t] {
-            for (int i = 0; i < 200; ++i)
-                Nx::LogPrintf("thread %d line %03d %s", t, i, "payload-payload-payload");
-        });
+        threads.emplace_back(
+            [t]
+            {
+                for (int i = 0; i < 200; ++i)
+                    Nx::LogPrintf("thread %d line %03d %s", t, i, "payload-payload-payload");
+            });
     for (auto& thread : threads)
         thread.join();
     std::istringstream lines(capture.Text());
@@ -181,7 +183,8 @@ TEST(EngineAssert, LogsAsksAndSilencesOneSite)
 
     plat::SetAssertQuestionHook(pfnOld);
     std::string sLog = capture.Text();
-    std::string sFirst = "[ASSERT]  sums are off \n    " __FILE__ " (Line: " + std::to_string(g_iSiteLine) + ") \n";
+    std::string sFirst =
+        "[ASSERT]  sums are off \n    " __FILE__ " (Line: " + std::to_string(g_iSiteLine) + ") \n";
     EXPECT_EQ(sLog.compare(0, sFirst.size(), sFirst), 0) << sLog;
     size_t uCount = 0;
     for (size_t uPos = 0; (uPos = sLog.find("[ASSERT]  ", uPos)) != std::string::npos; ++uPos)
@@ -208,17 +211,19 @@ TEST(EngineLocks, SpinLockAndCountersUnderThreads)
     std::vector<std::thread> threads;
     const int iPerThread = 20000;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&] {
-            for (int i = 0; i < iPerThread; ++i)
+        threads.emplace_back(
+            [&]
             {
-                Nx::SpinLock(uLock);
-                ++iPlain;
-                Nx::SpinUnlock(uLock);
-                Nx::AtomicIncrement(iAtomic);
-                Nx::AtomicIncrement(iAtomic);
-                Nx::AtomicDecrement(iAtomic);
-            }
-        });
+                for (int i = 0; i < iPerThread; ++i)
+                {
+                    Nx::SpinLock(uLock);
+                    ++iPlain;
+                    Nx::SpinUnlock(uLock);
+                    Nx::AtomicIncrement(iAtomic);
+                    Nx::AtomicIncrement(iAtomic);
+                    Nx::AtomicDecrement(iAtomic);
+                }
+            });
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(iPlain, 4 * iPerThread);

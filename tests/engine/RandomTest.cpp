@@ -17,7 +17,8 @@ TEST(Random, XorshiftGoldenSequence)
     const uint32_t auWords[3] = {362436069u, 521288629u, 88675123u};
     Random r;
     r.Seed(123456789u, auWords);
-    const uint32_t expected[] = {0xDCA345EAu, 0x1B5116E6u, 0x951049AAu, 0xD88D00B0u, 0x1EC7825Eu, 0x8DB24146u};
+    const uint32_t expected[] = {0xDCA345EAu, 0x1B5116E6u, 0x951049AAu,
+                                 0xD88D00B0u, 0x1EC7825Eu, 0x8DB24146u};
     for (uint32_t u : expected)
         EXPECT_EQ(r.Next(), u);
 }
@@ -26,7 +27,8 @@ TEST(Random, ShippedWordsGoldenSequence)
 {
     // Every scrambled file of the install depends on these words: the sequence is frozen.
     Random r(0x1234);
-    const uint32_t expected[] = {0x354AA655u, 0xCC1E176Fu, 0x88247769u, 0x610D65C6u, 0x01151FBCu, 0x3D8CD59Eu};
+    const uint32_t expected[] = {0x354AA655u, 0xCC1E176Fu, 0x88247769u,
+                                 0x610D65C6u, 0x01151FBCu, 0x3D8CD59Eu};
     for (uint32_t u : expected)
         EXPECT_EQ(r.GenerateUint(), u);
 }

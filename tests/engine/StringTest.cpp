@@ -155,13 +155,18 @@ TEST(String, Find)
         {"abc", "c", true, 3, END, false, 3},
         {"abc", "abc", true, 0, 2, false, 3},
         // Bytes from 0x80 up are text: the 'b' after 0xC4 is found both ways.
-        {"\xC4" "b", "b", true, 0, END, false, 1},
-        {"\xC4" "b", "b", true, 0, END, true, 1},
+        {"\xC4"
+         "b",
+         "b", true, 0, END, false, 1},
+        {"\xC4"
+         "b",
+         "b", true, 0, END, true, 1},
         {"中文abc", "abc", true, 0, END, false, 4},
         {"中文abc", "文", true, 0, END, false, 2},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(String(c.pcText).Find(String(c.pcNeedle), c.bCase, c.uStart, c.uEnd, c.bReverse), c.uExpected)
+        EXPECT_EQ(String(c.pcText).Find(String(c.pcNeedle), c.bCase, c.uStart, c.uEnd, c.bReverse),
+                  c.uExpected)
             << c.pcText << " / " << c.pcNeedle;
 }
 
@@ -191,8 +196,11 @@ TEST(String, ReplaceCountSplitRemove)
     EXPECT_EQ(Std(left), "L");
     EXPECT_FALSE(String().SplitAt(left, '=', right));
     // A GBK trail byte equal to the separator is not the separator.
-    EXPECT_TRUE(String("\xD5\x5C" "a\\b").SplitAt(left, '\\', right));
-    EXPECT_EQ(Std(left), "\xD5\x5C" "a");
+    EXPECT_TRUE(String("\xD5\x5C"
+                       "a\\b")
+                    .SplitAt(left, '\\', right));
+    EXPECT_EQ(Std(left), "\xD5\x5C"
+                         "a");
     EXPECT_EQ(Std(right), "b");
 
     String r("abcdef");
@@ -243,18 +251,19 @@ TEST(String, WrapSubString)
         {"hello world foo", 0, 8, "hello", 6},
         {"hello world foo", 6, 13, "world", 12},
         {"hello world foo", 12, 15, "foo", 15},
-        {"hello world", 0, 5, "hello", 6},        // the blank at the end position breaks
-        {"helloworld!", 0, 4, "hell", 4},         // no blank: cut at the end position
-        {"中文中文", 0, 5, "中文", 4},            // between two double-byte characters
+        {"hello world", 0, 5, "hello", 6}, // the blank at the end position breaks
+        {"helloworld!", 0, 4, "hell", 4},  // no blank: cut at the end position
+        {"中文中文", 0, 5, "中文", 4},     // between two double-byte characters
         {"中文中文", 0, 4, "中文", 4},
-        {"中文中文", 0, 1, "中", 2},              // a lone cut character is taken whole
+        {"中文中文", 0, 1, "中", 2}, // a lone cut character is taken whole
         {"ab中文", 0, 5, "ab中", 4},
         {"中文 ab", 0, 5, "中文", 5},
     };
     for (const Case& c : cases)
     {
         String out;
-        EXPECT_EQ(String(c.pcText).WrapSubString(out, c.uStart, c.uEnd), c.uNext) << c.pcText << " " << c.uEnd;
+        EXPECT_EQ(String(c.pcText).WrapSubString(out, c.uStart, c.uEnd), c.uNext)
+            << c.pcText << " " << c.uEnd;
         EXPECT_EQ(Std(out), c.pcLine) << c.pcText << " " << c.uEnd;
     }
 
@@ -330,9 +339,9 @@ TEST(String, Numbers)
         int32_t iValue;
     };
     const IntCase cases[] = {
-        {"12", true, true, true, 12},   {"-", true, true, false, 0},    {"", false, false, false, 0},
-        {"12a", false, false, true, 12}, {"abc", false, false, false, 0}, {"1.5", false, true, true, 1},
-        {"1.5.2", false, false, true, 1}, {"-7", true, true, true, -7},  {" 8", false, false, true, 8},
+        {"12", true, true, true, 12},     {"-", true, true, false, 0},     {"", false, false, false, 0},
+        {"12a", false, false, true, 12},  {"abc", false, false, false, 0}, {"1.5", false, true, true, 1},
+        {"1.5.2", false, false, true, 1}, {"-7", true, true, true, -7},    {" 8", false, false, true, 8},
         {"+3", false, false, true, 3},
     };
     for (const IntCase& c : cases)
@@ -383,8 +392,13 @@ TEST(String, Numbers)
 TEST(String, FormatThousands)
 {
     const std::pair<uint32_t, const char*> cases[] = {
-        {0, "0"},         {999, "999"},         {1005, "1,005"},          {10050, "10,050"},
-        {1000000, "1,000,000"}, {1002003, "1,002,003"}, {4294967295u, "4294,967,295"},
+        {0, "0"},
+        {999, "999"},
+        {1005, "1,005"},
+        {10050, "10,050"},
+        {1000000, "1,000,000"},
+        {1002003, "1,002,003"},
+        {4294967295u, "4294,967,295"},
     };
     for (const auto& c : cases)
     {
@@ -466,7 +480,8 @@ TEST(WString, ConversionsThroughGbk)
     EXPECT_EQ(Std(back).substr(0, 1), "a");
     EXPECT_EQ(Std(back).back(), 'b');
     EXPECT_NE(Std(back).find('?'), std::string::npos);
-    WString broken(String("a\xFF" "b"));
+    WString broken(String("a\xFF"
+                          "b"));
     EXPECT_EQ(Std(broken), u"a?b");
     WString cut(String("a\xC4"));
     EXPECT_EQ(Std(cut), u"a?");

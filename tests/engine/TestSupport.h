@@ -23,10 +23,7 @@ public:
         const char* pc = mkdtemp(acTemplate);
         m_sPath = pc ? pc : "/tmp";
     }
-    ~TempDir()
-    {
-        nftw(m_sPath.c_str(), &RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
-    }
+    ~TempDir() { nftw(m_sPath.c_str(), &RemoveOne, 16, FTW_DEPTH | FTW_PHYS); }
     const std::string& Path() const { return m_sPath; }
     std::string operator/(const std::string& sName) const { return m_sPath + "/" + sName; }
 

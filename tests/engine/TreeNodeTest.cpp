@@ -377,13 +377,18 @@ TEST(TreeNode, DamagedInputFailsCleanly)
     const std::string cases[] = {
         std::string("\x04Ro", 3),
         std::string("\x01R\x00\xff\xff\xff\xff\x7f", 8),
-        std::string("\x01R\x00\x02\x01" "A\x00\x00", 8),
+        std::string("\x01R\x00\x02\x01"
+                    "A\x00\x00",
+                    8),
         std::string("\x01R\x0b\xff\xff\xff\xff\x7f", 8),
         std::string(""),
     };
     for (const std::string& s : cases)
-        EXPECT_FALSE(node.LoadFromMemory(s.data(), uint32_t(s.size()), true)) << NxTest::Hex(s.data(), s.size());
-    const std::string ok("\x01R\x00\x01\x01" "A\x02\x05\x00\x00\x00\x00", 12);
+        EXPECT_FALSE(node.LoadFromMemory(s.data(), uint32_t(s.size()), true))
+            << NxTest::Hex(s.data(), s.size());
+    const std::string ok("\x01R\x00\x01\x01"
+                         "A\x02\x05\x00\x00\x00\x00",
+                         12);
     ASSERT_TRUE(node.LoadFromMemory(ok.data(), uint32_t(ok.size()), true));
     int32_t i = 0;
     ASSERT_TRUE(node.FindChild("a")->Value().GetInt(i));

@@ -388,8 +388,11 @@ TEST(TreeValue, ReadBinaryRefusesDamage)
     FromBinary(std::string("\x0c\x00", 2), false);                         // unknown code
     FromBinary(std::string("\x10\x00", 2), false);                         // array of nothing
     FromBinary(std::string("\x21\x00", 2), false);                         // unknown flag
-    FromBinary(std::string("\x0b\x05" "abc", 5), false);                   // string longer than left
-    FromBinary(std::string("\x1b\xff\xff\xff\x7f", 5), false);             // huge section
+    FromBinary(std::string("\x0b\x05"
+                           "abc",
+                           5),
+               false);                                         // string longer than left
+    FromBinary(std::string("\x1b\xff\xff\xff\x7f", 5), false); // huge section
     // A string array whose last string does not fit keeps the ones before it,
     // and the whole section is consumed.
     TreeValue partial;
@@ -410,8 +413,9 @@ TEST(TreeValue, MatrixTextForms)
         m.m[k] = float(k);
     String s("x ");
     Nx::AppendMatrix12(s, m);
-    EXPECT_STREQ(s.c_str(), "x 0.000000 4.000000 8.000000 12.000000 1.000000 5.000000 9.000000 13.000000 2.000000 "
-                            "6.000000 10.000000 14.000000");
+    EXPECT_STREQ(s.c_str(),
+                 "x 0.000000 4.000000 8.000000 12.000000 1.000000 5.000000 9.000000 13.000000 2.000000 "
+                 "6.000000 10.000000 14.000000");
     Nx::WriteMatrix16(s, m);
     EXPECT_EQ(std::string(s.c_str()).substr(s.Length() - 37), "3.000000 7.000000 11.000000 15.000000");
     Nx::Matrix44 back;

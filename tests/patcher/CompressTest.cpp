@@ -46,16 +46,19 @@ TEST_F(PatcherCompress, GzipRoundTripThroughTheFileFunctions)
     EXPECT_TRUE(Get(P("out.bin")) == sPlain);
 
     // Text modes are the same bytes here.
-    EXPECT_TRUE(ConsoleOf([] { EXPECT_TRUE(TUtCompress::CompressFile("client.bin", "t.gz", false)); }).size() > 0);
+    EXPECT_TRUE(
+        ConsoleOf([] { EXPECT_TRUE(TUtCompress::CompressFile("client.bin", "t.gz", false)); }).size() > 0);
     ConsoleOf([] { EXPECT_TRUE(TUtCompress::UnCompressFile("t.gz", "t.bin", false)); });
     EXPECT_TRUE(Get(P("t.bin")) == sPlain);
 
     // An empty file packs and unpacks to an empty file.
     Put(P("empty"), "");
-    ConsoleOf([] {
-        EXPECT_TRUE(TUtCompress::CompressFile("empty", "empty.gz"));
-        EXPECT_TRUE(TUtCompress::UnCompressFile("empty.gz", "empty.out"));
-    });
+    ConsoleOf(
+        []
+        {
+            EXPECT_TRUE(TUtCompress::CompressFile("empty", "empty.gz"));
+            EXPECT_TRUE(TUtCompress::UnCompressFile("empty.gz", "empty.out"));
+        });
     EXPECT_EQ(Get(P("empty.out")), "");
 }
 
@@ -143,7 +146,8 @@ TEST_F(PatcherCompress, ComparisonByDecompressedContents)
     Put(P("a"), sPlain);
     ConsoleOf([] { EXPECT_TRUE(TUtCompress::CompressFile("a", "a.gz")); });
     // A gzip file and the file it was made from are equal; so is a file with itself.
-    EXPECT_EQ(ConsoleOf([] { EXPECT_TRUE(TUtFileCompareEx("a.gz", "a", 0)); }), "TUtFileCompareEx: compare finished\n");
+    EXPECT_EQ(ConsoleOf([] { EXPECT_TRUE(TUtFileCompareEx("a.gz", "a", 0)); }),
+              "TUtFileCompareEx: compare finished\n");
     ConsoleOf([] { EXPECT_TRUE(TUtFileCompareEx("a", "a.gz")); });
 
     // Only the last byte differs: unequal, and nothing said.
@@ -155,7 +159,8 @@ TEST_F(PatcherCompress, ComparisonByDecompressedContents)
     // Two empty files are equal.
     Put(P("e1"), "");
     Put(P("e2"), "");
-    EXPECT_EQ(ConsoleOf([] { EXPECT_TRUE(TUtFileCompareEx("e1", "e2")); }), "TUtFileCompareEx: compare finished\n");
+    EXPECT_EQ(ConsoleOf([] { EXPECT_TRUE(TUtFileCompareEx("e1", "e2")); }),
+              "TUtFileCompareEx: compare finished\n");
 
     // A longer file: the counts differ at the last step.
     Put(P("longer"), sPlain + "!");

@@ -27,8 +27,8 @@ inline std::string Deflate(const std::string& plain, int level = -1)
 {
     uLongf n = compressBound(plain.size());
     std::string packed(n, '\0');
-    compress2(reinterpret_cast<Bytef*>(&packed[0]), &n, reinterpret_cast<const Bytef*>(plain.data()), plain.size(),
-              level);
+    compress2(reinterpret_cast<Bytef*>(&packed[0]), &n, reinterpret_cast<const Bytef*>(plain.data()),
+              plain.size(), level);
     packed.resize(n);
     return packed;
 }

@@ -218,7 +218,8 @@ TEST_F(PatcherFileSystem, TheDescriptorFileCreatesReadOnlyFilesThatDeleteAndCopy
     EXPECT_FALSE(missing.IsOpen());
     EXPECT_EQ(ConsoleOf([&] { EXPECT_EQ(missing.FileSize(), -1); }),
               "TUtFileEx::FileSize() error ! : Get filesize error\n");
-    EXPECT_EQ(ConsoleOf([&] { EXPECT_EQ(missing.CreateTime(), -1); }), "TUtFileEx: Retrieve file state error !\n");
+    EXPECT_EQ(ConsoleOf([&] { EXPECT_EQ(missing.CreateTime(), -1); }),
+              "TUtFileEx: Retrieve file state error !\n");
     TUtFileEx empty("", O_RDONLY);
     EXPECT_FALSE(empty.IsOpen());
 }

@@ -52,8 +52,7 @@ void OnFree(const volatile void*) {}
 #endif
 
 // The largest single allocation the code makes (0 where it cannot be watched).
-template <typename Code>
-size_t LargestAllocation(Code code)
+template <typename Code> size_t LargestAllocation(Code code)
 {
 #if defined(__SANITIZE_ADDRESS__)
     static const int s_iHooked = __sanitizer_install_malloc_and_free_hooks(&OnMalloc, &OnFree);
@@ -225,14 +224,16 @@ TEST_F(PatcherFile, DamagedBlocksOpenAsFailedWithoutALargeAllocation)
         const char* pcReport;
     };
     const Case aCases[] = {
-        {"packed size at the limit", U32(10000000) + sPacked + U32(22), "data too huge!! perhaps the data is wrong !!"},
+        {"packed size at the limit", U32(10000000) + sPacked + U32(22),
+         "data too huge!! perhaps the data is wrong !!"},
         {"packed size past the end", U32(9999999) + sPacked + U32(22), "read src. buffer fail !"},
         {"packed size 0", U32(0) + U32(0), "read src. buffer fail !"},
         {"cut packed size", std::string("\x05\x00", 2), "read src. buffer fail !"},
         {"no plain size", U32(p) + sPacked, "read src. buffer fail !"},
         {"plain size deflate cannot give", U32(p) + sPacked + U32(p * 1032 + 65),
          "data too huge!! perhaps the data is wrong !!"},
-        {"plain size 4 GiB", U32(p) + sPacked + U32(0xFFFFFFFF), "data too huge!! perhaps the data is wrong !!"},
+        {"plain size 4 GiB", U32(p) + sPacked + U32(0xFFFFFFFF),
+         "data too huge!! perhaps the data is wrong !!"},
         {"plain size too small", U32(p) + sPacked + U32(1), "Uncompress Data fail !"},
         {"plain size too large", U32(p) + sPacked + U32(40), "Uncompress Data inconsistant !!"},
         {"not zlib", U32(8) + "garbage!" + U32(8), "Uncompress Data fail !"},
@@ -242,11 +243,13 @@ TEST_F(PatcherFile, DamagedBlocksOpenAsFailedWithoutALargeAllocation)
         SCOPED_TRACE(c.pcWhat);
         Put(P("bad.bin"), c.sBytes);
         FileReports reports;
-        const size_t largest = LargestAllocation([&] {
-            TUtFile file("bad.bin", kZipRead);
-            EXPECT_FALSE(file.IsOpen());
-            EXPECT_EQ(file.Read(nullptr, 1), 0u);
-        });
+        const size_t largest = LargestAllocation(
+            [&]
+            {
+                TUtFile file("bad.bin", kZipRead);
+                EXPECT_FALSE(file.IsOpen());
+                EXPECT_EQ(file.Read(nullptr, 1), 0u);
+            });
         EXPECT_LT(largest, 64u * 1024);
         ASSERT_EQ(reports.Count(), 1u);
         EXPECT_EQ(reports.All()[0].iMode, TUT_REPORT_MODE_SHOW);
@@ -364,11 +367,12 @@ TEST_F(PatcherFile, BinaryValuesAreRawLittleEndianThroughReadAndWrite)
 {
     {
         TUtFile file("v.bin", kBinWrite);
-        file << 'A' << static_cast<unsigned char>(0xFE) << true << -2 << 0xDEADBEEFu << -5L << 0x1122334455667788UL
-             << 1.0f << "hi" << TUtString() << std::string("std");
+        file << 'A' << static_cast<unsigned char>(0xFE) << true << -2 << 0xDEADBEEFu << -5L
+             << 0x1122334455667788UL << 1.0f << "hi" << TUtString() << std::string("std");
     }
-    EXPECT_EQ(Get(P("v.bin")), std::string("A\xFE\x01", 3) + U32(0xFFFFFFFE) + U32(0xDEADBEEF) + U32(0xFFFFFFFB) +
-                                   U32(0x55667788) + U32(0x3F800000) + U32(2) + "hi" + U32(0) + U32(3) + "std");
+    EXPECT_EQ(Get(P("v.bin")), std::string("A\xFE\x01", 3) + U32(0xFFFFFFFE) + U32(0xDEADBEEF) +
+                                   U32(0xFFFFFFFB) + U32(0x55667788) + U32(0x3F800000) + U32(2) + "hi" +
+                                   U32(0) + U32(3) + "std");
     TUtFile file("v.bin", kBinRead);
     char c = 0;
     unsigned char uc = 0;
@@ -532,7 +536,8 @@ TEST_F(PatcherFile, SeeksSizesBlanksAndStreamsThatStayOpen)
 TEST(PatcherFileDeath, ANullStreamIsTheCallersMistake)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(TUtFile(static_cast<FILE*>(nullptr), kBinRead, false), testing::ExitedWithCode(1), "\"pfile\"");
+    EXPECT_EXIT(TUtFile(static_cast<FILE*>(nullptr), kBinRead, false), testing::ExitedWithCode(1),
+                "\"pfile\"");
 }
 
 // ---------------------------------------------------------------- shared sources on this file
@@ -566,10 +571,12 @@ TEST_F(PatcherFile, ThreadsSharingAFileWriteWholeValues)
         TUtFile file("shared.bin", kZipWrite);
         std::vector<std::thread> threads;
         for (int t = 0; t < 4; ++t)
-            threads.emplace_back([&file, t] {
-                for (int i = 0; i < kPerThread; ++i)
-                    file << (t << 16 | i);
-            });
+            threads.emplace_back(
+                [&file, t]
+                {
+                    for (int i = 0; i < kPerThread; ++i)
+                        file << (t << 16 | i);
+                });
         for (std::thread& th : threads)
             th.join();
     }

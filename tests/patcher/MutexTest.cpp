@@ -45,11 +45,14 @@ TEST(UtMutex, NestedLockingFreesAfterAsManyUnlocksAndTheOwnerIsNoCount)
     EXPECT_FALSE(pMutex->IsOwner());
 
     // Free: another thread takes and gives it back at once.
-    std::thread([&] {
-        pMutex->Lock();
-        EXPECT_TRUE(pMutex->IsOwner());
-        pMutex->Unlock();
-    }).join();
+    std::thread(
+        [&]
+        {
+            pMutex->Lock();
+            EXPECT_TRUE(pMutex->IsOwner());
+            pMutex->Unlock();
+        })
+        .join();
 }
 
 TEST(UtMutex, ASecondThreadWaitsUntilEveryLevelIsUnlocked)
@@ -61,13 +64,15 @@ TEST(UtMutex, ASecondThreadWaitsUntilEveryLevelIsUnlocked)
 
     pMutex->Lock();
     pMutex->Lock();
-    std::thread waiter([&] {
-        waiterTid = static_cast<pid_t>(::syscall(SYS_gettid));
-        pMutex->Lock();
-        unlocksSeenByWaiter = unlocks.load();
-        EXPECT_TRUE(pMutex->IsOwner());
-        pMutex->Unlock();
-    });
+    std::thread waiter(
+        [&]
+        {
+            waiterTid = static_cast<pid_t>(::syscall(SYS_gettid));
+            pMutex->Lock();
+            unlocksSeenByWaiter = unlocks.load();
+            EXPECT_TRUE(pMutex->IsOwner());
+            pMutex->Unlock();
+        });
     // Until the waiter sleeps inside Lock, nothing is released.
     while (waiterTid == 0 || ThreadState(waiterTid) != 'S')
         std::this_thread::yield();
@@ -109,9 +114,12 @@ TEST(UtMutex, TheScopedLockHoldsForItsLifetime)
         EXPECT_FALSE(pMutex->IsOwner()); // the owner id is no count
     }
     std::atomic<bool> bTaken{false};
-    std::thread([&] {
-        _SetMutex lock(pMutex.get());
-        bTaken = true;
-    }).join();
+    std::thread(
+        [&]
+        {
+            _SetMutex lock(pMutex.get());
+            bTaken = true;
+        })
+        .join();
     EXPECT_TRUE(bTaken);
 }

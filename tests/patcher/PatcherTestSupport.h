@@ -10,8 +10,7 @@
 #include <string>
 
 // Runs the code and returns what it wrote to standard output (g_Out).
-template <typename Code>
-std::string ConsoleOf(Code code)
+template <typename Code> std::string ConsoleOf(Code code)
 {
     testing::internal::CaptureStdout();
     code();

@@ -77,15 +77,14 @@ TEST(PatcherPath, EqualityComparesPartsAndOneRelativeFolder)
         const char *pcA, *pcB;
         bool bEqual;
     };
-    const Case aCases[] = {
-        {"a/b.txt", "a\\b.txt", true},
-        {"a/b.txt", "a/B.txt", false},
-        {"a/b.txt", "a/b.log", false},
-        {"x/b.txt", "y/b.txt", false},
-        {"../x/b.txt", "y/b.txt", true},   // "../" once, and with it "./" once
-        {"../x/b.txt", "./y/b.txt", false}, // "./" in both
-        {"./x/b.txt", "y/b.txt", false},   // "./" once but "../" nowhere
-    };
+    const Case aCases[] =
+        {
+            {"a/b.txt", "a\\b.txt", true},      {"a/b.txt", "a/B.txt", false},
+            {"a/b.txt", "a/b.log", false},      {"x/b.txt", "y/b.txt", false},
+            {"../x/b.txt", "y/b.txt", true},    // "../" once, and with it "./" once
+            {"../x/b.txt", "./y/b.txt", false}, // "./" in both
+            {"./x/b.txt", "y/b.txt", false},    // "./" once but "../" nowhere
+        };
     for (const Case& c : aCases)
     {
         EXPECT_EQ(TUtPath(c.pcA, true) == TUtPath(c.pcB, true), c.bEqual) << c.pcA << " == " << c.pcB;

@@ -13,7 +13,10 @@ TEST(FileSystemNames, FoldCaseLeavesTheSecondByteOfADoubleByteCharacter)
 {
     EXPECT_EQ(plat::FoldCase("config/Font.ini"), "CONFIG/FONT.INI");
     // 0xB0 starts a GBK character: the 'a' after it is its second byte
-    EXPECT_EQ(plat::FoldCase("\xB0" "ab"), "\xB0" "aB");
+    EXPECT_EQ(plat::FoldCase("\xB0"
+                             "ab"),
+              "\xB0"
+              "aB");
     EXPECT_EQ(plat::ToSlashes("a\\b/c\\"), "a/b/c/");
 }
 
@@ -26,11 +29,23 @@ TEST(FileSystemNames, WildcardsMatchAsWindowsDid)
         bool bMatch;
     };
     const Case aCases[] = {
-        {"*.txt", "a.txt", true},     {"*.txt", "A.TXT", true},   {"*.txt", "a.txt2", false},
-        {"*.txt", ".txt", true},      {"a?c", "abc", true},       {"a?c", "ac", false},
-        {"*.*", "noext", true},       {"*", "", true},            {"a*b*c", "aXbYbZc", true},
-        {"a*b*c", "aXbYbZ", false},   {"exact", "EXACT", true},   {"**x", "yx", true},
-        {"\xB0" "a*", "\xB0" "A", false}, // the second byte of a GBK pair keeps its case
+        {"*.txt", "a.txt", true},
+        {"*.txt", "A.TXT", true},
+        {"*.txt", "a.txt2", false},
+        {"*.txt", ".txt", true},
+        {"a?c", "abc", true},
+        {"a?c", "ac", false},
+        {"*.*", "noext", true},
+        {"*", "", true},
+        {"a*b*c", "aXbYbZc", true},
+        {"a*b*c", "aXbYbZ", false},
+        {"exact", "EXACT", true},
+        {"**x", "yx", true},
+        {"\xB0"
+         "a*",
+         "\xB0"
+         "A",
+         false}, // the second byte of a GBK pair keeps its case
     };
     for (const Case& c : aCases)
         EXPECT_EQ(plat::MatchWildcard(c.pcPattern, c.pcName), c.bMatch) << c.pcPattern << " / " << c.pcName;

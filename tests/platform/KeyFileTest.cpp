@@ -70,20 +70,13 @@ TEST(KeyFile, NumberForms)
         uint32_t uValue;
     };
     const Case cases[] = {
-        {"0", true, 0},
-        {"4294967295", true, 0xFFFFFFFFu},
-        {"4294967296", false, 0},
-        {"0xffffffff", true, 0xFFFFFFFFu},
-        {"0X1aB", true, 0x1AB},
-        {"0x100000000", false, 0},
-        {" 12 ", true, 12},
-        {"0x", false, 0},
-        {"", false, 0},
-        {"-1", false, 0},
-        {"+1", false, 0},
-        {"12abc", false, 0},
-        {"1 2", false, 0},
-        {"0x0000000000000001", true, 1},
+        {"0", true, 0},           {"4294967295", true, 0xFFFFFFFFu},
+        {"4294967296", false, 0}, {"0xffffffff", true, 0xFFFFFFFFu},
+        {"0X1aB", true, 0x1AB},   {"0x100000000", false, 0},
+        {" 12 ", true, 12},       {"0x", false, 0},
+        {"", false, 0},           {"-1", false, 0},
+        {"+1", false, 0},         {"12abc", false, 0},
+        {"1 2", false, 0},        {"0x0000000000000001", true, 1},
         {"00017", true, 17},
     };
     for (const Case& c : cases)

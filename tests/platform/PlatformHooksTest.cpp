@@ -37,7 +37,8 @@ TEST(Registry, FindsValuesUnderTheirKey)
     for (const Case& c : cases)
     {
         std::string out = "unchanged";
-        EXPECT_EQ(plat::FindRegistryValue(text, c.pcKey, c.pcName, out), c.bFound) << c.pcKey << " " << c.pcName;
+        EXPECT_EQ(plat::FindRegistryValue(text, c.pcKey, c.pcName, out), c.bFound)
+            << c.pcKey << " " << c.pcName;
         EXPECT_EQ(out, c.pcValue) << c.pcKey << " " << c.pcName;
     }
     std::string out;

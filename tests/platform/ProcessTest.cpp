@@ -78,8 +78,8 @@ TEST_F(ProcessTest, ArgumentsArriveVerbatimAndWorkingFolderIsHonoured)
 {
     const std::string sWork = m_sDir + "/work";
     ASSERT_EQ(mkdir(sWork.c_str(), 0700), 0);
-    const std::vector<std::string> args = {"--dv-echo-args", m_sOut, "two words", "\"quoted\"", "it's",
-                                           "a\\b",           "$HOME;ls", "*", ""};
+    const std::vector<std::string> args = {
+        "--dv-echo-args", m_sOut, "two words", "\"quoted\"", "it's", "a\\b", "$HOME;ls", "*", ""};
     plat::ProcessId pid = plat::StartProcess(SelfPath(), args, sWork.c_str());
     ASSERT_NE(pid, 0);
     int iCode = -1;
@@ -103,7 +103,8 @@ TEST_F(ProcessTest, RelativeProgramPathIsTheCallersNotTheWorkingFolders)
     const std::string sSelf = SelfPath();
     const size_t iSlash = sSelf.rfind('/');
     ASSERT_EQ(chdir(sSelf.substr(0, iSlash).c_str()), 0);
-    plat::ProcessId pid = plat::StartProcess("./" + sSelf.substr(iSlash + 1), {"--dv-echo-args", m_sOut}, "..");
+    plat::ProcessId pid =
+        plat::StartProcess("./" + sSelf.substr(iSlash + 1), {"--dv-echo-args", m_sOut}, "..");
     ASSERT_EQ(chdir(acOld), 0);
     ASSERT_NE(pid, 0);
     int iCode = -1;

@@ -261,10 +261,12 @@ TEST(SystemFactsReal, ProcessorsAreThoseOfTheAffinityAndTakePinnedThreads)
             return nullptr;
         }
     };
-    std::thread other([&] {
-        ASSERT_TRUE(plat::PinThread(pthread_self(), ids.back()));
-        EXPECT_EQ(sched_getcpu(), ids.back());
-    });
+    std::thread other(
+        [&]
+        {
+            ASSERT_TRUE(plat::PinThread(pthread_self(), ids.back()));
+            EXPECT_EQ(sched_getcpu(), ids.back());
+        });
     other.join();
     int where = -1;
     pthread_t thread;
@@ -284,7 +286,13 @@ TEST(SafeText, CutsAtItsBufferAndPrintsNumbers)
 
     char wide[64];
     plat::SafeText u(wide, sizeof(wide));
-    u.AddUnsigned(0).Add(',').AddUnsigned(18446744073709551615ull).Add(',').AddHex(0).Add(',').AddUnsigned(7, 3);
+    u.AddUnsigned(0)
+        .Add(',')
+        .AddUnsigned(18446744073709551615ull)
+        .Add(',')
+        .AddHex(0)
+        .Add(',')
+        .AddUnsigned(7, 3);
     u.Add(',').AddSigned(INT64_MIN).Repeat('-', 3);
     EXPECT_STREQ(wide, "0,18446744073709551615,0,007,-9223372036854775808---");
     plat::SafeText none(nullptr, 0);

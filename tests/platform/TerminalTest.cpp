@@ -16,14 +16,30 @@ std::string Show(const std::vector<plat::TerminalKey>& rkKeys)
     {
         switch (k.eKind)
         {
-        case plat::TerminalKey::CHAR: s += k.cChar; break;
-        case plat::TerminalKey::BACKSPACE: s += "<BS>"; break;
-        case plat::TerminalKey::ENTER: s += "<CR>"; break;
-        case plat::TerminalKey::UP: s += "<UP>"; break;
-        case plat::TerminalKey::DOWN: s += "<DOWN>"; break;
-        case plat::TerminalKey::LEFT: s += "<LEFT>"; break;
-        case plat::TerminalKey::RIGHT: s += "<RIGHT>"; break;
-        case plat::TerminalKey::ESCAPE: s += "<ESC>"; break;
+        case plat::TerminalKey::CHAR:
+            s += k.cChar;
+            break;
+        case plat::TerminalKey::BACKSPACE:
+            s += "<BS>";
+            break;
+        case plat::TerminalKey::ENTER:
+            s += "<CR>";
+            break;
+        case plat::TerminalKey::UP:
+            s += "<UP>";
+            break;
+        case plat::TerminalKey::DOWN:
+            s += "<DOWN>";
+            break;
+        case plat::TerminalKey::LEFT:
+            s += "<LEFT>";
+            break;
+        case plat::TerminalKey::RIGHT:
+            s += "<RIGHT>";
+            break;
+        case plat::TerminalKey::ESCAPE:
+            s += "<ESC>";
+            break;
         }
     }
     return s;
@@ -48,25 +64,32 @@ TEST(Terminal, DecodesKeysAndEscapeSequences)
         const char* pcKeys;
     } cases[] = {
         {"ab c", "ab c"},
-        {"a\x7f" "b\x08", "a<BS>b<BS>"},
+        {"a\x7f"
+         "b\x08",
+         "a<BS>b<BS>"},
         {"x\ry\nz\r\n", "x<CR>y<CR>z<CR>"}, // CR LF is one Enter
         {"\r\r", "<CR><CR>"},
         {"\x1b[A\x1b[B\x1b[C\x1b[D", "<UP><DOWN><RIGHT><LEFT>"},
-        {"\x1bOA\x1bOB", "<UP><DOWN>"},               // application cursor mode
+        {"\x1bOA\x1bOB", "<UP><DOWN>"}, // application cursor mode
         {"\x1b[1A", "<UP>"},
-        {"\x1b[1;5A\x1b[1;2B", ""},                   // Ctrl and Shift arrows are dropped
-        {"\x1b[3~\x1b[15~\x1bOP", ""},               // delete, F5, F1
-        {"\x1bx", ""},                                // Alt+x
-        {"a\x01\x03\x1a" "b", "ab"},                  // Ctrl+letters
+        {"\x1b[1;5A\x1b[1;2B", ""},    // Ctrl and Shift arrows are dropped
+        {"\x1b[3~\x1b[15~\x1bOP", ""}, // delete, F5, F1
+        {"\x1bx", ""},                 // Alt+x
+        {"a\x01\x03\x1a"
+         "b",
+         "ab"}, // Ctrl+letters
         {"\t", "\t"},
-        {"\xb0\xa1", "\xb0\xa1"},                     // a GBK character stays two bytes
-        {"\x1b", "<ESC>"},                            // nothing followed: the escape key
+        {"\xb0\xa1", "\xb0\xa1"}, // a GBK character stays two bytes
+        {"\x1b", "<ESC>"},        // nothing followed: the escape key
         {"\x1b\x1b[A", "<ESC><UP>"},
-        {"\x1b[\x01" "a", "a"},                       // a broken sequence is dropped
+        {"\x1b[\x01"
+         "a",
+         "a"}, // a broken sequence is dropped
         {"\x1b[\x1b[B", "<DOWN>"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Decode(c.pcBytes), c.pcKeys) << "bytes: " << ::testing::PrintToString(std::string(c.pcBytes));
+        EXPECT_EQ(Decode(c.pcBytes), c.pcKeys)
+            << "bytes: " << ::testing::PrintToString(std::string(c.pcBytes));
 }
 
 TEST(Terminal, SequencesMaySplitOverReads)

@@ -99,7 +99,8 @@ TEST_F(WindowSystemTest, ClosingGoesThroughTheProcedureToDestroyAndQuit)
     m_System.Queue(pWindow, plat::WMSG_PAINT); // after the window has gone: dropped
 
     EXPECT_TRUE(m_System.PumpMessages());
-    EXPECT_EQ(SeenMessages(), (std::vector<uint32_t>{plat::WMSG_PAINT, plat::WMSG_CLOSE, plat::WMSG_DESTROY}));
+    EXPECT_EQ(SeenMessages(),
+              (std::vector<uint32_t>{plat::WMSG_PAINT, plat::WMSG_CLOSE, plat::WMSG_DESTROY}));
     EXPECT_TRUE(pWindow->IsDestroyed());
     EXPECT_TRUE(m_System.Fake(0)->m_bClosed);
     EXPECT_EQ(m_System.GetQuitCode(), 0);
@@ -187,11 +188,14 @@ TEST(WindowText, CaptionsTurnFromGbkIntoUtf8)
     } cases[] = {
         {"", ""},
         {"Lobby 1", "Lobby 1"},
-        {"\xD6\xD0\xCE\xC4", "\xE4\xB8\xAD\xE6\x96\x87"},            // two ideographs
-        {"a\xD6\xD0" "b", "a\xE4\xB8\xAD" "b"},
-        {"\xD6", "?"},                                                // a pair cut at the end
-        {"\xFFz", "?z"},                                              // no GBK lead byte
-        {std::string(300, '\xB0') + "\xA1", std::string(300, '?')},  // long runs cross the buffer
+        {"\xD6\xD0\xCE\xC4", "\xE4\xB8\xAD\xE6\x96\x87"}, // two ideographs
+        {"a\xD6\xD0"
+         "b",
+         "a\xE4\xB8\xAD"
+         "b"},
+        {"\xD6", "?"},                                              // a pair cut at the end
+        {"\xFFz", "?z"},                                            // no GBK lead byte
+        {std::string(300, '\xB0') + "\xA1", std::string(300, '?')}, // long runs cross the buffer
     };
     for (const Case& c : cases)
     {
@@ -229,7 +233,10 @@ protected:
     }
     void TearDown() override { m_pSystem.reset(); }
 
-    static SDL_Window* Sdl(plat::Window* pWindow) { return static_cast<SDL_Window*>(pWindow->GetNativeHandle()); }
+    static SDL_Window* Sdl(plat::Window* pWindow)
+    {
+        return static_cast<SDL_Window*>(pWindow->GetNativeHandle());
+    }
 
     std::unique_ptr<plat::WindowSystem> m_pSystem;
 };
@@ -262,7 +269,8 @@ TEST_F(WindowXvfb, CreatesTheRequestedClientSizeHiddenUntilShown)
     EXPECT_GE(kFrame.Width(), 320);
     EXPECT_GE(kFrame.Height(), 200);
     EXPECT_STREQ(SDL_GetWindowTitle(pSdl), "Lobby \xE4\xB8\xAD\xE6\x96\x87");
-    EXPECT_EQ(SDL_GetWindowFlags(pSdl) & (SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE), SDL_WINDOW_RESIZABLE);
+    EXPECT_EQ(SDL_GetWindowFlags(pSdl) & (SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE),
+              SDL_WINDOW_RESIZABLE);
 
     EXPECT_FALSE(pWindow->IsVisible());
     pWindow->Show();

@@ -37,7 +37,9 @@ bool ParseInt(const char* pcText, int iMin, int iMax, int& iOut)
 class Deadline
 {
 public:
-    explicit Deadline(int iSeconds) : m_end(std::chrono::steady_clock::now() + std::chrono::seconds(iSeconds)) {}
+    explicit Deadline(int iSeconds) : m_end(std::chrono::steady_clock::now() + std::chrono::seconds(iSeconds))
+    {
+    }
     bool Passed() const { return std::chrono::steady_clock::now() > m_end; }
 
 private:
@@ -57,7 +59,8 @@ int main(int argc, char** argv)
     if (argc != 6 || !ParseInt(argv[2], 1, 3, iProtocol) || !ParseInt(argv[3], 1, 65534, iPort) ||
         !ParseInt(argv[4], 0, 65535, iUdpPort) || !ParseInt(argv[5], 0, 100000, iCount))
     {
-        std::fprintf(stderr, "usage: linkpeer <install folder> <protocol 1|3> <tcp port> <udp port> <count>\n");
+        std::fprintf(stderr,
+                     "usage: linkpeer <install folder> <protocol 1|3> <tcp port> <udp port> <count>\n");
         return 1;
     }
     plat::SetInstallFolder(argv[1]);
@@ -80,7 +83,8 @@ int main(int argc, char** argv)
     {
         if (deadline.Passed())
         {
-            std::fprintf(stderr, "linkpeer: %d of %d messages answered before the time-out\n", iAnswered, iCount);
+            std::fprintf(stderr, "linkpeer: %d of %d messages answered before the time-out\n", iAnswered,
+                         iCount);
             iResult = 2;
             break;
         }

@@ -48,8 +48,9 @@ public:
             if (iValue > 0 && iValue <= 100000)
                 m_iQuitAfter = iValue;
             else
-                TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, "DemoApp:",
-                          "QuitAfterTicks = %s is not a count from 1 to 100000; 10 is used.", pValue->GetBuffer());
+                TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING,
+                          "DemoApp:", "QuitAfterTicks = %s is not a count from 1 to 100000; 10 is used.",
+                          pValue->GetBuffer());
         }
         m_iTimer = AddTimer(kTickRate, nullptr, 1, true);
         return m_iTimer >= 0;
@@ -64,7 +65,8 @@ public:
         }
         if (++m_iTicks >= m_iQuitAfter)
         {
-            TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "DemoApp:", "Quit after %d ticks.", m_iTicks);
+            TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "DemoApp:", "Quit after %d ticks.",
+                      m_iTicks);
             SetQuit(true);
         }
     }
