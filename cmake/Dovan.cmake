@@ -11,7 +11,10 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # clang only knows UTF-8, so the fuzz preset keeps UTF-8 literals.
   target_compile_options(dv_options INTERFACE -fexec-charset=GBK)
 endif()
-target_compile_definitions(dv_options INTERFACE
+# Only tests, benchmarks and fuzz targets know where the tree is, so that the
+# libraries compile to the same objects from any checkout (and ccache shares them).
+add_library(dv_tree_location INTERFACE)
+target_compile_definitions(dv_tree_location INTERFACE
   DV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 
 if(DV_SANITIZE)
@@ -58,7 +61,7 @@ function(dv_add_test_suite name)
     return()
   endif()
   add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} dv_tree_location GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE
     DV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR}/data"
@@ -77,7 +80,7 @@ function(dv_add_benchmark name)
     return()
   endif()
   add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} dv_tree_location benchmark::benchmark benchmark::benchmark_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR})
 endfunction()
 
@@ -91,7 +94,7 @@ function(dv_add_fuzz_targets)
     get_filename_component(base ${src} NAME_WE)
     set(target fuzz_${base})
     add_executable(${target} ${src})
-    target_link_libraries(${target} PRIVATE ${A_LIBS})
+    target_link_libraries(${target} PRIVATE ${A_LIBS} dv_tree_location)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
     set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR}/corpus/${base})
     set(work ${CMAKE_CURRENT_BINARY_DIR}/corpus_${base})

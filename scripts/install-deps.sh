@@ -4,7 +4,7 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain
-  g++ cmake ninja-build pkg-config git
+  g++ cmake ninja-build pkg-config git ccache clang-format-14
   # fuzz preset: clang-14 with libFuzzer and the sanitizer runtimes
   clang-14 libclang-rt-14-dev
   # tests and benchmarks
@@ -15,6 +15,13 @@ PACKAGES=(
   libssl-dev
   # window layer, and a display for tests that need one
   libsdl2-dev xvfb xauth
+  # engine: OpenGL (Mesa's software renderer under Xvfb), images, fonts, sound
+  libgl-dev libgl1-mesa-dri libpng-dev libjpeg62-turbo-dev libfreetype-dev fonts-wqy-zenhei
+  libopenal-dev libopenal1 libogg-dev libvorbis-dev
+  # client: scripts and the local account stores
+  liblua5.1-0-dev libsqlite3-dev
+  # patcher: the skinned window is drawn with Cairo
+  libcairo2-dev
 )
 
 missing=()
