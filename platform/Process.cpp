@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,5 +75,10 @@ bool WaitProcess(ProcessId pid, bool wait, int* exitCode)
     if (exitCode)
         *exitCode = WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : 128 + WTERMSIG(iStatus);
     return true;
+}
+uint32_t CurrentThreadId()
+{
+    static thread_local uint32_t s_iId = static_cast<uint32_t>(::syscall(SYS_gettid));
+    return s_iId;
 }
 } // namespace plat

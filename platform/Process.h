@@ -2,6 +2,7 @@
 // never through a shell.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,4 +23,7 @@ ProcessId StartProcess(const std::string& program, const std::vector<std::string
 // false while the process runs. When it has ended, *exitCode (if given) gets
 // its exit status, or 128 + the signal that ended it; the process is reaped.
 bool WaitProcess(ProcessId pid, bool wait, int* exitCode);
+
+// The calling thread's system id (never 0), read once per thread.
+uint32_t CurrentThreadId();
 } // namespace plat

@@ -4,9 +4,9 @@
 // back through a factory, as new instances and into the shared prototype.
 #include "Distributed/TDsCoreMsg.h"
 #include "Distributed/TDsStreamMsg.h"
+#include "Distributed/TUtSerialFactEntry.h"
 #include "Utility/TUtConfig.h"
 #include "Utility/TUtMemoryStream.h"
-#include "Utility/TUtSerialFactEntry.h"
 
 #include <benchmark/benchmark.h>
 

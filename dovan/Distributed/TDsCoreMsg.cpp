@@ -1,7 +1,7 @@
 #include "Distributed/TDsCoreMsg.h"
 
+#include "Distributed/TUtSerialFactEntry.h"
 #include "Utility/TUtMemoryStream.h"
-#include "Utility/TUtSerialFactEntry.h"
 
 bool TDsMsgStubDisconnected::SerializeTo(TUtStream& stream)
 {

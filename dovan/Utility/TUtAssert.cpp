@@ -1,7 +1,6 @@
 #include "Utility/TUtAssert.h"
 
-#include "Utility/TUtCriticalSection.h"
-#include "Utility/TUtLog.h"
+#include "platform/Process.h"
 
 #include <atomic>
 #include <cstdio>
@@ -18,6 +17,7 @@ const char* const kTail = "\" in .\\Utility\\TUtAssert at line 18\n";
 const size_t kLineSize = 2048;
 
 std::atomic<TUtAssertCrashHook> s_pfnCrashHook{nullptr};
+std::atomic<TUtAssertLineHook> s_pfnLineHook{nullptr};
 // The thread inside the failure path (0: none).
 std::atomic<uint32_t> s_iAssertingThread{0};
 } // namespace
@@ -32,12 +32,17 @@ TUtAssertCrashHook TUtGetAssertCrashHook()
     return s_pfnCrashHook.load();
 }
 
+TUtAssertLineHook TUtSetAssertLineHook(TUtAssertLineHook pfnHook)
+{
+    return s_pfnLineHook.exchange(pfnHook);
+}
+
 void TUtAssert(const char* pcExpression)
 {
     // A failure inside the failure path (the report or the crash hook) must
     // not loop: end at once. Another thread that fails meanwhile waits for
     // the first one to finish its report and end the process.
-    uint32_t iSelf = TUtCriticalSection::CurrentThreadId();
+    uint32_t iSelf = plat::CurrentThreadId();
     uint32_t iNone = 0;
     if (!s_iAssertingThread.compare_exchange_strong(iNone, iSelf))
     {
@@ -66,7 +71,8 @@ void TUtAssert(const char* pcExpression)
 
     // The line goes to the default log (console and main file, flushed) and,
     // since the process is about to end abnormally, to standard error too.
-    TUtLogAssertLine(acLine);
+    if (TUtAssertLineHook pfnLine = s_pfnLineHook.load())
+        pfnLine(acLine);
     std::fputs(acLine, stderr);
 
     if (TUtAssertCrashHook pfnHook = s_pfnCrashHook.load())

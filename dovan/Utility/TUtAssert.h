@@ -11,10 +11,19 @@ enum
 
 // Writes the line
 //   Assertion failed, exp: "<exp>" in .\Utility\TUtAssert at line 18
-// through the report hook (mode 0, kind 1, title "TUtAssert"), then takes the
-// crash path: the installed crash hook, and the process ends with exit code 1.
-// Never returns. An expression too long for the 2048-byte line is cut.
+// through the line hook and to stderr, then takes the crash path: the
+// installed crash hook, and the process ends with exit code 1. Never returns.
+// An expression too long for the 2048-byte line is cut.
 [[noreturn]] void TUtAssert(const char* pcExpression);
+
+// Where the line goes before stderr. The logs point it at debug_out (console
+// and main file, flushed) while it lives, as they do the report hook; with no
+// hook the line goes to stderr alone. Assertions sit below everything else in
+// the core library and reach the logs only through this hook.
+typedef void (*TUtAssertLineHook)(const char* pcLine);
+
+// Installs a line hook (NULL: none). Returns the hook installed before.
+TUtAssertLineHook TUtSetAssertLineHook(TUtAssertLineHook pfnHook);
 
 // The crash path of a failed assertion. The hook receives the expression and
 // the whole line (with its "\n"); whatever it does, the process then ends with

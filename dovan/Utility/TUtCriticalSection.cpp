@@ -1,7 +1,6 @@
 #include "Utility/TUtCriticalSection.h"
 
-#include <sys/syscall.h>
-#include <unistd.h>
+#include "platform/Process.h"
 
 TUtCriticalSection::TUtCriticalSection()
 {
@@ -47,6 +46,5 @@ bool TUtCriticalSection::IsOwner() const
 
 uint32_t TUtCriticalSection::CurrentThreadId()
 {
-    static thread_local uint32_t s_iId = static_cast<uint32_t>(syscall(SYS_gettid));
-    return s_iId;
+    return plat::CurrentThreadId();
 }

@@ -1,5 +1,6 @@
 #include "Utility/TUtLog.h"
 
+#include "Utility/TUtAssert.h"
 #include "Utility/TUtFile.h"
 #include "Utility/TUtFileSystem.h"
 #include "Utility/TUtPath.h"
@@ -9,7 +10,6 @@
 #include "Utility/TUtTime.h"
 #include "platform/Console.h"
 
-#include <atomic>
 #include <cstring>
 #include <cstdio>
 #include <string>
@@ -320,6 +320,12 @@ void ReportToDebugOut(int iMode, int iKind, const char* pcTitle, const char* pcT
 {
     debug_out.DisplayText(iMode, iKind, pcTitle, pcText);
 }
+
+void AssertLineToDebugOut(const char* pcLine)
+{
+    debug_out << pcLine;
+    debug_out.TUtOut::Flush();
+}
 } // namespace
 
 // Built before the other global objects of the program, so that they may log.
@@ -328,29 +334,19 @@ TUtLog tnw_debug_out __attribute__((init_priority(1100))) (TUtString("tnw_debug_
 
 namespace
 {
-std::atomic<bool> s_bDebugOutLive{false};
-
-// While debug_out lives the core library's reports go to it; before and after, to stderr.
+// While debug_out lives the core library's reports and assertion lines go to
+// it; before and after, to stderr.
 struct ReportRoute
 {
     ReportRoute()
     {
         TUtSetReportHook(&ReportToDebugOut);
-        s_bDebugOutLive = true;
+        TUtSetAssertLineHook(&AssertLineToDebugOut);
     }
     ~ReportRoute()
     {
-        s_bDebugOutLive = false;
+        TUtSetAssertLineHook(nullptr);
         TUtSetReportHook(nullptr);
     }
 } s_ReportRoute __attribute__((init_priority(1101)));
 } // namespace
-
-bool TUtLogAssertLine(const char* pcLine)
-{
-    if (!s_bDebugOutLive)
-        return false;
-    debug_out << pcLine;
-    debug_out.TUtOut::Flush();
-    return true;
-}

@@ -154,7 +154,3 @@ private:
 
 extern TUtLog debug_out;
 extern TUtLog tnw_debug_out;
-
-// Writes a failed assertion's line to debug_out while it lives (false before
-// and after).
-bool TUtLogAssertLine(const char* pcLine);

@@ -5,9 +5,9 @@
 // message built is written again and copied; nothing may read past the input.
 #include "Distributed/TDsCoreMsg.h"
 #include "Distributed/TDsStreamMsg.h"
+#include "Distributed/TUtSerialFactEntry.h"
 #include "Utility/TUtMemoryStream.h"
 #include "Utility/TUtReport.h"
-#include "Utility/TUtSerialFactEntry.h"
 
 #include <cstdint>
 #include <cstring>

@@ -6,9 +6,9 @@
 #include "Distributed/TDsApp.h"
 #include "Distributed/TDsStubManager.h"
 #include "Distributed/TDsSystem.h"
+#include "Distributed/TUtSerialFactEntry.h"
 #include "Network/TDsTransportLayer.h"
 #include "TimerTestClock.h"
-#include "Utility/TUtSerialFactEntry.h"
 
 #include <gtest/gtest.h>
 

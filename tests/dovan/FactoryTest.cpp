@@ -2,8 +2,8 @@
 // registration, merging, removal, construction from a key, copies, command
 // words and the dump texts.
 #include "Distributed/TDsCoreMsg.h"
+#include "Distributed/TUtSerialFactEntry.h"
 #include "MsgTestSupport.h"
-#include "Utility/TUtSerialFactEntry.h"
 
 #include <memory>
 

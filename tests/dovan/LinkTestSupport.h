@@ -7,11 +7,11 @@
 #include "Distributed/TDsMsg.h"
 #include "Distributed/TDsSerializableFactory.h"
 #include "Distributed/TDsStreamMsg.h"
+#include "Distributed/TUtSerialFactEntry.h"
 #include "Network/TDsTransportLayerLink.h"
 #include "Network/TDsTransportLayerLinkImpl.h"
 #include "Network/TNwPacket.h"
 #include "Utility/TUtMemoryStream.h"
-#include "Utility/TUtSerialFactEntry.h"
 
 #include <cstring>
 #include <deque>

@@ -2,8 +2,8 @@
 // payload, including payload lengths that a peer gets wrong.
 #include "Distributed/TDsCoreMsg.h"
 #include "Distributed/TDsStreamMsg.h"
+#include "Distributed/TUtSerialFactEntry.h"
 #include "MsgTestSupport.h"
-#include "Utility/TUtSerialFactEntry.h"
 #include "Utility/TUtStringStream.h"
 
 #include <memory>
