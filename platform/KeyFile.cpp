@@ -29,20 +29,19 @@ char LowerAscii(char c)
     return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
 }
 
-bool SameLabel(const std::string& a, const std::string& b)
+std::string LowerLabel(const std::string& s)
 {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i]))
-            return false;
-    return true;
+    std::string sLower(s);
+    for (char& c : sLower)
+        c = LowerAscii(c);
+    return sLower;
 }
 } // namespace
 
 void KeyFile::LoadFromText(const std::string& sText, const std::string& sName)
 {
     m_entries.clear();
+    m_index.clear();
     m_warnings.clear();
     m_sPath = sName;
     m_bLoaded = true;
@@ -70,26 +69,22 @@ void KeyFile::LoadFromText(const std::string& sText, const std::string& sName)
             continue;
         }
         std::string sValue = Trim(sLine, uEq + 1, sLine.size());
-        bool bReplaced = false;
-        for (auto& entry : m_entries)
+        const auto inserted = m_index.emplace(LowerLabel(sLabel), m_entries.size());
+        if (!inserted.second)
         {
-            if (SameLabel(entry.first, sLabel))
-            {
-                m_warnings.push_back(sName + ":" + std::to_string(uLine) + ": label \"" + sLabel +
-                                     "\" given again; the later value holds");
-                entry.second = sValue;
-                bReplaced = true;
-                break;
-            }
+            m_warnings.push_back(sName + ":" + std::to_string(uLine) + ": label \"" + sLabel +
+                                 "\" given again; the later value holds");
+            m_entries[inserted.first->second].second = std::move(sValue);
+            continue;
         }
-        if (!bReplaced)
-            m_entries.emplace_back(std::move(sLabel), std::move(sValue));
+        m_entries.emplace_back(std::move(sLabel), std::move(sValue));
     }
 }
 
 KeyResult KeyFile::Load(const std::string& sPath)
 {
     m_entries.clear();
+    m_index.clear();
     m_warnings.clear();
     m_sPath = sPath;
     m_bLoaded = false;
@@ -123,10 +118,8 @@ KeyResult KeyFile::Load(const std::string& sPath)
 
 const std::string* KeyFile::Find(const std::string& sLabel) const
 {
-    for (const auto& entry : m_entries)
-        if (SameLabel(entry.first, sLabel))
-            return &entry.second;
-    return nullptr;
+    const auto found = m_index.find(LowerLabel(sLabel));
+    return found == m_index.end() ? nullptr : &m_entries[found->second].second;
 }
 
 std::string KeyFile::Missing(const std::string& sLabel) const

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -69,6 +70,8 @@ private:
     bool m_bLoaded = false;
     std::string m_sPath;
     std::vector<std::pair<std::string, std::string>> m_entries; // label, value
+    // Lower-cased label to its entry, so that a file's labels load in linear time.
+    std::unordered_map<std::string, size_t> m_index;
     std::vector<std::string> m_warnings;
 };
 

@@ -6,6 +6,7 @@
 #include "Utility/TUtCRC32.h"
 #include "Utility/TUtReport.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -27,7 +28,7 @@ const char* const s_apcTypeNames[] = {
 
 TNwPacket::TNwPacket(int iPayloadSize)
     : m_abPieceReceived{}, m_nPiecesReceived(0), m_pcHeader(nullptr), m_pcPayload(nullptr), m_nAllocSize(0),
-      m_ageTimer(0.0f), m_bPrepared(false), m_nCurrentPos(0), m_nHeaderSize(HEADER_SIZE)
+      m_ageTimer(0.0f), m_bPrepared(false), m_nCurrentPos(0), m_bReadFailed(false), m_nHeaderSize(HEADER_SIZE)
 {
     std::memset(&m_peerAddress, 0, sizeof(m_peerAddress));
     m_peerAddress.sin_family = AF_INET;
@@ -201,33 +202,81 @@ void TNwPacket::_CheckRoom(int iPos, int iBytes) const
     TUT_ASSERT(iPos >= 0 && iPos + iBytes <= _PayloadRoom());
 }
 
+bool TNwPacket::_CanRead(int iPos, int iBytes, const char* pcWhat) const
+{
+    // A received packet's buffer may hold more than its length (the stream
+    // queue behind a TCP packet, the spare bytes): only the payload counts.
+    const int iPayload = HasValidLength() ? std::min(PayloadSize(), _PayloadRoom()) : 0;
+    if (iPos >= 0 && iBytes <= iPayload && iPos <= iPayload - iBytes)
+        return true;
+    m_bReadFailed = true;
+    const bool bHeader = iPayload > 0 || HasValidLength();
+    TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "TNwPacket::Read() error !",
+              "%s at payload byte %d runs past the %d-byte payload (packet type %d, message %u)", pcWhat,
+              iPos, iPayload, bHeader ? PacketType() : -1, bHeader ? unsigned(MessageNo()) : 0u);
+    return false;
+}
+
+bool TNwPacket::ReadU8(uint8_t& n)
+{
+    if (!_CanRead(m_nCurrentPos, 1, "a u8"))
+        return false;
+    n = m_pcPayload[m_nCurrentPos++];
+    return true;
+}
+
+bool TNwPacket::ReadU16(uint16_t& n)
+{
+    if (!_CanRead(m_nCurrentPos, 2, "a u16"))
+        return false;
+    n = _Get16(HEADER_SIZE + m_nCurrentPos);
+    m_nCurrentPos += 2;
+    return true;
+}
+
+bool TNwPacket::ReadU32(uint32_t& n)
+{
+    if (!_CanRead(m_nCurrentPos, 4, "a u32"))
+        return false;
+    n = _Get32(HEADER_SIZE + m_nCurrentPos);
+    m_nCurrentPos += 4;
+    return true;
+}
+
+bool TNwPacket::ReadFloat(float& f)
+{
+    uint32_t n = 0;
+    if (!ReadU32(n))
+        return false;
+    std::memcpy(&f, &n, sizeof(f));
+    return true;
+}
+
 uint8_t TNwPacket::ReadU8()
 {
-    _CheckRoom(m_nCurrentPos, 1);
-    return m_pcPayload[m_nCurrentPos++];
+    uint8_t n = 0;
+    ReadU8(n);
+    return n;
 }
 
 uint16_t TNwPacket::ReadU16()
 {
-    _CheckRoom(m_nCurrentPos, 2);
-    uint16_t n = _Get16(HEADER_SIZE + m_nCurrentPos);
-    m_nCurrentPos += 2;
+    uint16_t n = 0;
+    ReadU16(n);
     return n;
 }
 
 uint32_t TNwPacket::ReadU32()
 {
-    _CheckRoom(m_nCurrentPos, 4);
-    uint32_t n = _Get32(HEADER_SIZE + m_nCurrentPos);
-    m_nCurrentPos += 4;
+    uint32_t n = 0;
+    ReadU32(n);
     return n;
 }
 
 float TNwPacket::ReadFloat()
 {
-    uint32_t n = ReadU32();
-    float f;
-    std::memcpy(&f, &n, sizeof(f));
+    float f = 0.0f;
+    ReadFloat(f);
     return f;
 }
 
@@ -259,20 +308,45 @@ void TNwPacket::WriteFloat(float f)
     WriteU32(n);
 }
 
+bool TNwPacket::ReadStringAt(int iBytePos, TUtString& s) const
+{
+    if (!_CanRead(iBytePos, 1, "a string"))
+        return false;
+    const size_t nLeft = size_t(std::min(PayloadSize(), _PayloadRoom()) - iBytePos);
+    const char* pc = reinterpret_cast<const char*>(m_pcPayload + iBytePos);
+    const size_t nLength = strnlen(pc, nLeft);
+    if (nLength == nLeft)
+    {
+        m_bReadFailed = true;
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "TNwPacket::Read() error !",
+                  "the string at payload byte %d has no terminator in the %d-byte payload (packet type %d, "
+                  "message %u)",
+                  iBytePos, PayloadSize(), PacketType(), unsigned(MessageNo()));
+        return false;
+    }
+    s = TUtString(pc);
+    return true;
+}
+
+bool TNwPacket::ReadString(TUtString& s)
+{
+    if (!ReadStringAt(m_nCurrentPos, s))
+        return false;
+    m_nCurrentPos += s.GetLength() + 1;
+    return true;
+}
+
 TUtString TNwPacket::ReadStringAt(int iBytePos) const
 {
-    _CheckRoom(iBytePos, 1);
-    size_t nRoom = size_t(_PayloadRoom() - iBytePos);
-    const char* pc = reinterpret_cast<const char*>(m_pcPayload + iBytePos);
-    size_t nLength = strnlen(pc, nRoom);
-    TUT_ASSERT(nLength < nRoom); // the terminator lies inside the buffer
-    return TUtString(pc);
+    TUtString s;
+    ReadStringAt(iBytePos, s);
+    return s;
 }
 
 TUtString TNwPacket::ReadString()
 {
-    TUtString s = ReadStringAt(m_nCurrentPos);
-    m_nCurrentPos += s.GetLength() + 1;
+    TUtString s;
+    ReadString(s);
     return s;
 }
 

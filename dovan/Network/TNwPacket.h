@@ -106,8 +106,18 @@ public:
     // "PT_..." by type; "PT_UNKNOWN" outside the table.
     static const char* GetTypeName(int iType);
 
-    // Typed payload access at the cursor (little-endian). Running past the
-    // buffer is a programming error and asserts.
+    // Typed payload access at the cursor (little-endian). Reads stop at the
+    // payload length: a field that runs past it, or a string without its
+    // terminator inside it, is logged and fails (the bool forms return false,
+    // the value forms return 0 or an empty text), the cursor stays where it was
+    // and ReadFailed() holds until SetCursor. Writing past the buffer is a
+    // programming error and asserts.
+    bool ReadU8(uint8_t& n);
+    bool ReadU16(uint16_t& n);
+    bool ReadU32(uint32_t& n);
+    bool ReadFloat(float& f);
+    bool ReadString(TUtString& s);
+    bool ReadStringAt(int iBytePos, TUtString& s) const;
     uint8_t ReadU8();
     uint16_t ReadU16();
     uint32_t ReadU32();
@@ -121,7 +131,13 @@ public:
     TUtString ReadStringAt(int iBytePos) const;
     void WriteStringAt(const char* pcText, int iBytePos);
     int GetCursor() const { return m_nCurrentPos; }
-    void SetCursor(int iPos) { m_nCurrentPos = iPos; }
+    void SetCursor(int iPos)
+    {
+        m_nCurrentPos = iPos;
+        m_bReadFailed = false;
+    }
+    // A read since the last SetCursor failed.
+    bool ReadFailed() const { return m_bReadFailed; }
 
     // Writes the packet's bytes to the log (a debugging aid).
     void Dump() const;
@@ -162,6 +178,9 @@ private:
     // Payload bytes the buffer can hold.
     int32_t _PayloadRoom() const { return m_nAllocSize - HEADER_SIZE; }
     void _CheckRoom(int iPos, int iBytes) const;
+    // Whether iBytes from iPos lie inside the payload; logs and marks the read
+    // failed when not.
+    bool _CanRead(int iPos, int iBytes, const char* pcWhat) const;
 
     uint8_t m_abPieceReceived[MAX_PIECES];
     int32_t m_nPiecesReceived;
@@ -171,6 +190,7 @@ private:
     TUtTimer m_ageTimer;
     bool m_bPrepared;
     int32_t m_nCurrentPos;
+    mutable bool m_bReadFailed;
     int32_t m_nHeaderSize;
     sockaddr_in m_peerAddress;
 };

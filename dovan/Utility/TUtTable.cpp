@@ -85,6 +85,17 @@ bool EndsInLeadByte(const TUtString& sText)
     return bPending;
 }
 
+// Bytes from the position to the end; 0 when the stream cannot tell (a pipe).
+int64_t BytesLeft(FILE* pFile)
+{
+    const long lAt = std::ftell(pFile);
+    if (lAt < 0 || std::fseek(pFile, 0, SEEK_END) != 0)
+        return 0;
+    const long lEnd = std::ftell(pFile);
+    std::fseek(pFile, lAt, SEEK_SET);
+    return lEnd > lAt ? int64_t(lEnd - lAt) : 0;
+}
+
 bool OpenTried(const TUtString& sPath, const char* pcMode, FILE*& rpFile)
 {
     rpFile = std::fopen(TUtResolveDataPath(sPath).GetBuffer(), pcMode);
@@ -173,7 +184,8 @@ int TUtTableListData::GetDimSize(int d) const
 // TUtTable: files
 
 TUtTable::TUtTable()
-    : m_Tables(false, false), m_pTokenizer(nullptr), m_iKeywordIndex(-1), m_iLastTableID(-1), m_ucMsgMode(1)
+    : m_Tables(false, false), m_pTokenizer(nullptr), m_iKeywordIndex(-1), m_iLastTableID(-1),
+      m_iCellBudget(0), m_ucMsgMode(1)
 {
 }
 
@@ -460,12 +472,24 @@ bool TUtTable::_ReadDimensions(TUtTableListData* pTable)
         }
         iCells = std::min<int64_t>(iCells * iSize, int64_t(TUtTableListData::MAX_CELLS) + 1);
     }
-    if (iCells > TUtTableListData::MAX_CELLS || !pTable->SetDimensions(sizes.data(), iCount))
+    if (iCells > TUtTableListData::MAX_CELLS)
     {
         _Report(kLoadError, "Table %d has more than %d cells. (file: %s, Line:%d)\n", pTable->GetTableID(),
                 int(TUtTableListData::MAX_CELLS), m_sFileName.GetBuffer(), _Line());
         return false;
     }
+    if (iCells > m_iCellBudget)
+    {
+        _Report(kLoadError,
+                "Table %d declares %lld cells, more than its file's size allows (%lld left). (file: %s, "
+                "Line:%d)\n",
+                pTable->GetTableID(), static_cast<long long>(iCells), static_cast<long long>(m_iCellBudget),
+                m_sFileName.GetBuffer(), _Line());
+        return false;
+    }
+    if (!pTable->SetDimensions(sizes.data(), iCount))
+        return false;
+    m_iCellBudget -= iCells;
     return true;
 }
 
@@ -607,6 +631,7 @@ bool TUtTable::_ReadTable(TUtTableListData* pTable)
 
 bool TUtTable::ReadText(FILE* pFile)
 {
+    m_iCellBudget = TEXT_FREE_CELLS + TEXT_CELLS_PER_BYTE * BytesLeft(pFile);
     delete m_pTokenizer;
     m_pTokenizer = new TUtTokenizer(pFile, kSeparators);
     bool bOK = true;

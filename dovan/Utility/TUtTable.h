@@ -17,7 +17,11 @@
 //
 // Everything read is checked before it is allocated: sizes below 1 (text) or
 // negative (binary), tables above MAX_CELLS cells, and counts and lengths that
-// pass the end of a binary body are reported and fail the load.
+// pass the end of a binary body are reported and fail the load. What a file
+// declares is bounded by its size: a binary cell holds at least its length,
+// and the tables of a text file together declare at most TEXT_FREE_CELLS +
+// TEXT_CELLS_PER_BYTE cells per byte of the file, so memory and time follow
+// the bytes read.
 #pragma once
 
 #include "Utility/TUtList.h"
@@ -114,6 +118,13 @@ public:
     bool WriteText(FILE* pFile);
     void WriteBinary(FILE* pFile);
 
+    enum
+    {
+        // Room for hand-written tables that leave their trailing cells out.
+        TEXT_FREE_CELLS = 1 << 16,
+        TEXT_CELLS_PER_BYTE = 16,
+    };
+
     // Splits the path into the process-wide table folder TUtTablePath.
     static void SetTableDirectory(const char* pcPath);
     // A name without drive and folder, put in the table folder.
@@ -162,6 +173,8 @@ private:
     TUtTokenizer* m_pTokenizer;
     int m_iKeywordIndex;
     int m_iLastTableID;
+    // Cells the text being read may still declare.
+    int64_t m_iCellBudget;
     std::set<int> m_TableIDs;
     uint8_t m_ucMsgMode;
 };

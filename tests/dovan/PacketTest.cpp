@@ -130,6 +130,7 @@ TEST(Packet, TypedPayloadRoundTripAndLengthFromCursor)
     const std::vector<uint8_t> golden = {0xEF, 0xBE, 0xAD, 0xDE, 0x34, 0x12, 0x7F, 0x80};
     EXPECT_EQ(std::vector<uint8_t>(p.Payload(), p.Payload() + 8), golden);
 
+    p.SetLength(44); // reads stop at the payload: it must hold "xyz" at 40
     p.SetCursor(0);
     EXPECT_EQ(p.ReadU32(), 0xDEADBEEFu);
     EXPECT_EQ(p.ReadU16(), 0x1234);
@@ -142,17 +143,87 @@ TEST(Packet, TypedPayloadRoundTripAndLengthFromCursor)
     EXPECT_EQ(p.GetCursor(), 16);
 }
 
+// A received packet is outside input: a field past its payload (even where
+// the buffer goes on, as behind a packet in the TCP stream queue) or a string
+// without a terminator is a logged failure, never a read of other bytes.
+TEST(Packet, ShortPayloadReadsFailAndLog)
+{
+    std::vector<uint8_t> stream(TNwPacket::HEADER_SIZE + 40, 'x');
+    stream[0] = TNwPacket::HEADER_SIZE + 7; // length: a 7-byte payload
+    stream[1] = 0;
+    uint8_t* pPayload = stream.data() + TNwPacket::HEADER_SIZE;
+    const uint8_t abPayload[7] = {0x01, 0x02, 0x03, 0x04, 'a', 'b', 'c'};
+    std::copy(abPayload, abPayload + 7, pPayload);
+    pPayload[7] = 0; // a terminator, but behind the payload
+
+    ReportRecorder reports;
+    TNwPacket p(-1);
+    p.Attach(stream.data(), int32_t(stream.size()));
+    uint32_t n32 = 0;
+    uint16_t n16 = 0;
+    uint8_t n8 = 0;
+    TUtString s("unchanged");
+    ASSERT_TRUE(p.ReadU16(n16));
+    EXPECT_EQ(n16, 0x0201);
+    ASSERT_TRUE(p.ReadU32(n32)) << "bytes 2..5 of 7";
+    EXPECT_EQ(n32, 0x62610403u);
+    EXPECT_FALSE(p.ReadFailed());
+    EXPECT_FALSE(p.ReadU16(n16)) << "one byte left";
+    EXPECT_EQ(p.GetCursor(), 6);
+
+    struct Case
+    {
+        int iCursor;
+        int iKind; // 0 u8, 1 u16, 2 u32, 3 float, 4 string
+    };
+    const Case cases[] = {{7, 0}, {6, 1}, {4, 2}, {5, 3}, {4, 4}, {7, 4}, {-1, 0}, {-3, 2}, {1 << 30, 2}};
+    for (const Case& c : cases)
+    {
+        p.SetCursor(c.iCursor);
+        float f = 0;
+        bool bRead = true;
+        switch (c.iKind)
+        {
+        case 0:
+            bRead = p.ReadU8(n8);
+            break;
+        case 1:
+            bRead = p.ReadU16(n16);
+            break;
+        case 2:
+            bRead = p.ReadU32(n32);
+            break;
+        case 3:
+            bRead = p.ReadFloat(f);
+            break;
+        default:
+            bRead = p.ReadString(s);
+            break;
+        }
+        EXPECT_FALSE(bRead) << "cursor " << c.iCursor << " kind " << c.iKind;
+        EXPECT_TRUE(p.ReadFailed());
+        EXPECT_EQ(p.GetCursor(), c.iCursor) << "a failed read leaves the cursor";
+    }
+    EXPECT_STREQ(s.GetBuffer(), "unchanged");
+    EXPECT_FALSE(p.ReadStringAt(4, s));
+    EXPECT_EQ(p.ReadStringAt(4), "");
+    p.SetCursor(4);
+    EXPECT_FALSE(p.ReadFailed());
+    EXPECT_EQ(p.ReadU32(), 0u) << "the value forms give 0";
+    EXPECT_TRUE(p.ReadFailed());
+    EXPECT_EQ(reports.Get().size(), 13u);
+    EXPECT_TRUE(reports.HasText("has no terminator in the 7-byte payload"));
+    EXPECT_TRUE(reports.HasText("a u32 at payload byte 4 runs past the 7-byte payload"));
+
+    // A packet without a buffer or with a length below its header reads nothing.
+    TNwPacket empty(-1);
+    EXPECT_FALSE(empty.ReadU8(n8));
+    EXPECT_EQ(p.Detach(), stream.data());
+}
+
 TEST(PacketDeathTest, TypedAccessPastTheBufferAsserts)
 {
     testing::FLAGS_gtest_death_test_style = "threadsafe";
-    // The payload room is the payload plus the 20 spare bytes.
-    EXPECT_EXIT(
-        {
-            TNwPacket p(4);
-            p.SetCursor(21);
-            p.ReadU32();
-        },
-        testing::ExitedWithCode(1), "Assertion failed");
     EXPECT_EXIT(
         {
             TNwPacket p(4);

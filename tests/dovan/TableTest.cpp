@@ -475,3 +475,50 @@ TEST_F(UtTable, TextSaveRefusesACellEndingInALeadByte)
     EXPECT_FALSE(table.Save(P("lead").c_str(), false));
     EXPECT_NE(m_Reports.LastText().find("has no cells"), std::string::npos);
 }
+
+// A text file declares far more cells than it holds: tables come from the
+// update server, so what a file makes the reader allocate must follow its
+// size. A one-table file of 43 bytes and forty such tables in 1.7 KB each
+// declare 4,194,304 cells: both are refused before any cell is made.
+TEST_F(UtTable, TextDeclaringMoreCellsThanItsSizeAllowsIsRefused)
+{
+    for (const char* pcFixture : {"table_one_declares_4m.tab", "table_forty_declare_4m.tab"})
+    {
+        const std::string sPath = std::string(DV_TEST_DATA_DIR) + "/" + pcFixture;
+        TUtTable table;
+        m_Reports.Clear();
+        EXPECT_FALSE(table.Load(sPath.c_str())) << pcFixture;
+        EXPECT_EQ(table.GetTableCount(), 0) << pcFixture;
+        ASSERT_EQ(m_Reports.Count(), 1u) << testing::PrintToString(Texts());
+        EXPECT_NE(
+            m_Reports.LastText().find("Table 1 declares 4194304 cells, more than its file's size allows"),
+            std::string::npos)
+            << m_Reports.LastText();
+    }
+
+    // Trailing cells left out still read as empty within the budget, which is
+    // shared by the tables of a file: the second table passes what is left.
+    const int iFree = TUtTable::TEXT_FREE_CELLS;
+    const std::string sFirst = "Table: 1\nDimension: 1," + std::to_string(iFree) + "\nRawData: x,\n";
+    const std::string sSecond = "Table: 2\nDimension: 2,40,40\nRawData: y\n";
+    TUtTable table;
+    ASSERT_TRUE(LoadText(table, sFirst + "Table: 2\nDimension: 1,4\nRawData: y,\n"))
+        << testing::PrintToString(Texts());
+    ASSERT_EQ(table.GetTableCount(), 2);
+    TUtTableListData* pFirst = table.FindTable(1);
+    ASSERT_EQ(pFirst->GetCellCount(), iFree);
+    EXPECT_EQ(Cell(pFirst, 0), "x");
+    EXPECT_EQ(Cell(pFirst, iFree - 1), "");
+
+    TUtTable refused;
+    const int64_t iFileBytes = int64_t(sFirst.size() + sSecond.size());
+    EXPECT_FALSE(LoadText(refused, sFirst + sSecond));
+    EXPECT_LT(TUtTable::TEXT_CELLS_PER_BYTE * iFileBytes, 1600) << "the second table passes the budget";
+    EXPECT_EQ(refused.GetTableCount(), 1);
+    ASSERT_EQ(m_Reports.Count(), 1u);
+    EXPECT_NE(m_Reports.LastText().find("Table 2 declares 1600 cells"), std::string::npos);
+    int64_t iHeld = 0;
+    for (TUtTableListData* p = refused.GetFirstTable(); p; p = refused.GetNextTable())
+        iHeld += p->GetCellCount();
+    EXPECT_LE(iHeld, iFree + TUtTable::TEXT_CELLS_PER_BYTE * iFileBytes);
+}
