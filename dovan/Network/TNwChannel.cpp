@@ -3,6 +3,7 @@
 #include "Network/TNwDebug.h"
 #include "Network/TNwLastError.h"
 #include "Network/TNwPacket.h"
+#include "Network/TNwResult.h"
 #include "Network/TNwSocketBase.h"
 #include "Utility/TUtAssert.h"
 
@@ -197,14 +198,14 @@ int TNwTCPSendChannel::_Send(int iBudget)
             // OnError closes the socket, which clears this channel (p included).
             _ReportSendError(r);
             m_pSocket->OnError(r);
-            return -1;
+            return TNW_FAILED;
         }
         if (m_nPartialOffset + r < iLength)
         {
             m_nPartialOffset += r;
             if (r > 0)
                 return iHandled;
-            int iCode = Count() < MAX_PACKET_LIST ? -7 : -9;
+            int iCode = Count() < MAX_PACKET_LIST ? TNW_SEND_BUFFER_FULL : TNW_SEND_LIST_TOO_LARGE;
             TNwSetLastError(iCode);
             return iCode;
         }

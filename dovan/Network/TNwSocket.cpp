@@ -1,6 +1,7 @@
 #include "Network/TNwSocket.h"
 
 #include "Network/TNwNetwork.h"
+#include "Network/TNwResult.h"
 #include "Utility/TUtAssert.h"
 #include "Utility/TUtReport.h"
 
@@ -99,74 +100,74 @@ int TNwSocket::MapErrno(int iErrno)
     case 0:
         return 0;
     case EINTR:
-        return 10004;
+        return TNW_E_INTERRUPTED;
     case EACCES:
     case EPERM:
-        return 10013;
+        return TNW_E_ACCESS;
     case EFAULT:
-        return 10014;
+        return TNW_E_FAULT;
     case EINVAL:
-        return 10022;
+        return TNW_E_INVALID;
     case EMFILE:
     case ENFILE:
-        return 10024;
+        return TNW_E_TOO_MANY_OPEN;
     case EAGAIN:
 #if EWOULDBLOCK != EAGAIN
     case EWOULDBLOCK:
 #endif
     case EINPROGRESS: // a non-blocking connect under way is "would block" there
-        return 10035;
+        return TNW_E_WOULD_BLOCK;
     case EALREADY:
-        return 10037;
+        return TNW_E_ALREADY;
     case ENOTSOCK:
     case EBADF:
-        return 10038;
+        return TNW_E_NOT_SOCKET;
     case EDESTADDRREQ:
-        return 10039;
+        return TNW_E_DEST_ADDRESS_REQUIRED;
     case EMSGSIZE:
-        return 10040;
+        return TNW_E_MESSAGE_SIZE;
     case EPROTOTYPE:
-        return 10041;
+        return TNW_E_PROTOCOL_TYPE;
     case ENOPROTOOPT:
-        return 10042;
+        return TNW_E_NO_PROTOCOL_OPTION;
     case EPROTONOSUPPORT:
-        return 10043;
+        return TNW_E_PROTOCOL_NOT_SUPPORTED;
     case EOPNOTSUPP:
-        return 10045;
+        return TNW_E_OPERATION_NOT_SUPPORTED;
     case EAFNOSUPPORT:
-        return 10047;
+        return TNW_E_FAMILY_NOT_SUPPORTED;
     case EADDRINUSE:
-        return 10048;
+        return TNW_E_ADDRESS_IN_USE;
     case EADDRNOTAVAIL:
-        return 10049;
+        return TNW_E_ADDRESS_NOT_AVAILABLE;
     case ENETDOWN:
-        return 10050;
+        return TNW_E_NETWORK_DOWN;
     case ENETUNREACH:
-        return 10051;
+        return TNW_E_NETWORK_UNREACHABLE;
     case ENETRESET:
-        return 10052;
+        return TNW_E_NETWORK_RESET;
     case ECONNABORTED:
     case EPIPE: // writing to a connection the peer has torn down
-        return 10053;
+        return TNW_E_CONNECTION_ABORTED;
     case ECONNRESET:
-        return 10054;
+        return TNW_E_CONNECTION_RESET;
     case ENOBUFS:
     case ENOMEM:
-        return 10055;
+        return TNW_E_NO_BUFFERS;
     case EISCONN:
-        return 10056;
+        return TNW_E_IS_CONNECTED;
     case ENOTCONN:
-        return 10057;
+        return TNW_E_NOT_CONNECTED;
     case ESHUTDOWN:
-        return 10058;
+        return TNW_E_SHUT_DOWN;
     case ETIMEDOUT:
-        return 10060;
+        return TNW_E_TIMED_OUT;
     case ECONNREFUSED:
-        return 10061;
+        return TNW_E_CONNECTION_REFUSED;
     case EHOSTDOWN:
-        return 10064;
+        return TNW_E_HOST_DOWN;
     case EHOSTUNREACH:
-        return 10065;
+        return TNW_E_HOST_UNREACHABLE;
     default:
         return iErrno;
     }
@@ -176,60 +177,60 @@ const char* TNwSocket::ErrorText(int iCode)
 {
     switch (iCode)
     {
-    case 10004:
+    case TNW_E_INTERRUPTED:
         return "The (blocking) call was canceled through WSACancelBlockingCall.";
-    case 10013:
+    case TNW_E_ACCESS:
         return "The requested address is a broadcast address, but the appropriate flag was not set.";
-    case 10014:
+    case TNW_E_FAULT:
         return "The buf parameter is not totally contained in a valid part of the user address space.";
-    case 10022:
+    case TNW_E_INVALID:
         return "The socket has not been bound with bind, or an unknown flag was specified.";
-    case 10035:
+    case TNW_E_WOULD_BLOCK:
         return "The socket is marked as nonblocking and the requested operation would block.";
-    case 10036:
+    case TNW_E_IN_PROGRESS:
         return "A blocking Windows Sockets 1.1 call is in progress, or the service provider is still "
                "processing a "
                "callback function.";
-    case 10038:
+    case TNW_E_NOT_SOCKET:
         return "The descriptor is not a socket.";
-    case 10040:
+    case TNW_E_MESSAGE_SIZE:
         return "The message was too large to fit into the specified buffer and was truncated.";
-    case 10045:
+    case TNW_E_OPERATION_NOT_SUPPORTED:
         return "MSG_OOB was specified, but the socket is not stream style such as type SOCK_STREAM, "
                "out-of-band "
                "data is not supported in the communication domain associated with this socket, or the socket "
                "is "
                "unidirectional and supports only receive operations.";
-    case 10050:
+    case TNW_E_NETWORK_DOWN:
         return "The network subsystem has failed.";
-    case 10052:
+    case TNW_E_NETWORK_RESET:
         return "The connection has been broken due to the remote host resetting.";
-    case 10053:
+    case TNW_E_CONNECTION_ABORTED:
         return "The virtual circuit was terminated due to a time-out or other failure. The application "
                "should "
                "close the socket as it is no longer usable.";
-    case 10054:
+    case TNW_E_CONNECTION_RESET:
         return "The virtual circuit was reset by the remote side executing a 'hard' or 'abortive' close. For "
                "UDP "
                "sockets, the remote host was unable to deliver a previously sent UDP datagram and responded "
                "with "
                "a 'Port Unreachable' ICMP packet. The application should close the socket as it is no longer "
                "usable.";
-    case 10055:
+    case TNW_E_NO_BUFFERS:
         return "No buffer space is available.";
-    case 10057:
+    case TNW_E_NOT_CONNECTED:
         return "The socket is not connected.";
-    case 10058:
+    case TNW_E_SHUT_DOWN:
         return "The socket has been shut down; it is not possible to recv on a socket after shutdown has "
                "been "
                "invoked with how set to SD_RECEIVE or SD_BOTH.";
-    case 10060:
+    case TNW_E_TIMED_OUT:
         return "Attempt to connect timed out without establishing a connection.";
-    case 10061:
+    case TNW_E_CONNECTION_REFUSED:
         return "The attempt to connect was forcefully rejected.";
-    case 10065:
+    case TNW_E_HOST_UNREACHABLE:
         return "The remote host cannot be reached from this host at this time.";
-    case 10093:
+    case TNW_E_NOT_INITIALISED:
         return "A successful WSAStartup must occur before using this function.";
     default:
         return "Undefined error.";
@@ -246,11 +247,11 @@ void TNwSocket::GetErrorText()
 int TNwSocket::_CheckReset()
 {
     int iCode = GetLastError();
-    if (iCode == 10052 || iCode == 10053 || iCode == 10054)
+    if (iCode == TNW_E_NETWORK_RESET || iCode == TNW_E_CONNECTION_ABORTED || iCode == TNW_E_CONNECTION_RESET)
         TNW_LOG(TUT_REPORT_KIND_ERROR, "TNwSocket:", "Connection has been reset");
     else
         TNW_LOG(TUT_REPORT_KIND_ERROR, "TNwSocket:", "Undefined error code %d", iCode);
-    return -1;
+    return TNW_FAILED;
 }
 
 // ---------------------------------------------------------------------------
@@ -352,7 +353,7 @@ int TNwSocket::Bind(const TNwSockAddr& addr)
         TNW_LOG(TUT_REPORT_KIND_ERROR, "TNwSocket::Bind error!", "Bind %s:%d fail !",
                 addr.IPText().GetBuffer(), int(addr.Port()));
         GetErrorText();
-        return -1;
+        return TNW_FAILED;
     }
     m_nState |= STATE_BOUND;
     _GetSockName();
@@ -362,13 +363,13 @@ int TNwSocket::Bind(const TNwSockAddr& addr)
 int TNwSocket::Listen(int iBacklog)
 {
     if (m_nType != TYPE_STREAM)
-        return -1;
+        return TNW_FAILED;
     if (::listen(m_iHandle, iBacklog) != 0)
     {
         KeepErrno();
         TNW_LOG(TUT_REPORT_KIND_ERROR, "TNwSocket::Listen() error!", "%s", "");
         GetErrorText();
-        return -1;
+        return TNW_FAILED;
     }
     return 0;
 }
@@ -386,14 +387,14 @@ int TNwSocket::_Probe(short nEvents)
     if (r < 0)
     {
         KeepErrno();
-        return -1;
+        return TNW_FAILED;
     }
     if (r == 0)
         return 0;
     if (fd.revents & POLLNVAL)
     {
         SetLastError(MapErrno(EBADF));
-        return -1;
+        return TNW_FAILED;
     }
     // An error or a hang-up is "ready": the call that follows reports it.
     return (fd.revents & (nEvents | POLLERR | POLLHUP)) ? 1 : 0;
@@ -496,7 +497,7 @@ int TNwSocket::Connect(const TNwSockAddr& addr, bool bReportFailure)
                 int(addr.Port()));
         GetErrorText();
     }
-    return -1;
+    return TNW_FAILED;
 }
 
 void TNwSocket::_Fail()
@@ -542,7 +543,7 @@ int TNwSocket::SendTo(const void* pData, int iCount, const TNwSockAddr& addr)
             return _CheckReset();
         }
         if (r == 0)
-            return -1;
+            return TNW_FAILED;
     }
     ssize_t n = ::sendto(m_iHandle, pData, size_t(iCount > 0 ? iCount : 0), MSG_NOSIGNAL,
                          reinterpret_cast<const sockaddr*>(&addr.Raw()), sizeof(sockaddr_in));
@@ -566,7 +567,7 @@ int TNwSocket::Receive(void* pBuffer, int iSize)
         {
             TNW_LOG(TUT_REPORT_KIND_ERROR, "TNwSocket::Receive()", "Select error !");
             GetErrorText();
-            return -1;
+            return TNW_FAILED;
         }
         if (r == 0)
             return 0;
@@ -579,7 +580,7 @@ int TNwSocket::Receive(void* pBuffer, int iSize)
         _Fail();
         TNW_LOG(TUT_REPORT_KIND_ERROR, "TNwSocket::Receive error!", "%s", "");
         GetErrorText();
-        return -3;
+        return TNW_PEER_CLOSED;
     }
     if (n < 0)
     {
@@ -603,7 +604,7 @@ int TNwSocket::ReceiveFrom(void* pBuffer, int iSize, TNwSockAddr& addr)
         {
             TNW_LOG(TUT_REPORT_KIND_ERROR, "TNwSocket::ReceiveFrom()", "Select error !");
             GetErrorText();
-            return -1;
+            return TNW_FAILED;
         }
         if (r == 0)
             return 0;
@@ -640,7 +641,7 @@ int TNwSocket::Shutdown()
     if (::shutdown(m_iHandle, SHUT_RDWR) != 0)
     {
         KeepErrno();
-        return -1;
+        return TNW_FAILED;
     }
     return 0;
 }

@@ -2,7 +2,10 @@
 
 #include "Network/TNwChannel.h"
 #include "Network/TNwDebug.h"
+#include "Network/TNwLastError.h"
 #include "Network/TNwPacket.h"
+#include "Network/TNwResult.h"
+#include "Network/TNwStreamQueue.h"
 #include "Utility/TUtAssert.h"
 
 #include <algorithm>
@@ -17,7 +20,8 @@ _TNwSocketBase::_TNwSocketBase()
       m_nBytesReceived(0), m_nPayloadBytesSent(0), m_nPayloadBytesReceived(0), m_iLastError(0),
       m_nSendBufferFullCount(0), m_nUnused(0), m_btEncipher(1), m_btOption(1), m_abSendBufferFull{},
       m_fSendBufferFullTimeout(180.0f), m_apSendChannels{}, m_apReceiveChannels{}, m_nQueuedPacketLimit(20),
-      m_nPacketsPerPump(64), m_sendBufferFullTimer(-1.0f), m_random(uint32_t(std::time(nullptr)))
+      m_nPacketsPerPump(64), m_sendBufferFullTimer(-1.0f), m_random(uint32_t(std::time(nullptr))),
+      m_bDelete(false)
 {
 }
 
@@ -178,4 +182,160 @@ TNwPacket* _TNwSocketBase::_TakeInRotation(int32_t& riIndex)
 void _TNwSocketBase::_ReportMissingWords(const char* pcTitle)
 {
     TNwReportError(pcTitle, "no cipher words in the key file, the socket cannot be used\n");
+}
+
+// ---------------------------------------------------------------------------
+// Poll
+
+bool _TNwSocketBase::_Poll(bool bSend, bool bReceive)
+{
+    switch (m_iState)
+    {
+    case STATE_IDLE:
+    case STATE_FAILED:
+        return !m_bDelete;
+    case STATE_CONNECTED:
+        if (bSend)
+            _Send();
+        if (bReceive && m_iState == STATE_CONNECTED)
+            _Receive();
+        if (m_iState == STATE_CONNECTED)
+            _PollTimers();
+        break;
+    case STATE_CONNECTING:
+    case STATE_UDP_HANDSHAKE:
+        _ProgressConnect();
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Sending
+
+int _TNwSocketBase::_FlushChannels(const int32_t aiBudgets[CHANNEL_COUNT], bool bSystemFirst,
+                                   const char* pcOwner)
+{
+    if (bSystemFirst)
+    {
+        int r = m_apSendChannels[PT_SYSTEM_PACKET]->_Send(aiBudgets[PT_SYSTEM_PACKET]);
+        if (r < 0)
+            return r;
+    }
+    for (int i = 0; i < PT_SYSTEM_PACKET; ++i)
+    {
+        int r = m_apSendChannels[i]->_Send(aiBudgets[i]);
+        if (r == TNW_SEND_LIST_TOO_LARGE)
+        {
+            TNwTnwDebugLine("Send Packet List too Large , Max Packet list is %d\n",
+                            int(TNwTCPSendChannel::MAX_PACKET_LIST));
+            OnError(r);
+            m_abSendBufferFull[i] = 0;
+            return r;
+        }
+        if (r == TNW_SEND_BUFFER_FULL)
+        {
+            if (!m_abSendBufferFull[i])
+            {
+                m_abSendBufferFull[i] = 1;
+                m_sendBufferFullTimer.Reset(false);
+                TNwReportError("Send Buffer FULL ", "%s::_Send(), first time when send buffer full\n",
+                               pcOwner);
+            }
+            else if (m_fSendBufferFullTimeout > 0.0f &&
+                     m_sendBufferFullTimer.Elapsed() > m_fSendBufferFullTimeout)
+            {
+                TNwReportError("Send Buffer FULL ", "%s::_Send(), close send buffer full sockets.\n",
+                               pcOwner);
+                OnError(r);
+            }
+            ++m_nSendBufferFullCount;
+            return r;
+        }
+        if (r >= 0 && m_abSendBufferFull[i])
+            TNwDebugLine(TNW_LINE_KEEP_LEVEL, "Send Buffer Flushed\n");
+        m_abSendBufferFull[i] = 0;
+        if (r < 0)
+            return r;
+    }
+    return TNW_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Receiving
+
+namespace
+{
+int Refuse(int iCode, bool bDatagram, const char* pcTitle, const char* pcText)
+{
+    TNwReportError(pcTitle, "%s", pcText);
+    // Datagrams come and go on their own: only the stream's refusals are the
+    // network's last error.
+    if (!bDatagram)
+        TNwSetLastError(iCode);
+    return iCode;
+}
+} // namespace
+
+int _TNwSocketBase::_AcceptPacket(TNwPacket* pPacket, TNwEncryptor* pDecipher, bool bDatagram)
+{
+    if (!bDatagram && !pPacket->CheckCheckSum())
+        return Refuse(TNW_BAD_CHECKSUM, bDatagram, "Check CheckSum Error", "Check CheckSum Error");
+    if (pDecipher)
+    {
+        int32_t& riLast = bDatagram ? m_iLastUdpSequence : m_iLastTcpSequence;
+        const int32_t iBefore = riLast;
+        if (!pPacket->Decrypt(*pDecipher, riLast, true))
+        {
+            // Tampered with, or from keys out of step: never filed.
+            ++(bDatagram ? m_nUdpDecipherFailures : m_nTcpDecipherFailures);
+            return Refuse(TNW_DECIPHER_FAILED, bDatagram, "Decrypt Error", "Decrypt Error \n");
+        }
+        if (bDatagram)
+        {
+            // Datagrams skipped on the way count as lost.
+            int32_t iAdvance = riLast - iBefore;
+            if (iAdvance <= 0)
+                iAdvance += SEQUENCE_WRAP;
+            if (iAdvance > 1 && iAdvance < 32765)
+                m_nUdpPacketsLost += iAdvance - 1;
+        }
+    }
+    const int iType = pPacket->PacketType();
+    if (iType >= PT_ACK)
+        return Refuse(TNW_BAD_PACKET_TYPE, bDatagram, "PacketType Error ", "PacketType Error \n");
+    if (!bDatagram)
+        _CountReceived(pPacket->Length());
+    else if (iType != PT_SYSTEM_PACKET)
+    {
+        _CountReceived(pPacket->Length());
+        ++m_nUdpPacketsReceived;
+    }
+    m_apReceiveChannels[iType]->PutPacket(pPacket);
+    return TNW_OK;
+}
+
+int _TNwSocketBase::_ReceiveStream(TNwStreamQueue& queue, TNwStreamSource& source, TNwEncryptor* pDecipher,
+                                   int iMaxPackets, const char* pcTitle)
+{
+    int iResult = 0;
+    for (int i = 0; i < iMaxPackets; ++i)
+    {
+        TNwPacket* p = queue.NextPacket(source, iResult);
+        if (!p)
+            break;
+        if (_AcceptPacket(p, pDecipher, false) != TNW_OK)
+            return TNW_FAILED;
+    }
+    if (iResult == TNwStreamQueue::RESULT_BAD_LENGTH)
+    {
+        TNwReportError(pcTitle, "bad packet length on the stream, closing\n");
+        OnError(TNW_FAILED);
+        return TNW_FAILED;
+    }
+    if (iResult == TNwStreamQueue::RESULT_READ_ERROR)
+        OnError(TNW_FAILED);
+    return TNW_OK;
 }

@@ -1,17 +1,23 @@
 // The base of the two packet sockets (TCP and twin): connection state, the
 // send and receive sequence counters the cipher relies on, the seven send and
 // seven receive channels indexed by packet type, the "send buffer full" flags
-// with their timer, traffic statistics and a random generator.
+// with their timer, traffic statistics and a random generator. It also holds
+// what both sockets do alike: the poll of a registry of sockets, the send loop
+// over the channels and the acceptance of each received packet.
 #pragma once
 
 #include "Utility/TUtR250.h"
 #include "Utility/TUtTimer.h"
 
 #include <cstdint>
+#include <list>
 
+class TNwEncryptor;
 class TNwPacket;
 class TNwSendChannel;
 class TNwReceiveChannel;
+class TNwStreamQueue;
+class TNwStreamSource;
 
 class _TNwSocketBase
 {
@@ -56,6 +62,10 @@ public:
     // Writes a packet from an offset on: bytes accepted (0 when none could be
     // taken now) or a negative error. Called by the channels.
     virtual int SendPacket(TNwPacket* pPacket, uint8_t btFlag, int iOffset) = 0;
+    // Flushes the send channels: 0 or the first negative channel result.
+    virtual int _Send() = 0;
+    // Takes packets from the wire: 0, or TNW_FAILED after a bad packet.
+    virtual int _Receive() = 0;
 
     // The number for the next TCP (UDP) packet: 0, 1, ... SEQUENCE_WRAP - 1, 0, ...
     int NextSequence();
@@ -108,6 +118,38 @@ public:
     TUtR250& GetRandom() { return m_random; }
 
 protected:
+    // The connect machine's step, polled while connecting.
+    virtual int _ProgressConnect() = 0;
+    // Run by each poll of a connected socket after its flush and read.
+    virtual void _PollTimers() {}
+    // One poll of a socket: flush and read when connected, the connect machine
+    // when connecting. false: the socket was released and is to be deleted.
+    bool _Poll(bool bSend, bool bReceive);
+    // Polls every socket of a registry, deleting the released ones.
+    template <class Socket> static void _PollList(std::list<Socket*>& sockets, bool bSend, bool bReceive);
+
+    // The send loop: the system channel first when asked (it gives up at its
+    // first negative result), then channels 0-5 in order, each within its
+    // budget. A full channel raises its flag (reported the first time) and
+    // closes the socket once the flag has stood longer than the time-out; a
+    // channel holding too many unwritten packets closes it at once. pcOwner
+    // names the socket class in the report texts.
+    int _FlushChannels(const int32_t aiBudgets[CHANNEL_COUNT], bool bSystemFirst, const char* pcOwner);
+    // The acceptance of one received packet: checksum (a datagram's was tested
+    // by the reader that chose this socket), decipher with pDecipher unless it
+    // is null, packet type; then it is counted and filed in the receive channel
+    // of its type. A refused packet is dropped and reported, and its code
+    // (TNW_BAD_CHECKSUM, TNW_DECIPHER_FAILED, TNW_BAD_PACKET_TYPE) returned; a
+    // stream packet's code also becomes the network's last error. A decipher
+    // failure is counted in the path's failure counter.
+    int _AcceptPacket(TNwPacket* pPacket, TNwEncryptor* pDecipher, bool bDatagram);
+    // Takes up to iMaxPackets packets from a stream through the acceptance
+    // step: TNW_OK, or TNW_FAILED after a refused packet or a stream that can
+    // no longer be followed (reported under pcTitle; the socket closes, as it
+    // does when the read fails).
+    int _ReceiveStream(TNwStreamQueue& queue, TNwStreamSource& source, TNwEncryptor* pDecipher,
+                       int iMaxPackets, const char* pcTitle);
+
     // Statistics of one packet written (or attempted) and one received.
     void _CountSent(int iLength);
     void _CountReceived(int iLength);
@@ -149,4 +191,20 @@ protected:
     int32_t m_nPacketsPerPump;
     TUtTimer m_sendBufferFullTimer;
     TUtR250 m_random;
+    bool m_bDelete; // released: the next poll deletes the socket
 };
+
+template <class Socket> void _TNwSocketBase::_PollList(std::list<Socket*>& sockets, bool bSend, bool bReceive)
+{
+    for (auto it = sockets.begin(); it != sockets.end();)
+    {
+        Socket* pSocket = *it;
+        if (static_cast<_TNwSocketBase*>(pSocket)->_Poll(bSend, bReceive))
+        {
+            ++it;
+            continue;
+        }
+        it = sockets.erase(it);
+        delete pSocket;
+    }
+}

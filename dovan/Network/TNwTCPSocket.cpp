@@ -3,109 +3,12 @@
 #include "Network/TNwChannel.h"
 #include "Network/TNwDebug.h"
 #include "Network/TNwLastError.h"
+#include "Network/TNwResult.h"
 #include "Network/TNwSocket.h"
 #include "Utility/TUtAssert.h"
 #include "platform/Clock.h"
 
 #include <cstring>
-
-// ---------------------------------------------------------------------------
-// TNwStreamQueue
-
-namespace
-{
-class SocketSource : public TNwStreamSource
-{
-public:
-    explicit SocketSource(TNwSocket& socket) : m_socket(socket) {}
-    int Receive(void* pBuffer, int iSize) override { return m_socket.Receive(pBuffer, iSize); }
-
-private:
-    TNwSocket& m_socket;
-};
-} // namespace
-
-TNwStreamQueue::TNwStreamQueue()
-    : m_pcQueue(new uint8_t[QUEUE_SIZE]), m_nFront(0), m_nEnd(0), m_nFirstRead(FIRST_READ), m_view(-1)
-{
-    std::memset(m_pcQueue, 0, QUEUE_SIZE);
-}
-
-TNwStreamQueue::~TNwStreamQueue()
-{
-    m_view.Detach();
-    delete[] m_pcQueue;
-}
-
-void TNwStreamQueue::Clear()
-{
-    m_nFront = m_nEnd = 0;
-}
-
-TNwPacket* TNwStreamQueue::NextPacket(TNwSocket& socket, int& riResult)
-{
-    SocketSource source(socket);
-    return NextPacket(source, riResult);
-}
-
-TNwPacket* TNwStreamQueue::NextPacket(TNwStreamSource& source, int& riResult)
-{
-    TUT_ASSERT(m_nFront <= m_nEnd);
-    if (m_nFront == m_nEnd)
-        m_nFront = m_nEnd = 0;
-    m_view.Detach();
-    m_view.Attach(m_pcQueue + m_nFront, QUEUE_SIZE - m_nFront);
-
-    int iWaiting = m_nEnd - m_nFront;
-    int iRead = 0;
-    if (iWaiting >= 2 && (m_view.Length() < TNwPacket::HEADER_SIZE || m_view.Length() > MAX_PACKET))
-    {
-        riResult = RESULT_BAD_LENGTH;
-        return nullptr;
-    }
-    if (iWaiting == 0)
-    {
-        iRead = source.Receive(m_pcQueue + m_nEnd, m_nFirstRead);
-        if (iRead < 0)
-        {
-            riResult = RESULT_READ_ERROR;
-            return nullptr;
-        }
-    }
-    else
-    {
-        // Only the rest of the packet being completed (or of its header, while
-        // its length is not known yet) is read.
-        int iWant = iWaiting == 1 ? TNwPacket::HEADER_SIZE - 1 : int(m_view.Length()) - iWaiting;
-        if (iWant >= 1)
-        {
-            iRead = source.Receive(m_pcQueue + m_nEnd, iWant);
-            if (iRead < 0)
-            {
-                // The connection is gone: the packet can never be completed.
-                riResult = RESULT_READ_ERROR;
-                return nullptr;
-            }
-        }
-    }
-    m_nEnd += iRead;
-    TUT_ASSERT(m_nEnd < QUEUE_SIZE);
-    riResult = iRead;
-
-    iWaiting = m_nEnd - m_nFront;
-    if (iWaiting < 2)
-        return nullptr;
-    int iLength = m_view.Length();
-    if (iLength < TNwPacket::HEADER_SIZE || iLength > MAX_PACKET)
-    {
-        riResult = RESULT_BAD_LENGTH;
-        return nullptr;
-    }
-    if (iLength > iWaiting)
-        return nullptr;
-    m_nFront += iLength;
-    return &m_view;
-}
 
 // ---------------------------------------------------------------------------
 // Registry
@@ -161,8 +64,8 @@ int TNwTCPSocket::GetRegistrySize()
 TNwTCPSocket::TNwTCPSocket(bool bReuseAddress, bool bBlocking, int iFlushBudget)
     : m_nFlushBudget(iFlushBudget), m_nQueueSizeArgument(QUEUE_SIZE_ARGUMENT), m_aiChannelBudgets{},
       m_iKind(SOCKET_KIND), m_fConnectTimeout(0.0f), m_btRetryIndex(0), m_connectTimeoutTimer(-1.0f),
-      m_connectRetryTimer(-1.0f), m_bDelete(false), m_iReceiveIndex(0), m_pSocket(nullptr), m_iPort(0),
-      m_bReport(false), m_nConnectAttempts(0), m_bCipherWords(false), m_words{}
+      m_connectRetryTimer(-1.0f), m_iReceiveIndex(0), m_pSocket(nullptr), m_iPort(0), m_bReport(false),
+      m_nConnectAttempts(0), m_bCipherWords(false), m_words{}
 {
     _Init(iFlushBudget);
     m_pSocket = new TNwSocket(true, bBlocking, bReuseAddress);
@@ -171,8 +74,8 @@ TNwTCPSocket::TNwTCPSocket(bool bReuseAddress, bool bBlocking, int iFlushBudget)
 TNwTCPSocket::TNwTCPSocket(TNwSocket* pAccepted)
     : m_nFlushBudget(DEFAULT_FLUSH_BUDGET), m_nQueueSizeArgument(QUEUE_SIZE_ARGUMENT), m_aiChannelBudgets{},
       m_iKind(SOCKET_KIND), m_fConnectTimeout(0.0f), m_btRetryIndex(0), m_connectTimeoutTimer(-1.0f),
-      m_connectRetryTimer(-1.0f), m_bDelete(false), m_iReceiveIndex(0), m_pSocket(pAccepted), m_iPort(0),
-      m_bReport(false), m_nConnectAttempts(0), m_bCipherWords(false), m_words{}
+      m_connectRetryTimer(-1.0f), m_iReceiveIndex(0), m_pSocket(pAccepted), m_iPort(0), m_bReport(false),
+      m_nConnectAttempts(0), m_bCipherWords(false), m_words{}
 {
     TUT_ASSERT(pAccepted != NULL);
     _Init(DEFAULT_FLUSH_BUDGET);
@@ -234,12 +137,12 @@ int TNwTCPSocket::Listen()
     if (m_iState == STATE_CONNECTED)
     {
         TNwDebugLine(1, "TNwTCPSocket : Cannot listen an already connected socket\n");
-        return -1;
+        return TNW_FAILED;
     }
     if (!m_bCipherWords)
     {
         _ReportMissingWords("TNwTCPSocket::Listen() error !");
-        return -1;
+        return TNW_FAILED;
     }
     int r = m_pSocket->Listen(LISTEN_BACKLOG);
     if (r == 0)
@@ -262,15 +165,15 @@ TNwTCPSocket* TNwTCPSocket::Accept()
 int TNwTCPSocket::Connect(const char* pcHost, int iPort, float fTimeout, bool bWait, bool bReport)
 {
     if (m_iState == STATE_LISTENING || m_iState == STATE_CONNECTED)
-        return -1;
+        return TNW_FAILED;
     m_sHost = pcHost ? pcHost : "";
     m_iPort = iPort;
     if (m_iState != STATE_IDLE)
-        return -1;
+        return TNW_FAILED;
     if (!m_bCipherWords)
     {
         _ReportMissingWords("TNwTCPSocket::Connect() error !");
-        return -1;
+        return TNW_FAILED;
     }
     m_fConnectTimeout = fTimeout;
     m_iState = STATE_CONNECTING;
@@ -287,7 +190,7 @@ int TNwTCPSocket::Connect(const char* pcHost, int iPort, float fTimeout, bool bW
     if (m_iState == STATE_FAILED)
     {
         TNwDebugLine(1, "TNwTCPSocket : Connection failed.\n");
-        return -5;
+        return TNW_SOCKET_FAILED;
     }
     TNwDebugLine(3, "TNwTCPSocket : Connected.\n");
     return 0;
@@ -315,9 +218,9 @@ int TNwTCPSocket::_ProgressConnect()
     {
         m_fConnectTimeout = 0.0f;
         m_iState = STATE_FAILED;
-        return -5;
+        return TNW_SOCKET_FAILED;
     }
-    return -1;
+    return TNW_FAILED;
 }
 
 void TNwTCPSocket::Disconnect()
@@ -366,7 +269,7 @@ int TNwTCPSocket::Send(TNwPacket* pPacket, int iPacketType, bool bFlush, uint32_
     if (iPacketType != PT_SYSTEM_PACKET && m_iState != STATE_CONNECTED)
     {
         delete pPacket;
-        return -1;
+        return TNW_FAILED;
     }
     _QueueInChannel(pPacket, iPacketType, iTimeToLive, m_nQueueSizeArgument);
     if (bFlush)
@@ -400,49 +303,7 @@ int TNwTCPSocket::SendPacket(TNwPacket* pPacket, uint8_t btFlag, int iOffset)
 
 int TNwTCPSocket::_Send()
 {
-    for (int i = 0; i < PT_SYSTEM_PACKET; ++i)
-    {
-        int r = m_apSendChannels[i]->_Send(m_aiChannelBudgets[i]);
-        if (r >= 0)
-        {
-            if (m_abSendBufferFull[i])
-            {
-                TNwDebugLine(TNW_LINE_KEEP_LEVEL, "Send Buffer Flushed\n");
-                m_abSendBufferFull[i] = 0;
-            }
-            continue;
-        }
-        if (r == -9)
-        {
-            TNwTnwDebugLine("Send Packet List too Large , Max Packet list is %d\n",
-                            int(TNwTCPSendChannel::MAX_PACKET_LIST));
-            OnError(-9);
-            m_abSendBufferFull[i] = 0;
-            return -9;
-        }
-        if (r == -7)
-        {
-            if (!m_abSendBufferFull[i])
-            {
-                m_abSendBufferFull[i] = 1;
-                m_sendBufferFullTimer.Reset(false);
-                TNwReportError("Send Buffer FULL ",
-                               "TNwTCPSocket::_Send(), first time when send buffer full\n");
-            }
-            else if (m_fSendBufferFullTimeout > 0.0f &&
-                     m_sendBufferFullTimer.Elapsed() > m_fSendBufferFullTimeout)
-            {
-                TNwReportError("Send Buffer FULL ",
-                               "TNwTCPSocket::_Send(), close send buffer full sockets.\n");
-                OnError(-7);
-            }
-            ++m_nSendBufferFullCount;
-            return -7;
-        }
-        m_abSendBufferFull[i] = 0;
-        return r;
-    }
-    return 0;
+    return _FlushChannels(m_aiChannelBudgets, false, "TNwTCPSocket");
 }
 
 int TNwTCPSocket::QueuedGuaranteedPackets() const
@@ -455,42 +316,14 @@ int TNwTCPSocket::QueuedGuaranteedPackets() const
 
 int TNwTCPSocket::_Receive()
 {
-    int iResult = 0;
-    for (int i = 0; i < m_nPacketsPerPump; ++i)
-    {
-        TNwPacket* p = m_streamQueue.NextPacket(*m_pSocket, iResult);
-        if (!p)
-            break;
-        if (!p->CheckCheckSum())
-        {
-            TNwReportError("Check CheckSum Error", "Check CheckSum Error");
-            TNwSetLastError(-10);
-            return -1;
-        }
-        if (!p->Decrypt(*m_pReceiveEncryptor, m_iLastTcpSequence, true))
-        {
-            TNwReportError("Decrypt Error", "Decrypt Error \n");
-            TNwSetLastError(-11);
-            return -1;
-        }
-        if (p->PacketType() >= PT_ACK)
-        {
-            TNwReportError("PacketType Error ", "PacketType Error \n");
-            TNwSetLastError(-12);
-            return -1;
-        }
-        _CountReceived(p->Length());
-        m_apReceiveChannels[p->PacketType()]->PutPacket(p);
-    }
-    if (iResult == TNwStreamQueue::RESULT_BAD_LENGTH)
-    {
-        TNwReportError("TNwTCPSocket::_Receive() error !", "bad packet length on the stream, closing\n");
-        OnError(-1);
-        return -1;
-    }
-    if (iResult == TNwStreamQueue::RESULT_READ_ERROR)
-        OnError(-1);
-    return 0;
+    TNwSocketSource source(*m_pSocket);
+    return _ReceiveFrom(source);
+}
+
+int TNwTCPSocket::_ReceiveFrom(TNwStreamSource& source)
+{
+    return _ReceiveStream(m_streamQueue, source, m_pReceiveEncryptor.get(), m_nPacketsPerPump,
+                          "TNwTCPSocket::_Receive() error !");
 }
 
 TNwPacket* TNwTCPSocket::ReceivePacket(bool bPull)
@@ -505,35 +338,6 @@ TNwPacket* TNwTCPSocket::ReceivePacket(bool bPull)
 
 int TNwTCPSocket::PollAll(bool bSend, bool bReceive)
 {
-    std::list<TNwTCPSocket*>& registry = Registry();
-    for (auto it = registry.begin(); it != registry.end();)
-    {
-        TNwTCPSocket* psockNow = *it;
-        TUT_ASSERT(psockNow != NULL);
-        switch (psockNow->m_iState)
-        {
-        case STATE_IDLE:
-        case STATE_FAILED:
-            if (psockNow->m_bDelete)
-            {
-                it = registry.erase(it);
-                delete psockNow;
-                continue;
-            }
-            break;
-        case STATE_CONNECTED:
-            if (bSend)
-                psockNow->_Send();
-            if (bReceive && psockNow->m_iState == STATE_CONNECTED)
-                psockNow->_Receive();
-            break;
-        case STATE_CONNECTING:
-            psockNow->_ProgressConnect();
-            break;
-        default:
-            break;
-        }
-        ++it;
-    }
-    return 0;
+    _PollList(Registry(), bSend, bReceive);
+    return TNW_OK;
 }

@@ -8,69 +8,13 @@
 #include "Network/TNwEncryptor.h"
 #include "Network/TNwPacket.h"
 #include "Network/TNwSocketBase.h"
+#include "Network/TNwStreamQueue.h"
 #include "Utility/TUtString.h"
 #include "Utility/TUtTimer.h"
 
 #include <cstdint>
 #include <list>
 #include <memory>
-
-class TNwSocket;
-
-// Where the stream queue reads from: a socket, or bytes of a test or fuzz run.
-class TNwStreamSource
-{
-public:
-    virtual ~TNwStreamSource() {}
-    // Bytes read (up to iSize), 0 when none are ready, negative on an error.
-    virtual int Receive(void* pBuffer, int iSize) = 0;
-};
-
-// Cuts a TCP byte stream into packets in place. A packet starts within the
-// first read of at most FIRST_READ bytes and is at most MAX_PACKET bytes, and
-// later reads never go past the packet being completed, so it always ends
-// inside the queue.
-class TNwStreamQueue
-{
-public:
-    enum
-    {
-        QUEUE_SIZE = 65592,
-        FIRST_READ = 32791,
-        MAX_PACKET = 32790, // a 32768-byte payload and the header
-    };
-    // NextPacket's result besides the bytes read.
-    enum
-    {
-        RESULT_READ_ERROR = -1,
-        RESULT_BAD_LENGTH = -2,
-    };
-
-    TNwStreamQueue();
-    ~TNwStreamQueue();
-    TNwStreamQueue(const TNwStreamQueue&) = delete;
-    TNwStreamQueue& operator=(const TNwStreamQueue&) = delete;
-
-    // The next whole packet, a view into the queue valid until the next call,
-    // or null. riResult: the bytes read by this call, RESULT_READ_ERROR when
-    // the read failed, or RESULT_BAD_LENGTH when the waiting packet's length
-    // field is below the header size or above MAX_PACKET (the stream cannot be
-    // followed any more).
-    TNwPacket* NextPacket(TNwStreamSource& source, int& riResult);
-    TNwPacket* NextPacket(TNwSocket& socket, int& riResult);
-
-    bool IsEmpty() const { return m_nFront == m_nEnd; }
-    int Available() const { return m_nEnd - m_nFront; }
-    // Forgets every byte (a new connection starts a new stream).
-    void Clear();
-
-private:
-    uint8_t* m_pcQueue;
-    int32_t m_nFront;
-    int32_t m_nEnd;
-    int32_t m_nFirstRead;
-    TNwPacket m_view;
-};
 
 class TNwTCPSocket : public _TNwSocketBase
 {
@@ -118,10 +62,12 @@ public:
              int iTimeToLive = 0);
     int SendPacket(TNwPacket* pPacket, uint8_t btFlag, int iOffset) override;
     // Flushes channels 0-5: 0 or the first negative channel result.
-    int _Send();
+    int _Send() override;
     // Takes up to 64 packets from the wire: 0, or -1 after a bad packet (or a
     // stream that cannot be followed, which also closes the socket).
-    int _Receive();
+    int _Receive() override;
+    // The same from another source of the connection's bytes (tests, fuzzing).
+    int _ReceiveFrom(TNwStreamSource& source);
     // The next packet by rotation over channels 0-5, or null; with pull the
     // wire is read first. The caller owns the packet.
     TNwPacket* ReceivePacket(bool bPull);
@@ -148,7 +94,7 @@ public:
 
 private:
     void _Init(int iFlushBudget);
-    int _ProgressConnect();
+    int _ProgressConnect() override;
     // Both directions back at the start of the key streams and the sequence
     // numbers: a new connection's peer starts there.
     void _RestartCipher();
@@ -162,7 +108,6 @@ private:
     TNwStreamQueue m_streamQueue;
     TUtTimer m_connectTimeoutTimer;
     TUtTimer m_connectRetryTimer;
-    bool m_bDelete;
     int32_t m_iReceiveIndex;
     TNwSocket* m_pSocket;
     TUtString m_sHost;

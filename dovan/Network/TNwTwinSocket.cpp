@@ -4,259 +4,18 @@
 #include "Network/TNwDebug.h"
 #include "Network/TNwLastError.h"
 #include "Network/TNwUdpChannel.h"
+#include "Network/TNwResult.h"
 #include "Utility/TUtAssert.h"
+#include "Utility/TUtFormat.h"
 #include "platform/Clock.h"
 
 #include <arpa/inet.h>
-#include <cstring>
-#include <vector>
 
 namespace
 {
-uint32_t GetU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-void PutU32(uint8_t* p, uint32_t n)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(n >> (8 * i));
-}
-
-bool SameAddress(const TNwSockAddr& a, const TNwSockAddr& b)
-{
-    return a.Raw().sin_addr.s_addr == b.Raw().sin_addr.s_addr && a.Raw().sin_port == b.Raw().sin_port;
-}
-
-const char* const kReceiveTitle = "TNwTwinSocket::_ReceiveUDP()";
 const float kKeepAliveSeconds = 10.0f;
 const float kSilenceSeconds = 30.0f;
 } // namespace
-
-// ---------------------------------------------------------------------------
-// TNwTwinDomain
-
-TNwTwinDomain::TNwTwinDomain()
-    : m_nInitCnt(0), m_pUdp(nullptr), m_bUdpBound(false), m_abIdUsed{}, m_receivePacket(32768),
-      m_trialPacket(32768)
-{
-}
-
-TNwTwinDomain::~TNwTwinDomain()
-{
-    while (!m_lstSockets.empty())
-    {
-        TNwTwinSocket* pSocket = m_lstSockets.front();
-        m_lstSockets.pop_front();
-        delete pSocket;
-    }
-    delete m_pUdp;
-}
-
-TNwTwinDomain& TNwTwinDomain::Default()
-{
-    static TNwTwinDomain s_domain;
-    return s_domain;
-}
-
-TNwSocket* TNwTwinDomain::GetUdpSocket()
-{
-    if (!m_pUdp)
-    {
-        m_pUdp = new TNwSocket(false, false, true);
-        m_bUdpBound = false;
-    }
-    return m_pUdp;
-}
-
-bool TNwTwinDomain::BindUdp(const TNwSockAddr& addr, const char* pcLead, bool bColon)
-{
-    TNwSocket* pUdp = GetUdpSocket();
-    if (pUdp->Bind(addr) != 0)
-        return false;
-    m_bUdpBound = true;
-    const TNwSockAddr& local = pUdp->GetLocalAddress();
-    TNwDebugLine(TNW_LINE_KEEP_LEVEL, "%s%s%s%d\n", pcLead, local.IPText().GetBuffer(), bColon ? ":" : "",
-                 int(local.Port()));
-    return true;
-}
-
-bool TNwTwinDomain::RebindUdp(const char* pcIP)
-{
-    TNwSocket* pFresh = new TNwSocket(false, false, true);
-    bool bBound = pFresh->Bind(TNwSockAddr(pcIP, 0)) == 0;
-    TNwSocket* pOld = m_pUdp;
-    m_pUdp = pFresh;
-    m_bUdpBound = bBound;
-    delete pOld;
-    if (bBound)
-        TNwDebugLine(TNW_LINE_KEEP_LEVEL, "TNwTwinSocket: UDP silent, socket bound again at %s\n",
-                     pFresh->GetLocalAddress().ToString().GetBuffer());
-    return bBound;
-}
-
-int TNwTwinDomain::AllocateId()
-{
-    for (int i = 0; i < MAX_TWIN_ID; ++i)
-    {
-        if (!m_abIdUsed[i])
-        {
-            m_abIdUsed[i] = 1;
-            return i + 1;
-        }
-    }
-    return 0;
-}
-
-void TNwTwinDomain::ReleaseId(int iId)
-{
-    if (iId >= 1 && iId <= MAX_TWIN_ID)
-        m_abIdUsed[iId - 1] = 0;
-}
-
-void TNwTwinDomain::PumpUdp(const char* pcUnknownId)
-{
-    for (int i = 0; i < DATAGRAMS_PER_PUMP && m_pUdp && m_bUdpBound; ++i)
-    {
-        TNwSockAddr from;
-        int n = m_pUdp->ReceiveFrom(m_receivePacket.Buffer(), MAX_DATAGRAM, from);
-        if (n <= 0)
-            break;
-        _Dispatch(n, from, pcUnknownId);
-    }
-}
-
-void TNwTwinDomain::OfferDatagram(const uint8_t* pcData, int iSize, const TNwSockAddr& from,
-                                  const char* pcUnknownId)
-{
-    if (iSize <= 0 || iSize > MAX_DATAGRAM)
-        return;
-    std::memcpy(m_receivePacket.Buffer(), pcData, size_t(iSize));
-    _Dispatch(iSize, from, pcUnknownId);
-}
-
-void TNwTwinDomain::_Dispatch(int iSize, const TNwSockAddr& from, const char* pcUnknownId)
-{
-    // Whatever a peer sends shows that its path is alive.
-    for (TNwTwinSocket* pSocket : m_lstSockets)
-        if (SameAddress(pSocket->m_udpPeer, from))
-            pSocket->m_udpSilenceTimer.Reset(false);
-
-    const uint8_t* pc = m_receivePacket.Buffer();
-    if (iSize >= TNwPacket::HEADER_SIZE)
-        _OfferPacket(iSize, from);
-    else if (iSize == TNwTwinSocket::GREETING_SIZE)
-        _OfferGreeting(int(GetU32(pc)), from, pcUnknownId);
-    else if (iSize == TNwTwinSocket::KEEP_ALIVE_SIZE)
-        _OfferKeepAlive(GetU32(pc), from);
-}
-
-void TNwTwinDomain::_OfferPacket(int iSize, const TNwSockAddr& from)
-{
-    TNwPacket& packet = m_receivePacket;
-    // The length must be the datagram's, and the checksum right, before a
-    // byte is deciphered.
-    if (packet.Length() < TNwPacket::HEADER_SIZE || packet.Length() != iSize)
-    {
-        TNwReportWarning(kReceiveTitle, "datagram of %d bytes from %s with length field %d dropped\n", iSize,
-                         from.ToString().GetBuffer(), int(packet.Length()));
-        return;
-    }
-    if (!packet.CheckCheckSum())
-        return;
-
-    std::vector<TNwTwinSocket*> candidates;
-    for (TNwTwinSocket* pSocket : m_lstSockets)
-        if (pSocket->IsConnected() && pSocket->m_bUdpEnabled && SameAddress(pSocket->m_udpPeer, from))
-            candidates.push_back(pSocket);
-    if (candidates.empty())
-        return;
-    // Several sockets share the sender: the one whose keys decipher the
-    // packet takes it (looked at on a copy, nothing committed).
-    TNwTwinSocket* pTarget = candidates.front();
-    if (candidates.size() > 1)
-    {
-        for (TNwTwinSocket* pSocket : candidates)
-        {
-            if (!pSocket->GetEncipher())
-                continue;
-            std::memcpy(m_trialPacket.Buffer(), packet.Buffer(), size_t(iSize));
-            int32_t iLast = pSocket->m_iLastUdpSequence;
-            if (m_trialPacket.Decrypt(*pSocket->m_pUdpReceive, iLast, false, false))
-            {
-                pTarget = pSocket;
-                break;
-            }
-        }
-    }
-    pTarget->_ReceiveUdpPacket(packet);
-}
-
-void TNwTwinDomain::_OfferGreeting(int iId, const TNwSockAddr& from, const char* pcUnknownId)
-{
-    auto it = m_mapIds.find(iId);
-    if (it == m_mapIds.end())
-    {
-        TNwDebugLine(TNW_LINE_KEEP_LEVEL, "%s", pcUnknownId);
-        return;
-    }
-    TNwTwinSocket* pSocket = it->second;
-    if (!pSocket->_IsFromTcpPeer(from))
-    {
-        TNwReportWarning(kReceiveTitle, "greeting for twin %d from %s refused: not its peer's address\n", iId,
-                         from.ToString().GetBuffer());
-        return;
-    }
-    pSocket->m_udpPeer = from;
-    if (pSocket->m_bConfirmed)
-        return;
-    TNwDebugLine(TNW_LINE_KEEP_LEVEL, "Accept Client at %s:%d\n", from.IPText().GetBuffer(),
-                 int(from.Port()));
-    uint8_t cCheck = 0;
-    pSocket->m_pTcp->Send(&cCheck, 1);
-    pSocket->m_bConfirmed = true;
-    pSocket->m_iState = _TNwSocketBase::STATE_CONNECTED;
-    pSocket->m_keepAliveTimer.Reset(false);
-    pSocket->m_udpSilenceTimer.Reset(false);
-}
-
-void TNwTwinDomain::_OfferKeepAlive(uint32_t nValue, const TNwSockAddr& from)
-{
-    // From the peer of a connecting socket: the reply to its keep-alive.
-    bool bReply = false;
-    for (TNwTwinSocket* pSocket : m_lstSockets)
-    {
-        if (pSocket->m_bAcceptingSide || !SameAddress(pSocket->m_udpPeer, from))
-            continue;
-        bReply = true;
-        if (pSocket->m_iReconnectState == 0)
-        {
-            TNwDebugLine(TNW_LINE_KEEP_LEVEL, "TNwTwinSocket : UDP reconnection complete\n");
-            pSocket->m_iReconnectState = 2;
-        }
-    }
-    if (bReply)
-        return;
-    for (TNwTwinSocket* pSocket : m_lstSockets)
-    {
-        if (!pSocket->m_bAcceptingSide || pSocket->m_nKeySeed != nValue)
-            continue;
-        if (!pSocket->_IsFromTcpPeer(from))
-        {
-            TNwReportWarning(kReceiveTitle, "keep-alive from %s refused: not its peer's address\n",
-                             from.ToString().GetBuffer());
-            continue;
-        }
-        TNwDebugLine(TNW_LINE_KEEP_LEVEL,
-                     "TNwTwinSocket : Received UDP reconnection request, send reply packet\n");
-        pSocket->m_udpPeer = from;
-        uint8_t ac[TNwTwinSocket::KEEP_ALIVE_SIZE];
-        PutU32(ac, pSocket->m_nKeySeed);
-        pSocket->_SendToPeer(ac, sizeof(ac));
-        return;
-    }
-}
 
 // ---------------------------------------------------------------------------
 // Construction
@@ -267,7 +26,7 @@ TNwTwinSocket::TNwTwinSocket(bool bReuseAddress, int iFlushBudget, TNwSocket* pA
       m_bServerUdpKnown(false), m_nKeySeed(0), m_iReconnectState(1), m_nFlushBudget(iFlushBudget),
       m_nMaxPayload(MAX_PAYLOAD), m_bUdpEnabled(true), m_bAcceptingSide(false), m_aiChannelBudgets{},
       m_iKind(SOCKET_KIND), m_fConnectTimeout(0.0f), m_connectTimeoutTimer(-1.0f), m_keepAliveTimer(-1.0f),
-      m_udpSilenceTimer(-1.0f), m_bDelete(false), m_acHandshake{}, m_nHandshakeFill(0), m_iReceiveIndex(0),
+      m_udpSilenceTimer(-1.0f), m_acHandshake{}, m_nHandshakeFill(0), m_iReceiveIndex(0),
       m_pTcp(pAccepted ? pAccepted : new TNwSocket(true, false, bReuseAddress)), m_iTcpPort(0), m_iUdpPort(0),
       m_bReport(false), m_bCipherWords(false), m_udpWords{}, m_tcpWords{}
 {
@@ -385,12 +144,12 @@ int TNwTwinSocket::Listen()
     if (m_iState == STATE_CONNECTED)
     {
         TNwDebugLine(1, "TNwTwinSocket : Cannot listen an already connected socket\n");
-        return -1;
+        return TNW_FAILED;
     }
     if (!m_bCipherWords)
     {
         _ReportMissingWords("TNwTwinSocket::Listen() error !");
-        return -1;
+        return TNW_FAILED;
     }
     int r = m_pTcp->Listen(TNwTCPSocket::LISTEN_BACKLOG);
     if (r == 0)
@@ -408,14 +167,14 @@ int TNwTwinSocket::Connect(const char* pcHost, int iTcpPort, int iUdpPort, float
     if (m_iState == STATE_LISTENING)
     {
         TNwDebugLine(1, "TNwTwinSocket: Cannot connect an listening socket\n");
-        return -1;
+        return TNW_FAILED;
     }
     if (m_iState != STATE_IDLE)
-        return -1;
+        return TNW_FAILED;
     if (!m_bCipherWords)
     {
         _ReportMissingWords("TNwTwinSocket::Connect() error !");
-        return -1;
+        return TNW_FAILED;
     }
     m_sHost = pcHost ? pcHost : "";
     m_iTcpPort = iTcpPort;
@@ -427,7 +186,7 @@ int TNwTwinSocket::Connect(const char* pcHost, int iTcpPort, int iUdpPort, float
     if (!bWait)
     {
         _ProgressConnect();
-        return -1;
+        return TNW_FAILED;
     }
     while (m_iState == STATE_CONNECTING || m_iState == STATE_UDP_HANDSHAKE)
     {
@@ -435,7 +194,7 @@ int TNwTwinSocket::Connect(const char* pcHost, int iTcpPort, int iUdpPort, float
         if (m_iState == STATE_CONNECTING || m_iState == STATE_UDP_HANDSHAKE)
             plat::SleepMilliseconds(1000);
     }
-    return m_iState == STATE_FAILED ? -5 : 0;
+    return m_iState == STATE_FAILED ? TNW_SOCKET_FAILED : TNW_OK;
 }
 
 bool TNwTwinSocket::_TimedOut()
@@ -466,7 +225,7 @@ int TNwTwinSocket::_ProgressConnect()
             Close();
             m_fConnectTimeout = 0.0f;
             m_iState = STATE_FAILED;
-            return -5;
+            return TNW_SOCKET_FAILED;
         }
     }
     else if (m_iState == STATE_UDP_HANDSHAKE)
@@ -478,10 +237,10 @@ int TNwTwinSocket::_ProgressConnect()
             Close();
             m_fConnectTimeout = 0.0f;
             m_iState = STATE_FAILED;
-            return -5;
+            return TNW_SOCKET_FAILED;
         }
     }
-    return -1;
+    return TNW_FAILED;
 }
 
 bool TNwTwinSocket::_ConnectUDPPort(bool bRekey)
@@ -498,9 +257,9 @@ bool TNwTwinSocket::_ConnectUDPPort(bool bRekey)
         if (m_nHandshakeFill < INFO_SIZE)
             return false;
     }
-    uint32_t nUdpPort = GetU32(m_acHandshake);
-    m_nKeySeed = GetU32(m_acHandshake + 4);
-    m_iTwinId = int32_t(GetU32(m_acHandshake + 8));
+    uint32_t nUdpPort = TUtGetU32(m_acHandshake);
+    m_nKeySeed = TUtGetU32(m_acHandshake + 4);
+    m_iTwinId = int32_t(TUtGetU32(m_acHandshake + 8));
     if (bRekey)
         Rekey(m_nKeySeed);
 
@@ -575,9 +334,9 @@ TNwTwinSocket* TNwTwinSocket::Accept()
             TNwReportWarning("TNwTwinSocket::Accept()", "all %d twin IDs are in use\n",
                              int(TNwTwinDomain::MAX_TWIN_ID));
         uint8_t acInfo[INFO_SIZE];
-        PutU32(acInfo, nUdpPort);
-        PutU32(acInfo + 4, nSeed);
-        PutU32(acInfo + 8, uint32_t(iId));
+        TUtPutU32(acInfo, nUdpPort);
+        TUtPutU32(acInfo + 4, nSeed);
+        TUtPutU32(acInfo + 8, uint32_t(iId));
         pAccepted->Send(acInfo, INFO_SIZE);
         TNwDebugLine(TNW_LINE_KEEP_LEVEL, "Send UDp Info \n");
         pSocket->Rekey(nSeed);
@@ -653,8 +412,8 @@ bool TNwTwinSocket::_SendToPeer(const void* pData, int iSize)
 void TNwTwinSocket::_SendGreeting()
 {
     uint8_t acGreeting[GREETING_SIZE];
-    PutU32(acGreeting, uint32_t(m_iTwinId));
-    PutU32(acGreeting + 4, 0);
+    TUtPutU32(acGreeting, uint32_t(m_iTwinId));
+    TUtPutU32(acGreeting + 4, 0);
     _SendToPeer(acGreeting, sizeof(acGreeting));
 }
 
@@ -667,7 +426,7 @@ bool TNwTwinSocket::ReconnectUDPPort()
     case 0:
     {
         uint8_t ac[KEEP_ALIVE_SIZE];
-        PutU32(ac, m_nKeySeed);
+        TUtPutU32(ac, m_nKeySeed);
         _SendToPeer(ac, sizeof(ac));
         return false;
     }
@@ -695,8 +454,8 @@ int TNwTwinSocket::Send(TNwPacket* pPacket, int iPacketType, bool bFlush, uint32
         delete pPacket;
         TNwDebugLine(TNW_LINE_KEEP_LEVEL,
                      "TNwTwinSocket Error: Send called in not connect state, terminate client");
-        OnError(-8);
-        return -1;
+        OnError(TNW_SEND_NOT_CONNECTED);
+        return TNW_FAILED;
     }
     _QueueInChannel(pPacket, iPacketType, iTimeToLive, m_nMaxPayload);
     if (bFlush)
@@ -740,32 +499,7 @@ int TNwTwinSocket::SendPacket(TNwPacket* pPacket, uint8_t btOverTcp, int iOffset
 
 int TNwTwinSocket::_Send()
 {
-    int r = m_apSendChannels[PT_SYSTEM_PACKET]->_Send(m_aiChannelBudgets[PT_SYSTEM_PACKET]);
-    if (r < 0)
-        return r;
-    for (int i = 0; i < PT_SYSTEM_PACKET; ++i)
-    {
-        r = m_apSendChannels[i]->_Send(m_aiChannelBudgets[i]);
-        if (r == -7)
-        {
-            if (!m_abSendBufferFull[i])
-            {
-                m_abSendBufferFull[i] = 1;
-                m_sendBufferFullTimer.Reset(false);
-            }
-            else if (m_fSendBufferFullTimeout > 0.0f &&
-                     m_sendBufferFullTimer.Elapsed() > m_fSendBufferFullTimeout)
-            {
-                TNwDebugLine(TNW_LINE_KEEP_LEVEL, "TNwTwinSocket::_Send(), close send buffer full socket.\n");
-                OnError(-7);
-            }
-            return -7;
-        }
-        m_abSendBufferFull[i] = 0;
-        if (r < 0)
-            return r;
-    }
-    return 0;
+    return _FlushChannels(m_aiChannelBudgets, true, "TNwTwinSocket");
 }
 
 int TNwTwinSocket::QueuedGuaranteedPackets() const
@@ -779,7 +513,7 @@ int TNwTwinSocket::QueuedGuaranteedPackets() const
 int TNwTwinSocket::_Receive()
 {
     if (_ReceiveTCP() != 0 && TNwGetLastError() != 0)
-        return -1;
+        return TNW_FAILED;
     if (m_iState == STATE_CONNECTED && m_bUdpEnabled)
         m_pDomain->PumpUdp("Can't find any thing \n");
     return 0;
@@ -787,85 +521,24 @@ int TNwTwinSocket::_Receive()
 
 int TNwTwinSocket::_ReceiveTCP()
 {
-    int iResult = 0;
-    TNwPacket* p = m_streamQueue.NextPacket(*m_pTcp, iResult);
-    if (!p)
-    {
-        if (iResult == TNwStreamQueue::RESULT_BAD_LENGTH)
-        {
-            TNwReportError("TNwTwinSocket::_ReceiveTCP() error !",
-                           "bad packet length on the stream, closing\n");
-            OnError(-1);
-            return -1;
-        }
-        if (iResult == TNwStreamQueue::RESULT_READ_ERROR)
-            OnError(-1);
-        return 0;
-    }
-    if (!p->CheckCheckSum())
-    {
-        TNwReportError("Check CheckSum Error", "Check CheckSum Error");
-        TNwSetLastError(-10);
-        return -1;
-    }
-    if (GetEncipher() && !p->Decrypt(*m_pTcpReceive, m_iLastTcpSequence, true))
-    {
-        TNwDebugLine(TNW_LINE_KEEP_LEVEL,
-                     "TNwTwinSocket : Decryption error, the packet has been tampered with\n");
-        ++m_nTcpDecipherFailures;
-        TNwSetLastError(-11);
-        return -1;
-    }
-    if (p->PacketType() >= PT_ACK)
-    {
-        TNwReportError("PacketType Error ", "PacketType Error \n");
-        TNwSetLastError(-12);
-        return -1;
-    }
-    _CountReceived(p->Length());
-    m_apReceiveChannels[p->PacketType()]->PutPacket(p);
-    return 0;
+    TNwSocketSource source(*m_pTcp);
+    return _ReceiveStream(m_streamQueue, source, GetEncipher() ? m_pTcpReceive.get() : nullptr, 1,
+                          "TNwTwinSocket::_ReceiveTCP() error !");
 }
 
 void TNwTwinSocket::_ReceiveUdpPacket(TNwPacket& packet)
 {
-    if (GetEncipher())
-    {
-        int32_t iBefore = m_iLastUdpSequence;
-        if (!packet.Decrypt(*m_pUdpReceive, m_iLastUdpSequence, true))
-        {
-            ++m_nUdpDecipherFailures;
-            TNwDebugLine(TNW_LINE_KEEP_LEVEL,
-                         "TNwTwinSocket : Decryption error, the packet has been tampered with\n");
-            return;
-        }
-        int32_t iAdvance = m_iLastUdpSequence - iBefore;
-        if (iAdvance <= 0)
-            iAdvance += SEQUENCE_WRAP;
-        if (iAdvance > 1 && iAdvance < 32765)
-            m_nUdpPacketsLost += iAdvance - 1;
-    }
-    int iType = packet.PacketType();
-    if (iType >= PT_ACK)
-    {
-        // Only types 0-6 have channels.
-        TNwReportError("PacketType Error ", "PacketType Error \n");
-        return;
-    }
-    if (iType != PT_SYSTEM_PACKET)
-    {
-        _CountReceived(packet.Length());
-        ++m_nUdpPacketsReceived;
-    }
-    m_apReceiveChannels[iType]->PutPacket(&packet);
+    _AcceptPacket(&packet, GetEncipher() ? m_pUdpReceive.get() : nullptr, true);
 }
 
-void TNwTwinSocket::_UdpTimers()
+void TNwTwinSocket::_PollTimers()
 {
+    if (!m_bUdpEnabled || m_bAcceptingSide)
+        return;
     if (m_keepAliveTimer.Elapsed() >= kKeepAliveSeconds)
     {
         uint8_t ac[KEEP_ALIVE_SIZE];
-        PutU32(ac, m_nKeySeed);
+        TUtPutU32(ac, m_nKeySeed);
         _SendToPeer(ac, sizeof(ac));
         m_keepAliveTimer.Reset(false);
     }
@@ -896,37 +569,6 @@ TNwPacket* TNwTwinSocket::ReceivePacket(bool bPull)
 
 int TNwTwinSocket::PollAll(TNwTwinDomain* pDomain)
 {
-    std::list<TNwTwinSocket*>& sockets = (pDomain ? *pDomain : TNwTwinDomain::Default()).m_lstSockets;
-    for (auto it = sockets.begin(); it != sockets.end();)
-    {
-        TNwTwinSocket* psockNow = *it;
-        TUT_ASSERT(psockNow != NULL);
-        switch (psockNow->m_iState)
-        {
-        case STATE_IDLE:
-        case STATE_FAILED:
-            if (psockNow->m_bDelete)
-            {
-                it = sockets.erase(it);
-                delete psockNow;
-                continue;
-            }
-            break;
-        case STATE_CONNECTED:
-            psockNow->_Send();
-            if (psockNow->IsConnected())
-                psockNow->_Receive();
-            if (psockNow->IsConnected() && psockNow->m_bUdpEnabled && !psockNow->m_bAcceptingSide)
-                psockNow->_UdpTimers();
-            break;
-        case STATE_CONNECTING:
-        case STATE_UDP_HANDSHAKE:
-            psockNow->_ProgressConnect();
-            break;
-        default:
-            break;
-        }
-        ++it;
-    }
-    return 0;
+    _PollList((pDomain ? *pDomain : TNwTwinDomain::Default()).m_lstSockets, true, true);
+    return TNW_OK;
 }

@@ -2,6 +2,7 @@
 
 #include "Network/TNwDebug.h"
 #include "Network/TNwPacket.h"
+#include "Network/TNwResult.h"
 #include "Network/TNwSocketBase.h"
 #include "Utility/TUtAssert.h"
 
@@ -53,7 +54,7 @@ int TNwRUDPNotGuaranteedSendChannel::_Send(int iBudget)
         if (r < 0)
         {
             m_pSocket->SetState(_TNwSocketBase::STATE_FAILED);
-            return -5;
+            return TNW_SOCKET_FAILED;
         }
     }
     return iHandled;

@@ -1,6 +1,7 @@
 #include "Network/TNwChannel.h"
 
 #include "Network/TNwLastError.h"
+#include "Network/TNwResult.h"
 
 #include "ChannelTestSupport.h"
 
@@ -81,8 +82,8 @@ TEST_F(ChannelTest, APartlyTakenPacketContinuesAtItsFirstUnsentByte)
 
     m_socket.script = {0};
     TNwSetLastError(0);
-    EXPECT_EQ(channel._Send(1000), -7); // nothing taken: the buffer is full
-    EXPECT_EQ(TNwGetLastError(), -7);
+    EXPECT_EQ(channel._Send(1000), TNW_SEND_BUFFER_FULL); // nothing taken: the buffer is full
+    EXPECT_EQ(TNwGetLastError(), TNW_SEND_BUFFER_FULL);
     EXPECT_EQ(channel.GetPartialOffset(), 10);
 
     EXPECT_EQ(channel._Send(1000), 120);
@@ -99,11 +100,11 @@ TEST_F(ChannelTest, AFullBufferIsMinus7UnderTwoHundredQueuedAndMinus9From200)
     TNwTCPSendChannel channel(&m_socket);
     QueueMany(channel, 199, 0);
     m_socket.script = {0};
-    EXPECT_EQ(channel._Send(1000), -7);
+    EXPECT_EQ(channel._Send(1000), TNW_SEND_BUFFER_FULL);
     QueueMany(channel, 1, 0);
     m_socket.script = {0};
-    EXPECT_EQ(channel._Send(1000), -9);
-    EXPECT_EQ(TNwGetLastError(), -9);
+    EXPECT_EQ(channel._Send(1000), TNW_SEND_LIST_TOO_LARGE);
+    EXPECT_EQ(TNwGetLastError(), TNW_SEND_LIST_TOO_LARGE);
     EXPECT_EQ(channel.Count(), 200); // the socket decides what to do with them
 }
 
@@ -112,7 +113,7 @@ TEST_F(ChannelTest, ASocketErrorGoesToOnErrorAndTheFlushGetsMinus1)
     TNwTCPSendChannel channel(&m_socket);
     QueueMany(channel, 2, 8);
     m_socket.script = {-1};
-    EXPECT_EQ(channel._Send(1000), -1);
+    EXPECT_EQ(channel._Send(1000), TNW_FAILED);
     EXPECT_EQ(m_socket.errors, (std::vector<int>{-1}));
     EXPECT_TRUE(m_rec.Has("|TNwTCPSendChannel::_Send() send error, return code:-1"));
     EXPECT_EQ(NetRecorder::LevelOf("TNwTCPSendChannel::_Send() send error, return code:-1"), 3);
@@ -206,7 +207,7 @@ TEST_F(ChannelTest, TimeCriticalSocketErrorIsReportedAtLevelFour)
     p->SetTimeToLive(5);
     channel.Send(p, 0);
     m_socket.script = {-3};
-    EXPECT_EQ(channel._Send(1000), -1);
+    EXPECT_EQ(channel._Send(1000), TNW_FAILED);
     EXPECT_EQ(m_socket.errors, (std::vector<int>{-3}));
     EXPECT_TRUE(m_rec.Has("|TNwTCPTimeCriticalSendChannel:: Calling OnError\n"));
     EXPECT_EQ(NetRecorder::LevelOf("TNwTCPTimeCriticalSendChannel:: Calling OnError\n"), 4);

@@ -151,6 +151,10 @@ public:
 
     int GetSocketKind() const override { return SOCKET_KIND; }
     float GetLatency() const override { return fLatency; }
+    // The channels are driven by hand here: no poll, flush or read of its own.
+    int _Send() override { return 0; }
+    int _Receive() override { return 0; }
+    int _ProgressConnect() override { return 0; }
     bool OnError(int iCode) override
     {
         errors.push_back(iCode);

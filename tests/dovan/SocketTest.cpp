@@ -1,4 +1,5 @@
 #include "Network/TNwNetwork.h"
+#include "Network/TNwResult.h"
 #include "Utility/TUtReport.h"
 #include "Network/TNwSocket.h"
 
@@ -86,20 +87,30 @@ TEST(SocketErrors, ErrnoMapsToWinSockCodesWithTheirTexts)
     const struct
     {
         int iErrno, iCode;
-    } map[] = {{EWOULDBLOCK, 10035}, {EINPROGRESS, 10035}, {ECONNREFUSED, 10061}, {ECONNRESET, 10054},
-               {EPIPE, 10053},       {ENOTCONN, 10057},    {ETIMEDOUT, 10060},    {EHOSTUNREACH, 10065},
-               {EBADF, 10038},       {EMSGSIZE, 10040},    {EINVAL, 10022},       {ENOBUFS, 10055}};
+    } map[] = {{EWOULDBLOCK, TNW_E_WOULD_BLOCK},
+               {EINPROGRESS, TNW_E_WOULD_BLOCK},
+               {ECONNREFUSED, TNW_E_CONNECTION_REFUSED},
+               {ECONNRESET, TNW_E_CONNECTION_RESET},
+               {EPIPE, TNW_E_CONNECTION_ABORTED},
+               {ENOTCONN, TNW_E_NOT_CONNECTED},
+               {ETIMEDOUT, TNW_E_TIMED_OUT},
+               {EHOSTUNREACH, TNW_E_HOST_UNREACHABLE},
+               {EBADF, TNW_E_NOT_SOCKET},
+               {EMSGSIZE, TNW_E_MESSAGE_SIZE},
+               {EINVAL, TNW_E_INVALID},
+               {ENOBUFS, TNW_E_NO_BUFFERS}};
     for (const auto& m : map)
         EXPECT_EQ(TNwSocket::MapErrno(m.iErrno), m.iCode) << std::strerror(m.iErrno);
 
-    EXPECT_STREQ(TNwSocket::ErrorText(10061), "The attempt to connect was forcefully rejected.");
-    EXPECT_STREQ(TNwSocket::ErrorText(10093),
+    EXPECT_STREQ(TNwSocket::ErrorText(TNW_E_CONNECTION_REFUSED),
+                 "The attempt to connect was forcefully rejected.");
+    EXPECT_STREQ(TNwSocket::ErrorText(TNW_E_NOT_INITIALISED),
                  "A successful WSAStartup must occur before using this function.");
-    EXPECT_STREQ(TNwSocket::ErrorText(10037), "Undefined error.");
+    EXPECT_STREQ(TNwSocket::ErrorText(TNW_E_ALREADY), "Undefined error.");
     EXPECT_STREQ(TNwSocket::ErrorText(0), "Undefined error.");
 
     ReportRecorder rec;
-    TNwSocket::SetLastError(10035);
+    TNwSocket::SetLastError(TNW_E_WOULD_BLOCK);
     TNwSocket::GetErrorText();
     ASSERT_EQ(rec.Get().size(), 2u);
     EXPECT_EQ(rec.Get()[0], "TNwSocket:|Error(10035):");
@@ -212,7 +223,7 @@ TEST_F(SocketPair, PeerCloseIsMinusThreeAndFailedState)
 
     ASSERT_TRUE(WaitFor(m_pClient->GetHandle(), POLLIN));
     char ac[16];
-    EXPECT_EQ(m_pClient->Receive(ac, sizeof(ac)), -3);
+    EXPECT_EQ(m_pClient->Receive(ac, sizeof(ac)), TNW_PEER_CLOSED);
     EXPECT_EQ(m_pClient->GetState(), uint32_t(TNwSocket::STATE_FAILED));
     EXPECT_TRUE(rec.Has("TNwSocket::Receive error!|"));
 }
@@ -229,7 +240,7 @@ TEST_F(SocketPair, SendAfterAnAbortiveCloseReportsAReset)
     int r = 0;
     for (int i = 0; i < 3 && r >= 0; ++i)
         r = m_pClient->Send("x", 1);
-    EXPECT_EQ(r, -1);
+    EXPECT_EQ(r, TNW_FAILED);
     EXPECT_EQ(m_pClient->GetState(), uint32_t(TNwSocket::STATE_FAILED));
     EXPECT_TRUE(rec.Has("TNwSocket::Send() error!|"));
     EXPECT_TRUE(rec.Has("TNwSocket:|Connection has been reset"));
@@ -243,10 +254,10 @@ TEST_F(SocketPair, RefusedConnectProbesSixTimesThenRecreatesTheHandle)
 
     TNwSocket client(true, false, false);
     ReportRecorder rec;
-    EXPECT_EQ(client.Connect(addr, true), -1);
+    EXPECT_EQ(client.Connect(addr, true), TNW_FAILED);
     ASSERT_TRUE(WaitFor(client.GetHandle(), POLLOUT)); // the refusal has come
-    EXPECT_EQ(client.Connect(addr, true), -1);
-    EXPECT_EQ(TNwSocket::GetLastError(), 10061);
+    EXPECT_EQ(client.Connect(addr, true), TNW_FAILED);
+    EXPECT_EQ(TNwSocket::GetLastError(), TNW_E_CONNECTION_REFUSED);
     EXPECT_TRUE(rec.Has("TNwSocket:|Connect to 127.0.0.1:" + std::to_string(m_iPort) + " fail!"));
     EXPECT_TRUE(rec.Has("TNwSocket:|Error(10061):"));
     EXPECT_TRUE(rec.Has("|The attempt to connect was forcefully rejected."));
@@ -254,24 +265,24 @@ TEST_F(SocketPair, RefusedConnectProbesSixTimesThenRecreatesTheHandle)
     // Later probes still see no connection; the sixth gives up on the handle.
     for (int i = 3; i <= 5; ++i)
     {
-        EXPECT_EQ(client.Connect(addr, false), -1);
+        EXPECT_EQ(client.Connect(addr, false), TNW_FAILED);
         EXPECT_EQ(client.GetState(), uint32_t(TNwSocket::STATE_CONNECTING));
         EXPECT_EQ(client.GetConnectProbes(), i);
     }
-    EXPECT_EQ(client.Connect(addr, false), -1);
+    EXPECT_EQ(client.Connect(addr, false), TNW_FAILED);
     EXPECT_EQ(client.GetState(), uint32_t(TNwSocket::STATE_OPEN));
     EXPECT_EQ(client.GetConnectProbes(), 0);
     EXPECT_GE(client.GetHandle(), 0);
     // The seventh call starts a fresh connect.
-    EXPECT_EQ(client.Connect(addr, false), -1);
+    EXPECT_EQ(client.Connect(addr, false), TNW_FAILED);
     EXPECT_EQ(client.GetState(), uint32_t(TNwSocket::STATE_CONNECTING));
 
     // A blocking connect learns the refusal at once and keeps reporting it.
     TNwSocket blocking(true, true, false);
-    EXPECT_EQ(blocking.Connect(addr, false), -1);
-    EXPECT_EQ(TNwSocket::GetLastError(), 10061);
-    EXPECT_EQ(blocking.Connect(addr, false), -1);
-    EXPECT_EQ(TNwSocket::GetLastError(), 10061);
+    EXPECT_EQ(blocking.Connect(addr, false), TNW_FAILED);
+    EXPECT_EQ(TNwSocket::GetLastError(), TNW_E_CONNECTION_REFUSED);
+    EXPECT_EQ(blocking.Connect(addr, false), TNW_FAILED);
+    EXPECT_EQ(TNwSocket::GetLastError(), TNW_E_CONNECTION_REFUSED);
     EXPECT_EQ(blocking.GetConnectProbes(), 2);
 }
 
@@ -282,7 +293,7 @@ TEST(SocketDatagram, SendToReceiveFromAndOversizedDatagram)
     ASSERT_EQ(a.Bind(TNwSockAddr("127.0.0.1", 0)), 0);
     ASSERT_EQ(b.Bind(TNwSockAddr("127.0.0.1", 0)), 0);
     EXPECT_EQ(a.GetType(), int(TNwSocket::TYPE_DATAGRAM));
-    EXPECT_EQ(a.Listen(3), -1);
+    EXPECT_EQ(a.Listen(3), TNW_FAILED);
     EXPECT_EQ(a.Accept(), nullptr);
 
     char ac[8];
@@ -297,8 +308,8 @@ TEST(SocketDatagram, SendToReceiveFromAndOversizedDatagram)
     ReportRecorder rec;
     EXPECT_EQ(a.SendTo("0123456789", 10, b.GetLocalAddress()), 10);
     ASSERT_TRUE(WaitFor(b.GetHandle(), POLLIN));
-    EXPECT_EQ(b.ReceiveFrom(ac, sizeof(ac), from), -1);
-    EXPECT_EQ(TNwSocket::GetLastError(), 10040);
+    EXPECT_EQ(b.ReceiveFrom(ac, sizeof(ac), from), TNW_FAILED);
+    EXPECT_EQ(TNwSocket::GetLastError(), TNW_E_MESSAGE_SIZE);
     EXPECT_EQ(b.GetState() & TNwSocket::STATE_FAILED, uint32_t(TNwSocket::STATE_FAILED));
     EXPECT_TRUE(rec.Has("TNwSocket::ReceiveFrom() error!|"));
 }
@@ -309,7 +320,7 @@ TEST(SocketDatagram, SendToAClosedHandleFails)
     TNwSocket a(false, false, false);
     a.Close();
     ReportRecorder rec;
-    EXPECT_EQ(a.SendTo("x", 1, TNwSockAddr("127.0.0.1", 9)), -1);
+    EXPECT_EQ(a.SendTo("x", 1, TNwSockAddr("127.0.0.1", 9)), TNW_FAILED);
     a.Reset();
     EXPECT_GE(a.GetHandle(), 0);
     EXPECT_EQ(a.GetState(), uint32_t(TNwSocket::STATE_OPEN));

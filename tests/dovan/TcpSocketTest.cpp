@@ -2,6 +2,7 @@
 
 #include "Network/TNwChannel.h"
 #include "Network/TNwLastError.h"
+#include "Network/TNwResult.h"
 
 #include "TcpSocketTestSupport.h"
 
@@ -165,7 +166,7 @@ TEST_F(TcpSocketTest, ConnectRetriesATenthApartThenASecondAndFailsAtItsTimeOut)
     TNwTCPSocket* pClient = new TNwTCPSocket();
     EXPECT_EQ(pClient->Connect("127.0.0.1", DeadPort(), 2.0f, false, false), 0);
     EXPECT_EQ(pClient->GetState(), _TNwSocketBase::STATE_CONNECTING);
-    EXPECT_EQ(pClient->Connect("127.0.0.1", 1, 2.0f, false, false), -1); // already connecting
+    EXPECT_EQ(pClient->Connect("127.0.0.1", 1, 2.0f, false, false), TNW_FAILED); // already connecting
 
     auto poll = [&](double dSeconds)
     {
@@ -200,7 +201,7 @@ TEST_F(TcpSocketTest, ConnectThatWaitsSleepsASecondAStepAndReportsTheOutcome)
 {
     NetRecorder rec;
     TNwTCPSocket* pFails = new TNwTCPSocket();
-    EXPECT_EQ(pFails->Connect("127.0.0.1", DeadPort(), 3.0f, true, false), -5);
+    EXPECT_EQ(pFails->Connect("127.0.0.1", DeadPort(), 3.0f, true, false), TNW_SOCKET_FAILED);
     EXPECT_TRUE(rec.Has("|TNwTCPSocket : Connection failed.\n"));
     EXPECT_EQ(m_clock.Sleeps().size(), 3u);
     for (uint32_t ms : m_clock.Sleeps())
@@ -212,25 +213,25 @@ TEST_F(TcpSocketTest, ConnectThatWaitsSleepsASecondAStepAndReportsTheOutcome)
     EXPECT_TRUE(rec.Has("|TNwTCPSocket : Connected.\n"));
     EXPECT_EQ(NetRecorder::LevelOf("TNwTCPSocket : Connection failed.\n"), 1);
     EXPECT_EQ(NetRecorder::LevelOf("TNwTCPSocket : Connected.\n"), 3);
-    EXPECT_EQ(pWorks->Connect("127.0.0.1", m_iPort, 3.0f, true, false), -1); // already connected
+    EXPECT_EQ(pWorks->Connect("127.0.0.1", m_iPort, 3.0f, true, false), TNW_FAILED); // already connected
 }
 
 TEST_F(TcpSocketTest, AFullSendBufferIsMinus7AndClosesTheSocketOnlyAfter180Seconds)
 {
     Pair();
     NetRecorder rec;
-    ASSERT_EQ(FillClientBuffer(), -7);
-    EXPECT_EQ(TNwGetLastError(), -7);
+    ASSERT_EQ(FillClientBuffer(), TNW_SEND_BUFFER_FULL);
+    EXPECT_EQ(TNwGetLastError(), TNW_SEND_BUFFER_FULL);
     EXPECT_TRUE(m_pClient->IsSendBufferFull(PT_GUARANTEED_ORDERED));
     EXPECT_TRUE(rec.Has("Send Buffer FULL |TNwTCPSocket::_Send(), first time when send buffer full\n"));
 
     Advance(179.0);
-    EXPECT_EQ(m_pClient->_Send(), -7);
+    EXPECT_EQ(m_pClient->_Send(), TNW_SEND_BUFFER_FULL);
     EXPECT_TRUE(m_pClient->IsConnected());
     Advance(2.0);
-    EXPECT_EQ(m_pClient->_Send(), -7);
+    EXPECT_EQ(m_pClient->_Send(), TNW_SEND_BUFFER_FULL);
     EXPECT_EQ(m_pClient->GetState(), _TNwSocketBase::STATE_IDLE);
-    EXPECT_EQ(m_pClient->GetLastErrorCode(), -7);
+    EXPECT_EQ(m_pClient->GetLastErrorCode(), TNW_SEND_BUFFER_FULL);
     EXPECT_EQ(m_pClient->GetSendBufferFullCount(), 3);
     EXPECT_TRUE(rec.Has("Send Buffer FULL |TNwTCPSocket::_Send(), close send buffer full sockets.\n"));
     EXPECT_EQ(m_pClient->QueuedSendPackets(), 0);
@@ -241,13 +242,13 @@ TEST_F(TcpSocketTest, TwoHundredPacketsThatCannotBeWrittenCloseTheSocketWithMinu
 {
     Pair();
     NetRecorder rec;
-    ASSERT_EQ(FillClientBuffer(), -7);
+    ASSERT_EQ(FillClientBuffer(), TNW_SEND_BUFFER_FULL);
     while (m_pClient->GetSendChannel(PT_GUARANTEED_ORDERED)->Count() < 200)
         m_pClient->Send(MakePacket(100), PT_GUARANTEED_ORDERED, false);
-    EXPECT_EQ(m_pClient->_Send(), -9);
-    EXPECT_EQ(TNwGetLastError(), -9);
+    EXPECT_EQ(m_pClient->_Send(), TNW_SEND_LIST_TOO_LARGE);
+    EXPECT_EQ(TNwGetLastError(), TNW_SEND_LIST_TOO_LARGE);
     EXPECT_EQ(m_pClient->GetState(), _TNwSocketBase::STATE_IDLE);
-    EXPECT_EQ(m_pClient->GetLastErrorCode(), -9);
+    EXPECT_EQ(m_pClient->GetLastErrorCode(), TNW_SEND_LIST_TOO_LARGE);
     EXPECT_TRUE(rec.Has("tnw|Send Packet List too Large , Max Packet list is 200\n"));
 }
 
@@ -263,7 +264,7 @@ TEST_F(TcpSocketTest, ALengthFieldNoPacketCanHaveClosesTheSocket)
         bytes[1] = uint8_t(iLength >> 8);
         raw.Write(bytes);
         EXPECT_TRUE(PollTcpUntil([&] { return !pServer->IsConnected(); })) << iLength;
-        EXPECT_EQ(pServer->GetLastErrorCode(), -1) << iLength;
+        EXPECT_EQ(pServer->GetLastErrorCode(), TNW_FAILED) << iLength;
         EXPECT_TRUE(pServer->GetStreamQueue().IsEmpty());
     }
 }
@@ -285,16 +286,17 @@ TEST_F(TcpSocketTest, BadPacketsAreConsumedWithTheirCodesAndTheConnectionStays)
 
     std::vector<uint8_t> corrupt = WireBytes(sender, 1, 20, 1, 0);
     corrupt[30] ^= 0x40;
-    EXPECT_EQ(deliver(corrupt), -1);
-    EXPECT_EQ(TNwGetLastError(), -10);
+    EXPECT_EQ(deliver(corrupt), TNW_FAILED);
+    EXPECT_EQ(TNwGetLastError(), TNW_BAD_CHECKSUM);
 
     std::vector<uint8_t> good = WireBytes(spare, 1, 20, 1, 0);
     EXPECT_EQ(deliver(good), 0);
-    EXPECT_EQ(deliver(good), -1); // the same packet again
-    EXPECT_EQ(TNwGetLastError(), -11);
+    EXPECT_EQ(deliver(good), TNW_FAILED); // the same packet again
+    EXPECT_EQ(TNwGetLastError(), TNW_DECIPHER_FAILED);
+    EXPECT_EQ(pServer->GetTcpDecipherFailures(), 1);
 
-    EXPECT_EQ(deliver(WireBytes(spare, PT_ACK, 4, 1, 1)), -1);
-    EXPECT_EQ(TNwGetLastError(), -12);
+    EXPECT_EQ(deliver(WireBytes(spare, PT_ACK, 4, 1, 1)), TNW_FAILED);
+    EXPECT_EQ(TNwGetLastError(), TNW_BAD_PACKET_TYPE);
 
     EXPECT_EQ(deliver(WireBytes(spare, 2, 6, 9, 2)), 0);
     EXPECT_TRUE(pServer->IsConnected());
@@ -314,13 +316,13 @@ TEST_F(TcpSocketTest, APeerThatClosesMidPacketClosesTheSocket)
     raw.Write(WireBytes(sender, 1, 50, 1, 0), 0, 10);
     raw.Close();
     EXPECT_TRUE(PollTcpUntil([&] { return !pServer->IsConnected(); }));
-    EXPECT_EQ(pServer->GetLastErrorCode(), -1);
+    EXPECT_EQ(pServer->GetLastErrorCode(), TNW_FAILED);
 }
 
 TEST_F(TcpSocketTest, SendingWithoutAConnectionDeletesThePacketButQueuesSystemPackets)
 {
     TNwTCPSocket socket;
-    EXPECT_EQ(socket.Send(MakePacket(10), PT_GUARANTEED_ORDERED), -1);
+    EXPECT_EQ(socket.Send(MakePacket(10), PT_GUARANTEED_ORDERED), TNW_FAILED);
     EXPECT_EQ(socket.QueuedSendPackets(), 0);
     EXPECT_EQ(socket.Send(MakePacket(10), PT_SYSTEM_PACKET), 0);
     EXPECT_EQ(socket.QueuedSendPackets(), 1);
@@ -382,9 +384,9 @@ TEST_F(TcpSocketTest, ListenAndConnectRefuseTheWrongStates)
 {
     Pair();
     NetRecorder rec;
-    EXPECT_EQ(m_pClient->Listen(), -1);
+    EXPECT_EQ(m_pClient->Listen(), TNW_FAILED);
     EXPECT_TRUE(rec.Has("|TNwTCPSocket : Cannot listen an already connected socket\n"));
-    EXPECT_EQ(m_pListener->Connect("127.0.0.1", m_iPort, 0.0f, false, false), -1);
+    EXPECT_EQ(m_pListener->Connect("127.0.0.1", m_iPort, 0.0f, false, false), TNW_FAILED);
 }
 
 TEST_F(TcpSocketTest, TheLastEndDisconnectsAndDeletesEverySocket)
@@ -408,8 +410,8 @@ TEST_F(TcpSocketTest, WithoutTheCipherWordsASocketNeitherConnectsNorListens)
     TNwTCPSocket socket;
     EXPECT_FALSE(socket.HasCipherWords());
     EXPECT_TRUE(rec.HasText("network.cipher.tcp"));
-    EXPECT_EQ(socket.Connect("127.0.0.1", m_iPort, 0.0f, false, false), -1);
-    EXPECT_EQ(socket.Listen(), -1);
+    EXPECT_EQ(socket.Connect("127.0.0.1", m_iPort, 0.0f, false, false), TNW_FAILED);
+    EXPECT_EQ(socket.Listen(), TNW_FAILED);
     EXPECT_EQ(socket.GetState(), _TNwSocketBase::STATE_IDLE);
 }
 

@@ -1,6 +1,7 @@
 #include "Network/TNwTwinSocket.h"
 
 #include "Network/TNwLastError.h"
+#include "Network/TNwResult.h"
 
 #include "TwinSocketTestSupport.h"
 
@@ -105,15 +106,15 @@ TEST_F(TwinTest, TwinIdsAreTheFirstFreeAndZeroWhenAllAreUsed)
 TEST_F(TwinTest, SendingWhileNotConnectedFailsTheSocketWithMinus8)
 {
     TNwTwinSocket* pSocket = TNwTwinSocket::Create(m_pClient.get());
-    EXPECT_EQ(pSocket->Send(MakePacket(10), PT_GUARANTEED_ORDERED), -1);
-    EXPECT_EQ(pSocket->GetLastErrorCode(), -8);
+    EXPECT_EQ(pSocket->Send(MakePacket(10), PT_GUARANTEED_ORDERED), TNW_FAILED);
+    EXPECT_EQ(pSocket->GetLastErrorCode(), TNW_SEND_NOT_CONNECTED);
     EXPECT_TRUE(m_rec.Has("|TNwTwinSocket Error: Send called in not connect state, terminate client"));
     EXPECT_EQ(pSocket->Send(MakePacket(10), PT_SYSTEM_PACKET, false), 0);
     EXPECT_EQ(pSocket->QueuedSendPackets(), 1);
     EXPECT_EQ(pSocket->Accept(), nullptr);
     EXPECT_TRUE(m_rec.Has("|TNwTwinSocket: call Listen() before accepting()\n"));
     Listen();
-    EXPECT_EQ(m_pListener->Connect("127.0.0.1", m_iPort, 0, 1.0f, false, false), -1);
+    EXPECT_EQ(m_pListener->Connect("127.0.0.1", m_iPort, 0, 1.0f, false, false), TNW_FAILED);
     EXPECT_TRUE(m_rec.Has("|TNwTwinSocket: Cannot connect an listening socket\n"));
 }
 
@@ -250,7 +251,7 @@ protected:
         TwinTest::SetUp();
         m_iRawPort = m_listener.Listen();
         m_pTwin = TNwTwinSocket::Create(m_pClient.get());
-        EXPECT_EQ(m_pTwin->Connect("127.0.0.1", m_iRawPort, 0, 0.0f, false, false), -1);
+        EXPECT_EQ(m_pTwin->Connect("127.0.0.1", m_iRawPort, 0, 0.0f, false, false), TNW_FAILED);
         m_pConn.reset(new RawTcp(m_listener.Accept()));
         ASSERT_TRUE(PollUntil([&] { return m_pTwin->GetState() == _TNwSocketBase::STATE_UDP_HANDSHAKE; }));
     }
@@ -355,7 +356,7 @@ TEST_F(RawAcceptorTest, AWrongCheckByteOrAClosedPeerFailsTheConnection)
 TEST_F(RawAcceptorTest, AConnectTimeOutEndsInStateSix)
 {
     m_pTwin->Disconnect();
-    EXPECT_EQ(m_pTwin->Connect("127.0.0.1", DeadPort(), 0, 2.0f, false, false), -1);
+    EXPECT_EQ(m_pTwin->Connect("127.0.0.1", DeadPort(), 0, 2.0f, false, false), TNW_FAILED);
     Advance(1.0);
     TNwTwinSocket::PollAll(m_pClient.get());
     EXPECT_TRUE(m_pTwin->IsConnecting());
@@ -436,4 +437,42 @@ TEST_F(RawAcceptorTest, ADatagramIsCheckedForItsLengthAndChecksumBeforeDecipheri
     EXPECT_EQ(m_pTwin->GetUdpPacketsReceived(), 2);
     EXPECT_TRUE(m_rec.HasText("with length field 65535 dropped"));
     EXPECT_TRUE(m_rec.HasText("datagram of 30 bytes"));
+}
+
+TEST_F(RawAcceptorTest, RefusedPacketsAreDroppedReportedAndCountedOnBothPaths)
+{
+    Handshake(0x0DDBA11u, 6);
+    TNwEncryptor tcpKeys(TcpWords()), udpKeys(UdpWords());
+    tcpKeys.Seed(0x0DDBA11u);
+    udpKeys.Seed(0x0DDBA11u);
+
+    // The stream: the same rules and codes as the TCP packet socket.
+    std::vector<uint8_t> good = WireBytes(tcpKeys, PT_GUARANTEED_ORDERED, 20, 1, 0);
+    std::vector<uint8_t> corrupt = good;
+    corrupt[30] ^= 0x40;
+    Feed(corrupt);
+    EXPECT_EQ(TNwGetLastError(), TNW_BAD_CHECKSUM);
+    Feed(good);
+    Feed(good); // the same packet again
+    EXPECT_EQ(TNwGetLastError(), TNW_DECIPHER_FAILED);
+    EXPECT_EQ(m_pTwin->GetTcpDecipherFailures(), 1);
+    EXPECT_EQ(m_rec.Count("Decrypt Error|Decrypt Error \n"), 1);
+    Feed(WireBytes(tcpKeys, PT_ACK, 4, 1, 1));
+    EXPECT_EQ(TNwGetLastError(), TNW_BAD_PACKET_TYPE);
+    EXPECT_TRUE(m_pTwin->IsConnected());
+    std::unique_ptr<TNwPacket> p(m_pTwin->ReceivePacket(false));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(PayloadOf(*p), Pattern(20, 1));
+    EXPECT_EQ(m_pTwin->GetPacketsReceived(), 1);
+
+    // A datagram that does not decipher (a replay) is dropped and reported the same way.
+    TNwSetLastError(0);
+    std::vector<uint8_t> datagram = WireBytes(udpKeys, PT_NOT_GUARANTEED, 20, 2, 0, 0);
+    m_udp.SendTo(datagram, ClientUdpPort());
+    m_udp.SendTo(datagram, ClientUdpPort());
+    ASSERT_TRUE(Until([&] { return m_pTwin->GetUdpDecipherFailures() == 1; },
+                      [&] { TNwTwinSocket::PollAll(m_pClient.get()); }));
+    EXPECT_EQ(m_rec.Count("Decrypt Error|Decrypt Error \n"), 2);
+    EXPECT_EQ(TNwGetLastError(), 0); // datagrams leave the network's last error alone
+    EXPECT_EQ(m_pTwin->GetUdpPacketsReceived(), 1);
 }

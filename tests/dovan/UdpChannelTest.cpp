@@ -1,5 +1,6 @@
 #include "Network/TNwUdpChannel.h"
 
+#include "Network/TNwResult.h"
 #include "ChannelTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -89,7 +90,7 @@ TEST_F(UdpChannelTest, AFailedDatagramFailsTheSocketAndLeavesTheRestQueued)
         channel.Send(MakePacket(8), 65536);
     m_socket.SetState(_TNwSocketBase::STATE_CONNECTED);
     m_socket.script = {-1};
-    EXPECT_EQ(channel._Send(1000), -5);
+    EXPECT_EQ(channel._Send(1000), TNW_SOCKET_FAILED);
     EXPECT_EQ(m_socket.GetState(), _TNwSocketBase::STATE_FAILED);
     EXPECT_EQ(channel.Count(), 2);
 }
