@@ -41,7 +41,10 @@ uint32_t GetUnsigned(GLenum eName)
 bool HasExtension(const char* pcName, bool bRequired)
 {
     if (s_sExtensions.IsEmpty())
-        s_sExtensions = GlText(GL_EXTENSIONS) ? GlText(GL_EXTENSIONS) : "";
+    {
+        const char* pcList = GlText(GL_EXTENSIONS);
+        s_sExtensions = pcList ? pcList : "";
+    }
     if (pcName && *pcName && std::strstr(s_sExtensions.c_str(), pcName))
         return true;
     LogPrintf("[OPENGL]  %s! not supported: '%s'", bRequired ? "ERROR" : "WARNING", pcName ? pcName : "");
