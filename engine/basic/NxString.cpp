@@ -122,17 +122,50 @@ template <typename Derived, typename C> Derived& StringBase<Derived, C>::AppendC
     return Append(&ch, 1);
 }
 
+// No-case comparison of units: ASCII letters fold, except the second unit of a
+// two-unit character (a GBK trail byte may fall on a letter), which compares
+// exactly. The pair state follows the first text; both texts agree on it up to
+// the first difference, since the lead units must be equal.
+template <typename C> class NoCaseUnits
+{
+public:
+    typedef typename StringUnit<C>::Unsigned U;
+    explicit NoCaseUnits(bool bStartsInPair = false) : m_bExact(bStartsInPair) {}
+    bool Equal(C a, C b)
+    {
+        U ua = U(a), ub = U(b);
+        bool bSame = m_bExact ? ua == ub : ToLowerAscii(ua) == ToLowerAscii(ub);
+        m_bExact = !m_bExact && StringUnit<C>::IsPairLead(ua);
+        return bSame;
+    }
+
+private:
+    bool m_bExact;
+};
+
+template <typename C> static bool UnitsEqualNoCase(const C* a, const C* b, uint32_t n, bool bStartsInPair)
+{
+    NoCaseUnits<C> units(bStartsInPair);
+    for (uint32_t i = 0; i < n; ++i)
+        if (!units.Equal(a[i], b[i]))
+            return false;
+    return true;
+}
+
+// Whether the unit at i is the second unit of a two-unit character.
+template <typename C> static bool IsSecondUnit(const C* p, uint32_t i)
+{
+    bool bSecond = false;
+    for (uint32_t k = 0; k < i; ++k)
+        bSecond = !bSecond && StringUnit<C>::IsPairLead(typename StringUnit<C>::Unsigned(p[k]));
+    return bSecond;
+}
+
 template <typename Derived, typename C> bool StringBase<Derived, C>::EqualsNoCase(const Derived& other) const
 {
     if (m_uLength != other.m_uLength)
         return false;
-    const C* a = c_str();
-    const C* b = other.c_str();
-    for (uint32_t i = 0; i < m_uLength; ++i)
-        if (ToLowerAscii(typename StringUnit<C>::Unsigned(a[i])) !=
-            ToLowerAscii(typename StringUnit<C>::Unsigned(b[i])))
-            return false;
-    return true;
+    return UnitsEqualNoCase(c_str(), other.c_str(), m_uLength, false);
 }
 
 template <typename Derived, typename C> int StringBase<Derived, C>::Compare(const Derived& other) const
@@ -152,16 +185,16 @@ template <typename Derived, typename C> int StringBase<Derived, C>::Compare(cons
 
 template <typename Derived, typename C> bool StringBase<Derived, C>::IsEqualNoCase(const C* pcText) const
 {
-    typedef typename StringUnit<C>::Unsigned U;
     bool bTextEmpty = !pcText || !*pcText;
     if (IsEmpty())
         return bTextEmpty;
     if (bTextEmpty)
         return false;
     const C* a = c_str();
+    NoCaseUnits<C> units;
     for (;; ++a, ++pcText)
     {
-        if (ToLowerAscii(U(*a)) != ToLowerAscii(U(*pcText)))
+        if (!units.Equal(*a, *pcText))
             return false;
         if (*a == 0)
             return true;
@@ -170,32 +203,22 @@ template <typename Derived, typename C> bool StringBase<Derived, C>::IsEqualNoCa
 
 template <typename Derived, typename C> bool StringBase<Derived, C>::StartsWithNoCase(const C* pcText) const
 {
-    typedef typename StringUnit<C>::Unsigned U;
     if (IsEmpty() || !pcText || !*pcText)
         return false;
     uint32_t n = TextLength(pcText);
     if (n > m_uLength)
         return false;
-    const C* a = c_str();
-    for (uint32_t i = 0; i < n; ++i)
-        if (ToLowerAscii(U(a[i])) != ToLowerAscii(U(pcText[i])))
-            return false;
-    return true;
+    return UnitsEqualNoCase(c_str(), pcText, n, false);
 }
 
 template <typename Derived, typename C> bool StringBase<Derived, C>::EndsWithNoCase(const C* pcText) const
 {
-    typedef typename StringUnit<C>::Unsigned U;
     if (IsEmpty() || !pcText || !*pcText)
         return false;
     uint32_t n = TextLength(pcText);
     if (n > m_uLength)
         return false;
-    const C* a = c_str() + (m_uLength - n);
-    for (uint32_t i = 0; i < n; ++i)
-        if (ToLowerAscii(U(a[i])) != ToLowerAscii(U(pcText[i])))
-            return false;
-    return true;
+    return UnitsEqualNoCase(c_str() + (m_uLength - n), pcText, n, IsSecondUnit(c_str(), m_uLength - n));
 }
 
 template <typename Derived, typename C> uint32_t StringBase<Derived, C>::CharUnitsAt(uint32_t i) const
@@ -260,15 +283,22 @@ uint32_t StringBase<Derived, C>::Find(const Derived& needle, bool bCaseSensitive
         return uLen;
     const C* pcText = c_str();
     const C* pcNeedle = needle.c_str();
+    // Without case, a candidate that starts on the second unit of a character
+    // compares that unit exactly: the pair state runs along the text.
+    bool bSecond = !bCaseSensitive && IsSecondUnit(pcText, uStart);
     auto matches = [&](uint32_t p)
     {
+        if (!bCaseSensitive)
+            return UnitsEqualNoCase(pcText + p, pcNeedle, m, bSecond);
         for (uint32_t k = 0; k < m; ++k)
-        {
-            U a = U(pcText[p + k]), b = U(pcNeedle[k]);
-            if (bCaseSensitive ? a != b : ToLowerAscii(a) != ToLowerAscii(b))
+            if (U(pcText[p + k]) != U(pcNeedle[k]))
                 return false;
-        }
         return true;
+    };
+    auto advance = [&](uint32_t p)
+    {
+        if (!bCaseSensitive)
+            bSecond = !bSecond && StringUnit<C>::IsPairLead(U(pcText[p]));
     };
     if (!bReverse)
     {
@@ -278,17 +308,19 @@ uint32_t StringBase<Derived, C>::Find(const Derived& needle, bool bCaseSensitive
                 return uLen;
             if (matches(p))
                 return p;
+            advance(p);
         }
         return uLen;
     }
-    for (uint32_t p = uEnd - m;; --p)
+    // The last match: found walking forwards, so that the pair state is known.
+    uint32_t uFound = uLen;
+    for (uint32_t p = uStart; p <= uEnd - m; ++p)
     {
         if (matches(p))
-            return p;
-        if (p == uStart)
-            break;
+            uFound = p;
+        advance(p);
     }
-    return uLen;
+    return uFound;
 }
 
 template <typename Derived, typename C> uint32_t StringBase<Derived, C>::CountChar(C ch) const
