@@ -1,0 +1,133 @@
+// The index rebuild over about 1 GB of files (DV_REBUILD_MB, default 1024: 64
+// files in 8 folders) beside plain MD5 of the same files through
+// TNwEncryptor::CalculateFileChecksum, in the same run and from the page cache
+// alike. bytes_per_second counts file bytes; rss_growth_MB is how much the
+// process's peak resident size grew during the benchmark (flat: the files are
+// hashed in blocks, never read whole).
+#include "Network/TNwEncryptor.h"
+#include "Utility/TUtReport.h"
+#include "update/TUsLog.h"
+#include "update/TUsUpdateTool.h"
+
+#include <benchmark/benchmark.h>
+
+#include <ftw.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+void Quiet(int, int, const char*, const char*) {}
+void QuietLog(int, const char*, const char*) {}
+
+struct Tree
+{
+    std::string sDir;
+    std::vector<std::string> files;
+    int64_t nBytes = 0;
+};
+
+int Remove(const char* pcPath, const struct stat*, int, struct FTW*)
+{
+    ::remove(pcPath);
+    return 0;
+}
+
+const Tree& TheTree()
+{
+    static const Tree s_tree = []
+    {
+        TUtSetReportHook(&Quiet);
+        TUsSetLogHook(&QuietLog);
+        Tree tree;
+        const char* pcTmp = std::getenv("TMPDIR");
+        std::string sTemplate = std::string(pcTmp ? pcTmp : "/tmp") + "/dv_rebuild_XXXXXX";
+        if (!::mkdtemp(&sTemplate[0]))
+            std::abort();
+        tree.sDir = sTemplate;
+        const char* pcMb = std::getenv("DV_REBUILD_MB");
+        const int64_t nTotal = int64_t(pcMb ? std::atoi(pcMb) : 1024) << 20;
+        const int kFiles = 64;
+        std::vector<char> block(1 << 20);
+        uint32_t x = 0x9E3779B9u;
+        for (char& c : block)
+        {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            c = char(x);
+        }
+        for (int i = 0; i < kFiles; ++i)
+        {
+            const std::string sFolder = tree.sDir + "/dir" + std::to_string(i % 8);
+            ::mkdir(sFolder.c_str(), 0755);
+            const std::string sFile = sFolder + "/file" + std::to_string(i) + ".bin";
+            FILE* pFile = std::fopen(sFile.c_str(), "wb");
+            for (int64_t n = 0; n < nTotal / kFiles; n += int64_t(block.size()))
+            {
+                block[0] = char(i); // every file differs
+                std::fwrite(block.data(), 1, block.size(), pFile);
+            }
+            std::fclose(pFile);
+            tree.files.push_back(sFile);
+            tree.nBytes += nTotal / kFiles;
+        }
+        std::atexit([] { ::nftw(TheTree().sDir.c_str(), &Remove, 16, FTW_DEPTH | FTW_PHYS); });
+        return tree;
+    }();
+    return s_tree;
+}
+
+double PeakRssMb()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+void BM_PlainMd5(benchmark::State& state)
+{
+    const Tree& tree = TheTree();
+    const double dBefore = PeakRssMb();
+    for (auto _ : state)
+        for (const std::string& s : tree.files)
+        {
+            uint8_t ac[16];
+            if (!TNwEncryptor::CalculateFileChecksum(s.c_str(), ac))
+                state.SkipWithError("unreadable file");
+        }
+    state.SetBytesProcessed(state.iterations() * tree.nBytes);
+    state.counters["rss_growth_MB"] = PeakRssMb() - dBefore;
+}
+BENCHMARK(BM_PlainMd5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_IndexRebuild(benchmark::State& state)
+{
+    const Tree& tree = TheTree();
+    char acOld[4096];
+    if (!::getcwd(acOld, sizeof(acOld)) || ::chdir(tree.sDir.c_str()) != 0)
+    {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    const double dBefore = PeakRssMb();
+    for (auto _ : state)
+    {
+        TUsUpdateTool tool;
+        if (!tool.Update(false, false, false, TUtString(), TUtString(), false) ||
+            tool.GetDoneCount() != int(tree.files.size()))
+            state.SkipWithError("rebuild failed");
+    }
+    state.SetBytesProcessed(state.iterations() * tree.nBytes);
+    state.counters["rss_growth_MB"] = PeakRssMb() - dBefore;
+    if (::chdir(acOld) != 0)
+        std::abort();
+}
+BENCHMARK(BM_IndexRebuild)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace
