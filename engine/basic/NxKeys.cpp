@@ -11,6 +11,7 @@ namespace Nx
 const char* const KEY_RANDOM_WORDS = "engine.random.words";
 const char* const KEY_DOCUMENT_SIGNATURE = "engine.document.signature";
 const char* const KEY_SOUND_SIGNATURE = "engine.sound.signature";
+const char* const KEY_IMAGE_SIGNATURES = "engine.image.signatures";
 
 namespace
 {
@@ -85,6 +86,11 @@ bool GetSoundSignature(uint32_t& uOut, std::string* psError)
     return GetKeyWords(KEY_SOUND_SIGNATURE, 1, &uOut, psError);
 }
 
+bool GetImageSignatures(uint32_t auOut[3], std::string* psError)
+{
+    return GetKeyWords(KEY_IMAGE_SIGNATURES, 3, auOut, psError);
+}
+
 void SetKeyWords(const char* pcLabel, uint32_t uCount, const uint32_t* puWords)
 {
     KeyCache& cache = TheCache();
@@ -99,7 +105,10 @@ bool SetEngineKeys(const plat::KeyFile& file, std::string* psError)
         const char* pcLabel;
         uint32_t uCount;
     };
-    const Entry entries[] = {{KEY_RANDOM_WORDS, 3}, {KEY_DOCUMENT_SIGNATURE, 1}, {KEY_SOUND_SIGNATURE, 1}};
+    const Entry entries[] = {{KEY_RANDOM_WORDS, 3},
+                             {KEY_DOCUMENT_SIGNATURE, 1},
+                             {KEY_SOUND_SIGNATURE, 1},
+                             {KEY_IMAGE_SIGNATURES, 3}};
     std::vector<std::vector<uint32_t>> found;
     for (const Entry& entry : entries)
     {

@@ -17,6 +17,7 @@ namespace Nx
 extern const char* const KEY_RANDOM_WORDS;       // three numbers
 extern const char* const KEY_DOCUMENT_SIGNATURE; // one number
 extern const char* const KEY_SOUND_SIGNATURE;    // one number
+extern const char* const KEY_IMAGE_SIGNATURES;   // three numbers: wrapped-image variants 1 to 3
 
 // uCount numbers under a label (1 for a single word). Read from the install's
 // key file once and kept; a failed read is tried again at the next call.
@@ -25,6 +26,7 @@ bool GetKeyWords(const char* pcLabel, uint32_t uCount, uint32_t* puOut, std::str
 bool GetRandomWords(uint32_t auOut[3], std::string* psError = nullptr);
 bool GetDocumentSignature(uint32_t& uOut, std::string* psError = nullptr);
 bool GetSoundSignature(uint32_t& uOut, std::string* psError = nullptr);
+bool GetImageSignatures(uint32_t auOut[3], std::string* psError = nullptr);
 
 // Sets the words of a label directly (tools that read another key file, tests).
 void SetKeyWords(const char* pcLabel, uint32_t uCount, const uint32_t* puWords);
