@@ -106,6 +106,8 @@
       (target, pname, params))                                                                               \
     X(CORE, void, glTexEnvi, (GLenum target, GLenum pname, GLint param), (target, pname, param))             \
     X(CORE, void, glPixelStorei, (GLenum pname, GLint param), (pname, param))                                \
+    X(CORE, void, glPushClientAttrib, (GLbitfield mask), (mask))                                             \
+    X(CORE, void, glPopClientAttrib, (), ())                                                                 \
     X(CORE, void, glReadPixels,                                                                              \
       (GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels),           \
       (x, y, width, height, format, type, pixels))                                                           \

@@ -92,6 +92,20 @@ constexpr char s_acGenFramebuffers[] = "glGenFramebuffersEXT";
 constexpr char s_acGenRenderbuffers[] = "glGenRenderbuffersEXT";
 constexpr char s_acGenQueries[] = "glGenQueriesARB";
 
+// Deleted names show as "[1,2]".
+template <const char* NAME> void APIENTRY Rec2_Delete(GLsizei n, const GLuint* puNames)
+{
+    std::string sNames = "[";
+    for (GLsizei i = 0; puNames && i < n; ++i)
+        sNames += (i ? "," : "") + std::to_string(puNames[i]);
+    s_pActive->Note(NAME, n, sNames + "]");
+}
+constexpr char s_acDeleteTextures[] = "glDeleteTextures";
+constexpr char s_acDeleteBuffers[] = "glDeleteBuffers";
+constexpr char s_acDeleteFramebuffers[] = "glDeleteFramebuffersEXT";
+constexpr char s_acDeleteRenderbuffers[] = "glDeleteRenderbuffersEXT";
+constexpr char s_acDeleteQueries[] = "glDeleteQueriesARB";
+
 void APIENTRY Rec2_glGetObjectParameterivARB(GLhandleARB uObject, GLenum eName, GLint* piValue)
 {
     s_pActive->Note("glGetObjectParameterivARB", uObject, eName);
@@ -139,6 +153,11 @@ GlApi RecordingTable(bool bWithExtensions)
     api.glGenFramebuffersEXT = &Rec2_Gen<s_acGenFramebuffers>;
     api.glGenRenderbuffersEXT = &Rec2_Gen<s_acGenRenderbuffers>;
     api.glGenQueriesARB = &Rec2_Gen<s_acGenQueries>;
+    api.glDeleteTextures = &Rec2_Delete<s_acDeleteTextures>;
+    api.glDeleteBuffers = &Rec2_Delete<s_acDeleteBuffers>;
+    api.glDeleteFramebuffersEXT = &Rec2_Delete<s_acDeleteFramebuffers>;
+    api.glDeleteRenderbuffersEXT = &Rec2_Delete<s_acDeleteRenderbuffers>;
+    api.glDeleteQueriesARB = &Rec2_Delete<s_acDeleteQueries>;
     api.glGetObjectParameterivARB = &Rec2_glGetObjectParameterivARB;
     api.glGetQueryObjectuivARB = &Rec2_glGetQueryObjectuivARB;
     api.glGetInfoLogARB = &Rec2_glGetInfoLogARB;

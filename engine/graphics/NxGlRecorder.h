@@ -35,6 +35,11 @@ template <typename T> void Append(std::string& s, const char* pcFunction, const 
         std::snprintf(ac, sizeof ac, "%.9g", double(float(value) + 0.0f)); // -0 shows as 0
     else if constexpr (std::is_integral<T>::value || std::is_enum<T>::value)
         std::snprintf(ac, sizeof ac, "%lld", static_cast<long long>(value));
+    else if constexpr (std::is_same<T, std::string>::value)
+    {
+        s += value; // already text
+        return;
+    }
     else if constexpr (std::is_convertible<T, const char*>::value)
     {
         const char* pc = value;

@@ -301,9 +301,20 @@ public:
     Nx::Vector2i ConvertTo2D(const Nx::Vector3f&) override { return Nx::Vector2i(); }
     bool Initialize() override { return true; }
     void ReleaseResources() override {}
-    void AddFrameCallback(const FrameCallback&, uint32_t) override {}
+    void AddFrameCallback(const FrameCallback& callback, uint32_t uArgument) override
+    {
+        m_callbacks.push_back({callback, uArgument});
+    }
     void Clear(bool, bool, bool) override {}
-    void BeginScene() override {}
+    // Runs and empties the frame callbacks.
+    void BeginScene() override
+    {
+        std::vector<std::pair<FrameCallback, uint32_t>> run;
+        run.swap(m_callbacks);
+        for (auto& k : run)
+            k.first(k.second);
+    }
+    size_t PendingCallbacks() const { return m_callbacks.size(); }
     void EndScene() override {}
     uint32_t DrawHelper(uint32_t) override { return 0; }
     Nx::ResourceArray<Nx::ITechnique>& GetTechniques() override { return *m_pTechniques; }
@@ -327,6 +338,7 @@ public:
     bool SaveSettings(Nx::TreeNode&) override { return true; }
 
 private:
+    std::vector<std::pair<FrameCallback, uint32_t>> m_callbacks;
     // Never used by these tests.
     Nx::ResourceArray<Nx::ITechnique>* m_pTechniques = nullptr;
     Nx::ResourceArray<Nx::IMaterial>* m_pMaterials = nullptr;
@@ -340,11 +352,12 @@ private:
 struct GlFixture
 {
     Nx::GlRecorder rec;
+    // Level 1.3 on a "1.4" driver loads the entry points (mipmap generation...).
     explicit GlFixture(float fLevel = 1.0f)
     {
         Nx::ResetCapabilitiesForTests();
-        rec.SetString(GL_VERSION, "1.1 Test");
-        rec.SetString(GL_EXTENSIONS, "");
+        rec.SetString(GL_VERSION, fLevel >= 1.3f ? "1.4 Test" : "1.1 Test");
+        rec.SetString(GL_EXTENSIONS, fLevel >= 1.3f ? "GL_ARB_depth_texture" : "");
         rec.SetInteger(GL_MAX_LIGHTS, 8);
         rec.SetInteger(GL_MAX_TEXTURE_SIZE, 2048);
         Nx::CheckCapabilities(fLevel);
