@@ -1,0 +1,199 @@
+// Small messages from a connecting standard stub to an accepting one over
+// TCP on 127.0.0.1, each frame: the sender's stub packs them, its manager's
+// run step flushes, the network step polls, the receiver's manager runs its
+// stubs, which build every message with the application's factory and hand it
+// through the manager to the application and the system that takes it.
+// Compare with BM_LinkMessages (unthrottled rows) of the link benchmark in
+// the same run: the bare links under this path. Counter: messages per second.
+#include "Distributed/TDsApp.h"
+#include "Distributed/TDsCoreMsg.h"
+#include "Distributed/TDsStdStub.h"
+#include "Distributed/TDsStdStubManager.h"
+#include "Distributed/TDsSystem.h"
+#include "Network/TDsTransportLayer.h"
+#include "Network/TDsTransportLayerLink.h"
+#include "Network/TDsTransportLayerLinkImpl.h"
+#include "Network/TNwDebug.h"
+#include "Network/TNwNetwork.h"
+#include "Network/TNwTCPSocket.h"
+#include "Utility/TUtReport.h"
+#include "Utility/TUtSerialFactEntry.h"
+#include "platform/KeyFile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <poll.h>
+
+#include <memory>
+
+namespace
+{
+void Quiet(int, int, const char*, const char*) {}
+void QuietLine(int, int, const char*) {}
+
+enum
+{
+    BENCH_SYSTEM = 3,
+    BENCH_STUB_TYPE = 40,
+    BENCH_CONNECTION_TYPE = 223,
+};
+
+// One typed 16-bit field, as the link benchmark's message.
+class BenchIntMsg : public TDsMsg
+{
+    TDS_MSG_CLASS(BenchIntMsg, 8)
+    BenchIntMsg() { SetBaseType(BENCH_SYSTEM); }
+    bool SerializeTo(TUtStream& s) override { return s.WriteInt(m_iValue, 16); }
+    bool SerializeFrom(TUtStream& s) override { return s.ReadInt(m_iValue, 16); }
+    int m_iValue = 0;
+};
+
+class BenchStub : public TDsStdStub
+{
+public:
+    const char* GetStubName() const override { return "BenchStub"; }
+    int GetStubType() const override { return BENCH_STUB_TYPE; }
+};
+
+template <class Base> class BenchManager : public Base
+{
+public:
+    BenchManager(TDsSerializableFactory* pFactory) : Base(pFactory, nullptr, TDSLINKPROTOCOL_TCP) {}
+    int GetStubType() const override { return BENCH_STUB_TYPE; }
+    TDsStub* _NewStub() override
+    {
+        BenchStub* pStub = new BenchStub();
+        this->AddStub(pStub);
+        return pStub;
+    }
+};
+
+class CountingSystem : public TDsSystem
+{
+public:
+    TUtString GetName() const override { return "Counting"; }
+    int GetSystemID() const override { return BENCH_SYSTEM; }
+    bool RegisterFactoryEntries() override { return true; }
+    bool HandleMsg(TDsMsg* pMsg, TDsStub*) override
+    {
+        benchmark::DoNotOptimize(pMsg);
+        ++m_iSeen;
+        return true;
+    }
+    int64_t m_iSeen = 0;
+};
+
+// A connector manager and an application with an acceptor, hand-shaken.
+struct StubPair
+{
+    TUtReportHook pfnOld = TUtSetReportHook(&Quiet);
+    TNwDebugLineHook pfnOldLine = TNwSetDebugLineHook(&QuietLine);
+    TDsSerializableFactory msgs;
+    TDsSerializableFactory connectorFactory;
+    std::unique_ptr<TDsApp> pApp;
+    CountingSystem system;
+    std::unique_ptr<BenchManager<TDsAcceptorStdStubManager>> pAcceptor;
+    std::unique_ptr<BenchManager<TDsConnectorStdStubManager>> pConnector;
+    TDsMsgHandler sink;
+    TDsStdStub* pSender = nullptr;
+
+    bool Open()
+    {
+        plat::SetInstallFolder(DV_SOURCE_DIR "/data");
+        TNwNetwork::Initialize();
+        TDsTransportLayer::Instance()->SetRunInterval(0.0f);
+        msgs.RegisterFactoryEntry(new TUtSerialFactEntryT<BenchIntMsg>());
+        connectorFactory.MergeFactory(TDsSystemMsgFactory(), false);
+        connectorFactory.RegisterFactoryEntry(new TUtSerialFactEntryT<BenchIntMsg>());
+        pApp = std::make_unique<TDsApp>();
+        pApp->MergeMsgFactory(&msgs);
+        pApp->RegisterSystem(&system);
+        pAcceptor = std::make_unique<BenchManager<TDsAcceptorStdStubManager>>(nullptr);
+        pAcceptor->SetConnectionType(BENCH_CONNECTION_TYPE);
+        pApp->RegisterStubManager(pAcceptor.get());
+        if (!pAcceptor->Listen(TDsAddress("127.0.0.1", 0, TDsAddress::UNASSIGNED_PORT), false))
+            return false;
+        const int iPort = pAcceptor->GetListenLink()->GetLocalAddress().GetPort();
+        pConnector = std::make_unique<BenchManager<TDsConnectorStdStubManager>>(&connectorFactory);
+        pConnector->SetMsgReceiver(&sink, false);
+        pConnector->SetConnectionType(BENCH_CONNECTION_TYPE);
+        pSender = pConnector->Connect(TDsAddress("127.0.0.1", iPort, TDsAddress::UNASSIGNED_PORT), false,
+                                      true, false, true, false);
+        for (int i = 0; i < 5000 && pSender &&
+                        !(pSender->StubState() >= TDsBase::TDS_SERVICE_CONNECTED &&
+                          pAcceptor->GetHandshakenCount() == 1);
+             ++i)
+        {
+            Frame();
+            ::poll(nullptr, 0, 1);
+        }
+        return pSender && pSender->StubState() >= TDsBase::TDS_SERVICE_CONNECTED;
+    }
+    void Frame()
+    {
+        pConnector->Run(0, 0.0f);
+        TDsTransportLayer::Instance()->Run(0, 0.0f);
+        pAcceptor->Run(0, 0.0f);
+    }
+    ~StubPair()
+    {
+        pConnector.reset();
+        pAcceptor.reset();
+        if (pApp)
+            pApp->UnregisterSystem(&system);
+        pApp.reset();
+        TDsTransportLayer::Instance()->Run(0, 0.0f);
+        while (TNwTCPSocket::GetInitCount() > 0)
+            TNwTCPSocket::End();
+        TUtSetReportHook(pfnOld);
+        TNwSetDebugLineHook(pfnOldLine);
+    }
+};
+
+// range(0): messages per frame; range(1): 1 through the application to its
+// system, 0 to the manager's receiver alone.
+void BM_StubMessages(benchmark::State& state)
+{
+    const int iPerFrame = int(state.range(0));
+    const bool bApp = state.range(1) != 0;
+    int64_t nSent = 0, nTaken = 0;
+    {
+        StubPair pair;
+        if (!pair.Open())
+        {
+            state.SkipWithError("no hand-shake over loopback");
+            return;
+        }
+        if (!bApp)
+            pair.pAcceptor->SetMsgReceiver(&pair.system, false);
+        BenchIntMsg msg;
+        for (auto _ : state)
+        {
+            for (int i = 0; i < iPerFrame; ++i)
+            {
+                msg.m_iValue = i;
+                pair.pSender->SendMsg(&msg, true);
+            }
+            pair.Frame();
+            nSent += iPerFrame;
+        }
+        for (int i = 0; i < 5000 && pair.system.m_iSeen < nSent; ++i)
+        {
+            pair.Frame();
+            ::poll(nullptr, 0, i < 100 ? 0 : 1);
+        }
+        nTaken = pair.system.m_iSeen;
+    }
+    if (nTaken != nSent)
+        state.SkipWithError("messages lost");
+    state.counters["msgs/s"] = benchmark::Counter(double(nTaken), benchmark::Counter::kIsRate);
+}
+} // namespace
+
+BENCHMARK(BM_StubMessages)
+    ->ArgNames({"per_frame", "app"})
+    ->Args({16, 1})
+    ->Args({256, 1})
+    ->Args({16, 0})
+    ->Args({256, 0})
+    ->UseRealTime();
