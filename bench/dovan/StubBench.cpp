@@ -17,7 +17,7 @@
 #include "Network/TNwNetwork.h"
 #include "Network/TNwTCPSocket.h"
 #include "Utility/TUtReport.h"
-#include "Utility/TUtSerialFactEntry.h"
+#include "Distributed/TUtSerialFactEntry.h"
 #include "platform/KeyFile.h"
 
 #include <benchmark/benchmark.h>
