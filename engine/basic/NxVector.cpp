@@ -394,4 +394,49 @@ void Quaternion::Slerp(const Quaternion& a, const Quaternion& b, float t, Quater
     out = Quaternion(a.x + (fSign * b.x - a.x) * t, a.y + (fSign * b.y - a.y) * t,
                      a.z + (fSign * b.z - a.z) * t, a.w + (fSign * b.w - a.w) * t);
 }
+
+Quaternion Quaternion::SlerpNoFlip(const Quaternion& a, const Quaternion& b, float t)
+{
+    float d = a.Dot(b);
+    if (FloatAbs(d) <= 0.999999f)
+    {
+        float fTheta = SafeAcos(d), fSin = std::sin(fTheta);
+        return a.Scaled(std::sin((1 - t) * fTheta) / fSin).Plus(b.Scaled(std::sin(t * fTheta) / fSin));
+    }
+    return a.Plus(b.Minus(a).Scaled(t));
+}
+
+Quaternion Quaternion::Squad(const Quaternion& q1, const Quaternion& q2, const Quaternion& c1,
+                             const Quaternion& c2, float u)
+{
+    return SlerpNoFlip(SlerpNoFlip(q1, q2, u), SlerpNoFlip(c1, c2, u), 2 * u * (1 - u));
+}
+
+Quaternion Quaternion::SquadControlPoint(const Quaternion& prev, const Quaternion& cur,
+                                         const Quaternion& next)
+{
+    Quaternion inverse = cur.Conjugate();
+    Quaternion sum = Log(inverse * next).Plus(Log(inverse * prev));
+    return cur * Exp(sum.Scaled(-0.25f));
+}
+
+Quaternion Quaternion::Log(const Quaternion& q)
+{
+    float fTheta = SafeAcos(q.w), fSin = std::sin(fTheta);
+    if (FloatAbs(fSin) >= NX_EPSILON)
+    {
+        float k = fTheta / fSin;
+        return Quaternion(q.x * k, q.y * k, q.z * k, 0);
+    }
+    return Quaternion(0, 0, 0, 0);
+}
+
+Quaternion Quaternion::Exp(const Quaternion& v)
+{
+    float fTheta = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    if (fTheta < NX_EPSILON)
+        return Quaternion(0, 0, 0, std::cos(fTheta));
+    float k = std::sin(fTheta) / fTheta;
+    return Quaternion(v.x * k, v.y * k, v.z * k, std::cos(fTheta));
+}
 } // namespace Nx

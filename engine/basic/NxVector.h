@@ -294,6 +294,25 @@ struct Quaternion
     bool IsIdentity() const { return x == 0 && y == 0 && z == 0 && w == 1; }
     // Along the shorter arc; not normalised.
     static void Slerp(const Quaternion& a, const Quaternion& b, float t, Quaternion& out);
+    // Along the arc from a to b as they stand (no hemisphere flip); linear
+    // when the two are within 1e-6 of parallel.
+    static Quaternion SlerpNoFlip(const Quaternion& a, const Quaternion& b, float t);
+    // Spherical quadrangle interpolation between q1 and q2 with their
+    // intermediate controls c1 and c2.
+    static Quaternion Squad(const Quaternion& q1, const Quaternion& q2, const Quaternion& c1,
+                            const Quaternion& c2, float u);
+    // The squad intermediate of cur between its neighbours.
+    static Quaternion SquadControlPoint(const Quaternion& prev, const Quaternion& cur,
+                                        const Quaternion& next);
+    // The logarithm of a unit quaternion: (axis x angle, 0); 0 near the identity.
+    static Quaternion Log(const Quaternion& q);
+    // The inverse of Log for a (x, y, z, 0) quaternion.
+    static Quaternion Exp(const Quaternion& v);
+    // Component by component.
+    Quaternion Scaled(float k) const { return Quaternion(x * k, y * k, z * k, w * k); }
+    Quaternion Plus(const Quaternion& q) const { return Quaternion(x + q.x, y + q.y, z + q.z, w + q.w); }
+    Quaternion Minus(const Quaternion& q) const { return Quaternion(x - q.x, y - q.y, z - q.z, w - q.w); }
+    Quaternion Conjugate() const { return Quaternion(-x, -y, -z, w); }
 };
 
 // All of these are trivially copyable: engine arrays hold them as they are.

@@ -4,7 +4,9 @@
 #include "basic/NxTreeNode.h"
 #include "graphics/NxIGraphics.h"
 #include "graphics/NxITechnique.h"
+#include "scene/NxAnimatable.h"
 #include "scene/NxCamera.h"
+#include "scene/NxLight.h"
 #include "scene/NxCore.h"
 
 #include <algorithm>
@@ -15,8 +17,14 @@ namespace Nx
 Scene::Scene(Core* pOwner)
 {
     m_pCore = pOwner;
+    // In the order of the type table; the other types join as their classes arrive.
     RegisterType(CLASS_OBJECT, ObjectCreator(&Construct<Object>));
     RegisterType(CLASS_CAMERA, ObjectCreator(&Construct<Camera>));
+    RegisterType(CLASS_DEBUG_CAMERA, ObjectCreator(&Construct<DebugCamera>));
+    RegisterType(CLASS_ANIMATED_CAMERA, ObjectCreator(&Construct<AnimatedCamera>));
+    RegisterType(CLASS_DIRECTIONAL_LIGHT, ObjectCreator(&Construct<DirectionalLight>));
+    RegisterType(CLASS_POINT_LIGHT, ObjectCreator(&Construct<PointLight>));
+    RegisterType(CLASS_ANIMATABLE, ObjectCreator(&Construct<Animatable>));
 }
 
 Scene::~Scene()
