@@ -9,6 +9,8 @@
 #include "update/TUsLog.h"
 #include "update/TUsUpdateTool.h"
 
+#include "BenchNoise.h"
+
 #include <benchmark/benchmark.h>
 
 #include <ftw.h>
@@ -54,15 +56,8 @@ const Tree& TheTree()
         const char* pcMb = std::getenv("DV_REBUILD_MB");
         const int64_t nTotal = int64_t(pcMb ? std::atoi(pcMb) : 1024) << 20;
         const int kFiles = 64;
-        std::vector<char> block(1 << 20);
-        uint32_t x = 0x9E3779B9u;
-        for (char& c : block)
-        {
-            x ^= x << 13;
-            x ^= x >> 17;
-            x ^= x << 5;
-            c = char(x);
-        }
+        std::string block(1 << 20, '\0');
+        FillNoise(block, 0x9E3779B9u);
         for (int i = 0; i < kFiles; ++i)
         {
             const std::string sFolder = tree.sDir + "/dir" + std::to_string(i % 8);

@@ -8,6 +8,7 @@
 #include "platform/FileSystem.h"
 
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -234,6 +235,10 @@ void UpdateServer::_Accept()
 {
     while (TNwTCPSocket* pSocket = m_pListener->Accept())
     {
+        // Room for a few hundred pieces in the kernel: the server waits less often
+        // for a patcher that reads in bursts.
+        int iBytes = 4 << 20;
+        ::setsockopt(pSocket->GetSocket()->GetHandle(), SOL_SOCKET, SO_SNDBUF, &iBytes, sizeof(iBytes));
         auto c = std::make_unique<Connection>();
         c->iId = m_iNextId++;
         c->pSocket = pSocket;

@@ -46,7 +46,7 @@ public:
         PIECE_SIZE = 16384,
         // Pieces queued on a socket before the server waits for the wire.
         QUEUE_LIMIT = 16,
-        PIECES_PER_TURN = 2,
+        PIECES_PER_TURN = 8,
     };
     // What a turn of _Pump did.
     enum

@@ -40,6 +40,7 @@
 
 #include "Network/TNwNetwork.h"
 #include "Network/TNwTCPSocket.h"
+#include "Utility/TUtReport.h"
 #include "platform/KeyFile.h"
 
 #include <csignal>
@@ -55,6 +56,15 @@ volatile std::sig_atomic_t s_bStop = 0;
 void OnSignal(int)
 {
     s_bStop = 1;
+}
+
+// The transport's reports to stderr, but not its notes on a full send buffer:
+// a large transfer to a slower reader meets one every few pieces.
+void Report(int iMode, int iKind, const char* pcTitle, const char* pcText)
+{
+    if (std::strstr(pcTitle, "Send Buffer") || std::strstr(pcText, "Send Buffer"))
+        return;
+    TUtDefaultReport(iMode, iKind, pcTitle, pcText);
 }
 
 int Usage(const char* pcWhy)
@@ -108,6 +118,7 @@ int main(int argc, char** argv)
     std::signal(SIGTERM, &OnSignal);
     std::signal(SIGINT, &OnSignal);
     std::signal(SIGPIPE, SIG_IGN);
+    TUtSetReportHook(&Report);
     plat::SetInstallFolder(sInstall);
     TNwNetwork::Initialize();
     int iResult;

@@ -1,0 +1,248 @@
+// The local update server (tools/updateserver) as a patcher meets it: serving one
+// 200 MB file (DV_SERVE_MB) to one client over loopback, beside the same bytes
+// pushed through a pair of TCP packet sockets in a plain loop (16 KiB pieces, at
+// most 16 queued) in the same run; and the throttle at 2 MB/s over about 5 s,
+// reported as the achieved rate and its ratio to the set one.
+#include "update/TSvCommandAgent.h"
+
+#include "Network/TNwNetwork.h"
+#include "Network/TNwSocket.h"
+#include "Network/TNwTCPSocket.h"
+#include "Utility/TUtReport.h"
+#include "platform/Clock.h"
+#include "platform/KeyFile.h"
+#include "platform/Process.h"
+
+#include "BenchNoise.h"
+
+#include <benchmark/benchmark.h>
+
+#include <ftw.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace
+{
+void Quiet(int, int, const char*, const char*) {}
+
+int Remove(const char* pcPath, const struct stat*, int, struct FTW*)
+{
+    ::remove(pcPath);
+    return 0;
+}
+
+double Now()
+{
+    return double(plat::MonotonicNanoseconds()) / 1e9;
+}
+
+// A release with big.bin (incompressible, so the gzip copy is as large) and
+// small.bin (10 MB) made once.
+const std::string& Release()
+{
+    static const std::string s_sDir = []
+    {
+        TUtSetReportHook(&Quiet);
+        const char* pcTmp = std::getenv("TMPDIR");
+        std::string sDir = std::string(pcTmp ? pcTmp : "/tmp") + "/dv_serve_XXXXXX";
+        if (!::mkdtemp(&sDir[0]))
+            std::abort();
+        ::mkdir((sDir + "/src").c_str(), 0755);
+        const char* pcMb = std::getenv("DV_SERVE_MB");
+        const size_t nBig = size_t(pcMb ? std::atoi(pcMb) : 200) << 20;
+        std::string block(1 << 20, '\0');
+        FillNoise(block, 0x2545F491u);
+        std::ofstream big(sDir + "/src/big.bin", std::ios::binary);
+        for (size_t n = 0; n < nBig; n += block.size())
+        {
+            block[0] = char(n >> 20);
+            big.write(block.data(), std::streamsize(block.size()));
+        }
+        big.close();
+        std::ofstream small(sDir + "/src/small.bin", std::ios::binary);
+        for (int i = 0; i < 10; ++i)
+        {
+            block[1] = char(i);
+            small.write(block.data(), std::streamsize(block.size()));
+        }
+        small.close();
+        int iCode = -1;
+        const plat::ProcessId pid = plat::StartProcess(DV_MAKERELEASE_PATH, {"src", "rel"}, sDir.c_str());
+        if (!pid || !plat::WaitProcess(pid, true, &iCode) || iCode != 0)
+            std::abort();
+        std::atexit([] { ::nftw(Release().c_str(), &Remove, 16, FTW_DEPTH | FTW_PHYS); });
+        return sDir;
+    }();
+    return s_sDir;
+}
+
+struct Server
+{
+    plat::ProcessId pid = 0;
+    int iPort = 0;
+    explicit Server(const std::vector<std::string>& extra)
+    {
+        const std::string sPortFile = Release() + "/port";
+        std::remove(sPortFile.c_str());
+        std::vector<std::string> args = {"--release",           "rel",         "--port", "0", "--install",
+                                         DV_SOURCE_DIR "/data", "--port-file", "port"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        pid = plat::StartProcess(DV_UPDATESERVER_PATH, args, Release().c_str());
+        for (int i = 0; pid && i < 5000 && !iPort; ++i)
+        {
+            std::ifstream f(sPortFile);
+            f >> iPort;
+            ::poll(nullptr, 0, 1);
+        }
+    }
+    ~Server()
+    {
+        if (pid)
+        {
+            ::kill(pid_t(pid), SIGTERM);
+            plat::WaitProcess(pid, true, nullptr);
+        }
+    }
+};
+
+void StartNetwork()
+{
+    plat::SetInstallFolder(DV_SOURCE_DIR "/data");
+    TNwNetwork::Initialize();
+}
+
+void EndNetwork()
+{
+    while (TNwTCPSocket::GetInitCount() > 0)
+        TNwTCPSocket::End();
+}
+
+// Requests the file and takes pieces until it is whole; the bytes received.
+int64_t Fetch(int iPort, const char* pcName)
+{
+    TNwTCPSocket* pSocket = new TNwTCPSocket();
+    // Not the waiting connect: it polls once a second.
+    pSocket->Connect("127.0.0.1", iPort, 5.0f, false, false);
+    for (int i = 0; i < 5000 && !pSocket->IsConnected(); ++i)
+    {
+        TNwTCPSocket::PollAll(true, true);
+        ::poll(nullptr, 0, 1);
+    }
+    if (!pSocket->IsConnected())
+        return -1;
+    TSvCommandAgent<TNwTCPSocket> agent(pSocket);
+    agent.SendIntStr(1003, pcName, PT_GUARANTEED_ORDERED);
+    int64_t nAnnounced = -1, nGot = 0;
+    while (pSocket->IsConnected() && (nAnnounced < 0 || nGot < nAnnounced))
+    {
+        TNwTCPSocket::PollAll(true, true);
+        bool bAny = false;
+        while (TNwPacket* p = agent.Receive(false))
+        {
+            bAny = true;
+            TSvCommandReader reader(*p);
+            uint32_t nCommand = 0, n = 0;
+            reader.Word(nCommand);
+            if (nCommand == 1005 && reader.Word(n))
+                nAnnounced = n;
+            else if (nCommand == 1006 && reader.Word(n))
+                nGot += n;
+            else if (nCommand == 1004 && reader.Word(n) && n == 0)
+                nAnnounced = 0;
+            delete p;
+        }
+        if (!bAny)
+        {
+            pollfd fd{pSocket->GetSocket()->GetHandle(), POLLIN, 0};
+            ::poll(&fd, 1, 1);
+        }
+    }
+    pSocket->Close(true);
+    pSocket->SetDeleteFlag(true);
+    return nGot;
+}
+
+void BM_ServeRelease(benchmark::State& state)
+{
+    Release();
+    StartNetwork();
+    Server server({});
+    int64_t nBytes = 0;
+    for (auto _ : state)
+        nBytes += Fetch(server.iPort, "big.bin");
+    state.SetBytesProcessed(nBytes);
+    EndNetwork();
+}
+BENCHMARK(BM_ServeRelease)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+void BM_PacketPairLoop(benchmark::State& state)
+{
+    const char* pcMb = std::getenv("DV_SERVE_MB");
+    const int64_t nTotal = int64_t(pcMb ? std::atoi(pcMb) : 200) << 20;
+    StartNetwork();
+    TNwTCPSocket* pListener = new TNwTCPSocket();
+    pListener->Bind("127.0.0.1", 0);
+    pListener->Listen();
+    TNwTCPSocket* pClient = new TNwTCPSocket();
+    pClient->Connect("127.0.0.1", pListener->GetSocket()->GetLocalAddress().Port(), 5.0f, false, false);
+    TNwTCPSocket* pServer = nullptr;
+    for (int i = 0; i < 5000 && !(pServer && pClient->IsConnected()); ++i)
+    {
+        TNwTCPSocket::PollAll(true, true);
+        if (!pServer)
+            pServer = pListener->Accept();
+        ::poll(nullptr, 0, 1);
+    }
+    int64_t nBytes = 0;
+    for (auto _ : state)
+    {
+        int64_t nSent = 0, nGot = 0;
+        while (nGot < nTotal)
+        {
+            while (nSent < nTotal && pServer->QueuedGuaranteedPackets() < 16)
+            {
+                const int n = int(std::min<int64_t>(16384, nTotal - nSent));
+                TNwPacket* p = new TNwPacket(8 + n);
+                pServer->Send(p, PT_GUARANTEED_ORDERED, false, 0, 255);
+                nSent += n;
+            }
+            TNwTCPSocket::PollAll(true, true);
+            while (TNwPacket* p = pClient->ReceivePacket(false))
+            {
+                nGot += p->PayloadSize() - 8;
+                delete p;
+            }
+        }
+        nBytes += nGot;
+    }
+    state.SetBytesProcessed(nBytes);
+    EndNetwork();
+}
+BENCHMARK(BM_PacketPairLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+void BM_ServerThrottle(benchmark::State& state)
+{
+    const int64_t nRate = 2000000;
+    Release();
+    StartNetwork();
+    Server server({"--fault", "throttle:file=small.bin,rate=" + std::to_string(nRate)});
+    double dRate = 0;
+    for (auto _ : state)
+    {
+        const double dStart = Now();
+        const int64_t nGot = Fetch(server.iPort, "small.bin");
+        dRate = double(nGot) / (Now() - dStart);
+    }
+    state.counters["rate_Bps"] = dRate;
+    state.counters["rate_ratio"] = dRate / double(nRate);
+    EndNetwork();
+}
+BENCHMARK(BM_ServerThrottle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+} // namespace
