@@ -164,7 +164,7 @@ private:
     std::unique_ptr<TSvCommandAgent<TNwTCPSocket>> m_pAgent;
 };
 
-// A release of src/ (a.txt, sub/b.txt, big.bin of 100 KB) in rel/ and the
+// A release of src/ (a.txt, sub/b.txt, big.bin of 400 KB: pieces for several turns) in rel/ and the
 // server started over it.
 class UpdateServerTest : public UpdateDir
 {
@@ -176,7 +176,7 @@ protected:
         TNwNetwork::Initialize();
         Write("src/a.txt", "alpha");
         Write("src/sub/b.txt", "beta");
-        std::string sBig(100000, '\0');
+        std::string sBig(400000, '\0');
         uint32_t x = 2463534242u;
         for (char& c : sBig)
         {
