@@ -163,6 +163,19 @@ TEST_F(UpdateServerTest, CommandFaults)
         {
             EXPECT_EQ(client.replies[0].sText, "1.3");
         }
+        const std::string sKind = c.sFault.substr(0, c.sFault.find(':'));
+        EXPECT_TRUE(TranscriptHas("c1 fault " + sKind + " " + std::to_string(c.nCommand)));
+
+        // The count is used up: the next connection gets the plain reply alone.
+        ScriptClient clean;
+        ASSERT_TRUE(clean.Connect(iPort));
+        ASSERT_TRUE(clean.Agent().SendIntStr(c.nCommand, c.pcText, PT_GUARANTEED_ORDERED));
+        ASSERT_TRUE(clean.Agent().SendInt(1010, PT_GUARANTEED_ORDERED));
+        ASSERT_TRUE(clean.Until([&] { return !clean.replies.empty() && TranscriptHas("c2 recv 1010"); }));
+        ASSERT_EQ(clean.replies.size(), 1u);
+        EXPECT_EQ(clean.replies[0].nCommand, c.expected[0]);
+        EXPECT_EQ(clean.replies[0].sText,
+                  c.nCommand == 1011 ? "1.2" : Entries(P("rel/version.log")).at("DataVersion"));
         Stop();
     }
 }

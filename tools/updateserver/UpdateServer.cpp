@@ -112,6 +112,8 @@ bool UpdateFault::Parse(const std::string& sSpec, UpdateFault& out, std::string&
             return false;
         }
     }
+    if (out.sKind == "version")
+        out.nCommand = CMD_PROTOCOL_QUERY; // it answers 1011 and nothing else
     return true;
 }
 
@@ -372,7 +374,7 @@ bool UpdateServer::_Handle(Connection& c, const TNwPacket& packet)
         break;
     case CMD_PROTOCOL_QUERY:
     {
-        const UpdateFault* pFault = _FireCommand(c, "version", 0);
+        const UpdateFault* pFault = _FireCommand(c, "version", CMD_PROTOCOL_QUERY);
         _SendText(c, CMD_PROTOCOL, pFault ? pFault->sText : kProtocol);
         break;
     }
