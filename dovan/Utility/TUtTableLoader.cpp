@@ -83,6 +83,13 @@ bool TUtTableLoader::BatchLoadTable(const char* pcFileName, TUtTableBatchEntry* 
     TUtTable file;
     if (!file.Load(pcFileName))
         return false;
+    return BatchLoadTableFrom(file, pList);
+}
+
+bool TUtTableLoader::BatchLoadTableFrom(TUtTable& file, TUtTableBatchEntry* pList)
+{
+    for (TUtTableBatchEntry* p = pList; p->iTableID != -1; ++p)
+        p->bLoaded = false;
     for (TUtTableListData* pTable = file.GetFirstTable(); pTable; pTable = file.GetNextTable())
         for (TUtTableBatchEntry* p = pList; p->iTableID != -1; ++p)
             if (p->iTableID == pTable->GetTableID())

@@ -67,6 +67,8 @@ public:
     // added, not replaced). False when the file does not load or a listed table
     // was not loaded; each of those is logged.
     static bool BatchLoadTable(const char* pcFileName, TUtTableBatchEntry* pList);
+    // The same on a file already read.
+    static bool BatchLoadTableFrom(TUtTable& file, TUtTableBatchEntry* pList);
 
     void RemoveAll() { m_Rows.RemoveAll(); }
     int GetEntryCount() const { return m_Rows.Count(); }

@@ -1,7 +1,33 @@
 #include "scene/NxResource.h"
 
+#include "basic/NxLog.h"
+
+#include <cstring>
+
 namespace Nx
 {
+namespace
+{
+// Documents name their sources, so a source is outside input: it must stay
+// inside the data folder (the current folder), so no root, no drive or stream
+// name and no ".." part. Either separator counts.
+bool StaysInDataFolder(const char* pcPath)
+{
+    if (pcPath[0] == '/' || pcPath[0] == '\\' || std::strchr(pcPath, ':'))
+        return false;
+    for (const char* pc = pcPath; *pc;)
+    {
+        const size_t uPart = std::strcspn(pc, "/\\");
+        if (uPart == 2 && pc[0] == '.' && pc[1] == '.')
+            return false;
+        pc += uPart;
+        if (*pc)
+            ++pc;
+    }
+    return true;
+}
+} // namespace
+
 Resource::Resource(const char* pcName) : m_sName(pcName)
 {
     LoadFrom(pcName);
@@ -11,6 +37,11 @@ Resource::Resource(const char* pcName) : m_sName(pcName)
 bool Resource::LoadFrom(const char* pcPath)
 {
     m_document.Clear();
+    if (pcPath && *pcPath && !StaysInDataFolder(pcPath))
+    {
+        LogPrintf("[WARNING] Resource::LoadFrom(): \"%s\" lies outside the data folder", pcPath);
+        return false;
+    }
     if (!m_document.Load(pcPath))
     {
         m_document.Clear();

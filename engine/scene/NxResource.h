@@ -19,7 +19,9 @@ public:
 
     // Empties the document and reads it from the path (the document lookup
     // tries the document extensions too). On failure the document stays empty
-    // and the source unchanged; on success the resource is serializable.
+    // and the source unchanged; on success the resource is serializable. A path
+    // that leaves the data folder (absolute, with a drive or a ".." part) is
+    // refused with a log line: names and sources come from documents.
     bool LoadFrom(const char* pcPath);
     // A name and at least one entry in the document.
     bool HasContent() const;

@@ -3,6 +3,7 @@
 
 #include "Utility/TUtConfig.h"
 #include "Utility/TUtLog.h"
+#include "Utility/TUtReport.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,11 +35,21 @@ inline bool ConfigQuietLog()
     return true;
 }
 
-// A scratch file of this process.
+// Reports and the duplicate-label lines both kept quiet, once per run.
+inline void ConfigQuietReports()
+{
+    static const bool s_bQuiet =
+        (TUtSetReportHook([](int, int, const char*, const char*) {}), ConfigQuietLog());
+    (void)s_bQuiet;
+}
+
+// A scratch file of this process, in memory (/dev/shm) where there is one:
+// the readers under test only read files.
 inline const char* ConfigScratch(const char* pcExtension)
 {
+    static const char* s_pcFolder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     static char s_ac[2][64];
     char* pc = s_ac[pcExtension[0] == 'b'];
-    std::snprintf(pc, 64, "/tmp/dv_fuzz_config_%d.%s", int(getpid()), pcExtension);
+    std::snprintf(pc, 64, "%s/dv_fuzz_config_%d.%s", s_pcFolder, int(getpid()), pcExtension);
     return pc;
 }

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
 using Nx::Resource;
 using Nx::TreeNode;
 
@@ -27,23 +32,41 @@ void AddSerializable(TreeNode& entry, bool b)
 {
     entry.AddChild("serializable")->Value().SetBool(b);
 }
+
+// Resource names and sources are data names: relative to the data folder, the
+// current folder while the test runs.
+class InDataFolder
+{
+public:
+    explicit InDataFolder(const std::string& sFolder)
+    {
+        char ac[4096];
+        m_sOld = getcwd(ac, sizeof ac) ? ac : ".";
+        EXPECT_EQ(chdir(sFolder.c_str()), 0);
+    }
+    ~InDataFolder() { EXPECT_EQ(chdir(m_sOld.c_str()), 0); }
+
+private:
+    std::string m_sOld;
+};
 } // namespace
 
 TEST(Resource, CreatedByNameIsNotWrittenBack)
 {
     NxTest::TempDir dir;
+    InDataFolder folder(dir.Path());
     WriteDocument(dir / "res.cs", "A");
-    Resource named((dir / "res").c_str());
+    Resource named("res");
     EXPECT_TRUE(named.HasContent());
     EXPECT_FALSE(named.IsSerializable());
     EXPECT_FALSE(named.ShouldSave());
-    EXPECT_STREQ(named.GetSource().c_str(), (dir / "res").c_str());
+    EXPECT_STREQ(named.GetSource().c_str(), "res");
     TreeNode parent;
     parent.Name() = "Core";
     named.Save(parent);
     EXPECT_EQ(parent.Count(), 0u);
 
-    Resource missing((dir / "none").c_str());
+    Resource missing("none");
     EXPECT_FALSE(missing.HasContent());
     EXPECT_TRUE(missing.GetSource().IsEmpty());
 }
@@ -51,39 +74,41 @@ TEST(Resource, CreatedByNameIsNotWrittenBack)
 TEST(Resource, SourceIsSkippedForContentUnlessForced)
 {
     NxTest::TempDir dir;
+    InDataFolder folder(dir.Path());
     WriteDocument(dir / "first.cs", "First");
     WriteDocument(dir / "second.cs", "Second");
-    Resource r((dir / "first").c_str());
+    Resource r("first");
     TreeNode entry;
     entry.Name() = "Resource";
-    AddSource(entry, dir / "second");
+    AddSource(entry, "second");
     r.Load(entry, false);
     EXPECT_NE(r.GetDocument().FindChild("First"), nullptr) << "content stays without force";
     EXPECT_FALSE(r.IsSerializable());
     r.Load(entry, true);
     EXPECT_NE(r.GetDocument().FindChild("Second"), nullptr);
     EXPECT_TRUE(r.IsSerializable());
-    EXPECT_STREQ(r.GetSource().c_str(), (dir / "second").c_str());
+    EXPECT_STREQ(r.GetSource().c_str(), "second");
 }
 
 TEST(Resource, OrderOfSourceAndSerializable)
 {
     NxTest::TempDir dir;
+    InDataFolder folder(dir.Path());
     WriteDocument(dir / "doc.cs", "A");
     {
-        Resource r((dir / "empty").c_str());
+        Resource r("empty");
         TreeNode entry;
-        AddSource(entry, dir / "doc");
+        AddSource(entry, "doc");
         AddSerializable(entry, false);
         EXPECT_TRUE(r.Load(entry, false));
         EXPECT_TRUE(r.HasContent());
         EXPECT_FALSE(r.ShouldSave()) << "Source, then Serializable = false";
     }
     {
-        Resource r((dir / "empty").c_str());
+        Resource r("empty");
         TreeNode entry;
         AddSerializable(entry, false);
-        AddSource(entry, dir / "doc");
+        AddSource(entry, "doc");
         r.Load(entry, false);
         EXPECT_TRUE(r.ShouldSave()) << "the later Source makes it serializable again";
         TreeNode parent;
@@ -92,14 +117,14 @@ TEST(Resource, OrderOfSourceAndSerializable)
         ASSERT_EQ(parent.Count(), 1u);
         const TreeNode& saved = *parent.ElementAt(0);
         EXPECT_STREQ(saved.Name().c_str(), "Resource");
-        EXPECT_STREQ(saved.Value().GetString()->c_str(), (dir / "empty").c_str());
+        EXPECT_STREQ(saved.Value().GetString()->c_str(), "empty");
         ASSERT_EQ(saved.Count(), 1u);
         EXPECT_STREQ(saved.ElementAt(0)->Name().c_str(), "Source");
-        EXPECT_STREQ(saved.ElementAt(0)->Value().GetString()->c_str(), (dir / "doc").c_str());
+        EXPECT_STREQ(saved.ElementAt(0)->Value().GetString()->c_str(), "doc");
     }
     {
         // A value that is not a bool leaves the flag as it was.
-        Resource r((dir / "empty").c_str());
+        Resource r("empty");
         r.SetSerializable(true);
         TreeNode entry;
         entry.AddChild("Serializable")->Value().SetString("maybe");
@@ -111,16 +136,56 @@ TEST(Resource, OrderOfSourceAndSerializable)
 TEST(Resource, UnreadableSourceLeavesItEmptyAndKeepsTheOldSource)
 {
     NxTest::TempDir dir;
+    InDataFolder folder(dir.Path());
     WriteDocument(dir / "doc.cs", "A");
-    Resource r((dir / "empty").c_str());
+    Resource r("empty");
     TreeNode entry;
-    AddSource(entry, dir / "doc");
+    AddSource(entry, "doc");
     r.Load(entry, false);
     ASSERT_TRUE(r.HasContent());
 
     TreeNode broken;
-    AddSource(broken, dir / "missing");
+    AddSource(broken, "missing");
     r.Load(broken, true);
     EXPECT_FALSE(r.HasContent());
-    EXPECT_STREQ(r.GetSource().c_str(), (dir / "doc").c_str());
+    EXPECT_STREQ(r.GetSource().c_str(), "doc");
+}
+
+// A source from a document that leaves the data folder is refused before any
+// file is looked at, and the resource keeps its old source.
+TEST(Resource, SourcesOutsideTheDataFolderAreRefused)
+{
+    NxTest::TempDir dir;
+    WriteDocument(dir / "outside.cs", "Outside");
+    ASSERT_EQ(mkdir((dir / "data").c_str(), 0700), 0);
+    WriteDocument(dir / "data/inside.cs", "Inside");
+    ASSERT_EQ(mkdir((dir / "data/sub").c_str(), 0700), 0);
+    InDataFolder folder(dir / "data");
+    NxTest::LogCapture log;
+
+    Resource r("inside");
+    ASSERT_TRUE(r.HasContent());
+    for (const std::string& sSource :
+         {dir / "outside", std::string("../outside"), std::string("sub/../../outside"),
+          std::string("sub\\..\\..\\outside"), std::string("\\outside"), std::string("C:outside")})
+    {
+        TreeNode entry;
+        AddSource(entry, sSource);
+        r.Load(entry, true);
+        EXPECT_FALSE(r.HasContent()) << sSource;
+        EXPECT_STREQ(r.GetSource().c_str(), "inside") << sSource;
+        EXPECT_FALSE(Resource(sSource.c_str()).HasContent()) << sSource;
+    }
+    // Any ".." part is refused, even one that comes back; a "." part is harmless.
+    TreeNode back;
+    AddSource(back, "sub/../inside");
+    r.Load(back, true);
+    EXPECT_FALSE(r.HasContent());
+    TreeNode inside;
+    AddSource(inside, ".\\inside");
+    r.Load(inside, true);
+    EXPECT_TRUE(r.HasContent());
+    EXPECT_NE(log.Text().find("[WARNING] Resource::LoadFrom(): \"../outside\" lies outside the data folder"),
+              std::string::npos)
+        << log.Text();
 }
