@@ -1,6 +1,7 @@
 #include "Distributed/TDsVirAddress.h"
 
 #include "Utility/TUtAssert.h"
+#include "Utility/TUtReport.h"
 #include "Utility/TUtStream.h"
 
 TDsVirChannelType::TDsVirChannelType(int32_t iVirChannelType) : m_iType(iVirChannelType)
@@ -138,6 +139,16 @@ bool TDsVirAddress::SerializeTo(TUtStream& s) const
     return !bChannel || (s.WriteInt(m_VirChannel.m_iType, 16) && s.WriteInt(m_VirChannel.m_iID, 16));
 }
 
+namespace
+{
+bool RefusePart(const char* pcPart)
+{
+    TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "TDsVirAddress::SerializeFrom() error !",
+              "the %s part is marked present with type 0", pcPart);
+    return false;
+}
+} // namespace
+
 bool TDsVirAddress::SerializeFrom(TUtStream& s)
 {
     bool bStub = false;
@@ -149,6 +160,10 @@ bool TDsVirAddress::SerializeFrom(TUtStream& s)
         int iStubType = 0;
         if (!s.ReadBool(bGuaranteed) || !s.ReadInt(iStubType, 8) || !s.ReadBool(bUseInner))
             return false;
+        // A present part has a type: no writer sends one of type 0, which would
+        // read back as absent.
+        if (iStubType == 0)
+            return RefusePart("stub");
         if (bUseInner)
         {
             int iType = 0, iID = 0;
@@ -175,6 +190,8 @@ bool TDsVirAddress::SerializeFrom(TUtStream& s)
         int iType = 0, iID = 0;
         if (!s.ReadInt(iType, 16) || !s.ReadInt(iID, 16))
             return false;
+        if (iType == 0)
+            return RefusePart("channel");
         m_VirChannel = TUtIntTypeIntID(iType, iID);
     }
     return true;

@@ -88,7 +88,8 @@ public:
     TUtString ToString() const;
 
     bool SerializeTo(TUtStream& stream) const;
-    // Overwrites only the parts present on the wire.
+    // Overwrites only the parts present on the wire. A part marked present
+    // with type 0 (which no writer sends) is logged and fails the read.
     bool SerializeFrom(TUtStream& stream);
 
 private:

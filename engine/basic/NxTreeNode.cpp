@@ -432,13 +432,17 @@ bool TreeNode::Load(const char* pcPath)
         LogPrintf("[WARNING] TreeNode::Load(): no document \"%s\"", pcPath);
         return false;
     }
-    const char* pcFile = pFound->c_str();
-    if (buffer.Size() < 4)
+    return LoadDocument(buffer.Data(), buffer.Size(), pFound->c_str());
+}
+
+bool TreeNode::LoadDocument(uint8_t* pBytes, uint32_t uSize, const char* pcFile)
+{
+    Clear();
+    if (uSize < 4)
     {
         LogPrintf("[WARNING] TreeNode::Load(): \"%s\" is not a property document", pcFile);
         return false;
     }
-    uint8_t* pBytes = buffer.Data();
     uint32_t uMark = uint32_t(pBytes[0]) | (uint32_t(pBytes[1]) << 8) | (uint32_t(pBytes[2]) << 16) |
                      (uint32_t(pBytes[3]) << 24);
     std::string sKeyError;
@@ -447,16 +451,16 @@ bool TreeNode::Load(const char* pcPath)
     bool bOk;
     if (bHaveSignature && uMark == uSignature)
     {
-        if (!ScrambleBuffer(pBytes + 4, buffer.Size() - 4, uSignature, SCRAMBLE_KEY_LENGTH))
+        if (!ScrambleBuffer(pBytes + 4, uSize - 4, uSignature, SCRAMBLE_KEY_LENGTH))
         {
             LogPrintf("[WARNING] TreeNode::Load(): \"%s\" cannot be read without the generator's words",
                       pcFile);
             return false;
         }
-        bOk = LoadFromMemory(pBytes + 4, buffer.Size() - 4, true);
+        bOk = LoadFromMemory(pBytes + 4, uSize - 4, true);
     }
-    else if (buffer.Size() >= TEXT_MARK_BYTES && std::memcmp(pBytes, TEXT_MARK, TEXT_MARK_BYTES) == 0)
-        bOk = LoadFromMemory(pBytes + TEXT_MARK_BYTES, buffer.Size() - TEXT_MARK_BYTES, false);
+    else if (uSize >= TEXT_MARK_BYTES && std::memcmp(pBytes, TEXT_MARK, TEXT_MARK_BYTES) == 0)
+        bOk = LoadFromMemory(pBytes + TEXT_MARK_BYTES, uSize - TEXT_MARK_BYTES, false);
     else
     {
         if (!bHaveSignature)
@@ -475,27 +479,38 @@ bool TreeNode::Load(const char* pcPath)
 
 bool TreeNode::Save(const char* pcPath, bool bBinary) const
 {
-    if (m_sName.IsEmpty() || !pcPath)
+    if (!pcPath)
+        return false;
+    ByteBuffer buffer;
+    if (!WriteDocument(buffer, bBinary, pcPath))
+        return false;
+    return SaveBufferToFile(buffer, pcPath);
+}
+
+bool TreeNode::WriteDocument(ByteBuffer& out, bool bBinary, const char* pcFile) const
+{
+    if (m_sName.IsEmpty())
         return false;
     if (!bBinary)
     {
-        String out(TEXT_MARK);
-        out.Append("\n\n");
-        return WriteText(out, 0) && out.SaveToFile(pcPath);
+        String text(TEXT_MARK);
+        text.Append("\n\n");
+        if (!WriteText(text, 0))
+            return false;
+        out.WriteBytes(text.c_str(), text.Length());
+        return true;
     }
     std::string sKeyError;
     uint32_t uSignature;
     if (!GetDocumentSignature(uSignature, &sKeyError))
     {
-        LogPrintf("[WARNING] TreeNode::Save(): \"%s\" cannot be written: %s", pcPath, sKeyError.c_str());
+        LogPrintf("[WARNING] TreeNode::Save(): \"%s\" cannot be written: %s", pcFile, sKeyError.c_str());
         return false;
     }
-    ByteBuffer buffer;
-    buffer.WriteU32(uSignature);
-    if (!WriteBinary(buffer) ||
-        !ScrambleBuffer(buffer.Data() + 4, buffer.Size() - 4, uSignature, SCRAMBLE_KEY_LENGTH))
-        return false;
-    return SaveBufferToFile(buffer, pcPath);
+    const uint32_t uStart = out.Size();
+    out.WriteU32(uSignature);
+    return WriteBinary(out) &&
+           ScrambleBuffer(out.Data() + uStart + 4, out.Size() - uStart - 4, uSignature, SCRAMBLE_KEY_LENGTH);
 }
 
 bool TreeNode::SaveByExtension(const char* pcPath) const

@@ -53,6 +53,10 @@ public:
     // path without extension .cs), reads it and parses it. False with a log line
     // when no file is found, the content is not a document or it is damaged.
     bool Load(const char* pcPath);
+    // The file-level read of a whole document's bytes: the mark (the signature
+    // of a scrambled binary document, descrambled here in place, or "//NxA" of
+    // a text one), then the body. pcFile names it in the log lines.
+    bool LoadDocument(uint8_t* pBytes, uint32_t uSize, const char* pcFile);
     // Parses a document body already in memory: a binary body (descrambled,
     // after the signature) or a text body (after "//NxA").
     bool LoadFromMemory(const void* pData, uint32_t uSize, bool bBinary);
@@ -60,6 +64,9 @@ public:
     // text form cannot carry a name or string of the tree, or the file cannot
     // be written.
     bool Save(const char* pcPath, bool bBinary) const;
+    // The whole document's bytes, as Save writes them, appended to out (pcFile
+    // names it in the log lines).
+    bool WriteDocument(ByteBuffer& out, bool bBinary, const char* pcFile) const;
     // Text for ".cs" and ".txt" (ASCII case ignored), else binary.
     bool SaveByExtension(const char* pcPath) const;
 

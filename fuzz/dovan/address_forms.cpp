@@ -1,6 +1,7 @@
 // Address forms from outside: the wire form read from a bit stream (first
-// byte's low bit: typed mode), then printed, compared and assigned; and the
-// same bytes as dotted-quad text.
+// byte's low bit: typed mode), then printed, compared and assigned, written in
+// the same mode and read back to the same host and ports; and the same bytes
+// as dotted-quad text, whose address prints and reads back to itself.
 #include "Network/TDsAddress.h"
 #include "Network/TNwNetwork.h"
 #include "Utility/TUtLog.h"
@@ -15,6 +16,12 @@
 namespace
 {
 void Quiet(int, int, const char*, const char*) {}
+
+void Check(bool b)
+{
+    if (!b)
+        __builtin_trap();
+}
 
 // No real lookups: every name is unknown.
 std::vector<uint32_t> NoNames(const char*)
@@ -50,10 +57,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         copy = address;
         (void)address.ToString();
         (void)address.IsAssigned(true);
-        (void)address.Equal(copy, true);
+        Check(address.Equal(copy, true));
+
+        TUtMemoryStream out(2048);
+        out.SetCheckedMode(stream.GetCheckedMode());
+        if (address.SerializeTo(out))
+        {
+            const uint32_t uWritten = uint32_t(out.GetPos());
+            out.SetBitPos(0);
+            TDsAddress back;
+            Check(back.SerializeFrom(out) && uint32_t(out.GetPos()) == uWritten);
+            Check(back.GetHost() == address.GetHost() && back.GetPort() == address.GetPort() &&
+                  back.GetSecondPort() == address.GetSecondPort());
+        }
     }
 
     std::string sText(reinterpret_cast<const char*>(pData), nSize);
-    (void)TDsAddress::StringToIP(TUtString(sText.c_str()));
+    const uint32_t nIP = TDsAddress::StringToIP(TUtString(sText.c_str()));
+    Check(TDsAddress::StringToIP(TDsAddress::IPToString(nIP)) == nIP);
     return 0;
 }

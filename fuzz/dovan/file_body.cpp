@@ -1,7 +1,9 @@
 // Bytes from a file as the file layer meets them: a compressed body (through a
 // descriptor, where sizes are checked against the file's length), binary strings and
 // a header on a stream in memory, text words, and the same strings through the file
-// cipher. Nothing may crash, hang, or allocate more than the bytes present allow.
+// cipher. Nothing may crash, hang, or allocate more than the bytes present allow,
+// and a compressed body reads back exactly what its first block holds (zlib's own
+// reading of it), or nothing with a logged failure.
 #include "Utility/TUtCryptFile.h"
 #include "Utility/TUtFile.h"
 #include "Utility/TUtReport.h"
@@ -9,13 +11,65 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <zlib.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace
 {
-void Quiet(int, int, const char*, const char*) {}
+int g_iReports = 0;
+void Count(int, int, const char*, const char*)
+{
+    ++g_iReports;
+}
+
+void Check(bool b)
+{
+    if (!b)
+        __builtin_trap();
+}
+
+uint32_t U32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// The plain bytes of the first block: u32 packed size, zlib bytes, u32 plain
+// size. False when the block is cut short or does not inflate to its size.
+bool FirstBlock(const uint8_t* pData, size_t size, std::vector<uint8_t>& plain)
+{
+    if (size < 4)
+        return false;
+    const uint32_t uPacked = U32(pData);
+    if (uPacked == 0 || uint64_t(uPacked) + 8 > size)
+        return false;
+    const uint32_t uPlain = U32(pData + 4 + uPacked);
+    if (uPlain > (1u << 24))
+        return false;
+    plain.assign(uPlain + 1, 0);
+    uLongf destLen = uPlain;
+    return uncompress(plain.data(), &destLen, pData + 4, uPacked) == Z_OK && destLen == uPlain &&
+           (plain.resize(uPlain), true);
+}
+
+// Every byte the body gives through Read (a compressed body reads no part of a
+// request that passes its end, so the requests shrink towards the end).
+std::vector<uint8_t> ReadAll(TUtFile& file)
+{
+    std::vector<uint8_t> bytes;
+    uint8_t ac[4096];
+    for (uint32_t uWant = sizeof ac; uWant > 0 && bytes.size() < (1u << 25);)
+    {
+        if (file.Read(ac, uWant) == uWant)
+            bytes.insert(bytes.end(), ac, ac + uWant);
+        else
+            uWant /= 2;
+    }
+    return bytes;
+}
 
 const int kMaxValues = 64;
 
@@ -57,11 +111,22 @@ FILE* DescriptorStream(const uint8_t* pData, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
 {
-    static bool s_bQuiet = (TUtSetReportHook(&Quiet), true);
+    static bool s_bQuiet = (TUtSetReportHook(&Count), true);
     (void)s_bQuiet;
     if (size == 0)
         return 0;
 
+    if (FILE* pFile = DescriptorStream(pData, size))
+    {
+        g_iReports = 0;
+        TUtFile body(pFile, TUtFile::MODE_BINARY | TUtFile::MODE_READ | TUtFile::MODE_COMPRESS, true);
+        const std::vector<uint8_t> read = ReadAll(body);
+        std::vector<uint8_t> plain;
+        if (g_iReports == 0)
+            Check(FirstBlock(pData, size, plain) && read == plain);
+        else
+            Check(read.empty());
+    }
     if (FILE* pFile = DescriptorStream(pData, size))
     {
         TUtFile body(pFile, TUtFile::MODE_BINARY | TUtFile::MODE_READ | TUtFile::MODE_COMPRESS, true);

@@ -2,7 +2,9 @@
 // message's fields, built through a factory that holds the core messages, a
 // typed message with a string and a stream message. The first byte picks new
 // instances or the shared prototypes and where the first key starts. Every
-// message built is written again and copied; nothing may read past the input.
+// message built is written again the same way (key, then its fields with their
+// typed framing) and must give the bits it consumed, but for the zero padding
+// before byte-aligned fields; it is copied, and nothing may read past the input.
 #include "Distributed/TDsCoreMsg.h"
 #include "Distributed/TDsStreamMsg.h"
 #include "Distributed/TUtSerialFactEntry.h"
@@ -57,6 +59,32 @@ TDsSerializableFactory& Factory()
     }();
     return *s_pFactory;
 }
+bool Bit(const uint8_t* p, uint32_t i)
+{
+    return ((p[i / 8] >> (i % 8)) & 1) != 0;
+}
+
+// The bits the message consumed, from uFrom to the input's position, against
+// the bits written from 0 (both start on a byte). A bit may differ only where
+// the writer put zeros up to the next byte: the padding before an aligned field.
+void CheckSameBits(const TUtMemoryStream& in, uint32_t uFrom, const TUtMemoryStream& out)
+{
+    const uint32_t uRead = uint32_t(in.GetPos()) - uFrom;
+    if (out.GetPos() < 0 || uint32_t(out.GetPos()) != uRead)
+        __builtin_trap();
+    const uint8_t* pIn = in.GetBuffer();
+    const uint8_t* pOut = out.GetBuffer();
+    for (uint32_t i = 0; i < uRead; ++i)
+    {
+        if (Bit(pIn, uFrom + i) == Bit(pOut, i))
+            continue;
+        uint32_t j = i;
+        while (j % 8 != 0 && !Bit(pOut, j))
+            ++j;
+        if (i % 8 == 0 || j % 8 != 0)
+            __builtin_trap();
+    }
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -78,6 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     for (int i = 0; i < 64 && in.GetPos() >= 0 && uint32_t(in.GetPos()) < in.GetCapacity(); ++i)
     {
+        const uint32_t uFrom = (uint32_t(in.GetPos()) + 7) & ~7u; // the key starts on a byte
         bool bError = false;
         TDsMsg* pMsg = TDsMsg::UnSerialize(in, factory, bNew, bError);
         if (pMsg == nullptr)
@@ -86,8 +115,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 __builtin_trap();
             break;
         }
+        // Marked received, as the link does: a stream message sent on carries
+        // the payload it arrived with.
+        const bool bWasReceived = pMsg->IsReceived();
+        pMsg->SetReceived(true);
         TUtMemoryStream out(8192);
-        pMsg->SerializeWithKey(out);
+        // A shared prototype keeps the parts a message leaves out (as an address
+        // does by design), so only a new message shows exactly what it read.
+        if (pMsg->SerializeWithKey(out) && bNew && in.GetPos() >= 0)
+            CheckSameBits(in, uFrom, out);
+        pMsg->SetReceived(bWasReceived);
         out.GetErrorState(true);
         delete factory.ConstructCopy(*pMsg);
         if (bNew)

@@ -1,47 +1,76 @@
-// Property documents from untrusted bytes: the first byte chooses the text or
-// the binary reader for the rest; whatever reads is written back in both forms
-// and read again.
+// Property documents as files hold them, from untrusted bytes: the whole input
+// goes through the file-level read (the mark: the signature of a scrambled
+// binary document, descrambled in place, or the "//NxA" text mark; then the
+// body), with the install's keys. A document that reads is written back as a
+// whole file in both forms, and each reads again to the same tree; text written
+// once reads back to text that is the same again.
+#include "basic/NxByteBuffer.h"
 #include "basic/NxLog.h"
 #include "basic/NxTreeNode.h"
 #include "basic/NxTreeValue.h"
+#include "platform/KeyFile.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+void Check(bool b)
+{
+    if (!b)
+        __builtin_trap();
+}
+
+bool Init()
+{
+    Nx::LogOpen(nullptr); // no log file for the fuzzer
+    plat::SetInstallFolder(DV_SOURCE_DIR "/data");
+    return true;
+}
+
+// The binary body of a tree: the form that keeps every name and value.
+std::vector<uint8_t> Body(const Nx::TreeNode& node)
+{
+    Nx::ByteBuffer buffer;
+    Check(node.WriteBinary(buffer));
+    return std::vector<uint8_t>(buffer.Data(), buffer.Data() + buffer.Size());
+}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
 {
-    static bool s_bQuiet = Nx::LogOpen(nullptr); // no log file for the fuzzer
-    (void)s_bQuiet;
-    if (uSize < 1 || uSize > (1u << 20))
+    static bool s_bInit = Init();
+    (void)s_bInit;
+    if (uSize > (1u << 20))
         return 0;
-    bool bBinary = (pData[0] & 1) != 0;
+    std::vector<uint8_t> bytes(pData, pData + uSize); // descrambled in place
     Nx::TreeNode node;
-    if (!node.LoadFromMemory(pData + 1, uint32_t(uSize - 1), bBinary))
+    if (!node.LoadDocument(bytes.data(), uint32_t(bytes.size()), "fuzz"))
         return 0;
+    const std::vector<uint8_t> body = Body(node);
 
-    Nx::ByteBuffer buffer;
-    if (node.WriteBinary(buffer))
+    // The scrambled binary file reads back to the same tree.
+    Nx::ByteBuffer file;
+    if (node.WriteDocument(file, true, "fuzz"))
     {
         Nx::TreeNode again;
-        const uint8_t* p = buffer.Data();
-        uint32_t uLeft = buffer.Size();
-        if (!again.ReadBinary(p, uLeft))
-            __builtin_trap(); // what was written must read back
+        Check(again.LoadDocument(file.Data(), file.Size(), "fuzz again"));
+        Check(Body(again) == body);
     }
-    // Text written once reads back to a tree whose text is the same again.
-    Nx::String text;
-    if (node.WriteText(text, 0))
+    // The text file reads back, and from the second writing on it is stable.
+    Nx::ByteBuffer text;
+    if (node.WriteDocument(text, false, "fuzz"))
     {
-        Nx::TreeNode again;
-        Nx::String second, third;
-        if (!again.ReadText(text) || !again.WriteText(second, 0))
-            __builtin_trap();
-        Nx::TreeNode thrice;
-        if (!thrice.ReadText(second) || !thrice.WriteText(third, 0) || !(second == third))
-            __builtin_trap();
+        Nx::TreeNode again, thrice;
+        Nx::ByteBuffer second, third;
+        Check(again.LoadDocument(text.Data(), text.Size(), "fuzz text"));
+        Check(again.WriteDocument(second, false, "fuzz text"));
+        const std::vector<uint8_t> secondBytes(second.Data(), second.Data() + second.Size());
+        Check(thrice.LoadDocument(second.Data(), second.Size(), "fuzz text") &&
+              thrice.WriteDocument(third, false, "fuzz text"));
+        Check(std::vector<uint8_t>(third.Data(), third.Data() + third.Size()) == secondBytes);
     }
-    // The value parser on its own, over the same text.
-    Nx::TreeValue value;
-    value.Parse(Nx::String(reinterpret_cast<const char*>(pData + 1), uint32_t(uSize - 1)));
     return 0;
 }

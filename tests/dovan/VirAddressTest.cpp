@@ -251,3 +251,31 @@ TEST(VirAddressDeathTest, StubTypeAndChannelTypeBoundsAreProgrammingErrors)
     EXPECT_EXIT(TDsVirAddress().SetStub(300, TUtIntTypeIntID()), testing::ExitedWithCode(1),
                 "exp: \"iStubType <= TDS_MAX_STUB_TYPE\"");
 }
+
+// The wire marks a part present only for a type other than 0; a part marked
+// present with type 0 would read back as absent, so it is refused.
+TEST(VirAddressTest, APartMarkedPresentWithTypeZeroIsRefused)
+{
+    MsgReportRecorder rec;
+    struct Case
+    {
+        std::vector<std::pair<uint32_t, uint32_t>> fields; // value, bits
+        const char* pcPart;
+    } cases[] = {
+        {{{1, 1}, {1, 1}, {0, 8}, {0, 1}, {7, 32}, {0, 1}}, "stub"},
+        {{{0, 1}, {1, 1}, {0, 16}, {5, 16}}, "channel"},
+    };
+    for (const Case& c : cases)
+    {
+        TUtMemoryStream s(32);
+        for (const auto& field : c.fields)
+            ASSERT_TRUE(s._WriteInt(field.first, field.second));
+        s.SetBitPos(0);
+        TDsVirAddress back;
+        EXPECT_FALSE(back.SerializeFrom(s)) << c.pcPart;
+        EXPECT_TRUE(rec.Has("TDsVirAddress::SerializeFrom() error !",
+                            std::string("the ") + c.pcPart + " part is marked present with type 0"))
+            << rec.Dump();
+        EXPECT_EQ(back.ToString(), TDsVirAddress().ToString());
+    }
+}

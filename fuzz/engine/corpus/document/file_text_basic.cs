@@ -1,4 +1,6 @@
-TRoot
+//NxA
+
+Root
 {
 	Name = "x"
 	Pos = 1 2 3 // c

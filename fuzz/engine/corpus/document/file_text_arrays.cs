@@ -1,4 +1,6 @@
-TRoot
+//NxA
+
+Root
 {
 	S = String[]
 	{
