@@ -14,12 +14,18 @@
 bool TUsSaveList(TUtConfiguration& config, const TUtString& sName)
 {
     const TUtString sTemp = sName + ".tmp";
-    if (!config.SaveAs(sTemp.GetBuffer(), TUtConfiguration::KIND_NAMED))
+    const std::string sFrom = TUtResolveDataPath(sTemp).GetBuffer();
+    // The save does not see a short write (a full disk): the copy is read back
+    // before it replaces the file.
+    TUtConfiguration check(config.IsIgnoreCase());
+    if (!config.SaveAs(sTemp.GetBuffer(), TUtConfiguration::KIND_NAMED) ||
+        !check._Parse(sTemp.GetBuffer(), TUtConfiguration::KIND_NAMED, nullptr) ||
+        check.LabelCount() != config.LabelCount())
     {
         TUsLogLine("TUsSaveList: can't write %s\n", sTemp.GetBuffer());
+        plat::RemoveFile(sFrom.c_str());
         return false;
     }
-    const std::string sFrom = TUtResolveDataPath(sTemp).GetBuffer();
     const std::string sTo = TUtResolveDataPath(sName).GetBuffer();
     if (plat::RenamePath(sFrom.c_str(), sTo.c_str()) != 0)
     {

@@ -10,8 +10,9 @@
 
 class TUtConfiguration;
 
-// Writes the entries in the plain form to name + ".tmp", then renames that over
-// the name: the same bytes as a plain save, but never a cut file.
+// Writes the entries in the plain form to name + ".tmp", reads that back, then
+// renames it over the name: the same bytes as a plain save, but never a cut
+// file. false (the file as it was) when any step fails.
 bool TUsSaveList(TUtConfiguration& config, const TUtString& sName);
 
 // 32 upper-case hexadecimal digits.

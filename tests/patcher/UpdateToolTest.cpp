@@ -5,6 +5,8 @@
 
 #include "UpdateTestSupport.h"
 
+#include "platform/FileSystem.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -204,5 +206,19 @@ TEST_F(UpdateTool, IndexSaveKilledMidwayAlwaysLeavesALoadableFile)
         ::close(fds[0]);
         EXPECT_EQ(Entries("./update.log").size(), size_t(kEntries)) << "round " << round;
     }
+}
+TEST_F(UpdateTool, AFailedSaveLeavesTheOldFile)
+{
+    TUtConfiguration index(false);
+    index.SetValue("a.txt", "old");
+    ASSERT_TRUE(TUsSaveList(index, "./update.log"));
+    const std::string sOld = Get(P("update.log"));
+    index.SetValue("a.txt", "new");
+    plat::InjectFsFailure(plat::FsOp::Rename, EACCES, 1, "update.log");
+    EXPECT_FALSE(TUsSaveList(index, "./update.log"));
+    plat::ClearFsFailures();
+    EXPECT_EQ(Get(P("update.log")), sOld);
+    EXPECT_FALSE(Exists(P("update.log.tmp")));
+    EXPECT_TRUE(m_log.HasText("TUsSaveList: can't rename"));
 }
 } // namespace
