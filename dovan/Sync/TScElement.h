@@ -108,6 +108,19 @@ public:
     bool SerializeAllTo(TUtMemoryStream& stream, bool bWithDefinition, bool bWithValue);
     bool SerializeAllFrom(TUtMemoryStream& stream);
 
+    // A value field of up to 32 bits in the stream's current mode; plain
+    // mode, the common case on the wire, reads the bits alone.
+    static bool ReadField(TUtMemoryStream& stream, int& iField, uint32_t uBits)
+    {
+        if (stream.GetCheckedMode())
+            return stream.ReadInt(iField, int(uBits));
+        uint32_t uField = 0;
+        if (!stream._ReadInt(uField, uBits))
+            return false;
+        iField = int(uField);
+        return true;
+    }
+
 protected:
     // The definition's common fields, read before any of them is taken.
     struct DefinitionHead
@@ -141,18 +154,6 @@ protected:
 
     // Value reports: shown for local mistakes, only logged for peer data.
     static int ReportMode(bool bReceived);
-    // A value field of up to 32 bits in the stream's current mode; plain
-    // mode, the common case on the wire, reads the bits alone.
-    static bool ReadField(TUtMemoryStream& stream, int& iField, uint32_t uBits)
-    {
-        if (stream.GetCheckedMode())
-            return stream.ReadInt(iField, int(uBits));
-        uint32_t uField = 0;
-        if (!stream._ReadInt(uField, uBits))
-            return false;
-        iField = int(uField);
-        return true;
-    }
 
 private:
     TScElementOwner* m_pOwner = nullptr;

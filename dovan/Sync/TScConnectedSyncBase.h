@@ -1,0 +1,148 @@
+// The per-peer views of shared objects and maps that a sync stub keeps: what
+// the peer has been sent (per element the change count last sent; per map the
+// container ids still to insert or erase), the levels agreed with the peer and
+// the flags of the two streaming messages.
+#pragma once
+
+#include "Sync/TScBase.h"
+#include "Utility/TUtList.h"
+
+#include <cstdint>
+#include <set>
+
+class TScSyncBase;
+class TScSyncObj;
+class TUtMemoryStream;
+
+class TScConnectedSyncBase
+{
+public:
+    // A null base is a programming error (reported, asserted).
+    explicit TScConnectedSyncBase(TScSyncBase* pSyncBase);
+    virtual ~TScConnectedSyncBase() = default;
+    TScConnectedSyncBase(const TScConnectedSyncBase&) = delete;
+    TScConnectedSyncBase& operator=(const TScConnectedSyncBase&) = delete;
+
+    // The base part: the base's type-id and no count sent yet.
+    virtual void Reset(TScSyncBase* pSyncBase, bool bResetBase);
+
+    int32_t GetSyncTypeID() const { return m_iSyncTypeID; }
+    uint16_t GetLastSentChangeCount() const { return m_uLastSentChangeCount; }
+    void SetLastSentChangeCount(uint16_t uCount) { m_uLastSentChangeCount = uCount; }
+
+    bool WriteSyncTypeID(TUtMemoryStream& stream) const;
+    // A peer's 32 bits; a short read is logged and answers false.
+    static bool ReadSyncTypeID(TUtMemoryStream& stream, int32_t& iSyncTypeID);
+    void Dump() const;
+
+private:
+    int32_t m_iSyncTypeID = 0;
+    uint16_t m_uLastSentChangeCount = TSC_NO_CHANGE;
+};
+
+// The change count last sent of one element.
+class _TScConnectedSyncElement : public TUtListData
+{
+public:
+    void MarkSent(uint16_t uCount) { m_uLastSent = uCount; }
+    // One less than it was (65529 from 0), so that the element differs again.
+    void UndoSent()
+    {
+        m_uLastSent = m_uLastSent == 0 ? uint16_t(TSC_MAX_CHANGE_COUNT - 1) : uint16_t(m_uLastSent - 1);
+    }
+    uint16_t GetLastSent() const { return m_uLastSent; }
+
+private:
+    uint16_t m_uLastSent = TSC_NO_CHANGE;
+};
+
+class TScConnectedSyncObj : public TScConnectedSyncBase
+{
+public:
+    // Stream kinds: 0 first full update, 1 update-changed.
+    enum
+    {
+        STREAM_FIRST_UPDATE = 0,
+        STREAM_UPDATE_CHANGED = 1,
+    };
+
+    explicit TScConnectedSyncObj(TScSyncObj* pSyncObj);
+
+    // Levels 100 and 0, flags cleared, one view element per element of the object.
+    void Reset(TScSyncBase* pSyncBase, bool bResetBase) override;
+
+    void SetSyncLevels(int iSyncLevelDL, int iSyncLevelUL); // 0..100 each (asserted)
+    int32_t GetDownloadLevel() const { return m_iSyncLevelDL; }
+    int32_t GetUploadLevel() const { return m_iSyncLevelUL; }
+    // Last sent := the current flag, then the flag := bActive.
+    void SetActive(bool bActive)
+    {
+        m_bLastSentActive = m_bActive;
+        m_bActive = bActive;
+    }
+    bool IsActive() const { return m_bActive; }
+    bool GetLastSentActive() const { return m_bLastSentActive; }
+    void SetUpdateChangedEnabled(bool bOn) { m_bUpdateChangedEnabled = bOn; }
+    bool IsUpdateChangedEnabled() const { return m_bUpdateChangedEnabled; }
+
+    // Stream kinds are asserted in [0, 2).
+    void RequestStream(int iMsgID);
+    void DoneStream(int iMsgID, bool bWritten);
+    bool IsStreamPending(int iMsgID) const;
+    bool IsStreamWritten(int iMsgID) const;
+    void ClearStreamWritten(int iMsgID);
+    void UndoAllSent();
+
+    // The view element of element index i (null past the end).
+    _TScConnectedSyncElement* GetElement(int i)
+    {
+        return static_cast<_TScConnectedSyncElement*>(m_Elements.GetAt(i));
+    }
+    _TScConnectedSyncElement* FirstElement()
+    {
+        return static_cast<_TScConnectedSyncElement*>(m_Elements.GetFirst());
+    }
+    int GetElementCount() const { return m_Elements.GetCount(); }
+
+private:
+    static void CheckStreamKind(int iMsgID);
+
+    TUtLList m_Elements{false, true};
+    int32_t m_iSyncLevelDL = TScBase::SYNC_ELEMENT_LEVEL_MAX;
+    int32_t m_iSyncLevelUL = 0;
+    bool m_bUpdateChangedEnabled = false;
+    bool m_bActive = true;
+    bool m_bLastSentActive = true;
+    bool m_abStreamPending[TScBase::TOTAL_STREAMING_MESSAGE] = {};
+    bool m_abStreamWritten[TScBase::TOTAL_STREAMING_MESSAGE] = {};
+};
+
+class TScConnectedSyncMap : public TScConnectedSyncBase
+{
+public:
+    explicit TScConnectedSyncMap(TScSyncBase* pSyncMap);
+
+    // Clears connected sent; the id sets stay.
+    void Reset(TScSyncBase* pSyncBase, bool bResetBase) override;
+
+    // An id is either to insert or to erase, whichever came last.
+    void AddInserted(int32_t iContainerID)
+    {
+        m_Erased.erase(iContainerID);
+        m_Inserted.insert(iContainerID);
+    }
+    void AddErased(int32_t iContainerID)
+    {
+        m_Inserted.erase(iContainerID);
+        m_Erased.insert(iContainerID);
+    }
+    std::set<int32_t>& Inserted() { return m_Inserted; }
+    std::set<int32_t>& Erased() { return m_Erased; }
+    void SetConnectedSent(bool bSent) { m_bConnectedSent = bSent; }
+    bool IsConnectedSent() const { return m_bConnectedSent; }
+
+private:
+    std::set<int32_t> m_Inserted;
+    std::set<int32_t> m_Erased;
+    bool m_bConnectedSent = false;
+};
