@@ -436,6 +436,47 @@ int CopyFile(const char* src, const char* dst)
     return Result(::close(fd));
 }
 
+int RemoveFileOrAside(const char* path, const char* suffix, bool bMoveAside)
+{
+    AddOwnerReadWrite(path);
+    int err = RemoveFile(path);
+    if (err == 0 || !bMoveAside || err == ENOENT)
+        return err;
+    const std::string sAside = std::string(path) + suffix;
+    AddOwnerReadWrite(sAside.c_str());
+    RemoveFile(sAside.c_str());
+    return RenamePath(path, sAside.c_str());
+}
+
+int RemoveDirOrAside(const char* path, const char* suffix, bool bMoveAside)
+{
+    int err = RemoveDir(path);
+    if (err == 0 || !bMoveAside || err == ENOENT)
+        return err;
+    return RenamePath(path, (std::string(path) + suffix).c_str());
+}
+
+int CopyFileOrAside(const char* src, const char* dst, const char* suffix, bool bMoveAside)
+{
+    AddOwnerReadWrite(dst);
+    int err = CopyFile(src, dst);
+    if (err == 0 || !bMoveAside || !CanReadFile(src))
+        return err;
+    const std::string sSpare = std::string(dst) + suffix;
+    AddOwnerReadWrite(sSpare.c_str());
+    RemoveFile(sSpare.c_str());
+    if (RenamePath(dst, sSpare.c_str()) != 0)
+        return err;
+    err = CopyFile(src, dst);
+    if (err != 0)
+    {
+        // The old file back in place rather than a broken one.
+        RemoveFile(dst);
+        RenamePath(sSpare.c_str(), dst);
+    }
+    return err;
+}
+
 std::string ErrorText(int error)
 {
     char buf[256];

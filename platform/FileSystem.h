@@ -110,6 +110,19 @@ int AddOwnerReadWrite(const char* path);
 // modification time. Copying a file onto itself fails with EINVAL.
 int CopyFile(const char* src, const char* dst);
 
+// Removal and copy that move a stubborn path aside (a running program, a file held
+// open elsewhere): with bMoveAside, when the plain operation fails for another
+// reason than a missing path, the path is renamed to path + suffix instead.
+// RemoveFileOrAside makes the file (and an old one under the aside name, which it
+// removes first) writable by its owner before removing it.
+int RemoveFileOrAside(const char* path, const char* suffix, bool bMoveAside);
+// The same for an empty folder.
+int RemoveDirOrAside(const char* path, const char* suffix, bool bMoveAside);
+// CopyFile onto dst made writable. When that fails and src can be read (otherwise
+// dst would be lost for nothing), with bMoveAside dst is renamed to dst + suffix and
+// the copy tried once more; a second failure puts the old dst back.
+int CopyFileOrAside(const char* src, const char* dst, const char* suffix, bool bMoveAside);
+
 // The system's text for an errno value.
 std::string ErrorText(int error);
 

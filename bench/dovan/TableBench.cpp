@@ -3,6 +3,7 @@
 // the same .btb bytes raw. The .btb load should stay within 3x of the raw read:
 // it adds only the walk over the body and one string per cell.
 // BM_BtbVsRaw times both in every iteration (processor time) and reports the ratio.
+#include "Utility/TUtFormat.h"
 #include "Utility/TUtTable.h"
 
 #include <benchmark/benchmark.h>
@@ -84,11 +85,9 @@ void RawRead(std::vector<uint8_t>& plain)
     for (size_t n; (n = std::fread(ac, 1, sizeof ac, pFile)) > 0;)
         file.insert(file.end(), ac, ac + n);
     std::fclose(pFile);
-    const uint32_t uPacked =
-        uint32_t(file[0]) | uint32_t(file[1]) << 8 | uint32_t(file[2]) << 16 | uint32_t(file[3]) << 24;
+    const uint32_t uPacked = TUtGetU32(file.data());
     const uint8_t* pEnd = file.data() + 4 + uPacked;
-    const uint32_t uPlain =
-        uint32_t(pEnd[0]) | uint32_t(pEnd[1]) << 8 | uint32_t(pEnd[2]) << 16 | uint32_t(pEnd[3]) << 24;
+    const uint32_t uPlain = TUtGetU32(pEnd);
     plain.resize(uPlain);
     uLongf n = uPlain;
     uncompress(plain.data(), &n, file.data() + 4, uPacked);

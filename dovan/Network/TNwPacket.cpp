@@ -4,6 +4,7 @@
 #include "Network/TNwEncryptor.h"
 #include "Utility/TUtAssert.h"
 #include "Utility/TUtCRC32.h"
+#include "Utility/TUtFormat.h"
 #include "Utility/TUtReport.h"
 
 #include <algorithm>
@@ -114,8 +115,7 @@ uint16_t TNwPacket::_Get16(int iOffset) const
 
 uint32_t TNwPacket::_Get32(int iOffset) const
 {
-    const uint8_t* p = m_pcHeader + iOffset;
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+    return TUtGetU32(m_pcHeader + iOffset);
 }
 
 void TNwPacket::_Set16(int iOffset, uint16_t n)

@@ -1,5 +1,7 @@
 #include "Utility/TUtCRC32.h"
 
+#include "Utility/TUtFormat.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -33,11 +35,6 @@ struct Crc32Tables
 
 constexpr Crc32Tables s_tables;
 
-inline uint32_t Load32LE(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
 void UpdateByTables(const uint8_t* p, size_t nLength, uint32_t* pnCrc)
 {
     const auto& t = s_tables.a;
@@ -45,10 +42,10 @@ void UpdateByTables(const uint8_t* p, size_t nLength, uint32_t* pnCrc)
 
     for (; nLength >= 16; nLength -= 16, p += 16)
     {
-        uint32_t w0 = Load32LE(p) ^ crc;
-        uint32_t w1 = Load32LE(p + 4);
-        uint32_t w2 = Load32LE(p + 8);
-        uint32_t w3 = Load32LE(p + 12);
+        uint32_t w0 = TUtGetU32(p) ^ crc;
+        uint32_t w1 = TUtGetU32(p + 4);
+        uint32_t w2 = TUtGetU32(p + 8);
+        uint32_t w3 = TUtGetU32(p + 12);
         crc = t[15][w0 & 0xff] ^ t[14][(w0 >> 8) & 0xff] ^ t[13][(w0 >> 16) & 0xff] ^ t[12][w0 >> 24] ^
               t[11][w1 & 0xff] ^ t[10][(w1 >> 8) & 0xff] ^ t[9][(w1 >> 16) & 0xff] ^ t[8][w1 >> 24] ^
               t[7][w2 & 0xff] ^ t[6][(w2 >> 8) & 0xff] ^ t[5][(w2 >> 16) & 0xff] ^ t[4][w2 >> 24] ^

@@ -1,6 +1,7 @@
 #include "Utility/TUtConfig.h"
 
 #include "Utility/TUtCryptFile.h"
+#include "Utility/TUtFormat.h"
 #include "Utility/TUtLog.h"
 #include "Utility/TUtPath.h"
 #include "Utility/TUtReport.h"
@@ -46,8 +47,7 @@ public:
             return PIECE_END;
         if (uGot != 4)
             return PIECE_BAD;
-        const uint32_t uLength =
-            uint32_t(ac[0]) | uint32_t(ac[1]) << 8 | uint32_t(ac[2]) << 16 | uint32_t(ac[3]) << 24;
+        const uint32_t uLength = TUtGetU32(ac);
         if (m_uSize == 0xFFFFFFFFu || uLength > m_uSize - m_uRead)
             return PIECE_BAD;
         std::string sBytes(uLength, '\0');

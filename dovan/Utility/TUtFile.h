@@ -34,9 +34,12 @@
 // Windows text file (words end at it).
 //
 // Sizes read from a file (block sizes, string lengths) are checked against the
-// bytes present before anything is allocated for them.
+// bytes present before anything is allocated for them. The body and the typed
+// values are the shared file-format core's (Utility/TUtFormat.h); << and >> are
+// its operators.
 #pragma once
 
+#include "Utility/TUtFormat.h"
 #include "Utility/TUtString.h"
 
 #include <cstdint>
@@ -58,7 +61,7 @@ private:
     TUtCriticalSection* m_pSection;
 };
 
-class TUtFile
+class TUtFile : public TUtValueStream
 {
 public:
     // A group of bits counts as present when all of its bits are set.
@@ -79,6 +82,7 @@ public:
         // Largest compressed body held in memory, written or read.
         MAX_BODY_SIZE = 1u << 30,
     };
+    static constexpr const char* STRING_REPORT_TITLE = "TUtFile::operator>>() error !";
 
     // Opens the named file (a data name: either separator, any case). A write open
     // that fails creates the missing folders and tries once more; when it still
@@ -97,14 +101,14 @@ public:
 
     // Bytes in and out. In compressed mode they come from and go to the body in
     // memory: a read past its end delivers nothing and returns 0.
-    virtual uint32_t Read(void* pBuffer, uint32_t uSize);
-    virtual uint32_t Write(const void* pBuffer, uint32_t uSize);
+    uint32_t Read(void* pBuffer, uint32_t uSize) override;
+    uint32_t Write(const void* pBuffer, uint32_t uSize) override;
 
     bool IsOpen() const { return m_pFile != nullptr; }
-    bool IsBinary() const { return (m_ulMode & MODE_BINARY) == MODE_BINARY; }
+    bool IsBinary() const override { return (m_ulMode & MODE_BINARY) == MODE_BINARY; }
     // No stream, the stream at its end, or a compressed body read to its end.
     bool IsEOF() const;
-    const TUtString& GetName() const { return m_sName; }
+    const TUtString& GetName() const override { return m_sName; }
     uint32_t GetMode() const { return m_ulMode; }
 
     // Stores pending compressed bytes as a block, then fflush.
@@ -130,36 +134,11 @@ public:
     bool ReadHeader(const TUtString& sTag, const TUtString& sName, uint32_t uVersion, uint32_t* pVersionRead);
     bool WriteHeader(const TUtString& sTag, const TUtString& sName, uint32_t uVersion);
 
-    TUtFile& operator<<(char c);
-    TUtFile& operator<<(unsigned char c);
-    TUtFile& operator<<(bool b);
-    TUtFile& operator<<(int i);
-    TUtFile& operator<<(unsigned int u);
-    TUtFile& operator<<(long l);
-    TUtFile& operator<<(unsigned long ul);
-    TUtFile& operator<<(float f);
-    TUtFile& operator<<(const char* pcText);
-    TUtFile& operator<<(const TUtString& s);
-    TUtFile& operator<<(const std::string& s);
-
-    TUtFile& operator>>(char& c);
-    TUtFile& operator>>(unsigned char& c);
-    TUtFile& operator>>(bool& b);
-    TUtFile& operator>>(int& i);
-    TUtFile& operator>>(unsigned int& u);
-    TUtFile& operator>>(long& l);
-    TUtFile& operator>>(unsigned long& ul);
-    TUtFile& operator>>(float& f);
-    // Binary: a string whose length exceeds the bytes left is reported and read as
-    // empty (the position stays after the length).
-    TUtFile& operator>>(TUtString& s);
-    TUtFile& operator>>(std::string& s);
-
 protected:
     bool _InitCompressData();
     bool _CompressData(bool bFinal);
     // Bytes between the read position and the end; -1 when the stream cannot tell.
-    int64_t _BytesLeft();
+    int64_t _BytesLeft() override;
     // The same for the stream itself.
     int64_t _StreamBytesLeft();
     // Closing, under the lock: store pending bytes, then close or flush.
@@ -187,21 +166,15 @@ private:
     bool _IsWriting() const { return (m_ulMode & MODE_WRITE) == MODE_WRITE; }
     bool _IsCompressed() const { return (m_ulMode & MODE_COMPRESS) == MODE_COMPRESS; }
     void _FreeBuffer();
-    // _CompressData's work: 0 stored (or nothing to store), 1 compression failed
-    // (memory), 2 the stream refused the block.
-    int _StoreBlock(bool bFinal);
+    TUtBody _Body() { return TUtBody{m_pBuffer, m_ulPosition, m_ulBufSize}; }
+    // _CompressData's work.
+    TUtStoreResult _StoreBlock(bool bFinal);
     void _Open(const TUtString& sName);
     void _AfterOpen();
-    // Binary values through Read and Write.
-    bool _ReadBytes(void* p, uint32_t n) { return Read(p, n) == n; }
-    bool _ReadU32(uint32_t& u);
-    void _WriteU32(uint32_t u);
-    void _WriteBinaryString(const char* p, uint32_t n);
-    // A binary string: length then bytes; false (s empty) on a short or oversized one.
-    bool _ReadBinaryString(std::string& s);
-    // Text: one word; false at the end of the file.
-    bool _ReadWord(std::string& s);
-    void _WriteText(const char* p, size_t n);
+    // The value stream's text mode.
+    void _WriteText(const char* p, size_t n) override;
+    bool _ReadWord(std::string& s) override;
+    int _ReadChar() override;
 
     bool m_bCompressAllowed;
 };

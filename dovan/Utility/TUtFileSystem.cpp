@@ -85,21 +85,9 @@ bool Holds(const std::vector<TUtString>& list, const TUtString& sName, bool bCas
 
 bool TUtDeleteFile(const TUtString& sPath, bool bQuiet, bool bRenameOnFail)
 {
-    const std::string sFile = Resolve(sPath);
-    plat::AddOwnerReadWrite(sFile.c_str());
-    int err = plat::RemoveFile(sFile.c_str());
+    const int err = plat::RemoveFileOrAside(Resolve(sPath).c_str(), TUT_DELETE_SUFFIX, bRenameOnFail);
     if (err == 0)
         return true;
-    // A missing file cannot be moved aside either.
-    if (bRenameOnFail && err != ENOENT)
-    {
-        const std::string sAside = sFile + TUT_DELETE_SUFFIX;
-        plat::AddOwnerReadWrite(sAside.c_str());
-        plat::RemoveFile(sAside.c_str());
-        err = plat::RenamePath(sFile.c_str(), sAside.c_str());
-        if (err == 0)
-            return true;
-    }
     if (!bQuiet)
         WriteError("TUtDeleteFile:: Error, error code: ", err);
     return false;
@@ -107,27 +95,9 @@ bool TUtDeleteFile(const TUtString& sPath, bool bQuiet, bool bRenameOnFail)
 
 bool TUtCopyFile(const TUtString& sSource, const TUtString& sDestination, bool bRenameOnFail)
 {
-    const std::string sFrom = Resolve(sSource);
-    const std::string sTo = Resolve(sDestination);
-    plat::AddOwnerReadWrite(sTo.c_str());
-    if (plat::CopyFile(sFrom.c_str(), sTo.c_str()) == 0)
+    if (plat::CopyFileOrAside(Resolve(sSource).c_str(), Resolve(sDestination).c_str(), TUT_RENAME_SUFFIX,
+                              bRenameOnFail) == 0)
         return true;
-    // Move the destination aside only when the copy can then succeed: a source that
-    // cannot be read would otherwise cost the destination.
-    if (bRenameOnFail && plat::CanReadFile(sFrom.c_str()))
-    {
-        const std::string sSpare = sTo + TUT_RENAME_SUFFIX;
-        plat::AddOwnerReadWrite(sSpare.c_str());
-        plat::RemoveFile(sSpare.c_str());
-        if (plat::RenamePath(sTo.c_str(), sSpare.c_str()) == 0)
-        {
-            if (plat::CopyFile(sFrom.c_str(), sTo.c_str()) == 0)
-                return true;
-            // Put the old file back rather than leave a broken one.
-            plat::RemoveFile(sTo.c_str());
-            plat::RenamePath(sSpare.c_str(), sTo.c_str());
-        }
-    }
     g_Out << "TUtCopyFile::Unable to copy file " << sSource.GetBuffer() << " to " << sDestination.GetBuffer()
           << "\n";
     return false;
@@ -309,16 +279,9 @@ uint32_t TUtFileEx::FileSize(const TUtString& sPath)
 
 bool TUtFileEx::_DeleteDir(const TUtString& sPath, bool bQuiet, bool bRenameOnFail)
 {
-    const std::string sDir = Resolve(sPath);
-    int err = plat::RemoveDir(sDir.c_str());
+    const int err = plat::RemoveDirOrAside(Resolve(sPath).c_str(), TUT_DELETE_SUFFIX, bRenameOnFail);
     if (err == 0)
         return true;
-    if (bRenameOnFail && err != ENOENT)
-    {
-        err = plat::RenamePath(sDir.c_str(), (sDir + TUT_DELETE_SUFFIX).c_str());
-        if (err == 0)
-            return true;
-    }
     if (!bQuiet)
         WriteError("TUtFileEx::_DeleteDir:: Error, error code: ", err);
     return false;

@@ -1,5 +1,6 @@
 #include "Utility/TUtList.h"
 
+#include "Utility/TUtFormat.h"
 #include "Utility/TUtReport.h"
 
 #include <climits>
@@ -27,19 +28,6 @@ const int kIndexStep = 8;
 int IndexCapacityFor(int iCount)
 {
     return (iCount / kIndexStep) * kIndexStep + kIndexStep;
-}
-
-void PutU32(uint8_t* p, uint32_t u)
-{
-    p[0] = uint8_t(u);
-    p[1] = uint8_t(u >> 8);
-    p[2] = uint8_t(u >> 16);
-    p[3] = uint8_t(u >> 24);
-}
-
-uint32_t GetU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
 template <typename T> int Compare(const void* pA, const void* pB)
@@ -462,7 +450,7 @@ void TUtLList::AppendCopies(TUtLList& source, TUtListData* (*pfnClone)(const TUt
 void TUtLList::WriteToFile(FILE* pFile)
 {
     uint8_t acCount[4];
-    PutU32(acCount, uint32_t(m_iCount));
+    TUtPutU32(acCount, uint32_t(m_iCount));
     std::fwrite(acCount, 1, 4, pFile);
     for (TUtListData* p = m_pHead; p; p = p->m_pNext)
         p->WriteHead(pFile);
@@ -475,7 +463,7 @@ bool TUtLList::ReadFromFile(TUtListFileFactory pfnFactory, FILE* pFile)
     uint8_t acCount[4];
     if (std::fread(acCount, 1, 4, pFile) != 4)
         return false;
-    const uint32_t uCount = GetU32(acCount);
+    const uint32_t uCount = TUtGetU32(acCount);
     TUtListData* pLastBefore = m_pEndList;
     bool bComplete = true;
     for (uint32_t i = 0; i < uCount; ++i)
@@ -498,7 +486,7 @@ bool TUtLList::ReadFromFile(TUtListFileFactory pfnFactory, FILE* pFile)
 int TUtLList::WriteToBuffer(uint8_t* pBuffer)
 {
     if (pBuffer)
-        PutU32(pBuffer, uint32_t(m_iCount));
+        TUtPutU32(pBuffer, uint32_t(m_iCount));
     int iTotal = 4;
     for (TUtListData* p = m_pHead; p; p = p->m_pNext)
         iTotal += p->WriteHead(pBuffer ? pBuffer + iTotal : nullptr);
@@ -509,7 +497,7 @@ int TUtLList::WriteToBuffer(uint8_t* pBuffer)
 
 int TUtLList::ReadFromBuffer(TUtListBufferFactory pfnFactory, const uint8_t* pBuffer)
 {
-    const uint32_t uCount = GetU32(pBuffer);
+    const uint32_t uCount = TUtGetU32(pBuffer);
     int iOffset = 4;
     TUtListData* pLastBefore = m_pEndList;
     for (uint32_t i = 0; i < uCount; ++i)

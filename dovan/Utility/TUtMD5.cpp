@@ -1,5 +1,7 @@
 #include "Utility/TUtMD5.h"
 
+#include "Utility/TUtFormat.h"
+
 #include <cstring>
 
 namespace
@@ -7,19 +9,6 @@ namespace
 inline uint32_t Rotl(uint32_t x, int s)
 {
     return (x << s) | (x >> (32 - s));
-}
-
-inline uint32_t LoadLE(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-inline void StoreLE(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
 }
 
 // Block transform with the switch applied: the words of the block are swapped
@@ -108,12 +97,12 @@ void TUtMd5Final(uint8_t acDigest[16], TUtMd5Context* pContext)
     {
         std::memset(p, 0, nFree - 8);
     }
-    StoreLE(pContext->acBlock + 56, pContext->aCount[0]);
-    StoreLE(pContext->acBlock + 60, pContext->aCount[1]);
+    TUtPutU32(pContext->acBlock + 56, pContext->aCount[0]);
+    TUtPutU32(pContext->acBlock + 60, pContext->aCount[1]);
     TransformBlock(pContext, pContext->acBlock);
 
     for (int i = 0; i < 4; ++i)
-        StoreLE(acDigest + 4 * i, pContext->aState[i]);
+        TUtPutU32(acDigest + 4 * i, pContext->aState[i]);
     if (pContext->iByteReverse)
         TUtMd5ByteReverse(acDigest, 4);
     std::memset(static_cast<void*>(pContext), 0, sizeof(*pContext));
@@ -151,7 +140,7 @@ void TUtMd5Transform(uint32_t aState[4], const uint8_t acBlock[64])
 {
     uint32_t X[16];
     for (int i = 0; i < 16; ++i)
-        X[i] = LoadLE(acBlock + 4 * i);
+        X[i] = TUtGetU32(acBlock + 4 * i);
 
     uint32_t a = aState[0], b = aState[1], c = aState[2], d = aState[3];
 

@@ -20,6 +20,8 @@
 // rest is read back by our own viewer alone.
 #pragma once
 
+#include "Utility/TUtFormat.h"
+
 #include <cstdint>
 
 namespace plat
@@ -59,8 +61,7 @@ namespace TUtCrashBytes
 {
 inline uint32_t Get32(const uint8_t* p)
 {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+    return TUtGetU32(p);
 }
 inline uint64_t Get64(const uint8_t* p)
 {
@@ -68,8 +69,7 @@ inline uint64_t Get64(const uint8_t* p)
 }
 inline void Put32(uint8_t* p, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i, v >>= 8)
-        p[i] = static_cast<uint8_t>(v);
+    TUtPutU32(p, v);
 }
 inline void Put64(uint8_t* p, uint64_t v)
 {

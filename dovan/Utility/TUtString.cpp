@@ -1,6 +1,7 @@
 #include "Utility/TUtString.h"
 
 #include "Utility/TUtAssert.h"
+#include "Utility/TUtFormat.h"
 #include "Utility/TUtNumber.h"
 #include "Utility/TUtOut.h"
 #include "Utility/TUtReport.h"
@@ -781,9 +782,8 @@ int TUtString::WriteToFile(FILE* pFile, bool bWithLength) const
     if (bWithLength)
     {
         uint32_t uLength = static_cast<uint32_t>(m_iLength);
-        unsigned char acLength[4] = {
-            static_cast<unsigned char>(uLength), static_cast<unsigned char>(uLength >> 8),
-            static_cast<unsigned char>(uLength >> 16), static_cast<unsigned char>(uLength >> 24)};
+        unsigned char acLength[4];
+        TUtPutU32(acLength, uLength);
         if (std::fwrite(acLength, sizeof(acLength), 1, pFile) != 1)
             return 0;
     }
@@ -800,9 +800,7 @@ int TUtString::ReadFromFile(FILE* pFile, bool bAppend)
     unsigned char acLength[4];
     if (std::fread(acLength, sizeof(acLength), 1, pFile) != 1)
         return 0;
-    int32_t iLength = static_cast<int32_t>(
-        static_cast<uint32_t>(acLength[0]) | static_cast<uint32_t>(acLength[1]) << 8 |
-        static_cast<uint32_t>(acLength[2]) << 16 | static_cast<uint32_t>(acLength[3]) << 24);
+    int32_t iLength = static_cast<int32_t>(TUtGetU32(acLength));
     if (iLength < 1)
         return 0;
     // The length comes from the file: read in pieces, so that memory follows

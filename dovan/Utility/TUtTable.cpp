@@ -1,6 +1,7 @@
 #include "Utility/TUtTable.h"
 
 #include "Utility/TUtFile.h"
+#include "Utility/TUtFormat.h"
 #include "Utility/TUtPath.h"
 #include "Utility/TUtReport.h"
 #include "Utility/TUtTokenizer.h"
@@ -53,8 +54,7 @@ public:
     {
         if (m_uLeft < 4)
             return false;
-        u = uint32_t(m_pBytes[0]) | uint32_t(m_pBytes[1]) << 8 | uint32_t(m_pBytes[2]) << 16 |
-            uint32_t(m_pBytes[3]) << 24;
+        u = TUtGetU32(m_pBytes);
         Skip(4);
         return true;
     }
@@ -69,12 +69,6 @@ private:
     const uint8_t* m_pBytes;
     uint32_t m_uLeft;
 };
-
-void PutU32(std::vector<uint8_t>& out, uint32_t u)
-{
-    const uint8_t ac[4] = {uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)};
-    out.insert(out.end(), ac, ac + 4);
-}
 
 // Whether the text's last byte is the first of a double-byte character.
 bool EndsInLeadByte(const TUtString& sText)
@@ -740,17 +734,17 @@ bool TUtTable::ReadBinary(FILE* pFile)
 void TUtTable::WriteBinary(FILE* pFile)
 {
     std::vector<uint8_t> out;
-    PutU32(out, uint32_t(m_Tables.GetCount()));
+    TUtAppendU32(out, uint32_t(m_Tables.GetCount()));
     for (TUtTableListData* pTable = GetFirstTable(); pTable; pTable = GetNextTable())
     {
-        PutU32(out, uint32_t(pTable->GetTableID()));
-        PutU32(out, uint32_t(pTable->GetDimCount()));
+        TUtAppendU32(out, uint32_t(pTable->GetTableID()));
+        TUtAppendU32(out, uint32_t(pTable->GetDimCount()));
         for (int d = 0; d < pTable->GetDimCount(); ++d)
-            PutU32(out, uint32_t(pTable->GetDimSize(d)));
+            TUtAppendU32(out, uint32_t(pTable->GetDimSize(d)));
         for (int i = 0; i < pTable->GetCellCount(); ++i)
         {
             const TUtString* pCell = pTable->GetCell(i);
-            PutU32(out, uint32_t(pCell->GetLength()));
+            TUtAppendU32(out, uint32_t(pCell->GetLength()));
             out.insert(out.end(), pCell->GetBuffer(), pCell->GetBuffer() + pCell->GetLength());
         }
     }

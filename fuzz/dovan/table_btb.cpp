@@ -2,6 +2,7 @@
 // so that the fuzzer reaches the table fields, as a plain body packed here.
 // Nothing may crash or allocate by a declared count or length alone. A body
 // that reads must write and read back to the same tables.
+#include "Utility/TUtFormat.h"
 #include "Utility/TUtReport.h"
 #include "table_same.h"
 
@@ -15,12 +16,6 @@
 namespace
 {
 void Quiet(int, int, const char*, const char*) {}
-
-void PutU32(std::vector<uint8_t>& v, uint32_t u)
-{
-    for (int k = 0; k < 4; ++k)
-        v.push_back(uint8_t(u >> (8 * k)));
-}
 
 bool ReadFrom(TUtTable& table, const uint8_t* pData, size_t size)
 {
@@ -47,14 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
     // The bytes as the plain body of a well-formed file.
     uLongf packedSize = compressBound(size);
     std::vector<uint8_t> file;
-    PutU32(file, 0);
+    TUtAppendU32(file, 0);
     file.resize(4 + packedSize);
     if (compress2(file.data() + 4, &packedSize, pData, size, 1) != Z_OK)
         return 0;
     file.resize(4 + packedSize);
     for (int k = 0; k < 4; ++k)
         file[size_t(k)] = uint8_t(packedSize >> (8 * k));
-    PutU32(file, uint32_t(size));
+    TUtAppendU32(file, uint32_t(size));
 
     TUtTable table;
     if (!ReadFrom(table, file.data(), file.size()))

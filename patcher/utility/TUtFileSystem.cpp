@@ -60,20 +60,9 @@ std::string Join(const std::string& sFolder, const std::string& sName)
 
 bool TUtDeleteFile(const TUtString& sName, bool bQuiet, bool bRenameIfFail)
 {
-    const std::string sFile = Resolve(sName);
-    plat::AddOwnerReadWrite(sFile.c_str());
-    int err = plat::RemoveFile(sFile.c_str());
+    const int err = plat::RemoveFileOrAside(Resolve(sName).c_str(), TUT_DELETE_SUFFIX, bRenameIfFail);
     if (err == 0)
         return true;
-    if (bRenameIfFail && err != ENOENT) // a missing file cannot be moved aside either
-    {
-        const std::string sAside = sFile + TUT_DELETE_SUFFIX;
-        plat::AddOwnerReadWrite(sAside.c_str());
-        plat::RemoveFile(sAside.c_str());
-        err = plat::RenamePath(sFile.c_str(), sAside.c_str());
-        if (err == 0)
-            return true;
-    }
     if (!bQuiet)
         WriteError("TUtDeleteFile:: Error, error code: ", err);
     return false;
@@ -81,28 +70,10 @@ bool TUtDeleteFile(const TUtString& sName, bool bQuiet, bool bRenameIfFail)
 
 bool TUtCopyFile(const TUtString& sSource, const TUtString& sTarget, bool bRenameIfFail)
 {
-    const std::string sFrom = Resolve(sSource);
     const std::string sTo = Resolve(sTarget);
     const mode_t runBits = RunBits(sTo);
-    plat::AddOwnerReadWrite(sTo.c_str());
-    bool bCopied = plat::CopyFile(sFrom.c_str(), sTo.c_str()) == 0;
-    // Only a source that can be read is worth moving the target aside for.
-    if (!bCopied && bRenameIfFail && plat::CanReadFile(sFrom.c_str()))
-    {
-        const std::string sSpare = sTo + TUT_RENAME_SUFFIX;
-        plat::AddOwnerReadWrite(sSpare.c_str());
-        plat::RemoveFile(sSpare.c_str());
-        if (plat::RenamePath(sTo.c_str(), sSpare.c_str()) == 0)
-        {
-            bCopied = plat::CopyFile(sFrom.c_str(), sTo.c_str()) == 0;
-            if (!bCopied)
-            {
-                // The old file back in place rather than a broken one.
-                plat::RemoveFile(sTo.c_str());
-                plat::RenamePath(sSpare.c_str(), sTo.c_str());
-            }
-        }
-    }
+    const bool bCopied =
+        plat::CopyFileOrAside(Resolve(sSource).c_str(), sTo.c_str(), TUT_RENAME_SUFFIX, bRenameIfFail) == 0;
     if (bCopied)
     {
         AddRunBits(sTo, runBits);
@@ -229,16 +200,9 @@ void TUtFileEx::SetTime(int32_t iTime)
 
 bool TUtFileEx::_DeleteDir(const TUtString& sDir, bool bQuiet, bool bRenameIfFail)
 {
-    const std::string sPath = Resolve(sDir);
-    int err = plat::RemoveDir(sPath.c_str());
+    const int err = plat::RemoveDirOrAside(Resolve(sDir).c_str(), TUT_DELETE_SUFFIX, bRenameIfFail);
     if (err == 0)
         return true;
-    if (bRenameIfFail && err != ENOENT)
-    {
-        err = plat::RenamePath(sPath.c_str(), (sPath + TUT_DELETE_SUFFIX).c_str());
-        if (err == 0)
-            return true;
-    }
     if (!bQuiet)
         WriteError("TUtFileEx::_DeleteDir:: Error, error code: ", err);
     return false;

@@ -140,74 +140,6 @@ TEST_F(PatcherFile, DataNamesOpenInAnyCaseAndAnEmptyNameStaysClosed)
 
 // ---------------------------------------------------------------- compressed body
 
-TEST_F(PatcherFile, ABlockIsPackedSizePackedBytesPlainSize)
-{
-    {
-        TUtFile file("abc.bin", kZipWrite);
-        ASSERT_TRUE(file.IsOpen());
-        EXPECT_EQ(file.Write("abc", 3), 3u);
-        EXPECT_EQ(Get(P("abc.bin")), ""); // held in memory until stored
-    }
-    const unsigned char aGolden[] = {0x0B, 0x00, 0x00, 0x00, 0x78, 0x9C, 0x4B, 0x4C, 0x4A, 0x06,
-                                     0x00, 0x02, 0x4D, 0x01, 0x27, 0x03, 0x00, 0x00, 0x00};
-    EXPECT_EQ(Get(P("abc.bin")), std::string(reinterpret_cast<const char*>(aGolden), sizeof(aGolden)));
-
-    TUtFile file("abc.bin", kZipRead);
-    ASSERT_TRUE(file.IsOpen());
-    char ac[4] = {'-', '-', '-', '-'};
-    // More than is left: nothing moves.
-    EXPECT_EQ(file.Read(ac, 4), 0u);
-    EXPECT_EQ(std::string(ac, 4), "----");
-    EXPECT_EQ(file.Read(ac, 2), 2u);
-    EXPECT_EQ(file.Read(ac + 2, 2), 0u);
-    EXPECT_EQ(file.Read(ac + 2, 1), 1u);
-    EXPECT_EQ(std::string(ac, 3), "abc");
-    EXPECT_TRUE(file.IsEOF());
-}
-
-TEST_F(PatcherFile, TwoFlushesWriteTwoBlocksAndReadingTakesTheFirst)
-{
-    {
-        TUtFile file("two.bin", kZipWrite);
-        file.Write("first", 5);
-        EXPECT_TRUE(file.Flush());
-        EXPECT_TRUE(file.Flush()); // nothing buffered: no block
-        file.Write("second", 6);
-        EXPECT_TRUE(file.Flush());
-    }
-    const std::string sBytes = Get(P("two.bin"));
-    EXPECT_EQ(sBytes, Block("first") + Block("second"));
-
-    TUtFile file("two.bin", kZipRead);
-    EXPECT_EQ(ReadBody(file, 5), "first");
-    EXPECT_TRUE(file.IsEOF());
-    // The second block is where the stream stands: switching compression off and on
-    // reads it.
-    EXPECT_TRUE(file.SetCompress(false));
-    EXPECT_TRUE(file.SetCompress(true));
-    EXPECT_EQ(ReadBody(file, 6), "second");
-
-    // Appending adds a block behind the ones there.
-    {
-        TUtFile more("two.bin", kZipWrite | TUtFile::MODE_APPEND);
-        more << 7;
-    }
-    EXPECT_EQ(Get(P("two.bin")), sBytes + Block(U32(7)));
-}
-
-TEST_F(PatcherFile, AnEmptyCompressedFileIsAnEmptyBody)
-{
-    {
-        TUtFile file("empty.bin", kZipWrite);
-    }
-    EXPECT_EQ(Get(P("empty.bin")), "");
-    TUtFile file("empty.bin", kZipRead);
-    EXPECT_TRUE(file.IsOpen());
-    EXPECT_TRUE(file.IsEOF());
-    char c;
-    EXPECT_EQ(file.Read(&c, 1), 0u);
-}
-
 TEST_F(PatcherFile, DamagedBlocksOpenAsFailedWithoutALargeAllocation)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -297,106 +229,7 @@ TEST_F(PatcherFile, BigBodiesAreReportedAndReadUpToTheSetLimit)
     EXPECT_EQ(TUtFile::GetPlainSizeLimit(), TUtFile::BIG_PLAIN_SIZE + 1u);
 }
 
-TEST_F(PatcherFile, EveryTruncationAndFlipOfABlockFailsCleanlyOrReadsRight)
-{
-    const std::string sFirst = Block("a body with some text in it");
-    const std::string sGood = sFirst + Block("more");
-    FileReports reports;
-    for (size_t n = 0; n < sGood.size(); ++n)
-    {
-        Put(P("t.bin"), sGood.substr(0, n));
-        reports.Clear();
-        TUtFile file("t.bin", kZipRead);
-        // An empty file is an empty body; a cut first block is refused with a report.
-        EXPECT_EQ(file.IsOpen(), n == 0 || n >= sFirst.size()) << n;
-        EXPECT_EQ(reports.Count(), file.IsOpen() ? 0u : 1u) << n;
-    }
-    for (size_t i = 0; i < sFirst.size(); ++i)
-        for (int bit = 0; bit < 8; ++bit)
-        {
-            std::string s = sGood;
-            s[i] = static_cast<char>(s[i] ^ (1 << bit));
-            TUtFile file(::fmemopen(&s[0], s.size(), "rb"), kZipRead, true);
-            if (file.IsOpen())
-            {
-                // Only a flip that keeps the block whole (a zlib header flag bit) may open.
-                EXPECT_EQ(ReadBody(file, 27), "a body with some text in it") << i << "/" << bit;
-            }
-        }
-}
-
-TEST_F(PatcherFile, SetCompressNeedsABinaryFile)
-{
-    FileReports reports;
-    TUtFile text("t.txt", TUtFile::MODE_WRITE | TUtFile::MODE_COMPRESS);
-    EXPECT_FALSE(text.IsOpen()); // the set-up refused it
-    EXPECT_EQ(reports.LastText(), "Compress mode must with binary mode !");
-    TUtFile text2("t2.txt", TUtFile::MODE_WRITE);
-    EXPECT_FALSE(text2.SetCompress(true));
-
-    {
-        TUtFile file("mixed.bin", kBinWrite);
-        file << 1;
-        EXPECT_TRUE(file.SetCompress(true));
-        EXPECT_TRUE(file.SetCompress(true)); // already on
-        file << 2;
-        EXPECT_TRUE(file.SetCompress(false));
-        file << 3;
-    }
-    EXPECT_EQ(Get(P("mixed.bin")), U32(1) + Block(U32(2)) + U32(3));
-    Put(P("mixed.bin"), Get(P("mixed.bin")) + "xy");
-    TUtFile file("mixed.bin", kBinRead);
-    int i = 0;
-    file >> i;
-    EXPECT_EQ(i, 1);
-    EXPECT_TRUE(file.SetCompress(true));
-    file >> i;
-    EXPECT_EQ(i, 2);
-    EXPECT_TRUE(file.SetCompress(false));
-    file >> i;
-    EXPECT_EQ(i, 3);
-    // A block that cannot be read leaves the file plain and usable.
-    EXPECT_FALSE(file.SetCompress(true));
-    EXPECT_TRUE(file.IsOpen());
-    EXPECT_EQ(file.GetMode() & TUtFile::MODE_COMPRESS, 0u);
-}
-
 // ---------------------------------------------------------------- typed values
-
-TEST_F(PatcherFile, BinaryValuesAreRawLittleEndianThroughReadAndWrite)
-{
-    {
-        TUtFile file("v.bin", kBinWrite);
-        file << 'A' << static_cast<unsigned char>(0xFE) << true << -2 << 0xDEADBEEFu << -5L
-             << 0x1122334455667788UL << 1.0f << "hi" << TUtString() << std::string("std");
-    }
-    EXPECT_EQ(Get(P("v.bin")), std::string("A\xFE\x01", 3) + U32(0xFFFFFFFE) + U32(0xDEADBEEF) +
-                                   U32(0xFFFFFFFB) + U32(0x55667788) + U32(0x3F800000) + U32(2) + "hi" +
-                                   U32(0) + U32(3) + "std");
-    TUtFile file("v.bin", kBinRead);
-    char c = 0;
-    unsigned char uc = 0;
-    bool b = false;
-    int i = 0;
-    unsigned int u = 0;
-    long l = 0;
-    unsigned long ul = 0;
-    float f = 0;
-    TUtString s1, s2;
-    std::string s3;
-    file >> c >> uc >> b >> i >> u >> l >> ul >> f >> s1 >> s2 >> s3;
-    EXPECT_EQ(c, 'A');
-    EXPECT_EQ(uc, 0xFE);
-    EXPECT_TRUE(b);
-    EXPECT_EQ(i, -2);
-    EXPECT_EQ(u, 0xDEADBEEFu);
-    EXPECT_EQ(l, -5L);
-    EXPECT_EQ(ul, 0x55667788UL);
-    EXPECT_EQ(f, 1.0f);
-    EXPECT_STREQ(s1.GetBuffer(), "hi");
-    EXPECT_STREQ(s2.GetBuffer(), "");
-    EXPECT_EQ(s3, "std");
-}
 
 TEST_F(PatcherFile, StringLengthsFromTheFileAreChecked)
 {
@@ -424,71 +257,6 @@ TEST_F(PatcherFile, StringLengthsFromTheFileAreChecked)
     zip >> sBody;
     EXPECT_EQ(sBody, "");
     EXPECT_EQ(reports.Count(), 2u);
-}
-
-TEST_F(PatcherFile, TextNumbersWithNothingBetweenAndWordsEndedByATab)
-{
-    {
-        TUtFile file("n.txt", TUtFile::MODE_WRITE);
-        file << 1 << 2 << 3;
-    }
-    EXPECT_EQ(Get(P("n.txt")), "123");
-    {
-        TUtFile file("f.txt", TUtFile::MODE_WRITE);
-        file << 12 << " " << -3.5f << ' ' << 4000000000u << '\n' << -7L;
-    }
-    EXPECT_EQ(Get(P("f.txt")), "12 -3.500000 -294967296\n-7");
-    {
-        TUtFile file("f.txt", TUtFile::MODE_READ);
-        int i = 0;
-        float f = 0;
-        unsigned int u = 0;
-        long l = 0;
-        file >> i >> f >> u >> l;
-        EXPECT_EQ(i, 12);
-        EXPECT_EQ(f, -3.5f);
-        EXPECT_EQ(u, 4000000000u);
-        EXPECT_EQ(l, -7);
-    }
-
-    Put(P("w.txt"), "a \tb\r\n  c");
-    TUtFile file("w.txt", TUtFile::MODE_READ);
-    TUtString s1, s2, s3, s4;
-    file >> s1 >> s2 >> s3 >> s4;
-    EXPECT_STREQ(s1.GetBuffer(), "a");
-    EXPECT_STREQ(s2.GetBuffer(), ""); // the tab ends the word at once
-    EXPECT_STREQ(s3.GetBuffer(), "b");
-    EXPECT_STREQ(s4.GetBuffer(), "c");
-    s4 = "kept";
-    file >> s4;
-    EXPECT_STREQ(s4.GetBuffer(), "kept"); // nothing left
-
-    // Characters are read as they come, blanks included.
-    Put(P("c.txt"), " x");
-    TUtFile chars("c.txt", TUtFile::MODE_READ);
-    char c1 = 0, c2 = 0;
-    chars >> c1 >> c2;
-    EXPECT_EQ(c1, ' ');
-    EXPECT_EQ(c2, 'x');
-}
-
-TEST_F(PatcherFile, WordsAndPrintfOfAnyLength)
-{
-    const std::string sLong(1000, 'w');
-    {
-        TUtFile file("p.txt", TUtFile::MODE_WRITE);
-        file.Printf("%s %d", sLong.c_str(), 5);
-    }
-    EXPECT_EQ(Get(P("p.txt")), sLong + " 5");
-    TUtFile file("p.txt", TUtFile::MODE_READ);
-    std::string sWord;
-    file >> sWord;
-    EXPECT_EQ(sWord, sLong);
-    {
-        TUtFile bin("p.bin", kBinWrite);
-        bin.Printf("%05d", 42);
-    }
-    EXPECT_EQ(Get(P("p.bin")), U32(5) + "00042");
 }
 
 TEST_F(PatcherFile, SeeksSizesBlanksAndStreamsThatStayOpen)
@@ -562,35 +330,6 @@ TEST_F(PatcherFile, TheEncipheredFileOfTheCoreIsBuiltOnThisRevision)
     EXPECT_EQ(i, 7);
     EXPECT_STREQ(s.GetBuffer(), "text");
     EXPECT_FALSE(file.SetCompress(true));
-}
-
-TEST_F(PatcherFile, ThreadsSharingAFileWriteWholeValues)
-{
-    const int kPerThread = 2000;
-    {
-        TUtFile file("shared.bin", kZipWrite);
-        std::vector<std::thread> threads;
-        for (int t = 0; t < 4; ++t)
-            threads.emplace_back(
-                [&file, t]
-                {
-                    for (int i = 0; i < kPerThread; ++i)
-                        file << (t << 16 | i);
-                });
-        for (std::thread& th : threads)
-            th.join();
-    }
-    TUtFile file("shared.bin", kZipRead);
-    std::vector<int> next(4, 0);
-    for (int n = 0; n < 4 * kPerThread; ++n)
-    {
-        int v = -1;
-        file >> v;
-        ASSERT_GE(v >> 16, 0);
-        ASSERT_LT(v >> 16, 4);
-        EXPECT_EQ(v & 0xFFFF, next[v >> 16]++); // each thread's values whole and in order
-    }
-    EXPECT_TRUE(file.IsEOF());
 }
 
 TEST_F(PatcherFile, TheDigestOfAFileReadsThroughThisRevision)

@@ -157,6 +157,47 @@ TEST_F(FileSystemTest, InjectedFailuresHitTheChosenOperationAndPathOnly)
     std::fclose(f);
 }
 
+TEST_F(FileSystemTest, StubbornPathsAreMovedAsideOnlyWhenAsked)
+{
+    Put(P("busy.bin"), "new");
+    Put(P("busy.bin_del"), "older");
+    plat::InjectFsFailure(plat::FsOp::Remove, EBUSY, 1, "busy.bin");
+    EXPECT_EQ(plat::RemoveFileOrAside(P("busy.bin").c_str(), "_del", false), EBUSY);
+    EXPECT_TRUE(Exists(P("busy.bin")));
+    plat::InjectFsFailure(plat::FsOp::Remove, EBUSY, 1, "busy.bin");
+    EXPECT_EQ(plat::RemoveFileOrAside(P("busy.bin").c_str(), "_del", true), 0);
+    EXPECT_FALSE(Exists(P("busy.bin")));
+    EXPECT_EQ(Get(P("busy.bin_del")), "new"); // over the older one
+    // A missing file is nothing to move.
+    EXPECT_EQ(plat::RemoveFileOrAside(P("gone.bin").c_str(), "_del", true), ENOENT);
+    EXPECT_FALSE(Exists(P("gone.bin_del")));
+
+    ASSERT_TRUE(MkDir(P("full")));
+    Put(P("full/x"), "x");
+    EXPECT_EQ(plat::RemoveDirOrAside(P("full").c_str(), "_del", false), ENOTEMPTY);
+    EXPECT_EQ(plat::RemoveDirOrAside(P("full").c_str(), "_del", true), 0);
+    EXPECT_EQ(Get(P("full_del/x")), "x");
+
+    // A copy that fails moves the target aside and tries again; when that fails
+    // too, the old target is put back.
+    Put(P("src.bin"), "source");
+    Put(P("dst.bin"), "target");
+    plat::InjectFsFailure(plat::FsOp::Copy, ETXTBSY, 1, "dst.bin");
+    EXPECT_EQ(plat::CopyFileOrAside(P("src.bin").c_str(), P("dst.bin").c_str(), "_ren", true), 0);
+    EXPECT_EQ(Get(P("dst.bin")), "source");
+    EXPECT_EQ(Get(P("dst.bin_ren")), "target");
+    Put(P("dst.bin"), "target");
+    plat::InjectFsFailure(plat::FsOp::Copy, ETXTBSY, 2, "dst.bin");
+    EXPECT_EQ(plat::CopyFileOrAside(P("src.bin").c_str(), P("dst.bin").c_str(), "_ren", true), ETXTBSY);
+    EXPECT_EQ(Get(P("dst.bin")), "target");
+    // A source that cannot be read never costs the target its place.
+    plat::InjectFsFailure(plat::FsOp::Copy, ETXTBSY, 1, "dst.bin");
+    EXPECT_NE(plat::CopyFileOrAside(P("none.bin").c_str(), P("dst.bin").c_str(), "_ren", true), 0);
+    EXPECT_EQ(Get(P("dst.bin")), "target");
+    EXPECT_FALSE(Exists(P("dst.bin_ren")));
+    plat::ClearFsFailures();
+}
+
 TEST_F(FileSystemTest, CopyReplacesBytesAndTakesModeAndTime)
 {
     Put(P("src"), "new content");

@@ -24,8 +24,11 @@
 // They go through the virtual Read and Write, so a derived class sees every byte.
 // In text mode numbers are decimal text ("%f" for floats) with nothing between
 // them, strings their bytes; reading takes one word. Line ends are not translated.
+// The body and the typed values are the shared file-format core's
+// (Utility/TUtFormat.h); << and >> are its operators.
 #pragma once
 
+#include "Utility/TUtFormat.h"
 #include "Utility/TUtMutex.h"
 #include "Utility/TUtString.h"
 
@@ -33,7 +36,7 @@
 #include <cstdio>
 #include <string>
 
-class TUtFile
+class TUtFile : public TUtValueStream
 {
 public:
     // A group of bits counts as present when all of its bits are set.
@@ -55,6 +58,7 @@ public:
         // The plain-size limit until SetPlainSizeLimit changes it.
         DEFAULT_PLAIN_SIZE_LIMIT = 128u << 20,
     };
+    static constexpr const char* STRING_REPORT_TITLE = "TUtFile::operator>>() error !";
 
     // Opens the named file (a data name: either separator, any case). An open that
     // fails, in any mode, creates the missing folders of the name and tries once
@@ -71,14 +75,14 @@ public:
 
     // Bytes in and out (0 when closed). In compressed mode they come from and go to
     // the body in memory: a read past its end delivers nothing and returns 0.
-    virtual uint32_t Read(void* pBuffer, uint32_t uSize);
-    virtual uint32_t Write(const void* pBuffer, uint32_t uSize);
+    uint32_t Read(void* pBuffer, uint32_t uSize) override;
+    uint32_t Write(const void* pBuffer, uint32_t uSize) override;
 
     bool IsOpen() const { return m_pFile != nullptr; }
-    bool IsBinary() const { return (m_ulMode & MODE_BINARY) == MODE_BINARY; }
+    bool IsBinary() const override { return (m_ulMode & MODE_BINARY) == MODE_BINARY; }
     // No stream, the stream at its end, or a compressed body read to its end.
     bool IsEOF() const;
-    const TUtString& GetName() const { return m_sName; }
+    const TUtString& GetName() const override { return m_sName; }
     uint32_t GetMode() const { return m_ulMode; }
 
     // Stores the final compressed block, then closes an owned stream (or flushes
@@ -106,30 +110,6 @@ public:
     // BIG_PLAIN_SIZE + 1, at most 1 GiB). Writing stops there as well.
     static void SetPlainSizeLimit(uint32_t uLimit);
     static uint32_t GetPlainSizeLimit();
-
-    TUtFile& operator<<(char c);
-    TUtFile& operator<<(unsigned char c);
-    TUtFile& operator<<(bool b);
-    TUtFile& operator<<(int i);
-    TUtFile& operator<<(unsigned int u);
-    TUtFile& operator<<(long l);
-    TUtFile& operator<<(unsigned long ul);
-    TUtFile& operator<<(float f);
-    TUtFile& operator<<(const char* pcText);
-    TUtFile& operator<<(const TUtString& s);
-    TUtFile& operator<<(const std::string& s);
-
-    TUtFile& operator>>(char& c);
-    TUtFile& operator>>(unsigned char& c);
-    TUtFile& operator>>(bool& b);
-    TUtFile& operator>>(int& i);
-    TUtFile& operator>>(unsigned int& u);
-    TUtFile& operator>>(long& l);
-    TUtFile& operator>>(unsigned long& ul);
-    TUtFile& operator>>(float& f);
-    // Binary: a string longer than the bytes left is reported and read as empty.
-    TUtFile& operator>>(TUtString& s);
-    TUtFile& operator>>(std::string& s);
 
 protected:
     bool _InitCompressData();
@@ -159,21 +139,17 @@ private:
     // A body that cannot be read is no body: the file closes.
     void _SetUp();
     void _FreeBuffer();
-    // _CompressData's work: 0 stored (or nothing to store), 1 compression failed
-    // (memory), 2 the block was refused or not written (reported).
-    int _StoreBlock(bool bFinal);
+    TUtBody _Body() { return TUtBody{m_pBuffer, m_ulPosition, m_ulBufSize}; }
+    // _CompressData's work.
+    TUtStoreResult _StoreBlock(bool bFinal);
     // Bytes between the read position and the end; -1 when the stream cannot tell.
-    int64_t _BytesLeft();
+    int64_t _BytesLeft() override;
     int64_t _StreamBytesLeft();
 
-    bool _ReadU32(uint32_t& u);
-    void _WriteU32(uint32_t u);
-    void _WriteString(const char* p, size_t n);
-    // A binary string: length then bytes; false (s empty) on a short or oversized one.
-    bool _ReadBinaryString(std::string& s);
-    // Text: one word; false at the end of the file.
-    bool _ReadWord(std::string& s);
-    void _WriteText(const char* p, size_t n);
+    // The value stream's text mode.
+    void _WriteText(const char* p, size_t n) override;
+    bool _ReadWord(std::string& s) override;
+    int _ReadChar() override;
 
     bool m_bCompressAllowed;
 };
