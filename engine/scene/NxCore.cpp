@@ -210,7 +210,12 @@ void Core::EndFrame()
 void Core::Release()
 {
     if (m_pScene)
+    {
         m_pScene->ReleaseHierarchy();
+        // A frame without a camera draws the last cull: it must not reach
+        // the objects just deleted.
+        m_pScene->ClearRenderLists();
+    }
     if (m_pUI)
         m_pUI->Clear();
     if (m_pAudio)

@@ -36,6 +36,12 @@ public:
     // scene never queues itself, so this is never called as its own draw.
     uint32_t Render(IGraphics* pGraphics, ITechnique* pTechnique, bool bFlipCulling) override;
     Array<ILight::Entry>& GetLights() { return m_lights; }
+    // Forgets the last cull (for when the objects it queued are gone).
+    void ClearRenderLists()
+    {
+        m_queue.Clear();
+        m_lights.Clear();
+    }
     const Array<Object::Renderable>& GetRenderQueue() const { return m_queue; }
     // Orders the lights by squared distance from the point (directional ones count 0).
     void SortLights(const Vector3f& point);

@@ -162,7 +162,11 @@ TEST_F(AnimationTest, DebugCameraDollyAndFlights)
     float fStart = GetElapsedSeconds();
     p->AnimateTo(Vector3f(11, 2, 3), Quaternion(), 20, 2);
     EXPECT_FLOAT_EQ(fStart + 2, p->GetMovementTime());
-    Step(1000);
+    // The flight starts from the pose at the call.
+    Step(1);
+    ExpectNear(Vector3f(1, 2, 3), p->GetRelativePosition(), 1e-3f);
+    EXPECT_NEAR(10.0f, p->GetDolly().y, 0.01f); // linear: 10 to 20 over 2 s
+    Step(999);
     // A second leg of one second goes after the first.
     p->AnimateTo(Vector3f(11, 12, 3), Quaternion(), 20, 1);
     EXPECT_FLOAT_EQ(fStart + 3, p->GetMovementTime());

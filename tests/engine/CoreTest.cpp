@@ -222,6 +222,16 @@ TEST_F(CoreTest, ReleaseEmptiesTheSceneAndTheResources)
     MakeCore();
     AddDrawable("a");
     GetScene().CreateChild("Camera", "eye");
+    Nx::Camera camera;
+    m_pCore->Frame(&camera);
+    NextFrame(&camera);
+    ASSERT_EQ(1u, GetScene().GetRenderQueue().Count());
+    m_pCore->Release();
+    // The last cull goes with the objects: a frame without a camera draws nothing.
+    EXPECT_EQ(0u, GetScene().GetRenderQueue().Count());
+    EXPECT_TRUE(NextFrame(nullptr));
+    EXPECT_TRUE(m_log.Only({"draw"}).empty());
+    m_log.Clear();
     m_pCore->Release();
     EXPECT_EQ(0u, GetScene().GetChildCount());
     EXPECT_EQ(std::vector<std::string>({"ui.Clear", "audio.Release", "ReleaseResources"}),
