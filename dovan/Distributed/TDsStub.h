@@ -13,10 +13,10 @@
 #pragma once
 
 #include "Distributed/TDsBase.h"
+#include "Distributed/TDsMsg.h"
 #include "Utility/TUtContainer.h"
 #include "Utility/TUtIntTypeIntID.h"
 
-class TDsMsg;
 class TDsStubManager;
 
 class TDsStub

@@ -88,8 +88,14 @@ void TDsStubManager::_RunConnectingSet(void (TDsStub::*pfnStep)(int, float), int
 void TDsStubManager::_DeleteDeadStubs()
 {
     // Taken out before the delete: the destructor asks the manager again.
+    // A removed stub no longer knows its manager: the router hears of it here.
+    TDsRouterInterface* pRouter = GetRouterSystem();
     while (TDsStub* pStub = m_kDead.PopFront())
+    {
+        if (pRouter)
+            pRouter->OnStubDestroyed(pStub);
         delete pStub;
+    }
 }
 
 // ---------------------------------------------------------------- lookup

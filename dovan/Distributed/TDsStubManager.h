@@ -87,6 +87,14 @@ public:
     TDsStub* FirstStub();
     TDsStub* FindStubByInnerID(const TUtIntTypeIntID& innerID) const { return m_kInnerIDs.Find(innerID); }
     TDsStub* FindStubByLocalID(int iLocalID) const { return m_kLocalStubs.Find(iLocalID); }
+    // Every stub, ascending local id, whatever its state.
+    std::vector<TDsStub*> GetStubsByLocalID() const
+    {
+        std::vector<TDsStub*> kStubs;
+        for (const auto& kEntry : m_kLocalStubs.GetStorage())
+            kStubs.push_back(kEntry.second);
+        return kStubs;
+    }
     void DisconnectAll();
     // Every SetState of a stub: moves it between the sets.
     void _OnStubStateChanged(TDsStub* pStub, int iOrgState, int iNewState);

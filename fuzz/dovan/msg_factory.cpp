@@ -1,11 +1,13 @@
 // Arbitrary bit strings through the receive path of messages: key, then the
 // message's fields, built through a factory that holds the core messages, a
-// typed message with a string and a stream message. The first byte picks new
-// instances or the shared prototypes and where the first key starts. Every
-// message built is written again the same way (key, then its fields with their
-// typed framing) and must give the bits it consumed, but for the zero padding
-// before byte-aligned fields; it is copied, and nothing may read past the input.
+// typed message with a string, a stream message and the route messages. The
+// first byte picks new instances or the shared prototypes and where the first
+// key starts. Every message built is written again the same way (key, then its
+// fields with their typed framing) and must give the bits it consumed, but for
+// the zero padding before byte-aligned fields; it is copied, and nothing may
+// read past the input.
 #include "Distributed/TDsCoreMsg.h"
+#include "Distributed/TDsRouteMsg.h"
 #include "Distributed/TDsStreamMsg.h"
 #include "Distributed/TUtSerialFactEntry.h"
 #include "Utility/TUtMemoryStream.h"
@@ -55,6 +57,11 @@ TDsSerializableFactory& Factory()
         f->MergeFactory(TDsSystemMsgFactory(), false);
         f->RegisterFactoryEntry(new TUtSerialFactEntryT<FuzzTypedMsg>());
         f->RegisterFactoryEntry(new TUtSerialFactEntryT<FuzzStreamMsg>());
+        f->RegisterFactoryEntry(new TUtSerialFactEntryT<TDsMsgRouteQuery>());
+        f->RegisterFactoryEntry(new TUtSerialFactEntryT<TDsMsgRouteResponse>());
+        f->RegisterFactoryEntry(new TUtSerialFactEntryT<TDsMsgRouteLink>());
+        f->RegisterFactoryEntry(new TUtSerialFactEntryT<TDsMsgRouteQuest>());
+        f->RegisterFactoryEntry(new TUtSerialFactEntryT<TDsMsgRouteQuestEntity>());
         return f;
     }();
     return *s_pFactory;

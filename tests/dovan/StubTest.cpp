@@ -650,18 +650,12 @@ TEST_F(StubTest, DestroyingAManagerDisconnectsAndDeletesEveryStub)
 
 TEST_F(StubTest, TheThousandAndFirstVirtualStubIsRefused)
 {
-    class FakeVirStub : public TDsVirStub
+    class FakeVirStub : public NoTransport<TDsVirStub>
     {
     public:
         bool SendMsg(TDsMsg*, bool) override { return false; }
         const char* GetStubName() const override { return "FakeVirStub"; }
         int GetStubType() const override { return 50; }
-        void _RunRunning(int, float) override {}
-        TUtIntTypeIntID _MakeInnerID(int) override { return TUtIntTypeIntID(); }
-        void _RecvMsg() override {}
-        bool _ConnectLink(bool, float) override { return false; }
-        void _OnLinkConnected() override {}
-        void _CloseLink(bool) override {}
         bool IsLinkConnected() override { return false; }
     };
     Reach(true, TDsBase::TDS_SERVICE_RUNNING);

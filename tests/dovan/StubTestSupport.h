@@ -86,6 +86,18 @@ inline RigLinkImpl* RigImpl(TDsStdStub* pStub)
     return pStub && pStub->GetLink() ? dynamic_cast<RigLinkImpl*>(pStub->GetLink()->GetImpl()) : nullptr;
 }
 
+// The transport operations of a stub that has none.
+template <class Base> class NoTransport : public Base
+{
+public:
+    void _RunRunning(int, float) override {}
+    TUtIntTypeIntID _MakeInnerID(int) override { return TUtIntTypeIntID(); }
+    void _RecvMsg() override {}
+    bool _ConnectLink(bool, float) override { return false; }
+    void _OnLinkConnected() override {}
+    void _CloseLink(bool) override {}
+};
+
 class TestStdStub : public TDsStdStub
 {
 public:
