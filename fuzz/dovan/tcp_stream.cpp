@@ -1,27 +1,56 @@
-// A received TCP byte stream, cut at arbitrary points, through the stream
-// queue that frames packets and the receive channels that rebuild messages
-// from their pieces. Input: one mode byte (bit 0: packets must pass the
-// checksum and the decipher before they are filed, as on a socket; otherwise
-// every framed packet is filed as it is, to reach the rebuilding with any
-// header), four bytes that seed the cut sizes, then the stream.
-#include "Network/TNwChannel.h"
+// A received TCP byte stream, cut at arbitrary points, through the TCP packet
+// socket's own receive path (_ReceiveFrom with an injected read source: the
+// stream queue, the acceptance step with the checksum and the decipher under
+// the install's keys, the receive channels that rebuild messages from their
+// pieces), pumped until the stream ends or the socket refuses a packet, as
+// the socket's poll does. A shadow reading of the same stream with the same
+// keys says how many packets the socket must accept and whether the pump must
+// end on a refused packet or length; every message the socket hands out must
+// be made of pieces of the stream. Input: one mode byte (bit 0: messages are
+// taken after every pump, else at the end), four bytes that seed the cut
+// sizes, then the stream.
 #include "Network/TNwDebug.h"
 #include "Network/TNwEncryptor.h"
+#include "Network/TNwNetwork.h"
 #include "Network/TNwPacket.h"
+#include "Network/TNwResult.h"
+#include "Network/TNwSocket.h"
+#include "Network/TNwStreamQueue.h"
 #include "Network/TNwTCPSocket.h"
 #include "Utility/TUtLog.h"
 #include "Utility/TUtReport.h"
+#include "packet_pieces.h"
+#include "platform/KeyFile.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
-#include <memory>
+#include <vector>
 
 namespace
 {
 void Quiet(int, int, const char*, const char*) {}
 void QuietLine(int, int, const char*) {}
+
+TNwCipherWords g_words{};
+
+bool Init()
+{
+    TUtSetReportHook(&Quiet);
+    TNwSetDebugLineHook(&QuietLine);
+    debug_out.SetConsoleOutput(false);
+    debug_out.SetFileOutput(false, true);
+    // Closing a socket prints its counter reset on the standard output.
+    PieceCheck(std::freopen("/dev/null", "w", stdout) != nullptr);
+    plat::SetInstallFolder(DV_SOURCE_DIR "/data");
+    PieceCheck(TNwNetwork::Initialize() && TNwEncryptor::LoadWords(TNwEncryptor::WORDS_TCP, g_words));
+    return true;
+}
 
 // Hands the stream out in pieces whose sizes come from a small generator.
 class CutSource : public TNwStreamSource
@@ -52,51 +81,91 @@ private:
     size_t m_nPos = 0;
     uint32_t m_nState;
 };
+
+struct Shadow
+{
+    int iAccepted = 0;
+    bool bEnds = false;     // a refused packet or an impossible length
+    PieceBook pieces{true}; // a channel, and its assembler, per packet type
+};
+
+// The stream read packet by packet with the socket's rules and keys.
+Shadow ReadShadow(const uint8_t* pData, size_t nSize)
+{
+    Shadow shadow;
+    TNwEncryptor keys(g_words);
+    int32_t iLast = -1;
+    for (size_t nPos = 0; nPos + 2 <= nSize;)
+    {
+        const size_t nLength = size_t(pData[nPos]) | size_t(pData[nPos + 1]) << 8;
+        if (nLength < TNwPacket::HEADER_SIZE || nLength > TNwStreamQueue::MAX_PACKET)
+        {
+            shadow.bEnds = true;
+            break;
+        }
+        if (nLength > nSize - nPos)
+            break; // waits for the rest
+        std::vector<uint8_t> bytes(pData + nPos, pData + nPos + nLength);
+        nPos += nLength;
+        TNwPacket view(-1);
+        view.Attach(bytes.data(), int32_t(bytes.size()));
+        const bool bAccepted =
+            view.CheckCheckSum() && view.Decrypt(keys, iLast, true) && view.PacketType() < PT_ACK;
+        if (bAccepted)
+            shadow.pieces.Add(view);
+        view.Detach();
+        if (!bAccepted)
+        {
+            shadow.bEnds = true;
+            break;
+        }
+        ++shadow.iAccepted;
+    }
+    return shadow;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
-    static bool s_bInit = (TUtSetReportHook(&Quiet), TNwSetDebugLineHook(&QuietLine),
-                           debug_out.SetConsoleOutput(false), debug_out.SetFileOutput(false, true), true);
+    static bool s_bInit = Init();
     (void)s_bInit;
-    if (nSize < 5)
+    if (nSize < 5 || nSize > 200000)
         return 0;
-    bool bVerify = (pData[0] & 1) != 0;
-    uint32_t nSeed = uint32_t(pData[1]) | (uint32_t(pData[2]) << 8) | (uint32_t(pData[3]) << 16) |
-                     (uint32_t(pData[4]) << 24);
-    CutSource source(pData + 5, nSize - 5, nSeed);
+    const bool bTakeEachPump = (pData[0] & 1) != 0;
+    const uint32_t nSeed = uint32_t(pData[1]) | (uint32_t(pData[2]) << 8) | (uint32_t(pData[3]) << 16) |
+                           (uint32_t(pData[4]) << 24);
+    const uint8_t* pStream = pData + 5;
+    const size_t nStream = nSize - 5;
+    const Shadow shadow = ReadShadow(pStream, nStream);
 
-    // The seeds' words, so that seeds get past the crypt check.
-    TNwEncryptor encryptor(0x11111111u, 0x22222223u, 0x33333333u, 0x44444445u);
-    int32_t iLastSequence = -1;
-    std::unique_ptr<TNwReceiveChannel> channels[3] = {
-        std::make_unique<TNwTCPReceiveChannel>(nullptr),
-        std::make_unique<TNwTCPTimeCriticalReceiveChannel>(nullptr),
-        std::make_unique<TNwTCPMostRecentReceiveChannel>(nullptr),
-    };
-    TNwStreamQueue queue;
-    int iIdle = 0;
-    while (iIdle < 2)
+    int aiPair[2];
+    PieceCheck(socketpair(AF_UNIX, SOCK_STREAM, 0, aiPair) == 0);
+    close(aiPair[1]); // the bytes come from the source below
+    TNwTCPSocket socket(new TNwSocket(aiPair[0], TNwSocket::OPTION_STREAM));
+    CutSource source(pStream, nStream, nSeed);
+    auto takeMessages = [&]()
     {
-        int iResult = 0;
-        TNwPacket* p = queue.NextPacket(source, iResult);
-        if (iResult == TNwStreamQueue::RESULT_BAD_LENGTH)
-            break; // the socket closes here
-        if (!p)
+        while (TNwPacket* p = socket.ReceivePacket(false))
         {
-            if (source.Done() && iResult == 0)
-                ++iIdle;
-            continue;
-        }
-        if (bVerify && (!p->CheckCheckSum() || !p->Decrypt(encryptor, iLastSequence, true)))
-            continue;
-        if (p->PacketType() >= PT_ACK)
-            continue;
-        int iType = p->PacketType();
-        channels[iType == PT_TIME_CRITICAL ? 1 : iType == PT_MOST_RECENT ? 2 : 0]->PutPacket(p);
-    }
-    for (auto& channel : channels)
-        while (TNwPacket* p = channel->GetPacket())
+            shadow.pieces.CheckMessage(*p);
             delete p;
+        }
+    };
+    bool bEnded = false;
+    for (int iIdle = 0; iIdle < 2 && !bEnded;)
+    {
+        bEnded = socket._ReceiveFrom(source) == TNW_FAILED;
+        if (source.Done())
+            ++iIdle;
+        if (bTakeEachPump)
+            takeMessages();
+    }
+    PieceCheck(bEnded == shadow.bEnds);
+    // Ending the pump closes the socket, which resets its counters.
+    if (bEnded)
+        PieceCheck(socket.GetState() == _TNwSocketBase::STATE_IDLE);
+    else
+        PieceCheck(socket.GetPacketsReceived() == shadow.iAccepted);
+    takeMessages();
     return 0;
 }
