@@ -19,22 +19,6 @@ namespace
 const int kType = 40;
 const int kConnectionType = 223;
 
-// Records the test messages that reach it, with their stubs.
-class RecordingSystem : public TDsSystem
-{
-public:
-    TUtString GetName() const override { return "Recording"; }
-    int GetSystemID() const override { return LINKTEST_SYSTEM; }
-    bool RegisterFactoryEntries() override { return true; }
-    bool HandleMsg(TDsMsg* pMsg, TDsStub* pStub) override
-    {
-        if (LinkIntMsg* p = dynamic_cast<LinkIntMsg*>(pMsg))
-            m_kGot.push_back({p->GetID(), p->m_iValue, pStub});
-        return true;
-    }
-    std::vector<Arrival> m_kGot;
-};
-
 // Gives every stub that completes its hand-shake a stub id and runs it.
 class PeerApp : public TDsApp
 {
@@ -71,10 +55,7 @@ protected:
     void SetUp() override
     {
         NetTest::SetUp();
-        // The run loops' fast timers calibrate against the hand-driven clock.
-        m_clock.SetAdvancePerRead(10000);
-        TUtFastTimer::Calibrate(1.0f, true);
-        m_clock.SetAdvancePerRead(0);
+        CalibrateOn(m_clock);
         m_pConnectingApp = std::make_unique<PeerApp>(100);
         m_pAcceptingApp = std::make_unique<PeerApp>(200);
         TDsTransportLayer::Instance()->SetRunInterval(0.0f);

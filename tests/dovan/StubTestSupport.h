@@ -10,7 +10,10 @@
 #include "Distributed/TDsStdStubManager.h"
 #include "Network/TDsTransportLayer.h"
 #include "Network/TDsTransportLayerLink.h"
+#include "Distributed/TDsSystem.h"
 #include "Network/TNwLastError.h"
+#include "Utility/TUtTimer.h"
+#include "platform/Clock.h"
 
 #include "LinkTestSupport.h"
 
@@ -211,6 +214,30 @@ public:
     std::vector<Arrival> m_kArrivals;
     std::function<void(TDsMsg*, TDsStub*)> OnArrival;
 };
+
+// Records the test messages that reach it (system LINKTEST_SYSTEM), with their stubs.
+class RecordingSystem : public TDsSystem
+{
+public:
+    TUtString GetName() const override { return "Recording"; }
+    int GetSystemID() const override { return LINKTEST_SYSTEM; }
+    bool RegisterFactoryEntries() override { return true; }
+    bool HandleMsg(TDsMsg* pMsg, TDsStub* pStub) override
+    {
+        if (LinkIntMsg* p = dynamic_cast<LinkIntMsg*>(pMsg))
+            m_kGot.push_back({p->GetID(), p->m_iValue, pStub});
+        return true;
+    }
+    std::vector<Arrival> m_kGot;
+};
+
+// The run loops' fast timers calibrate against a hand-driven clock.
+inline void CalibrateOn(plat::ManualClock& kClock)
+{
+    kClock.SetAdvancePerRead(10000);
+    TUtFastTimer::Calibrate(1.0f, true);
+    kClock.SetAdvancePerRead(0);
+}
 
 // The test messages alone (an application's factory has the core ones).
 class StubTestMsgFactory : public TDsSerializableFactory
