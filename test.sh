@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything, and runs every test: the
-# GoogleTest suites (sanitizer build) and a short run of every fuzz target.
+# Installs what is missing, checks the layout of the sources, builds everything,
+# and runs every test: the GoogleTest suites (sanitizer build, warnings are
+# errors) and a short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 bash scripts/install-deps.sh
+
+# Layout first: it takes seconds and names every file to fix.
+format=0
+bash scripts/check-format.sh || format=$?
+if [ $format -ne 0 ] && [ $format -ne 77 ]; then
+  exit 1
+fi
 
 JOBS=${JOBS:-$(nproc)}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}

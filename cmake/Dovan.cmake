@@ -6,6 +6,9 @@ set(DV_INSTALL_DIR ${CMAKE_BINARY_DIR}/install CACHE PATH "Assembled install fol
 add_library(dv_options INTERFACE)
 target_compile_options(dv_options INTERFACE
   -Wall -Wextra -Wformat=2 -Wformat-security -Wno-unused-parameter)
+if(DV_WERROR)
+  target_compile_options(dv_options INTERFACE -Werror)
+endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # The system's own texts are GBK bytes, as they were; the sources are UTF-8.
   # clang only knows UTF-8, so the fuzz preset keeps UTF-8 literals.
@@ -28,13 +31,22 @@ if(DV_BUILD_FUZZ)
   target_link_options(dv_options INTERFACE -fsanitize=address)
 endif()
 
-# dv_add_library(NAME DIRS dir... [DEPS lib...])
-# Every .cpp below the given folders joins the static library. Headers are
-# included relative to INCLUDE_ROOT (the library's own folder by default).
+# dv_add_library(NAME DIRS dir... [DEPS lib...] [INCLUDE_ROOT dir | INCLUDE_AS prefix])
+# Every .cpp below the given folders joins the static library. Each library
+# exports its own include root and nothing else: headers are included relative
+# to INCLUDE_ROOT (the library's folder by default: "Utility/TUtString.h"), or
+# with INCLUDE_AS as "<prefix>/<header>" through a root in the build tree that
+# holds only a link to the library's folder (never the whole source tree).
 function(dv_add_library name)
-  cmake_parse_arguments(A "" "INCLUDE_ROOT" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "INCLUDE_ROOT;INCLUDE_AS" "DIRS;DEPS" ${ARGN})
   if(NOT A_INCLUDE_ROOT)
     set(A_INCLUDE_ROOT ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  if(A_INCLUDE_AS)
+    set(A_INCLUDE_ROOT ${CMAKE_BINARY_DIR}/include_roots/${name})
+    file(MAKE_DIRECTORY ${A_INCLUDE_ROOT})
+    file(REMOVE ${A_INCLUDE_ROOT}/${A_INCLUDE_AS})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${A_INCLUDE_ROOT}/${A_INCLUDE_AS} SYMBOLIC)
   endif()
   set(srcs)
   foreach(d ${A_DIRS})
@@ -61,8 +73,8 @@ function(dv_add_test_suite name)
     return()
   endif()
   add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE ${A_LIBS} dv_tree_location GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
-  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} testkit dv_tree_location GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR})
   target_compile_definitions(${name} PRIVATE
     DV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR}/data"
     DV_INSTALL_DIR="${DV_INSTALL_DIR}")
@@ -80,21 +92,27 @@ function(dv_add_benchmark name)
     return()
   endif()
   add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE ${A_LIBS} dv_tree_location benchmark::benchmark benchmark::benchmark_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} testkit dv_tree_location benchmark::benchmark benchmark::benchmark_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR})
 endfunction()
 
 # dv_add_fuzz_targets(DIR dir LIBS lib...)
 # Each .cpp in the folder is one libFuzzer target fuzz_<file>. Its seed corpus is
 # corpus/<file>/ beside it; a short run of every target is registered with CTest.
+# The fuzz preset builds the target fuzz_targets: every target and only the
+# libraries they link (no tools, no library that no target links).
 function(dv_add_fuzz_targets)
   cmake_parse_arguments(A "" "DIR" "LIBS" ${ARGN})
+  if(NOT TARGET fuzz_targets)
+    add_custom_target(fuzz_targets)
+  endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR}/*.cpp)
   foreach(src ${srcs})
     get_filename_component(base ${src} NAME_WE)
     set(target fuzz_${base})
     add_executable(${target} ${src})
-    target_link_libraries(${target} PRIVATE ${A_LIBS} dv_tree_location)
+    add_dependencies(fuzz_targets ${target})
+    target_link_libraries(${target} PRIVATE ${A_LIBS} testkit dv_tree_location)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
     set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR}/corpus/${base})
     set(work ${CMAKE_CURRENT_BINARY_DIR}/corpus_${base})

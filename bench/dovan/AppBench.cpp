@@ -7,6 +7,7 @@
 #include "Distributed/TDsStubManager.h"
 #include "Distributed/TDsSystem.h"
 #include "Utility/TUtReport.h"
+#include "testkit/QuietReports.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,8 +16,6 @@
 
 namespace
 {
-
-void Quiet(int, int, const char*, const char*) {}
 
 class SyncMsg : public TDsMsg
 {
@@ -78,7 +77,7 @@ struct BenchApp
 
 void BM_AppRouteToSystem(benchmark::State& state)
 {
-    TUtReportHook pfnOld = TUtSetReportHook(&Quiet);
+    TUtReportHook pfnOld = TUtSetReportHook(&dvtest::QuietReport);
     {
         BenchApp bench;
         SyncMsg msg;
@@ -91,7 +90,7 @@ BENCHMARK(BM_AppRouteToSystem);
 
 void BM_AppConnectNoticeToTenSystems(benchmark::State& state)
 {
-    TUtReportHook pfnOld = TUtSetReportHook(&Quiet);
+    TUtReportHook pfnOld = TUtSetReportHook(&dvtest::QuietReport);
     {
         BenchApp bench;
         TDsMsgStubConnected msg;
@@ -104,7 +103,7 @@ BENCHMARK(BM_AppConnectNoticeToTenSystems);
 
 void BM_AppSystemLoopPass(benchmark::State& state)
 {
-    TUtReportHook pfnOld = TUtSetReportHook(&Quiet);
+    TUtReportHook pfnOld = TUtSetReportHook(&dvtest::QuietReport);
     {
         BenchApp bench;
         for (auto _ : state)

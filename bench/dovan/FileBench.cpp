@@ -4,6 +4,7 @@
 // writes cost O(n) copies; the rest is zlib and the disk. BM_FileBodyVsZlib times
 // both in every iteration (processor time) and reports their ratio.
 #include "Utility/TUtFile.h"
+#include "testkit/ScratchFolder.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -45,8 +46,8 @@ const std::vector<uint8_t>& Body()
 
 std::string TempName()
 {
-    const char* pcDir = std::getenv("TMPDIR");
-    return std::string(pcDir ? pcDir : "/tmp") + "/dv_filebench_" + std::to_string(::getpid()) + ".bin";
+    static dvtest::ScratchFolder s_dir("dv_filebench");
+    return s_dir / "body.bin";
 }
 
 void FileRoundTrip(const std::string& sName, std::vector<uint8_t>& back)

@@ -15,7 +15,8 @@
 #include "Utility/TUtReport.h"
 #include "platform/KeyFile.h"
 
-#include "../../tests/dovan/LinkTestSupport.h"
+#include "testkit/LinkTestSupport.h"
+#include "testkit/QuietReports.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,13 +26,12 @@
 
 namespace
 {
-void Quiet(int, int, const char*, const char*) {}
 void QuietLine(int, int, const char*) {}
 
 // Keeps the logs quiet while it lives.
 struct QuietLogs
 {
-    TUtReportHook pfnOld = TUtSetReportHook(&Quiet);
+    TUtReportHook pfnOld = TUtSetReportHook(&dvtest::QuietReport);
     TNwDebugLineHook pfnOldLine = TNwSetDebugLineHook(&QuietLine);
     ~QuietLogs()
     {

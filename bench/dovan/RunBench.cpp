@@ -3,6 +3,7 @@
 #include "Utility/TUtRun.h"
 #include "Utility/TUtReport.h"
 #include "Utility/TUtTimer.h"
+#include "testkit/QuietReports.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,8 +27,6 @@ double WallSeconds()
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return ts.tv_sec + ts.tv_nsec * 1e-9;
 }
-
-void Quiet(int, int, const char*, const char*) {}
 
 // An idle program: frames that do nothing, measured against their due time.
 class PacingRun : public TUtRun
@@ -64,7 +63,7 @@ void NoOp(int, int, float) {}
 // the client binds its frame and system timers.
 void BM_RunPacing60(benchmark::State& state)
 {
-    TUtReportHook pfnOld = TUtSetReportHook(&Quiet);
+    TUtReportHook pfnOld = TUtSetReportHook(&dvtest::QuietReport);
     TUtFastTimer::IsUsable(); // the one-second calibration, outside the measurement
     for (auto _ : state)
     {

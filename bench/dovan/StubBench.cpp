@@ -19,6 +19,7 @@
 #include "Utility/TUtReport.h"
 #include "Distributed/TUtSerialFactEntry.h"
 #include "platform/KeyFile.h"
+#include "testkit/QuietReports.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,7 +29,6 @@
 
 namespace
 {
-void Quiet(int, int, const char*, const char*) {}
 void QuietLine(int, int, const char*) {}
 
 enum
@@ -86,7 +86,7 @@ public:
 // A connector manager and an application with an acceptor, hand-shaken.
 struct StubPair
 {
-    TUtReportHook pfnOld = TUtSetReportHook(&Quiet);
+    TUtReportHook pfnOld = TUtSetReportHook(&dvtest::QuietReport);
     TNwDebugLineHook pfnOldLine = TNwSetDebugLineHook(&QuietLine);
     TDsSerializableFactory msgs;
     TDsSerializableFactory connectorFactory;

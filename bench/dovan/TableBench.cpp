@@ -5,6 +5,7 @@
 // BM_BtbVsRaw times both in every iteration (processor time) and reports the ratio.
 #include "Utility/TUtFormat.h"
 #include "Utility/TUtTable.h"
+#include "testkit/ScratchFolder.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -25,8 +26,8 @@ const int kColumns = 10;
 
 std::string TempBase()
 {
-    const char* pcDir = std::getenv("TMPDIR");
-    return std::string(pcDir ? pcDir : "/tmp") + "/dv_tablebench_" + std::to_string(::getpid());
+    static dvtest::ScratchFolder s_dir("dv_tablebench");
+    return s_dir / "table";
 }
 
 // Both forms of the table, written once.

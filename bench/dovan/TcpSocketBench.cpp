@@ -10,6 +10,7 @@
 #include "Network/TNwTCPSocket.h"
 #include "Utility/TUtReport.h"
 #include "platform/KeyFile.h"
+#include "testkit/QuietReports.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,7 +28,6 @@ namespace
 {
 const int kMessageSize = 100;
 
-void Quiet(int, int, const char*, const char*) {}
 void QuietLine(int, int, const char*) {}
 
 struct PacketPair
@@ -78,7 +78,7 @@ struct Taken
 
 void BM_PacketSocketFrames(benchmark::State& state)
 {
-    TUtReportHook pfnOld = TUtSetReportHook(&Quiet);
+    TUtReportHook pfnOld = TUtSetReportHook(&dvtest::QuietReport);
     TNwDebugLineHook pfnOldLine = TNwSetDebugLineHook(&QuietLine);
     int iMessages = int(state.range(0));
     Taken taken;

@@ -5,6 +5,7 @@
 // shell); bytes_per_second counts plain bytes.
 #include "Utility/TUtCompress.h"
 #include "platform/Process.h"
+#include "testkit/ScratchFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,9 +28,9 @@ const std::string& Folder()
 {
     static const std::string s_sDir = []
     {
-        const char* pcTmp = std::getenv("TMPDIR");
-        std::string sTemplate = std::string(pcTmp ? pcTmp : "/tmp") + "/dv_gzbench_XXXXXX";
-        if (!::mkdtemp(&sTemplate[0]))
+        static dvtest::ScratchFolder s_scratch("dv_gzbench");
+        std::string sTemplate = s_scratch.Path();
+        if (sTemplate.empty())
             std::abort();
         static const char* const apcWords[] = {"player ", "room ", "lobby ",  "card ", "table ", "score ",
                                                "patch ",  "file ", "update ", "md5 ",  "12345 ", "\n"};

@@ -6,6 +6,8 @@
 // hashed in blocks, never read whole).
 #include "Network/TNwEncryptor.h"
 #include "Utility/TUtReport.h"
+#include "testkit/QuietReports.h"
+#include "testkit/ScratchFolder.h"
 #include "update/TUsLog.h"
 #include "update/TUsUpdateTool.h"
 
@@ -13,7 +15,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <ftw.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,7 +26,6 @@
 
 namespace
 {
-void Quiet(int, int, const char*, const char*) {}
 void QuietLog(int, const char*, const char*) {}
 
 struct Tree
@@ -35,24 +35,17 @@ struct Tree
     int64_t nBytes = 0;
 };
 
-int Remove(const char* pcPath, const struct stat*, int, struct FTW*)
-{
-    ::remove(pcPath);
-    return 0;
-}
-
 const Tree& TheTree()
 {
     static const Tree s_tree = []
     {
-        TUtSetReportHook(&Quiet);
+        TUtSetReportHook(&dvtest::QuietReport);
         TUsSetLogHook(&QuietLog);
         Tree tree;
-        const char* pcTmp = std::getenv("TMPDIR");
-        std::string sTemplate = std::string(pcTmp ? pcTmp : "/tmp") + "/dv_rebuild_XXXXXX";
-        if (!::mkdtemp(&sTemplate[0]))
+        static dvtest::ScratchFolder s_scratch("dv_rebuild"); // removed at exit
+        if (s_scratch.Path().empty())
             std::abort();
-        tree.sDir = sTemplate;
+        tree.sDir = s_scratch.Path();
         const char* pcMb = std::getenv("DV_REBUILD_MB");
         const int64_t nTotal = int64_t(pcMb ? std::atoi(pcMb) : 1024) << 20;
         const int kFiles = 64;
@@ -73,7 +66,6 @@ const Tree& TheTree()
             tree.files.push_back(sFile);
             tree.nBytes += nTotal / kFiles;
         }
-        std::atexit([] { ::nftw(TheTree().sDir.c_str(), &Remove, 16, FTW_DEPTH | FTW_PHYS); });
         return tree;
     }();
     return s_tree;

@@ -14,6 +14,7 @@
 #include "platform/Process.h"
 
 #include "BenchNoise.h"
+#include "testkit/QuietReports.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,8 +31,6 @@
 
 namespace
 {
-void Quiet(int, int, const char*, const char*) {}
-
 int Remove(const char* pcPath, const struct stat*, int, struct FTW*)
 {
     ::remove(pcPath);
@@ -49,7 +48,7 @@ const std::string& Release()
 {
     static const std::string s_sDir = []
     {
-        TUtSetReportHook(&Quiet);
+        TUtSetReportHook(&dvtest::QuietReport);
         const char* pcTmp = std::getenv("TMPDIR");
         std::string sDir = std::string(pcTmp ? pcTmp : "/tmp") + "/dv_serve_XXXXXX";
         if (!::mkdtemp(&sDir[0]))

@@ -4,8 +4,9 @@
 //
 // Binary file: the document signature word (config/keys.cfg), then the root in
 // binary node form scrambled with that word as seed and a key of 32 bytes.
-// Binary node: name (count and bytes), value (Part of TreeValue), the number of
-// named children (count encoding), then those children.
+// Binary node: name (count and bytes), value (in the binary form of
+// NxTreeValue.h), the number of named children (count encoding), then those
+// children.
 #pragma once
 
 #include "basic/NxArray.h"

@@ -3,6 +3,7 @@
 #include "Utility/TUtAssert.h"
 #include "Utility/TUtReport.h"
 #include "Utility/TUtString.h"
+#include "testkit/QuietReports.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -10,8 +11,6 @@
 
 namespace
 {
-void Quiet(int, int, const char*, const char*) {}
-
 // Invariants every operation must keep.
 void Check(const TUtString& s)
 {
@@ -23,7 +22,7 @@ void Check(const TUtString& s)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t iSize)
 {
-    static bool s_bQuiet = (TUtSetReportHook(&Quiet), true);
+    static bool s_bQuiet = dvtest::SilenceReports();
     (void)s_bQuiet;
     if (iSize == 0)
         return 0;

@@ -7,6 +7,7 @@
 #include "Utility/TUtLog.h"
 #include "Utility/TUtMemoryStream.h"
 #include "Utility/TUtReport.h"
+#include "testkit/QuietReports.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,8 +16,6 @@
 
 namespace
 {
-void Quiet(int, int, const char*, const char*) {}
-
 void Check(bool b)
 {
     if (!b)
@@ -31,7 +30,7 @@ std::vector<uint32_t> NoNames(const char*)
 
 bool Setup()
 {
-    TUtSetReportHook(&Quiet);
+    TUtSetReportHook(&dvtest::QuietReport);
     debug_out.SetConsoleOutput(false);
     debug_out.SetFileOutput(false, true);
     TNwNetwork::Initialize();

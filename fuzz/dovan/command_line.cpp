@@ -4,6 +4,7 @@
 // the program name is never empty.
 #include "Main/TMnMain.h"
 #include "Utility/TUtReport.h"
+#include "testkit/QuietReports.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,8 +14,6 @@
 
 namespace
 {
-void Quiet(int, int, const char*, const char*) {}
-
 void Check(const TMnMain& kMain)
 {
     if (kMain.GetArgCount() > TMnMain::TMN_MAX_ARGS || kMain.GetProgramName().GetLength() == 0)
@@ -29,7 +28,7 @@ void Check(const TMnMain& kMain)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    TUtSetReportHook(&Quiet);
+    TUtSetReportHook(&dvtest::QuietReport);
     const std::string sInput(reinterpret_cast<const char*>(data), size);
 
     {

@@ -4,6 +4,7 @@
 // alone; what reads must save and read back the same.
 #include "Utility/TUtReport.h"
 #include "config_same.h"
+#include "testkit/QuietReports.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -11,13 +12,12 @@
 
 namespace
 {
-void Quiet(int, int, const char*, const char*) {}
 const char kKey[] = "fuzz key";
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
 {
-    static bool s_bQuiet = (TUtSetReportHook(&Quiet), ConfigQuietLog());
+    static bool s_bQuiet = (TUtSetReportHook(&dvtest::QuietReport), ConfigQuietLog());
     (void)s_bQuiet;
     const char* pcFile = ConfigScratch("bcc");
     std::vector<uint8_t> bytes(pData, pData + size);

@@ -4,9 +4,11 @@
 #include "Utility/TUtConfig.h"
 #include "Utility/TUtLog.h"
 #include "Utility/TUtReport.h"
+#include "testkit/QuietReports.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <unistd.h>
 
@@ -38,8 +40,7 @@ inline bool ConfigQuietLog()
 // Reports and the duplicate-label lines both kept quiet, once per run.
 inline void ConfigQuietReports()
 {
-    static const bool s_bQuiet =
-        (TUtSetReportHook([](int, int, const char*, const char*) {}), ConfigQuietLog());
+    static const bool s_bQuiet = (TUtSetReportHook(&dvtest::QuietReport), ConfigQuietLog());
     (void)s_bQuiet;
 }
 

@@ -4,18 +4,14 @@
 #include "Utility/TUtMemoryStream.h"
 #include "Utility/TUtReport.h"
 #include "config_same.h"
+#include "testkit/QuietReports.h"
 
 #include <cstdint>
 #include <vector>
 
-namespace
-{
-void Quiet(int, int, const char*, const char*) {}
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
 {
-    static bool s_bQuiet = (TUtSetReportHook(&Quiet), ConfigQuietLog());
+    static bool s_bQuiet = (TUtSetReportHook(&dvtest::QuietReport), ConfigQuietLog());
     (void)s_bQuiet;
     if (size == 0 || size > 65536)
         return 0;

@@ -3,18 +3,14 @@
 #include "Utility/TUtReport.h"
 #include "Utility/TUtString.h"
 #include "config_same.h"
+#include "testkit/QuietReports.h"
 
 #include <cstdint>
 #include <string>
 
-namespace
-{
-void Quiet(int, int, const char*, const char*) {}
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
 {
-    static bool s_bQuiet = (TUtSetReportHook(&Quiet), ConfigQuietLog());
+    static bool s_bQuiet = (TUtSetReportHook(&dvtest::QuietReport), ConfigQuietLog());
     (void)s_bQuiet;
     const TUtString sText(std::string(reinterpret_cast<const char*>(pData), size));
     TUtConfiguration config;

@@ -6,9 +6,9 @@
 #include "Utility/TUtFile.h"
 #include "Utility/TUtLog.h"
 #include "Utility/TUtReport.h"
+#include "testkit/MemoryFile.h"
+#include "testkit/QuietReports.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -17,8 +17,6 @@
 
 namespace
 {
-void Quiet(int, int, const char*, const char*) {}
-
 // The bytes as one compressed block of the file layer, behind a descriptor.
 FILE* PackedStream(const uint8_t* pData, size_t size)
 {
@@ -31,19 +29,7 @@ FILE* PackedStream(const uint8_t* pData, size_t size)
         block[i] = static_cast<uint8_t>(packed >> (8 * i));
         block[4 + packed + i] = static_cast<uint8_t>(size >> (8 * i));
     }
-    const int fd = memfd_create("crash_file", MFD_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    const ssize_t n = static_cast<ssize_t>(packed + 8);
-    if (write(fd, block.data(), static_cast<size_t>(n)) != n || lseek(fd, 0, SEEK_SET) != 0)
-    {
-        close(fd);
-        return nullptr;
-    }
-    FILE* pFile = fdopen(fd, "rb");
-    if (!pFile)
-        close(fd);
-    return pFile;
+    return dvtest::MemoryFile(block.data(), packed + 8).Stream();
 }
 } // namespace
 
@@ -51,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
 {
     static bool s_bQuiet = []
     {
-        TUtSetReportHook(&Quiet);
+        TUtSetReportHook(&dvtest::QuietReport);
         debug_out.SetConsoleOutput(false);
         debug_out.SetFileOutput(false, true);
         debug_out.SetDisplayHandler(nullptr);

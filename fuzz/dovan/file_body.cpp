@@ -7,9 +7,8 @@
 #include "Utility/TUtCryptFile.h"
 #include "Utility/TUtFile.h"
 #include "Utility/TUtReport.h"
-
-#include <sys/mman.h>
-#include <unistd.h>
+#include "testkit/MemoryFile.h"
+#include "testkit/QuietReports.h"
 
 #include <zlib.h>
 
@@ -94,18 +93,7 @@ FILE* MemoryStream(const uint8_t* pData, size_t size)
 // A stream over a real descriptor holding the bytes.
 FILE* DescriptorStream(const uint8_t* pData, size_t size)
 {
-    const int fd = memfd_create("file_body", MFD_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    if (write(fd, pData, size) != static_cast<ssize_t>(size) || lseek(fd, 0, SEEK_SET) != 0)
-    {
-        close(fd);
-        return nullptr;
-    }
-    FILE* pFile = fdopen(fd, "rb");
-    if (!pFile)
-        close(fd);
-    return pFile;
+    return dvtest::MemoryFile(pData, size).Stream();
 }
 } // namespace
 

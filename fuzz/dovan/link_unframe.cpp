@@ -10,7 +10,7 @@
 #include "Network/TNwDebug.h"
 #include "Utility/TUtReport.h"
 
-#include "../../tests/dovan/LinkTestSupport.h"
+#include "testkit/LinkTestSupport.h"
 
 #include <cstdint>
 #include <cstring>

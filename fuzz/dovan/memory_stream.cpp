@@ -7,6 +7,7 @@
 #include "Utility/TUtMemoryStream.h"
 #include "Utility/TUtReport.h"
 #include "Utility/TUtString.h"
+#include "testkit/QuietReports.h"
 
 #include <cmath>
 #include <cstddef>
@@ -16,8 +17,6 @@
 
 namespace
 {
-void Quiet(int, int, const char*, const char*) {}
-
 void Check(bool bOk)
 {
     if (!bOk)
@@ -153,7 +152,7 @@ void ReadOne(TUtMemoryStream& s, uint8_t cOp, uint8_t cWidth)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    TUtSetReportHook(&Quiet);
+    TUtSetReportHook(&dvtest::QuietReport);
     return 0;
 }
 

@@ -12,6 +12,7 @@
 #include "Distributed/TUtSerialFactEntry.h"
 #include "Utility/TUtMemoryStream.h"
 #include "Utility/TUtReport.h"
+#include "testkit/QuietReports.h"
 
 #include <cstdint>
 #include <cstring>
@@ -19,8 +20,6 @@
 
 namespace
 {
-void Quiet(int, int, const char*, const char*) {}
-
 class FuzzTypedMsg : public TDsMsg
 {
     TDS_MSG_CLASS(FuzzTypedMsg, 3)
@@ -51,7 +50,7 @@ TDsSerializableFactory& Factory()
 {
     static TDsSerializableFactory* s_pFactory = []
     {
-        TUtSetReportHook(&Quiet);
+        TUtSetReportHook(&dvtest::QuietReport);
         auto* f = new TDsSerializableFactory();
         f->SetRegistryRange(0, TDS_MAX_SYSTEM_ID, 1, TDS_MAX_MSG_ID);
         f->MergeFactory(TDsSystemMsgFactory(), false);

@@ -12,6 +12,7 @@
 #include "Utility/TUtLog.h"
 #include "Utility/TUtReport.h"
 #include "packet_pieces.h"
+#include "testkit/QuietReports.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,11 +20,9 @@
 
 namespace
 {
-void Quiet(int, int, const char*, const char*) {}
-
 bool Silence()
 {
-    TUtSetReportHook(&Quiet);
+    TUtSetReportHook(&dvtest::QuietReport);
     debug_out.SetConsoleOutput(false);
     debug_out.SetFileOutput(false, true);
     return true;

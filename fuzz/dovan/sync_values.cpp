@@ -16,6 +16,7 @@
 #include "Utility/TUtMemoryStream.h"
 #include "Utility/TUtReport.h"
 #include "Distributed/TUtSerialFactEntry.h"
+#include "testkit/QuietReports.h"
 
 #include <cmath>
 #include <cstdint>
@@ -25,8 +26,6 @@
 
 namespace
 {
-void Quiet(int, int, const char*, const char*) {}
-
 void Check(bool bOk)
 {
     if (!bOk)
@@ -191,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 2 || size > 4096)
         return 0;
-    TUtSetReportHook(&Quiet);
+    TUtSetReportHook(&dvtest::QuietReport);
     // An exact-size copy, so that the sanitizer sees any read past the input.
     const size_t uBytes = size - 1;
     std::unique_ptr<uint8_t[]> buffer(new uint8_t[uBytes]);

@@ -5,6 +5,7 @@
 #include "Utility/TUtFormat.h"
 #include "Utility/TUtReport.h"
 #include "table_same.h"
+#include "testkit/QuietReports.h"
 
 #include <zlib.h>
 
@@ -15,7 +16,6 @@
 
 namespace
 {
-void Quiet(int, int, const char*, const char*) {}
 
 bool ReadFrom(TUtTable& table, const uint8_t* pData, size_t size)
 {
@@ -30,7 +30,7 @@ bool ReadFrom(TUtTable& table, const uint8_t* pData, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
 {
-    static bool s_bQuiet = (TUtSetReportHook(&Quiet), true);
+    static bool s_bQuiet = dvtest::SilenceReports();
     (void)s_bQuiet;
     if (size == 0)
         return 0;

@@ -7,6 +7,7 @@
 #include "Utility/TUtReport.h"
 #include "Utility/TUtTableLoader.h"
 #include "table_same.h"
+#include "testkit/QuietReports.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -15,11 +16,9 @@
 
 namespace
 {
-void Quiet(int, int, const char*, const char*) {}
-
 bool Init()
 {
-    TUtSetReportHook(&Quiet);
+    TUtSetReportHook(&dvtest::QuietReport);
     debug_out.SetConsoleOutput(false);
     debug_out.SetFileOutput(false, true);
     return true;

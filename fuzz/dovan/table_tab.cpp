@@ -3,19 +3,15 @@
 // read back to the same tables.
 #include "Utility/TUtReport.h"
 #include "table_same.h"
+#include "testkit/QuietReports.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
-namespace
-{
-void Quiet(int, int, const char*, const char*) {}
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
 {
-    static bool s_bQuiet = (TUtSetReportHook(&Quiet), true);
+    static bool s_bQuiet = dvtest::SilenceReports();
     (void)s_bQuiet;
     if (size == 0)
         return 0;

@@ -21,6 +21,7 @@
 #include "Utility/TUtReport.h"
 #include "packet_pieces.h"
 #include "platform/KeyFile.h"
+#include "testkit/QuietReports.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -34,14 +35,13 @@
 
 namespace
 {
-void Quiet(int, int, const char*, const char*) {}
 void QuietLine(int, int, const char*) {}
 
 TNwCipherWords g_words{};
 
 bool Init()
 {
-    TUtSetReportHook(&Quiet);
+    TUtSetReportHook(&dvtest::QuietReport);
     TNwSetDebugLineHook(&QuietLine);
     debug_out.SetConsoleOutput(false);
     debug_out.SetFileOutput(false, true);

@@ -13,6 +13,7 @@
 #include "Utility/TUtLog.h"
 #include "Utility/TUtReport.h"
 #include "platform/KeyFile.h"
+#include "testkit/QuietReports.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -29,7 +30,6 @@ namespace
 {
 const char* const kPeerIP = "127.77.0.1";
 
-void Quiet(int, int, const char*, const char*) {}
 void QuietLine(int, int, const char*) {}
 
 void Check(bool b)
@@ -43,7 +43,7 @@ int g_iPort = 0;
 
 bool Init()
 {
-    TUtSetReportHook(&Quiet);
+    TUtSetReportHook(&dvtest::QuietReport);
     TNwSetDebugLineHook(&QuietLine);
     debug_out.SetConsoleOutput(false);
     debug_out.SetFileOutput(false, true);

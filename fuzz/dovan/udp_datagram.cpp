@@ -15,6 +15,7 @@
 #include "Utility/TUtLog.h"
 #include "Utility/TUtReport.h"
 #include "platform/KeyFile.h"
+#include "testkit/QuietReports.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -30,7 +31,6 @@
 
 namespace
 {
-void Quiet(int, int, const char*, const char*) {}
 void QuietLine(int, int, const char*) {}
 
 // The seeds' key seeds: one per socket.
@@ -38,7 +38,7 @@ const uint32_t kSeeds[2] = {0x1111u, 0x2222u};
 
 bool Init()
 {
-    TUtSetReportHook(&Quiet);
+    TUtSetReportHook(&dvtest::QuietReport);
     TNwSetDebugLineHook(&QuietLine);
     debug_out.SetConsoleOutput(false);
     debug_out.SetFileOutput(false, true);

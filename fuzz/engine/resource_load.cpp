@@ -9,6 +9,7 @@
 #include "basic/NxTreeNode.h"
 #include "basic/NxTreeValue.h"
 #include "scene/NxResource.h"
+#include "testkit/ScratchFolder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -44,9 +45,9 @@ int g_iDataFolder = -1;
 bool Init()
 {
     Nx::LogOpen(nullptr);
-    char acRoot[] = "/tmp/dv_fuzz_resource_XXXXXX";
-    Check(mkdtemp(acRoot) != nullptr);
-    const std::string sRoot = acRoot;
+    static dvtest::ScratchFolder s_root("dv_fuzz_resource"); // removed when the run ends
+    const std::string sRoot = s_root.Path();
+    Check(!sRoot.empty());
     WriteDocument(sRoot + "/outside.cs", "Outside");
     Check(mkdir((sRoot + "/data").c_str(), 0700) == 0 && mkdir((sRoot + "/data/sub").c_str(), 0700) == 0);
     WriteDocument(sRoot + "/data/a.cs", "A");

@@ -6,10 +6,8 @@
 #include "Utility/TUtCompress.h"
 #include "Utility/TUtFile.h"
 #include "Utility/TUtReport.h"
-
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
+#include "testkit/MemoryFile.h"
+#include "testkit/QuietReports.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -17,8 +15,6 @@
 
 namespace
 {
-void Quiet(int, int, const char*, const char*) {}
-
 const int kMaxValues = 64;
 
 // Typed reads until the end; each one consumes bytes or meets the end.
@@ -34,50 +30,25 @@ void ReadValues(TUtFile& file)
     }
 }
 
-// A file in memory, named by its descriptor so that the name-taking functions open it.
-class MemFile
+// The name that opens a file in memory, as the name-taking functions want it.
+TUtString NameOf(const dvtest::MemoryFile& file)
 {
-public:
-    MemFile(const uint8_t* pData, size_t size) : m_fd(memfd_create("patcher_files", MFD_CLOEXEC))
-    {
-        if (m_fd >= 0 && size > 0 && write(m_fd, pData, size) != static_cast<ssize_t>(size))
-            Close();
-    }
-    ~MemFile() { Close(); }
-    bool IsOpen() const { return m_fd >= 0; }
-    TUtString Name() const { return TUtString(("/proc/self/fd/" + std::to_string(m_fd)).c_str()); }
-    FILE* Stream() const
-    {
-        const int fd = open(Name().GetBuffer(), O_RDONLY | O_CLOEXEC);
-        FILE* pFile = fd >= 0 ? fdopen(fd, "rb") : nullptr;
-        if (fd >= 0 && !pFile)
-            close(fd);
-        return pFile;
-    }
-    // Starts with the gzip magic: reading it through gzip would unpack it again.
-    bool LooksGzipped() const
-    {
-        uint8_t ac[2] = {0, 0};
-        return pread(m_fd, ac, 2, 0) == 2 && ac[0] == 0x1F && ac[1] == 0x8B;
-    }
+    return TUtString(file.Name().c_str());
+}
 
-private:
-    void Close()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-        m_fd = -1;
-    }
-    int m_fd;
-};
+// Starts with the gzip magic: reading it through gzip would unpack it again.
+bool LooksGzipped(const dvtest::MemoryFile& file)
+{
+    return file.StartsWith("\x1F\x8B", 2);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
 {
-    static bool s_bQuiet = (TUtSetReportHook(&Quiet), freopen("/dev/null", "w", stdout), true);
+    static bool s_bQuiet = (TUtSetReportHook(&dvtest::QuietReport), freopen("/dev/null", "w", stdout), true);
     (void)s_bQuiet;
 
-    MemFile source(pData, size);
+    dvtest::MemoryFile source(pData, size);
     if (!source.IsOpen())
         return 0;
     if (FILE* pFile = source.Stream())
@@ -92,13 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
             ReadValues(body);
         }
 
-    MemFile plain(nullptr, 0);
-    if (TUtCompress::UnCompressFile(source.Name(), plain.Name()) && !plain.LooksGzipped() &&
-        !TUtFileCompareEx(source.Name(), plain.Name()))
+    dvtest::MemoryFile plain(nullptr, 0);
+    if (TUtCompress::UnCompressFile(NameOf(source), NameOf(plain)) && !LooksGzipped(plain) &&
+        !TUtFileCompareEx(NameOf(source), NameOf(plain)))
         __builtin_trap(); // decompressed bytes that differ from their source
-    MemFile packed(nullptr, 0);
-    if (TUtCompress::CompressFile(source.Name(), packed.Name()) &&
-        !TUtFileCompareEx(source.Name(), packed.Name()))
+    dvtest::MemoryFile packed(nullptr, 0);
+    if (TUtCompress::CompressFile(NameOf(source), NameOf(packed)) &&
+        !TUtFileCompareEx(NameOf(source), NameOf(packed)))
         __builtin_trap();
     return 0;
 }

@@ -11,6 +11,8 @@
 
 #include "Utility/TUtReport.h"
 #include "platform/FileSystem.h"
+#include "testkit/QuietReports.h"
+#include "testkit/ScratchFolder.h"
 
 #include <ftw.h>
 #include <unistd.h>
@@ -24,7 +26,6 @@
 
 namespace
 {
-void Quiet(int, int, const char*, const char*) {}
 void QuietLog(int, const char*, const char*) {}
 
 std::string s_sDir;
@@ -61,12 +62,12 @@ void CheckCommand(const uint8_t* pcData, size_t nSize)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    TUtSetReportHook(&Quiet);
+    TUtSetReportHook(&dvtest::QuietReport);
     TUsSetLogHook(&QuietLog);
-    char acTemplate[] = "/tmp/dv_fuzz_lists_XXXXXX";
-    if (!::mkdtemp(acTemplate) || ::chdir(acTemplate) != 0)
+    static dvtest::ScratchFolder s_scratch("dv_fuzz_lists"); // removed when the run ends
+    if (s_scratch.Path().empty() || ::chdir(s_scratch.Path().c_str()) != 0)
         std::abort();
-    s_sDir = acTemplate;
+    s_sDir = s_scratch.Path();
     return 0;
 }
 

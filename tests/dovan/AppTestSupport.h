@@ -9,6 +9,7 @@
 #include "Distributed/TUtSerialFactEntry.h"
 #include "Network/TDsTransportLayer.h"
 #include "TimerTestClock.h"
+#include "Utility/TUtTimer.h"
 
 #include <gtest/gtest.h>
 
@@ -147,7 +148,11 @@ struct Misuse
 
 inline void ExpectAssertions(std::initializer_list<Misuse> kCases)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The misuses start no thread: each child is forked from the test as it
+    // stands, rather than started again as a whole test program, and finds the
+    // counter already measured here (a second each otherwise).
+    GTEST_FLAG_SET(death_test_style, "fast");
+    TUtFastTimer::Calibrate(1.0f, false);
     for (const Misuse& c : kCases)
     {
         SCOPED_TRACE(c.pcPattern);

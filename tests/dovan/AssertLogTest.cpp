@@ -1,5 +1,5 @@
 // The assertion line and the console output's limits, as they reach debug_out.
-#include "FileTestDir.h"
+#include "testkit/FileTestDir.h"
 
 #include "Utility/TUtAssert.h"
 #include "Utility/TUtLog.h"

@@ -4,8 +4,8 @@
 #include "platform/KeyFile.h"
 
 #include "DebugOutCapture.h"
-#include "FileReports.h"
-#include "FileTestDir.h"
+#include "testkit/FileReports.h"
+#include "testkit/FileTestDir.h"
 
 #include <map>
 #include <string>

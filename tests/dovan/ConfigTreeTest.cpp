@@ -1,7 +1,7 @@
 #include "Utility/TUtConfig.h"
 #include "Utility/TUtMemoryStream.h"
 
-#include "FileReports.h"
+#include "testkit/FileReports.h"
 
 #include <gtest/gtest.h>
 

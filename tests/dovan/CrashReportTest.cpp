@@ -5,7 +5,7 @@
 #include "Utility/TUtLog.h"
 #include "Utility/TUtTime.h"
 
-#include "FileTestDir.h"
+#include "testkit/FileTestDir.h"
 
 #include "platform/Clipboard.h"
 #include "platform/CrashHook.h"

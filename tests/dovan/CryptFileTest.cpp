@@ -1,7 +1,7 @@
 #include "Utility/TUtCryptFile.h"
 
-#include "FileReports.h"
-#include "FileTestDir.h"
+#include "testkit/FileReports.h"
+#include "testkit/FileTestDir.h"
 
 namespace
 {

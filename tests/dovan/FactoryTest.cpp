@@ -117,7 +117,7 @@ TEST(FactoryTest, BoundsAreEnforcedOnlyWhenAPairDiffers)
 
 TEST(FactoryDeathTest, OutOfBoundsAndTakenKeysAreProgrammingErrors)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_EXIT(
         {
             TUtSetReportHook(nullptr);
@@ -358,7 +358,7 @@ TEST(FactoryTest, DumpTexts)
 
 TEST(FactoryDeathTest, CommandWordConstructionTakesNoNewFlag)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, "fast");
     TDsSerializableFactory f;
     TUtMemoryStream s(8);
     EXPECT_EXIT(f.ConstructFromCmdLine(s, true), testing::ExitedWithCode(1),

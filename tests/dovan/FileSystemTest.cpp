@@ -1,8 +1,8 @@
 #include "Utility/TUtFileSystem.h"
 
 #include "Utility/TUtPath.h"
-#include "FileTestDir.h"
 #include "platform/FileSystem.h"
+#include "testkit/FileTestDir.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -105,12 +105,16 @@ TEST_F(UtFileSystem, DeleteFailureWritesOnlyTheLastErrorUnlessQuiet)
 
 TEST_F(UtFileSystem, ReadOnlyFoldersShowOnlyTheFinalFailure)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root may write into read-only folders";
     ASSERT_TRUE(MkDir(P("ro")));
     Put(P("ro/f.txt"), "x");
     Put(P("src.txt"), "new");
     ASSERT_EQ(::chmod(P("ro").c_str(), 0555), 0);
+    // Root writes into read-only folders: there the folder's refusal comes
+    // from the file-system seam, for every operation inside it.
+    if (::geteuid() == 0)
+        for (plat::FsOp op : {plat::FsOp::Open, plat::FsOp::Remove, plat::FsOp::Rename, plat::FsOp::RemoveDir,
+                              plat::FsOp::MakeDir, plat::FsOp::Chmod, plat::FsOp::Copy})
+            plat::InjectFsFailure(op, EACCES, -1, m_sDir + "/ro/");
     {
         Console console;
         EXPECT_FALSE(TUtDeleteFile(P("ro/f.txt").c_str(), false, true));

@@ -2,9 +2,9 @@
 // header. What both revisions share is in filefamily/FileContractTest.cpp.
 #include "Utility/TUtFile.h"
 
-#include "FileReports.h"
-#include "FileTestDir.h"
 #include "platform/FileSystem.h"
+#include "testkit/FileReports.h"
+#include "testkit/FileTestDir.h"
 
 #include <cerrno>
 #include <cstring>

@@ -207,7 +207,7 @@ TEST_F(HandlerTest, DestroyingTheEndsOfAChainClearsTheirNeighbours)
 
 TEST(HandlerDeathTest, NullMessageAndSelfParentAreProgrammingErrors)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_EXIT(
         {
             BaseHandler h("h");

@@ -2,8 +2,8 @@
 #include "Network/TDsTransportLayerLink.h"
 #include "Network/TNwDebug.h"
 
-#include "LinkTestSupport.h"
 #include "MsgTestSupport.h"
+#include "testkit/LinkTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -724,7 +724,7 @@ TEST(LinkAddressTest, TheSecondPortCountsOnlyForTwinLinks)
 
 TEST(LinkDeathTest, ARoleOnceTakenIsKeptAndAFactoryIsRequired)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_EXIT(
         {
             TUtSetReportHook(nullptr);

@@ -183,7 +183,7 @@ TEST(LinkImplConstructTest, TcpAndTwinProtocolsGiveTheirImplementationWithoutSoc
 
 TEST(LinkImplDeathTest, UdpAndUnknownProtocolsAreLoggedThenAsserted)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, "fast");
     const struct
     {
         int iProtocol;
@@ -210,7 +210,7 @@ TEST(LinkImplDeathTest, UdpAndUnknownProtocolsAreLoggedThenAsserted)
 
 TEST(LinkImplDeathTest, ListeningOnAnUnassignedAddressIsLoggedThenAsserted)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, "fast");
     const struct
     {
         Protocol protocol;

@@ -8,7 +8,7 @@
 #include "platform/Process.h"
 
 #include "ChannelTestSupport.h"
-#include "LinkTestSupport.h"
+#include "testkit/LinkTestSupport.h"
 
 #include <gtest/gtest.h>
 

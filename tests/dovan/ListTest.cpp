@@ -1,6 +1,6 @@
 #include "Utility/TUtList.h"
 
-#include "FileReports.h"
+#include "testkit/FileReports.h"
 
 #include <gtest/gtest.h>
 

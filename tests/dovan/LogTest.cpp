@@ -1,4 +1,4 @@
-#include "FileTestDir.h"
+#include "testkit/FileTestDir.h"
 
 #include "Utility/TUtFile.h"
 #include "Utility/TUtLog.h"

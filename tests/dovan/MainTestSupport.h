@@ -11,12 +11,14 @@
 #include "Utility/TUtLog.h"
 #include "Utility/TUtPath.h"
 #include "Utility/TUtTime.h"
+#include "testkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,9 +33,9 @@ protected:
     void SetUp() override
     {
         ManualClockTest::SetUp();
-        char acTemplate[] = "/tmp/dv_main_XXXXXX";
-        ASSERT_NE(::mkdtemp(acTemplate), nullptr);
-        m_sDir = acTemplate;
+        m_pScratch.reset(new dvtest::ScratchFolder("dv_main"));
+        ASSERT_FALSE(m_pScratch->Path().empty());
+        m_sDir = m_pScratch->Path();
         m_sDebugName = debug_out.GetName();
         m_sNetworkName = tnw_debug_out.GetName();
         m_pfnOldTime = TUtSetTimeSource(&FixedDate);
@@ -46,7 +48,7 @@ protected:
         debug_out.SetName(m_sDebugName, false, false, false);
         tnw_debug_out.SetName(m_sNetworkName, false, false, false);
         tnw_debug_out.SetConsoleOutput(true);
-        TUtDeleteDirectory(TUtString(m_sDir.c_str()), true, true, true, false);
+        m_pScratch.reset();
         ManualClockTest::TearDown();
     }
 
@@ -88,6 +90,7 @@ protected:
     }
 
     std::string m_sDir;
+    std::unique_ptr<dvtest::ScratchFolder> m_pScratch;
     TUtString m_sDebugName, m_sNetworkName;
     TUtTimeSource m_pfnOldTime = nullptr;
 };

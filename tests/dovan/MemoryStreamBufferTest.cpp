@@ -255,7 +255,7 @@ std::string AssertLine(const std::string& sExpRegex)
 
 TEST(MemoryStreamDeathTest, CallersMistakesAreAssertions)
 {
-    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    testing::FLAGS_gtest_death_test_style = "fast";
     EXPECT_EXIT(
         {
             TUtMemoryStream s(8, true);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <ostream>
 
 namespace
 {
@@ -22,6 +23,12 @@ struct GoldenCase
     Bytes_t bytes;
     uint32_t uBits;
 };
+
+// Test names and failures show the case by its name, not as a dump of its bytes.
+void PrintTo(const GoldenCase& c, std::ostream* os)
+{
+    *os << c.pcName;
+}
 
 std::function<bool(TUtMemoryStream&)> WriteI(int v, int n)
 {

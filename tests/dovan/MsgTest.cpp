@@ -184,7 +184,7 @@ TEST(MsgTest, StreamMessageCopiesCarryThePayload)
 
 TEST(MsgDeathTest, StreamMessagesTakeMemoryStreamsOnly)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_EXIT(
         {
             TUtSetReportHook(nullptr);

@@ -81,7 +81,7 @@ TEST(Number, FloatAndDoubleTexts)
 
 TEST(NumberDeathTest, FloatFormatMustTakeOneFloatingValue)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_EXIT(TUtFloat(1.0f).ToString("%s"), testing::ExitedWithCode(1), "IsOneFloatFormat");
     EXPECT_EXIT(TUtDouble(1.0).ToString("%f %f"), testing::ExitedWithCode(1), "IsOneFloatFormat");
 }

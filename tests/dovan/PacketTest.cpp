@@ -223,7 +223,7 @@ TEST(Packet, ShortPayloadReadsFailAndLog)
 
 TEST(PacketDeathTest, TypedAccessPastTheBufferAsserts)
 {
-    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    testing::FLAGS_gtest_death_test_style = "fast";
     EXPECT_EXIT(
         {
             TNwPacket p(4);

@@ -1,9 +1,9 @@
 #include "Utility/TUtPath.h"
 
 #include "Utility/TUtOut.h"
-#include "FileReports.h"
 #include "platform/FileSystem.h"
-#include "FileTestDir.h"
+#include "testkit/FileReports.h"
+#include "testkit/FileTestDir.h"
 
 #include <unistd.h>
 

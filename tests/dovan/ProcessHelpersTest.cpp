@@ -1,4 +1,4 @@
-#include "FileTestDir.h"
+#include "testkit/FileTestDir.h"
 
 #include "Utility/TUtAssert.h"
 #include "Utility/TUtLog.h"

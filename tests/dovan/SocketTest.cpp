@@ -66,7 +66,7 @@ TEST(Network, StartUpIsIdempotentAndNamesResolveOnlyWhenTheyBeginWithALetter)
 
 TEST(NetworkDeathTest, QuestionsAndSocketsBeforeStartUpAssert)
 {
-    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    testing::FLAGS_gtest_death_test_style = "fast";
     EXPECT_EXIT(
         {
             TNwNetwork::Shutdown();

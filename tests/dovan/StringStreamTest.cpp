@@ -102,7 +102,7 @@ TEST(StringStream, ReadsParseAnyItem)
 
 TEST(StringStreamDeathTest, CopyToAnotherKindOfStreamIsAnAssertion)
 {
-    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    testing::FLAGS_gtest_death_test_style = "fast";
     EXPECT_EXIT(
         {
             TUtMemoryStream m(4, true);

@@ -15,7 +15,7 @@
 #include "Utility/TUtTimer.h"
 #include "platform/Clock.h"
 
-#include "LinkTestSupport.h"
+#include "testkit/LinkTestSupport.h"
 
 #include <deque>
 #include <functional>

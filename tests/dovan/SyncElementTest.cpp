@@ -750,7 +750,7 @@ TEST(SyncElementTest, ElementsInAListDoNotDeleteTheOnesAfterThem)
 
 TEST(SyncElementTest, LevelZeroIsAProgrammingError)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, "fast");
     TScInteger e;
     EXPECT_DEATH(e.SetSyncLevel(0), "iSyncLevel != 0");
     EXPECT_DEATH(e.SetSyncLevel(100), "iSyncLevel > -TScBase::SYNC_ELEMENT_LEVEL_MAX");

@@ -2,8 +2,8 @@
 #include "Utility/TUtTableLoader.h"
 
 #include "DebugOutCapture.h"
-#include "FileReports.h"
-#include "FileTestDir.h"
+#include "testkit/FileReports.h"
+#include "testkit/FileTestDir.h"
 
 #include <string>
 #include <vector>
@@ -225,7 +225,7 @@ TEST_F(UtTableLoader, StringRowsRefuseAnotherWidthWithALogLine)
 
 TEST(UtTableLoaderDeathTest, StringRowOfAnotherWidthIsAProgrammingError)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, "fast");
     TUtStringTableEntry row(2);
     TUtString a("a");
     const TUtString* apCells[] = {&a};

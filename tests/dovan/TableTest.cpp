@@ -1,8 +1,8 @@
 #include "Utility/TUtPath.h"
 #include "Utility/TUtTable.h"
 
-#include "FileReports.h"
-#include "FileTestDir.h"
+#include "testkit/FileReports.h"
+#include "testkit/FileTestDir.h"
 
 #include <zlib.h>
 

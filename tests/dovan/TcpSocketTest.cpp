@@ -417,7 +417,7 @@ TEST_F(TcpSocketTest, WithoutTheCipherWordsASocketNeitherConnectsNorListens)
 
 TEST_F(TcpSocketTest, CallerMistakesAssert)
 {
-    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    testing::FLAGS_gtest_death_test_style = "fast";
     EXPECT_EXIT(
         {
             TNwTCPSocket socket;

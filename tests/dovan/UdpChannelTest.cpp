@@ -240,7 +240,7 @@ TEST_F(UdpChannelTest, TimeCriticalReceiveDeletesWhatOutlivedItsTimeToLive)
 
 TEST_F(UdpChannelTest, SlicedPacketsAreNoLongerSupportedAndAssert)
 {
-    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    testing::FLAGS_gtest_death_test_style = "fast";
     EXPECT_EXIT(
         {
             TNwRUDPMostRecentSendChannel channel(&m_socket);

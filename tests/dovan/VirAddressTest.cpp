@@ -240,7 +240,7 @@ TEST(VirAddressTest, ClearStubKeepsTheStubIdAndResetDropsTheChannelType)
 
 TEST(VirAddressDeathTest, StubTypeAndChannelTypeBoundsAreProgrammingErrors)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_EXIT(TDsVirAddress(256, 1), testing::ExitedWithCode(1), "exp: \"iStubType <= TDS_MAX_STUB_TYPE\"");
     EXPECT_EXIT(TDsVirAddress(1, TUtIntTypeIntID(), 65536), testing::ExitedWithCode(1),
                 "exp: \"iVirChannelType <= TDS_MAX_VIR_CHANNEL_TYPE\"");

@@ -3,8 +3,8 @@
 #include "Main/TMnWinApp.h"
 #include "Main/TMnWinMain.h"
 #include "Main/TMnWindow.h"
-#include "platform/FakeWindowSystem.h"
 #include "platform/Window.h"
+#include "testkit/FakeWindowSystem.h"
 
 #include <gtest/gtest.h>
 

@@ -24,6 +24,12 @@ struct SetterCase
     bool bTechniqueKept; // a current technique survives the act
 };
 
+// Test names and failures show the case by its name, not as a dump of its bytes.
+void PrintTo(const SetterCase& c, std::ostream* os)
+{
+    *os << c.pcName;
+}
+
 class SetterTest : public testing::TestWithParam<SetterCase>
 {
 };

@@ -32,6 +32,12 @@ struct PngCase
     const char* pcBottomUp; // the decoded bytes, bottom row first
 };
 
+// Test names and failures show the case by its name, not as a dump of its bytes.
+void PrintTo(const PngCase& c, std::ostream* os)
+{
+    *os << c.pcName;
+}
+
 std::vector<PngCase> PngCases()
 {
     std::vector<PngCase> v;

@@ -2,49 +2,28 @@
 #pragma once
 
 #include "basic/NxLog.h"
+#include "testkit/ScratchFolder.h"
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
-#include <ftw.h>
 
 namespace NxTest
 {
-// A fresh folder under /tmp, removed with everything in it at the end of the scope.
-class TempDir
+// A fresh scratch folder, removed with everything in it at the end of the scope.
+class TempDir : public dvtest::ScratchFolder
 {
 public:
-    TempDir()
-    {
-        char acTemplate[] = "/tmp/nxtest_XXXXXX";
-        const char* pc = mkdtemp(acTemplate);
-        m_sPath = pc ? pc : "/tmp";
-    }
-    ~TempDir() { nftw(m_sPath.c_str(), &RemoveOne, 16, FTW_DEPTH | FTW_PHYS); }
-    const std::string& Path() const { return m_sPath; }
-    std::string operator/(const std::string& sName) const { return m_sPath + "/" + sName; }
-
-private:
-    static int RemoveOne(const char* pcPath, const struct stat*, int, struct FTW*)
-    {
-        return ::remove(pcPath);
-    }
-    std::string m_sPath;
+    TempDir() : ScratchFolder("nxtest") {}
 };
 
 inline void WriteFile(const std::string& sPath, const std::string& sBytes)
 {
-    std::ofstream out(sPath, std::ios::binary);
-    out << sBytes;
+    dvtest::PutFile(sPath, sBytes);
 }
 
 inline std::string ReadFile(const std::string& sPath)
 {
-    std::ifstream in(sPath, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return dvtest::GetFile(sPath);
 }
 
 inline bool FileExists(const std::string& sPath)

@@ -5,9 +5,9 @@
 // kinds of its own, they come from Family below.
 #include "Utility/TUtFile.h"
 
-#include "dovan/FileReports.h"
-#include "dovan/FileTestDir.h"
 #include "platform/FileSystem.h"
+#include "testkit/FileReports.h"
+#include "testkit/FileTestDir.h"
 
 #include <zlib.h>
 

@@ -5,8 +5,8 @@
 #include "Network/TNwEncryptor.h"
 #include "Utility/TUtCryptFile.h"
 #include "Utility/TUtTable.h"
-#include "dovan/FileReports.h"
 #include "platform/FileSystem.h"
+#include "testkit/FileReports.h"
 
 #include <cstring>
 #include <thread>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Utility/TUtPath.h"
-#include "dovan/FileTestDir.h"
+#include "testkit/FileTestDir.h"
 
 #include <gtest/gtest.h>
 

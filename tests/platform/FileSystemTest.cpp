@@ -1,6 +1,6 @@
 #include "platform/FileSystem.h"
 
-#include "dovan/FileTestDir.h"
+#include "testkit/ScratchTest.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -84,7 +84,7 @@ TEST(FileSystemPaths, OutsidePathsAreCheckedBeforeUse)
     EXPECT_STREQ(plat::PathFaultText(PathFault::DotPart), "'.' or '..' in path");
 }
 
-class FileSystemTest : public FileTestDir
+class FileSystemTest : public ScratchTest
 {
 };
 

@@ -1,5 +1,7 @@
 #include "platform/Process.h"
 
+#include "testkit/ScratchTest.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -54,23 +56,15 @@ std::vector<std::string> ReadLines(const std::string& sPath)
     return lines;
 }
 
-class ProcessTest : public testing::Test
+class ProcessTest : public ScratchTest
 {
 protected:
     void SetUp() override
     {
-        char acTmpl[] = "/tmp/dv_process_XXXXXX";
-        ASSERT_NE(mkdtemp(acTmpl), nullptr);
-        m_sDir = acTmpl;
+        ScratchTest::SetUp();
         m_sOut = m_sDir + "/out.txt";
     }
-    void TearDown() override
-    {
-        std::remove(m_sOut.c_str());
-        rmdir((m_sDir + "/work").c_str());
-        rmdir(m_sDir.c_str());
-    }
-    std::string m_sDir, m_sOut;
+    std::string m_sOut;
 };
 } // namespace
 

@@ -1,5 +1,5 @@
-#include "platform/FakeWindowSystem.h"
 #include "platform/Window.h"
+#include "testkit/FakeWindowSystem.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // A window system without a desktop: windows are records, and the test queues
 // the events that the next pump delivers. Used by the platform tests and by the
-// framework's tests (included as "platform/FakeWindowSystem.h" from tests/).
+// framework's tests.
 #pragma once
 
 #include "platform/Window.h"

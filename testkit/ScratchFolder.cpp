@@ -1,0 +1,112 @@
+#include "testkit/ScratchFolder.h"
+
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <vector>
+
+namespace dvtest
+{
+namespace
+{
+struct LiveFolder
+{
+    std::string sPath;
+    pid_t owner;
+};
+
+std::mutex& LiveLock()
+{
+    static std::mutex s_lock;
+    return s_lock;
+}
+
+std::vector<LiveFolder>& Live()
+{
+    static std::vector<LiveFolder> s_live;
+    return s_live;
+}
+
+int Unlock(const char* pcPath, const struct stat*, int iType, struct FTW*)
+{
+    if (iType == FTW_D || iType == FTW_DNR)
+        ::chmod(pcPath, 0755);
+    return 0;
+}
+
+int RemoveOne(const char* pcPath, const struct stat*, int, struct FTW*)
+{
+    ::remove(pcPath);
+    return 0;
+}
+} // namespace
+
+std::string TempRoot()
+{
+    const char* pcDir = std::getenv("TMPDIR");
+    return pcDir && *pcDir ? pcDir : "/tmp";
+}
+
+ScratchFolder::ScratchFolder(const char* pcPrefix)
+{
+    std::string sTemplate = TempRoot() + "/" + pcPrefix + "_XXXXXX";
+    if (!::mkdtemp(&sTemplate[0]))
+        return;
+    m_sPath = sTemplate;
+    std::lock_guard<std::mutex> lock(LiveLock());
+    Live().push_back({m_sPath, ::getpid()});
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    if (m_sPath.empty())
+        return;
+    RemoveTree(m_sPath);
+    std::lock_guard<std::mutex> lock(LiveLock());
+    std::vector<LiveFolder>& live = Live();
+    live.erase(
+        std::remove_if(live.begin(), live.end(), [&](const LiveFolder& f) { return f.sPath == m_sPath; }),
+        live.end());
+}
+
+void RemoveScratchFolders()
+{
+    // No lock: this runs on the way out of a failed assertion, possibly while
+    // another thread holds it.
+    for (const LiveFolder& f : Live())
+        if (f.owner == ::getpid())
+            RemoveTree(f.sPath);
+}
+
+void RemoveTree(const std::string& path)
+{
+    ::nftw(path.c_str(), &Unlock, 16, FTW_PHYS);
+    ::nftw(path.c_str(), &RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+bool PutFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << bytes;
+    return bool(f.flush());
+}
+
+std::string GetFile(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+bool PathExists(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+} // namespace dvtest
