@@ -123,8 +123,10 @@ void EndNetwork()
         TNwTCPSocket::End();
 }
 
-// Requests the file and takes pieces until it is whole; the bytes received.
-int64_t Fetch(int iPort, const char* pcName)
+// Requests the file and takes pieces until it is whole; the bytes received. With
+// nothing waiting the client polls its socket for iWaitMs (0: it spins, so that
+// the figure is the server's, not a sleeping client's).
+int64_t Fetch(int iPort, const char* pcName, int iWaitMs)
 {
     TNwTCPSocket* pSocket = new TNwTCPSocket();
     // Not the waiting connect: it polls once a second.
@@ -160,7 +162,7 @@ int64_t Fetch(int iPort, const char* pcName)
         if (!bAny)
         {
             pollfd fd{pSocket->GetSocket()->GetHandle(), POLLIN, 0};
-            ::poll(&fd, 1, 1);
+            ::poll(&fd, 1, iWaitMs);
         }
     }
     pSocket->Close(true);
@@ -175,7 +177,7 @@ void BM_ServeRelease(benchmark::State& state)
     Server server({});
     int64_t nBytes = 0;
     for (auto _ : state)
-        nBytes += Fetch(server.iPort, "big.bin");
+        nBytes += Fetch(server.iPort, "big.bin", 0);
     state.SetBytesProcessed(nBytes);
     EndNetwork();
 }
@@ -236,7 +238,7 @@ void BM_ServerThrottle(benchmark::State& state)
     for (auto _ : state)
     {
         const double dStart = Now();
-        const int64_t nGot = Fetch(server.iPort, "small.bin");
+        const int64_t nGot = Fetch(server.iPort, "small.bin", 1);
         dRate = double(nGot) / (Now() - dStart);
     }
     state.counters["rate_Bps"] = dRate;
