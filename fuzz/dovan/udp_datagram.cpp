@@ -67,10 +67,13 @@ int ConnectFromPeer(int iPort)
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = inet_addr(kPeerIP);
-    // Closed with a reset, so that no port waits in TIME_WAIT: a run makes
-    // hundreds of thousands of these connections.
+    // A run makes hundreds of thousands of these connections: closed with a
+    // reset (no TIME_WAIT), and the port chosen at connect, where only the
+    // whole address pair must be new.
     const linger noWait{1, 0};
+    const int iOn = 1;
     Check(fd >= 0 && ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &noWait, sizeof(noWait)) == 0 &&
+          ::setsockopt(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &iOn, sizeof(iOn)) == 0 &&
           ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0);
     a.sin_addr.s_addr = inet_addr("127.0.0.1");
     a.sin_port = htons(uint16_t(iPort));
