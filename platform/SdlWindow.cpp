@@ -4,12 +4,180 @@
 
 #include <SDL.h>
 
+#include <cmath>
+#include <vector>
+
 namespace plat
 {
 namespace
 {
 
 const char* const kWindowDataName = "plat.window";
+GlFormatFilter s_pfnFormatFilter = nullptr;
+
+// SDL scancodes to PC set-1 key codes (extended keys with 0x80); 0: not a key
+// the engine knows.
+uint8_t KeyCodeOf(SDL_Scancode e)
+{
+    if (e >= SDL_SCANCODE_A && e <= SDL_SCANCODE_Z)
+    {
+        static const uint8_t s_auLetters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                                0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                                0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+        return s_auLetters[e - SDL_SCANCODE_A];
+    }
+    if (e >= SDL_SCANCODE_1 && e <= SDL_SCANCODE_0)
+        return uint8_t(0x02 + (e - SDL_SCANCODE_1));
+    if (e >= SDL_SCANCODE_F1 && e <= SDL_SCANCODE_F10)
+        return uint8_t(0x3B + (e - SDL_SCANCODE_F1));
+    if (e >= SDL_SCANCODE_KP_1 && e <= SDL_SCANCODE_KP_9)
+    {
+        static const uint8_t s_auPad[9] = {0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
+        return s_auPad[e - SDL_SCANCODE_KP_1];
+    }
+    static const struct
+    {
+        SDL_Scancode e;
+        uint8_t u;
+    } s_aKeys[] = {
+        {SDL_SCANCODE_RETURN, 0x1C},
+        {SDL_SCANCODE_ESCAPE, 0x01},
+        {SDL_SCANCODE_BACKSPACE, 0x0E},
+        {SDL_SCANCODE_TAB, 0x0F},
+        {SDL_SCANCODE_SPACE, 0x39},
+        {SDL_SCANCODE_MINUS, 0x0C},
+        {SDL_SCANCODE_EQUALS, 0x0D},
+        {SDL_SCANCODE_LEFTBRACKET, 0x1A},
+        {SDL_SCANCODE_RIGHTBRACKET, 0x1B},
+        {SDL_SCANCODE_BACKSLASH, 0x2B},
+        {SDL_SCANCODE_SEMICOLON, 0x27},
+        {SDL_SCANCODE_APOSTROPHE, 0x28},
+        {SDL_SCANCODE_GRAVE, 0x29},
+        {SDL_SCANCODE_COMMA, 0x33},
+        {SDL_SCANCODE_PERIOD, 0x34},
+        {SDL_SCANCODE_SLASH, 0x35},
+        {SDL_SCANCODE_CAPSLOCK, 0x3A},
+        {SDL_SCANCODE_F11, 0x57},
+        {SDL_SCANCODE_F12, 0x58},
+        {SDL_SCANCODE_PRINTSCREEN, 0xB7},
+        {SDL_SCANCODE_SCROLLLOCK, 0x46},
+        {SDL_SCANCODE_PAUSE, 0xC5},
+        {SDL_SCANCODE_INSERT, 0xD2},
+        {SDL_SCANCODE_HOME, 0xC7},
+        {SDL_SCANCODE_PAGEUP, 0xC9},
+        {SDL_SCANCODE_DELETE, 0xD3},
+        {SDL_SCANCODE_END, 0xCF},
+        {SDL_SCANCODE_PAGEDOWN, 0xD1},
+        {SDL_SCANCODE_RIGHT, 0xCD},
+        {SDL_SCANCODE_LEFT, 0xCB},
+        {SDL_SCANCODE_DOWN, 0xD0},
+        {SDL_SCANCODE_UP, 0xC8},
+        {SDL_SCANCODE_NUMLOCKCLEAR, 0x45},
+        {SDL_SCANCODE_KP_DIVIDE, 0xB5},
+        {SDL_SCANCODE_KP_MULTIPLY, 0x37},
+        {SDL_SCANCODE_KP_MINUS, 0x4A},
+        {SDL_SCANCODE_KP_PLUS, 0x4E},
+        {SDL_SCANCODE_KP_ENTER, 0x9C},
+        {SDL_SCANCODE_KP_0, 0x52},
+        {SDL_SCANCODE_KP_PERIOD, 0x53},
+        {SDL_SCANCODE_NONUSBACKSLASH, 0x56},
+        {SDL_SCANCODE_APPLICATION, 0xDD},
+        {SDL_SCANCODE_LCTRL, 0x1D},
+        {SDL_SCANCODE_LSHIFT, 0x2A},
+        {SDL_SCANCODE_LALT, 0x38},
+        {SDL_SCANCODE_LGUI, 0xDB},
+        {SDL_SCANCODE_RCTRL, 0x9D},
+        {SDL_SCANCODE_RSHIFT, 0x36},
+        {SDL_SCANCODE_RALT, 0xB8},
+        {SDL_SCANCODE_RGUI, 0xDC},
+    };
+    for (const auto& k : s_aKeys)
+        if (k.e == e)
+            return k.u;
+    return 0;
+}
+
+// UTF-8 text to UTF-16 units; a malformed byte is skipped.
+std::vector<uint16_t> Utf16Of(const char* pc)
+{
+    std::vector<uint16_t> v;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(pc);
+    while (*p)
+    {
+        uint32_t c = *p, n = 0;
+        if (c < 0x80)
+            n = 0;
+        else if ((c & 0xE0) == 0xC0)
+            c &= 0x1F, n = 1;
+        else if ((c & 0xF0) == 0xE0)
+            c &= 0x0F, n = 2;
+        else if ((c & 0xF8) == 0xF0)
+            c &= 0x07, n = 3;
+        else
+        {
+            ++p;
+            continue;
+        }
+        ++p;
+        bool bOk = true;
+        for (uint32_t i = 0; i < n; ++i, ++p)
+        {
+            if ((*p & 0xC0) != 0x80)
+            {
+                bOk = false;
+                break;
+            }
+            c = c << 6 | (*p & 0x3F);
+        }
+        if (!bOk || c > 0x10FFFF)
+            continue;
+        if (c >= 0x10000)
+        {
+            c -= 0x10000;
+            v.push_back(uint16_t(0xD800 + (c >> 10)));
+            v.push_back(uint16_t(0xDC00 + (c & 0x3FF)));
+        }
+        else
+            v.push_back(uint16_t(c));
+    }
+    return v;
+}
+
+// The formats to try, best first: the request, samples halved down to none,
+// then no alpha, no stencil, a 16-bit depth buffer.
+std::vector<GlPixelFormat> FormatsToTry(const GlPixelFormat& kWanted)
+{
+    std::vector<GlPixelFormat> v;
+    GlPixelFormat k = kWanted;
+    for (int i = kWanted.iSamples; i > 0; i >>= 1)
+    {
+        k.iSamples = i;
+        v.push_back(k);
+    }
+    k.iSamples = 0;
+    v.push_back(k);
+    k.iAlphaBits = 0;
+    v.push_back(k);
+    k.iStencilBits = 0;
+    v.push_back(k);
+    k.iDepthBits = 16;
+    v.push_back(k);
+    return v;
+}
+
+void SetGlAttributes(const GlPixelFormat& k)
+{
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, k.iColorBits);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, k.iColorBits);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, k.iColorBits);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, k.iAlphaBits);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, k.iDepthBits);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, k.iStencilBits);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, k.bDoubleBuffer ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, k.iSamples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, k.iSamples);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+}
 
 uint32_t SdlFlagsOf(uint32_t uStyle)
 {
@@ -29,11 +197,73 @@ intptr_t PackPair(int32_t iLow, int32_t iHigh)
 class SdlWindow : public Window
 {
 public:
-    SdlWindow(WindowSystem* pSystem, const std::string& sClassName, SDL_Window* pSdl, uint32_t uStyle)
-        : Window(pSystem, sClassName), m_pSdl(pSdl), m_uStyle(uStyle)
+    SdlWindow(WindowSystem* pSystem, const std::string& sClassName, SDL_Window* pSdl, uint32_t uStyle,
+              const GlPixelFormat& kFormat)
+        : Window(pSystem, sClassName), m_pSdl(pSdl), m_uStyle(uStyle), m_kFormat(kFormat)
     {
         SDL_SetWindowData(m_pSdl, kWindowDataName, this);
     }
+
+    bool Move(int32_t iX, int32_t iY) override
+    {
+        if (!m_pSdl)
+            return false;
+        SDL_SetWindowPosition(m_pSdl, iX, iY);
+        return true;
+    }
+    bool Resize(int32_t iWidth, int32_t iHeight) override
+    {
+        if (!m_pSdl || iWidth <= 0 || iHeight <= 0)
+            return false;
+        SDL_SetWindowSize(m_pSdl, iWidth, iHeight);
+        return true;
+    }
+    void SetTitle(const std::string& sCaption) override
+    {
+        if (m_pSdl)
+            SDL_SetWindowTitle(m_pSdl, GbkToUtf8(sCaption).c_str());
+    }
+    bool SetIcon(const uint8_t* pRgba, int32_t iWidth, int32_t iHeight) override
+    {
+        if (!m_pSdl || !pRgba || iWidth <= 0 || iHeight <= 0)
+            return false;
+        SDL_Surface* pSurface = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<uint8_t*>(pRgba), iWidth, iHeight, 32, iWidth * 4, SDL_PIXELFORMAT_ABGR8888);
+        if (!pSurface)
+            return false;
+        SDL_SetWindowIcon(m_pSdl, pSurface);
+        SDL_FreeSurface(pSurface);
+        return true;
+    }
+    bool SetDesktopFullScreen(bool bOn) override
+    {
+        return m_pSdl && SDL_SetWindowFullscreen(m_pSdl, bOn ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+    }
+
+    bool CreateGlContext() override
+    {
+        if (!m_pSdl || m_pContext || !m_kFormat.bOpenGL)
+            return false;
+        SetGlAttributes(m_kFormat);
+        m_pContext = SDL_GL_CreateContext(m_pSdl); // current once made
+        return m_pContext != nullptr;
+    }
+    bool MakeGlCurrent() override { return m_pContext && SDL_GL_MakeCurrent(m_pSdl, m_pContext) == 0; }
+    void SwapGl() override
+    {
+        if (m_pSdl && m_pContext)
+            SDL_GL_SwapWindow(m_pSdl);
+    }
+    void DeleteGlContext() override
+    {
+        if (!m_pContext)
+            return;
+        SDL_GL_MakeCurrent(m_pSdl, nullptr);
+        SDL_GL_DeleteContext(m_pContext);
+        m_pContext = nullptr;
+    }
+    bool HasGlContext() const override { return m_pContext != nullptr; }
+    GlPixelFormat GetGlFormat() const override { return m_kFormat; }
     ~SdlWindow() override { SdlWindow::_Close(); }
 
     WindowRect GetClientRect() const override
@@ -106,6 +336,7 @@ protected:
     {
         if (!m_pSdl)
             return;
+        DeleteGlContext();
         SDL_SetWindowData(m_pSdl, kWindowDataName, nullptr);
         SDL_DestroyWindow(m_pSdl);
         m_pSdl = nullptr;
@@ -114,6 +345,8 @@ protected:
 private:
     SDL_Window* m_pSdl;
     uint32_t m_uStyle;
+    GlPixelFormat m_kFormat; // as obtained
+    SDL_GLContext m_pContext = nullptr;
 };
 
 class SdlWindowSystem : public WindowSystem
@@ -134,13 +367,40 @@ protected:
     std::unique_ptr<Window> _CreateWindow(const std::string& sClassName, const WindowDesc& kDesc) override
     {
         const std::string sTitle = GbkToUtf8(kDesc.caption);
-        SDL_Window* pSdl =
-            SDL_CreateWindow(sTitle.c_str(), kDesc.x, kDesc.y, kDesc.width > 0 ? kDesc.width : 1,
-                             kDesc.height > 0 ? kDesc.height : 1, SdlFlagsOf(kDesc.style));
-        if (!pSdl)
-            return nullptr;
-        return std::unique_ptr<Window>(new SdlWindow(this, sClassName, pSdl, kDesc.style));
+        auto create = [&](uint32_t uFlags)
+        {
+            return SDL_CreateWindow(sTitle.c_str(), kDesc.x, kDesc.y, kDesc.width > 0 ? kDesc.width : 1,
+                                    kDesc.height > 0 ? kDesc.height : 1, uFlags);
+        };
+        if (!kDesc.glFormat.bOpenGL)
+        {
+            SDL_Window* pSdl = create(SdlFlagsOf(kDesc.style));
+            return pSdl ? std::unique_ptr<Window>(
+                              new SdlWindow(this, sClassName, pSdl, kDesc.style, kDesc.glFormat))
+                        : nullptr;
+        }
+        // The pixel format belongs to the window: each candidate is a new one.
+        for (const GlPixelFormat& k : FormatsToTry(kDesc.glFormat))
+        {
+            if (s_pfnFormatFilter && !s_pfnFormatFilter(k))
+                continue;
+            SetGlAttributes(k);
+            if (SDL_Window* pSdl = create(SdlFlagsOf(kDesc.style) | SDL_WINDOW_OPENGL))
+                return std::unique_ptr<Window>(new SdlWindow(this, sClassName, pSdl, kDesc.style, k));
+        }
+        return nullptr;
     }
+
+    bool GetScreenSize(int32_t& iWidth, int32_t& iHeight) const override
+    {
+        SDL_DisplayMode kMode;
+        if (SDL_GetDesktopDisplayMode(0, &kMode) != 0)
+            return false;
+        iWidth = kMode.w;
+        iHeight = kMode.h;
+        return true;
+    }
+    void ShowCursor(bool bShow) override { SDL_ShowCursor(bShow ? SDL_ENABLE : SDL_DISABLE); }
 
     void _PollEvents() override
     {
@@ -153,9 +413,11 @@ protected:
                 continue;
             }
             if (kEvent.type != SDL_WINDOWEVENT)
+            {
+                _Input(kEvent);
                 continue;
-            SDL_Window* pSdl = SDL_GetWindowFromID(kEvent.window.windowID);
-            Window* pWindow = pSdl ? static_cast<Window*>(SDL_GetWindowData(pSdl, kWindowDataName)) : nullptr;
+            }
+            Window* pWindow = _WindowOf(kEvent.window.windowID);
             if (!pWindow)
                 continue;
             const int32_t a = kEvent.window.data1, b = kEvent.window.data2;
@@ -175,18 +437,132 @@ protected:
                 break;
             case SDL_WINDOWEVENT_FOCUS_GAINED:
                 Deliver(pWindow, WMSG_SETFOCUS, 0, 0);
+                Deliver(pWindow, WMSG_ACTIVATE, 1, 0);
                 break;
             case SDL_WINDOWEVENT_FOCUS_LOST:
                 Deliver(pWindow, WMSG_KILLFOCUS, 0, 0);
+                Deliver(pWindow, WMSG_ACTIVATE, 0, 0);
                 break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+                Deliver(pWindow, WMSG_SIZE, SIZE_MINIMIZED, 0);
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+            {
+                int w = 0, h = 0;
+                SDL_GetWindowSize(SDL_GetWindowFromID(kEvent.window.windowID), &w, &h);
+                Deliver(pWindow, WMSG_SIZE, 0, PackPair(w, h));
+                break;
+            }
             default:
                 break;
             }
         }
     }
+
+private:
+    Window* _WindowOf(uint32_t uId)
+    {
+        SDL_Window* pSdl = SDL_GetWindowFromID(uId);
+        return pSdl ? static_cast<Window*>(SDL_GetWindowData(pSdl, kWindowDataName)) : nullptr;
+    }
+
+    // Keys, text, composition, mouse and wheel as the framework's messages.
+    void _Input(const SDL_Event& k)
+    {
+        switch (k.type)
+        {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+        {
+            Window* pWindow = _WindowOf(k.key.windowID);
+            uint8_t uCode = KeyCodeOf(k.key.keysym.scancode);
+            if (!pWindow || !uCode || (k.key.keysym.mod & KMOD_ALT) ||
+                k.key.keysym.scancode == SDL_SCANCODE_F10)
+                return;
+            Deliver(pWindow, k.type == SDL_KEYDOWN ? WMSG_KEYDOWN : WMSG_KEYUP, uCode, 0);
+            return;
+        }
+        case SDL_TEXTINPUT:
+        {
+            Window* pWindow = _WindowOf(k.text.windowID);
+            if (!pWindow)
+                return;
+            if (m_bComposing)
+            {
+                m_bComposing = false;
+                Deliver(pWindow, WMSG_IME_ENDCOMPOSITION, 0, 0);
+            }
+            for (uint16_t u : Utf16Of(k.text.text))
+                Deliver(pWindow, WMSG_CHAR, u, 0);
+            return;
+        }
+        case SDL_TEXTEDITING:
+        {
+            Window* pWindow = _WindowOf(k.edit.windowID);
+            bool bText = k.edit.text[0] != 0;
+            if (!pWindow || bText == m_bComposing)
+                return;
+            m_bComposing = bText;
+            Deliver(pWindow, bText ? WMSG_IME_STARTCOMPOSITION : WMSG_IME_ENDCOMPOSITION, 0, 0);
+            return;
+        }
+        case SDL_MOUSEMOTION:
+            if (Window* pWindow = _WindowOf(k.motion.windowID))
+                Deliver(pWindow, WMSG_MOUSEMOVE, 0, PackPair(k.motion.x, k.motion.y));
+            return;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        {
+            Window* pWindow = _WindowOf(k.button.windowID);
+            if (!pWindow)
+                return;
+            bool bDown = k.type == SDL_MOUSEBUTTONDOWN;
+            uint32_t uMessage = k.button.button == SDL_BUTTON_LEFT     ? WMSG_LBUTTONDOWN
+                                : k.button.button == SDL_BUTTON_RIGHT  ? WMSG_RBUTTONDOWN
+                                : k.button.button == SDL_BUTTON_MIDDLE ? WMSG_MBUTTONDOWN
+                                                                       : WMSG_XBUTTONDOWN;
+            Deliver(pWindow, bDown ? uMessage : uMessage + 1, 0, PackPair(k.button.x, k.button.y));
+            return;
+        }
+        case SDL_MOUSEWHEEL:
+        {
+            Window* pWindow = _WindowOf(k.wheel.windowID);
+            if (!pWindow)
+                return;
+            float fNotches = k.wheel.preciseY;
+            if (k.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
+                fNotches = -fNotches;
+            long lDelta = lroundf(fNotches * 120.0f);
+            lDelta = lDelta > 32767 ? 32767 : lDelta < -32768 ? -32768 : lDelta;
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            Deliver(pWindow, WMSG_MOUSEWHEEL, uintptr_t(uint16_t(int16_t(lDelta))) << 16, PackPair(x, y));
+            return;
+        }
+        default:
+            return;
+        }
+    }
+
+    bool m_bComposing = false;
 };
 
 } // namespace
+
+void SetGlFormatFilter(GlFormatFilter pfnFilter)
+{
+    s_pfnFormatFilter = pfnFilter;
+}
+
+void* GlGetProcAddress(const char* pcName)
+{
+    return pcName ? SDL_GL_GetProcAddress(pcName) : nullptr;
+}
+
+int GlSetSwapInterval(int iInterval)
+{
+    return SDL_GL_SetSwapInterval(iInterval);
+}
 
 std::unique_ptr<WindowSystem> OpenSdlWindowSystem(std::string* psError)
 {

@@ -92,8 +92,21 @@ void WindowSystem::PostQuit(int iExitCode)
     m_iQuitCode = iExitCode;
 }
 
+void WindowSystem::PostMessage(Window* pWindow, uint32_t uMessage, uintptr_t wParam, intptr_t lParam)
+{
+    std::lock_guard<std::mutex> guard(m_postLock);
+    m_vecPosted.push_back(Posted{pWindow, uMessage, wParam, lParam});
+}
+
 bool WindowSystem::PumpMessages()
 {
+    std::vector<Posted> vecPosted;
+    {
+        std::lock_guard<std::mutex> guard(m_postLock);
+        vecPosted.swap(m_vecPosted);
+    }
+    for (const Posted& k : vecPosted)
+        Deliver(k.pWindow, k.uMessage, k.wParam, k.lParam);
     _PollEvents();
     const bool bQuit = m_bQuitPosted;
     m_bQuitPosted = false;

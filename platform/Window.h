@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -29,14 +30,52 @@ namespace plat
 enum WindowMessage : uint32_t
 {
     WMSG_DESTROY = 2,
-    WMSG_MOVE = 3, // lParam: y << 16 | x of the client area (16 bits each)
-    WMSG_SIZE = 5, // lParam: height << 16 | width of the client area
+    WMSG_MOVE = 3,     // lParam: y << 16 | x of the client area (16 bits each)
+    WMSG_SIZE = 5,     // lParam: height << 16 | width of the client area; wParam SIZE_MINIMIZED
+    WMSG_ACTIVATE = 6, // wParam: 0 deactivated, 1 activated
     WMSG_SETFOCUS = 7,
     WMSG_KILLFOCUS = 8,
     WMSG_PAINT = 15,
     WMSG_CLOSE = 16,
     WMSG_QUIT = 18,
     WMSG_ACTIVATEAPP = 28,
+    // Keys: wParam the key code, a PC set-1 scan code with 0x80 added for an
+    // extended key (right Ctrl 0x9D, cursor up 0xC8). Repeats arrive as
+    // presses; keys with Alt, and F10, are the desktop's and do not arrive.
+    WMSG_KEYDOWN = 0x100,
+    WMSG_KEYUP = 0x101,
+    WMSG_CHAR = 0x102, // wParam: one UTF-16 unit of typed text
+    WMSG_IME_STARTCOMPOSITION = 0x10D,
+    WMSG_IME_ENDCOMPOSITION = 0x10E,
+    // Mouse: lParam y << 16 | x in the client area (signed 16 bits each).
+    WMSG_MOUSEMOVE = 0x200,
+    WMSG_LBUTTONDOWN = 0x201,
+    WMSG_LBUTTONUP = 0x202,
+    WMSG_RBUTTONDOWN = 0x204,
+    WMSG_RBUTTONUP = 0x205,
+    WMSG_MBUTTONDOWN = 0x207,
+    WMSG_MBUTTONUP = 0x208,
+    WMSG_MOUSEWHEEL = 0x20A, // wParam high word: signed delta, 120 a notch
+    WMSG_XBUTTONDOWN = 0x20B,
+    WMSG_XBUTTONUP = 0x20C,
+    WMSG_USER = 0x400, // the first message number of a program's own
+};
+
+enum : uintptr_t
+{
+    SIZE_MINIMIZED = 1
+};
+
+// The OpenGL pixel format a window is made with (when bOpenGL is set).
+struct GlPixelFormat
+{
+    bool bOpenGL = false;
+    int iColorBits = 8; // per colour channel
+    int iAlphaBits = 8;
+    int iDepthBits = 24;
+    int iStencilBits = 8;
+    bool bDoubleBuffer = true;
+    int iSamples = 0; // multisample samples; 0 none
 };
 
 // Window style bits as the framework's descriptions carry them.
@@ -76,7 +115,20 @@ struct WindowDesc
     int32_t width = 640, height = 480; // the client area; the frame comes on top
     uint32_t style = WSTYLE_OVERLAPPEDWINDOW;
     std::string caption; // the system's 8-bit (GBK) text
+    // Set before the window is made. Without a matching visual the format is
+    // relaxed step by step: samples halved down to none, then no alpha, no
+    // stencil, a 16-bit depth buffer; GetGlFormat tells what was obtained.
+    GlPixelFormat glFormat;
 };
+
+// Tests only: a format the filter refuses counts as not offered by the desktop.
+typedef bool (*GlFormatFilter)(const GlPixelFormat& kFormat);
+void SetGlFormatFilter(GlFormatFilter pfnFilter);
+
+// The current context's entry points and swap interval (0 on success), for
+// the engine's entry-point table.
+void* GlGetProcAddress(const char* pcName);
+int GlSetSwapInterval(int iInterval);
 
 class Window;
 class WindowSystem;
@@ -112,11 +164,34 @@ public:
     // that draw into it; null once destroyed.
     virtual void* GetNativeHandle() const = 0;
 
+    // One word of the owner's (a pointer to its own object).
+    uintptr_t GetUserData() const { return m_uUserData; }
+    void SetUserData(uintptr_t uData) { m_uUserData = uData; }
+
+    // Placement of the whole window on the screen, and the client size.
+    virtual bool Move(int32_t iX, int32_t iY) { return false; }
+    virtual bool Resize(int32_t iWidth, int32_t iHeight) { return false; }
+    virtual void SetTitle(const std::string& sCaption) {}
+    // An icon from RGBA pixels, top row first.
+    virtual bool SetIcon(const uint8_t* pRgba, int32_t iWidth, int32_t iHeight) { return false; }
+    // The desktop's full screen at its current mode (no mode change), or back.
+    virtual bool SetDesktopFullScreen(bool bOn) { return false; }
+
+    // The OpenGL context of a window made with a pixel format: one
+    // compatibility context, current on the calling thread once made.
+    virtual bool CreateGlContext() { return false; }
+    virtual bool MakeGlCurrent() { return false; }
+    virtual void SwapGl() {}
+    virtual void DeleteGlContext() {}
+    virtual bool HasGlContext() const { return false; }
+    virtual GlPixelFormat GetGlFormat() const { return GlPixelFormat(); }
+
 protected:
     Window(WindowSystem* pSystem, const std::string& sClassName)
         : m_pSystem(pSystem), m_sClassName(sClassName)
     {
     }
+    uintptr_t m_uUserData = 0;
     // Releases what the window holds of the desktop; called once.
     virtual void _Close() = 0;
 
@@ -159,9 +234,18 @@ public:
     bool IsQuitPosted() const { return m_bQuitPosted; }
     int GetQuitCode() const { return m_iQuitCode; }
 
-    // Dispatches every waiting event; true when a quit was posted or asked for
-    // since the last pump.
+    // Queues a message for the window's procedure at the next pump; safe from
+    // any thread.
+    void PostMessage(Window* pWindow, uint32_t uMessage, uintptr_t wParam, intptr_t lParam);
+
+    // Dispatches the posted messages, then every waiting event; true when a
+    // quit was posted or asked for since the last pump.
     bool PumpMessages();
+
+    // The desktop's size; false when it is not known.
+    virtual bool GetScreenSize(int32_t& iWidth, int32_t& iHeight) const { return false; }
+    // Forces the mouse cursor shown or hidden; the default is the arrow.
+    virtual void ShowCursor(bool bShow) {}
 
     // Windows made so far, destroyed ones included, in creation order.
     int GetWindowCount() const { return int(m_vecWindows.size()); }
@@ -192,8 +276,17 @@ private:
     const ClassEntry* _FindClass(const std::string& sName) const;
     bool _Owns(const Window* pWindow) const;
 
+    struct Posted
+    {
+        Window* pWindow;
+        uint32_t uMessage;
+        uintptr_t wParam;
+        intptr_t lParam;
+    };
     std::vector<ClassEntry> m_vecClasses;
     std::vector<std::unique_ptr<Window>> m_vecWindows;
+    std::mutex m_postLock;
+    std::vector<Posted> m_vecPosted;
     bool m_bQuitPosted = false;
     int m_iQuitCode = 0;
 };

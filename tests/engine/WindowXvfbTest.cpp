@@ -1,0 +1,337 @@
+// The engine window on SDL with a real OpenGL context (Mesa's software
+// renderer under Xvfb): creation from a "Window" node, pixels read back,
+// SDL events to the event receiver, and the pixel-format fallback. Each frame
+// drawn is saved as a PNG under screenshots/. Without a display these skip.
+#include "GraphicsFakes.h"
+#include "ImageSupport.h"
+#include "TestSupport.h"
+
+#include "basic/NxTreeNode.h"
+#include "basic/NxTreeValue.h"
+#include "graphics/NxGLTexture.h"
+#include "graphics/NxGLWindow.h"
+#include "graphics/NxTextureFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+using namespace GfxTest;
+using Nx::Vector2i;
+
+namespace
+{
+// The controller as the graphics object: Initialize runs the capability check.
+class Graphics : public TestController
+{
+public:
+    int iInitialized = 0;
+    int iSet3D = 0;
+    bool Initialize() override
+    {
+        ++iInitialized;
+        Nx::ResetCapabilitiesForTests();
+        return Nx::CheckCapabilities(1.0f);
+    }
+    void Set3DMode(uint32_t uMode) override
+    {
+        ++iSet3D;
+        TestController::Set3DMode(uMode);
+    }
+};
+
+class Receiver : public Nx::IEventReceiver
+{
+public:
+    std::vector<std::string> log;
+    Graphics* pGraphics = nullptr;
+    bool OnChar(uint16_t u) override
+    {
+        log.push_back("char " + std::to_string(u));
+        return true;
+    }
+    bool OnKey(const Vector2i* p, uint16_t uKey, bool bDown) override
+    {
+        log.push_back("key " + std::to_string(uKey) + (bDown ? " down" : " up") + " at " +
+                      std::to_string(p->x) + "," + std::to_string(p->y));
+        return true;
+    }
+    bool OnMouseMove(const Vector2i* p, const Vector2i* d) override
+    {
+        log.push_back("move " + std::to_string(p->x) + "," + std::to_string(p->y) + " by " +
+                      std::to_string(d->x) + "," + std::to_string(d->y));
+        return true;
+    }
+    bool OnMouseWheel(const Vector2i*, float f) override
+    {
+        char ac[32];
+        std::snprintf(ac, sizeof ac, "wheel %.2f", double(f));
+        log.push_back(ac);
+        return true;
+    }
+    void OnResize(const Vector2i* p) override
+    {
+        log.push_back("resize " + std::to_string(p->x) + "x" + std::to_string(p->y) + " after 3D " +
+                      std::to_string(pGraphics ? pGraphics->iSet3D : -1));
+    }
+    bool OnClose() override
+    {
+        log.push_back("close");
+        return true;
+    }
+};
+
+class WindowXvfb : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "no display";
+        // Mesa's libraries stay mapped after SDL unloads them, so that the leak
+        // check can name (and the suppressions match) what they keep.
+        for (const char* pc : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+            dlopen(pc, RTLD_NOW | RTLD_NODELETE);
+        std::string sError;
+        m_pSystem = plat::OpenSdlWindowSystem(&sError);
+        if (!m_pSystem)
+            GTEST_SKIP() << "no SDL video: " << sError;
+    }
+    void TearDown() override
+    {
+        m_pWindow.reset();
+        m_pSystem.reset();
+        plat::SetGlFormatFilter(nullptr);
+        Nx::gl = Nx::GlInertTable(); // the driver's entries go with the context
+        Nx::ResetCapabilitiesForTests();
+    }
+    // A "Window" node as the core's loader hands it over.
+    bool Open(const char* pcTitle, Vector2i size, uint32_t uSamples = 0)
+    {
+        Nx::TreeNode node;
+        node.AddChild("Title")->Value().SetString(pcTitle);
+        node.AddChild("Size")->Value().SetShort2(size);
+        node.AddChild("Position")->Value().SetShort2(Vector2i(20, 20));
+        node.AddChild("Full Screen")->Value().SetBool(false);
+        if (uSamples)
+            node.AddChild("Sample")->Value().SetUInt(uSamples);
+        m_pWindow.reset(new Nx::GLWindow(m_pSystem.get()));
+        m_pWindow->SetGraphics(&m_graphics);
+        m_receiver.pGraphics = &m_graphics;
+        m_pWindow->SetEventReceiver(&m_receiver);
+        return m_pWindow->Load(node);
+    }
+    // The pixel at (x, y) from the top-left, as r, g, b.
+    std::vector<int> Pixel(int x, int y)
+    {
+        uint8_t au[4] = {};
+        Nx::gl.glReadPixels(x, m_pWindow->GetSize(true).y - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, au);
+        return {au[0], au[1], au[2]};
+    }
+    // The back buffer as a PNG under screenshots/ of the working folder.
+    void Screenshot(const char* pcName)
+    {
+        Vector2i size = m_pWindow->GetSize(true);
+        std::vector<uint8_t> rgba(size_t(size.x) * size.y * 4);
+        Nx::gl.glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        mkdir("screenshots", 0755);
+        png_image image = {};
+        image.version = PNG_IMAGE_VERSION;
+        image.width = uint32_t(size.x);
+        image.height = uint32_t(size.y);
+        image.format = PNG_FORMAT_RGBA;
+        std::string sPath = std::string("screenshots/") + pcName + ".png";
+        png_image_write_to_file(&image, sPath.c_str(), 0, rgba.data(), -size.x * 4, nullptr);
+    }
+    void Push(SDL_Event k) { SDL_PushEvent(&k); }
+    uint32_t WindowId() { return SDL_GetWindowID(static_cast<SDL_Window*>(m_pWindow->GetHandle())); }
+
+    std::unique_ptr<plat::WindowSystem> m_pSystem;
+    std::unique_ptr<Nx::GLWindow> m_pWindow;
+    Graphics m_graphics;
+    Receiver m_receiver;
+};
+
+TEST_F(WindowXvfb, WindowNodeMakesAWindowWithAContextAndClearsToTheBackground)
+{
+    ASSERT_TRUE(Open("Gfx clear", Vector2i(640, 480)));
+    EXPECT_TRUE(m_pWindow->HasContext());
+    EXPECT_EQ(Vector2i(640, 480), m_pWindow->GetSize(true));
+    EXPECT_EQ(1, m_graphics.iInitialized);
+    EXPECT_EQ(Vector2i(640, 480), m_graphics.GetViewport());
+    EXPECT_TRUE(Nx::g_glCaps.bChecked);
+    EXPECT_EQ(2u, m_pWindow->GetStyle());
+    m_pWindow->SetTitle("Other");
+    EXPECT_STREQ("Gfx clear", m_pWindow->GetTitle().c_str());
+
+    m_pWindow->BeginFrame();
+    Nx::gl.glClearColor(0.2f, 0.4f, 0.6f, 1);
+    Nx::gl.glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_EQ((std::vector<int>{51, 102, 153}), Pixel(320, 240));
+    Screenshot("clear");
+    m_pWindow->EndFrame();
+
+    Nx::TreeNode saved;
+    ASSERT_TRUE(m_pWindow->Save(saved));
+    EXPECT_EQ(Vector2i(640, 480),
+              [&]
+              {
+                  Vector2i v;
+                  saved.FindChild("Window")->FindChild("Size")->Value().GetShort2(v);
+                  return v;
+              }());
+    m_pWindow->Destroy();
+    EXPECT_FALSE(m_pWindow->ProcessMessages());
+    EXPECT_EQ(2u, m_pWindow->GetStyle());
+}
+
+TEST_F(WindowXvfb, FourColourTextureDrawnAsA2DQuadShowsItsCorners)
+{
+    ASSERT_TRUE(Open("Gfx quad", Vector2i(320, 240)));
+    NxTest::TempDir dir;
+    NxTest::PngSpec k;
+    k.iColorType = PNG_COLOR_TYPE_RGBA;
+    k.rows = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    NxTest::WriteFile(dir / "corners.png", NxTest::WritePng(k));
+    Nx::GLTexture texture((dir / "corners").c_str(), &m_graphics);
+    texture.SetFiltering(Nx::TFILTER_NEAREST);
+
+    m_pWindow->BeginFrame();
+    Nx::gl.glClearColor(0, 0, 0, 1);
+    Nx::gl.glClear(GL_COLOR_BUFFER_BIT);
+    m_graphics.Set3DMode(0);
+    ASSERT_TRUE(m_graphics.SetTexture(&texture));
+    const float afPositions[12] = {0, 0, 0, 320, 0, 0, 320, 240, 0, 0, 240, 0};
+    const float afCoords[8] = {0, 1, 1, 1, 1, 0, 0, 0}; // the image's top row is the texture's last
+    m_graphics.SetVertexStream(0, nullptr, afPositions, GL_FLOAT, 3, 12);
+    m_graphics.SetVertexStream(8, nullptr, afCoords, GL_FLOAT, 2, 8);
+    EXPECT_EQ(2u, m_graphics.DrawArrays(5, 4));
+    EXPECT_EQ((std::vector<int>{255, 0, 0}), Pixel(10, 10));
+    EXPECT_EQ((std::vector<int>{0, 255, 0}), Pixel(310, 10));
+    EXPECT_EQ((std::vector<int>{0, 0, 255}), Pixel(10, 230));
+    EXPECT_EQ((std::vector<int>{255, 255, 255}), Pixel(310, 230));
+    Screenshot("quad");
+    m_graphics.SetTexture(nullptr);
+    m_pWindow->EndFrame();
+}
+
+TEST_F(WindowXvfb, SdlEventsReachTheReceiverAsTheEngineKnowsThem)
+{
+    ASSERT_TRUE(Open("Gfx events", Vector2i(320, 240)));
+    m_pWindow->ProcessMessages();
+    m_receiver.log.clear();
+    const uint32_t uId = WindowId();
+    auto key = [&](SDL_Scancode e, uint16_t uMod = 0, bool bDown = true)
+    {
+        SDL_Event k = {};
+        k.type = bDown ? SDL_KEYDOWN : SDL_KEYUP;
+        k.key.windowID = uId;
+        k.key.keysym.scancode = e;
+        k.key.keysym.mod = uMod;
+        Push(k);
+    };
+    auto text = [&](const char* pc, bool bEditing)
+    {
+        SDL_Event k = {};
+        k.type = bEditing ? SDL_TEXTEDITING : SDL_TEXTINPUT;
+        k.text.windowID = uId;
+        std::snprintf(k.text.text, sizeof k.text.text, "%s", pc);
+        Push(k);
+    };
+    auto move = [&](int x, int y)
+    {
+        SDL_Event k = {};
+        k.type = SDL_MOUSEMOTION;
+        k.motion.windowID = uId;
+        k.motion.x = x;
+        k.motion.y = y;
+        Push(k);
+    };
+    auto wheel = [&](float f)
+    {
+        SDL_Event k = {};
+        k.type = SDL_MOUSEWHEEL;
+        k.wheel.windowID = uId;
+        k.wheel.preciseY = f;
+        Push(k);
+    };
+    auto window = [&](SDL_WindowEventID e, int a, int b)
+    {
+        SDL_Event k = {};
+        k.type = SDL_WINDOWEVENT;
+        k.window.windowID = uId;
+        k.window.event = e;
+        k.window.data1 = a;
+        k.window.data2 = b;
+        Push(k);
+    };
+    move(30, 40);
+    move(35, 38);
+    key(SDL_SCANCODE_ESCAPE);
+    key(SDL_SCANCODE_F5);
+    key(SDL_SCANCODE_F6);
+    key(SDL_SCANCODE_UP);
+    key(SDL_SCANCODE_RCTRL, 0, false);
+    key(SDL_SCANCODE_X, KMOD_LALT);
+    key(SDL_SCANCODE_F10);
+    text("a\xE4\xB8\xAD\xF0\x9F\x98\x80", false); // "a", a Chinese character, one above 16 bits
+    text("ni", true);
+    key(SDL_SCANCODE_N);
+    text("", true);
+    wheel(1.0f);
+    wheel(-1.0f);
+    wheel(0.5f);
+    window(SDL_WINDOWEVENT_CLOSE, 0, 0);
+    window(SDL_WINDOWEVENT_SIZE_CHANGED, 300, 200);
+    m_pWindow->PostMessage(plat::WMSG_CHAR, 9, 0); // below 32: not a character
+    int i3D = m_graphics.iSet3D;
+    EXPECT_TRUE(m_pWindow->ProcessMessages());
+    std::vector<std::string> expected = {"move 30,40 by 0,0",
+                                         "move 35,38 by 5,-2",
+                                         "key 1 down at 35,38",
+                                         "key 63 down at 35,38",
+                                         "key 64 down at 35,38",
+                                         "key 200 down at 35,38",
+                                         "key 157 up at 35,38",
+                                         "char 97",
+                                         "char 20013",
+                                         "char 55357",
+                                         "char 56832",
+                                         "key 49 up at 35,38",
+                                         "wheel 1.00",
+                                         "wheel -1.00",
+                                         "wheel 0.50",
+                                         "close",
+                                         "resize 300x200 after 3D " + std::to_string(i3D + 1)};
+    EXPECT_EQ(expected, m_receiver.log);
+    EXPECT_TRUE(m_pWindow->ProcessMessages()) << "a close request leaves the window to the receiver";
+    EXPECT_EQ(Vector2i(300, 200), m_pWindow->GetSize(true));
+}
+
+std::vector<int> s_triedSamples;
+bool RefuseMultisampling(const plat::GlPixelFormat& k)
+{
+    s_triedSamples.push_back(k.iSamples);
+    return k.iSamples == 0;
+}
+
+TEST_F(WindowXvfb, SampleSettingFallsBackStepByStep)
+{
+    s_triedSamples.clear();
+    plat::SetGlFormatFilter(&RefuseMultisampling);
+    ASSERT_TRUE(Open("Gfx samples", Vector2i(160, 120), 6));
+    ASSERT_GE(s_triedSamples.size(), 4u);
+    EXPECT_EQ((std::vector<int>{6, 3, 1, 0}),
+              std::vector<int>(s_triedSamples.begin(), s_triedSamples.begin() + 4));
+    EXPECT_EQ(0, m_pWindow->GetNativeWindow()->GetGlFormat().iSamples);
+    m_pWindow.reset();
+    // Without a filter the desktop decides; the window opens either way.
+    plat::SetGlFormatFilter(nullptr);
+    EXPECT_TRUE(Open("Gfx samples 2", Vector2i(160, 120), 4));
+    EXPECT_TRUE(m_pWindow->HasContext());
+}
+} // namespace
