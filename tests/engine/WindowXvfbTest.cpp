@@ -92,9 +92,14 @@ protected:
     {
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "no display";
+        // llvmpipe renders on the calling thread: no worker threads whose
+        // per-thread blocks outlive the driver, and the same result every run.
+        setenv("LP_NUM_THREADS", "0", 0);
         // Mesa's libraries stay mapped after SDL unloads them, so that the leak
         // check can name (and the suppressions match) what they keep.
-        for (const char* pc : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+        for (const char* pc : {"libGL.so.1", "libGLX.so.0", "libGLdispatch.so.0", "libGLX_mesa.so.0",
+                               "libglapi.so.0", "libX11.so.6", "libX11-xcb.so.1", "libxcb.so.1",
+                               "libxcb-glx.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
             dlopen(pc, RTLD_NOW | RTLD_NODELETE);
         std::string sError;
         m_pSystem = plat::OpenSdlWindowSystem(&sError);
