@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     TUtSetReportHook(&dvtest::QuietReport);
     TUsSetLogHook(&QuietLog);
     static dvtest::ScratchFolder s_scratch("dv_fuzz_lists"); // removed when the run ends
-    if (s_scratch.Path().empty() || ::chdir(s_scratch.Path().c_str()) != 0)
+    if (s_scratch.Path().empty())
         std::abort();
     s_sDir = s_scratch.Path();
     return 0;
@@ -80,6 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pcData, size_t nSize)
     if (iSp != TUsSpnumberOf(sIni))
         std::abort();
 
+    // The list build works in the current folder: the scratch one for this input
+    // (the fuzzer's own paths and artifacts stay relative to where it started).
+    char acOld[4096];
+    if (!::getcwd(acOld, sizeof(acOld)) || ::chdir(s_sDir.c_str()) != 0)
+        std::abort();
     const std::string sList =
         pNul ? std::string(reinterpret_cast<const char*>(pNul + 1), nSize - nIni - 1) : sIni;
     if (FILE* pFile = std::fopen("nupdate.log", "wb"))
@@ -99,12 +104,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pcData, size_t nSize)
     {
         if (plat::CheckRelativePath(sKey.GetBuffer()) != plat::PathFault::None)
             std::abort();
-        const TUtString* pValue = data.m_serverList.GetValue(sKey);
-        if (!pValue || TUsValueDigest(pValue) == TUsValueDigest(data.m_index.GetValue(sKey)))
+        // A label without a value is planned too: its empty digest is not the index's.
+        if (!data.m_serverList.SelectLabel(sKey) ||
+            TUsValueDigest(data.m_serverList.GetValue(sKey)) == TUsValueDigest(data.m_index.GetValue(sKey)))
             std::abort();
     }
     // Nothing is made outside the scratch folder: it is emptied for the next input.
     ::nftw(s_sDir.c_str(), &Remove, 16, FTW_DEPTH | FTW_PHYS);
+    if (::chdir(acOld) != 0)
+        std::abort();
 
     CheckCommand(pcData, nSize);
     return 0;
