@@ -2,6 +2,10 @@
 // object, so that events find their window by the SDL window id.
 #include "platform/Window.h"
 
+#include "platform/AssertQuestion.h"
+#include "platform/Clipboard.h"
+#include "platform/MessageBox.h"
+
 #include <SDL.h>
 
 #include <cmath>
@@ -349,12 +353,55 @@ private:
     SDL_GLContext m_pContext = nullptr;
 };
 
+void SdlMessageBox(const char* pcTitle, const char* pcText)
+{
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, GbkToUtf8(pcTitle ? pcTitle : "").c_str(),
+                             GbkToUtf8(pcText ? pcText : "").c_str(), nullptr);
+}
+
+AssertAnswer SdlAssertQuestion(const char* pcCaption, const char* pcText)
+{
+    const SDL_MessageBoxButtonData aButtons[3] = {
+        {0, ASSERT_ANSWER_BREAK, "Break"},
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, ASSERT_ANSWER_CONTINUE, "Continue"},
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, ASSERT_ANSWER_SILENCE, "Ignore"},
+    };
+    std::string sCaption = GbkToUtf8(pcCaption ? pcCaption : ""), sText = GbkToUtf8(pcText ? pcText : "");
+    SDL_MessageBoxData kData = {
+        SDL_MESSAGEBOX_ERROR, nullptr, sCaption.c_str(), sText.c_str(), 3, aButtons, nullptr};
+    int iButton = -1;
+    if (SDL_ShowMessageBox(&kData, &iButton) != 0 || iButton < 0)
+        return ASSERT_ANSWER_SILENCE; // the box closed
+    return AssertAnswer(iButton);
+}
+
+bool SdlSetClipboard(const char* pcText)
+{
+    return pcText && SDL_SetClipboardText(GbkToUtf8(pcText).c_str()) == 0;
+}
+
+bool SdlGetClipboard(std::string& sOut)
+{
+    if (!SDL_HasClipboardText())
+        return false;
+    char* pc = SDL_GetClipboardText();
+    if (!pc)
+        return false;
+    sOut = Utf8ToGbk(pc);
+    SDL_free(pc);
+    return true;
+}
+
 class SdlWindowSystem : public WindowSystem
 {
 public:
     SdlWindowSystem() = default;
     ~SdlWindowSystem() override
     {
+        // Nothing of SDL may be called once its video is gone.
+        SetMessageBoxHook(nullptr);
+        SetAssertQuestionHook(nullptr);
+        SetClipboardHooks(nullptr, nullptr);
         _CloseAll();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         // The last user of SDL also lets go of what SDL keeps for the process
@@ -548,6 +595,15 @@ private:
 };
 
 } // namespace
+
+void InstallSdlDesktopHooks(bool bMessageBoxes)
+{
+    if (!SDL_WasInit(SDL_INIT_VIDEO))
+        return;
+    SetClipboardHooks(&SdlSetClipboard, &SdlGetClipboard);
+    SetMessageBoxHook(bMessageBoxes ? &SdlMessageBox : nullptr);
+    SetAssertQuestionHook(bMessageBoxes ? &SdlAssertQuestion : nullptr);
+}
 
 void SetGlFormatFilter(GlFormatFilter pfnFilter)
 {

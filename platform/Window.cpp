@@ -139,11 +139,14 @@ void WindowSystem::_CloseAll()
     }
 }
 
-std::string GbkToUtf8(const std::string& sText)
+namespace
+{
+// A byte that starts no character of the source encoding becomes '?'.
+std::string Convert(const std::string& sText, const char* pcTo, const char* pcFrom)
 {
     if (sText.empty())
         return std::string();
-    iconv_t cd = ::iconv_open("UTF-8", "GBK");
+    iconv_t cd = ::iconv_open(pcTo, pcFrom);
     if (cd == reinterpret_cast<iconv_t>(-1))
         return sText;
     std::string sOut;
@@ -159,7 +162,7 @@ std::string GbkToUtf8(const std::string& sText)
         sOut.append(acBuffer, sizeof(acBuffer) - uOutLeft);
         if (r == static_cast<size_t>(-1) && errno != E2BIG)
         {
-            // A byte that starts no GBK character (or a cut pair at the end).
+            // A byte that starts no character (or a cut sequence at the end).
             sOut += '?';
             ++pcIn;
             --uInLeft;
@@ -168,6 +171,17 @@ std::string GbkToUtf8(const std::string& sText)
     }
     ::iconv_close(cd);
     return sOut;
+}
+} // namespace
+
+std::string GbkToUtf8(const std::string& sText)
+{
+    return Convert(sText, "UTF-8", "GBK");
+}
+
+std::string Utf8ToGbk(const std::string& sText)
+{
+    return Convert(sText, "GBK", "UTF-8");
 }
 
 } // namespace plat

@@ -299,5 +299,14 @@ std::unique_ptr<WindowSystem> OpenSdlWindowSystem(std::string* psError);
 // The system's 8-bit (GBK) text as UTF-8 for the desktop; bytes that are not
 // GBK become '?'.
 std::string GbkToUtf8(const std::string& sText);
+// UTF-8 from the desktop as the system's GBK text; characters GBK lacks become '?'.
+std::string Utf8ToGbk(const std::string& sText);
+
+// Fills the message-box, assertion-question and clipboard hooks from SDL while
+// its video is up (an open SDL window system): the clipboard always, converting
+// GBK and UTF-8; SDL boxes only when bMessageBoxes (the client's "MessageBoxes"
+// setting), else the headless defaults that log and answer at once. The SDL
+// window system restores the defaults when it closes.
+void InstallSdlDesktopHooks(bool bMessageBoxes);
 
 } // namespace plat

@@ -11,6 +11,8 @@
 #include "graphics/NxGLTexture.h"
 #include "graphics/NxGLWindow.h"
 #include "graphics/NxTextureFormat.h"
+#include "basic/NxPlatform.h"
+#include "platform/Clipboard.h"
 
 #include <gtest/gtest.h>
 
@@ -338,5 +340,66 @@ TEST_F(WindowXvfb, SampleSettingFallsBackStepByStep)
     plat::SetGlFormatFilter(nullptr);
     EXPECT_TRUE(Open("Gfx samples 2", Vector2i(160, 120), 4));
     EXPECT_TRUE(m_pWindow->HasContext());
+}
+} // namespace
+
+namespace
+{
+TEST_F(WindowXvfb, FullScreenAndSettingsOnALiveWindow)
+{
+    ASSERT_TRUE(Open("Gfx place", Vector2i(640, 480)));
+    auto load = [&](bool bSize, Vector2i size, bool bFullScreenKey, bool bFullScreen)
+    {
+        Nx::TreeNode node;
+        if (bSize)
+            node.AddChild("Size")->Value().SetShort2(size);
+        if (bFullScreenKey)
+            node.AddChild("Full Screen")->Value().SetBool(bFullScreen);
+        return m_pWindow->Load(node);
+    };
+    EXPECT_FALSE(load(false, Vector2i(), false, false)) << "neither key: nothing to do";
+    ASSERT_TRUE(load(false, Vector2i(), true, true));
+    EXPECT_EQ(5u, m_pWindow->GetStyle());
+    EXPECT_EQ(Vector2i(0, 0), m_pWindow->GetPosition());
+    EXPECT_EQ(Vector2i(1024, 768), m_pWindow->GetSize(true)) << "the screen of xvfb-run";
+    Nx::TreeNode saved;
+    ASSERT_TRUE(m_pWindow->Save(saved));
+    const Nx::TreeNode* pWindow = saved.FindChild("Window");
+    Vector2i position, size;
+    bool bFullScreen = false;
+    pWindow->FindChild("Position")->Value().GetShort2(position);
+    pWindow->FindChild("Size")->Value().GetShort2(size);
+    pWindow->FindChild("Full Screen")->Value().GetBool(bFullScreen);
+    EXPECT_EQ(Vector2i(20, 20), position) << "the windowed placement is saved";
+    EXPECT_EQ(Vector2i(640, 480), size);
+    EXPECT_TRUE(bFullScreen);
+
+    ASSERT_TRUE(load(false, Vector2i(), true, false));
+    EXPECT_EQ(2u, m_pWindow->GetStyle());
+    EXPECT_EQ(Vector2i(640, 480), m_pWindow->GetSize(true));
+    ASSERT_TRUE(load(true, Vector2i(400, 300), false, false));
+    EXPECT_EQ(2u, m_pWindow->GetStyle()) << "only the size changes";
+    EXPECT_EQ(Vector2i(400, 300), m_pWindow->GetSize(true));
+    EXPECT_EQ("resize 400x300 after 3D " + std::to_string(m_graphics.iSet3D), m_receiver.log.back());
+    EXPECT_FALSE(m_pWindow->Create("Again", 0, 0, 10, 10, 2, 0, 0, nullptr)) << "one native window at a time";
+}
+
+TEST_F(WindowXvfb, HooksWithoutMessageBoxesLogAndAnswerAndTheClipboardKeepsGbk)
+{
+    plat::InstallSdlDesktopHooks(false);
+    testing::internal::CaptureStderr();
+    bool bSite = true;
+    EXPECT_FALSE(Nx::AssertDialog("checked", 12, "file.cpp", bSite)) << "answered: continue";
+    EXPECT_TRUE(bSite);
+    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("Assert Failed!"));
+
+    const std::string sGbk = "\xD6\xD0\xCE\xC4 text"; // two Chinese characters in GBK
+    ASSERT_TRUE(plat::SetClipboardText(sGbk.c_str()));
+    char* pc = SDL_GetClipboardText();
+    EXPECT_STREQ("\xE4\xB8\xAD\xE6\x96\x87 text", pc) << "the desktop holds UTF-8";
+    SDL_free(pc);
+    std::string sBack;
+    ASSERT_TRUE(plat::GetClipboardText(sBack));
+    EXPECT_EQ(sGbk, sBack);
 }
 } // namespace
