@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace GfxTest;
 using Nx::Vector2i;
@@ -401,5 +402,29 @@ TEST_F(WindowXvfb, HooksWithoutMessageBoxesLogAndAnswerAndTheClipboardKeepsGbk)
     std::string sBack;
     ASSERT_TRUE(plat::GetClipboardText(sBack));
     EXPECT_EQ(sGbk, sBack);
+}
+} // namespace
+
+namespace
+{
+TEST_F(WindowXvfb, OnlyTheOwnerThreadChangesTheWindow)
+{
+    ASSERT_TRUE(Open("Gfx owner", Vector2i(200, 150)));
+    bool bSize = true, bStyle = true, bPump = false;
+    std::thread other(
+        [&]
+        {
+            bSize = m_pWindow->SetSize(Vector2i(300, 200), true);
+            bStyle = m_pWindow->SetStyle(5);
+            bPump = m_pWindow->ProcessMessages(); // pumps nothing, reports the window alive
+        });
+    other.join();
+    EXPECT_FALSE(bSize);
+    EXPECT_FALSE(bStyle);
+    EXPECT_TRUE(bPump);
+    EXPECT_EQ(Vector2i(200, 150), m_pWindow->GetSize(true));
+    EXPECT_EQ(2u, m_pWindow->GetStyle());
+    EXPECT_TRUE(m_pWindow->SetSize(Vector2i(300, 200), true));
+    EXPECT_EQ(Vector2i(300, 200), m_pWindow->GetSize(true));
 }
 } // namespace
