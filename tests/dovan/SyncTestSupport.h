@@ -156,8 +156,10 @@ public:
         auto& slot = m_views[pair][p->SyncTypeID()];
         if (slot)
             slot->Reset(p, true);
-        else
+        else if (p->GetSyncKind() == TScSyncBase::SYNC_KIND_OBJ)
             slot.reset(new TScConnectedSyncObj(static_cast<TScSyncObj*>(p)));
+        else
+            slot.reset(new TScConnectedSyncMap(p));
         return slot.get();
     }
     void RemoveConnectedSyncBase(TScSyncBase* p, TDsStub* pStub, bool bAll) override
