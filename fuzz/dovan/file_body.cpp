@@ -6,6 +6,7 @@
 // reading of it), or nothing with a logged failure.
 #include "Utility/TUtCryptFile.h"
 #include "Utility/TUtFile.h"
+#include "Utility/TUtFormat.h"
 #include "Utility/TUtReport.h"
 #include "testkit/MemoryFile.h"
 #include "testkit/QuietReports.h"
@@ -31,21 +32,16 @@ void Check(bool b)
         __builtin_trap();
 }
 
-uint32_t U32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 // The plain bytes of the first block: u32 packed size, zlib bytes, u32 plain
 // size. False when the block is cut short or does not inflate to its size.
 bool FirstBlock(const uint8_t* pData, size_t size, std::vector<uint8_t>& plain)
 {
     if (size < 4)
         return false;
-    const uint32_t uPacked = U32(pData);
+    const uint32_t uPacked = TUtGetU32(pData);
     if (uPacked == 0 || uint64_t(uPacked) + 8 > size)
         return false;
-    const uint32_t uPlain = U32(pData + 4 + uPacked);
+    const uint32_t uPlain = TUtGetU32(pData + 4 + uPacked);
     if (uPlain > (1u << 24))
         return false;
     plain.assign(uPlain + 1, 0);

@@ -17,6 +17,7 @@
 #include "Network/TNwSocket.h"
 #include "Network/TNwStreamQueue.h"
 #include "Network/TNwTCPSocket.h"
+#include "Utility/TUtFormat.h"
 #include "Utility/TUtLog.h"
 #include "Utility/TUtReport.h"
 #include "packet_pieces.h"
@@ -132,8 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     if (nSize < 5 || nSize > 200000)
         return 0;
     const bool bTakeEachPump = (pData[0] & 1) != 0;
-    const uint32_t nSeed = uint32_t(pData[1]) | (uint32_t(pData[2]) << 8) | (uint32_t(pData[3]) << 16) |
-                           (uint32_t(pData[4]) << 24);
+    const uint32_t nSeed = TUtGetU32(pData + 1);
     const uint8_t* pStream = pData + 5;
     const size_t nStream = nSize - 5;
     const Shadow shadow = ReadShadow(pStream, nStream);

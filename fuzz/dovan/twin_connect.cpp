@@ -10,6 +10,7 @@
 #include "Network/TNwDebug.h"
 #include "Network/TNwNetwork.h"
 #include "Network/TNwTwinSocket.h"
+#include "Utility/TUtFormat.h"
 #include "Utility/TUtLog.h"
 #include "Utility/TUtReport.h"
 #include "platform/KeyFile.h"
@@ -69,11 +70,6 @@ bool Ready(int fd, short nEvents, int iWaitMs)
     return ::poll(&p, 1, iWaitMs) > 0;
 }
 
-uint32_t U32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 struct Seen
 {
     bool bConnected = false;
@@ -90,7 +86,7 @@ void PollOnce(TNwTwinDomain& domain, TNwTwinSocket& twin, Seen& seen, size_t nFe
         seen.bConnected = true;
         seen.nFedWhenConnected = nFed;
         Check(nFed >= 13 && pData[12] == 0);
-        Check(twin.GetKeySeed() == U32(pData + 4) && twin.GetTwinId() == int32_t(U32(pData + 8)));
+        Check(twin.GetKeySeed() == TUtGetU32(pData + 4) && twin.GetTwinId() == int32_t(TUtGetU32(pData + 8)));
     }
     // A connected socket whose peer closes goes back to idle.
     seen.bEnded =

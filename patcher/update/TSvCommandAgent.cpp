@@ -1,5 +1,7 @@
 #include "update/TSvCommandAgent.h"
 
+#include "Utility/TUtFormat.h"
+
 #include <cstring>
 
 TNwPacket* TSvBuildCommand(const uint32_t* pnWords, int iWords, const char* pcText)
@@ -27,8 +29,7 @@ bool TSvCommandReader::Word(uint32_t& n)
         m_bFailed = true;
         return false;
     }
-    const uint8_t* pc = m_pc + m_iPos;
-    n = uint32_t(pc[0]) | uint32_t(pc[1]) << 8 | uint32_t(pc[2]) << 16 | uint32_t(pc[3]) << 24;
+    n = TUtGetU32(m_pc + m_iPos);
     m_iPos += 4;
     return true;
 }
