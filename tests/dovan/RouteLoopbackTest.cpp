@@ -196,3 +196,35 @@ TEST_F(RouteLoopbackTest, AClientReachesTheServerThroughTheRelay)
     EXPECT_EQ(0, m_pClient->m_kRouter.GetTable(false).GetNodeCount());
     EXPECT_EQ(NoticeList({{"60.20", 2}, {"50.1", 2}}), m_pClientManager->m_kNotices);
 }
+
+TEST_F(RouteLoopbackTest, TwoRelaysBecomeEachOthersRoutePeers)
+{
+    // The server reconnects as a relay of its own.
+    m_pServerStub->Disconnect(0, 0.0f, true);
+    m_pServer->m_kRouter.SetRelayMode(true);
+    const int iPort = m_kRelayManagers[1]->GetListenLink()->GetLocalAddress().GetPort();
+    TDsStdStub* pSecond = m_pServerManager->Connect(
+        TDsAddress("127.0.0.1", iPort, TDsAddress::UNASSIGNED_PORT), false, true, false, true, false);
+    ASSERT_TRUE(pSecond);
+    TDsStub* pInRelay = nullptr;
+    ASSERT_TRUE(RoundsUntil(
+        [&]
+        {
+            pInRelay = m_kRelayManagers[1]->FindStub(20);
+            return pInRelay && m_pRelay->m_kRouter.IsRoutePeer(pInRelay) &&
+                   m_pServer->m_kRouter.IsRoutePeer(pSecond);
+        }));
+    // Each answered the other's query with a response and both tables.
+    EXPECT_EQ(1, m_pServer->Seen(TDS_ROUTER_SYSTEM_ID, ID_OF_TDsMsgRouteResponse));
+    EXPECT_EQ(1, m_pRelay->Seen(TDS_ROUTER_SYSTEM_ID, ID_OF_TDsMsgRouteResponse));
+    // The second relay knows the client's stub in the first, one step beyond it.
+    const TDsRouteIdentifyInfo kClient(kClientStubType, 10);
+    ASSERT_TRUE(RoundsUntil([&] { return m_pServer->m_kRouter.FindRouteInterface(kClient) == pSecond; }));
+    EXPECT_EQ(1, m_pServer->m_kRouter.GetTable(false).FindNode(kClient, nullptr, false)->m_iStep);
+
+    // A later change in the first relay reaches its route peer.
+    const int iLinks = m_pServer->Seen(TDS_ROUTER_SYSTEM_ID, ID_OF_TDsMsgRouteLink);
+    m_pClientStub->Disconnect(0, 0.0f, true);
+    ASSERT_TRUE(RoundsUntil([&] { return m_pServer->m_kRouter.FindRouteInterface(kClient) == nullptr; }));
+    EXPECT_GT(m_pServer->Seen(TDS_ROUTER_SYSTEM_ID, ID_OF_TDsMsgRouteLink), iLinks);
+}

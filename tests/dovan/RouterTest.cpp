@@ -5,6 +5,7 @@
 #include "Distributed/TDsRouteMsg.h"
 #include "Distributed/TDsRouterSystem.h"
 #include "Distributed/TDsStdStubManager.h"
+#include "Distributed/TDsVirStub.h"
 #include "Utility/TUtMemoryStream.h"
 
 #include "StubTestSupport.h"
@@ -62,16 +63,29 @@ public:
     std::vector<TDsRouteIdentifyInfo> m_kQuests;
 };
 
-// A standard manager that records the route notices its application passes on.
-class NoticeManager : public TDsConnectorStdStubManager
+// A virtual stub manager hosted by a standard manager: records the route
+// notices that the application passes on.
+class NoticeRecorder : public TDsVirStubManager
 {
 public:
-    explicit NoticeManager(int iType) : TDsConnectorStdStubManager(nullptr, nullptr, 1), m_iType(iType) {}
-    int GetStubType() const override { return m_iType; }
-    void NotifyHostedVirStubManagers(const TDsRouteIdentifyInfo& kIdentity, int iChangeKind) override
+    NoticeRecorder() : TDsVirStubManager(nullptr, TDS_SM_TYPE_CONNECTOR) {}
+    int GetStubType() const override { return 99; }
+    void _OnRoutableStubChanged(const TDsRouteIdentifyInfo& kIdentity, int iChangeKind) override
     {
         m_kNotices.emplace_back(kIdentity.ToString().GetBuffer(), iChangeKind);
     }
+    std::vector<std::pair<std::string, int>> m_kNotices;
+};
+
+// A standard manager of stand-in stubs, hosting a notice recorder.
+class NoticeManager : public TDsConnectorStdStubManager
+{
+public:
+    explicit NoticeManager(int iType) : TDsConnectorStdStubManager(nullptr, nullptr, 1), m_iType(iType)
+    {
+        RegisterVirStubManager(0, &m_kHosted);
+    }
+    int GetStubType() const override { return m_iType; }
     // Registers a stand-in stub, hand-shaken.
     RecStub* Add(int iStubID, const TUtIntTypeIntID& innerID = TUtIntTypeIntID())
     {
@@ -82,7 +96,8 @@ public:
         return pStub;
     }
     int m_iType;
-    std::vector<std::pair<std::string, int>> m_kNotices;
+    NoticeRecorder m_kHosted;
+    std::vector<std::pair<std::string, int>>& m_kNotices = m_kHosted.m_kNotices;
 };
 
 typedef std::vector<std::pair<std::string, int>> NoticeList;
@@ -437,4 +452,32 @@ TEST_F(RouterTest, PathLengthsAreShortestAndUnreachableIs512)
     EXPECT_EQ(1, table.PathLength(kC, kE));
     EXPECT_EQ(TDS_ROUTE_NO_PATH, table.PathLength(kA, kD));
     EXPECT_EQ(TDS_ROUTE_NO_PATH, table.PathLength(kA, TDsRouteIdentifyInfo(9, 9)));
+}
+
+TEST_F(RouterTest, HostedVirtualManagersGetIdsInRotationAndLeaveTheirHost)
+{
+    EXPECT_EQ(1, m_pServers->m_kHosted.GetRegID());
+    EXPECT_EQ(&m_pServers->m_kHosted, m_pServers->FindVirStubManager(1));
+    EXPECT_TRUE(m_pServers->RegisterVirStubManager(0, &m_pServers->m_kHosted)); // already there
+    EXPECT_EQ(1, m_pServers->GetVirStubManagerCount());
+    {
+        NoticeRecorder kSecond, kThird;
+        EXPECT_TRUE(m_pServers->RegisterVirStubManager(0, &kSecond));
+        EXPECT_EQ(2, kSecond.GetRegID());
+        EXPECT_TRUE(m_pServers->RegisterVirStubManager(7, &kThird));
+        EXPECT_EQ(7, kThird.GetRegID());
+        // Moved to another host.
+        EXPECT_TRUE(m_pOther->RegisterVirStubManager(0, &kSecond));
+        EXPECT_EQ(m_pOther.get(), kSecond.GetStdStubManager());
+        EXPECT_EQ(nullptr, m_pServers->FindVirStubManager(2));
+        TDsMsgRouteLink kLink = Link(TDsRouteIdentifyInfo(232, 12), TDsRouteIdentifyInfo(241, 7), 0, false);
+        RecStub kVia(241, 7);
+        m_kRouter.GetTable(false).OnLink(kLink, &kVia);
+        // Every hosted manager of every standard manager hears of it.
+        EXPECT_EQ(2u, kThird.m_kNotices.size());
+        EXPECT_EQ(2u, kSecond.m_kNotices.size());
+        EXPECT_EQ(2u, m_pServers->m_kNotices.size());
+    }
+    EXPECT_EQ(1, m_pServers->GetVirStubManagerCount());
+    EXPECT_EQ(1, m_pOther->GetVirStubManagerCount());
 }
