@@ -98,7 +98,7 @@ TEST(CipherEncryptor, FileChecksumIsTheMd5OfTheWholeFile)
     EXPECT_EQ(std::vector<uint8_t>(acFile, acFile + 16), std::vector<uint8_t>(acBuffer, acBuffer + 16));
     unlink(acPath);
 
-    DebugOutCapture out;
+    StdoutCapture out;
     uint8_t acOut[16];
     std::memset(acOut, 0x5A, sizeof(acOut));
     EXPECT_FALSE(TNwEncryptor::CalculateFileChecksum(acPath, acOut));
@@ -278,7 +278,7 @@ TEST(PacketCipher, DuplicateAndLatePacketsAreRefusedAndLeaveTheStateAlone)
     again.Attach(dup.data(), int32_t(dup.size()));
     auto before = r.State();
     {
-        DebugOutCapture out;
+        StdoutCapture out;
         EXPECT_FALSE(r.Take(again));
         EXPECT_TRUE(out.Has("TNwPacket::Decrypt(), duplicated packet received\n"));
     }
@@ -289,7 +289,7 @@ TEST(PacketCipher, DuplicateAndLatePacketsAreRefusedAndLeaveTheStateAlone)
     ASSERT_TRUE(r.Take(*p2)); // p1 comes late
     before = r.State();
     {
-        DebugOutCapture out;
+        StdoutCapture out;
         EXPECT_FALSE(r.Take(*p1));
         EXPECT_TRUE(out.Has("TNwPacket::Encounter an out-of-order packet, undecryptable\n"));
     }
@@ -311,7 +311,7 @@ TEST(PacketCipher, ChangedLengthFailsTheCryptCheckAndTheNextPacketStillDeciphers
     ASSERT_TRUE(r.Take(*p0));
     p1->Buffer()[0] -= 3; // a shorter length that still passes its (recomputed) checksum
     p1->SetCheckSum();
-    DebugOutCapture out;
+    StdoutCapture out;
     auto before = r.State();
     EXPECT_FALSE(r.Take(*p1));
     EXPECT_TRUE(out.Has("TNwPacket::Decrypt(), size check fail\n"));
@@ -332,7 +332,7 @@ TEST(PacketCipher, TamperedBytesFailTheChecksum)
         bytes[size_t(iOffset)] ^= 0x01;
         TNwPacket view(-1);
         view.Attach(bytes.data(), int32_t(bytes.size()));
-        DebugOutCapture out;
+        StdoutCapture out;
         EXPECT_FALSE(view.CheckCheckSum()) << "offset " << iOffset;
         if (iOffset != 0) // a changed length may also fail the length check first
         {
@@ -352,7 +352,7 @@ TEST(PacketCipher, LengthOutsideTheHeldBytesIsRefusedBeforeAnyRead)
         bytes[0] = uint8_t(nLength);
         TNwPacket view(-1);
         view.Attach(bytes.data(), int32_t(bytes.size()));
-        DebugOutCapture out;
+        StdoutCapture out;
         EXPECT_FALSE(view.HasValidLength());
         EXPECT_FALSE(view.CheckCheckSum());
         EXPECT_FALSE(view.Decrypt(e, iLast, true));
@@ -395,7 +395,7 @@ TEST(PacketCipher, SequenceWraps)
         auto p50 = Sent(send, 50, "fifty");
         Receiver r;
         r.iLast = 100;
-        DebugOutCapture out;
+        StdoutCapture out;
         EXPECT_FALSE(r.Take(*p50));
         EXPECT_TRUE(out.Has("TNwPacket::Encounter an out-of-order packet, undecryptable\n"));
     }
@@ -413,7 +413,7 @@ TEST(PacketCipher, ForgedSequenceNumberIsRefusedNotAsserted)
     ASSERT_TRUE(r.Take(*pForged));
     EXPECT_EQ(r.iLast, 65535);
     auto before = r.State();
-    DebugOutCapture out;
+    StdoutCapture out;
     EXPECT_FALSE(r.Take(*pNext));
     EXPECT_TRUE(out.Has("TNwPacket::Decrypt(), bad sequence number\n"));
     EXPECT_EQ(r.State(), before);

@@ -58,11 +58,11 @@ private:
 
 // What is written to debug_out with << reaches the console (standard output);
 // this holds it from construction to the first look.
-class DebugOutCapture
+class StdoutCapture
 {
 public:
-    DebugOutCapture() { testing::internal::CaptureStdout(); }
-    ~DebugOutCapture() { Text(); }
+    StdoutCapture() { testing::internal::CaptureStdout(); }
+    ~StdoutCapture() { Text(); }
     const std::string& Text()
     {
         if (!m_bDone)
