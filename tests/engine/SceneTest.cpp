@@ -237,3 +237,25 @@ TEST_F(SceneTest, ASecondThreadLoadsWhileFramesRun)
     NxTest::ExpectNear(Nx::Vector3f(1, 2, 3), pLast->GetAbsolutePosition());
     EXPECT_NE(nullptr, GetScene().FindChild("y", true));
 }
+
+TEST_F(SceneTest, EachRegisteredTypeCreatesTheClassOfItsName)
+{
+    for (const char* pcType : {"Object", "Camera", "Debug Camera", "Animated Camera", "Directional Light",
+                               "Point Light", "Animatable"})
+    {
+        SCOPED_TRACE(pcType);
+        // Names are found without case; the object's identity is its type's text.
+        std::unique_ptr<Object> p(GetScene().CreateObject(Nx::String(pcType)));
+        ASSERT_NE(nullptr, p);
+        EXPECT_STREQ(pcType, p->GetClassID());
+        EXPECT_TRUE(p->IsOfClass(p->GetClassID()));
+        EXPECT_TRUE(p->IsOfClass(Nx::CLASS_OBJECT));
+        EXPECT_EQ(m_pCore.get(), p->GetCore());
+        EXPECT_EQ(nullptr, p->GetParent());
+        EXPECT_TRUE(p->GetName().IsEmpty());
+    }
+    std::unique_ptr<Object> pCamera(GetScene().CreateObject(Nx::String("debug CAMERA")));
+    ASSERT_NE(nullptr, pCamera);
+    EXPECT_TRUE(pCamera->IsOfClass(Nx::CLASS_CAMERA));
+    EXPECT_EQ(nullptr, GetScene().CreateObject(Nx::String("Model Instance")));
+}
