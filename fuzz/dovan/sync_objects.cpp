@@ -15,6 +15,7 @@
 #include "Sync/TScSyncObj.h"
 #include "Utility/TUtMemoryStream.h"
 #include "Utility/TUtReport.h"
+#include "testkit/QuietReports.h"
 
 #include <cstdint>
 #include <cstring>
@@ -23,8 +24,6 @@
 
 namespace
 {
-void Quiet(int, int, const char*, const char*) {}
-
 void Check(bool bOk)
 {
     if (!bOk)
@@ -79,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 2 || size > 8192)
         return 0;
-    TUtSetReportHook(&Quiet);
+    TUtSetReportHook(&dvtest::QuietReport);
     const uint8_t uMode = data[0];
     const size_t uBytes = size - 1;
     std::unique_ptr<uint8_t[]> buffer(new uint8_t[uBytes]);
