@@ -13,6 +13,8 @@ class TScSyncBase;
 class TScSyncObj;
 class TScSyncStub;
 class TScConnectedSyncBase;
+class TScConnectedSyncMap;
+class TScStreamingMsgIf;
 
 class TScSyncSystemIf
 {
@@ -47,4 +49,11 @@ public:
     // tells the owner.
     virtual void SendSyncLevelChanged(TScSyncObj* pSyncObj) = 0;
     virtual float GetUpdatePeriod() const = 0;
+
+    // The messages a sync stub sends: a new streaming message of a kind
+    // (0 first full update, 1 update-changed), and a map message (104 insert,
+    // 105 erase containers) for one view, answering whether it was sent.
+    virtual TScStreamingMsgIf* CreateStreamingMsg(int iKind) = 0;
+    virtual bool SendMapMsg(int iMsgID, TDsStub* pStub, TScConnectedSyncMap* pView,
+                            TScSyncBase* pSyncMap) = 0;
 };

@@ -41,9 +41,11 @@ public:
 #include "Distributed/TDsStub.h"
 #include "Sync/TScConnectedSyncBase.h"
 #include "Sync/TScSyncObj.h"
+#include "Sync/TScSyncStub.h"
 #include "Sync/TScSyncSystemIf.h"
 #include "Utility/TUtMemoryStream.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -191,6 +193,19 @@ public:
     }
     void SendSyncLevelChanged(TScSyncObj*) override { ++m_iLevelChanges; }
     float GetUpdatePeriod() const override { return 0.2f; }
+    TScStreamingMsgIf* CreateStreamingMsg(int iKind) override
+    {
+        return m_pfnMakeStreaming ? m_pfnMakeStreaming(iKind) : nullptr;
+    }
+    bool SendMapMsg(int iMsgID, TDsStub* pStub, TScConnectedSyncMap* pView, TScSyncBase*) override
+    {
+        m_mapMsgs.push_back(iMsgID);
+        // As the map messages do: the ids they carry leave the view.
+        if (iMsgID == 104 && m_iInsertsPerMsg > 0)
+            for (int i = 0; i < m_iInsertsPerMsg && !pView->Inserted().empty(); ++i)
+                pView->Inserted().erase(pView->Inserted().begin());
+        return pStub != nullptr;
+    }
 
     void AddStub(FakePeerStub& stub) { m_stubs[stub.Pair()] = &stub; }
     TScConnectedSyncObj* ViewOf(const FakePeerStub& stub, TScSyncBase& base)
@@ -205,5 +220,8 @@ public:
     std::map<TUtIntTypeIntID, std::map<int, std::unique_ptr<TScConnectedSyncBase>>> m_views;
     int m_iCalls = 0;
     int m_iLevelChanges = 0;
+    std::function<TScStreamingMsgIf*(int)> m_pfnMakeStreaming;
+    std::vector<int> m_mapMsgs;
+    int m_iInsertsPerMsg = 0;
     bool m_bRefuseViews = false;
 };
