@@ -250,8 +250,36 @@ const char* PathFaultText(PathFault fault)
         return "'.' or '..' in path";
     case PathFault::EmptyPart:
         return "empty name in path";
+    case PathFault::Separator:
+        return "separator in a name";
     }
     return "bad path";
+}
+
+PathFault CheckFileName(std::string_view name, std::size_t maxLength)
+{
+    if (name.empty())
+        return PathFault::Empty;
+    if (name.size() > maxLength)
+        return PathFault::TooLong;
+    if (name == "." || name == "..")
+        return PathFault::DotPart;
+    for (std::size_t i = 0; i < name.size(); ++i)
+    {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c == 0)
+            return PathFault::Nul;
+        const unsigned char t = i + 1 < name.size() ? static_cast<unsigned char>(name[i + 1]) : 0;
+        if (c >= 0x81 && c <= 0xFE && t >= 0x40 && t <= 0xFE && t != 0x7F)
+        {
+            // A trail byte belongs to its character, even where it is a backslash.
+            ++i;
+            continue;
+        }
+        if (IsPathSeparator(static_cast<char>(c)))
+            return PathFault::Separator;
+    }
+    return PathFault::None;
 }
 
 PathFault ResolveUnderRoot(std::string_view root, std::string_view relative, std::string& out)

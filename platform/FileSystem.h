@@ -61,6 +61,7 @@ enum class PathFault
     Drive,     // a ':' (a drive or a Windows stream name)
     DotPart,   // a "." or ".." component
     EmptyPart, // two separators in a row
+    Separator, // a separator inside what must be one name
 };
 
 // Checks a relative path that came from outside (a file name in an update list or a
@@ -68,6 +69,12 @@ enum class PathFault
 // separators count; one trailing separator (a folder) is allowed.
 PathFault CheckRelativePath(std::string_view path, std::size_t maxLength = kMaxRelativePath);
 const char* PathFaultText(PathFault fault);
+
+// Checks a text from outside that becomes one file name (an account name): not
+// empty, "." or "..", no zero byte, no separator of either kind, at most maxLength
+// bytes. The text is read as GBK, so a '\' that is the second byte of a
+// double-byte character belongs to that character and is not a separator.
+PathFault CheckFileName(std::string_view name, std::size_t maxLength);
 
 // Checks relative and, when it is sound, sets out to root + '/' + relative with '/'
 // separators, each component below root resolved as ResolveDataPath does (root

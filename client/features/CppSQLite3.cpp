@@ -774,6 +774,11 @@ void CppSQLite3DB::Open(const char* pcFile)
     SetBusyTimeout(m_iBusyTimeoutMs);
 }
 
+bool CppSQLite3DB::IsAutoCommit() const
+{
+    return !m_pDB || sqlite3_get_autocommit(m_pDB) != 0;
+}
+
 void CppSQLite3DB::Close()
 {
     if (m_pDB)

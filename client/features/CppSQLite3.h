@@ -223,6 +223,8 @@ public:
     void Open(const char* pcFile);
     void Close();
     bool IsOpen() const { return m_pDB != nullptr; }
+    // False while a transaction is open.
+    bool IsAutoCommit() const;
 
     bool HasTable(const char* pcTable);
     // Runs every statement of the text: the rows the last one changed, or 0

@@ -1,5 +1,7 @@
 #include "features/CppSQLite3.h"
 
+#include "testkit/ScratchFolder.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -34,36 +36,6 @@ int StatementsOn(sqlite3* pDB)
         ++n;
     return n;
 }
-
-// A folder of its own under TMPDIR, removed with what it holds.
-class ScratchDir
-{
-public:
-    ScratchDir()
-    {
-        const char* pcTmp = std::getenv("TMPDIR");
-        std::string sTemplate = std::string(pcTmp && *pcTmp ? pcTmp : "/tmp") + "/sqlite_test_XXXXXX";
-        m_sPath = ::mkdtemp(&sTemplate[0]) ? sTemplate : std::string();
-    }
-    ~ScratchDir()
-    {
-        if (DIR* pDir = ::opendir(m_sPath.c_str()))
-        {
-            while (dirent* pEntry = ::readdir(pDir))
-            {
-                const std::string sName = pEntry->d_name;
-                if (sName != "." && sName != "..")
-                    ::unlink((m_sPath + "/" + sName).c_str());
-            }
-            ::closedir(pDir);
-        }
-        ::rmdir(m_sPath.c_str());
-    }
-    std::string File(const char* pcName) const { return m_sPath + "/" + pcName; }
-
-private:
-    std::string m_sPath;
-};
 
 // Descriptors of this process that point at the given file.
 int OpenDescriptorsOf(const std::string& sFile)
@@ -321,8 +293,8 @@ TEST_F(CppSQLite3Test, HasTableTakesAnyNameAsJustAName)
 
 TEST(CppSQLite3Files, ABusyWriterIsReportedAndTheStatementSucceedsOnceItCommits)
 {
-    ScratchDir kDir;
-    const std::string sFile = kDir.File("account.db");
+    dvtest::ScratchFolder kDir("sqlite");
+    const std::string sFile = kDir / "account.db";
     CppSQLite3DB kFirst;
     kFirst.Open(sFile.c_str());
     kFirst.ExecuteUpdate("create table t (id integer);");
@@ -347,8 +319,8 @@ TEST(CppSQLite3Files, ABusyWriterIsReportedAndTheStatementSucceedsOnceItCommits)
 
 TEST(CppSQLite3Files, ClosingWithAStatementStillHeldReleasesTheFileWhenTheStatementGoes)
 {
-    ScratchDir kDir;
-    const std::string sFile = kDir.File("held.db");
+    dvtest::ScratchFolder kDir("sqlite");
+    const std::string sFile = kDir / "held.db";
     CppSQLite3DB kDB;
     kDB.Open(sFile.c_str());
     kDB.ExecuteUpdate("create table t (id integer);");

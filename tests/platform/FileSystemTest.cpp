@@ -84,6 +84,35 @@ TEST(FileSystemPaths, OutsidePathsAreCheckedBeforeUse)
     EXPECT_STREQ(plat::PathFaultText(PathFault::DotPart), "'.' or '..' in path");
 }
 
+TEST(FileSystemPaths, OneNameFromOutsideIsReadAsGbk)
+{
+    struct Case
+    {
+        std::string sName;
+        PathFault eFault;
+    };
+    const Case aCases[] = {
+        {"player1", PathFault::None},
+        {"\xB1\x5C", PathFault::None},        // a double-byte character whose second byte is '\\'
+        {"ab\xB1\x2F", PathFault::Separator}, // '/' is never a second byte
+        {"..x", PathFault::None},
+        {"a\xB1", PathFault::None}, // a lead byte at the end is just a byte
+        {"", PathFault::Empty},
+        {".", PathFault::DotPart},
+        {"..", PathFault::DotPart},
+        {"../x", PathFault::Separator},
+        {"a/b", PathFault::Separator},
+        {"a\\b", PathFault::Separator},
+        {"\x5C\xB1", PathFault::Separator}, // a '\\' before the lead byte is a separator
+        {std::string("a\0b", 3), PathFault::Nul},
+        {std::string("\xB1\0", 2), PathFault::Nul},
+        {std::string(100, 'n'), PathFault::None},
+        {std::string(101, 'n'), PathFault::TooLong},
+    };
+    for (const Case& c : aCases)
+        EXPECT_EQ(plat::CheckFileName(c.sName, 100), c.eFault) << c.sName.substr(0, 40);
+}
+
 class FileSystemTest : public ScratchTest
 {
 };
