@@ -116,6 +116,9 @@ public:
     // later change may have overridden it.
     IMaterial* GetCurrentMaterial() const { return m_pMaterial; }
     IShader* GetCurrentShader() const { return m_pShader; }
+    IRenderTarget* GetRenderTarget() const { return m_pTarget; }
+    // The view matrix as last computed, without bringing it up to date.
+    const Matrix44& GetStoredViewMatrix() const { return m_view; }
     static IMaterial* const MATERIAL_UNKNOWN;
 
     // OpenGL mode and primitive count of a draw of n vertices or indices;
