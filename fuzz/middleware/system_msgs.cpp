@@ -1,0 +1,144 @@
+// Arbitrary bit strings through the receive path of the middleware's system
+// messages: key, then the fields, built through an application-range factory
+// that holds the 18 received messages. The first byte picks new instances or
+// the shared prototypes and where the first key starts. Every message built is
+// written again (key, then its fields) and must give the bits it consumed, but
+// for the zero padding before byte-aligned fields; the echo must have taken one
+// bounce off (none below 0). A configuration block is kept by label without
+// case, so a message holding one is checked instead to read back to the same
+// bits. Copies are made of all but the two that refuse to be copied.
+#include "Messages/VSvSystemMsg.h"
+#include "Utility/TUtMemoryStream.h"
+#include "testkit/QuietReports.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+namespace
+{
+TDsSerializableFactory& Factory()
+{
+    static TDsSerializableFactory* s_pFactory = []
+    {
+        dvtest::SilenceReports();
+        auto* f = new TDsSerializableFactory();
+        f->SetRegistryRange(0, TDS_MAX_SYSTEM_ID, 1, TDS_MAX_MSG_ID);
+        f->MergeFactory(VSvSystemMsgFactory(), false);
+        return f;
+    }();
+    return *s_pFactory;
+}
+
+bool Bit(const uint8_t* p, uint32_t i)
+{
+    return ((p[i / 8] >> (i % 8)) & 1) != 0;
+}
+
+uint32_t Word(const uint8_t* p, uint32_t uFrom)
+{
+    uint32_t u = 0;
+    for (uint32_t i = 0; i < 32; ++i)
+        u |= uint32_t(Bit(p, uFrom + i)) << i;
+    return u;
+}
+
+// The bits the message consumed, from uFrom to the input's position, against
+// the bits written from 0 (both start on a byte). A bit may differ only where
+// the writer put zeros up to the next byte: the padding before an aligned field.
+void CheckSameBits(const TUtMemoryStream& in, uint32_t uFrom, const TUtMemoryStream& out)
+{
+    const uint32_t uRead = uint32_t(in.GetPos()) - uFrom;
+    if (out.GetPos() < 0 || uint32_t(out.GetPos()) != uRead)
+        __builtin_trap();
+    const uint8_t* pIn = in.GetBuffer();
+    const uint8_t* pOut = out.GetBuffer();
+    for (uint32_t i = 0; i < uRead; ++i)
+    {
+        if (Bit(pIn, uFrom + i) == Bit(pOut, i))
+            continue;
+        uint32_t j = i;
+        while (j % 8 != 0 && !Bit(pOut, j))
+            ++j;
+        if (i % 8 == 0 || j % 8 != 0)
+            __builtin_trap();
+    }
+}
+
+bool HoldsBlock(int iKey)
+{
+    return iKey == ID_OF_VSvMsgIdentityInfo || iKey == ID_OF_VSvMsgConfigSetting;
+}
+
+// Written, read back as a new message and written again: the same bits.
+void CheckReadsBack(TDsSerializableFactory& factory, const TUtMemoryStream& out)
+{
+    const uint32_t uBits = uint32_t(out.GetPos());
+    TUtMemoryStream again(out.GetBuffer(), int32_t(out.GetByteSize()), 0, uBits);
+    bool bError = false;
+    std::unique_ptr<TDsMsg> pBack(TDsMsg::UnSerialize(again, factory, true, bError));
+    if (!pBack || uint32_t(again.GetPos()) != uBits)
+        __builtin_trap();
+    TUtMemoryStream second(8192);
+    if (!pBack->SerializeWithKey(second) || second.GetPos() != out.GetPos() ||
+        std::memcmp(second.GetBuffer(), out.GetBuffer(), out.GetByteSize()) != 0)
+        __builtin_trap();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 2 || size > 4096)
+        return 0;
+    TDsSerializableFactory& factory = Factory();
+    const bool bNew = (data[0] & 1) != 0;
+    const uint32_t uStart = (data[0] >> 1) & 7;
+    // An exact-size copy, so that the sanitizer sees any read past the input.
+    const size_t uBytes = size - 1;
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[uBytes]);
+    std::memcpy(buffer.get(), data + 1, uBytes);
+    TUtMemoryStream in(buffer.get(), int32_t(uBytes), 0, uint32_t(uBytes * 8));
+    in.SetBitPos(uStart);
+
+    for (int i = 0; i < 64 && in.GetPos() >= 0 && uint32_t(in.GetPos()) < in.GetCapacity(); ++i)
+    {
+        const uint32_t uFrom = (uint32_t(in.GetPos()) + 7) & ~7u; // the key starts on a byte
+        bool bError = false;
+        TDsMsg* pMsg = TDsMsg::UnSerialize(in, factory, bNew, bError);
+        if (pMsg == nullptr)
+        {
+            if (!bError)
+                __builtin_trap();
+            break;
+        }
+        const int iKey = pMsg->GetKey();
+        // The echo took one bounce off what the wire said, and stops at 0.
+        auto* pEcho = dynamic_cast<VSvMsgEcho*>(pMsg);
+        if (pEcho != nullptr)
+        {
+            const int32_t iWire = int32_t(Word(buffer.get(), uint32_t(in.GetPos()) - 32));
+            if (pEcho->m_iBounces != (iWire > 0 ? iWire - 1 : 0))
+                __builtin_trap();
+            pEcho->m_iBounces = iWire;
+        }
+        // Marked received, as the link does: a stream message sent on carries
+        // the payload it arrived with.
+        const bool bWasReceived = pMsg->IsReceived();
+        pMsg->SetReceived(true);
+        TUtMemoryStream out(8192);
+        if (pMsg->SerializeWithKey(out) && in.GetPos() >= 0)
+        {
+            if (HoldsBlock(iKey))
+                CheckReadsBack(factory, out);
+            else if (bNew)
+                CheckSameBits(in, uFrom, out);
+        }
+        pMsg->SetReceived(bWasReceived);
+        out.GetErrorState(true);
+        if (!HoldsBlock(iKey))
+            delete factory.ConstructCopy(*pMsg);
+        if (bNew)
+            delete pMsg;
+    }
+    return 0;
+}

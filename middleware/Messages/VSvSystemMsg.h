@@ -1,0 +1,300 @@
+// The middleware's messages of system 0, ids 467 to 491: identity exchange,
+// addresses of the next servers, disconnect requests, stage readiness, world
+// time, echoes, remote-address queries, shutdown requests and free texts; and
+// the factory that makes the received ones constructible.
+//
+// Every class switches the stream's typed mode off and writes plain bit
+// fields (u32: 32 bits, u16: 16 bits, bool: one bit), but for the remote
+// address query, whose body is empty (not even the mode switch).
+#pragma once
+
+#include "Distributed/TDsMsg.h"
+#include "Distributed/TDsSerializableFactory.h"
+#include "Distributed/TDsStreamMsg.h"
+#include "Network/TDsAddress.h"
+#include "Utility/TUtConfig.h"
+
+#include <cstdint>
+
+enum
+{
+    ID_OF_VSvMsgIdentityInfo = 467,
+    ID_OF_VSvMsgRequestIdentityInfo = 468,
+    ID_OF_VSvMsgRunGameServer = 470,
+    ID_OF_VSvMsgServerAddr = 471,
+    ID_OF_VSvMsgEnterRequest = 472,
+    ID_OF_VSvMsgEnterRequestResult = 473,
+    ID_OF_VSvMsgDisconnectReq = 474,
+    ID_OF_VSvMsgStageReady = 475,
+    ID_OF_VSvMsgClientReady = 476,
+    // A handler name only: no class and no factory entry, so the factory
+    // refuses a received 477 before any handler runs.
+    ID_OF_VSvMsgVirDest = 477,
+    ID_OF_VSvMsgString = 479,
+    ID_OF_VSvMsgConfigSetting = 480,
+    ID_OF_VSvMsgGameWorldTime = 481,
+    ID_OF_VSvMsgQueryRemoteAddress = 482,
+    ID_OF_VSvMsgRemoteAddress = 483,
+    ID_OF_VSvMsgLog = 484,
+    ID_OF_VSvMsgGamebaseDeletePlayer = 485,
+    ID_OF_VSvMsgEcho = 486,
+    ID_OF_VSvMsgShutdownProcess = 487,
+    ID_OF_VSvMsgRegionState = 489,
+};
+
+enum
+{
+    VSV_MIN_SYSTEM_MSG_ID = 467,
+    VSV_MAX_SYSTEM_MSG_ID = 491,
+    // Server-manager numbers in an identity are below this.
+    VSV_MAXIMUM_SERVER_MANAGERS = 20,
+};
+
+// u32 m_iID, u32 m_iSubID, u16 m_iLoginCode, then the configuration block
+// (labels without case). Cannot be copied: the block is not copyable.
+class VSvMsgIdentityInfo : public TDsMsg
+{
+    TDS_MSG_CLASS(VSvMsgIdentityInfo, ID_OF_VSvMsgIdentityInfo)
+    VSvMsgIdentityInfo();
+    VSvMsgIdentityInfo(const VSvMsgIdentityInfo&) = delete;
+    // Fails the assertion "0".
+    VSvMsgIdentityInfo& operator=(const VSvMsgIdentityInfo&);
+    bool SerializeTo(TUtStream& stream) override;
+    // A block cut short or with counts the stream cannot hold fails the read.
+    bool SerializeFrom(TUtStream& stream) override;
+    // m_iID 0 and an empty block.
+    void Reset() override;
+
+    int32_t m_iID = 0;
+    int32_t m_iSubID = 0;
+    int32_t m_iLoginCode = 0;
+    TUtConfiguration m_Info{true};
+};
+
+// A message without fields: the body only switches typed mode off.
+class VSvMsgNoFields : public TDsMsg
+{
+public:
+    bool SerializeTo(TUtStream& stream) override;
+    bool SerializeFrom(TUtStream& stream) override;
+};
+
+class VSvMsgRequestIdentityInfo : public VSvMsgNoFields
+{
+    TDS_MSG_CLASS(VSvMsgRequestIdentityInfo, ID_OF_VSvMsgRequestIdentityInfo)
+};
+
+class VSvMsgRunGameServer : public TDsMsg
+{
+    TDS_MSG_CLASS(VSvMsgRunGameServer, ID_OF_VSvMsgRunGameServer)
+    bool SerializeTo(TUtStream& stream) override;
+    bool SerializeFrom(TUtStream& stream) override;
+
+    bool m_bRun = true;
+};
+
+// Where to connect next. u32 connection class id, virtual address, u16 login
+// code, address, u32 client id, u32 extra (not read by the client).
+class VSvMsgServerAddr : public TDsMsg
+{
+    TDS_MSG_CLASS(VSvMsgServerAddr, ID_OF_VSvMsgServerAddr)
+    bool SerializeTo(TUtStream& stream) override;
+    bool SerializeFrom(TUtStream& stream) override;
+
+    // The header's setter stays reachable beside the one of the server's address.
+    using TDsMsg::SetVirAddress;
+    void SetClientInfo(int32_t iClientID, int32_t iLoginCode)
+    {
+        m_iClientID = iClientID;
+        m_iLoginCode = iLoginCode;
+    }
+    void SetAddress(int32_t iConnectionClassID, const TDsAddress& address)
+    {
+        m_iConnectionClassID = iConnectionClassID;
+        m_Address = address;
+    }
+    void SetVirAddress(int32_t iConnectionClassID, const TDsVirAddress& address)
+    {
+        m_iConnectionClassID = iConnectionClassID;
+        m_VirAddress = address;
+    }
+    int32_t GetConnectionClassID() const { return m_iConnectionClassID; }
+    const TDsVirAddress& GetServerVirAddress() const { return m_VirAddress; }
+    int32_t GetLoginCode() const { return m_iLoginCode; }
+    const TDsAddress& GetAddress() const { return m_Address; }
+    int32_t GetClientID() const { return m_iClientID; }
+    int32_t GetExtra() const { return m_iExtra; }
+
+    int32_t m_iConnectionClassID = 0;
+    TDsVirAddress m_VirAddress;
+    int32_t m_iLoginCode = 0;
+    TDsAddress m_Address;
+    int32_t m_iClientID = 0;
+    int32_t m_iExtra = 0;
+};
+
+// u16 m_iParam16, u32 m_iParam32. A copy takes the two fields, not the header.
+class VSvMsgEnterRequest : public TDsMsg
+{
+    TDS_MSG_CLASS(VSvMsgEnterRequest, ID_OF_VSvMsgEnterRequest)
+    VSvMsgEnterRequest() = default;
+    VSvMsgEnterRequest(const VSvMsgEnterRequest& other);
+    VSvMsgEnterRequest& operator=(const VSvMsgEnterRequest& other);
+    bool SerializeTo(TUtStream& stream) override;
+    bool SerializeFrom(TUtStream& stream) override;
+
+    int32_t m_iParam16 = 0;
+    int32_t m_iParam32 = 0;
+};
+
+// The request's fields, then u22 m_iResult; copies like the request.
+class VSvMsgEnterRequestResult : public VSvMsgEnterRequest
+{
+    TDS_MSG_CLASS(VSvMsgEnterRequestResult, ID_OF_VSvMsgEnterRequestResult)
+    bool SerializeTo(TUtStream& stream) override;
+    bool SerializeFrom(TUtStream& stream) override;
+
+    int32_t m_iResult = 0;
+};
+
+// u4 m_iReason (the disconnect reasons 0..13), u32 m_iID.
+class VSvMsgDisconnectReq : public TDsMsg
+{
+    TDS_MSG_CLASS(VSvMsgDisconnectReq, ID_OF_VSvMsgDisconnectReq)
+    bool SerializeTo(TUtStream& stream) override;
+    bool SerializeFrom(TUtStream& stream) override;
+
+    int32_t m_iReason = 0;
+    int32_t m_iID = 0;
+};
+
+class VSvMsgStageReady : public VSvMsgNoFields
+{
+    TDS_MSG_CLASS(VSvMsgStageReady, ID_OF_VSvMsgStageReady)
+};
+
+class VSvMsgClientReady : public VSvMsgNoFields
+{
+    TDS_MSG_CLASS(VSvMsgClientReady, ID_OF_VSvMsgClientReady)
+};
+
+// A free-form payload of at most 8192 bytes, as every stream message.
+class VSvMsgString : public TDsStreamMsgT<8192>
+{
+    TDS_MSG_CLASS(VSvMsgString, ID_OF_VSvMsgString)
+};
+
+// A configuration block alone (labels without case). Cannot be copied.
+class VSvMsgConfigSetting : public TDsMsg
+{
+    TDS_MSG_CLASS(VSvMsgConfigSetting, ID_OF_VSvMsgConfigSetting)
+    VSvMsgConfigSetting() = default;
+    VSvMsgConfigSetting(const VSvMsgConfigSetting&) = delete;
+    // Fails the assertion "0".
+    VSvMsgConfigSetting& operator=(const VSvMsgConfigSetting&);
+    bool SerializeTo(TUtStream& stream) override;
+    bool SerializeFrom(TUtStream& stream) override;
+
+    TUtConfiguration m_Info{true};
+};
+
+// The servers' world time, 64 bits in ticks of 100 microseconds.
+class VSvMsgGameWorldTime : public TDsMsg
+{
+    TDS_MSG_CLASS(VSvMsgGameWorldTime, ID_OF_VSvMsgGameWorldTime)
+    bool SerializeTo(TUtStream& stream) override;
+    bool SerializeFrom(TUtStream& stream) override;
+
+    int64_t m_iWorldTime = 0;
+};
+
+// No body at all: not even the mode switch.
+class VSvMsgQueryRemoteAddress : public TDsMsg
+{
+    TDS_MSG_CLASS(VSvMsgQueryRemoteAddress, ID_OF_VSvMsgQueryRemoteAddress)
+    bool SerializeTo(TUtStream&) override { return true; }
+    bool SerializeFrom(TUtStream&) override { return true; }
+};
+
+// The peer's address as the answering side sees it.
+class VSvMsgRemoteAddress : public TDsMsg
+{
+    TDS_MSG_CLASS(VSvMsgRemoteAddress, ID_OF_VSvMsgRemoteAddress)
+    bool SerializeTo(TUtStream& stream) override;
+    bool SerializeFrom(TUtStream& stream) override;
+
+    TDsAddress m_Address;
+};
+
+// Six u32 values (the last -1 by default) and a text. Not in the factory.
+class VSvMsgLog : public TDsMsg
+{
+    TDS_MSG_CLASS(VSvMsgLog, ID_OF_VSvMsgLog)
+    bool SerializeTo(TUtStream& stream) override;
+    bool SerializeFrom(TUtStream& stream) override;
+
+    int32_t m_iValue1 = 0;
+    int32_t m_iValue2 = 0;
+    int32_t m_iValue3 = 0;
+    int32_t m_iValue4 = 0;
+    int32_t m_iValue5 = 0;
+    int32_t m_iValue6 = -1;
+    TUtString m_sText;
+};
+
+class VSvMsgGamebaseDeletePlayer : public TDsMsg
+{
+    TDS_MSG_CLASS(VSvMsgGamebaseDeletePlayer, ID_OF_VSvMsgGamebaseDeletePlayer)
+    bool SerializeTo(TUtStream& stream) override;
+    bool SerializeFrom(TUtStream& stream) override;
+
+    int32_t m_iPlayerID = 0;
+};
+
+// Round-trip measurement: u32 send time (the sender's clock in ms at
+// construction), the label text, u32 bounces (2). Reading takes one bounce
+// off, so the peer reads 1 and reflects the echo, and the sender reads 0.
+class VSvMsgEcho : public TDsMsg
+{
+    TDS_MSG_CLASS(VSvMsgEcho, ID_OF_VSvMsgEcho)
+    VSvMsgEcho();
+    bool SerializeTo(TUtStream& stream) override;
+    // A count that is already 0 or below reads as 0: a peer cannot start an
+    // exchange that is reflected for ever.
+    bool SerializeFrom(TUtStream& stream) override;
+
+    // The monotonic clock in milliseconds, cut to 32 bits; round trips are
+    // differences modulo 2^32.
+    static uint32_t ClockMilliseconds();
+    // Milliseconds from the send time to now, modulo 2^32.
+    uint32_t RoundTripMilliseconds() const { return ClockMilliseconds() - uint32_t(m_iSendTime); }
+
+    int32_t m_iSendTime;
+    TUtString m_sText;
+    int32_t m_iBounces = 2;
+};
+
+class VSvMsgShutdownProcess : public TDsMsg
+{
+    TDS_MSG_CLASS(VSvMsgShutdownProcess, ID_OF_VSvMsgShutdownProcess)
+    bool SerializeTo(TUtStream& stream) override;
+    bool SerializeFrom(TUtStream& stream) override;
+
+    bool m_bExit = false;
+};
+
+// A region's state as a payload. Its streams stay when the message is reset.
+class VSvMsgRegionState : public TDsStreamMsgT<8192>
+{
+    TDS_MSG_CLASS(VSvMsgRegionState, ID_OF_VSvMsgRegionState)
+    bool SerializeTo(TUtStream& stream) override;
+    bool SerializeFrom(TUtStream& stream) override;
+    void Reset() override {}
+};
+
+// The 18 received messages, ids 467..491 of any system.
+class VSvSystemMsgFactory : public TDsSerializableFactory
+{
+public:
+    VSvSystemMsgFactory();
+};
