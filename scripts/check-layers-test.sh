@@ -59,6 +59,10 @@ expect FAIL "$(first dovan/Network '*.cpp')" '#include "Main/TMnMain.h"' "Networ
 expect FAIL "$(first platform '*.cpp')" '#include "Utility/TUtString.h"' "platform reaches the core library"
 expect FAIL "$(first engine/basic '*.h')" '#include "Utility/TUtString.h"' "the engine reaches the core library"
 expect FAIL "$(first patcher/utility '*.cpp')" '#include "basic/NxString.h"' "the patcher side reaches the engine"
+expect FAIL "$(first dovan/Distributed '*.cpp')" '#include "Messages/VSvSystemMsg.h"' "dovan reaches the middleware"
+expect FAIL "$(first middleware/Messages '*.cpp')" '#include "features/CppSQLite3.h"' "the middleware reaches the client"
+expect FAIL "$(first middleware/World '*.cpp')" '#include "basic/NxString.h"' "the middleware reaches the engine"
+expect FAIL "$(first patcher/update '*.cpp')" '#include "Systems/VSvSystem.h"' "the patcher side reaches the middleware"
 up=../.. # spelled apart, so that a search for such includes finds none here
 expect FAIL "$(first bench/dovan '*.cpp')" "#include \"$up/tests/dovan/MsgTestSupport.h\"" \
   "a benchmark includes a test's file"
@@ -66,6 +70,8 @@ expect FAIL "$(first tests/patcher '*.cpp')" '#include "../dovan/MsgTestSupport.
   "one test program includes another's file"
 expect PASS "$(first dovan/Distributed '*.cpp')" '#include "Network/TNwPacket.h"' "Distributed uses Network"
 expect PASS "$(first dovan/Network '*.cpp')" '#include "Distributed/TDsMsg.h"' "Network uses Distributed"
+expect PASS "$(first middleware/Systems '*.cpp')" '#include "Main/TMnApp.h"' "the middleware uses Main"
+expect PASS "$(first client/features '*.cpp')" '#include "World/VSvWorld.h"' "the client uses the middleware"
 expect PASS "$(first dovan/Main '*.cpp')" '#include "Maths/TMhAngle.h"' "Main uses Maths"
 
 if [ $failures -ne 0 ]; then

@@ -47,8 +47,9 @@ VSvMsgIdentityInfo& VSvMsgIdentityInfo::operator=(const VSvMsgIdentityInfo&)
 bool VSvMsgIdentityInfo::SerializeTo(TUtStream& stream)
 {
     Plain(stream);
-    const bool bOk =
-        stream.WriteInt(m_iID, 32) & stream.WriteInt(m_iSubID, 32) & stream.WriteInt(m_iLoginCode, 16);
+    bool bOk = stream.WriteInt(m_iID, 32);
+    bOk &= stream.WriteInt(m_iSubID, 32);
+    bOk &= stream.WriteInt(m_iLoginCode, 16);
     return WriteBlock(m_Info, stream) && bOk;
 }
 
