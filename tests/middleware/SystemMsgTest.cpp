@@ -594,3 +594,21 @@ TEST(SystemMsgTest, ABufferedMessageKeepsAFactoryCopyUnderItsStub)
     VSvBufferedMessage unknown(&app, TUtIntTypeIntID(232, 17), VSvMsgLog());
     EXPECT_EQ(unknown.GetMsg(), nullptr);
 }
+
+TEST(SystemMsgTest, AFieldTooWideIsRefusedAndTheRestStillWritten)
+{
+    FileReports reports;
+    VSvMsgDisconnectReq req;
+    req.m_iReason = 16; // the reasons travel in 4 bits
+    req.m_iID = 7;
+    TUtMemoryStream s(64);
+    EXPECT_FALSE(req.SerializeWithKey(s));
+    EXPECT_EQ(s.GetErrorState(true), TUtStream::ERROR_VALUE_RANGE);
+    EXPECT_EQ(Bits(s, 16), Field(7, 32));
+
+    VSvMsgServerAddr addr;
+    addr.SetClientInfo(9, 0x10000); // the login code travels in 16 bits
+    TUtMemoryStream t(256);
+    EXPECT_FALSE(addr.SerializeWithKey(t));
+    EXPECT_EQ(Bits(t).substr(t.GetBitSize() - 64), Field(9, 32) + Field(0, 32));
+}
