@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -361,6 +362,26 @@ int MakeDir(const char* path, mode_t mode)
     if (Injects(FsOp::MakeDir, path))
         return errno;
     return Result(::mkdir(path, mode));
+}
+
+bool IsProgramFile(const char* path)
+{
+    char ac[4] = {};
+    FILE* f = std::fopen(path, "rb");
+    if (!f)
+        return false;
+    const size_t n = std::fread(ac, 1, sizeof ac, f);
+    std::fclose(f);
+    return (n == 4 && std::memcmp(ac,
+                                  "\x7f"
+                                  "ELF",
+                                  4) == 0) ||
+           (n >= 2 && ac[0] == '#' && ac[1] == '!');
+}
+
+int MarkProgramRunnable(const char* path)
+{
+    return IsProgramFile(path) ? Result(::chmod(path, 0755)) : 0;
 }
 
 int AddOwnerReadWrite(const char* path)

@@ -112,6 +112,11 @@ int MakeDir(const char* path, mode_t mode = 0777);
 // Adds read and write permission for the owner of a file or folder. A symbolic link
 // is left alone (its target is not ours to change); so is a missing path (ENOENT).
 int AddOwnerReadWrite(const char* path);
+// Gives a file that begins with an ELF header or "#!" mode 0755 (gzip carries no
+// mode bits, so an installed program would not run otherwise); others are left.
+int MarkProgramRunnable(const char* path);
+// Whether the file begins with an ELF header or "#!".
+bool IsProgramFile(const char* path);
 // Copies src onto dst, replacing dst's bytes in place (dst keeps its inode, so a
 // running program as dst fails with ETXTBSY). dst takes src's permission bits and
 // modification time. Copying a file onto itself fails with EINVAL.

@@ -82,3 +82,105 @@ uint32_t CurrentThreadId()
     return s_iId;
 }
 } // namespace plat
+
+namespace plat
+{
+std::vector<std::string> SplitCommandLine(const std::string& line)
+{
+    std::vector<std::string> out;
+    size_t i = 0;
+    const size_t n = line.size();
+    while (true)
+    {
+        while (i < n && (line[i] == ' ' || line[i] == '\t'))
+            ++i;
+        if (i >= n)
+            break;
+        std::string arg;
+        bool bQuoted = false;
+        while (i < n && (bQuoted || (line[i] != ' ' && line[i] != '\t')))
+        {
+            if (line[i] == '\\')
+            {
+                size_t nSlashes = 0;
+                while (i < n && line[i] == '\\')
+                {
+                    ++nSlashes;
+                    ++i;
+                }
+                if (i < n && line[i] == '"')
+                {
+                    arg.append(nSlashes / 2, '\\');
+                    if (nSlashes % 2)
+                    {
+                        arg += '"';
+                        ++i;
+                    }
+                }
+                else
+                    arg.append(nSlashes, '\\');
+                continue;
+            }
+            if (line[i] == '"')
+            {
+                if (bQuoted && i + 1 < n && line[i + 1] == '"')
+                {
+                    arg += '"';
+                    i += 2;
+                    continue;
+                }
+                bQuoted = !bQuoted;
+                ++i;
+                continue;
+            }
+            arg += line[i++];
+        }
+        out.push_back(arg);
+    }
+    return out;
+}
+
+std::string JoinCommandLine(const std::vector<std::string>& args)
+{
+    std::string out;
+    for (const std::string& arg : args)
+    {
+        if (!out.empty())
+            out += ' ';
+        if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos)
+        {
+            out += arg;
+            continue;
+        }
+        out += '"';
+        size_t nSlashes = 0;
+        for (char c : arg)
+        {
+            if (c == '\\')
+            {
+                ++nSlashes;
+                continue;
+            }
+            // Backslashes before a quote are doubled, and the quote escaped.
+            out.append(c == '"' ? 2 * nSlashes + 1 : nSlashes, '\\');
+            nSlashes = 0;
+            out += c;
+        }
+        out.append(2 * nSlashes, '\\'); // before the closing quote
+        out += '"';
+    }
+    return out;
+}
+
+ProcessId SpawnJoined(const std::string& program, const std::vector<std::string>& argv, const char* workDir)
+{
+    std::string line;
+    for (const std::string& s : argv)
+        line += (line.empty() ? "" : " ") + s;
+    std::vector<std::string> args = SplitCommandLine(line);
+    if (!args.empty())
+        args.erase(args.begin()); // the program's own name
+    const bool bBare = program.find('/') == std::string::npos && program.find('\\') == std::string::npos;
+    return StartProcess(bBare ? "./" + program : program, args, workDir);
+}
+} // namespace plat

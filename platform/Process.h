@@ -27,3 +27,19 @@ bool WaitProcess(ProcessId pid, bool wait, int* exitCode);
 // The calling thread's system id (never 0), read once per thread.
 uint32_t CurrentThreadId();
 } // namespace plat
+
+namespace plat
+{
+// Command lines as the Windows C runtime reads them: blanks and tabs separate,
+// double quotes group (and a pair of them inside a group is one quote), and
+// backslashes escape only before a double quote (2n then a quote: n backslashes
+// and the quote groups; 2n + 1: n backslashes and a literal quote).
+std::vector<std::string> SplitCommandLine(const std::string& line);
+// The inverse: each argument quoted only when it must be, so that
+// SplitCommandLine gives the list back.
+std::string JoinCommandLine(const std::vector<std::string>& args);
+// The spawn calls of that runtime in no-wait mode: the arguments (the program's
+// own name first) joined with blanks as they stand and split again as above; a
+// program name without a separator is taken from the current folder.
+ProcessId SpawnJoined(const std::string& program, const std::vector<std::string>& argv, const char* workDir);
+} // namespace plat

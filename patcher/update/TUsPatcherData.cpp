@@ -248,10 +248,17 @@ void TUsPatcherData::BuildDownloadList()
     }
     else
     {
-        if (!m_serverList._Parse("./nupdate_.log", TUtConfiguration::KIND_NAMED, nullptr))
-            TUsLogLine("Load patch file list fail !!(file:%s, compressMode:0)\n", "nupdate_.log");
-        plat::AddOwnerReadWrite("./nupdate_.log");
-        TUtDeleteFile("./nupdate_.log", true, true);
+        // A plain list received as "nupdate.log" is read there; it stays, as the
+        // game versions are written from it.
+        if (plat::PathExists("./nupdate_.log"))
+        {
+            if (!m_serverList._Parse("./nupdate_.log", TUtConfiguration::KIND_NAMED, nullptr))
+                TUsLogLine("Load patch file list fail !!(file:%s, compressMode:0)\n", "nupdate_.log");
+            plat::AddOwnerReadWrite("./nupdate_.log");
+            TUtDeleteFile("./nupdate_.log", true, true);
+        }
+        else if (!m_serverList._Parse("./nupdate.log", TUtConfiguration::KIND_NAMED, nullptr))
+            TUsLogLine("Load patch file list fail !!(file:%s, compressMode:0)\n", "nupdate.log");
     }
     m_downloadList.clear();
     m_iPlannedCount = 0;

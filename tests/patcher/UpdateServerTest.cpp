@@ -217,14 +217,26 @@ TEST_F(UpdateServerTest, ExitMidFileEndsTheServer)
 
 TEST_F(UpdateServerTest, TwoClientsReceiveTheirOwnFilesInterleaved)
 {
-    const int iPort = Start();
+    // c1's copy of big.bin is throttled to two seconds, and c2 asks only once c1's
+    // first piece went out: both transfers are then open together on the server
+    // whatever the machine's load (unthrottled, c1 could be served whole before
+    // c2's request was even read).
+    const int iPort = Start({"--fault", "throttle:file=big.bin,count=1,rate=200000"});
     ASSERT_NE(iPort, 0);
     ScriptClient one, two;
     ASSERT_TRUE(one.Connect(iPort));
     ASSERT_TRUE(two.Connect(iPort));
     ASSERT_TRUE(one.Agent().SendIntStr(1003, "big.bin", PT_GUARANTEED_ORDERED));
-    ASSERT_TRUE(two.Agent().SendIntStr(1003, "big.bin", PT_GUARANTEED_ORDERED));
     ASSERT_TRUE(one.Agent().SendIntStr(1003, "a.txt", PT_GUARANTEED_ORDERED));
+    ASSERT_TRUE(one.Until(
+        [&]
+        {
+            for (const std::string& s : Transcript())
+                if (s.rfind("c1 send 1006", 0) == 0)
+                    return true;
+            return false;
+        }));
+    ASSERT_TRUE(two.Agent().SendIntStr(1003, "big.bin", PT_GUARANTEED_ORDERED));
     const auto whole = [&](ScriptClient& c)
     {
         c.Drain();

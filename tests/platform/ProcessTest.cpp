@@ -138,3 +138,33 @@ TEST_F(ProcessTest, BareNameIsFoundInPath)
     ASSERT_TRUE(plat::WaitProcess(pid, true, &iCode));
     EXPECT_EQ(iCode, 0);
 }
+
+TEST(CommandLine, SplitsAsTheWindowsRuntimeAndJoinsBack)
+{
+    struct Case
+    {
+        const char* pcLine;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"  a \t b  ", {"a", "b"}},
+        {"\"a b\" c", {"a b", "c"}},
+        {"a\\\\b", {"a\\\\b"}},        // backslashes alone stay
+        {"\"a\\\"b\"", {"a\"b"}},      // \" is a quote
+        {"\"a\\\\\" b", {"a\\", "b"}}, // \\" is a backslash and a closing quote
+        {"a\\\\\\\"b", {"a\\\"b"}},    // \\\" is a backslash and a quote
+        {"\"\"", {""}},                // an empty argument
+        {"\"a\"\"b\"", {"a\"b"}},      // "" inside a group is a quote
+        {"x\"y z\"w", {"xy zw"}},      // quotes group inside a word
+        {"-p \"zr/game -id 1000 -P \\\"a b\\\"\" ", {"-p", "zr/game -id 1000 -P \"a b\""}},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(plat::SplitCommandLine(c.pcLine), c.args) << c.pcLine;
+        EXPECT_EQ(plat::SplitCommandLine(plat::JoinCommandLine(c.args)), c.args) << c.pcLine;
+    }
+    const std::vector<std::string> hard = {"a b", "", "q\"", "t\\", "t\\\"x", "\\\\srv\\x y\\", "plain"};
+    EXPECT_EQ(plat::SplitCommandLine(plat::JoinCommandLine(hard)), hard);
+    EXPECT_EQ(plat::JoinCommandLine({"zr/game", "a"}), "zr/game a");
+}
