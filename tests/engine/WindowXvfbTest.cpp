@@ -8,6 +8,7 @@
 
 #include "basic/NxTreeNode.h"
 #include "basic/NxTreeValue.h"
+#include "graphics/NxGLGraphics.h"
 #include "graphics/NxGLTexture.h"
 #include "graphics/NxGLWindow.h"
 #include "graphics/NxTextureFormat.h"
@@ -118,7 +119,7 @@ protected:
         Nx::ResetCapabilitiesForTests();
     }
     // A "Window" node as the core's loader hands it over.
-    bool Open(const char* pcTitle, Vector2i size, uint32_t uSamples = 0)
+    bool Open(const char* pcTitle, Vector2i size, uint32_t uSamples = 0, Nx::IGraphics* pGraphics = nullptr)
     {
         Nx::TreeNode node;
         node.AddChild("Title")->Value().SetString(pcTitle);
@@ -128,7 +129,7 @@ protected:
         if (uSamples)
             node.AddChild("Sample")->Value().SetUInt(uSamples);
         m_pWindow.reset(new Nx::GLWindow(m_pSystem.get()));
-        m_pWindow->SetGraphics(&m_graphics);
+        m_pWindow->SetGraphics(pGraphics ? pGraphics : &m_graphics);
         m_receiver.pGraphics = &m_graphics;
         m_pWindow->SetEventReceiver(&m_receiver);
         return m_pWindow->Load(node);
@@ -426,5 +427,207 @@ TEST_F(WindowXvfb, OnlyTheOwnerThreadChangesTheWindow)
     EXPECT_EQ(2u, m_pWindow->GetStyle());
     EXPECT_TRUE(m_pWindow->SetSize(Vector2i(300, 200), true));
     EXPECT_EQ(Vector2i(300, 200), m_pWindow->GetSize(true));
+}
+
+using Nx::Vector3f;
+
+// The graphics object itself on the window, at a capability level.
+class GraphicsXvfb : public WindowXvfb
+{
+protected:
+    bool OpenAt(float fLevel, const char* pcTitle, Vector2i size)
+    {
+        Nx::ResetCapabilitiesForTests();
+        m_gl.SetCapabilityLevel(fLevel);
+        return Open(pcTitle, size, 0, &m_gl);
+    }
+    void TearDown() override
+    {
+        if (m_pWindow && m_pWindow->HasContext())
+        {
+            m_pWindow->BeginFrame();
+            m_gl.SetSkybox(nullptr);
+            m_gl.ReleaseResources();
+            m_gl.BeginScene();
+            m_pWindow->EndFrame();
+        }
+        WindowXvfb::TearDown();
+    }
+    // Some pixel within one of (x, y) has the colour: lines may land a pixel off.
+    bool ColourNear(Vector2i p, std::vector<int> colour)
+    {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (Pixel(p.x + dx, p.y + dy) == colour)
+                    return true;
+        return false;
+    }
+    // A square PNG of one colour, its path without the extension.
+    std::string SolidPng(const char* pcName, uint32_t uSide, uint8_t r, uint8_t g, uint8_t b)
+    {
+        NxTest::PngSpec k;
+        k.uWidth = k.uHeight = uSide;
+        k.iColorType = PNG_COLOR_TYPE_RGB;
+        for (uint32_t i = 0; i < uSide * uSide; ++i)
+            k.rows.insert(k.rows.end(), {r, g, b});
+        NxTest::WriteFile(m_dir / (std::string(pcName) + ".png"), NxTest::WritePng(k));
+        return m_dir / std::string(pcName);
+    }
+    void LookFrom(Vector3f eye, Vector3f direction, Vector3f up)
+    {
+        m_gl.SetCameraOrientation(eye, direction, up);
+        m_gl.Set3DMode(1);
+    }
+
+    NxTest::TempDir m_dir;
+    Nx::GLGraphics m_gl;
+};
+
+TEST_F(GraphicsXvfb, DebugGridAndAxesShowWhereTheCameraProjectsThem)
+{
+    ASSERT_TRUE(OpenAt(1.0f, "Gfx grid", Vector2i(320, 240)));
+    m_pWindow->BeginFrame();
+    m_gl.SetBackgroundColor(Nx::Color4f(0, 0, 0, 1));
+    LookFrom(Vector3f(0, 0, 10), Vector3f(0, 0, -1), Vector3f(0, 1, 0));
+    m_gl.BeginScene();
+    m_gl.Clear(true, true, false);
+    EXPECT_EQ(42u, m_gl.DrawHelper(4));
+    EXPECT_TRUE(ColourNear(m_gl.ConvertTo2D(Vector3f(2.5f, 0, 0)), {255, 0, 0}));
+    EXPECT_TRUE(ColourNear(m_gl.ConvertTo2D(Vector3f(0, -2.5f, 0)), {0, 255, 0}));
+    EXPECT_TRUE(ColourNear(m_gl.ConvertTo2D(Vector3f(1, 1.5f, 0)), {50, 50, 50}));
+    EXPECT_TRUE(ColourNear(m_gl.ConvertTo2D(Vector3f(-1.5f, -2, 0)), {50, 50, 50}));
+    Vector2i between = m_gl.ConvertTo2D(Vector3f(1.5f, 1.5f, 0));
+    EXPECT_EQ((std::vector<int>{0, 0, 0}), Pixel(between.x, between.y));
+    Screenshot("grid");
+    m_pWindow->EndFrame();
+
+    m_pWindow->BeginFrame();
+    Vector3f toOrigin(-3, 4, -3);
+    toOrigin.Normalize();
+    LookFrom(Vector3f(3, -4, 3), toOrigin, Vector3f(0, 0, 1));
+    m_gl.Clear(true, true, false);
+    EXPECT_EQ(3u, m_gl.DrawHelper(5));
+    EXPECT_TRUE(ColourNear(m_gl.ConvertTo2D(Vector3f(0.6f, 0, 0)), {255, 0, 0}));
+    EXPECT_TRUE(ColourNear(m_gl.ConvertTo2D(Vector3f(0, 0.6f, 0)), {0, 255, 0}));
+    EXPECT_TRUE(ColourNear(m_gl.ConvertTo2D(Vector3f(0, 0, 0.6f)), {0, 0, 255}));
+    Screenshot("axes");
+    m_pWindow->EndFrame();
+}
+
+TEST_F(GraphicsXvfb, CubeMapSkyboxClearShowsTheFaceInView)
+{
+    ASSERT_TRUE(OpenAt(1.0f, "Gfx skybox", Vector2i(320, 240)));
+    Nx::ITexture* pSky = m_gl.GetTexture("sky", true);
+    auto face = [&](const char* pcName, uint8_t r, uint8_t g, uint8_t b)
+    { return String(SolidPng(pcName, 8, r, g, b).c_str()); };
+    ASSERT_TRUE(pSky->LoadCube(face("pz", 255, 0, 255), face("nz", 0, 255, 255), face("py", 0, 0, 255),
+                               face("px", 255, 0, 0), face("ny", 255, 255, 0), face("nx", 0, 255, 0), 0));
+    m_gl.SetSkybox(pSky);
+    const struct
+    {
+        Vector3f direction, up;
+        std::vector<int> colour;
+    } aViews[] = {{Vector3f(0, 1, 0), Vector3f(0, 0, 1), {0, 0, 255}},
+                  {Vector3f(1, 0, 0), Vector3f(0, 0, 1), {255, 0, 0}},
+                  {Vector3f(0, -1, 0), Vector3f(0, 0, 1), {255, 255, 0}},
+                  {Vector3f(0, 0, 1), Vector3f(0, 1, 0), {255, 0, 255}}};
+    for (const auto& v : aViews)
+    {
+        m_pWindow->BeginFrame();
+        LookFrom(Vector3f(5, 5, 5), v.direction, v.up); // the box follows the eye
+        m_gl.Clear(true, true, false);
+        EXPECT_EQ(v.colour, Pixel(160, 120));
+        EXPECT_EQ(v.colour, Pixel(150, 110));
+        Screenshot("skybox");
+        m_pWindow->EndFrame();
+    }
+}
+
+TEST_F(GraphicsXvfb, LevelTwoQuadFromBufferObjectsAndACompleteMipmappedTexture)
+{
+    ASSERT_TRUE(OpenAt(2.0f, "Gfx buffers", Vector2i(320, 240)));
+    ASSERT_TRUE(m_gl.SupportsVBO());
+    NxTest::PngSpec k;
+    k.iColorType = PNG_COLOR_TYPE_RGBA;
+    k.rows = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    NxTest::WriteFile(m_dir / "corners.png", NxTest::WritePng(k));
+    Nx::ITexture* pCorners = m_gl.GetTexture((m_dir / "corners").c_str(), true);
+    pCorners->SetFiltering(Nx::TFILTER_NEAREST);
+    const float afVertices[20] = {0, 0, 0, 320, 0, 0, 320, 240, 0, 0, 240, 0, 0, 1, 1, 1, 1, 0, 0, 0};
+    Nx::IVBO* pBuffer = m_gl.CreateVBO();
+    m_pWindow->BeginFrame();
+    pBuffer->Lock();
+    ASSERT_TRUE(pBuffer->SetData(afVertices, sizeof afVertices, Nx::IVBO::KIND_VERTEX, false));
+    pBuffer->Unlock();
+    EXPECT_NE(0u, pBuffer->GetHandle());
+    m_gl.Set3DMode(0);
+    m_gl.SetCulling(0); // the 2D projection turns the winding over
+    m_gl.SetBackgroundColor(Nx::Color4f(0, 0, 0, 1));
+    m_gl.Clear(true, true, false);
+    ASSERT_TRUE(m_gl.SetTexture(pCorners));
+    m_gl.SetVertexStream(0, pBuffer, nullptr, GL_FLOAT, 3, 12);
+    m_gl.SetVertexStream(8, pBuffer, reinterpret_cast<const void*>(uintptr_t(48)), GL_FLOAT, 2, 8);
+    EXPECT_EQ(2u, m_gl.DrawArrays(5, 4));
+    EXPECT_EQ((std::vector<int>{255, 0, 0}), Pixel(10, 10));
+    EXPECT_EQ((std::vector<int>{0, 255, 0}), Pixel(310, 10));
+    EXPECT_EQ((std::vector<int>{0, 0, 255}), Pixel(10, 230));
+    EXPECT_EQ((std::vector<int>{255, 255, 255}), Pixel(310, 230));
+    Screenshot("buffer_quad");
+
+    // A 64 x 64 check pattern drawn over 8 x 8 pixels: each pixel's linear
+    // sample of the full image falls on two texels of one colour (black), while
+    // level 3 averages every 8 x 8 block to grey. So grey shows the levels were
+    // made and sampled, black a texture filtered without them.
+    ASSERT_NE(nullptr, Nx::gl.glGenerateMipmapEXT);
+    NxTest::PngSpec checks;
+    checks.uWidth = checks.uHeight = 64;
+    checks.iColorType = PNG_COLOR_TYPE_GRAY;
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x)
+            checks.rows.push_back(((((x + 1) / 2) ^ ((y + 1) / 2)) & 1) ? 255 : 0);
+    NxTest::WriteFile(m_dir / "checks.png", NxTest::WritePng(checks));
+    Nx::ITexture* pMipmapped = m_gl.GetTexture((m_dir / "checks").c_str(), true);
+    pMipmapped->SetFiltering(Nx::TFILTER_MIPMAP | Nx::TFILTER_LINEAR);
+    m_gl.Clear(true, true, false);
+    ASSERT_TRUE(m_gl.SetTexture(pMipmapped));
+    const float afSmall[20] = {0, 0, 0, 8, 0, 0, 8, 8, 0, 0, 8, 0, 0, 1, 1, 1, 1, 0, 0, 0};
+    pBuffer->Lock();
+    pBuffer->SetData(afSmall, sizeof afSmall, Nx::IVBO::KIND_VERTEX, false);
+    pBuffer->Unlock();
+    m_gl.SetVertexStream(0, pBuffer, nullptr, GL_FLOAT, 3, 12);
+    m_gl.SetVertexStream(8, pBuffer, reinterpret_cast<const void*>(uintptr_t(48)), GL_FLOAT, 2, 8);
+    EXPECT_EQ(2u, m_gl.DrawArrays(5, 4));
+    std::vector<int> grey = Pixel(4, 4);
+    EXPECT_NEAR(128, grey[0], 3);
+    EXPECT_EQ(grey[0], grey[1]);
+    Screenshot("mipmapped");
+    m_gl.SetTexture(nullptr);
+    m_gl.SetVertexStream(8, nullptr, nullptr, 0, 0, 0);
+    m_pWindow->EndFrame();
+}
+
+TEST_F(GraphicsXvfb, IsVisibleTellsAPointBehindAQuadFromOneInFront)
+{
+    ASSERT_TRUE(OpenAt(2.0f, "Gfx occlusion", Vector2i(320, 240)));
+    ASSERT_TRUE(Nx::g_glCaps.bOcclusionQueries);
+    m_pWindow->BeginFrame();
+    LookFrom(Vector3f(0, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1));
+    m_gl.SetBackgroundColor(Nx::Color4f(0, 0, 0, 1));
+    m_gl.Clear(true, true, false);
+    m_gl.SetCulling(0);
+    m_gl.SetColor(Nx::ColorPair(Nx::Color4f(1, 0.5f, 0, 1)));
+    const float afWall[12] = {-3, 5, -3, 3, 5, -3, 3, 5, 3, -3, 5, 3};
+    m_gl.SetVertexStream(0, nullptr, afWall, GL_FLOAT, 3, 12);
+    EXPECT_EQ(2u, m_gl.DrawArrays(5, 4));
+    EXPECT_EQ((std::vector<int>{255, 128, 0}), Pixel(160, 120));
+    Screenshot("occlusion");
+    m_gl.SetDepthTest(false);
+    EXPECT_FALSE(m_gl.IsVisible(Vector3f(0, 10, 0)));
+    EXPECT_TRUE(m_gl.IsVisible(Vector3f(0, 2, 0)));
+    EXPECT_FALSE(m_gl.GetDepthTest());
+    EXPECT_FALSE(Nx::gl.glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_FALSE(m_gl.IsVisible(Vector3f(0, -2, 0))); // behind the eye
+    m_gl.SetVertexStream(0, nullptr, nullptr, 0, 0, 0);
+    m_pWindow->EndFrame();
 }
 } // namespace
