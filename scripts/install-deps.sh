@@ -22,6 +22,8 @@ PACKAGES=(
   liblua5.1-0-dev libsqlite3-dev
   # patcher: the skinned window is drawn with Cairo
   libcairo2-dev
+  # patcher GUI toolkit: the frames of animated GIF images
+  libgif-dev
 )
 
 missing=()

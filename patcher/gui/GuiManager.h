@@ -1,0 +1,75 @@
+// The GUI toolkit's root: owns every loaded image (one per name) and every
+// sprite, steps the animations, and holds the redraw flag that every visible
+// change sets. One global manager serves the program (GuiGetManager).
+#pragma once
+
+#include "gui/GuiTexture.h"
+#include "gui/hgeSprite.h"
+
+#include "Utility/TUtString.h"
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <string>
+
+class GuiManager
+{
+public:
+    GuiManager() = default;
+    ~GuiManager();
+    GuiManager(const GuiManager&) = delete;
+    GuiManager& operator=(const GuiManager&) = delete;
+
+    // The cached image of that name, or a new one loaded from the file (read whole
+    // into memory); null when it cannot be read or decoded, and then nothing is
+    // cached, so the next call tries again.
+    GuiTexture* LoadTexture(const TUtString& sName);
+    // The same cache; the image decoded straight from the file.
+    GuiTexture* LoadTextureDirect(const TUtString& sName);
+    // A compiled-in image, cached under its type text: a second call with the same
+    // type returns the first texture whatever the id.
+    GuiTexture* LoadResourceTexture(int nId, const TUtString& sType);
+
+    // New sprites, owned by the manager, appended to its list.
+    hgeSprite* CreateSprite(GuiTexture* pTexture, float x, float y, float w, float h);
+    hgeAnimation* CreateAnimation(GuiTexture* pTexture, float fFrames, float fFps, float x, float y, float w,
+                                  float h);
+    hgeGifAnimation* CreateGifAnimation(GuiTexture* pTexture, float x, float y, float w, float h);
+    hgeDiyAnimation* CreateDiyAnimation();
+
+    // The animation step: the time since the last step from the platform clock
+    // when dt is 0 (the first such call only remembers the tick); steps below 30 ms
+    // wait and gather, longer ones are cut to 0.2 s.
+    void Update(float fDeltaTime);
+
+    void SetDirty() { m_bDirty = true; }
+    bool IsDirty() const { return m_bDirty; }
+    void ClearDirty() { m_bDirty = false; }
+    float GetLastDelta() const { return m_fLastDelta; }
+    size_t GetTextureCount() const { return m_textures.size(); }
+    const std::list<hgeSprite*>& GetSprites() const { return m_sprites; }
+
+private:
+    template <typename Load> GuiTexture* _Cached(const std::string& sKey, Load load);
+    template <typename T> T* _Add(T* p);
+
+    std::map<std::string, GuiTexture*> m_textures;
+    std::list<hgeSprite*> m_sprites;
+    bool m_bDirty = false;
+    bool m_bTickSet = false;
+    uint32_t m_nLastTick = 0;
+    float m_fLastDelta = 0.0f;
+};
+
+// The program's one manager.
+GuiManager& GuiGetManager();
+// SetDirty on the program's manager.
+void GuiSetDirty();
+
+// The factories on the program's manager.
+hgeSprite* CreateSprite(GuiTexture* pTexture, float x, float y, float w, float h);
+hgeAnimation* CreateAnimation(GuiTexture* pTexture, int nFrames, float fFps, float x, float y, float w,
+                              float h);
+hgeGifAnimation* CreateGifAnimation(GuiTexture* pTexture, float x, float y, float w, float h);
+hgeDiyAnimation* CreateDiyAnimation();
