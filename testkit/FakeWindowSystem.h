@@ -11,6 +11,9 @@
 class FakeWindow : public plat::Window
 {
 public:
+    // The fake desktop's size.
+    static constexpr int32_t SCREEN_WIDTH = 1024, SCREEN_HEIGHT = 768;
+
     FakeWindow(plat::WindowSystem* pSystem, const std::string& sClassName, const plat::WindowDesc& kDesc)
         : plat::Window(pSystem, sClassName), m_kDesc(kDesc)
     {
@@ -21,8 +24,8 @@ public:
         plat::WindowRect k;
         if (!m_bClosed)
         {
-            k.right = m_kDesc.width;
-            k.bottom = m_kDesc.height;
+            k.right = m_bFullScreen ? SCREEN_WIDTH : m_kDesc.width;
+            k.bottom = m_bFullScreen ? SCREEN_HEIGHT : m_kDesc.height;
         }
         return k;
     }
@@ -32,6 +35,8 @@ public:
         plat::WindowRect k;
         if (m_bClosed)
             return k;
+        if (m_bFullScreen)
+            return GetClientRect();
         const bool bFrame = plat::StyleHasFrame(m_kDesc.style);
         k.left = m_kDesc.x - (bFrame ? 4 : 0);
         k.top = m_kDesc.y - (bFrame ? 24 : 0);
@@ -53,14 +58,71 @@ public:
     void Focus() override { m_bFocused = true; }
     void* GetNativeHandle() const override { return m_bClosed ? nullptr : const_cast<FakeWindow*>(this); }
 
+    bool Move(int32_t iX, int32_t iY) override
+    {
+        if (m_bClosed)
+            return false;
+        // The frame's top-left corner goes there; the description keeps the client's.
+        const bool bFrame = plat::StyleHasFrame(m_kDesc.style);
+        m_kDesc.x = iX + (bFrame ? 4 : 0);
+        m_kDesc.y = iY + (bFrame ? 24 : 0);
+        return true;
+    }
+    bool Resize(int32_t iWidth, int32_t iHeight) override
+    {
+        if (m_bClosed || iWidth <= 0 || iHeight <= 0)
+            return false;
+        m_kDesc.width = iWidth;
+        m_kDesc.height = iHeight;
+        return true;
+    }
+    void SetTitle(const std::string& sCaption) override { m_kDesc.caption = sCaption; }
+    bool SetIcon(const uint8_t* pRgba, int32_t iWidth, int32_t iHeight) override
+    {
+        if (!pRgba || iWidth <= 0 || iHeight <= 0)
+            return false;
+        m_iIconWidth = iWidth;
+        m_iIconHeight = iHeight;
+        return true;
+    }
+    bool SetDesktopFullScreen(bool bOn) override
+    {
+        if (m_bClosed)
+            return false;
+        m_bFullScreen = bOn;
+        return true;
+    }
+
+    // A context record: made only for a window described with an OpenGL format.
+    bool CreateGlContext() override
+    {
+        if (m_bClosed || !m_kDesc.glFormat.bOpenGL)
+            return false;
+        m_bContext = true;
+        return true;
+    }
+    bool MakeGlCurrent() override { return m_bContext; }
+    void SwapGl() override { m_iSwaps += m_bContext ? 1 : 0; }
+    void DeleteGlContext() override { m_bContext = false; }
+    bool HasGlContext() const override { return m_bContext; }
+    plat::GlPixelFormat GetGlFormat() const override { return m_kDesc.glFormat; }
+
     const plat::WindowDesc& Desc() const { return m_kDesc; }
     bool m_bVisible = false;
     bool m_bMinimized = false;
     bool m_bFocused = false;
     bool m_bClosed = false;
+    bool m_bFullScreen = false;
+    bool m_bContext = false;
+    int m_iSwaps = 0;
+    int32_t m_iIconWidth = 0, m_iIconHeight = 0;
 
 protected:
-    void _Close() override { m_bClosed = true; }
+    void _Close() override
+    {
+        m_bClosed = true;
+        m_bContext = false;
+    }
 
 private:
     plat::WindowDesc m_kDesc;
@@ -85,8 +147,17 @@ public:
     void QueueQuit() { m_Events.push_back(Event{nullptr, plat::WMSG_QUIT, 0, 0}); }
     FakeWindow* Fake(int i) const { return static_cast<FakeWindow*>(GetWindow(i)); }
 
+    bool GetScreenSize(int32_t& iWidth, int32_t& iHeight) const override
+    {
+        iWidth = FakeWindow::SCREEN_WIDTH;
+        iHeight = FakeWindow::SCREEN_HEIGHT;
+        return true;
+    }
+    void ShowCursor(bool bShow) override { m_bCursorShown = bShow; }
+
     bool m_bRefuse = false; // the desktop refuses new windows
     int m_iPolls = 0;
+    bool m_bCursorShown = true;
 
 protected:
     std::unique_ptr<plat::Window> _CreateWindow(const std::string& sClassName,

@@ -160,6 +160,49 @@ TEST_F(WindowSystemTest, WindowsOfAnotherSystemAreNotServed)
     EXPECT_TRUE(g_Seen.empty());
 }
 
+TEST_F(WindowSystemTest, TheFakeDesktopPlacesTitlesAndMakesContextRecords)
+{
+    plat::WindowDesc kDesc;
+    kDesc.x = 50;
+    kDesc.y = 60;
+    plat::Window* pWindow = m_System.CreateWindow("game", kDesc);
+    ASSERT_NE(pWindow, nullptr);
+    FakeWindow* pFake = m_System.Fake(0);
+    EXPECT_TRUE(pWindow->Move(10, 20));
+    EXPECT_EQ(10, pWindow->GetWindowRect().left) << "the frame's corner goes where asked";
+    EXPECT_EQ(14, pFake->Desc().x);
+    EXPECT_FALSE(pWindow->Resize(0, 10));
+    EXPECT_TRUE(pWindow->Resize(300, 200));
+    EXPECT_EQ(300, pWindow->GetClientRect().right);
+    pWindow->SetTitle("title");
+    EXPECT_EQ("title", pFake->Desc().caption);
+    const uint8_t aIcon[4] = {1, 2, 3, 4};
+    EXPECT_FALSE(pWindow->SetIcon(nullptr, 1, 1));
+    EXPECT_TRUE(pWindow->SetIcon(aIcon, 1, 1));
+
+    int32_t iWidth = 0, iHeight = 0;
+    ASSERT_TRUE(m_System.GetScreenSize(iWidth, iHeight));
+    EXPECT_TRUE(pWindow->SetDesktopFullScreen(true));
+    EXPECT_EQ(iWidth, pWindow->GetClientRect().right);
+    EXPECT_EQ(0, pWindow->GetWindowRect().left);
+    EXPECT_TRUE(pWindow->SetDesktopFullScreen(false));
+    EXPECT_EQ(300, pWindow->GetClientRect().right) << "the windowed size comes back";
+
+    EXPECT_FALSE(pWindow->CreateGlContext()) << "no pixel format was asked for";
+    kDesc.glFormat.bOpenGL = true;
+    plat::Window* pGl = m_System.CreateWindow("game", kDesc);
+    ASSERT_NE(pGl, nullptr);
+    EXPECT_TRUE(pGl->CreateGlContext());
+    EXPECT_TRUE(pGl->MakeGlCurrent());
+    pGl->SwapGl();
+    EXPECT_EQ(1, m_System.Fake(1)->m_iSwaps);
+    EXPECT_EQ(24, pGl->GetGlFormat().iDepthBits);
+    pGl->DeleteGlContext();
+    EXPECT_FALSE(pGl->HasGlContext());
+    m_System.ShowCursor(false);
+    EXPECT_FALSE(m_System.m_bCursorShown);
+}
+
 TEST(WindowStyle, FrameAndResizingFollowTheStyleBits)
 {
     struct Case
