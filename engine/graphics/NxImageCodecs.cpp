@@ -6,7 +6,9 @@
 #include "basic/NxLog.h"
 #include "graphics/NxTextureFormat.h"
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -91,6 +93,28 @@ void PngRead(png_structp png, png_bytep pOut, png_size_t uWanted)
     std::memcpy(pOut, pSource->p, uWanted);
     pSource->p += uWanted;
     pSource->uLeft -= uint32_t(uWanted);
+}
+
+// libpng allocates a chunk's declared length before it reads the chunk, and
+// its chunk limit does not cover every ancillary chunk: its allocations are
+// refused above the data's own size (with a floor for inflated text and rows),
+// so memory follows the bytes of the file.
+struct PngMemoryLimit
+{
+    png_alloc_size_t uMax;
+};
+
+png_voidp PngMalloc(png_structp png, png_alloc_size_t uSize)
+{
+    const PngMemoryLimit* pLimit = static_cast<const PngMemoryLimit*>(png_get_mem_ptr(png));
+    if (pLimit && uSize > pLimit->uMax)
+        return nullptr;
+    return std::malloc(uSize);
+}
+
+void PngFree(png_structp, png_voidp p)
+{
+    std::free(p);
 }
 
 void PngError(png_structp png, png_const_charp)
@@ -222,7 +246,9 @@ bool DecodePNG(const uint8_t* pData, uint32_t uSize, const String&, ImageData& i
 {
     if (!pData || uSize < 4 || pData[0] != 0x89 || pData[1] != 'P' || pData[2] != 'N' || pData[3] != 'G')
         return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &PngError, &PngWarning);
+    PngMemoryLimit limit = {std::max<png_alloc_size_t>(uSize, png_alloc_size_t(4) << 20)};
+    png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, &PngError, &PngWarning, &limit,
+                                               &PngMalloc, &PngFree);
     if (!png)
         return false;
     png_infop info = png_create_info_struct(png);
