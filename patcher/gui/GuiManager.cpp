@@ -44,6 +44,23 @@ GuiTexture* GuiManager::LoadResourceTexture(int nId, const TUtString& sType)
     return _Cached(sType.GetBuffer(), [&](GuiTexture& t) { return t.LoadFromResource(nId, sType); });
 }
 
+GuiWindow* GuiManager::GetWindow(plat::Window* hWnd)
+{
+    return &m_windows.emplace(hWnd, GuiWindow(hWnd)).first->second;
+}
+
+void GuiManager::Paint(plat::Window* hWnd, cairo_surface_t* pTarget)
+{
+    GuiDrawContext context;
+    context.m_pTarget = pTarget;
+    PaintContext(hWnd, &context);
+}
+
+void GuiManager::PaintContext(plat::Window* hWnd, GuiDrawContext* pContext)
+{
+    GetWindow(hWnd)->Paint(pContext);
+}
+
 template <typename T> T* GuiManager::_Add(T* p)
 {
     m_sprites.push_back(p);
@@ -100,6 +117,11 @@ GuiManager& GuiGetManager()
 {
     static GuiManager s_manager;
     return s_manager;
+}
+
+GuiWindow* GetGuiWindow(plat::Window* hWnd)
+{
+    return GuiGetManager().GetWindow(hWnd);
 }
 
 void GuiSetDirty()

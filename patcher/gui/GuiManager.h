@@ -4,6 +4,7 @@
 #pragma once
 
 #include "gui/GuiTexture.h"
+#include "gui/GuiWindow.h"
 #include "gui/hgeSprite.h"
 
 #include "Utility/TUtString.h"
@@ -30,6 +31,14 @@ public:
     // A compiled-in image, cached under its type text: a second call with the same
     // type returns the first texture whatever the id.
     GuiTexture* LoadResourceTexture(int nId, const TUtString& sType);
+
+    // The record of that window, made with empty lists on first use; the pointer
+    // stays valid while the manager lives.
+    GuiWindow* GetWindow(plat::Window* hWnd);
+    // Draws the window's widgets into the image surface (a drawing context of
+    // its own), or into the caller's context.
+    void Paint(plat::Window* hWnd, cairo_surface_t* pTarget);
+    void PaintContext(plat::Window* hWnd, GuiDrawContext* pContext);
 
     // New sprites, owned by the manager, appended to its list.
     hgeSprite* CreateSprite(GuiTexture* pTexture, float x, float y, float w, float h);
@@ -60,10 +69,13 @@ private:
     bool m_bTickSet = false;
     uint32_t m_nLastTick = 0;
     float m_fLastDelta = 0.0f;
+    std::map<plat::Window*, GuiWindow> m_windows;
 };
 
 // The program's one manager.
 GuiManager& GuiGetManager();
+// GetWindow on the program's manager.
+GuiWindow* GetGuiWindow(plat::Window* hWnd);
 // SetDirty on the program's manager.
 void GuiSetDirty();
 

@@ -1,0 +1,39 @@
+#include "gui/GuiWindow.h"
+
+void GuiWindow::AddGui(CGUIBase* pWidget)
+{
+    if (!pWidget)
+        return;
+    if (!m_widgets.empty())
+        pWidget->m_fDepth = m_widgets.front()->m_fDepth + 1.0f;
+    m_widgets.push_back(pWidget);
+    GuiSortWidgets(m_widgets);
+}
+
+CGUIBase* GuiWindow::FindGui(uint32_t nId)
+{
+    for (std::list<CGUIBase*>* pList : {&m_widgets, &m_overlays})
+        for (CGUIBase* p : *pList)
+        {
+            if (p->m_nId == nId)
+                return p;
+            if (CGUIBase* pFound = p->FindGui(nId))
+                return pFound;
+        }
+    return nullptr;
+}
+
+void GuiWindow::OnLButtonDown(int x, int y, bool* pbHandled)
+{
+    m_bButtonDown = true;
+    for (CGUIBase* p : m_widgets)
+        p->OnLButtonDown(x, y, pbHandled);
+    GuiSortWidgets(m_widgets);
+}
+
+void GuiWindow::Paint(GuiDrawContext* pContext)
+{
+    for (std::list<CGUIBase*>* pList : {&m_widgets, &m_overlays})
+        for (auto it = pList->rbegin(); it != pList->rend(); ++it)
+            (*it)->Draw(pContext);
+}

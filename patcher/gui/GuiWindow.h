@@ -1,0 +1,34 @@
+// The widget registry of one window: its top-level widgets, sorted by
+// descending ordering key (first = topmost), and a second list drawn after them
+// that nothing in the toolkit fills. The widgets are not owned.
+#pragma once
+
+#include "gui/CGUIBase.h"
+
+#include <cstdint>
+#include <list>
+
+namespace plat
+{
+class Window;
+}
+
+class GuiWindow
+{
+public:
+    explicit GuiWindow(plat::Window* hWnd = nullptr) : m_hWnd(hWnd) {}
+
+    // Appended on top of the current first widget (its depth + 1.0), then sorted.
+    // No id check.
+    void AddGui(CGUIBase* pWidget);
+    // Each top-level widget, its subtree and its back list, then the overlays.
+    CGUIBase* FindGui(uint32_t nId);
+    void OnLButtonDown(int x, int y, bool* pbHandled);
+    // Draws the widgets from the last to the first, then the overlays.
+    void Paint(GuiDrawContext* pContext);
+
+    plat::Window* m_hWnd;
+    bool m_bButtonDown = false;
+    std::list<CGUIBase*> m_widgets;
+    std::list<CGUIBase*> m_overlays;
+};
