@@ -92,6 +92,8 @@ bool TScSyncObj::SendConnectMsg(TDsStub* pStub)
     msg.m_iSyncLevelDL = m_iSyncLevelDL;
     msg.m_iSyncLevelUL = m_iSyncLevelUL;
     msg.m_uChangeCounter = GetChangeCount();
+    m_iRequestedDL = m_iSyncLevelDL;
+    m_iRequestedUL = m_iSyncLevelUL;
     return pStub->SendMsg(&msg, true);
 }
 

@@ -45,6 +45,8 @@ public:
     virtual void OnSwitchSyncRoleFail(int iErrorCode) {}
     virtual void OnSyncRoleSwitched() {}
     virtual bool AcceptSyncLevels(TDsStub* pStub, int iSyncLevelDL, int iSyncLevelUL) { return true; }
+    // Whether an owner hands its role to a proxy that asks without an offer.
+    virtual bool AcceptSwitchSyncRole(TDsStub* pStub) { return false; }
     virtual bool IsSyncTo(TDsStub* pStub) { return true; }
     // 1 TScInteger, 2 TScFloat, 3 TScString of 1024 bytes, 4 TScLongLong; else null.
     virtual TScElement* CreateSyncElement(int iType);
@@ -69,6 +71,11 @@ public:
 
     void SetSyncLevels(int iSyncLevelDL, int iSyncLevelUL);
     int32_t GetDownloadLevel() const { return m_iSyncLevelDL; }
+    // The levels differ from those the last connect request carried.
+    bool LevelsDifferFromRequest() const
+    {
+        return m_iSyncLevelDL != m_iRequestedDL || m_iSyncLevelUL != m_iRequestedUL;
+    }
 
     // A failed write puts the stream back (position and end) where it began.
     bool SerializeSyncElementList(TUtMemoryStream& stream, bool bWithDefinitions, bool bWithValues);
@@ -98,6 +105,8 @@ public:
     void SwitchSyncRole(int iNewRole, const TUtIntTypeIntID& kStubPair, int iSyncLevelDL, int iSyncLevelUL,
                         TScConnectedSyncObj* pView);
     int32_t GetSwitchState() const { return m_iSwitchState; }
+    // The peer refused the switch: the state returns to 0, then the hook runs.
+    void FailSwitchSyncRole(int iErrorCode) { FailSwitch(iErrorCode); }
     const TUtIntTypeIntID& SwtichSyncStubID() const { return m_SwitchStubID; }
 
     void DumpObj() const;
@@ -118,6 +127,8 @@ private:
     std::vector<TScElement*> m_Elements;
     int32_t m_iSyncLevelDL = TScBase::SYNC_ELEMENT_LEVEL_MAX;
     int32_t m_iSyncLevelUL = 0;
+    int32_t m_iRequestedDL = TScBase::SYNC_ELEMENT_LEVEL_MAX;
+    int32_t m_iRequestedUL = 0;
     TUtIntTypeIntID m_SwitchStubID;
     int32_t m_iSwitchState = 0;
     float m_fSwitchTimer = 0;

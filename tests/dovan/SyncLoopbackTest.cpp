@@ -1,0 +1,290 @@
+// Sync systems in three applications of this process over real sockets on
+// 127.0.0.1: one owns an object and a map, two connect proxies to them
+// through standard stubs. Owner changes reach both proxies, a proxy's upload
+// reaches the owner and the other proxy but is not echoed back, levels and
+// maps follow, and a lost stub disconnects what was bound to it.
+#include "Distributed/TDsApp.h"
+#include "Sync/TScConnectedSyncBase.h"
+#include "Sync/TScInteger.h"
+#include "Sync/TScSyncMap.h"
+#include "Sync/TScSyncObj.h"
+#include "Sync/TScSyncSystem.h"
+#include "Utility/TUtMemoryStream.h"
+
+#include "ChannelTestSupport.h"
+#include "StubTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+const int kType = 41;
+const int kConnectionType = 223;
+const int kObjType = 1, kObjID = 7, kMapType = 2, kMapID = 1;
+
+class SyncApp : public TDsApp
+{
+public:
+    explicit SyncApp(int iFirstStubID) : m_iNextStubID(iFirstStubID)
+    {
+        MergeMsgFactory(&m_kFactory);
+        RegisterSystem(&m_kSync);
+    }
+    ~SyncApp() override { UnregisterSystem(&m_kSync); }
+    void OnConnected(TDsMsg* pMsg, TDsStub* pStub) override
+    {
+        pStub->SetStubID(m_iNextStubID++);
+        pStub->SetState(TDsBase::TDS_SERVICE_RUNNING);
+        TDsApp::OnConnected(pMsg, pStub);
+    }
+
+    int m_iNextStubID;
+    StubTestMsgFactory m_kFactory;
+    TScSyncSystem m_kSync{0.2f};
+};
+
+// Element 0 is the owner's (level 5), element 1 may come up from a proxy (level -10).
+class Obj : public TScSyncObj
+{
+public:
+    explicit Obj(TScSyncSystem& sync) : TScSyncObj(&sync)
+    {
+        a.SetRange(0, 1000, false);
+        a.SetSyncLevel(5);
+        b.SetRange(0, 1000, false);
+        b.SetSyncLevel(-10);
+        AddSyncElement(&a);
+        AddSyncElement(&b);
+        SetSyncTypeID(kObjType, kObjID);
+    }
+    ~Obj() override { ClearSyncTypeID(); }
+    void OnSyncConnected() override { m_log.push_back("connected"); }
+    void OnSyncDisconnected(int iReason) override
+    {
+        m_log.push_back("disconnected " + std::to_string(iReason));
+    }
+    void OnSyncElementChanged(int iIndex, TScElement*) override
+    {
+        m_log.push_back("element " + std::to_string(iIndex));
+    }
+
+    TScInteger a{1};
+    TScInteger b{2};
+    std::vector<std::string> m_log;
+};
+
+class Box : public TScContainer
+{
+public:
+    explicit Box(int iValue = 0) : m_iValue(iValue) {}
+    bool SerializeTo(TUtMemoryStream& s) override { return s.WriteInt(m_iValue, 32); }
+    bool SerializeFrom(TUtMemoryStream& s) override { return s.ReadInt(m_iValue, 32); }
+    int m_iValue;
+};
+
+class Map : public TScSyncMap
+{
+public:
+    explicit Map(TScSyncSystem& sync) : TScSyncMap(true, &sync) { SetSyncTypeID(kMapType, kMapID); }
+    ~Map() override { ClearSyncTypeID(); }
+    TScContainer* CreateContainer() override { return new Box(); }
+    void OnSyncConnected() override { m_iConnectedCount = GetContainerCount(); }
+    int Value(int iID) const
+    {
+        auto* pBox = static_cast<Box*>(FindContainer(iID));
+        return pBox ? pBox->m_iValue : -1;
+    }
+    int m_iConnectedCount = -1;
+};
+
+class SyncLoopbackTest : public NetTest
+{
+protected:
+    void SetUp() override
+    {
+        NetTest::SetUp();
+        CalibrateOn(m_clock);
+        TDsTransportLayer::Instance()->SetRunInterval(0.0f);
+        m_pOwnerApp = std::make_unique<SyncApp>(200);
+        for (auto& p : m_pProxyApps)
+            p = std::make_unique<SyncApp>(100);
+        m_pAcceptor = std::make_unique<TestAcceptor>(kType, nullptr);
+        m_pAcceptor->SetConnectionType(kConnectionType);
+        m_pOwnerApp->RegisterStubManager(m_pAcceptor.get());
+        ASSERT_TRUE(m_pAcceptor->Listen(TDsAddress("127.0.0.1", 0, TDsAddress::UNASSIGNED_PORT), false));
+        const int iPort = m_pAcceptor->GetListenLink()->GetLocalAddress().GetPort();
+        for (int i = 0; i < 2; ++i)
+        {
+            m_pConnectors[i] = std::make_unique<TestConnector>(kType, nullptr);
+            m_pConnectors[i]->SetConnectionType(kConnectionType);
+            m_pProxyApps[i]->RegisterStubManager(m_pConnectors[i].get());
+            m_pStubs[i] = m_pConnectors[i]->Connect(
+                TDsAddress("127.0.0.1", iPort, TDsAddress::UNASSIGNED_PORT), true, true, false, true, false);
+            ASSERT_TRUE(m_pStubs[i]);
+        }
+        for (SyncApp* pApp : Apps())
+            ASSERT_TRUE(pApp->Initialize());
+        ASSERT_TRUE(RoundsUntil(
+            [this]
+            {
+                return m_pAcceptor->GetRunningCount() == 2 && m_pConnectors[0]->GetRunningCount() == 1 &&
+                       m_pConnectors[1]->GetRunningCount() == 1;
+            }));
+    }
+    void TearDown() override
+    {
+        for (auto& p : m_pConnectors)
+            p.reset();
+        m_pAcceptor.reset();
+        for (int i = 0; i < 3; ++i)
+            Round();
+        m_pOwnerApp.reset();
+        for (auto& p : m_pProxyApps)
+            p.reset();
+        NetTest::TearDown();
+    }
+    std::vector<SyncApp*> Apps() { return {m_pOwnerApp.get(), m_pProxyApps[0].get(), m_pProxyApps[1].get()}; }
+    void Round()
+    {
+        Advance(0.05);
+        ++m_iCount;
+        for (SyncApp* pApp : Apps())
+        {
+            pApp->RunSystems(m_iCount, 0.05f);
+            pApp->m_kSync.SyncProcess(m_iCount, 0.05f);
+        }
+    }
+    bool RoundsUntil(const std::function<bool()>& done)
+    {
+        return Until(done, [this] { Round(); });
+    }
+    // The owner's stub as the proxy application names it.
+    TUtIntTypeIntID OwnerPair(int i) const { return TUtIntTypeIntID(kType, m_pStubs[i]->StubID()); }
+    // Proxy i's stub as the owner names it.
+    TUtIntTypeIntID ProxyPair(int i) const { return TUtIntTypeIntID(kType, 200 + i); }
+
+    std::unique_ptr<SyncApp> m_pOwnerApp;
+    std::unique_ptr<SyncApp> m_pProxyApps[2];
+    std::unique_ptr<TestAcceptor> m_pAcceptor;
+    std::unique_ptr<TestConnector> m_pConnectors[2];
+    TDsStdStub* m_pStubs[2] = {};
+    int m_iCount = 0;
+};
+} // namespace
+
+TEST_F(SyncLoopbackTest, AnOwnerAndTwoProxiesStayInStep)
+{
+    Obj owner(m_pOwnerApp->m_kSync);
+    owner.a = 11;
+    owner.CommitAll();
+    Obj proxy0(m_pProxyApps[0]->m_kSync), proxy1(m_pProxyApps[1]->m_kSync);
+    Obj* proxies[2] = {&proxy0, &proxy1};
+    // The owner's stub ids come from its accept order; find each proxy's.
+    for (int i = 0; i < 2; ++i)
+    {
+        proxies[i]->SetSyncLevels(100, 10);
+        ASSERT_TRUE(proxies[i]->Connect(OwnerPair(i), 0));
+    }
+    ASSERT_TRUE(RoundsUntil(
+        [&]
+        {
+            return proxy0.GetConnectionState() == CON_STATE_CONNECTED &&
+                   proxy1.GetConnectionState() == CON_STATE_CONNECTED;
+        }));
+    for (Obj* p : proxies)
+    {
+        EXPECT_EQ(11, p->a.GetValue());
+        EXPECT_EQ(std::vector<std::string>({"connected"}), p->m_log);
+        EXPECT_TRUE(p->IsProxy());
+    }
+    EXPECT_EQ(2, m_pOwnerApp->m_kSync.GetSyncStubCount());
+
+    // Owner to both proxies.
+    owner.a = 500;
+    ASSERT_TRUE(RoundsUntil([&] { return proxy0.a.GetValue() == 500 && proxy1.a.GetValue() == 500; }));
+
+    // Proxy 0 uploads; the owner takes it and passes it to proxy 1, not back.
+    proxy0.m_log.clear();
+    proxy0.b = 33;
+    ASSERT_TRUE(RoundsUntil([&] { return owner.b.GetValue() == 33 && proxy1.b.GetValue() == 33; }));
+    for (int i = 0; i < 10; ++i)
+        Round();
+    EXPECT_EQ(std::vector<std::string>(), proxy0.m_log);
+    // The owner's element does not go up.
+    proxy1.a = 999;
+    for (int i = 0; i < 10; ++i)
+        Round();
+    EXPECT_EQ(500, owner.a.GetValue());
+
+    // New levels of a connected proxy reach the owner's view of it.
+    TUtIntTypeIntID pair0;
+    for (int id : {200, 201})
+    {
+        auto* pView = static_cast<TScConnectedSyncObj*>(
+            m_pOwnerApp->m_kSync.FindConnectedSyncBase(TUtIntTypeIntID(kType, id), &owner));
+        ASSERT_TRUE(pView);
+        EXPECT_EQ(10, pView->GetUploadLevel());
+    }
+    proxy0.SetSyncLevels(60, 20);
+    ASSERT_TRUE(RoundsUntil(
+        [&]
+        {
+            int iMatched = 0;
+            for (int id : {200, 201})
+            {
+                auto* pView = static_cast<TScConnectedSyncObj*>(
+                    m_pOwnerApp->m_kSync.FindConnectedSyncBase(TUtIntTypeIntID(kType, id), &owner));
+                if (pView && pView->GetUploadLevel() == 20 && pView->GetDownloadLevel() == 60)
+                {
+                    pair0 = TUtIntTypeIntID(kType, id);
+                    ++iMatched;
+                }
+            }
+            return iMatched == 1;
+        }));
+
+    // Proxy 0's stub goes: the owner drops its sync stub at once, proxy 0
+    // disconnects with reason 3, proxy 1 stays.
+    TDsStub* pAccepted = m_pAcceptor->FindStub(pair0.m_iID);
+    ASSERT_TRUE(pAccepted);
+    pAccepted->Disconnect(0, 0.0f, true);
+    ASSERT_TRUE(RoundsUntil([&] { return proxy0.GetConnectionState() == CON_STATE_DISCONNECTED; }));
+    EXPECT_EQ(nullptr, m_pOwnerApp->m_kSync.FindSyncStub(pair0));
+    EXPECT_EQ(1, m_pOwnerApp->m_kSync.GetSyncStubCount());
+    EXPECT_EQ(std::vector<std::string>({"disconnected 3"}), proxy0.m_log);
+    EXPECT_FALSE(proxy0.IsProxy());
+    EXPECT_EQ(CON_STATE_CONNECTED, proxy1.GetConnectionState());
+    owner.a = 7;
+    ASSERT_TRUE(RoundsUntil([&] { return proxy1.a.GetValue() == 7; }));
+}
+
+TEST_F(SyncLoopbackTest, AProxyMapReceivesTheContainersThenFollowsTheOwner)
+{
+    Map owner(m_pOwnerApp->m_kSync);
+    for (int id = 1; id <= 3; ++id)
+        owner.InsertContainer(id, new Box(id * 10));
+    Map proxy(m_pProxyApps[0]->m_kSync);
+    ASSERT_TRUE(proxy.Connect(OwnerPair(0), 0));
+    ASSERT_TRUE(RoundsUntil([&] { return proxy.GetConnectionState() == CON_STATE_CONNECTED; }));
+    // Every container arrived before the connected notice.
+    EXPECT_EQ(3, proxy.m_iConnectedCount);
+    EXPECT_EQ(20, proxy.Value(2));
+
+    owner.InsertContainer(4, new Box(40));
+    owner.EraseContainer(1);
+    static_cast<Box*>(owner.FindContainer(3))->m_iValue = 31;
+    owner.FindContainer(3)->Changed();
+    ASSERT_TRUE(
+        RoundsUntil([&] { return proxy.Value(4) == 40 && proxy.Value(1) == -1 && proxy.Value(3) == 31; }));
+    EXPECT_EQ(3, proxy.GetContainerCount());
+    // A proxy's own changes stay local.
+    proxy.EraseContainer(2);
+    for (int i = 0; i < 10; ++i)
+        Round();
+    EXPECT_EQ(20, proxy.Value(2));
+    EXPECT_EQ(20, static_cast<Box*>(owner.FindContainer(2))->m_iValue);
+}
