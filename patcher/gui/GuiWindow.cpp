@@ -37,3 +37,18 @@ void GuiWindow::Paint(GuiDrawContext* pContext)
         for (auto it = pList->rbegin(); it != pList->rend(); ++it)
             (*it)->Draw(pContext);
 }
+
+CGUIBase* CreateGuiByType(int nKind, uint32_t nId)
+{
+    switch (nKind)
+    {
+    case CGUIBase::TYPE_WIDGET:
+        return new CGuiWidget(nId);
+    case CGUIBase::TYPE_BUTTON:
+        return new CGuiCtrlButton(nId);
+    case CGUIBase::TYPE_IMAGE:
+        return new CGuiImage(nId);
+    default:
+        return nullptr;
+    }
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "gui/CGUIBase.h"
+#include "gui/GuiWidgets.h"
 
 #include <cstdint>
 #include <list>
@@ -17,6 +18,11 @@ class GuiWindow
 {
 public:
     explicit GuiWindow(plat::Window* hWnd = nullptr) : m_hWnd(hWnd) {}
+
+    // New widgets, not added anywhere: the caller puts them into a tree.
+    CGuiWidget* CreateWidget(uint32_t nId) { return new CGuiWidget(nId); }
+    CGuiCtrlButton* CreateButton(uint32_t nId) { return new CGuiCtrlButton(nId); }
+    CGuiImage* CreateImage(uint32_t nId) { return new CGuiImage(nId); }
 
     // Appended on top of the current first widget (its depth + 1.0), then sorted.
     // No id check.
@@ -32,3 +38,6 @@ public:
     std::list<CGUIBase*> m_widgets;
     std::list<CGUIBase*> m_overlays;
 };
+
+// Kind 0 container, 1 button, 2 image; null for any other kind.
+CGUIBase* CreateGuiByType(int nKind, uint32_t nId);
