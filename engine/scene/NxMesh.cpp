@@ -80,20 +80,24 @@ void StoreWelded(Vector3f* pNormals, uint32_t v, const uint32_t* pOthers, size_t
 }
 
 // Grid cells of 1e-4: positions within 1e-6 of each other lie in the same or
-// neighbouring cells, and a neighbour matters only near a cell's edge.
+// neighbouring cells, and a neighbour matters only near a cell's edge. Cells
+// are shifted by half a cell so that round coordinates lie mid-cell.
 constexpr double CELL_SCALE = 1e4;
 constexpr double EDGE = 0.05;
 
-struct CellKey
+// Cells are found by a hash of their coordinates; cells sharing a hash only
+// add candidates, which the exact comparison then sorts out.
+uint64_t CellHash(int64_t x, int64_t y, int64_t z)
 {
-    int64_t x, y, z;
-    bool operator<(const CellKey& o) const { return x != o.x ? x < o.x : (y != o.y ? y < o.y : z < o.z); }
-    bool operator==(const CellKey& o) const { return x == o.x && y == o.y && z == o.z; }
-};
+    uint64_t h = uint64_t(x) * 0x9E3779B97F4A7C15ull;
+    h ^= uint64_t(y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
+    h ^= uint64_t(z) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
+    return h;
+}
 
 int64_t CellOf(float f, double& fraction)
 {
-    double d = double(f) * CELL_SCALE;
+    double d = double(f) * CELL_SCALE + 0.5;
     double c = std::floor(d);
     fraction = d - c;
     const double LIMIT = 4.0e18;
@@ -156,29 +160,57 @@ void WeldNormalsQuadratic(const Vector3f* pPositions, Vector3f* pNormals, uint32
 
 void WeldNormals(const Vector3f* pPositions, Vector3f* pNormals, uint32_t uCount)
 {
-    std::vector<std::pair<CellKey, uint32_t>> cells;
+    // (32-bit cell hash, vertex) pairs sorted by hash with two 16-bit radix passes.
+    std::vector<std::pair<uint32_t, uint32_t>> cells, scratch;
     cells.reserve(uCount);
     double f;
     for (uint32_t v = 0; v < uCount; ++v)
     {
         const Vector3f& p = pPositions[v];
         if (IsFinite(p))
-            cells.push_back({CellKey{CellOf(p.x, f), CellOf(p.y, f), CellOf(p.z, f)}, v});
+            cells.push_back({uint32_t(CellHash(CellOf(p.x, f), CellOf(p.y, f), CellOf(p.z, f)) >> 32), v});
     }
-    std::sort(cells.begin(), cells.end(),
-              [](const std::pair<CellKey, uint32_t>& a, const std::pair<CellKey, uint32_t>& b)
-              { return a.first < b.first || (a.first == b.first && a.second < b.second); });
+    scratch.resize(cells.size());
+    std::vector<uint32_t> counts(65537);
+    for (int iShift : {0, 16})
+    {
+        std::fill(counts.begin(), counts.end(), 0);
+        for (const auto& c : cells)
+            ++counts[((c.first >> iShift) & 0xFFFF) + 1];
+        for (size_t i = 1; i < counts.size(); ++i)
+            counts[i] += counts[i - 1];
+        for (const auto& c : cells)
+            scratch[counts[(c.first >> iShift) & 0xFFFF]++] = c;
+        cells.swap(scratch);
+    }
+
+    // Each vertex's place in the sorted list and the range of its own cell.
+    std::vector<uint32_t> rank(uCount, 0xFFFFFFFFu), first(cells.size()), last(cells.size());
+    for (size_t i = 0; i < cells.size(); ++i)
+    {
+        rank[cells[i].second] = uint32_t(i);
+        first[i] = i > 0 && cells[i - 1].first == cells[i].first ? first[i - 1] : uint32_t(i);
+    }
+    for (size_t i = cells.size(); i-- > 0;)
+        last[i] =
+            i + 1 < cells.size() && cells[i + 1].first == cells[i].first ? last[i + 1] : uint32_t(i + 1);
 
     std::vector<uint32_t> others;
+    auto gather = [&](size_t b, size_t e, uint32_t v)
+    {
+        for (size_t i = b; i < e; ++i)
+            if (cells[i].second != v && pPositions[cells[i].second] == pPositions[v])
+                others.push_back(cells[i].second);
+    };
     for (uint32_t v = 0; v < uCount; ++v)
     {
         others.clear();
         const Vector3f& p = pPositions[v];
-        if (IsFinite(p))
+        if (rank[v] != 0xFFFFFFFFu)
         {
             // A non-finite position equals none, itself apart.
             double fx, fy, fz;
-            CellKey key{CellOf(p.x, fx), CellOf(p.y, fy), CellOf(p.z, fz)};
+            const int64_t kx = CellOf(p.x, fx), ky = CellOf(p.y, fy), kz = CellOf(p.z, fz);
             int ax0 = fx < EDGE ? -1 : 0, ax1 = fx > 1 - EDGE ? 1 : 0;
             int ay0 = fy < EDGE ? -1 : 0, ay1 = fy > 1 - EDGE ? 1 : 0;
             int az0 = fz < EDGE ? -1 : 0, az1 = fz > 1 - EDGE ? 1 : 0;
@@ -186,15 +218,31 @@ void WeldNormals(const Vector3f* pPositions, Vector3f* pNormals, uint32_t uCount
                 for (int dy = ay0; dy <= ay1; ++dy)
                     for (int dz = az0; dz <= az1; ++dz)
                     {
-                        CellKey k{key.x + dx, key.y + dy, key.z + dz};
+                        if (dx == 0 && dy == 0 && dz == 0)
+                        {
+                            size_t b = rank[v], e = b + 1;
+                            while (b > 0 && cells[b - 1].first == cells[e - 1].first)
+                                --b;
+                            while (e < cells.size() && cells[e].first == cells[b].first)
+                                ++e;
+                            gather(b, e, v);
+                            continue;
+                        }
+                        const uint32_t k = uint32_t(CellHash(kx + dx, ky + dy, kz + dz) >> 32);
                         auto it = std::lower_bound(cells.begin(), cells.end(), k,
-                                                   [](const std::pair<CellKey, uint32_t>& a, const CellKey& b)
+                                                   [](const std::pair<uint32_t, uint32_t>& a, uint32_t b)
                                                    { return a.first < b; });
-                        for (; it != cells.end() && it->first == k; ++it)
-                            if (it->second != v && pPositions[it->second] == p)
-                                others.push_back(it->second);
+                        size_t b = size_t(it - cells.begin()), e = b;
+                        while (e < cells.size() && cells[e].first == k)
+                            ++e;
+                        gather(b, e, v);
                     }
-            std::sort(others.begin(), others.end());
+            // A neighbour cell sharing the own cell's hash gathers vertices twice.
+            if (others.size() > 1)
+            {
+                std::sort(others.begin(), others.end());
+                others.erase(std::unique(others.begin(), others.end()), others.end());
+            }
         }
         StoreWelded(pNormals, v, others.data(), others.size());
     }
@@ -552,20 +600,20 @@ template <typename Out> void Mesh::SkinVertices(const Array<Matrix43>& palette, 
                            m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
                            m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]) *
                   w;
-            sn += Vector3f(m[0] * nrm.x + m[4] * nrm.y + m[8] * nrm.z,
-                           m[1] * nrm.x + m[5] * nrm.y + m[9] * nrm.z,
-                           m[2] * nrm.x + m[6] * nrm.y + m[10] * nrm.z) *
-                  w;
+            if (uStreams >= 2)
+                sn += Vector3f(m[0] * nrm.x + m[4] * nrm.y + m[8] * nrm.z,
+                               m[1] * nrm.x + m[5] * nrm.y + m[9] * nrm.z,
+                               m[2] * nrm.x + m[6] * nrm.y + m[10] * nrm.z) *
+                      w;
             st += Vector3f(m[0] * tan.x + m[4] * tan.y + m[8] * tan.z,
                            m[1] * tan.x + m[5] * tan.y + m[9] * tan.z,
                            m[2] * tan.x + m[6] * tan.y + m[10] * tan.z) *
                   w;
         }
-        if (n > 1)
-        {
+        if (n > 1 && uStreams >= 2)
             sn.Normalize();
+        if (n > 1 && uStreams >= 3)
             st.Normalize();
-        }
         out(v, sp, sn, st, uStreams);
     }
 }

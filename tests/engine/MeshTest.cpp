@@ -249,6 +249,13 @@ TEST(MeshTest, CubeGetsWeldedCornerNormalsAndTriangleItsFaceNormal)
         }
         EXPECT_NEAR(cube.GetTangents()[v].Magnitude(), 1.0f, 1e-5f);
     }
+    // Golden corners: a face's two shared diagonal vertices count its normal twice.
+    const float t = 1.0f / 3, r = 0.408248f, q = 0.816497f;
+    ExpectVector(cube.GetNormals()[0], 2 * t, -t, -2 * t);
+    ExpectVector(cube.GetNormals()[5], -r, q, r);
+    ExpectVector(cube.GetNormals()[10], r, q, -r);
+    ExpectVector(cube.GetNormals()[15], -2 * t, -t, 2 * t);
+    ExpectVector(cube.GetNormals()[20], -2 * t, t, -2 * t);
     EXPECT_EQ(cube.GetStride(), 44u);
     EXPECT_EQ(cube.GetSkinnedStride(), 36u);
     EXPECT_EQ(cube.GetPrimitiveCount(), 12u);

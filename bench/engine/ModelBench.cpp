@@ -1,0 +1,194 @@
+// Meshes and skeletons, each beside a baseline in the same run: loading a
+// 20,000-vertex mesh that derives its normals against the same mesh with
+// stored normals; CPU skinning of 50,000 vertices with four influences
+// against a plain loop doing the same matrix products; loading 5,000 keys in
+// reverse frame order against the same keys in order.
+#include "basic/NxRandom.h"
+#include "basic/NxTreeNode.h"
+#include "scene/NxMesh.h"
+#include "scene/NxSkeleton.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace
+{
+using namespace Nx;
+
+// A grid of quads, two triangles each, with shared corners duplicated as a
+// textured mesh has them; normals stored on request.
+void GridMesh(TreeNode& node, uint32_t uQuads, bool bNormals)
+{
+    node.Name() = "Mesh";
+    node.Value().SetString("grid");
+    Array<Vector3f>& vertices = node.AddChild("Vertices")->Value().Float3Array();
+    Array<Vector2f>& tex = node.AddChild("TexCoords 0")->Value().Float2Array();
+    Array<uint16_t>& indices = node.AddChild("Triangles")->Value().UShortArray();
+    const uint32_t uSide = 71;
+    for (uint32_t q = 0; q < uQuads; ++q)
+    {
+        float x = float(q % uSide), y = float(q / uSide);
+        uint16_t base = uint16_t(vertices.Count());
+        const float aCorners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (const auto& c : aCorners)
+        {
+            vertices.Push(Vector3f(x + c[0], y + c[1], float((q * 7) % 5) * 0.1f));
+            tex.Push(Vector2f(c[0], c[1]));
+        }
+        for (uint16_t i : {0, 1, 2, 0, 2, 3})
+            indices.Push(uint16_t(base + i));
+    }
+    if (bNormals)
+    {
+        Array<Vector3f>& normals = node.AddChild("Normals")->Value().Float3Array();
+        for (uint32_t v = 0; v < vertices.Count(); ++v)
+            normals.Push(Vector3f(0, 0, 1));
+    }
+}
+
+void LoadMesh(benchmark::State& state, bool bNormals)
+{
+    TreeNode node;
+    GridMesh(node, 5000, bNormals); // 20,000 vertices
+    for (auto _ : state)
+    {
+        Mesh mesh("grid");
+        mesh.Load(node, true);
+        benchmark::DoNotOptimize(mesh.GetNormals().Data());
+    }
+}
+void BM_MeshLoadStoredNormals(benchmark::State& state)
+{
+    LoadMesh(state, true);
+}
+void BM_MeshLoadDerivedNormals(benchmark::State& state)
+{
+    LoadMesh(state, false);
+}
+BENCHMARK(BM_MeshLoadStoredNormals)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeshLoadDerivedNormals)->Unit(benchmark::kMillisecond);
+
+const uint32_t kSkinned = 50000;
+
+void SkinnedNode(TreeNode& node)
+{
+    node.Name() = "Mesh";
+    node.Value().SetString("skin");
+    Random random(3);
+    Array<Vector3f>& vertices = node.AddChild("Vertices")->Value().Float3Array();
+    Array<Vector3f>& normals = node.AddChild("Normals")->Value().Float3Array();
+    Array<Color4f>& weights = node.AddChild("Bone Weights")->Value().Float4Array();
+    Array<Color4ub>& bones = node.AddChild("Bone Indices")->Value().ColorArray();
+    for (uint32_t v = 0; v < kSkinned; ++v)
+    {
+        vertices.Push(Vector3f(float(v % 100), float(v / 100), 1));
+        normals.Push(Vector3f(0, 0, 1));
+        weights.Push(Color4f(0.4f, 0.3f, 0.2f, 0.1f));
+        bones.Push(Color4ub(uint8_t(random.Next() % 32), uint8_t(random.Next() % 32),
+                            uint8_t(random.Next() % 32), uint8_t(random.Next() % 32)));
+    }
+    node.AddChild("Points")->Value().UShortArray().Push(0);
+}
+
+void Palette(Array<Matrix43>& palette)
+{
+    palette.Resize(32);
+    for (uint32_t i = 0; i < 32; ++i)
+    {
+        palette[i] = Matrix43(Quaternion(Vector3f(0, 0, 1), 0.05f * float(i)));
+        palette[i].m[12] = float(i);
+    }
+}
+
+void BM_SkinFourInfluences(benchmark::State& state)
+{
+    TreeNode node;
+    SkinnedNode(node);
+    Mesh mesh("skin");
+    mesh.Load(node, false);
+    Array<Matrix43> palette;
+    Palette(palette);
+    for (auto _ : state)
+    {
+        mesh.Skin(nullptr, palette, 1);
+        benchmark::DoNotOptimize(mesh.GetSkinnedVertices().Data());
+    }
+    state.SetItemsProcessed(state.iterations() * kSkinned);
+}
+BENCHMARK(BM_SkinFourInfluences)->Unit(benchmark::kMillisecond);
+
+// The same products over flat arrays: four weighted point and direction transforms a vertex.
+void BM_SkinBaselineLoop(benchmark::State& state)
+{
+    TreeNode node;
+    SkinnedNode(node);
+    const Array<Vector3f>& p = node.FindChild("Vertices")->Value().Float3Array();
+    const Array<Vector3f>& n = node.FindChild("Normals")->Value().Float3Array();
+    const Array<Color4f>& w = node.FindChild("Bone Weights")->Value().Float4Array();
+    const Array<Color4ub>& b = node.FindChild("Bone Indices")->Value().ColorArray();
+    Array<Matrix43> palette;
+    Palette(palette);
+    std::vector<Vector3f> outP(kSkinned), outN(kSkinned);
+    for (auto _ : state)
+    {
+        for (uint32_t v = 0; v < kSkinned; ++v)
+        {
+            const float aw[4] = {w[v].r, w[v].g, w[v].b, w[v].a};
+            const uint8_t ab[4] = {b[v].r, b[v].g, b[v].b, b[v].a};
+            Vector3f sp, sn;
+            for (int k = 0; k < 4; ++k)
+            {
+                const float* m = palette[ab[k]].m;
+                sp += Vector3f(m[0] * p[v].x + m[4] * p[v].y + m[8] * p[v].z + m[12],
+                               m[1] * p[v].x + m[5] * p[v].y + m[9] * p[v].z + m[13],
+                               m[2] * p[v].x + m[6] * p[v].y + m[10] * p[v].z + m[14]) *
+                      aw[k];
+                sn += Vector3f(m[0] * n[v].x + m[4] * n[v].y + m[8] * n[v].z,
+                               m[1] * n[v].x + m[5] * n[v].y + m[9] * n[v].z,
+                               m[2] * n[v].x + m[6] * n[v].y + m[10] * n[v].z) *
+                      aw[k];
+            }
+            sn.Normalize();
+            outP[v] = sp;
+            outN[v] = sn;
+        }
+        benchmark::DoNotOptimize(outP.data());
+        benchmark::DoNotOptimize(outN.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kSkinned);
+}
+BENCHMARK(BM_SkinBaselineLoop)->Unit(benchmark::kMillisecond);
+
+void LoadKeys(benchmark::State& state, bool bReverse)
+{
+    TreeNode entry;
+    TreeNode* pBone = entry.AddChild("Bone");
+    pBone->Value().SetUInt(0);
+    TreeNode* pPos = pBone->AddChild("Position");
+    pPos->Value().SetFloat3(Vector3f());
+    Array<uint16_t>& frames = pPos->AddChild("Frames")->Value().UShortArray();
+    Array<Vector3f>& values = pPos->AddChild("Values")->Value().Float3Array();
+    for (uint32_t i = 0; i < 5000; ++i)
+    {
+        frames.Push(uint16_t(bReverse ? 5000 - i : i));
+        values.Push(Vector3f(float(i), 0, 0));
+    }
+    for (auto _ : state)
+    {
+        Skeleton skeleton("keys");
+        skeleton.Load(entry, false);
+        benchmark::DoNotOptimize(skeleton.GetBone(0));
+    }
+}
+void BM_KeysInOrder(benchmark::State& state)
+{
+    LoadKeys(state, false);
+}
+void BM_KeysReversed(benchmark::State& state)
+{
+    LoadKeys(state, true);
+}
+BENCHMARK(BM_KeysInOrder)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeysReversed)->Unit(benchmark::kMicrosecond);
+} // namespace
