@@ -54,6 +54,16 @@ public:
     V* Insert(uint32_t uKey) { return Enter(uKey, nullptr); }
     V* InsertByName(const char* pcName) { return Enter(HashString(pcName), pcName ? pcName : ""); }
 
+    // Forgets every entry; the values are the caller's to delete first.
+    void Free()
+    {
+        m_keys.Free();
+        m_values.Free();
+        m_names.Free();
+        m_next.Free();
+        m_buckets.Free();
+    }
+
     void Lock() { SpinLock(m_uLock); }
     void Unlock() { SpinUnlock(m_uLock); }
 
