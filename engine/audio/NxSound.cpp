@@ -197,8 +197,12 @@ bool DecodeOggVorbis(const void* pBytes, uint32_t uSize, DecodedSound& out, uint
     char acPiece[PIECE_BYTES];
     while (bOk)
     {
+        // Streams of one or two channels are read straight into the buffer.
+        uint32_t uBefore = out.pcm.Size();
         int iLink = 0;
-        long lRead = ov_read(&file, acPiece, sizeof(acPiece), 0, 2, 1, &iLink);
+        long lRead = ov_read(&file, reinterpret_cast<char*>(out.pcm.Grow(uBefore + PIECE_BYTES) + uBefore),
+                             PIECE_BYTES, 0, 2, 1, &iLink);
+        out.pcm.Grow(uBefore);
         if (lRead == 0)
             break;
         if (lRead < 0)
@@ -211,12 +215,18 @@ bool DecodeOggVorbis(const void* pBytes, uint32_t uSize, DecodedSound& out, uint
         vorbis_info* pLink = ov_info(&file, iLink);
         uint32_t uIn = pLink && pLink->channels > 0 ? uint32_t(pLink->channels) : out.uChannels;
         uint32_t uFrames = uint32_t(lRead) / (uIn * 2);
-        if (uint64_t(out.pcm.Size()) + uint64_t(uFrames) * out.uChannels * 2 > uMaxPcmBytes)
+        if (uint64_t(uBefore) + uint64_t(uFrames) * out.uChannels * 2 > uMaxPcmBytes)
         {
             LogPrintf("[WARNING] sound stream decodes to more than %u bytes: refused", uMaxPcmBytes);
             bOk = false;
             break;
         }
+        if (uIn == out.uChannels)
+        {
+            out.pcm.Grow(uBefore + uFrames * uIn * 2);
+            continue;
+        }
+        std::memcpy(acPiece, out.pcm.Data() + uBefore, size_t(lRead));
         AppendFrames(out.pcm, reinterpret_cast<const uint8_t*>(acPiece), uFrames, uIn, out.uChannels);
     }
     ov_clear(&file);
