@@ -21,6 +21,13 @@ TDsStubManager::TDsStubManager(TDsSerializableFactory* pMsgFactory, TDsMsgHandle
 
 TDsStubManager::~TDsStubManager()
 {
+    DeleteAllStubs();
+    if (GetParentApp())
+        GetParentApp()->UnregisterStubManager(this);
+}
+
+void TDsStubManager::DeleteAllStubs()
+{
     std::vector<TDsStub*> kStubs;
     for (const auto& kEntry : m_kLocalStubs.GetStorage())
         kStubs.push_back(kEntry.second);
@@ -38,8 +45,6 @@ TDsStubManager::~TDsStubManager()
             pRouter->OnStubDestroyed(pStub);
         delete pStub;
     }
-    if (GetParentApp())
-        GetParentApp()->UnregisterStubManager(this);
 }
 
 bool TDsStubManager::HandleMsg(TDsMsg* pMsg, TDsStub* pStub)

@@ -145,6 +145,8 @@ public:
 protected:
     // Creates one stub of the manager's class and registers it (AddStub).
     virtual TDsStub* _NewStub() { return nullptr; }
+    // Disconnects (reason 0) and deletes every stub, the dead ones included.
+    void DeleteAllStubs();
     // Walks the connecting set with a run step of the stubs.
     void _RunConnectingSet(void (TDsStub::*pfnStep)(int, float), int iTime, float fElapsed);
 
