@@ -24,8 +24,13 @@ cmake --build --preset test -j "$JOBS"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$JOBS"
 
+# The thread tests under ThreadSanitizer: their own build of only them.
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$JOBS"
+
 status=0
 # Fuzz runs first so that the suite's summary is the closing line.
 ctest --preset fuzz -j "$JOBS" || status=1
+ctest --preset tsan -j "$JOBS" || status=1
 ctest --preset test -j "$JOBS" || status=1
 exit $status
