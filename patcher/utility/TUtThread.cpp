@@ -12,7 +12,24 @@
 
 std::atomic<int32_t> TUtThreadBase::s_iRunning{0};
 
-TUtThreadBase::TUtThreadBase() : m_pState(std::make_shared<State>()) {}
+TUtThreadBase::TUtThreadBase() : m_pState(new State) {}
+
+TUtThreadBase::~TUtThreadBase()
+{
+    _Drop(m_pState);
+}
+
+TUtThreadBase::State* TUtThreadBase::_Hold(State* pState)
+{
+    pState->iRefs.fetch_add(1, std::memory_order_relaxed);
+    return pState;
+}
+
+void TUtThreadBase::_Drop(State* pState)
+{
+    if (pState->iRefs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete pState;
+}
 
 bool TUtThreadBase::_EndRun(State& state)
 {
@@ -29,7 +46,7 @@ namespace
 // What a started thread holds: its own reference to the shared flags.
 struct ThreadStart
 {
-    std::shared_ptr<void> pKeep;
+    void* pState; // held for the thread; dropped by _Main
     TUtThreadBase* pThread;
     TUtRunnable* pRunnable;
     int iPriority;
@@ -70,14 +87,22 @@ TUtThread_Posix::~TUtThread_Posix()
 
 void* TUtThread_Posix::_Main(void* pParam)
 {
-    // The block goes when the thread ends, by return or by cancellation.
-    std::unique_ptr<ThreadStart> pStart(static_cast<ThreadStart*>(pParam));
-    State& state = *static_cast<State*>(pStart->pKeep.get());
-    ApplyPriority(pStart->iPriority);
-    if (pStart->pRunnable != nullptr)
-        pStart->pRunnable->Run();
+    // Both go when the thread ends, by return or by cancellation (unwinding).
+    struct Holder
+    {
+        ThreadStart* p;
+        ~Holder()
+        {
+            _Drop(static_cast<State*>(p->pState));
+            delete p;
+        }
+    } start{static_cast<ThreadStart*>(pParam)};
+    State& state = *static_cast<State*>(start.p->pState);
+    ApplyPriority(start.p->iPriority);
+    if (start.p->pRunnable != nullptr)
+        start.p->pRunnable->Run();
     if (_EndRun(state) && state.bDeleteWhenDone)
-        delete pStart->pThread;
+        delete start.p->pThread;
     return nullptr;
 }
 
@@ -101,9 +126,20 @@ bool TUtThread_Posix::Start()
     m_pState->bEndTaken = false;
     ++s_iRunning;
     const bool bSelfDeleting = m_pState->bDeleteWhenDone;
+    _Hold(m_pState);
+    // A thread that deletes its object is created detached: the object may be
+    // gone before pthread_create returns, so nothing of it is touched after.
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, bSelfDeleting ? PTHREAD_CREATE_DETACHED : PTHREAD_CREATE_JOINABLE);
     pthread_t thread;
-    if (pthread_create(&thread, nullptr, &_Main, pStart) != 0)
+    const int iError = pthread_create(&thread, &attr, &_Main, pStart);
+    pthread_attr_destroy(&attr);
+    if (bSelfDeleting && iError == 0)
+        return true;
+    if (iError != 0)
     {
+        _Drop(m_pState);
         delete pStart;
         TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "TUtThread::Start()", "thread_handle");
         _EndRun(*m_pState);
@@ -112,9 +148,7 @@ bool TUtThread_Posix::Start()
     }
     m_thread = thread;
     m_bHasThread = true;
-    m_bJoinable = !bSelfDeleting;
-    if (bSelfDeleting)
-        pthread_detach(thread); // the object may be gone before anyone could join
+    m_bJoinable = true;
     return true;
 }
 
@@ -137,10 +171,11 @@ void TUtThread_Posix::Terminate()
     m_bHasThread = false;
     _EndRun(*m_pState);
     // A later start gets a fresh block; the cut-loose thread keeps the old one.
-    std::shared_ptr<State> pFresh = std::make_shared<State>();
+    State* pFresh = new State;
     pFresh->bStarted = true;
     pFresh->bFinished = true;
     pFresh->bDeleteWhenDone = m_pState->bDeleteWhenDone.load();
+    _Drop(m_pState);
     m_pState = pFresh;
 }
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 namespace
@@ -58,13 +59,17 @@ public:
     ~Tracked() override { ++g_iDestroyed; }
 };
 
-// Sits in a cancellation point until cancelled: pause() only returns for a
-// signal, which the test never sends.
+// Loops through a cancellation point until cancelled. (ThreadSanitizer loses
+// the thread's synchronisation when the cancellation strikes inside one of its
+// intercepted blocking calls, so the point is pthread_testcancel.)
 int Sleeper(void* pArg)
 {
     static_cast<std::atomic<bool>*>(pArg)->store(true);
     for (;;)
-        pause();
+    {
+        pthread_testcancel();
+        sched_yield();
+    }
     return 0;
 }
 } // namespace

@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
-#include <memory>
 
 class TUtRunnable
 {
@@ -40,7 +39,7 @@ public:
     };
 
     TUtThreadBase();
-    virtual ~TUtThreadBase() {}
+    virtual ~TUtThreadBase();
     TUtThreadBase(const TUtThreadBase&) = delete;
     TUtThreadBase& operator=(const TUtThreadBase&) = delete;
 
@@ -69,12 +68,16 @@ protected:
         // Taken by whoever does a run's end bookkeeping first: the thread
         // itself, or Terminate on its behalf.
         std::atomic<bool> bEndTaken{false};
+        // The object and each thread started on this block hold it.
+        std::atomic<int32_t> iRefs{1};
     };
+    static State* _Hold(State* pState);
+    static void _Drop(State* pState);
     // The end of a run: the count falls, running clears, finished is set.
     // Once per run, whoever comes first; false for the one that came second.
     static bool _EndRun(State& state);
 
-    std::shared_ptr<State> m_pState;
+    State* m_pState;
     static std::atomic<int32_t> s_iRunning;
 };
 
