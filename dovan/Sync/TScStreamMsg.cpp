@@ -214,7 +214,7 @@ void TScMsgT::UnSerialize(TDsStub* pStub, TScSyncSystemIf* pSyncSystem)
     stream.SetCheckedMode(false);
     const char* pcTitle = "TScMsgT<CUSTOM_MSG, iMsgID>::UnSerialize() error!";
     uint32_t uCount = 0;
-    if (!GetField(stream, uCount, COUNT_BITS))
+    if (stream.GetBitSize() < uint32_t(COUNT_BITS) || !GetField(stream, uCount, COUNT_BITS))
     {
         Drop(pcTitle, "Read Size error when unserialize!");
         return;
@@ -235,15 +235,18 @@ void TScMsgT::UnSerialize(TDsStub* pStub, TScSyncSystemIf* pSyncSystem)
         if (!GetField(stream, uLen, MsgBufLen()) || uLen < uint32_t(MsgBufLen()) || uStart + uLen > uSize)
         {
             Drop(pcTitle, "Read NextPos error when unserialize!");
+            stream.SetBitPos(uSize);
             return;
         }
         // A record reads only within its own length.
+        m_uRecordEnd = uStart + uLen;
         const bool bRead = _SerializeFrom(stream, pSyncStub, pSyncSystem);
         stream.GetErrorState(true);
         const uint32_t uEnd = Pos(stream);
         if (bRead && uEnd != uStart + uLen)
         {
             Drop(pcTitle, "a record's reader did not consume its length");
+            stream.SetBitPos(uSize);
             return;
         }
         stream.SetBitPos(uStart + uLen);
@@ -334,7 +337,8 @@ bool TScMsgFirstTimeUpdateAll::_SerializeFrom(TUtMemoryStream& stream, TScSyncSt
     }
     pView->SetSyncLevels(pSyncObj->GetDownloadLevel(), pSyncObj->GetUploadLevel());
     bool bFull = false;
-    if (!stream.ReadBool(bFull) || !pSyncObj->ReadContent(&stream, pView, bFull, true))
+    if (!stream.ReadBool(bFull) || !pSyncObj->ReadContent(&stream, pView, bFull, true) ||
+        Pos(stream) > RecordEnd())
         return false;
     pSyncObj->SetConnectionState(CON_STATE_CONNECTED);
     pView->SetUpdateChangedEnabled(true);
@@ -416,7 +420,7 @@ bool TScMsgUpdateChanged::_SerializeFrom(TUtMemoryStream& stream, TScSyncStub* p
     const bool bDownload = pSyncStub->GetStubPair() == pSyncObj->ConnectSyncStubID();
     if (bDownload && !pSyncSystem->IsConnectedThrough(pSyncObj, pSyncStub->GetStubPair()))
         return false;
-    if (!pSyncObj->ReadContent(&stream, pView, false, bDownload))
+    if (!pSyncObj->ReadContent(&stream, pView, false, bDownload) || Pos(stream) > RecordEnd())
         return false;
     pSyncObj->ApplyReceivedContent();
     return true;
@@ -453,12 +457,17 @@ bool TScMsgUpdateOneSyncObj::Serialize(TScSyncObj* pSyncObj, TScConnectedSyncObj
 bool TScMsgUpdateOneSyncObj::ReadTypeID(int32_t& iSyncTypeID)
 {
     GetRecvStream()->SetCheckedMode(false);
-    return TScConnectedSyncBase::ReadSyncTypeID(*GetRecvStream(), iSyncTypeID);
+    return GetRecvStream()->GetBitSize() >= 32 &&
+           TScConnectedSyncBase::ReadSyncTypeID(*GetRecvStream(), iSyncTypeID);
 }
 
 bool TScMsgUpdateOneSyncObj::ReadContent(TScSyncObj* pSyncObj, TScConnectedSyncObj* pView)
 {
-    return pSyncObj->ReadContent(GetRecvStream(), pView, false, true);
+    TUtMemoryStream& stream = *GetRecvStream();
+    if (pSyncObj->ReadContent(&stream, pView, false, true) && Pos(stream) <= stream.GetBitSize())
+        return true;
+    stream.SetBitPos(stream.GetBitSize());
+    return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -541,7 +550,8 @@ void TScMapMsgT::UnSerialize(TDsStub* pStub, TScSyncSystemIf* pSyncSystem)
     stream.SetCheckedMode(false);
     const char* pcTitle = "TScMapMsgT::UnSerialize() error!";
     int32_t iSyncTypeID = 0;
-    if (!TScConnectedSyncBase::ReadSyncTypeID(stream, iSyncTypeID))
+    if (stream.GetBitSize() < uint32_t(32 + COUNT_BITS) ||
+        !TScConnectedSyncBase::ReadSyncTypeID(stream, iSyncTypeID))
         return;
     auto* pSyncMap =
         static_cast<TScSyncMap*>(pSyncSystem->FindSyncBase(iSyncTypeID, TScSyncBase::SYNC_KIND_MAP));
@@ -560,12 +570,17 @@ void TScMapMsgT::UnSerialize(TDsStub* pStub, TScSyncSystemIf* pSyncSystem)
         Drop(pcTitle, "Read Size error when unserialize!");
         return;
     }
+    const uint32_t uSize = stream.GetBitSize();
     for (uint32_t i = 0; i < uCount; ++i)
-        if (!_SerializeFrom(stream, pSyncMap))
+    {
+        // Entries only from what arrived: the buffer behind it is not the peer's.
+        if (Pos(stream) + 32 > uSize || !_SerializeFrom(stream, pSyncMap) || Pos(stream) > uSize)
         {
             Drop(pcTitle, "a container entry could not be read");
+            stream.SetBitPos(uSize);
             return;
         }
+    }
 }
 
 std::set<int32_t>& TScMapMsgInsertContainers::_GetPendingContainerIDs(TScConnectedSyncMap* pView)

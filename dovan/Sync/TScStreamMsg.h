@@ -66,9 +66,12 @@ protected:
     virtual bool _SerializeFrom(TUtMemoryStream& stream, TScSyncStub* pSyncStub,
                                 TScSyncSystemIf* pSyncSystem) = 0;
     virtual void _UndoSerializeTo(TScConnectedSyncObj* pView, TScSyncSystemIf* pSyncSystem) = 0;
+    // Where the record being read ends: its reader must not pass it.
+    uint32_t RecordEnd() const { return m_uRecordEnd; }
 
 private:
     TScViewMap* m_pViews = nullptr;
+    uint32_t m_uRecordEnd = 0;
     int32_t m_iLenBits;
     bool m_bAllDone = false;
 };
