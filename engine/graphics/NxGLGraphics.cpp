@@ -14,6 +14,9 @@
 #include "graphics/NxIFont.h"
 #include "graphics/NxIRenderTarget.h"
 
+#include "platform/KeyFile.h"
+
+#include <cstdlib>
 #include <cstring>
 
 namespace Nx
@@ -99,6 +102,23 @@ IRenderTarget* GLGraphics::NewRenderTarget()
 }
 
 // ---- initialisation and the frame ----
+
+float GLGraphics::ReadCapabilityLevel(const std::string& sPath)
+{
+    plat::KeyFile settings;
+    std::string sText;
+    if (!settings.Load(sPath) || !settings.GetText("GraphicsLevel", sText))
+        return 1.0f;
+    char* pcEnd = nullptr;
+    float fLevel = std::strtof(sText.c_str(), &pcEnd);
+    if (sText.empty() || *pcEnd || !(fLevel >= 1.0f && fLevel <= 2.0f))
+    {
+        LogPrintf("[WARNING] %s: GraphicsLevel '%s' is not a level from 1.0 to 2.0; 1.0 is used\n",
+                  sPath.c_str(), sText.c_str());
+        return 1.0f;
+    }
+    return fLevel;
+}
 
 bool GLGraphics::Initialize()
 {

@@ -14,6 +14,7 @@
 #include "graphics/NxIShader.h"
 
 #include <cstdint>
+#include <string>
 
 namespace Nx
 {
@@ -32,6 +33,11 @@ public:
     // Set before Initialize: the settings document is read after it.
     void SetCapabilityLevel(float fLevel) { m_fLevel = fLevel; }
     float GetCapabilityLevel() const { return m_fLevel; }
+    // "GraphicsLevel" of an engine settings file (label = value lines, the
+    // install's "config/engine.cfg"), read before the window is made: 1.0
+    // without the file or the label; a value that is no number from 1.0 to
+    // 2.0 is logged and read as 1.0.
+    static float ReadCapabilityLevel(const std::string& sPath);
     bool IsInitialized() const { return m_uThread != 0; }
 
     // IGraphicsManager

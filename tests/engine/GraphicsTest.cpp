@@ -798,3 +798,34 @@ TEST(GraphicsDebug, IsVisible)
     EXPECT_FALSE(f.g.IsVisible(Vector3f(0, 10, 0)));
 }
 } // namespace
+
+namespace
+{
+TEST(GraphicsManager, CapabilityLevelFromTheEngineSettingsFile)
+{
+    NxTest::TempDir dir;
+    NxTest::LogCapture log;
+    const std::string sPath = dir / "engine.cfg";
+    EXPECT_EQ(1.0f, Nx::GLGraphics::ReadCapabilityLevel(sPath)); // no file
+    const struct
+    {
+        const char* pcText;
+        float fLevel;
+    } aCases[] = {{"# levels\nGraphicsLevel = 2.0\n", 2.0f},
+                  {"graphicslevel = 1.5\n", 1.5f},
+                  {"MessageBoxes = 1\n", 1.0f},
+                  {"GraphicsLevel = fast\n", 1.0f},
+                  {"GraphicsLevel = 2.0x\n", 1.0f},
+                  {"GraphicsLevel = 9\n", 1.0f},
+                  {"GraphicsLevel = nan\n", 1.0f}};
+    for (const auto& c : aCases)
+    {
+        NxTest::WriteFile(sPath, c.pcText);
+        EXPECT_EQ(c.fLevel, Nx::GLGraphics::ReadCapabilityLevel(sPath)) << c.pcText;
+    }
+    EXPECT_NE(std::string::npos, log.Text().find("GraphicsLevel 'fast' is not a level"));
+
+    Fixture f(Nx::GLGraphics::ReadCapabilityLevel(sPath));
+    EXPECT_FALSE(f.g.SupportsVBO());
+}
+} // namespace
