@@ -1,6 +1,7 @@
 #include "gui/GuiWidgets.h"
 
 #include "gui/GuiManager.h"
+#include "gui/GuiText.h"
 #include "gui/hgeSprite.h"
 
 namespace
@@ -201,7 +202,14 @@ void CGuiCtrlButton::Draw(GuiDrawContext* pContext)
 
 void CGuiCtrlButton::DrawCaption(cairo_t* pCr)
 {
-    // Caption text comes with the text layer.
+    if (!pCr || m_strCaption.GetLength() == 0)
+        return;
+    GuiTextStyle style;
+    style.fPoints = m_nFontSize;
+    style.crText = m_crText;
+    style.nAlign = m_nAlign;
+    // The caption's rectangle is the widget's own position, not the absolute one.
+    GuiDrawText(pCr, m_strCaption, m_fX, m_fY, m_nWidth, m_nHeight, style);
 }
 
 void CGuiCtrlButton::Offset(int dx, int dy)

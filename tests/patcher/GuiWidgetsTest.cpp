@@ -3,6 +3,7 @@
 #include "GuiTestSupport.h"
 
 #include "gui/GuiManager.h"
+#include "gui/GuiText.h"
 
 #include <gtest/gtest.h>
 
@@ -204,4 +205,55 @@ TEST(GuiButton, EnteringAndLeavingPlayTheStateSprite)
     bHandled = false;
     button.OnMouseMove(50, 50, &bHandled);
     EXPECT_EQ(hover.calls, (std::vector<std::string>{"SetPlayMode 1", "Play"}));
+}
+
+namespace
+{
+// The box of the pixels that are mostly red.
+Box RedPixels(const Canvas& c, int w, int h)
+{
+    int x1 = w, y1 = h, x2 = 0, y2 = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const uint32_t p = c.At(x, y);
+            if ((p >> 24) > 0x80 && ((p >> 16) & 0xFF) > 0x80 && ((p >> 8) & 0xFF) < 0x40)
+            {
+                x1 = std::min(x1, x);
+                y1 = std::min(y1, y);
+                x2 = std::max(x2, x + 1);
+                y2 = std::max(y2, y + 1);
+            }
+        }
+    return x2 ? Box{x1, y1, x2 - x1, y2 - y1} : Box{0, 0, 0, 0};
+}
+} // namespace
+
+TEST(GuiButton, CaptionsAreAlignedCentredVerticallyAndCutWithAnEllipsis)
+{
+    CGuiCtrlButton label(1150);
+    label.SetRect(0, 0, 100, 30);
+    label.SetText("Play");
+    label.SetTextColor(0xFFFF0000u);
+    label.SetAlignment(0);
+    label.SetFontSize(12);
+    Canvas c(140, 40);
+    Draw(label, c);
+    const Box red = RedPixels(c, 140, 40);
+    ASSERT_GT(red.w, 0) << "no caption drawn with " << GuiGetFontFile();
+    EXPECT_LT(red.x, 4);
+    EXPECT_LT(red.x + red.w, 50) << "left-aligned";
+    EXPECT_NEAR(red.y + red.h / 2.0, 15.0, 3.0) << "centred vertically";
+
+    CGuiCtrlButton longer(1151);
+    longer.SetRect(0, 0, 60, 30);
+    longer.SetText("Play the long game now \xFF\xFF");
+    longer.SetTextColor(0xFFFF0000u);
+    longer.SetAlignment(0);
+    longer.SetFontSize(12);
+    Canvas cut(140, 40);
+    Draw(longer, cut);
+    const Box shown = RedPixels(cut, 140, 40);
+    EXPECT_LE(shown.x + shown.w, 60) << "cut inside its rectangle";
+    EXPECT_GT(shown.x + shown.w, 45) << "filled up to the ellipsis";
 }
