@@ -115,6 +115,8 @@ public:
     float GetSendBufferFullTimeout() const { return m_fSendBufferFullTimeout; }
     void SetSendBufferFullTimeout(float f) { m_fSendBufferFullTimeout = f; }
     int GetPacketsPerPump() const { return m_nPacketsPerPump; }
+    // Packets taken from the wire per receive poll (64 unless raised; at least 1).
+    void SetPacketsPerPump(int n) { m_nPacketsPerPump = n < 1 ? 1 : n; }
     TUtR250& GetRandom() { return m_random; }
 
 protected:

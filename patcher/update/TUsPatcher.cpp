@@ -190,6 +190,7 @@ bool TUsPatcher::Connect()
         m_iResultCode = RESULT_DISCONNECTED;
         return false;
     }
+    m_pSocket->SetPacketsPerPump(128);
     m_pAgent.reset(new Agent(m_pSocket));
     return true;
 }

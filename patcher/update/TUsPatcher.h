@@ -101,6 +101,10 @@ public:
     int32_t GetState() const { return m_iState; }
     const TUtString& GetLauncherArgument() const { return m_sLauncherArgument; }
     bool IsGameNeedsUpdate() const { return m_bGameNeedsUpdate; }
+    // The run's socket, null when not connected.
+    const TNwTCPSocket* GetSocket() const { return m_pSocket; }
+    uint32_t GetReceiveSize() const { return m_nReceiveSize; }
+    uint32_t GetReceivedBytes() const { return m_nReceivedBytes; }
 
     bool StartLauncher();
     // text: the patcher's "-P" value, or null.
@@ -129,6 +133,8 @@ public:
 
 protected:
     int32_t Initialize(const TUtString& sConfigPath);
+    // Places the run in a state directly (fuzzing reaches each state's handlers).
+    void _SetState(int32_t iState) { m_iState = iState; }
     bool Connect();
 
 private:

@@ -129,6 +129,8 @@ TEST_F(UpdateRunTest, EqualVersionsFinishWithoutAFileAndDebugModeForcesTheList)
     {
         auto run = Create();
         ASSERT_EQ(run->GetResultCode(), 0) << Status(*run);
+        ASSERT_NE(run->GetSocket(), nullptr);
+        EXPECT_EQ(run->GetSocket()->GetPacketsPerPump(), 128);
         EXPECT_EQ(Drive(*run), 0);
         EXPECT_TRUE(run->IsFinished());
         EXPECT_EQ(Status(*run), "Patch Finished.");
