@@ -342,3 +342,35 @@ TEST_F(SyncStreamTest, SyncStubsGoWithTheirPeerOrTheirLastView)
     EXPECT_EQ(0, m_system.GetSyncStubCount());
     EXPECT_NE(std::string::npos, capture.Text().find("delete connected SyncStub(type:7,id:4)"));
 }
+
+TEST_F(SyncStreamTest, ARefusalReachesTheProxyAndAnOwnerMapKeepsItsCount)
+{
+    // Levels the object refuses: the proxy is told at once, no view stays.
+    Obj obj(&m_system, 1);
+    obj.m_bAcceptLevels = false;
+    TScMsgConnect connect;
+    connect.m_uSyncTypeID = uint32_t(obj.SyncTypeID());
+    connect.m_iSyncLevelUL = 10;
+    m_system.Handle(connect, &m_peer);
+    ASSERT_EQ(ID_OF_TScMsgDisconnect, m_peer.m_keys.back());
+    EXPECT_EQ(std::vector<int>({obj.SyncTypeID(), 2, 0}),
+              m_peer.Fields(m_peer.m_payloads.size() - 1, {32, 4, 16}));
+    EXPECT_EQ(nullptr, m_system.FindConnectedSyncBase(m_peer.Pair(), &obj));
+
+    // A proxy that leaves does not hand the owner map its count, so the
+    // next proxy with that count still gets the containers.
+    Map map(&m_system, 2);
+    map.InsertContainer(1, new Box(1));
+    const uint16_t uCount = map.GetChangeCount();
+    TScMapMsgConnect mapConnect;
+    mapConnect.m_uSyncTypeID = uint32_t(map.SyncTypeID());
+    mapConnect.m_uChangeCounter = TSC_NO_CHANGE;
+    m_system.Handle(mapConnect, &m_peer);
+    TScMapMsgDisconnect mapDisconnect;
+    mapDisconnect.m_uSyncTypeID = uint32_t(map.SyncTypeID());
+    mapDisconnect.m_uChangeCounter = TSC_NO_CHANGE;
+    m_system.Handle(mapDisconnect, &m_peer);
+    EXPECT_EQ(uCount, map.GetChangeCount());
+    m_system.Handle(mapConnect, &m_other);
+    EXPECT_EQ(std::vector<int>({ID_OF_TScMapMsgInsertContainers, ID_OF_TScMapMsgConnected}), m_other.m_keys);
+}
