@@ -87,22 +87,28 @@ TUtThread_Posix::~TUtThread_Posix()
 
 void* TUtThread_Posix::_Main(void* pParam)
 {
-    // Both go when the thread ends, by return or by cancellation (unwinding).
-    struct Holder
+    TUtThreadBase* pDeleteLast = nullptr;
     {
-        ThreadStart* p;
-        ~Holder()
+        // Both go when the thread ends, by return or by cancellation (unwinding).
+        struct Holder
         {
-            _Drop(static_cast<State*>(p->pState));
-            delete p;
-        }
-    } start{static_cast<ThreadStart*>(pParam)};
-    State& state = *static_cast<State*>(start.p->pState);
-    ApplyPriority(start.p->iPriority);
-    if (start.p->pRunnable != nullptr)
-        start.p->pRunnable->Run();
-    if (_EndRun(state) && state.bDeleteWhenDone)
-        delete start.p->pThread;
+            ThreadStart* p;
+            ~Holder()
+            {
+                _Drop(static_cast<State*>(p->pState));
+                delete p;
+            }
+        } start{static_cast<ThreadStart*>(pParam)};
+        State& state = *static_cast<State*>(start.p->pState);
+        ApplyPriority(start.p->iPriority);
+        if (start.p->pRunnable != nullptr)
+            start.p->pRunnable->Run();
+        if (_EndRun(state) && state.bDeleteWhenDone)
+            pDeleteLast = start.p->pThread;
+    }
+    // The object goes last: whoever waits for its end finds every record of
+    // the run already freed (a process may end right after it).
+    delete pDeleteLast;
     return nullptr;
 }
 
