@@ -13,7 +13,7 @@
 
 namespace dvtest
 {
-struct ToneSpec
+struct ToneSettings
 {
     int iChannels = 1;
     long lRate = 44100;
@@ -33,13 +33,13 @@ inline void AppendPage(std::vector<uint8_t>& out, const ogg_page& page)
     out.insert(out.end(), page.body, page.body + page.body_len);
 }
 
-// The tone as a complete Ogg Vorbis stream; empty when the encoder refuses the spec.
-inline std::vector<uint8_t> MakeOggTone(const ToneSpec& spec)
+// The tone as a complete Ogg Vorbis stream; empty when the encoder refuses its settings.
+inline std::vector<uint8_t> MakeOggTone(const ToneSettings& shape)
 {
     std::vector<uint8_t> out;
     vorbis_info info;
     vorbis_info_init(&info);
-    if (vorbis_encode_init_vbr(&info, spec.iChannels, spec.lRate, spec.fQuality) != 0)
+    if (vorbis_encode_init_vbr(&info, shape.iChannels, shape.lRate, shape.fQuality) != 0)
     {
         vorbis_info_clear(&info);
         return out;
@@ -61,7 +61,7 @@ inline std::vector<uint8_t> MakeOggTone(const ToneSpec& spec)
     while (ogg_stream_flush(&stream, &page) != 0)
         AppendPage(out, page);
 
-    const long lFrames = long(spec.dSeconds * double(spec.lRate));
+    const long lFrames = long(shape.dSeconds * double(shape.lRate));
     const long lChunk = 1024;
     const double dPi = 3.14159265358979323846;
     long lDone = 0;
@@ -75,11 +75,11 @@ inline std::vector<uint8_t> MakeOggTone(const ToneSpec& spec)
             float** ppBuffer = vorbis_analysis_buffer(&dsp, int(n));
             for (long i = 0; i < n; ++i)
             {
-                double s = std::sin(2.0 * dPi * spec.dFrequency * double(lDone + i) / double(spec.lRate));
+                double s = std::sin(2.0 * dPi * shape.dFrequency * double(lDone + i) / double(shape.lRate));
                 uNoise = uNoise * 1664525u + 1013904223u;
-                s += spec.dNoise * (double(uNoise >> 8) / double(1u << 23) - 1.0);
-                for (int c = 0; c < spec.iChannels; ++c)
-                    ppBuffer[c][i] = float(s * spec.dAmplitude * (1.0 - c * spec.dChannelStep));
+                s += shape.dNoise * (double(uNoise >> 8) / double(1u << 23) - 1.0);
+                for (int c = 0; c < shape.iChannels; ++c)
+                    ppBuffer[c][i] = float(s * shape.dAmplitude * (1.0 - c * shape.dChannelStep));
             }
             vorbis_analysis_wrote(&dsp, int(n));
             lDone += n;

@@ -31,11 +31,11 @@ struct Track
     {
         ::setenv("ALSOFT_DRIVERS", "null", 1);
         Nx::LogOpen(nullptr);
-        dvtest::ToneSpec spec;
-        spec.iChannels = 2;
-        spec.dSeconds = 180.0;
-        spec.dNoise = 0.05;
-        bytes = dvtest::MakeOggTone(spec);
+        dvtest::ToneSettings shape;
+        shape.iChannels = 2;
+        shape.dSeconds = 180.0;
+        shape.dNoise = 0.05;
+        bytes = dvtest::MakeOggTone(shape);
         pAudio.reset(new Nx::Audio);
     }
 };
@@ -144,7 +144,7 @@ void BM_UpdateWhileALoaderDecodes(benchmark::State& state)
     Nx::Audio& audio = *track.pAudio;
     Nx::ISound* pLoaded = audio.GetSound("loaded", true);
     Nx::Sound tone(&audio, "tone");
-    std::vector<uint8_t> small = dvtest::MakeOggTone(dvtest::ToneSpec());
+    std::vector<uint8_t> small = dvtest::MakeOggTone(dvtest::ToneSettings());
     tone.SetSourceData(small.data(), uint32_t(small.size()));
     for (int i = 0; i < 50; ++i)
         audio.Instance(&tone, Nx::Vector3f(float(i), 0, 0), 0, 0.0f, true, true);

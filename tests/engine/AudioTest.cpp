@@ -14,9 +14,9 @@ protected:
     void SetUp() override
     {
         NullAudioTest::SetUp();
-        dvtest::ToneSpec spec;
-        spec.dSeconds = 0.5;
-        WriteFile(m_dir / "tone.ogg", ToneBytes(spec));
+        dvtest::ToneSettings shape;
+        shape.dSeconds = 0.5;
+        WriteFile(m_dir / "tone.ogg", ToneBytes(shape));
     }
 
     Nx::ISound* Tone() { return m_pAudio->GetSound((m_dir / "tone").c_str(), true); }
@@ -270,7 +270,7 @@ TEST(AudioDevice, AMissingDeviceIsLoggedAndNeverAsks)
 
     // Sounds stay silent, and everything else still answers.
     TempDir dir;
-    WriteFile(dir / "tone.ogg", ToneBytes(dvtest::ToneSpec()));
+    WriteFile(dir / "tone.ogg", ToneBytes(dvtest::ToneSettings()));
     Nx::ISound* pSound = audio.GetSound((dir / "tone").c_str(), true);
     Nx::ISoundInstance* pInstance = audio.Instance(pSound, 0, 0.0f, false, true);
     ASSERT_NE(pInstance, nullptr);

@@ -28,9 +28,9 @@ inline void UseOpenALBackend(const char* pcDriver, const std::string& sConfigFil
         ::setenv("ALSOFT_CONF", sConfigFile.c_str(), 1);
 }
 
-inline std::string ToneBytes(const dvtest::ToneSpec& spec)
+inline std::string ToneBytes(const dvtest::ToneSettings& shape)
 {
-    std::vector<uint8_t> v = dvtest::MakeOggTone(spec);
+    std::vector<uint8_t> v = dvtest::MakeOggTone(shape);
     return std::string(v.begin(), v.end());
 }
 

@@ -96,9 +96,9 @@ TEST(AudioWave, HalfTheLayerVolumeHalvesTheWrittenSamples)
                        "[wave]\nfile = " +
                            sWave + "\n");
     UseOpenALBackend("wave", sConfig);
-    dvtest::ToneSpec spec;
-    spec.dSeconds = 0.2;
-    WriteFile(dir / "tone.ogg", ToneBytes(spec));
+    dvtest::ToneSettings shape;
+    shape.dSeconds = 0.2;
+    WriteFile(dir / "tone.ogg", ToneBytes(shape));
     {
         Nx::Audio audio;
         // The wave writer creates its file as the device opens.

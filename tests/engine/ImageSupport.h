@@ -13,7 +13,7 @@
 
 namespace NxTest
 {
-struct PngSpec
+struct PngSettings
 {
     uint32_t uWidth = 2, uHeight = 2;
     int iColorType = PNG_COLOR_TYPE_GRAY;
@@ -29,7 +29,7 @@ inline void PngCollect(png_structp png, png_bytep p, png_size_t n)
 }
 inline void PngNoFlush(png_structp) {}
 
-inline std::string WritePng(const PngSpec& k)
+inline std::string WritePng(const PngSettings& k)
 {
     std::string out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);

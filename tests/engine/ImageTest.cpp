@@ -27,7 +27,7 @@ bool Decode(Nx::Image& image, const std::string& s)
 struct PngCase
 {
     const char* pcName;
-    NxTest::PngSpec spec;
+    NxTest::PngSettings shape;
     uint32_t uFormat;
     const char* pcBottomUp; // the decoded bytes, bottom row first
 };
@@ -41,7 +41,7 @@ void PrintTo(const PngCase& c, std::ostream* os)
 std::vector<PngCase> PngCases()
 {
     std::vector<PngCase> v;
-    NxTest::PngSpec k;
+    NxTest::PngSettings k;
     k.rows = {1, 2, 3, 4};
     v.push_back({"Grey", k, Nx::TF_ALPHA, "03 04 01 02"});
     k.iColorType = PNG_COLOR_TYPE_GRAY_ALPHA;
@@ -58,7 +58,7 @@ std::vector<PngCase> PngCases()
     v.push_back({"Palette", k, Nx::TF_RGB, "00 00 ff ff 00 00 ff 00 00 00 00 ff"});
     k.trns = {128};
     v.push_back({"PaletteWithAlpha", k, Nx::TF_RGBA, "00 00 ff ff ff 00 00 80 ff 00 00 80 00 00 ff ff"});
-    k = NxTest::PngSpec();
+    k = NxTest::PngSettings();
     k.iBitDepth = 1;
     k.rows = {0x80, 0x40}; // 1 0 / 0 1
     v.push_back({"OneBitGrey", k, Nx::TF_ALPHA, "00 ff ff 00"});
@@ -68,7 +68,7 @@ std::vector<PngCase> PngCases()
     k.iBitDepth = 4;
     k.rows = {0x1F, 0x80}; // 1 15 / 8 0
     v.push_back({"FourBitGrey", k, Nx::TF_ALPHA, "88 00 11 ff"});
-    k = NxTest::PngSpec();
+    k = NxTest::PngSettings();
     k.uWidth = 1;
     k.iColorType = PNG_COLOR_TYPE_RGBA;
     k.iBitDepth = 16;
@@ -85,10 +85,10 @@ TEST_P(PngDecode, GivesGoldenBottomUpBytes)
 {
     const PngCase& k = GetParam();
     Nx::Image image;
-    ASSERT_TRUE(Decode(image, NxTest::WritePng(k.spec)));
+    ASSERT_TRUE(Decode(image, NxTest::WritePng(k.shape)));
     EXPECT_EQ(k.uFormat, image.m_data.uFormat);
-    EXPECT_EQ(k.spec.uWidth, image.m_data.uWidth);
-    EXPECT_EQ(k.spec.uHeight, image.m_data.uHeight);
+    EXPECT_EQ(k.shape.uWidth, image.m_data.uWidth);
+    EXPECT_EQ(k.shape.uHeight, image.m_data.uHeight);
     EXPECT_EQ(1u, image.m_data.uDepth);
     EXPECT_EQ(k.pcBottomUp, Pixels(image));
 }
@@ -201,9 +201,9 @@ TEST(ImageHdr, DamagedFilesAreRefusedOrKeepTheirZeroedRows)
 TEST(ImageFiles, LookupOrderAndWrappedVariants)
 {
     NxTest::TempDir dir;
-    NxTest::PngSpec grey;
+    NxTest::PngSettings grey;
     grey.rows = {1, 2, 3, 4};
-    NxTest::PngSpec other = grey;
+    NxTest::PngSettings other = grey;
     other.rows = {9, 9, 9, 9};
     std::string sPng = NxTest::WritePng(grey);
     std::vector<uint8_t> rgb(8 * 8 * 3, 77);
@@ -268,7 +268,7 @@ TEST(ImageFiles, LookupOrderAndWrappedVariants)
 TEST(ImageFiles, ShortWrappedFilesAreRefusedWithoutReadingPastThem)
 {
     NxTest::TempDir dir;
-    NxTest::PngSpec grey;
+    NxTest::PngSettings grey;
     grey.rows = {1, 2, 3, 4};
     std::string sPng = NxTest::WritePng(grey);
     Nx::ByteBuffer out;

@@ -27,14 +27,14 @@ protected:
     }
 };
 
-dvtest::ToneSpec Tone(int iChannels, long lRate, double dSeconds = 0.2)
+dvtest::ToneSettings Tone(int iChannels, long lRate, double dSeconds = 0.2)
 {
-    dvtest::ToneSpec spec;
-    spec.iChannels = iChannels;
-    spec.lRate = lRate;
-    spec.dSeconds = dSeconds;
-    spec.dChannelStep = iChannels > 1 ? 0.8 / iChannels : 0.0;
-    return spec;
+    dvtest::ToneSettings shape;
+    shape.iChannels = iChannels;
+    shape.lRate = lRate;
+    shape.dSeconds = dSeconds;
+    shape.dChannelStep = iChannels > 1 ? 0.8 / iChannels : 0.0;
+    return shape;
 }
 
 bool Decode(const std::string& s, Nx::DecodedSound& out, uint32_t uLimit = Nx::MAX_SOUND_PCM_BYTES)
@@ -148,7 +148,7 @@ TEST_F(SoundFileTest, MultichannelStreamsAreMixedDownInVorbisOrder)
 
 TEST_F(SoundFileTest, DamagedStreamsAreRefusedWithALogLine)
 {
-    dvtest::ToneSpec noisy = Tone(1, 22050, 3.0);
+    dvtest::ToneSettings noisy = Tone(1, 22050, 3.0);
     noisy.dNoise = 0.3;
     std::string sTone = ToneBytes(noisy);
     // One byte of an audio page in the middle changed: the page fails its

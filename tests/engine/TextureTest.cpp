@@ -19,7 +19,7 @@ namespace
 {
 std::string RgbaPng(uint32_t uSide, uint8_t uShade)
 {
-    NxTest::PngSpec k;
+    NxTest::PngSettings k;
     k.uWidth = k.uHeight = uSide;
     k.iColorType = PNG_COLOR_TYPE_RGBA;
     k.rows.assign(size_t(uSide) * uSide * 4, uShade);

@@ -202,7 +202,7 @@ TEST_F(WindowXvfb, FourColourTextureDrawnAsA2DQuadShowsItsCorners)
 {
     ASSERT_TRUE(Open("Gfx quad", Vector2i(320, 240)));
     NxTest::TempDir dir;
-    NxTest::PngSpec k;
+    NxTest::PngSettings k;
     k.iColorType = PNG_COLOR_TYPE_RGBA;
     k.rows = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
     NxTest::WriteFile(dir / "corners.png", NxTest::WritePng(k));
@@ -465,7 +465,7 @@ protected:
     // A square PNG of one colour, its path without the extension.
     std::string SolidPng(const char* pcName, uint32_t uSide, uint8_t r, uint8_t g, uint8_t b)
     {
-        NxTest::PngSpec k;
+        NxTest::PngSettings k;
         k.uWidth = k.uHeight = uSide;
         k.iColorType = PNG_COLOR_TYPE_RGB;
         for (uint32_t i = 0; i < uSide * uSide; ++i)
@@ -547,7 +547,7 @@ TEST_F(GraphicsXvfb, LevelTwoQuadFromBufferObjectsAndACompleteMipmappedTexture)
 {
     ASSERT_TRUE(OpenAt(2.0f, "Gfx buffers", Vector2i(320, 240)));
     ASSERT_TRUE(m_gl.SupportsVBO());
-    NxTest::PngSpec k;
+    NxTest::PngSettings k;
     k.iColorType = PNG_COLOR_TYPE_RGBA;
     k.rows = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
     NxTest::WriteFile(m_dir / "corners.png", NxTest::WritePng(k));
@@ -579,7 +579,7 @@ TEST_F(GraphicsXvfb, LevelTwoQuadFromBufferObjectsAndACompleteMipmappedTexture)
     // level 3 averages every 8 x 8 block to grey. So grey shows the levels were
     // made and sampled, black a texture filtered without them.
     ASSERT_NE(nullptr, Nx::gl.glGenerateMipmapEXT);
-    NxTest::PngSpec checks;
+    NxTest::PngSettings checks;
     checks.uWidth = checks.uHeight = 64;
     checks.iColorType = PNG_COLOR_TYPE_GRAY;
     for (uint32_t y = 0; y < 64; ++y)

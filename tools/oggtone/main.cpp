@@ -33,7 +33,7 @@ bool ParseNumber(const std::string& s, double dMin, double dMax, double& dOut)
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
-    dvtest::ToneSpec spec;
+    dvtest::ToneSettings shape;
     size_t i = 0;
     for (; i + 1 < args.size(); i += 2)
     {
@@ -41,27 +41,27 @@ int main(int argc, char** argv)
         const std::string& sKey = args[i];
         const std::string& sValue = args[i + 1];
         if (sKey == "--channels" && ParseNumber(sValue, 1, 255, d))
-            spec.iChannels = int(d);
+            shape.iChannels = int(d);
         else if (sKey == "--rate" && ParseNumber(sValue, 8000, 192000, d))
-            spec.lRate = long(d);
+            shape.lRate = long(d);
         else if (sKey == "--seconds" && ParseNumber(sValue, 0.001, 600, d))
-            spec.dSeconds = d;
+            shape.dSeconds = d;
         else if (sKey == "--frequency" && ParseNumber(sValue, 1, 20000, d))
-            spec.dFrequency = d;
+            shape.dFrequency = d;
         else if (sKey == "--amplitude" && ParseNumber(sValue, 0, 1, d))
-            spec.dAmplitude = d;
+            shape.dAmplitude = d;
         else if (sKey == "--noise" && ParseNumber(sValue, 0, 1, d))
-            spec.dNoise = d;
+            shape.dNoise = d;
         else
             return Usage();
     }
     if (i + 1 != args.size())
         return Usage();
-    std::vector<uint8_t> bytes = dvtest::MakeOggTone(spec);
+    std::vector<uint8_t> bytes = dvtest::MakeOggTone(shape);
     if (bytes.empty())
     {
-        std::fprintf(stderr, "oggtone: the encoder refuses %d channels at %ld Hz\n", spec.iChannels,
-                     spec.lRate);
+        std::fprintf(stderr, "oggtone: the encoder refuses %d channels at %ld Hz\n", shape.iChannels,
+                     shape.lRate);
         return 1;
     }
     std::FILE* pFile = std::fopen(args[i].c_str(), "wb");
