@@ -3,6 +3,7 @@
 // five passes) against a graphics object that does nothing, beside a baseline
 // doing the same transforms, frustum tests and stable sort over flat arrays.
 #include "basic/NxBounds.h"
+#include "graphics/NxIFont.h"
 #include "graphics/NxIGraphics.h"
 #include "graphics/NxIMaterial.h"
 #include "graphics/NxIShader.h"
@@ -16,17 +17,6 @@
 #include <algorithm>
 #include <memory>
 #include <vector>
-
-// The font interface has not landed yet; the null graphics only needs its list
-// to be destructible. (Remove when graphics/NxIFont.h exists.)
-namespace Nx
-{
-class IFont
-{
-public:
-    virtual ~IFont() {}
-};
-} // namespace Nx
 
 namespace
 {
