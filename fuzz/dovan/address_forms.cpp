@@ -50,7 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     TUtMemoryStream stream(bytes.data(), int32_t(bytes.size()), 0, uint32_t(bytes.size() * 8));
     stream.SetCheckedMode((pData[0] & 1) != 0);
     TDsAddress address;
-    if (address.SerializeFrom(stream))
+    // The read answers its last field's result, so a host that failed to read
+    // before good ports still answers true: only a read without a stream error
+    // is a whole address that must come back unchanged.
+    if (address.SerializeFrom(stream) && stream.GetErrorState(false) == TUtStream::ERROR_NONE)
     {
         TDsAddress copy;
         copy = address;
@@ -60,7 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 
         TUtMemoryStream out(2048);
         out.SetCheckedMode(stream.GetCheckedMode());
-        if (address.SerializeTo(out))
+        // A host longer than the writer's limit is cut with the stream's cut
+        // error; only a clean write must read back unchanged.
+        if (address.SerializeTo(out) && out.GetErrorState(false) == TUtStream::ERROR_NONE)
         {
             const uint32_t uWritten = uint32_t(out.GetPos());
             out.SetBitPos(0);
