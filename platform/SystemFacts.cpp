@@ -60,8 +60,9 @@ long DefaultReadFile(const char* path, char* buffer, size_t size)
 
 void CopyField(char (&to)[65], const char* from)
 {
-    std::strncpy(to, from, sizeof(to) - 1);
-    to[sizeof(to) - 1] = 0;
+    const size_t n = ::strnlen(from, sizeof(to) - 1);
+    std::memcpy(to, from, n);
+    to[n] = 0;
 }
 
 bool DefaultReadOs(OsFacts& out)

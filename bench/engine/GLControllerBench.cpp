@@ -5,8 +5,11 @@
 #include "graphics/NxGLCapabilities.h"
 #include "graphics/NxGLController.h"
 #include "graphics/NxGlRecorder.h"
+#include "graphics/NxIFont.h"
 #include "graphics/NxIMaterial.h"
+#include "graphics/NxIShader.h"
 #include "graphics/NxITechnique.h"
+#include "graphics/NxITexture.h"
 
 #include <benchmark/benchmark.h>
 

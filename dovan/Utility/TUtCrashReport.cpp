@@ -77,8 +77,10 @@ char s_acFilePath[4096 + sizeof(s_acFileName) + 2];
 
 void CopySetting(char* pcTo, size_t uSize, const char* pcFrom)
 {
-    std::strncpy(pcTo, pcFrom ? pcFrom : "", uSize - 1);
-    pcTo[uSize - 1] = 0;
+    const char* pc = pcFrom ? pcFrom : "";
+    const size_t n = ::strnlen(pc, uSize - 1);
+    std::memcpy(pcTo, pc, n);
+    pcTo[n] = 0;
 }
 
 // The name part of the prefix (folder and extension dropped, either separator).

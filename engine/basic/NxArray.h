@@ -214,6 +214,8 @@ public:
     // Deletes every object below the count and empties the array; the storage stays.
     void DeleteAll()
     {
+        // Deleting through an incomplete type skips the destructor.
+        static_assert(sizeof(T) > 0, "PointerArray needs the complete type to delete it");
         for (uint32_t i = 0; i < this->m_uCount; ++i)
         {
             delete this->m_pData[i];
