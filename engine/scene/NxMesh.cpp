@@ -160,88 +160,76 @@ void WeldNormalsQuadratic(const Vector3f* pPositions, Vector3f* pNormals, uint32
 
 void WeldNormals(const Vector3f* pPositions, Vector3f* pNormals, uint32_t uCount)
 {
-    // (32-bit cell hash, vertex) pairs sorted by hash with two 16-bit radix passes.
-    std::vector<std::pair<uint32_t, uint32_t>> cells, scratch;
-    cells.reserve(uCount);
-    double f;
+    // Each vertex's cell is found once: its hash bucket (NONE for a non-finite
+    // position, which equals none but itself) and the neighbours its place near
+    // the cell's edges brings in, bits 0..5 for -x, +x, -y, +y, -z, +z (only
+    // such a vertex works out its cell's coordinates again).
+    const uint32_t NONE = 0xFFFFFFFFu;
+    uint32_t uBuckets = 16;
+    while (uBuckets < uCount)
+        uBuckets <<= 1;
+    const uint32_t uMask = uBuckets - 1;
+    auto bucket = [uMask](int64_t x, int64_t y, int64_t z)
+    { return uint32_t(CellHash(x, y, z) >> 32) & uMask; };
+    std::vector<uint32_t> bucketOf(uCount), start(uBuckets + 2, 0), order(uCount);
+    std::vector<uint8_t> edges(uCount, 0);
     for (uint32_t v = 0; v < uCount; ++v)
     {
         const Vector3f& p = pPositions[v];
-        if (IsFinite(p))
-            cells.push_back({uint32_t(CellHash(CellOf(p.x, f), CellOf(p.y, f), CellOf(p.z, f)) >> 32), v});
+        if (!IsFinite(p))
+        {
+            bucketOf[v] = NONE;
+            continue;
+        }
+        double fx, fy, fz;
+        const int64_t kx = CellOf(p.x, fx), ky = CellOf(p.y, fy), kz = CellOf(p.z, fz);
+        bucketOf[v] = bucket(kx, ky, kz);
+        ++start[bucketOf[v] + 2];
+        edges[v] = uint8_t((fx < EDGE ? 1 : 0) | (fx > 1 - EDGE ? 2 : 0) | (fy < EDGE ? 4 : 0) |
+                           (fy > 1 - EDGE ? 8 : 0) | (fz < EDGE ? 16 : 0) | (fz > 1 - EDGE ? 32 : 0));
     }
-    scratch.resize(cells.size());
-    std::vector<uint32_t> counts(65537);
-    for (int iShift : {0, 16})
-    {
-        std::fill(counts.begin(), counts.end(), 0);
-        for (const auto& c : cells)
-            ++counts[((c.first >> iShift) & 0xFFFF) + 1];
-        for (size_t i = 1; i < counts.size(); ++i)
-            counts[i] += counts[i - 1];
-        for (const auto& c : cells)
-            scratch[counts[(c.first >> iShift) & 0xFFFF]++] = c;
-        cells.swap(scratch);
-    }
+    // Counting sort by bucket; stable, so each bucket lists its vertices in
+    // ascending order. Filling moves each start on to its bucket's end, which
+    // leaves bucket b at [start[b], start[b + 1]).
+    for (uint32_t i = 2; i < uBuckets + 2; ++i)
+        start[i] += start[i - 1];
+    for (uint32_t v = 0; v < uCount; ++v)
+        if (bucketOf[v] != NONE)
+            order[start[bucketOf[v] + 1]++] = v;
 
-    // Each vertex's place in the sorted list and the range of its own cell.
-    std::vector<uint32_t> rank(uCount, 0xFFFFFFFFu), first(cells.size()), last(cells.size());
-    for (size_t i = 0; i < cells.size(); ++i)
-    {
-        rank[cells[i].second] = uint32_t(i);
-        first[i] = i > 0 && cells[i - 1].first == cells[i].first ? first[i - 1] : uint32_t(i);
-    }
-    for (size_t i = cells.size(); i-- > 0;)
-        last[i] =
-            i + 1 < cells.size() && cells[i + 1].first == cells[i].first ? last[i + 1] : uint32_t(i + 1);
-
+    // Buckets only add candidates: the exact comparison sorts them out.
     std::vector<uint32_t> others;
-    auto gather = [&](size_t b, size_t e, uint32_t v)
+    auto gather = [&](uint32_t uBucket, uint32_t v)
     {
-        for (size_t i = b; i < e; ++i)
-            if (cells[i].second != v && pPositions[cells[i].second] == pPositions[v])
-                others.push_back(cells[i].second);
+        for (uint32_t i = start[uBucket]; i < start[uBucket + 1]; ++i)
+            if (order[i] != v && pPositions[order[i]] == pPositions[v])
+                others.push_back(order[i]);
     };
     for (uint32_t v = 0; v < uCount; ++v)
     {
         others.clear();
-        const Vector3f& p = pPositions[v];
-        if (rank[v] != 0xFFFFFFFFu)
+        if (bucketOf[v] != NONE)
         {
-            // A non-finite position equals none, itself apart.
-            double fx, fy, fz;
-            const int64_t kx = CellOf(p.x, fx), ky = CellOf(p.y, fy), kz = CellOf(p.z, fz);
-            int ax0 = fx < EDGE ? -1 : 0, ax1 = fx > 1 - EDGE ? 1 : 0;
-            int ay0 = fy < EDGE ? -1 : 0, ay1 = fy > 1 - EDGE ? 1 : 0;
-            int az0 = fz < EDGE ? -1 : 0, az1 = fz > 1 - EDGE ? 1 : 0;
-            for (int dx = ax0; dx <= ax1; ++dx)
-                for (int dy = ay0; dy <= ay1; ++dy)
-                    for (int dz = az0; dz <= az1; ++dz)
-                    {
-                        if (dx == 0 && dy == 0 && dz == 0)
-                        {
-                            size_t b = rank[v], e = b + 1;
-                            while (b > 0 && cells[b - 1].first == cells[e - 1].first)
-                                --b;
-                            while (e < cells.size() && cells[e].first == cells[b].first)
-                                ++e;
-                            gather(b, e, v);
-                            continue;
-                        }
-                        const uint32_t k = uint32_t(CellHash(kx + dx, ky + dy, kz + dz) >> 32);
-                        auto it = std::lower_bound(cells.begin(), cells.end(), k,
-                                                   [](const std::pair<uint32_t, uint32_t>& a, uint32_t b)
-                                                   { return a.first < b; });
-                        size_t b = size_t(it - cells.begin()), e = b;
-                        while (e < cells.size() && cells[e].first == k)
-                            ++e;
-                        gather(b, e, v);
-                    }
-            // A neighbour cell sharing the own cell's hash gathers vertices twice.
-            if (others.size() > 1)
+            gather(bucketOf[v], v);
+            if (const uint8_t e = edges[v])
             {
-                std::sort(others.begin(), others.end());
-                others.erase(std::unique(others.begin(), others.end()), others.end());
+                double f;
+                const Vector3f& p = pPositions[v];
+                const int64_t kx = CellOf(p.x, f), ky = CellOf(p.y, f), kz = CellOf(p.z, f);
+                uint32_t aSeen[27] = {bucketOf[v]}, uSeen = 1;
+                for (int dx = e & 1 ? -1 : 0; dx <= (e & 2 ? 1 : 0); ++dx)
+                    for (int dy = e & 4 ? -1 : 0; dy <= (e & 8 ? 1 : 0); ++dy)
+                        for (int dz = e & 16 ? -1 : 0; dz <= (e & 32 ? 1 : 0); ++dz)
+                        {
+                            // Cells sharing a bucket are gathered once.
+                            const uint32_t k = bucket(kx + dx, ky + dy, kz + dz);
+                            if (std::find(aSeen, aSeen + uSeen, k) != aSeen + uSeen)
+                                continue;
+                            aSeen[uSeen++] = k;
+                            gather(k, v);
+                        }
+                if (uSeen > 1)
+                    std::sort(others.begin(), others.end());
             }
         }
         StoreWelded(pNormals, v, others.data(), others.size());

@@ -416,16 +416,21 @@ TEST(MeshTest, GridWeldingMatchesThePairwiseSearch)
     for (int iRound = 0; iRound < 20; ++iRound)
     {
         const uint32_t n = 50 + random.Next() % 150;
+        // Odd rounds put the spots on the grid's cell edges, in every axis.
+        const float fEdge = iRound % 2 ? 0.5e-4f : 0.0f;
         std::vector<Vector3f> positions(n), a(n), b(n);
         for (uint32_t i = 0; i < n; ++i)
         {
             // Few distinct spots, many near-duplicates around and across 1e-6.
-            float fx = float(random.Next() % 4) * 1e-4f, fy = float(random.Next() % 3);
-            positions[i] = Vector3f(fx, fy, 0.25f);
+            float fx = float(random.Next() % 4) * 1e-4f + fEdge, fy = float(random.Next() % 3) + fEdge;
+            positions[i] = Vector3f(fx, fy, 0.25f + fEdge);
+            if (i == n / 2)
+                positions[i].y = NAN;
             if (i > 0 && random.Next() % 2)
             {
                 positions[i] = positions[random.Next() % i];
                 positions[i].x += (float(random.Next() % 41) - 20.0f) * 1e-7f;
+                positions[i].z += (float(random.Next() % 41) - 20.0f) * 1e-7f;
             }
             a[i] = b[i] = Vector3f(float(random.Next() % 7) - 3, float(random.Next() % 5) - 2, 1);
         }
