@@ -4,7 +4,7 @@
 // application tree, and the registries with their programming errors.
 #include "AppTestSupport.h"
 #include "Distributed/TDsCoreMsg.h"
-#include "DebugOutCapture.h"
+#include "testkit/DebugOutCapture.h"
 
 #include <memory>
 

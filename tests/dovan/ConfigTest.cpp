@@ -3,7 +3,7 @@
 #include "Utility/TUtTable.h"
 #include "platform/KeyFile.h"
 
-#include "DebugOutCapture.h"
+#include "testkit/DebugOutCapture.h"
 #include "testkit/FileReports.h"
 #include "testkit/FileTestDir.h"
 

@@ -1,7 +1,7 @@
 #include "Utility/TUtContainer.h"
 #include "Utility/TUtSingleton.h"
 
-#include "DebugOutCapture.h"
+#include "testkit/DebugOutCapture.h"
 
 #include <gtest/gtest.h>
 

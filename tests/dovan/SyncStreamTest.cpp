@@ -9,7 +9,7 @@
 #include "Sync/TScSyncSystem.h"
 #include "Utility/TUtMemoryStream.h"
 
-#include "DebugOutCapture.h"
+#include "testkit/DebugOutCapture.h"
 #include "SyncTestSupport.h"
 
 #include <gtest/gtest.h>

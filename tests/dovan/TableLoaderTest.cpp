@@ -1,7 +1,7 @@
 #include "Utility/TUtTable.h"
 #include "Utility/TUtTableLoader.h"
 
-#include "DebugOutCapture.h"
+#include "testkit/DebugOutCapture.h"
 #include "testkit/FileReports.h"
 #include "testkit/FileTestDir.h"
 
