@@ -364,6 +364,11 @@ void CGUIBase::OnLButtonUp(int x, int y, bool* pbHandled)
 {
     if (m_bIgnoreMouse || m_bHidden || !HitTest(x, y))
         return;
+    _Release(x, y, pbHandled);
+}
+
+void CGUIBase::_Release(int x, int y, bool* pbHandled)
+{
     GuiSetDirty();
     const bool bOwn = HitTestOwn(x, y);
     if (!bOwn && m_bHover && m_bPressed && !m_bOutside)

@@ -116,6 +116,11 @@ public:
     bool m_bHover = false;
     bool m_bOutside = true;
     bool m_bPressed = false;
+
+protected:
+    // The release once it is known to concern this widget: leave, click or drag
+    // end, and the children.
+    void _Release(int x, int y, bool* pbHandled);
 };
 
 // Sorts a widget list by descending key: the first is the topmost. Stable.

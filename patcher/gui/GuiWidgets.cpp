@@ -4,17 +4,14 @@
 #include "gui/GuiText.h"
 #include "gui/hgeSprite.h"
 
-namespace
-{
 // Draws the list from the last to the first: the lowest key first.
-void RenderBottomUp(std::list<CGUIBase*>& rList, cairo_t* pCr)
+void GuiRenderBottomUp(std::list<CGUIBase*>& rList, cairo_t* pCr)
 {
     for (auto it = rList.rbegin(); it != rList.rend(); ++it)
         (*it)->Render(pCr);
 }
 
-// Runs the widget's Render over a cairo_t of the context's target.
-void DrawThroughRender(CGUIBase& w, GuiDrawContext* pContext)
+void GuiDrawThroughRender(CGUIBase& w, GuiDrawContext* pContext)
 {
     cairo_t* pCr = GuiCreateContext(pContext);
     if (!pCr)
@@ -22,7 +19,6 @@ void DrawThroughRender(CGUIBase& w, GuiDrawContext* pContext)
     w.Render(pCr);
     cairo_destroy(pCr);
 }
-} // namespace
 
 cairo_t* GuiCreateContext(GuiDrawContext* pContext)
 {
@@ -65,8 +61,8 @@ void CGuiWidget::Render(cairo_t* pCr)
     cairo_save(pCr);
     cairo_rectangle(pCr, m_nAbsX, m_nAbsY, m_nWidth + 1, m_nHeight + 1);
     cairo_clip(pCr);
-    RenderBottomUp(m_backChildren, pCr);
-    RenderBottomUp(m_children, pCr);
+    GuiRenderBottomUp(m_backChildren, pCr);
+    GuiRenderBottomUp(m_children, pCr);
     // As GDI+'s reset: no clip at all afterwards.
     cairo_reset_clip(pCr);
     cairo_restore(pCr);
@@ -76,7 +72,7 @@ void CGuiWidget::Draw(GuiDrawContext* pContext)
 {
     UpdateLayout();
     if (!m_bHidden)
-        DrawThroughRender(*this, pContext);
+        GuiDrawThroughRender(*this, pContext);
 }
 
 // ---------------------------------------------------------------- CGuiImage
@@ -128,7 +124,7 @@ void CGuiImage::Render(cairo_t* pCr)
 
 void CGuiImage::Draw(GuiDrawContext* pContext)
 {
-    DrawThroughRender(*this, pContext);
+    GuiDrawThroughRender(*this, pContext);
 }
 
 // ---------------------------------------------------------------- CGuiCtrlButton
@@ -156,7 +152,7 @@ void CGuiCtrlButton::_DrawCentred(cairo_t* pCr, hgeSprite* s)
 
 void CGuiCtrlButton::_RenderChildren(cairo_t* pCr)
 {
-    RenderBottomUp(m_children, pCr);
+    GuiRenderBottomUp(m_children, pCr);
 }
 
 void CGuiCtrlButton::Render(cairo_t* pCr)
@@ -197,7 +193,7 @@ void CGuiCtrlButton::Render(cairo_t* pCr)
 
 void CGuiCtrlButton::Draw(GuiDrawContext* pContext)
 {
-    DrawThroughRender(*this, pContext);
+    GuiDrawThroughRender(*this, pContext);
 }
 
 void CGuiCtrlButton::DrawCaption(cairo_t* pCr)

@@ -121,3 +121,7 @@ protected:
 
 // A cairo_t over the context's target, or null.
 cairo_t* GuiCreateContext(GuiDrawContext* pContext);
+// Renders the list from the last to the first: the lowest key first.
+void GuiRenderBottomUp(std::list<CGUIBase*>& rList, cairo_t* pCr);
+// Runs the widget's Render over a cairo_t of the context's target.
+void GuiDrawThroughRender(CGUIBase& w, GuiDrawContext* pContext);

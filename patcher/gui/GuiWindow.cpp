@@ -38,6 +38,21 @@ void GuiWindow::Paint(GuiDrawContext* pContext)
             (*it)->Draw(pContext);
 }
 
+CTabWidget* CreateTabWidget(uint32_t nId)
+{
+    return new CTabWidget(nId);
+}
+
+CTabButton* CreateTabButton(uint32_t nId)
+{
+    return new CTabButton(nId);
+}
+
+CGuiCtrlStatic* CreateStaticText(uint32_t nId)
+{
+    return new CGuiCtrlStatic(nId);
+}
+
 CGUIBase* CreateGuiByType(int nKind, uint32_t nId)
 {
     switch (nKind)

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "gui/CGUIBase.h"
+#include "gui/GuiStatic.h"
+#include "gui/GuiTabWidget.h"
 #include "gui/GuiWidgets.h"
 
 #include <cstdint>
@@ -39,5 +41,9 @@ public:
     std::list<CGUIBase*> m_overlays;
 };
 
+// The kinds the window record has no factory for; not added anywhere.
+CTabWidget* CreateTabWidget(uint32_t nId);
+CTabButton* CreateTabButton(uint32_t nId);
+CGuiCtrlStatic* CreateStaticText(uint32_t nId);
 // Kind 0 container, 1 button, 2 image; null for any other kind.
 CGUIBase* CreateGuiByType(int nKind, uint32_t nId);

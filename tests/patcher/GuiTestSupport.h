@@ -3,6 +3,8 @@
 // canvas to draw into, and its pixels read back.
 #pragma once
 
+#include "gui/GuiTexture.h"
+
 #include <cairo.h>
 #include <gif_lib.h>
 
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,6 +57,15 @@ inline std::string MakePng(int w, int h, const std::function<uint32_t(int, int)>
 inline uint32_t Coord(int x, int y)
 {
     return 0xFF000000u | ((uint32_t)(x & 0xFF) << 16) | ((uint32_t)(y & 0xFF) << 8);
+}
+
+// A texture of one colour, decoded from a PNG.
+inline std::unique_ptr<GuiTexture> Solid(int w, int h, uint32_t c)
+{
+    const std::string s = MakePng(w, h, [c](int, int) { return c; });
+    std::unique_ptr<GuiTexture> p(new GuiTexture);
+    EXPECT_TRUE(p->LoadFromMemory(reinterpret_cast<const uint8_t*>(s.data()), s.size()));
+    return p;
 }
 
 // The bytes of a baseline RGB JPEG of one colour.

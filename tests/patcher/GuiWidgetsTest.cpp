@@ -17,13 +17,7 @@ namespace
 {
 const uint32_t kBlue = 0xFF0000FFu, kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u;
 
-std::unique_ptr<GuiTexture> Solid(int w, int h, uint32_t c)
-{
-    const std::string s = guitest::MakePng(w, h, [c](int, int) { return c; });
-    std::unique_ptr<GuiTexture> p(new GuiTexture);
-    EXPECT_TRUE(p->LoadFromMemory(reinterpret_cast<const uint8_t*>(s.data()), s.size()));
-    return p;
-}
+using guitest::Solid;
 
 struct Box
 {
