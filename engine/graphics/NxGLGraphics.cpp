@@ -6,7 +6,9 @@
 #include "basic/NxTreeNode.h"
 #include "basic/NxTreeValue.h"
 #include "graphics/NxGLCapabilities.h"
+#include "graphics/NxGLFBO.h"
 #include "graphics/NxGLMaterial.h"
+#include "graphics/NxGLShader.h"
 #include "graphics/NxGLTechnique.h"
 #include "graphics/NxGLTexture.h"
 #include "graphics/NxGLVBO.h"
@@ -86,9 +88,9 @@ GLGraphics::~GLGraphics()
     m_clientBuffers.Release();
 }
 
-IShader* GLGraphics::NewShader(const String&)
+IShader* GLGraphics::NewShader(const String& sName)
 {
-    return nullptr;
+    return new GLShader(sName);
 }
 
 IFont* GLGraphics::NewFont(const String&)
@@ -98,7 +100,7 @@ IFont* GLGraphics::NewFont(const String&)
 
 IRenderTarget* GLGraphics::NewRenderTarget()
 {
-    return nullptr;
+    return new GLFBO(this);
 }
 
 // ---- initialisation and the frame ----

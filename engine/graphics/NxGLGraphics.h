@@ -6,8 +6,8 @@
 // points between screen and world, draws the debug helpers and reads and
 // writes the "Graphics" settings node.
 //
-// Shaders, fonts and render targets come from three creation functions that
-// their implementations fill; until then they give null.
+// Shaders, fonts and render targets come from three creation functions, which
+// tests may replace with fakes.
 #pragma once
 
 #include "graphics/NxGLController.h"
@@ -83,7 +83,7 @@ public:
     };
 
 protected:
-    // The creation functions of the kinds implemented elsewhere; null until then.
+    // The creation functions of shaders (GLShader), fonts and render targets (GLFBO).
     virtual IShader* NewShader(const String& sName);
     virtual IFont* NewFont(const String& sName);
     virtual IRenderTarget* NewRenderTarget();

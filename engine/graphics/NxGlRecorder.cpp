@@ -13,8 +13,10 @@ uint32_t FloatArgCount(const char* pcFunction)
         const char* pcName;
         uint32_t uCount;
     } s_aCounts[] = {
-        {"glLoadMatrixf", 16}, {"glMultMatrixf", 16}, {"glFogfv", 4},          {"glMaterialfv", 4},
-        {"glLightfv", 4},      {"glColor4fv", 4},     {"glTexParameterfv", 4}, {"glLightModelfv", 4},
+        {"glLoadMatrixf", 16},         {"glMultMatrixf", 16}, {"glFogfv", 4},
+        {"glMaterialfv", 4},           {"glLightfv", 4},      {"glColor4fv", 4},
+        {"glTexParameterfv", 4},       {"glLightModelfv", 4}, {"glUniformMatrix3fvARB", 9},
+        {"glUniformMatrix4fvARB", 16},
     };
     for (const auto& k : s_aCounts)
         if (std::strcmp(k.pcName, pcFunction) == 0)

@@ -352,12 +352,24 @@ private:
 struct GlFixture
 {
     Nx::GlRecorder rec;
-    // Level 1.3 on a "1.4" driver loads the entry points (mipmap generation...).
+    // Level 1.3 on a "1.4" driver loads the entry points (mipmap generation...);
+    // level 2.0 on a "2.1" driver adds buffer and framebuffer objects, draw
+    // buffers, packed depth-stencil, four colour attachments and shader programs.
     explicit GlFixture(float fLevel = 1.0f)
     {
         Nx::ResetCapabilitiesForTests();
-        rec.SetString(GL_VERSION, fLevel >= 1.3f ? "1.4 Test" : "1.1 Test");
-        rec.SetString(GL_EXTENSIONS, fLevel >= 1.3f ? "GL_ARB_depth_texture" : "");
+        rec.SetString(GL_VERSION, fLevel >= 2.0f ? "2.1 Test" : fLevel >= 1.3f ? "1.4 Test" : "1.1 Test");
+        rec.SetString(GL_EXTENSIONS, fLevel >= 2.0f   ? "GL_ARB_depth_texture GL_EXT_framebuffer_object "
+                                                        "GL_ARB_vertex_buffer_object GL_ARB_draw_buffers "
+                                                        "GL_EXT_packed_depth_stencil GL_ARB_shader_objects "
+                                                        "GL_ARB_fragment_shader GL_ARB_vertex_shader"
+                                     : fLevel >= 1.3f ? "GL_ARB_depth_texture"
+                                                      : "");
+        if (fLevel >= 2.0f)
+        {
+            rec.SetString(GL_SHADING_LANGUAGE_VERSION, "1.20");
+            rec.SetInteger(GL_MAX_COLOR_ATTACHMENTS_EXT, 4);
+        }
         rec.SetInteger(GL_MAX_LIGHTS, 8);
         rec.SetInteger(GL_MAX_TEXTURE_SIZE, 2048);
         Nx::CheckCapabilities(fLevel);
