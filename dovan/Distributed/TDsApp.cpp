@@ -32,7 +32,7 @@ TUtSafePtrList<TDsApp>& LivingApps()
 // The named profiling scopes: one root per name, made on first use.
 #define TDS_APP_PROFILE(Name)                                                                                \
     static TUtStopWatch s_kProfileRoot(Name, false);                                                         \
-    TUtStopWatch kProfileScope(Name, &s_kProfileRoot, true)
+    TUtStopWatchScope kProfileScope(s_kProfileRoot)
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "Distributed/TDsVirAddress.h"
 #include "Utility/TUtString.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class TUtStream;
@@ -44,6 +45,11 @@ public:
     TDsMsg() = default;
     TDsMsg(const TDsMsg&) = default;
     TDsMsg& operator=(const TDsMsg&) = default;
+
+    // Received messages come and go by the hundred a frame: a thread keeps
+    // the blocks it frees for its next messages of the same size class.
+    static void* operator new(std::size_t uSize);
+    static void operator delete(void* pBlock, std::size_t uSize);
 
     int GetType() const override { return m_iBaseType; }
     int GetKey() const override { return TDsMakeMsgKey(GetType(), GetID()); }

@@ -16,7 +16,8 @@ TDsStub::~TDsStub()
     {
         m_pStubManager->_OnStubDestroyed(this);
     }
-    m_kRecvMsgs.RemoveAll();
+    for (TDsMsg* pMsg : m_kRecvMsgs)
+        delete pMsg;
 }
 
 void TDsStub::SetStubID(int iID)
@@ -89,12 +90,16 @@ void TDsStub::Disconnect(int iReason, float fDelay, bool bCloseLink)
 void TDsStub::PushMsg(TDsMsg* pMsg)
 {
     TUT_ASSERT(pMsg);
-    m_kRecvMsgs.PushBack(pMsg);
+    m_kRecvMsgs.push_back(pMsg);
 }
 
 TDsMsg* TDsStub::PopMsg()
 {
-    return m_kRecvMsgs.PopFront();
+    if (m_kRecvMsgs.empty())
+        return nullptr;
+    TDsMsg* pMsg = m_kRecvMsgs.front();
+    m_kRecvMsgs.pop_front();
+    return pMsg;
 }
 
 void TDsStub::ResetTimers(bool bAlsoPing)

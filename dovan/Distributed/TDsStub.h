@@ -17,6 +17,8 @@
 #include "Utility/TUtContainer.h"
 #include "Utility/TUtIntTypeIntID.h"
 
+#include <deque>
+
 class TDsStubManager;
 
 class TDsStub
@@ -85,7 +87,7 @@ public:
     // The queue owns what it holds; PopMsg hands the first message over.
     void PushMsg(TDsMsg* pMsg);
     TDsMsg* PopMsg();
-    int PendingMsgCount() const { return m_kRecvMsgs.Count(); }
+    int PendingMsgCount() const { return int(m_kRecvMsgs.size()); }
 
     void ResetTimers(bool bAlsoPing);
     void CancelDelayedDisconnect();
@@ -114,7 +116,8 @@ private:
     // Hand-shake complete: state 3, timers restarted, 492.
     void _OnHandshakeDone();
 
-    TUtSafePtrList<TDsMsg> m_kRecvMsgs{true};
+    // Owned; a ring of pointers, as a list would allocate a node per message.
+    std::deque<TDsMsg*> m_kRecvMsgs;
     TDsStubManager* m_pStubManager = nullptr;
     TUtIntTypeIntID m_StubInnerID;
     int _m_iStubID = TDsBase::TDS_NULL;

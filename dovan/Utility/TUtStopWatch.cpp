@@ -1,6 +1,7 @@
 #include "Utility/TUtStopWatch.h"
 
 #include "Utility/TUtReport.h"
+#include "platform/Clock.h"
 
 TUtStopWatch::TUtStopWatch(const char* pcName, bool bStopOnDestruction)
     : TUtStopWatch(pcName, nullptr, bStopOnDestruction)
@@ -44,4 +45,30 @@ TUtString TUtStopWatch::Report()
                  m_dTotal, m_iHits, dAverage);
     TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "Stop Watch Result", "%s", sText.GetBuffer());
     return sText;
+}
+
+TUtStopWatchScope::TUtStopWatchScope(TUtStopWatch& kRoot)
+    : m_kRoot(kRoot), m_iStart(0), m_bFast(TUtFastTimer::IsReady())
+{
+    if (m_bFast)
+        m_iStart = static_cast<int64_t>(TUtFastTimer::ReadCounter());
+    else if (!plat::ReadMonotonic(m_iStart))
+        m_iStart = -1;
+}
+
+TUtStopWatchScope::~TUtStopWatchScope()
+{
+    double dSeconds = 0.0;
+    if (m_bFast)
+    {
+        const int64_t iTicks = static_cast<int64_t>(TUtFastTimer::ReadCounter()) - m_iStart;
+        dSeconds = static_cast<double>(iTicks) / static_cast<double>(TUtFastTimer::GetTicksPerSecond());
+    }
+    else
+    {
+        int64_t iNow = 0;
+        if (m_iStart >= 0 && plat::ReadMonotonic(iNow))
+            dSeconds = static_cast<double>(iNow - m_iStart) / static_cast<double>(TUtTimer::GetFrequency());
+    }
+    m_kRoot.AddHit(dSeconds);
 }

@@ -25,6 +25,13 @@ public:
     // written to the log and returned. The average of no hits is 0.
     TUtString Report();
 
+    // One hit of dSeconds, as a child's Stop hands its parent.
+    void AddHit(double dSeconds)
+    {
+        m_dTotal += dSeconds;
+        ++m_iHits;
+    }
+
     double GetTotal() const { return m_dTotal; }
     int GetHitCount() const { return m_iHits; }
     const TUtString& GetName() const { return m_sName; }
@@ -37,4 +44,21 @@ private:
     float m_fStart;
     bool m_bStopOnDestruction;
     TUtString m_sName;
+};
+
+// One timed hit on a root, for scopes passed on every message: unlike a
+// child stopwatch it copies no name, and it reads the time-stamp counter when
+// the process has already found it usable (the monotonic clock otherwise).
+class TUtStopWatchScope
+{
+public:
+    explicit TUtStopWatchScope(TUtStopWatch& kRoot);
+    ~TUtStopWatchScope();
+    TUtStopWatchScope(const TUtStopWatchScope&) = delete;
+    TUtStopWatchScope& operator=(const TUtStopWatchScope&) = delete;
+
+private:
+    TUtStopWatch& m_kRoot;
+    int64_t m_iStart;
+    bool m_bFast;
 };

@@ -163,6 +163,11 @@ bool TUtFastTimer::IsUsable()
     return s_kCounter.bUsable;
 }
 
+bool TUtFastTimer::IsReady()
+{
+    return s_kCounter.bCalibrated && s_kCounter.bUsable && s_kCounter.iTicksPerSecond > 0;
+}
+
 int64_t TUtFastTimer::GetTicksPerSecond()
 {
     Calibrate(1.0f, false);

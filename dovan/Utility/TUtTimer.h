@@ -68,6 +68,8 @@ public:
     static bool Measure(int64_t& riTicksPerSecond, float fSeconds);
     // False where the counter failed the measurement or the processor has none.
     static bool IsUsable();
+    // Calibrated already and usable; never starts a calibration.
+    static bool IsReady();
     static int64_t GetTicksPerSecond();
 
     // Refines the rate from another clock's account of the time that passed

@@ -6,7 +6,11 @@
 #include "MsgTestSupport.h"
 #include "Utility/TUtStringStream.h"
 
+#include <algorithm>
 #include <memory>
+#include <set>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -21,6 +25,18 @@ class EmptyMsg : public TDsMsg
     TDS_MSG_CLASS(EmptyMsg, 0)
     bool SerializeTo(TUtStream&) override { return true; }
     bool SerializeFrom(TUtStream&) override { return true; }
+};
+
+// A message whose size lands in a chosen block class of the message pool.
+template <int N> class PaddedMsg : public EmptyMsg
+{
+public:
+    PaddedMsg() { std::fill(std::begin(m_acPad), std::end(m_acPad), char(N)); }
+    bool Intact() const
+    {
+        return std::all_of(std::begin(m_acPad), std::end(m_acPad), [](char c) { return c == char(N); });
+    }
+    char m_acPad[N];
 };
 
 const int kBlobKey = (60 << 9) | 7;
@@ -201,4 +217,46 @@ TEST(MsgDeathTest, StreamMessagesTakeMemoryStreamsOnly)
             msg.SerializeFrom(s);
         },
         testing::ExitedWithCode(1), "exp: \"0\"");
+}
+
+// Freed messages' blocks are taken again by later messages: every size, in
+// bursts past what one block class keeps, freed on the thread that made them
+// or on another (whose exit returns its blocks). The sanitizer build checks
+// that no block is smaller than its message.
+TEST(MsgTest, PooledMessagesComeBackWhole)
+{
+    auto Burst = [](int iCount, bool bOtherThread)
+    {
+        std::vector<std::unique_ptr<TDsMsg>> kMsgs;
+        for (int i = 0; i < iCount; ++i)
+        {
+            kMsgs.emplace_back(new PaddedMsg<1>());
+            kMsgs.emplace_back(new PaddedMsg<40>());
+            kMsgs.emplace_back(new PaddedMsg<464>()); // the largest pooled class
+            kMsgs.emplace_back(new PaddedMsg<600>()); // past the pool
+        }
+        std::set<const TDsMsg*> kDistinct;
+        bool bIntact = true;
+        for (const auto& p : kMsgs)
+        {
+            kDistinct.insert(p.get());
+            if (auto* p1 = dynamic_cast<PaddedMsg<1>*>(p.get()))
+                bIntact = bIntact && p1->Intact();
+            else if (auto* p40 = dynamic_cast<PaddedMsg<40>*>(p.get()))
+                bIntact = bIntact && p40->Intact();
+            else if (auto* p464 = dynamic_cast<PaddedMsg<464>*>(p.get()))
+                bIntact = bIntact && p464->Intact();
+            else
+                bIntact = bIntact && static_cast<PaddedMsg<600>*>(p.get())->Intact();
+        }
+        EXPECT_TRUE(bIntact);
+        EXPECT_EQ(kMsgs.size(), kDistinct.size());
+        if (bOtherThread)
+            std::thread([&kMsgs] { kMsgs.clear(); }).join();
+    };
+    for (int iRound = 0; iRound < 3; ++iRound)
+    {
+        Burst(5000, false);
+        Burst(100, true);
+    }
 }

@@ -39,6 +39,28 @@ TEST_F(StopWatchTest, ChildrenAddTheirTimesAndHitsToTheRoot)
               "FuncName-TDsApp_RunOnce Total Time 0.55000s, Hit Count 10, Avg Process Time 0.05500s");
 }
 
+// On the time-stamp counter once it is found usable, else the monotonic clock.
+TEST_F(StopWatchTest, ScopesAddTheirTimesAndHitsToTheRoot)
+{
+    for (bool bCounter : {true, false})
+    {
+        m_kClock.SetHasTsc(bCounter);
+        Calibrate();
+        ASSERT_EQ(bCounter, TUtFastTimer::IsReady());
+        Reports().clear();
+        TUtStopWatch kRoot("TDsApp_HandleMessage", false);
+        for (int i = 0; i < 4; ++i)
+        {
+            Advance(0.5);
+            TUtStopWatchScope kHit(kRoot);
+            Advance(0.25);
+        }
+        EXPECT_EQ(kRoot.GetHitCount(), 4);
+        EXPECT_NEAR(kRoot.GetTotal(), 1.0, 1e-6) << bCounter;
+        EXPECT_TRUE(Reports().empty());
+    }
+}
+
 TEST_F(StopWatchTest, RootWithoutHitsAveragesZero)
 {
     TUtStopWatch kRoot("Idle", false);
