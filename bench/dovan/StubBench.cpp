@@ -21,6 +21,8 @@
 #include "platform/KeyFile.h"
 #include "testkit/QuietReports.h"
 
+#include "StubBenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <poll.h>
@@ -29,23 +31,12 @@
 
 namespace
 {
-void QuietLine(int, int, const char*) {}
+using namespace stubbench;
 
 enum
 {
-    BENCH_SYSTEM = 3,
     BENCH_STUB_TYPE = 40,
     BENCH_CONNECTION_TYPE = 223,
-};
-
-// One typed 16-bit field, as the link benchmark's message.
-class BenchIntMsg : public TDsMsg
-{
-    TDS_MSG_CLASS(BenchIntMsg, 8)
-    BenchIntMsg() { SetBaseType(BENCH_SYSTEM); }
-    bool SerializeTo(TUtStream& s) override { return s.WriteInt(m_iValue, 16); }
-    bool SerializeFrom(TUtStream& s) override { return s.ReadInt(m_iValue, 16); }
-    int m_iValue = 0;
 };
 
 class BenchStub : public TDsStdStub
@@ -66,21 +57,6 @@ public:
         this->AddStub(pStub);
         return pStub;
     }
-};
-
-class CountingSystem : public TDsSystem
-{
-public:
-    TUtString GetName() const override { return "Counting"; }
-    int GetSystemID() const override { return BENCH_SYSTEM; }
-    bool RegisterFactoryEntries() override { return true; }
-    bool HandleMsg(TDsMsg* pMsg, TDsStub*) override
-    {
-        benchmark::DoNotOptimize(pMsg);
-        ++m_iSeen;
-        return true;
-    }
-    int64_t m_iSeen = 0;
 };
 
 // A connector manager and an application with an acceptor, hand-shaken.

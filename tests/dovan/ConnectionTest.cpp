@@ -3,6 +3,7 @@
 // running step without a carrier.
 #include "Distributed/TDsApp.h"
 #include "Distributed/TDsRouteIdentifyInfo.h"
+#include "Distributed/TDsRouterSystem.h"
 
 #include "ChannelTestSupport.h"
 #include "VirStubTestSupport.h"
@@ -246,5 +247,78 @@ TEST_F(ConnectionTest, RunningWithoutAConnectedCarrierIsStubLost)
         kHandler.m_kArrivals.clear();
         kManager.Run(1, 0.1f);
         EXPECT_EQ(std::vector<int>({7}), kHandler.Values(ID_OF_TDsMsgStubDisconnected)) << bWithCarrier;
+    }
+}
+
+// A running virtual stub whose carrier goes re-attaches to the standard stub
+// the route table now leads to; with no such stub it disconnects with reason 7.
+TEST_F(ConnectionTest, RunningStubOutlivesItsCarrierWhenTheTableLeadsElsewhere)
+{
+    for (bool bOtherRoute : {true, false})
+    {
+        TDsRouterSystem kRouter;
+        m_pApp->RegisterSystem(&kRouter);
+        TestStdConnection kCarrier("SERVERMANAGER", kStdType, 223, true);
+        ASSERT_TRUE(kCarrier.Init(TDS_CON_CONNECT, m_pApp.get()));
+        for (int iPort : {7001, 7002})
+            kCarrier.GetConnectInfo()->Insert(TDsAddress("127.0.0.1", iPort, TDsAddress::UNASSIGNED_PORT));
+        ASSERT_TRUE(kCarrier.Go(false, false, false, true));
+        TDsStdStub* pFirst = static_cast<TDsStdStub*>(kCarrier.Connector()->FindStubByLocalID(1));
+        TDsStdStub* pSecond = static_cast<TDsStdStub*>(kCarrier.Connector()->FindStubByLocalID(2));
+        ASSERT_TRUE(pFirst && pSecond);
+        kCarrier.Connector()->Run(0, 0.1f); // their links connect
+        for (TDsStdStub* pStd : {pFirst, pSecond})
+            pStd->SetState(TDsBase::TDS_SERVICE_CONNECTED);
+
+        const TDsVirAddress kTarget(60, 20, 5);
+        const TDsRouteIdentifyInfo kIdentity(kTarget);
+        TestVirConnection kGamebase("GAMEBASE", kVirType, 231);
+        ASSERT_TRUE(kGamebase.Init(TDS_CON_CONNECT, m_pApp.get()));
+        kGamebase.GetConnectInfo()->Insert(kTarget);
+        ASSERT_TRUE(kGamebase.Go(&kCarrier, false, true, false, true));
+        RecordingHandler kHandler;
+        TDsConnectorVirStubManager* pVirManager = kGamebase.GetConnectorManager(false);
+        pVirManager->SetMsgReceiver(&kHandler, false);
+        TDsVirStub* pStub = static_cast<TDsVirStub*>(kGamebase.GetStub(0));
+        TDsRouteNode* pNode = kRouter.GetTable(false).FindNode(kIdentity, nullptr, false);
+        ASSERT_TRUE(pNode);
+        pNode->m_pInterface = pFirst; // as a route answer sets it
+        // Attached, the server's 501 taken, the hand-shake done.
+        pVirManager->Run(1, 0.1f);
+        ASSERT_EQ(pFirst, pStub->GetCarrier());
+        TDsMsgVirStubAcceptConnect* pAccept = new TDsMsgVirStubAcceptConnect();
+        pAccept->m_VirAddr = kTarget;
+        pAccept->m_VirAddr.SetChannel(5, 2);
+        pStub->PushMsg(pAccept);
+        pVirManager->Run(2, 0.1f);
+        ASSERT_TRUE(pStub->IsLinkConnected());
+        pStub->SetState(TDsBase::TDS_SERVICE_CONNECTED);
+        pVirManager->Run(3, 0.1f);
+        ASSERT_FALSE(pVirManager->IsDead(pStub));
+        EXPECT_EQ(pFirst, pStub->GetCarrier());
+
+        // The carrier goes, and its route with it; a later answer may lead
+        // to the other stub.
+        pFirst->Disconnect(0, 0.0f, true);
+        kCarrier.Connector()->Run(4, 0.1f);
+        EXPECT_EQ(nullptr, pStub->GetCarrier());
+        EXPECT_EQ(nullptr, kRouter.FindRouteInterface(kIdentity));
+        if (bOtherRoute)
+            kRouter.GetTable(false).FindNode(kIdentity, pSecond, true)->m_pInterface = pSecond;
+        kHandler.m_kArrivals.clear();
+        pVirManager->Run(5, 0.1f);
+        if (bOtherRoute)
+        {
+            EXPECT_EQ(pSecond, pStub->GetCarrier());
+            EXPECT_FALSE(pVirManager->IsDead(pStub));
+            EXPECT_EQ(0, kHandler.Count(ID_OF_TDsMsgStubDisconnected));
+        }
+        else
+        {
+            EXPECT_EQ(std::vector<int>({7}), kHandler.Values(ID_OF_TDsMsgStubDisconnected));
+        }
+        kGamebase.ReleaseStubManagers();
+        kCarrier.ReleaseStubManagers();
+        m_pApp->UnregisterSystem(&kRouter);
     }
 }
