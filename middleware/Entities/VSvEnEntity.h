@@ -39,7 +39,7 @@ private:
 class VSvEnMapEntity : public TScSyncMap
 {
 public:
-    VSvEnMapEntity() : TScSyncMap(false, nullptr) {}
+    explicit VSvEnMapEntity(bool bOwnsContainers = false) : TScSyncMap(bOwnsContainers, nullptr) {}
     ~VSvEnMapEntity() override;
 
     virtual int GetEntityType() const = 0;
