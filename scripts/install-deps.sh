@@ -16,7 +16,7 @@ PACKAGES=(
   # window layer, and a display for tests that need one
   libsdl2-dev xvfb xauth
   # engine: OpenGL (Mesa's software renderer under Xvfb), images, fonts, sound
-  libgl-dev libgl1-mesa-dri libpng-dev libjpeg62-turbo-dev libfreetype-dev fonts-wqy-zenhei
+  libgl-dev libgl1-mesa-dri libpng-dev libjpeg62-turbo-dev libfreetype-dev fonts-dejavu-core fonts-wqy-zenhei
   libopenal-dev libopenal1 libogg-dev libvorbis-dev
   # client: scripts and the local account stores
   liblua5.1-0-dev libsqlite3-dev

@@ -11,6 +11,7 @@
 #include "graphics/NxGLShader.h"
 #include "graphics/NxGLTechnique.h"
 #include "graphics/NxGLTexture.h"
+#include "graphics/NxFontFiles.h"
 #include "graphics/NxGLVBO.h"
 #include "graphics/NxGlApi.h"
 #include "graphics/NxIFont.h"
@@ -93,9 +94,9 @@ IShader* GLGraphics::NewShader(const String& sName)
     return new GLShader(sName);
 }
 
-IFont* GLGraphics::NewFont(const String&)
+IFont* GLGraphics::NewFont(const String& sName)
 {
-    return nullptr;
+    return CreateFont(sName, this);
 }
 
 IRenderTarget* GLGraphics::NewRenderTarget()

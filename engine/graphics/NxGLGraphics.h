@@ -7,7 +7,8 @@
 // writes the "Graphics" settings node.
 //
 // Shaders, fonts and render targets come from three creation functions, which
-// tests may replace with fakes.
+// tests may replace with fakes. Fonts come from the font factory
+// (graphics/NxFontFiles.h).
 #pragma once
 
 #include "graphics/NxGLController.h"

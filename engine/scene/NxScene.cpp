@@ -7,6 +7,7 @@
 #include "scene/NxAnimatable.h"
 #include "scene/NxCamera.h"
 #include "scene/NxLight.h"
+#include "scene/NxText.h"
 #include "scene/NxCore.h"
 
 #include <algorithm>
@@ -24,6 +25,7 @@ Scene::Scene(Core* pOwner)
     RegisterType(CLASS_ANIMATED_CAMERA, ObjectCreator(&Construct<AnimatedCamera>));
     RegisterType(CLASS_DIRECTIONAL_LIGHT, ObjectCreator(&Construct<DirectionalLight>));
     RegisterType(CLASS_POINT_LIGHT, ObjectCreator(&Construct<PointLight>));
+    RegisterType(CLASS_TEXT, ObjectCreator(&Construct<Text>));
     RegisterType(CLASS_ANIMATABLE, ObjectCreator(&Construct<Animatable>));
 }
 

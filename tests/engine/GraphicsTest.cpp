@@ -12,7 +12,7 @@
 #include "graphics/NxGLTechnique.h"
 #include "graphics/NxGLTexture.h"
 #include "graphics/NxGLVBO.h"
-#include "graphics/NxIFont.h"
+#include "graphics/NxFTFont.h"
 
 #include <gtest/gtest.h>
 
@@ -69,10 +69,10 @@ private:
     String m_sOwnName;
 };
 
-class NamedFont : public Nx::IFont
+class NamedFont : public Nx::FTFont
 {
 public:
-    explicit NamedFont(const String& sName) : m_sName(sName) {}
+    explicit NamedFont(const String& sName) : Nx::FTFont(sName, nullptr), m_sName(sName) {}
     ~NamedFont() override { NoteDeath("Font.delete"); }
     Nx::ClassID GetClassID() const override { return Nx::CLASS_FONT; }
     bool IsOfClass(Nx::ClassID id) const override { return id == Nx::CLASS_FONT; }
