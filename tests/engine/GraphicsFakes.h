@@ -15,6 +15,8 @@
 #include "graphics/NxITexture.h"
 #include "graphics/NxIVBO.h"
 
+#include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -381,4 +383,18 @@ struct GlFixture
 
 using Calls = std::vector<std::string>;
 using Nx::GlCall;
+
+// The calls whose text starts with one of the prefixes, in order.
+inline Calls OnlyCalls(const Calls& calls, std::initializer_list<const char*> prefixes)
+{
+    Calls out;
+    for (const std::string& s : calls)
+        for (const char* pc : prefixes)
+            if (s.compare(0, std::strlen(pc), pc) == 0)
+            {
+                out.push_back(s);
+                break;
+            }
+    return out;
+}
 } // namespace GfxTest

@@ -259,25 +259,11 @@ const char* const kLitVertex = "uniform vec3 lightPos[8];\n"
                                "}\n";
 const char* const kPlainFragment = "void main() { gl_FragColor = gl_Color; }\n";
 
-// The calls whose text starts with one of the prefixes.
-Calls Only(const Calls& calls, std::initializer_list<const char*> prefixes)
-{
-    Calls out;
-    for (const std::string& s : calls)
-        for (const char* pc : prefixes)
-            if (s.compare(0, std::strlen(pc), pc) == 0)
-            {
-                out.push_back(s);
-                break;
-            }
-    return out;
-}
-
 // The number of light-block copies in the vertex sources sent, in order.
 std::vector<int> CopiesSent(const Calls& calls)
 {
     std::vector<int> copies;
-    for (const std::string& s : Only(calls, {"glShaderSourceARB"}))
+    for (const std::string& s : OnlyCalls(calls, {"glShaderSourceARB"}))
     {
         int n = 0;
         for (size_t p = 0; (p = s.find("c += shade(", p)) != std::string::npos; ++p)
@@ -327,13 +313,14 @@ TEST(ShaderPrograms, TwelveLightsUseTheProgramOfTheDriversLargestCount)
                GlCall("glCreateProgramObjectARB"), GlCall("glAttachObjectARB", 102, 100),
                GlCall("glAttachObjectARB", 102, 101), GlCall("glLinkProgramARB", 102),
                GlCall("glUseProgramObjectARB", 102)}),
-        Only(calls, {"glCreate", "glCompile", "glAttach", "glLinkProgram", "glUseProgram"}));
-    Calls attributes = Only(calls, {"glBindAttribLocationARB"});
+        OnlyCalls(calls, {"glCreate", "glCompile", "glAttach", "glLinkProgram", "glUseProgram"}));
+    Calls attributes = OnlyCalls(calls, {"glBindAttribLocationARB"});
     ASSERT_EQ(16u, attributes.size());
     EXPECT_EQ(GlCall("glBindAttribLocationARB", 102, 0, "Nx_position"), attributes.front());
     EXPECT_EQ(GlCall("glBindAttribLocationARB", 102, 7, "Nx_boneIndex"), attributes[7]);
     EXPECT_EQ(GlCall("glBindAttribLocationARB", 102, 15, "Nx_texCoord7"), attributes.back());
-    EXPECT_EQ(GlCall("glShaderSourceARB", 101, 1, kPlainFragment), Only(calls, {"glShaderSourceARB"}).back());
+    EXPECT_EQ(GlCall("glShaderSourceARB", 101, 1, kPlainFragment),
+              OnlyCalls(calls, {"glShaderSourceARB"}).back());
     EXPECT_EQ(102u, GLShader::GetProgramInUse());
     EXPECT_EQ(8u, GLShader::GetLightsInUse());
 
@@ -343,8 +330,8 @@ TEST(ShaderPrograms, TwelveLightsUseTheProgramOfTheDriversLargestCount)
     EXPECT_EQ(3u, f.shader.Bind(3, false));
     calls = f.gl.Take();
     EXPECT_EQ((std::vector<int>{3}), CopiesSent(calls));
-    EXPECT_EQ(1u, Only(calls, {"glCreateShaderObjectARB"}).size()) << "the fragment object is shared";
-    EXPECT_EQ(GlCall("glAttachObjectARB", 104, 101), Only(calls, {"glAttachObjectARB"}).back());
+    EXPECT_EQ(1u, OnlyCalls(calls, {"glCreateShaderObjectARB"}).size()) << "the fragment object is shared";
+    EXPECT_EQ(GlCall("glAttachObjectARB", 104, 101), OnlyCalls(calls, {"glAttachObjectARB"}).back());
 }
 
 TEST(ShaderPrograms, AThreeLightProgramThatFailsToLinkFallsBackToTwoForGood)
@@ -354,9 +341,9 @@ TEST(ShaderPrograms, AThreeLightProgramThatFailsToLinkFallsBackToTwoForGood)
     EXPECT_EQ(2u, f.shader.Bind(3, false));
     Calls calls = f.gl.Take();
     EXPECT_EQ((std::vector<int>{3, 2}), CopiesSent(calls));
-    EXPECT_EQ(2u, Only(calls, {"glLinkProgramARB"}).size());
+    EXPECT_EQ(2u, OnlyCalls(calls, {"glLinkProgramARB"}).size());
     EXPECT_EQ(Calls({GlCall("glDeleteObjectARB", 102), GlCall("glDeleteObjectARB", 100)}),
-              Only(calls, {"glDeleteObjectARB"}))
+              OnlyCalls(calls, {"glDeleteObjectARB"}))
         << "the failed program and its own vertex object go; the shared fragment object stays";
     EXPECT_EQ("", f.log.Text()) << "a failed link above 0 lights is silent";
     EXPECT_EQ(3u, f.shader.GetLightCap()) << "no program above the failed count is tried";
@@ -365,7 +352,7 @@ TEST(ShaderPrograms, AThreeLightProgramThatFailsToLinkFallsBackToTwoForGood)
     f.shader.Unbind();
     f.gl.Take();
     EXPECT_EQ(2u, f.shader.Bind(3, false));
-    EXPECT_EQ(Calls({GlCall("glUseProgramObjectARB", 104)}), Only(f.gl.Take(), {"gl"}));
+    EXPECT_EQ(Calls({GlCall("glUseProgramObjectARB", 104)}), OnlyCalls(f.gl.Take(), {"gl"}));
 }
 
 TEST(ShaderPrograms, AProgramThatLinksForNoLightAtAllIsLoggedAndDrawsWithNone)
@@ -386,7 +373,7 @@ TEST(ShaderPrograms, FragmentOnlyLinksAndNeitherStageNeverDoes)
     f.shader.SetSource("", false);
     EXPECT_EQ(0u, f.shader.Bind(4, false)) << "no light block: the 0-light program";
     Calls calls = f.gl.Take();
-    EXPECT_EQ(Calls({GlCall("glAttachObjectARB", 101, 100)}), Only(calls, {"glAttachObjectARB"}));
+    EXPECT_EQ(Calls({GlCall("glAttachObjectARB", 101, 100)}), OnlyCalls(calls, {"glAttachObjectARB"}));
     EXPECT_EQ(101u, GLShader::GetProgramInUse());
 
     f.shader.SetSource("", true);
@@ -418,9 +405,9 @@ TEST(ShaderPrograms, ACompileFailureIsLoggedLineByLineAndDisablesTheShader)
               f.log.Text());
     Calls calls = f.gl.Take();
     EXPECT_EQ(Calls({GlCall("glDeleteObjectARB", 101), GlCall("glDeleteObjectARB", 100)}),
-              Only(calls, {"glDeleteObjectARB"}))
+              OnlyCalls(calls, {"glDeleteObjectARB"}))
         << "the failed object, then the vertex object of the disabled shader";
-    EXPECT_EQ(Calls{}, Only(calls, {"glLinkProgramARB", "glUseProgramObjectARB"}));
+    EXPECT_EQ(Calls{}, OnlyCalls(calls, {"glLinkProgramARB", "glUseProgramObjectARB"}));
     EXPECT_FALSE(f.shader.IsValid()) << "the source texts are gone";
     EXPECT_EQ(0u, f.shader.GetLightCap());
     EXPECT_TRUE(f.shader.ApplyUniform(7, GLShader::UniformProvider())) << "no program in use";
@@ -431,7 +418,7 @@ TEST(ShaderPrograms, ACompileFailureIsLoggedLineByLineAndDisablesTheShader)
     NxTest::LogCapture log;
     EXPECT_EQ(0u, f.shader.Bind(1, false));
     EXPECT_EQ(Mismatched("lit (Vertex)"), log.Text());
-    EXPECT_EQ(Calls{}, Only(f.gl.Take(), {"glLinkProgramARB", "glUseProgramObjectARB"}));
+    EXPECT_EQ(Calls{}, OnlyCalls(f.gl.Take(), {"glLinkProgramARB", "glUseProgramObjectARB"}));
     EXPECT_EQ(0u, GLShader::GetProgramInUse());
 }
 
@@ -469,7 +456,7 @@ TEST(ShaderPrograms, UniformsUploadByTypeCodeAtMostOncePerTwoMilliseconds)
     f.shader.AddUniform("u1", GLShader::UniformProvider(&p, &Provider::Fill), 1); // same name: new id
 
     EXPECT_EQ(1u, f.shader.Bind(1, false));
-    Calls uploads = Only(f.gl.Take(), {"glUniform", "glGetUniformLocationARB(102,\"u"});
+    Calls uploads = OnlyCalls(f.gl.Take(), {"glUniform", "glGetUniformLocationARB(102,\"u"});
     const void* pArray = p.m_afArray;
     const void* pInts = p.m_aiInts;
     auto array = [&](const char* pcName, int iLocation, const void* pv)
@@ -538,11 +525,11 @@ TEST(ShaderPrograms, UniformsUploadByTypeCodeAtMostOncePerTwoMilliseconds)
     f.shader.Bind(1, false);
     EXPECT_EQ(Calls{}, f.gl.Take());
     f.shader.Bind(1, true);
-    EXPECT_EQ(13u, Only(f.gl.Take(), {"glUniform"}).size());
+    EXPECT_EQ(13u, OnlyCalls(f.gl.Take(), {"glUniform"}).size());
     f.Advance(2);
     f.shader.Bind(1, false);
-    EXPECT_EQ(13u, Only(f.gl.Take(), {"glUniform"}).size());
-    EXPECT_EQ(0u, Only(f.gl.Take(), {"glGetUniformLocation"}).size());
+    EXPECT_EQ(13u, OnlyCalls(f.gl.Take(), {"glUniform"}).size());
+    EXPECT_EQ(0u, OnlyCalls(f.gl.Take(), {"glGetUniformLocation"}).size());
 
     // One uniform by id; unknown ids and absent uniforms.
     p.iCalls = 0;
@@ -583,7 +570,7 @@ TEST(ShaderPrograms, ANewSourceRebuildsAtTheNextBindKeepingTheUniforms)
               Calls(calls.begin(), calls.begin() + 6));
     EXPECT_EQ((std::vector<int>{2}), CopiesSent(calls));
     EXPECT_EQ(Calls({GlCall("glGetUniformLocationARB", 105, "u1"), GlCall("glUniform1fARB", 7, 1.0f)}),
-              Only(calls, {"glGetUniformLocationARB(105,\"u", "glUniform1f"}));
+              OnlyCalls(calls, {"glGetUniformLocationARB(105,\"u", "glUniform1f"}));
 }
 
 TEST(ShaderPrograms, NodesLoadSourcesAndSaveTheirPaths)
