@@ -1,22 +1,97 @@
 #include "scene/NxCore.h"
 
 #include "audio/NxIAudio.h"
+#include "basic/NxLog.h"
 #include "basic/NxPlatform.h"
+#include "basic/NxTreeNode.h"
 #include "graphics/NxIGraphics.h"
 #include "graphics/NxITechnique.h"
 #include "graphics/NxIWindow.h"
 #include "scene/NxCamera.h"
+#include "scene/NxMesh.h"
+#include "scene/NxModelTemplate.h"
+#include "scene/NxResource.h"
 #include "scene/NxScene.h"
+#include "scene/NxSkeleton.h"
 #include "ui/NxIUI.h"
+
+#include <memory>
 
 namespace Nx
 {
 namespace
 {
 Core* s_pCore = nullptr;
+// Loader threads: raised before a thread starts, lowered when it ends.
+int32_t s_iLoaders = 0;
+// The resources whose documents the calling loader thread runs, outermost
+// first; null off loader threads.
+thread_local const std::vector<String>* t_pChain = nullptr;
 
 // The core's passes, in drawing order.
 const char* const kPasses[] = {"Opaque", "Transparent", "Particle", "Glow", "Glare"};
+
+struct LoaderStart
+{
+    Resource* pResource;
+    std::vector<String> chain;
+};
+
+uint32_t LoaderThreadProc(void* pArgument)
+{
+    std::unique_ptr<LoaderStart> pStart(static_cast<LoaderStart*>(pArgument));
+    // The counter was raised for this thread, so the core waits for it.
+    if (Core* pCore = Core::GetInstance())
+    {
+        t_pChain = &pStart->chain;
+        pStart->pResource->Lock();
+        pCore->Load(pStart->pResource->GetDocument(), false);
+        pStart->pResource->Unlock();
+        t_pChain = nullptr;
+    }
+    AtomicDecrement(s_iLoaders);
+    return 0;
+}
+
+bool InLoaderChain(const String& sName)
+{
+    if (t_pChain)
+        for (const String& s : *t_pChain)
+            if (s == sName)
+                return true;
+    return false;
+}
+
+String ValueText(const TreeNode& node)
+{
+    String s;
+    node.Value().ToString(s);
+    return s;
+}
+
+template <typename T> T* FindOrCreate(ResourceArray<T>& registry, const String& sName, bool bCreate)
+{
+    if (sName.IsEmpty())
+        return nullptr;
+    SpinGuard guard(registry.LockWordRef());
+    for (T* p : registry)
+        if (p && p->GetName() == sName)
+            return p;
+    if (!bCreate)
+        return nullptr;
+    T* p = new T(sName.c_str());
+    registry.Push(p);
+    return p;
+}
+
+// Deep copy of an entry, for the core's own thread to apply later.
+void CopyTree(const TreeNode& from, TreeNode& to)
+{
+    to.Name() = from.Name();
+    to.Value() = from.Value();
+    for (uint32_t i = 0; i < from.Count(); ++i)
+        CopyTree(*from.ElementAt(i), *to.AddChild());
+}
 } // namespace
 
 // ---------------------------------------------------------------- update lists
@@ -54,6 +129,7 @@ Core::Core(IWindow* pWindow, IGraphics* pGraphics, IAudio* pAudio, IUI* pUI)
     : m_pWindow(pWindow), m_pGraphics(pGraphics), m_pAudio(pAudio), m_pUI(pUI)
 {
     s_pCore = this;
+    m_uOwnerThread = GetThreadId();
     m_pScene = new Scene(this);
     if (m_pWindow)
         m_pWindow->SetEventReceiver(this);
@@ -64,6 +140,8 @@ Core::Core(IWindow* pWindow, IGraphics* pGraphics, IAudio* pAudio, IUI* pUI)
 
 Core::~Core()
 {
+    while (AtomicRead(s_iLoaders) > 0)
+        SleepMs(1);
     if (m_pWindow)
     {
         m_pWindow->SetGraphics(nullptr);
@@ -75,6 +153,9 @@ Core::~Core()
     if (s_pCore == this)
         s_pCore = nullptr;
     SetTimerResolution(false);
+    for (auto& queued : m_queued)
+        delete queued.first;
+    // The registries go with the members, the last made first.
 }
 
 Core* Core::GetInstance()
@@ -97,6 +178,7 @@ bool Core::Frame(Camera* pCamera)
 
 bool Core::Update()
 {
+    RunQueuedEntries();
     UpdateClock();
     CountFrame();
     if (m_pAudio)
@@ -209,6 +291,7 @@ void Core::EndFrame()
 
 void Core::Release()
 {
+    SpinGuard meshGuard(m_meshes.LockWordRef());
     if (m_pScene)
     {
         m_pScene->ReleaseHierarchy();
@@ -222,6 +305,278 @@ void Core::Release()
         m_pAudio->Release();
     if (m_pGraphics)
         m_pGraphics->ReleaseResources();
+    m_meshes.Release();
+    // Models come first here once the core keeps them.
+    auto releaseAll = [](auto& registry)
+    {
+        SpinGuard guard(registry.LockWordRef());
+        registry.Release();
+    };
+    releaseAll(m_skeletons);
+    releaseAll(m_templates);
+    releaseAll(m_resources);
+}
+
+// ---------------------------------------------------------------- registries
+
+Resource* Core::GetResource(const String& sName, bool bCreate)
+{
+    return FindOrCreate(m_resources, sName, bCreate);
+}
+
+Mesh* Core::GetMesh(const String& sName, bool bCreate)
+{
+    return FindOrCreate(m_meshes, sName, bCreate);
+}
+
+Skeleton* Core::GetSkeleton(const String& sName, bool bCreate)
+{
+    return FindOrCreate(m_skeletons, sName, bCreate);
+}
+
+ModelTemplate* Core::GetModelTemplate(const String& sName, bool bCreate)
+{
+    ModelTemplate* pTemplate = FindOrCreate(m_templates, sName, bCreate);
+    if (!pTemplate || !bCreate || pTemplate->GetCore())
+        return pTemplate;
+    pTemplate->SetCore(this);
+    // The name comes from a document: its file must lie in the data folder.
+    if (!pTemplate->IsLoaded() && PathStaysInDataFolder(sName.c_str()) &&
+        pTemplate->LoadFile(sName.c_str(), false))
+        pTemplate->SetSerializable(false);
+    return pTemplate;
+}
+
+// ---------------------------------------------------------------- documents
+
+bool Core::IsOwnerEntry(const String& sKey)
+{
+    return sKey.IsEqualNoCase(CLASS_WINDOW) || sKey.IsEqualNoCase(CLASS_GRAPHICS) ||
+           sKey.IsEqualNoCase(CLASS_UI);
+}
+
+bool Core::LoadOwnerEntry(const TreeNode& entry, bool bForce)
+{
+    const String& sKey = entry.Name();
+    if (sKey.IsEqualNoCase(CLASS_WINDOW))
+        return !m_pWindow || m_pWindow->Load(entry);
+    if (sKey.IsEqualNoCase(CLASS_GRAPHICS))
+        return !m_pGraphics || m_pGraphics->LoadSettings(entry, bForce);
+    if (m_pUI && m_pGraphics)
+        m_pUI->Load(entry);
+    return true;
+}
+
+void Core::RunQueuedEntries()
+{
+    std::vector<std::pair<TreeNode*, bool>> queued;
+    {
+        SpinGuard guard(m_uQueueLock);
+        if (m_queued.empty())
+            return;
+        queued.swap(m_queued);
+    }
+    for (auto& entry : queued)
+    {
+        LogPrintf("Core: applying the \"%s\" entry a loader queued\n", entry.first->Name().c_str());
+        if (!LoadOwnerEntry(*entry.first, entry.second))
+            LogPrintf("[WARNING] Core: the queued \"%s\" entry failed to load\n",
+                      entry.first->Name().c_str());
+        delete entry.first;
+    }
+}
+
+uint32_t Core::GetQueuedEntryCount()
+{
+    SpinGuard guard(m_uQueueLock);
+    return uint32_t(m_queued.size());
+}
+
+bool Core::Load(const TreeNode& node, bool bForce)
+{
+    bool bSerializable = true;
+    const bool bOwnerThread = GetThreadId() == m_uOwnerThread;
+    for (uint32_t i = 0; i < node.Count(); ++i)
+    {
+        const TreeNode& entry = *node.ElementAt(i);
+        const String& sKey = entry.Name();
+        if (sKey.IsEqualNoCase("Core"))
+        {
+            if (!Load(entry, bForce))
+                return false;
+        }
+        else if (IsOwnerEntry(sKey))
+        {
+            if (bOwnerThread)
+            {
+                if (!LoadOwnerEntry(entry, bForce))
+                    return false;
+                continue;
+            }
+            // Window changes and GL calls belong to the core's own thread.
+            TreeNode* pCopy = new TreeNode;
+            CopyTree(entry, *pCopy);
+            SpinGuard guard(m_uQueueLock);
+            m_queued.push_back({pCopy, bForce});
+        }
+        else if (sKey.IsEqualNoCase("Scene"))
+        {
+            if (m_pScene)
+                m_pScene->Load(entry, bForce);
+        }
+        else if (sKey.IsEqualNoCase("Mesh"))
+        {
+            if (Mesh* pMesh = GetMesh(ValueText(entry), true))
+                pMesh->Load(entry, bForce);
+        }
+        else if (sKey.IsEqualNoCase("Skeleton"))
+        {
+            if (Skeleton* pSkeleton = GetSkeleton(ValueText(entry), true))
+                pSkeleton->Load(entry, bForce);
+        }
+        else if (sKey.IsEqualNoCase("Resource"))
+        {
+            if (Resource* pResource = GetResource(ValueText(entry), true))
+            {
+                pResource->Load(entry, bForce);
+                if (!bSerializable)
+                    pResource->SetSerializable(false);
+            }
+        }
+        else if (sKey.IsEqualNoCase(CLASS_MODEL_TEMPLATE))
+        {
+            if (ModelTemplate* pTemplate = GetModelTemplate(ValueText(entry), true))
+            {
+                pTemplate->Load(entry, bForce);
+                if (!bSerializable)
+                    pTemplate->SetSerializable(false);
+            }
+        }
+        else if (sKey.IsEqualNoCase("Model"))
+        {
+            // The model registry is not kept yet.
+        }
+        else if (sKey.IsEqualNoCase("Serializable"))
+            entry.Value().GetBool(bSerializable);
+        else if (sKey.IsEqualNoCase("Sleep"))
+        {
+            uint32_t uMs;
+            if (entry.Value().GetUInt(uMs))
+                SleepMs(uMs);
+        }
+        else if (sKey.IsEqualNoCase("Execute"))
+        {
+            const String sName = ValueText(entry);
+            Resource* pResource = GetResource(sName, true);
+            if (!pResource || !pResource->HasContent())
+                continue;
+            if (!ExecuteAsync(pResource) && InLoaderChain(sName))
+                continue;
+            if (bSerializable)
+            {
+                SpinGuard guard(m_executed.LockWordRef());
+                m_executed.Push(sName);
+            }
+        }
+        else if (m_loadEntryHook)
+            m_loadEntryHook(const_cast<TreeNode*>(&entry));
+    }
+    return true;
+}
+
+bool Core::Save(TreeNode& root)
+{
+    if (m_pWindow)
+        m_pWindow->Save(root);
+    if (m_pGraphics)
+        m_pGraphics->SaveSettings(root);
+    if (m_pUI)
+        m_pUI->Save(root);
+    bool bAny;
+    {
+        SpinGuard resources(m_resources.LockWordRef());
+        SpinGuard executed(m_executed.LockWordRef());
+        bAny = m_resources.IsNotEmpty() || m_executed.IsNotEmpty();
+    }
+    if (bAny)
+    {
+        TreeNode* pCore = root.AddChild("Core");
+        {
+            SpinGuard guard(m_resources.LockWordRef());
+            for (Resource* p : m_resources)
+                if (p)
+                    p->Save(*pCore);
+        }
+        {
+            SpinGuard guard(m_executed.LockWordRef());
+            for (const String& sName : m_executed)
+                pCore->AddChild("Execute")->Value().SetString(sName);
+        }
+        SpinGuard guard(m_templates.LockWordRef());
+        for (ModelTemplate* p : m_templates)
+            if (p)
+                p->Save(*pCore);
+    }
+    if (m_pScene)
+        m_pScene->Save(root);
+    if (m_saveHook)
+        m_saveHook(&root);
+    return true;
+}
+
+bool Core::LoadFile(const char* pcPath)
+{
+    TreeNode document;
+    if (!pcPath || !document.Load(pcPath))
+        return false;
+    return Load(document, false);
+}
+
+bool Core::SaveFile(const char* pcPath)
+{
+    TreeNode root;
+    root.Name() = "Root";
+    return pcPath && Save(root) && root.SaveByExtension(pcPath);
+}
+
+bool Core::ExecuteAsync(Resource* pResource)
+{
+    if (!pResource || !pResource->HasContent())
+        return false;
+    if (InLoaderChain(pResource->GetName()))
+    {
+        LogPrintf("[WARNING] Core: \"%s\" would execute itself again through its loaders, refused\n",
+                  pResource->GetName().c_str());
+        return false;
+    }
+    LoaderStart* pStart = new LoaderStart{pResource, t_pChain ? *t_pChain : std::vector<String>()};
+    pStart->chain.push_back(pResource->GetName());
+    // Raised first: a core torn down before the thread's first step still waits for it.
+    AtomicIncrement(s_iLoaders);
+    if (!StartThread(&LoaderThreadProc, pStart))
+    {
+        AtomicDecrement(s_iLoaders);
+        delete pStart;
+        LogPrintf("[WARNING] Core: no loader thread for \"%s\"\n", pResource->GetName().c_str());
+        return false;
+    }
+    return true;
+}
+
+void Core::LoadResourceEntries(const TreeNode& node)
+{
+    for (uint32_t i = 0; i < node.Count(); ++i)
+    {
+        const TreeNode& entry = *node.ElementAt(i);
+        // An empty key names no resource.
+        if (Resource* pResource = GetResource(entry.Name(), true))
+            pResource->Load(entry, false);
+    }
+}
+
+int32_t Core::GetLoaderCount()
+{
+    return AtomicRead(s_iLoaders);
 }
 
 // ---------------------------------------------------------------- input

@@ -1,17 +1,21 @@
-// The root of the engine: it owns the scene, receives the window's input and
-// routes it to the UI root first and then to the client's hooks, and runs one
-// frame per call: clock, audio, window messages, pending resize, timed
-// callbacks, scene and UI update, camera, clear, the five render passes, the
-// UI and the present. One per process.
+// The root of the engine: it owns the scene and the named resources, receives
+// the window's input and routes it to the UI root first and then to the
+// client's hooks, and runs one frame per call: clock, audio, window messages,
+// pending resize, timed callbacks, scene and UI update, camera, clear, the
+// five render passes, the UI and the present. It reads and writes engine
+// documents, and runs "Execute"d documents on loader threads. One per process.
 #pragma once
 
 #include "basic/FastDelegate.h"
 #include "basic/NxArray.h"
 #include "basic/NxBounds.h"
 #include "basic/NxEventReceiver.h"
+#include "basic/NxString.h"
 #include "basic/NxVector.h"
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace Nx
 {
@@ -22,7 +26,11 @@ class IRenderTarget;
 class ITechnique;
 class IUI;
 class IWindow;
+class Mesh;
+class ModelTemplate;
+class Resource;
 class Scene;
+class Skeleton;
 class TreeNode;
 
 // Timed callables: each gives the seconds until it is due again, or a value
@@ -112,9 +120,45 @@ public:
     uint32_t Render(ITechnique* pTechnique, bool bFlipCulling);
     uint32_t RenderUI();
     void EndFrame();
-    // Deletes every object below the scene and empties the UI, the sounds and
-    // the graphics resources.
+    // Deletes every object below the scene, empties the UI, the sounds and
+    // the graphics resources, then deletes every mesh, skeleton, template and
+    // resource, the Mesh registry's lock held throughout.
     void Release();
+
+    // By name without regard to case, created on request; an empty name gives
+    // null. A template made here gets this core and, when it has no limbs,
+    // reads its own file (and is then not written into saved documents).
+    Resource* GetResource(const String& sName, bool bCreate);
+    Mesh* GetMesh(const String& sName, bool bCreate);
+    Skeleton* GetSkeleton(const String& sName, bool bCreate);
+    ModelTemplate* GetModelTemplate(const String& sName, bool bCreate);
+    ResourceArray<Resource>& GetResources() { return m_resources; }
+    ResourceArray<Mesh>& GetMeshes() { return m_meshes; }
+    ResourceArray<Skeleton>& GetSkeletons() { return m_skeletons; }
+    ResourceArray<ModelTemplate>& GetModelTemplates() { return m_templates; }
+    // The resources "Execute" started while their section was serializable.
+    Array<String>& GetExecutedNames() { return m_executed; }
+
+    // Applies the entries of an engine document in order; false when a nested
+    // "Core", the window's or the graphics settings fail (earlier entries stay).
+    // Off the core's own thread "Window", "Graphics" and "UI" entries are
+    // queued for the next Update instead.
+    bool Load(const TreeNode& node, bool bForce);
+    // Window, graphics, UI, core and scene sections, then the save hook.
+    bool Save(TreeNode& root);
+    bool LoadFile(const char* pcPath);
+    // Text for ".cs" and ".txt", else binary.
+    bool SaveFile(const char* pcPath);
+    // Runs a resource's document on a loader thread of its own; false when
+    // the resource is null or empty, the thread cannot start, or the resource
+    // already runs in the calling loader's chain (it would run without end).
+    bool ExecuteAsync(Resource* pResource);
+    // Each entry names a resource that reads the entry.
+    void LoadResourceEntries(const TreeNode& node);
+    // Loader threads running or about to run.
+    static int32_t GetLoaderCount();
+    // Entries that loaders queued for the core's own thread.
+    uint32_t GetQueuedEntryCount();
 
     uint8_t IsKeyDown(uint16_t uKey) const { return uKey < KEY_COUNT ? m_auKeys[uKey] : 0; }
     const Vector2i& GetPointerPosition() const { return m_pointer; }
@@ -136,6 +180,10 @@ public:
 
 private:
     bool IsDrawing() const;
+    // The entries only the core's own thread may apply.
+    static bool IsOwnerEntry(const String& sKey);
+    bool LoadOwnerEntry(const TreeNode& entry, bool bForce);
+    void RunQueuedEntries();
 
     IWindow* m_pWindow;
     IGraphics* m_pGraphics;
@@ -147,5 +195,14 @@ private:
     Vector2i m_pendingResize;
     Frustum m_frustum;
     bool m_bMinimized = false;
+    uint32_t m_uOwnerThread = 0;
+    ResourceArray<Resource> m_resources;
+    ResourceArray<Mesh> m_meshes;
+    ResourceArray<Skeleton> m_skeletons;
+    ResourceArray<ModelTemplate> m_templates;
+    Array<String> m_executed;
+    // Copies of entries from loader threads, with their force flags.
+    std::vector<std::pair<TreeNode*, bool>> m_queued;
+    LockWord m_uQueueLock = 0;
 };
 } // namespace Nx

@@ -6,12 +6,7 @@
 
 namespace Nx
 {
-namespace
-{
-// Documents name their sources, so a source is outside input: it must stay
-// inside the data folder (the current folder), so no root, no drive or stream
-// name and no ".." part. Either separator counts.
-bool StaysInDataFolder(const char* pcPath)
+bool PathStaysInDataFolder(const char* pcPath)
 {
     if (pcPath[0] == '/' || pcPath[0] == '\\' || std::strchr(pcPath, ':'))
         return false;
@@ -26,7 +21,6 @@ bool StaysInDataFolder(const char* pcPath)
     }
     return true;
 }
-} // namespace
 
 Resource::Resource(const char* pcName) : m_sName(pcName)
 {
@@ -37,7 +31,7 @@ Resource::Resource(const char* pcName) : m_sName(pcName)
 bool Resource::LoadFrom(const char* pcPath)
 {
     m_document.Clear();
-    if (pcPath && *pcPath && !StaysInDataFolder(pcPath))
+    if (pcPath && *pcPath && !PathStaysInDataFolder(pcPath))
     {
         LogPrintf("[WARNING] Resource::LoadFrom(): \"%s\" lies outside the data folder", pcPath);
         return false;

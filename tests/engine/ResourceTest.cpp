@@ -33,28 +33,12 @@ void AddSerializable(TreeNode& entry, bool b)
     entry.AddChild("serializable")->Value().SetBool(b);
 }
 
-// Resource names and sources are data names: relative to the data folder, the
-// current folder while the test runs.
-class InDataFolder
-{
-public:
-    explicit InDataFolder(const std::string& sFolder)
-    {
-        char ac[4096];
-        m_sOld = getcwd(ac, sizeof ac) ? ac : ".";
-        EXPECT_EQ(chdir(sFolder.c_str()), 0);
-    }
-    ~InDataFolder() { EXPECT_EQ(chdir(m_sOld.c_str()), 0); }
-
-private:
-    std::string m_sOld;
-};
 } // namespace
 
 TEST(Resource, CreatedByNameIsNotWrittenBack)
 {
     NxTest::TempDir dir;
-    InDataFolder folder(dir.Path());
+    NxTest::InDataFolder folder(dir.Path());
     WriteDocument(dir / "res.cs", "A");
     Resource named("res");
     EXPECT_TRUE(named.HasContent());
@@ -74,7 +58,7 @@ TEST(Resource, CreatedByNameIsNotWrittenBack)
 TEST(Resource, SourceIsSkippedForContentUnlessForced)
 {
     NxTest::TempDir dir;
-    InDataFolder folder(dir.Path());
+    NxTest::InDataFolder folder(dir.Path());
     WriteDocument(dir / "first.cs", "First");
     WriteDocument(dir / "second.cs", "Second");
     Resource r("first");
@@ -93,7 +77,7 @@ TEST(Resource, SourceIsSkippedForContentUnlessForced)
 TEST(Resource, OrderOfSourceAndSerializable)
 {
     NxTest::TempDir dir;
-    InDataFolder folder(dir.Path());
+    NxTest::InDataFolder folder(dir.Path());
     WriteDocument(dir / "doc.cs", "A");
     {
         Resource r("empty");
@@ -136,7 +120,7 @@ TEST(Resource, OrderOfSourceAndSerializable)
 TEST(Resource, UnreadableSourceLeavesItEmptyAndKeepsTheOldSource)
 {
     NxTest::TempDir dir;
-    InDataFolder folder(dir.Path());
+    NxTest::InDataFolder folder(dir.Path());
     WriteDocument(dir / "doc.cs", "A");
     Resource r("empty");
     TreeNode entry;
@@ -160,7 +144,7 @@ TEST(Resource, SourcesOutsideTheDataFolderAreRefused)
     ASSERT_EQ(mkdir((dir / "data").c_str(), 0700), 0);
     WriteDocument(dir / "data/inside.cs", "Inside");
     ASSERT_EQ(mkdir((dir / "data/sub").c_str(), 0700), 0);
-    InDataFolder folder(dir / "data");
+    NxTest::InDataFolder folder(dir / "data");
     NxTest::LogCapture log;
 
     Resource r("inside");

@@ -4,8 +4,11 @@
 #include "basic/NxLog.h"
 #include "testkit/ScratchFolder.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace NxTest
 {
@@ -31,6 +34,25 @@ inline bool FileExists(const std::string& sPath)
     struct stat st;
     return ::stat(sPath.c_str(), &st) == 0;
 }
+
+// Names of resources and template files are data names: relative to the data
+// folder, the current folder while the test runs.
+class InDataFolder
+{
+public:
+    explicit InDataFolder(const std::string& sFolder)
+    {
+        char ac[4096];
+        m_sOld = getcwd(ac, sizeof ac) ? ac : ".";
+        EXPECT_EQ(chdir(sFolder.c_str()), 0);
+    }
+    ~InDataFolder() { EXPECT_EQ(chdir(m_sOld.c_str()), 0); }
+    InDataFolder(const InDataFolder&) = delete;
+    InDataFolder& operator=(const InDataFolder&) = delete;
+
+private:
+    std::string m_sOld;
+};
 
 // Sends the engine log to a file of the test's own for the scope, and reads it.
 class LogCapture
