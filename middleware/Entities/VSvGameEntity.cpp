@@ -179,7 +179,8 @@ void VSvGameObjEntity::FlushBufferedMessages()
 bool VSvGameMeContainer::SerializeTo(TUtMemoryStream& stream)
 {
     stream.SetCheckedMode(false);
-    return stream.WriteInt(GetKey(), 32) & stream.WriteInt(m_iEntityType, 32);
+    const bool bKey = stream.WriteInt(GetKey(), 32);
+    return stream.WriteInt(m_iEntityType, 32) && bKey;
 }
 
 bool VSvGameMeContainer::SerializeFrom(TUtMemoryStream& stream)

@@ -8,6 +8,8 @@
 #include "Utility/TUtMemoryStream.h"
 #include "Utility/TUtReport.h"
 
+#include <initializer_list>
+
 // The elements a received list creates belong to the object that read it.
 class VSvScReceivedObj : public TScSyncObj
 {
@@ -35,9 +37,18 @@ TUtMemoryStream& Memory(TUtStream& stream)
     return static_cast<TUtMemoryStream&>(stream);
 }
 
+// Every write is made, in order, even after one has failed.
+bool All(std::initializer_list<bool> kResults)
+{
+    for (bool bOk : kResults)
+        if (!bOk)
+            return false;
+    return true;
+}
+
 bool WriteTypeID(TUtStream& stream, int32_t iType, int32_t iID)
 {
-    return stream.WriteInt(iType, 8) & stream.WriteInt(iID, 24);
+    return All({stream.WriteInt(iType, 8), stream.WriteInt(iID, 24)});
 }
 
 bool ReadTypeID(TUtStream& stream, int32_t& iType, int32_t& iID)
@@ -129,8 +140,8 @@ bool VSvScMsgCreateMap::SerializeFrom(TUtStream& stream)
 
 bool VSvScMsgCreateResult::SerializeTo(TUtStream& stream)
 {
-    return WriteTypeID(Plain(stream), m_iObjType, m_iObjID) & stream.WriteInt(m_iThird, 32) &
-           stream.WriteInt(m_iResult, 32);
+    return All({WriteTypeID(Plain(stream), m_iObjType, m_iObjID), stream.WriteInt(m_iThird, 32),
+                stream.WriteInt(m_iResult, 32)});
 }
 
 bool VSvScMsgCreateResult::SerializeFrom(TUtStream& stream)
@@ -141,8 +152,8 @@ bool VSvScMsgCreateResult::SerializeFrom(TUtStream& stream)
 
 bool VSvScMsgTranslateEntity::SerializeTo(TUtStream& stream)
 {
-    return Plain(stream).WriteInt(m_iFirst, 32) & WriteTypeID(stream, m_iObjType, m_iObjID) &
-           stream.WriteInt(m_iLast, 4);
+    return All({Plain(stream).WriteInt(m_iFirst, 32), WriteTypeID(stream, m_iObjType, m_iObjID),
+                stream.WriteInt(m_iLast, 4)});
 }
 
 bool VSvScMsgTranslateEntity::SerializeFrom(TUtStream& stream)
@@ -169,7 +180,7 @@ bool VSvScMsgTranslateFail::SerializeFrom(TUtStream& stream)
 
 bool VSvScMsgConnectObjEntity::SerializeTo(TUtStream& stream)
 {
-    return WriteTypeID(Plain(stream), m_iObjType, m_iObjID) & stream.WriteInt(m_iThird, 4);
+    return All({WriteTypeID(Plain(stream), m_iObjType, m_iObjID), stream.WriteInt(m_iThird, 4)});
 }
 
 bool VSvScMsgConnectObjEntity::SerializeFrom(TUtStream& stream)
@@ -240,8 +251,8 @@ TScSyncObj* VSvScMsgRemoveObjectResult::GetEmbeddedObj() const
 
 bool VSvScMsgSwitchGhost::SerializeTo(TUtStream& stream)
 {
-    return Plain(stream).WriteInt(m_iValue1, 32) & stream.WriteInt(m_iValue2, 32) &
-           stream.WriteInt(m_iValue3, 32) & stream.WriteInt(m_iValue4, 16);
+    return All({Plain(stream).WriteInt(m_iValue1, 32), stream.WriteInt(m_iValue2, 32),
+                stream.WriteInt(m_iValue3, 32), stream.WriteInt(m_iValue4, 16)});
 }
 
 bool VSvScMsgSwitchGhost::SerializeFrom(TUtStream& stream)
@@ -252,7 +263,7 @@ bool VSvScMsgSwitchGhost::SerializeFrom(TUtStream& stream)
 
 bool VSvScMsgQueryAuthor::SerializeTo(TUtStream& stream)
 {
-    return Plain(stream).WriteInt(m_iEntityType, 32) & stream.WriteInt(m_iEntityID, 32);
+    return All({Plain(stream).WriteInt(m_iEntityType, 32), stream.WriteInt(m_iEntityID, 32)});
 }
 
 bool VSvScMsgQueryAuthor::SerializeFrom(TUtStream& stream)

@@ -10,6 +10,7 @@
 #include "testkit/StandInStub.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -79,3 +80,48 @@ inline int EntityKey(int iType, int iID)
 {
     return int((uint32_t(iType) << 24) + uint32_t(iID));
 }
+
+// The client's entity system with its creation step open to the tests.
+class OpenEntitySystem : public VSvCtEntitySystem
+{
+public:
+    using VSvCtEntitySystem::_CreateObjEntity;
+};
+
+// Makes a TypedGameEntity of every type but those refused, and records what
+// it hears by sync type-id, with the step (m_iStep, kept by the test) of
+// each connect request.
+class SceneListener : public VSvCtEntityEvent
+{
+public:
+    VSvGameObjEntity* CreateGameEntity(int iEntityType, int iContainerKey) override
+    {
+        m_kAsked.push_back(iContainerKey);
+        return m_kRefused.count(iEntityType) ? nullptr : new TypedGameEntity(iEntityType);
+    }
+    void OnObjEntityConnecting(VSvGameObjEntity* p) override
+    {
+        m_kConnecting.push_back(p->SyncTypeID());
+        m_kConnectingSteps.push_back(m_iStep);
+    }
+    void OnObjEntityConnected(VSvGameObjEntity* p) override { m_kConnected.push_back(p->SyncTypeID()); }
+    void OnObjEntityRemoved(VSvGameObjEntity* p) override { m_kRemoved.push_back(p->SyncTypeID()); }
+    void OnMapEntityConnected(VSvGameMapEntity*) override { ++m_iMapsConnected; }
+    void OnMapEntityInserted(VSvGameMeContainer* p) override { m_kInserted.push_back(p->GetKey()); }
+    // How many connect requests went out in each step, in step order.
+    std::vector<int> PerStep() const
+    {
+        std::map<int, int> kCounts;
+        for (int iStep : m_kConnectingSteps)
+            ++kCounts[iStep];
+        std::vector<int> k;
+        for (const auto& e : kCounts)
+            k.push_back(e.second);
+        return k;
+    }
+
+    std::set<int> m_kRefused;
+    int m_iStep = 0;
+    std::vector<int> m_kAsked, m_kConnecting, m_kConnectingSteps, m_kConnected, m_kRemoved, m_kInserted;
+    int m_iMapsConnected = 0;
+};
