@@ -8,7 +8,8 @@ namespace plat
 namespace
 {
 std::atomic<MessageBoxHook> s_pfnHook{nullptr};
-}
+std::atomic<QuestionHook> s_pfnQuestion{nullptr};
+} // namespace
 
 MessageBoxHook SetMessageBoxHook(MessageBoxHook pfnHook)
 {
@@ -26,5 +27,21 @@ void ShowMessageBox(const char* title, const char* text)
     }
     std::fprintf(stderr, "%s: %s\n", title, text);
     std::fflush(stderr);
+}
+
+QuestionHook SetQuestionHook(QuestionHook pfnHook)
+{
+    return s_pfnQuestion.exchange(pfnHook);
+}
+
+bool AskYesNo(const char* title, const char* text, bool defaultYes)
+{
+    title = title ? title : "";
+    text = text ? text : "";
+    if (QuestionHook pfn = s_pfnQuestion.load())
+        return pfn(title, text, defaultYes);
+    std::fprintf(stderr, "%s: %s [%s]\n", title, text, defaultYes ? "yes" : "no");
+    std::fflush(stderr);
+    return defaultYes;
 }
 } // namespace plat

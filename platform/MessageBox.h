@@ -12,4 +12,11 @@ MessageBoxHook SetMessageBoxHook(MessageBoxHook pfnHook);
 
 // Shows text under title with an OK button and returns when it is closed.
 void ShowMessageBox(const char* title, const char* text);
+
+// The yes/no form: answers true for yes. The default answer is the one a
+// headless run gives (after writing "title: text" to standard error) and the
+// button a real box preselects.
+typedef bool (*QuestionHook)(const char* title, const char* text, bool defaultYes);
+QuestionHook SetQuestionHook(QuestionHook pfnHook);
+bool AskYesNo(const char* title, const char* text, bool defaultYes);
 } // namespace plat

@@ -24,6 +24,8 @@ PACKAGES=(
   libcairo2-dev
   # patcher GUI toolkit: the frames of animated GIF images
   libgif-dev
+  # patcher: web addresses open in the user's browser through xdg-open
+  xdg-utils
 )
 
 missing=()

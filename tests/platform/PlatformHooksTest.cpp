@@ -154,3 +154,28 @@ TEST(MessageBox, DefaultWritesToStderrAndHookReplacesIt)
     EXPECT_EQ(g_sBox, "T|");
     EXPECT_EQ(plat::SetMessageBoxHook(nullptr), &RecordBox);
 }
+
+namespace
+{
+std::string g_sQuestion;
+bool AnswerNo(const char* pcTitle, const char* pcText, bool bDefaultYes)
+{
+    g_sQuestion = std::string(pcTitle) + "|" + pcText + "|" + (bDefaultYes ? "yes" : "no");
+    return false;
+}
+} // namespace
+
+TEST(MessageBox, QuestionAnswersItsDefaultHeadlessAndTheHookOtherwise)
+{
+    for (bool bDefault : {true, false})
+    {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(plat::AskYesNo("Ask", "sure?", bDefault), bDefault);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  std::string("Ask: sure? [") + (bDefault ? "yes" : "no") + "]\n");
+    }
+    EXPECT_EQ(plat::SetQuestionHook(&AnswerNo), nullptr);
+    EXPECT_FALSE(plat::AskYesNo("Ask", nullptr, true));
+    EXPECT_EQ(g_sQuestion, "Ask||yes");
+    EXPECT_EQ(plat::SetQuestionHook(nullptr), &AnswerNo);
+}
