@@ -9,6 +9,7 @@
 #include "graphics/NxIWindow.h"
 #include "scene/NxCamera.h"
 #include "scene/NxMesh.h"
+#include "scene/NxModel.h"
 #include "scene/NxModelTemplate.h"
 #include "scene/NxResource.h"
 #include "scene/NxScene.h"
@@ -198,6 +199,12 @@ bool Core::Update()
     }
     if (GetFrameMs() != 0)
     {
+        {
+            SpinGuard guard(m_models.LockWordRef());
+            for (uint32_t i = m_models.Count(); i-- > 0;)
+                if (m_models[i])
+                    m_models[i]->UpdateAnimation();
+        }
         m_preSceneUpdates.Run();
         if (m_pScene)
             m_pScene->UpdateScene();
@@ -306,12 +313,12 @@ void Core::Release()
     if (m_pGraphics)
         m_pGraphics->ReleaseResources();
     m_meshes.Release();
-    // Models come first here once the core keeps them.
     auto releaseAll = [](auto& registry)
     {
         SpinGuard guard(registry.LockWordRef());
         registry.Release();
     };
+    releaseAll(m_models);
     releaseAll(m_skeletons);
     releaseAll(m_templates);
     releaseAll(m_resources);
@@ -345,6 +352,14 @@ ModelTemplate* Core::GetModelTemplate(const String& sName, bool bCreate)
         pTemplate->LoadFile(sName.c_str(), false))
         pTemplate->SetSerializable(false);
     return pTemplate;
+}
+
+Model* Core::GetModel(const String& sName, bool bCreate)
+{
+    Model* pModel = FindOrCreate(m_models, sName, bCreate);
+    if (pModel && bCreate)
+        pModel->SetCore(this);
+    return pModel;
 }
 
 // ---------------------------------------------------------------- documents
@@ -452,9 +467,14 @@ bool Core::Load(const TreeNode& node, bool bForce)
                     pTemplate->SetSerializable(false);
             }
         }
-        else if (sKey.IsEqualNoCase("Model"))
+        else if (sKey.IsEqualNoCase(CLASS_MODEL))
         {
-            // The model registry is not kept yet.
+            if (Model* pModel = GetModel(ValueText(entry), true))
+            {
+                pModel->Load(entry, bForce);
+                if (!bSerializable)
+                    pModel->SetSerializable(false);
+            }
         }
         else if (sKey.IsEqualNoCase("Serializable"))
             entry.Value().GetBool(bSerializable);
@@ -496,7 +516,8 @@ bool Core::Save(TreeNode& root)
     {
         SpinGuard resources(m_resources.LockWordRef());
         SpinGuard executed(m_executed.LockWordRef());
-        bAny = m_resources.IsNotEmpty() || m_executed.IsNotEmpty();
+        SpinGuard models(m_models.LockWordRef());
+        bAny = m_resources.IsNotEmpty() || m_executed.IsNotEmpty() || m_models.IsNotEmpty();
     }
     if (bAny)
     {
@@ -512,8 +533,14 @@ bool Core::Save(TreeNode& root)
             for (const String& sName : m_executed)
                 pCore->AddChild("Execute")->Value().SetString(sName);
         }
-        SpinGuard guard(m_templates.LockWordRef());
-        for (ModelTemplate* p : m_templates)
+        {
+            SpinGuard guard(m_templates.LockWordRef());
+            for (ModelTemplate* p : m_templates)
+                if (p)
+                    p->Save(*pCore);
+        }
+        SpinGuard guard(m_models.LockWordRef());
+        for (Model* p : m_models)
             if (p)
                 p->Save(*pCore);
     }

@@ -27,6 +27,7 @@ class ITechnique;
 class IUI;
 class IWindow;
 class Mesh;
+class Model;
 class ModelTemplate;
 class Resource;
 class Scene;
@@ -132,10 +133,13 @@ public:
     Mesh* GetMesh(const String& sName, bool bCreate);
     Skeleton* GetSkeleton(const String& sName, bool bCreate);
     ModelTemplate* GetModelTemplate(const String& sName, bool bCreate);
+    // A model found or made here gets this core.
+    Model* GetModel(const String& sName, bool bCreate);
     ResourceArray<Resource>& GetResources() { return m_resources; }
     ResourceArray<Mesh>& GetMeshes() { return m_meshes; }
     ResourceArray<Skeleton>& GetSkeletons() { return m_skeletons; }
     ResourceArray<ModelTemplate>& GetModelTemplates() { return m_templates; }
+    ResourceArray<Model>& GetModels() { return m_models; }
     // The resources "Execute" started while their section was serializable.
     Array<String>& GetExecutedNames() { return m_executed; }
 
@@ -200,6 +204,7 @@ private:
     ResourceArray<Mesh> m_meshes;
     ResourceArray<Skeleton> m_skeletons;
     ResourceArray<ModelTemplate> m_templates;
+    ResourceArray<Model> m_models;
     Array<String> m_executed;
     // Copies of entries from loader threads, with their force flags.
     std::vector<std::pair<TreeNode*, bool>> m_queued;

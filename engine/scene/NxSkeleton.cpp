@@ -318,6 +318,77 @@ void Animation::ClearTracks()
     tracks.Clear();
 }
 
+void Animation::BuildTracks(PointerArray<Bone>& bones)
+{
+    dirty = false;
+    const int32_t iFirst = frames[0], iLast = frames[1];
+    int32_t iSpan = iLast - iFirst;
+    const bool bClose = looping && iSpan >= 2;
+    if (bClose)
+        iSpan += 1;
+    const float fInverse = iSpan ? float(1.0 / double(iSpan)) : 0.0f;
+    auto timeOf = [&](uint32_t uFrame)
+    { return std::max(0.0f, std::min(1.0f, float(int64_t(uFrame) - iFirst) * fInverse)); };
+    auto inRange = [&](uint32_t uFrame) { return uFrame >= uint32_t(iFirst) && uFrame <= uint32_t(iLast); };
+
+    SpinGuard guard(tracks.LockWordRef());
+    tracks.Free();
+    if (bones.IsEmpty())
+        return;
+    SpinGuard bonesGuard(bones.LockWordRef());
+    for (uint32_t i = 0; i < bones.Count(); ++i)
+    {
+        AnimatedBone* pTrack = tracks.Append();
+        const Bone* pBone = bones[i];
+        if (!pBone)
+            continue;
+        pTrack->smoothPosition = pBone->smoothPosition;
+        pTrack->smoothRotation = pBone->smoothRotation;
+        for (const Bone::PosKey& key : pBone->positionKeys)
+            if (inRange(key.frame))
+                pTrack->position.AddPoint(timeOf(key.frame), key.value);
+        for (const Bone::RotKey& key : pBone->rotationKeys)
+            if (inRange(key.frame))
+                pTrack->rotation.AddPoint(timeOf(key.frame), key.value);
+    }
+    if (!bClose)
+        return;
+    for (AnimatedBone& track : tracks)
+    {
+        if (track.position.Count() > 1)
+        {
+            const Vector3f first = track.position.PointAt(0).value;
+            track.position.AddPoint(1.0f, first);
+            track.position.SetLoop(true);
+        }
+        if (track.rotation.Count() > 1)
+        {
+            const Quaternion first = track.rotation.PointAt(0).value;
+            track.rotation.AddPoint(1.0f, first);
+            track.rotation.SetLoop(true);
+        }
+    }
+}
+
+uint32_t Animation::Sample(uint32_t uBone, float fPhase, Vector3f& position, Quaternion& rotation)
+{
+    if (uBone >= tracks.Count())
+        return 0;
+    AnimatedBone& track = tracks[uBone];
+    uint32_t uFlags = 0;
+    if (!track.position.IsEmpty())
+    {
+        position = track.position.Evaluate(fPhase, track.smoothPosition);
+        uFlags |= 1;
+    }
+    if (!track.rotation.IsEmpty())
+    {
+        rotation = track.rotation.Evaluate(fPhase, track.smoothRotation);
+        uFlags |= 2;
+    }
+    return uFlags;
+}
+
 // --- Skeleton ---
 
 Bone* Skeleton::GetBone(uint32_t uNumber, bool bCreate)

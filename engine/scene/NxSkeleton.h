@@ -83,6 +83,12 @@ public:
     void SetFrames(int16_t iFirst, int16_t iLast);
     void ClearTracks();
     bool NeedsBuild() const { return dirty || tracks.IsEmpty(); }
+    // One track a bone slot, its curve times normalised over the frame range;
+    // a looping clip of two frames or more closes each curve one frame after
+    // its last key with the first key's value.
+    void BuildTracks(PointerArray<Bone>& bones);
+    // Bit 1: a position was produced; bit 2: a rotation.
+    uint32_t Sample(uint32_t uBone, float fPhase, Vector3f& position, Quaternion& rotation);
 };
 NX_BITWISE_MOVABLE(Animation::AnimatedBone);
 
