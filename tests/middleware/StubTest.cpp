@@ -213,3 +213,15 @@ TEST_F(StubLoopbackTest, ADelayedDisconnectRequestArrivesAndTheStubGoesLater)
     EXPECT_EQ(4, m_pClientApp->m_kDisconnects[0].first);
     EXPECT_EQ(kKey, m_pClientApp->m_kDisconnects[0].second);
 }
+
+TEST_F(StubLoopbackTest, WithoutADelayTheLinkClosesBeforeTheRequestLeaves)
+{
+    const TUtIntTypeIntID kKey = VSvStub::GetStubKey(m_pClientStub);
+    VSvStub::GetVSvStub(m_pClientStub)->SendDisconnectReq(13, 0.0f);
+    ASSERT_EQ(1u, m_pClientApp->m_kDisconnects.size());
+    EXPECT_EQ(0, m_pClientApp->m_kDisconnects[0].first);
+    EXPECT_EQ(kKey, m_pClientApp->m_kDisconnects[0].second);
+    m_pClientStub = nullptr;
+    ASSERT_TRUE(RoundsUntil([this] { return !m_pOwnerApp->m_kDisconnects.empty(); }));
+    EXPECT_TRUE(m_pOwnerApp->m_kDisconnectReqs.empty());
+}
