@@ -316,3 +316,25 @@ TEST_F(EntitySystemTest, TheProcessWideCreatorIsAskedFirst)
     EXPECT_EQ(2, System().GetObjEntityCount());
     EXPECT_TRUE(m_kListener.m_kAsked.empty());
 }
+
+TEST_F(EntitySystemTest, TheEntityMessagesCarryTheEntitysTypeAndId)
+{
+    RecordingStub peer(229, 2);
+    TypedGameEntity entity(kObjType, &System());
+    entity.Register(70);
+    entity.SetChangeCount(12);
+    EXPECT_TRUE(System().SendQueryAuthor(&entity, &peer));
+    EXPECT_TRUE(System().SendAuthor(&entity, &peer));
+    EXPECT_TRUE(System().SendCreateObject(71, &entity, &peer));
+    EXPECT_FALSE(System().SendAuthor(&entity, nullptr));
+    EXPECT_FALSE(System().SendCreateObject(71, nullptr, &peer));
+    EXPECT_EQ((std::vector<int>{ID_OF_VSvScMsgQueryAuthor, ID_OF_VSvScMsgAuthor, ID_OF_VSvScMsgCreateObject}),
+              peer.m_kSent);
+    EXPECT_TRUE(peer.m_bAllGuaranteed);
+    const std::string sTypeID = Field(kObjType, 32) + Field(70, 32);
+    EXPECT_EQ(sTypeID, peer.m_kBodies[0]);
+    EXPECT_EQ(sTypeID, peer.m_kBodies[1]);
+    TUtMemoryStream list(512);
+    ASSERT_TRUE(entity.SerializeSyncElementList(list, true, true));
+    EXPECT_EQ(Field(12, 32) + Bits(list) + Field(kObjType, 8) + Field(71, 24), peer.m_kBodies[2]);
+}

@@ -7,7 +7,10 @@
 #include "Entities/VSvEnSyncSystem.h"
 #include "Entities/VSvGameEntity.h"
 #include "EntitySystem/VSvEsEntitySystem.h"
+#include "Utility/TUtMemoryStream.h"
 #include "testkit/StandInStub.h"
+
+#include "MwTestSupport.h"
 
 #include <map>
 #include <set>
@@ -22,10 +25,15 @@ public:
     {
         m_kSent.push_back(pMsg->GetID());
         m_bAllGuaranteed = m_bAllGuaranteed && bGuaranteed;
+        TUtMemoryStream s(4096);
+        pMsg->SerializeTo(s);
+        m_kBodies.push_back(Bits(s));
         return StandInStub::SendMsg(pMsg, bGuaranteed);
     }
 
     std::vector<int> m_kSent;
+    // The bodies sent, as bits.
+    std::vector<std::string> m_kBodies;
     bool m_bAllGuaranteed = true;
 };
 
