@@ -1,11 +1,16 @@
-// Meshes and skeletons, each beside a baseline in the same run: loading a
-// 20,000-vertex mesh that derives its normals against the same mesh with
-// stored normals; CPU skinning of 50,000 vertices with four influences
+// Meshes, skeletons and models, each beside a baseline in the same run:
+// loading a 20,000-vertex mesh that derives its normals against the same mesh
+// with stored normals; CPU skinning of 50,000 vertices with four influences
 // against a plain loop doing the same matrix products; loading 5,000 keys in
-// reverse frame order against the same keys in order.
+// reverse frame order against the same keys in order; the animation step of
+// 100 models of 60 bones playing two layers of 100-key clips against sampling
+// the same curves into a plain array.
+#include "basic/NxPlatform.h"
 #include "basic/NxRandom.h"
 #include "basic/NxTreeNode.h"
+#include "platform/Clock.h"
 #include "scene/NxMesh.h"
+#include "scene/NxModel.h"
 #include "scene/NxSkeleton.h"
 
 #include <benchmark/benchmark.h>
@@ -191,4 +196,94 @@ void BM_KeysReversed(benchmark::State& state)
 }
 BENCHMARK(BM_KeysInOrder)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeysReversed)->Unit(benchmark::kMicrosecond);
+
+const uint32_t kModels = 100, kBones = 60, kKeys = 100;
+
+// 60 bones in a chain, every bone keyed at 100 frames; two looping clips over
+// all of them in layers 0 and 1.
+struct Rig
+{
+    Skeleton skeleton{"rig"};
+    Animation* apClips[2];
+    Rig()
+    {
+        Random random(5);
+        for (uint32_t b = 0; b < kBones; ++b)
+        {
+            Bone* pBone = skeleton.GetBone(b, true);
+            pBone->parent = int32_t(b) - 1;
+            pBone->position = Vector3f(0, 0, 1);
+            for (uint32_t k = 0; k < kKeys; ++k)
+            {
+                pBone->FindPositionKey(k, true)->value = Vector3f(float(random.Next() % 100) * 0.01f, 0, 1);
+                pBone->FindRotationKey(k, true)->value =
+                    Quaternion(Vector3f(0, 0, 1), float(random.Next() % 100) * 0.01f);
+            }
+        }
+        for (uint32_t c = 0; c < 2; ++c)
+        {
+            Animation* pClip = skeleton.FindAnimation(c ? "wave" : "walk", true);
+            pClip->SetFrames(0, int16_t(kKeys - 1));
+            pClip->duration[1] = 1.0f + float(c);
+            pClip->looping = true;
+            pClip->layer = c;
+            pClip->BuildTracks(skeleton.GetBones());
+            apClips[c] = pClip;
+        }
+    }
+};
+
+// Microseconds per model: the time of an iteration over 100.
+void BM_UpdateAnimation(benchmark::State& state)
+{
+    plat::ManualClock clock;
+    plat::ScopedClockSource source(clock);
+    ResetClock();
+    UpdateClock();
+    Rig rig;
+    std::vector<std::unique_ptr<Model>> models;
+    for (uint32_t m = 0; m < kModels; ++m)
+    {
+        models.emplace_back(new Model("model"));
+        models.back()->SetSkeleton(&rig.skeleton);
+        models.back()->AddInstance();
+        for (Animation* pClip : rig.apClips)
+            models.back()->Play(pClip, Model::Callback());
+        models.back()->UpdateAnimation();
+    }
+    for (auto _ : state)
+    {
+        clock.AdvanceNanoseconds(16000000);
+        UpdateClock();
+        for (auto& pModel : models)
+            pModel->UpdateAnimation();
+        benchmark::DoNotOptimize(models.back()->GetPalette().Data());
+    }
+    state.SetItemsProcessed(state.iterations() * kModels);
+    ResetClock();
+}
+BENCHMARK(BM_UpdateAnimation)->Unit(benchmark::kMicrosecond);
+
+// Both clips' curves of every bone sampled at a moving phase into a flat array.
+void BM_SampleBaseline(benchmark::State& state)
+{
+    Rig rig;
+    std::vector<Vector3f> positions(kBones * 2);
+    std::vector<Quaternion> rotations(kBones * 2);
+    float fPhase = 0;
+    for (auto _ : state)
+    {
+        for (uint32_t m = 0; m < kModels; ++m)
+        {
+            fPhase = fPhase + 0.0001f < 1.0f ? fPhase + 0.0001f : 0.0f;
+            for (uint32_t c = 0; c < 2; ++c)
+                for (uint32_t b = 0; b < kBones; ++b)
+                    rig.apClips[c]->Sample(b, fPhase, positions[c * kBones + b], rotations[c * kBones + b]);
+        }
+        benchmark::DoNotOptimize(positions.data());
+        benchmark::DoNotOptimize(rotations.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kModels);
+}
+BENCHMARK(BM_SampleBaseline)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -7,6 +7,7 @@
 #include "scene/NxAnimatable.h"
 #include "scene/NxCamera.h"
 #include "scene/NxLight.h"
+#include "scene/NxModelInstance.h"
 #include "scene/NxText.h"
 #include "scene/NxCore.h"
 
@@ -27,6 +28,8 @@ Scene::Scene(Core* pOwner)
     RegisterType(CLASS_POINT_LIGHT, ObjectCreator(&Construct<PointLight>));
     RegisterType(CLASS_TEXT, ObjectCreator(&Construct<Text>));
     RegisterType(CLASS_ANIMATABLE, ObjectCreator(&Construct<Animatable>));
+    RegisterType(CLASS_MODEL_INSTANCE, ObjectCreator(&Construct<ModelInstance>));
+    RegisterType(CLASS_FACETS, ObjectCreator(&Construct<Facets>));
 }
 
 Scene::~Scene()

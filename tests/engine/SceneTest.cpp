@@ -241,7 +241,7 @@ TEST_F(SceneTest, ASecondThreadLoadsWhileFramesRun)
 TEST_F(SceneTest, EachRegisteredTypeCreatesTheClassOfItsName)
 {
     for (const char* pcType : {"Object", "Camera", "Debug Camera", "Animated Camera", "Directional Light",
-                               "Point Light", "Animatable"})
+                               "Point Light", "Animatable", "Model Instance", "Facets"})
     {
         SCOPED_TRACE(pcType);
         // Names are found without case; the object's identity is its type's text.
@@ -257,5 +257,5 @@ TEST_F(SceneTest, EachRegisteredTypeCreatesTheClassOfItsName)
     std::unique_ptr<Object> pCamera(GetScene().CreateObject(Nx::String("debug CAMERA")));
     ASSERT_NE(nullptr, pCamera);
     EXPECT_TRUE(pCamera->IsOfClass(Nx::CLASS_CAMERA));
-    EXPECT_EQ(nullptr, GetScene().CreateObject(Nx::String("Model Instance")));
+    EXPECT_EQ(nullptr, GetScene().CreateObject(Nx::String("No Such Type")));
 }
