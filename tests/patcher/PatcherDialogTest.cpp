@@ -12,6 +12,8 @@
 
 #include "PatcherAppSupport.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -507,7 +509,21 @@ TEST_F(PatcherDialog, RebuildAsksOnlyWhileTheRunWorksAndRestartsTheProgramItself
     ASSERT_TRUE(Ticks(1));
     m_pDlg->OnCommand(CPellorDlg::IDC_REBUILD);
     EXPECT_TRUE(BoxRecorder::Questions().empty());
-    EXPECT_EQ(m_started.size(), 1u);
+    EXPECT_EQ(m_started, std::vector<std::string>{"/opt/game/Updater.bin"});
+
+    // By default that is the file this process runs, whatever its name.
+    m_started.clear();
+    m_pNextRun.reset(new FakeRun());
+    m_pRun = m_pNextRun.get();
+    CPellorDlg::Environment env = Env();
+    env.sProgramPath.clear();
+    m_pDlg.reset(new CPellorDlg(env));
+    ASSERT_TRUE(m_pDlg->OnInitDialog({std::begin(kLobby), std::end(kLobby)}));
+    ASSERT_TRUE(Ticks(1));
+    m_pDlg->OnCommand(CPellorDlg::IDC_REBUILD);
+    char acSelf[4096] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", acSelf, sizeof(acSelf) - 1), 0);
+    EXPECT_EQ(m_started, std::vector<std::string>{acSelf});
 }
 
 TEST_F(PatcherDialog, CommandsReachTheirPrograms)

@@ -52,17 +52,6 @@ protected:
         TUsPatcher::SetFirstServerChooser(nullptr);
         UpdateServerTest::TearDown();
     }
-    // Adds files to the release's source and makes the release again.
-    void Release(const std::map<std::string, std::string>& files)
-    {
-        for (const auto& f : files)
-            Write("src/" + f.first, f.second);
-        int iCode = -1;
-        const plat::ProcessId pid = plat::StartProcess(DV_MAKERELEASE_PATH, {"src", "rel"}, m_sDir.c_str());
-        ASSERT_NE(pid, 0);
-        ASSERT_TRUE(plat::WaitProcess(pid, true, &iCode));
-        ASSERT_EQ(iCode, 0);
-    }
     void Config(int iPort, const std::string& sExtra = "")
     {
         Write("inst/Updater.cfg",

@@ -19,6 +19,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -200,6 +201,17 @@ protected:
             TNwTCPSocket::End();
         plat::SetInstallFolder(".");
         UpdateDir::TearDown();
+    }
+    // Adds files to the release's source and makes the release again.
+    void Release(const std::map<std::string, std::string>& files)
+    {
+        for (const auto& f : files)
+            Write("src/" + f.first, f.second);
+        int iCode = -1;
+        const plat::ProcessId pid = plat::StartProcess(DV_MAKERELEASE_PATH, {"src", "rel"}, m_sDir.c_str());
+        ASSERT_NE(pid, 0);
+        ASSERT_TRUE(plat::WaitProcess(pid, true, &iCode));
+        ASSERT_EQ(iCode, 0);
     }
     // Starts the server with these extra arguments; its port, or 0.
     int Start(const std::vector<std::string>& extra = {})

@@ -1,0 +1,235 @@
+// The patcher program as a process: its exit status for refused command lines,
+// a lobby update against the local update server that ends by starting the
+// stand-in client, and game updates reported through the block that the
+// stand-in client creates.
+#include "Utility/TUtConfig.h"
+
+#include "PatcherAppSupport.h"
+#include "UpdateServerSupport.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+
+namespace
+{
+// The program's exit status, or -2 when it had to be killed after the limit.
+int WaitExit(plat::ProcessId pid, int iSeconds)
+{
+    int iCode = -1;
+    for (int i = 0; i < iSeconds * 1000; ++i)
+    {
+        if (plat::WaitProcess(pid, false, &iCode))
+            return iCode;
+        ::poll(nullptr, 0, 1);
+    }
+    ::kill(pid_t(pid), SIGKILL);
+    plat::WaitProcess(pid, true, &iCode);
+    return -2;
+}
+
+// A loopback port that nothing listens on.
+int ClosedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof(a);
+    int iPort = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0)
+        iPort = ntohs(a.sin_port);
+    ::close(fd);
+    return iPort;
+}
+
+std::vector<std::string> Lines(const std::string& sText)
+{
+    std::vector<std::string> out;
+    std::istringstream in(sText);
+    for (std::string s; std::getline(in, s);)
+        out.push_back(s);
+    return out;
+}
+} // namespace
+
+class PatcherProgram : public UpdateServerTest
+{
+protected:
+    // An install folder: the program, the stand-in as the client (in lobby/ and
+    // beside the program), the key file, the configuration and an empty index.
+    void Install(const std::string& sInst, int iPort)
+    {
+        for (const std::string& s : {sInst, sInst + "/config", sInst + "/lobby"})
+            MkDir(P(s));
+        ASSERT_EQ(::symlink(DV_PATCHER_PATH, P(sInst + "/Repair.exe").c_str()), 0);
+        for (const char* pc : {"/lobby/client.exe", "/client.exe"})
+            ASSERT_EQ(::symlink(DV_STANDIN_PATH, P(sInst + pc).c_str()), 0);
+        Put(P(sInst + "/config/keys.cfg"), Get(DV_SOURCE_DIR "/data/config/keys.cfg"));
+        TUtConfiguration config(false);
+        ASSERT_TRUE(
+            config.ParseText(("UpdateServerIP0 = 127.0.0.1;\nUpdateServerPort = " + std::to_string(iPort) +
+                              ";\nLauncher = \"Launcher.exe\";\nPatcher = \"Repair.exe\";\n"
+                              "Application = \"client.exe\";\nConnectTimeout = 1;\n")
+                                 .c_str()));
+        ASSERT_TRUE(config.SaveAs(P(sInst + "/config/Updater.bcc").c_str(), TUtConfiguration::KIND_CRYPT));
+        Put(P(sInst + "/update.log"), "");
+    }
+    int RunPatcher(const std::string& sInst, const std::vector<std::string>& args)
+    {
+        const plat::ProcessId pid = plat::StartProcess(P(sInst + "/Repair.exe"), args, P(sInst).c_str());
+        return pid ? WaitExit(pid, 60) : -3;
+    }
+    // Runs the stand-in client in inst/lobby with these settings; its record.
+    std::vector<std::string> RunStandIn(const std::string& sInst, const std::string& sSettings)
+    {
+        Put(P(sInst + "/lobby/standin.cfg"), sSettings);
+        const plat::ProcessId pid =
+            plat::StartProcess(P(sInst + "/lobby/client.exe"), {}, P(sInst + "/lobby").c_str());
+        EXPECT_NE(pid, 0);
+        EXPECT_EQ(pid ? WaitExit(pid, 90) : -3, 0);
+        return Lines(Get(P(sInst + "/lobby/standin.rec")));
+    }
+    static std::string Find(const std::vector<std::string>& lines, const std::string& sPrefix)
+    {
+        for (const std::string& s : lines)
+            if (s.compare(0, sPrefix.size(), sPrefix) == 0)
+                return s;
+        return std::string();
+    }
+    static std::vector<std::string> Records(const std::vector<std::string>& lines)
+    {
+        std::vector<std::string> out;
+        for (const std::string& s : lines)
+            if (s.compare(0, 7, "record ") == 0)
+                out.push_back(s);
+        return out;
+    }
+
+    dvtest::ScopedIpcNamespace m_space;
+};
+
+TEST_F(PatcherProgram, RefusedCommandLinesEndWithStatus255)
+{
+    const struct
+    {
+        std::vector<std::string> args;
+        const char* pcLogged; // in debug_out.log, "" for a silent end
+    } cases[] = {
+        {{"Zr/game", "-id", "1000"}, "请使用Launcher启动游戏。"},
+        {{"zr/game", "-id", ""}, ""},
+        {{"zr/game", "-id", "5", "-channel", "12"}, "-CHANNEL '12' is no record index 0..9"},
+    };
+    int i = 0;
+    for (const auto& c : cases)
+    {
+        const std::string sInst = "cl" + std::to_string(i++);
+        Install(sInst, ClosedPort());
+        EXPECT_EQ(RunPatcher(sInst, c.args), 255) << plat::JoinCommandLine(c.args);
+        const std::string sLog = Get(P(sInst + "/debug_out.log"));
+        if (*c.pcLogged)
+        {
+            EXPECT_NE(sLog.find(c.pcLogged), std::string::npos) << sLog;
+        }
+        else
+        {
+            EXPECT_EQ(sLog.find("启动游戏"), std::string::npos) << sLog;
+        }
+    }
+}
+
+TEST_F(PatcherProgram, LobbyUpdateEndsByStartingTheClient)
+{
+    const int iPort = Start();
+    ASSERT_NE(iPort, 0);
+    const struct
+    {
+        std::vector<std::string> args;
+        const char* pcFolder; // where the client starts, below the install
+        std::vector<std::string> clientArgs;
+    } cases[] = {
+        {{"zr/game", "-id", "1000"}, "/lobby", {"arg zr/game"}},
+        {{"zr/game", "-id", "1000", "-P", "a b"}, "", {"arg zr/game", "arg a", "arg b"}},
+    };
+    int i = 0;
+    for (const auto& c : cases)
+    {
+        const std::string sInst = "inst" + std::to_string(i++);
+        Install(sInst, iPort);
+        ASSERT_EQ(RunPatcher(sInst, c.args), 0) << Get(P(sInst + "/debug_out.log"));
+        for (const char* pc : {"a.txt", "sub/b.txt", "big.bin"})
+            EXPECT_EQ(Get(P(sInst + "/" + pc)), Get(P(std::string("src/") + pc))) << pc;
+        EXPECT_EQ(Entries(P(sInst + "/update.log")).count("big.bin"), 1u);
+
+        // The client may still be writing its record: it ends with "done".
+        const std::string sRecord = P(sInst + c.pcFolder + "/standin.rec");
+        for (int iWait = 0; iWait < 10000 && Get(sRecord).find("done\n") == std::string::npos; ++iWait)
+            ::poll(nullptr, 0, 1);
+        std::vector<std::string> expected = c.clientArgs;
+        expected.push_back("cwd " + P(sInst + c.pcFolder));
+        expected.push_back("done");
+        EXPECT_EQ(Lines(Get(sRecord)), expected);
+    }
+}
+
+TEST_F(PatcherProgram, GameUpdateIsFollowedInTheStandInsBlock)
+{
+    Release({{"games/1001/rules.txt", "rules"}});
+    const int iPort = Start();
+    ASSERT_NE(iPort, 0);
+    Install("inst", iPort);
+    const auto lines = RunStandIn("inst", "UpdateGame = 1001\nChannel = 9\nCanary = 1\n");
+    EXPECT_EQ(Get(P("inst/games/1001/rules.txt")), "rules");
+    EXPECT_EQ(Find(lines, "exit "), "exit 0");
+    // Progress with both flags clear, rising, then Play's 100 % finished.
+    const std::vector<std::string> records = Records(lines);
+    ASSERT_GE(records.size(), 2u);
+    EXPECT_EQ(records.front(), "record 2779096485 2779096485 165 165"); // the canary, before any write
+    EXPECT_EQ(records.back(), "record 1001 100 1 0");
+    int iLast = 0;
+    for (size_t i = 1; i + 1 < records.size(); ++i)
+    {
+        unsigned id = 0, percent = 0, finished = 9, failed = 9;
+        ASSERT_EQ(std::sscanf(records[i].c_str(), "record %u %u %u %u", &id, &percent, &finished, &failed),
+                  4);
+        EXPECT_EQ(id, 1001u);
+        EXPECT_GE(int(percent), iLast);
+        iLast = int(percent);
+        EXPECT_EQ(finished, 0u);
+        EXPECT_EQ(failed, 0u);
+    }
+    // Channel 9 is bytes 108..119: the canary stands everywhere else.
+    const std::string sBlock = Find(lines, "block ");
+    ASSERT_EQ(sBlock.size(), 6u + 240u);
+    std::string sCanary;
+    for (int i = 0; i < 108; ++i)
+        sCanary += "a5";
+    EXPECT_EQ(sBlock.substr(6, 216), sCanary);
+    EXPECT_EQ(sBlock.substr(6 + 216), "e90300006400000001000000");
+    EXPECT_EQ(lines.back(), "done");
+}
+
+TEST_F(PatcherProgram, CurrentAndFailedGamesEndThePatcherWith255)
+{
+    // Current: its version equals the one the lobby's last list gave.
+    const std::string sVersion(32, 'C');
+    Install("cur", ClosedPort());
+    Put(P("cur/gameversion.log"), "games/1002 = \"" + sVersion + "\";\n");
+    MkDir(P("cur/games"));
+    MkDir(P("cur/games/1002"));
+    Put(P("cur/games/1002/version.log"), "DataVersion = \"" + sVersion + "\";\n");
+    auto lines = RunStandIn("cur", "UpdateGame = 1002\nChannel = 4\n");
+    EXPECT_EQ(Find(lines, "exit "), "exit 255");
+    EXPECT_EQ(Records(lines).back(), "record 1002 100 1 0") << Get(P("cur/lobby/standin.rec"));
+
+    // Failed: no server answers.
+    Install("fail", ClosedPort());
+    lines = RunStandIn("fail", "UpdateGame = 1003\nChannel = 0\n");
+    EXPECT_EQ(Find(lines, "exit "), "exit 255");
+    EXPECT_EQ(Records(lines).back(), "record 1003 0 1 1") << Get(P("fail/lobby/standin.rec"));
+}
