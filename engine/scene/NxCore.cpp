@@ -23,6 +23,8 @@ namespace Nx
 namespace
 {
 Core* s_pCore = nullptr;
+// The longest "Sleep" a document may ask for.
+constexpr uint32_t MAX_SLEEP_MS = 60000;
 // Loader threads: raised before a thread starts, lowered when it ends.
 int32_t s_iLoaders = 0;
 // The resources whose documents the calling loader thread runs, outermost
@@ -482,7 +484,15 @@ bool Core::Load(const TreeNode& node, bool bForce)
         {
             uint32_t uMs;
             if (entry.Value().GetUInt(uMs))
+            {
+                // A document must not hold its thread for days.
+                if (uMs > MAX_SLEEP_MS)
+                {
+                    LogPrintf("[WARNING] Core: \"Sleep\" of %u ms cut to %u ms\n", uMs, MAX_SLEEP_MS);
+                    uMs = MAX_SLEEP_MS;
+                }
                 SleepMs(uMs);
+            }
         }
         else if (sKey.IsEqualNoCase("Execute"))
         {

@@ -66,7 +66,10 @@ TEST_F(CoreLoad, EveryKeyOfACoreSection)
                              "\tCore\n\t{\n\t\tResource = \"nested\"\n\t\t{\n\t\t\tSource = \"src\"\n\t\t}\n"
                              "\t\tExecute = \"job\"\n\t}\n"
                              "}\n";
-    ASSERT_TRUE(m_pCore->Load(*Doc(sDoc.c_str()), false));
+    std::unique_ptr<TreeNode> pDoc = Doc(sDoc.c_str());
+    pDoc->AddChild("Sleep")->Value().SetUInt(4000000000u);
+    m_clock.Open(); // long sleeps pass
+    ASSERT_TRUE(m_pCore->Load(*pDoc, false));
 
     EXPECT_EQ(1u, m_window.m_loads.size());
     EXPECT_EQ(1u, m_ui.m_loads.size());
@@ -89,6 +92,7 @@ TEST_F(CoreLoad, EveryKeyOfACoreSection)
 
     // A String sleeps not at all; only unknown keys reach the hook ("Model" is known).
     EXPECT_EQ(1u, m_clock.CountSleeps(7));
+    EXPECT_EQ(1u, m_clock.CountSleeps(60000)); // days are cut to a minute
     EXPECT_TRUE(m_entries.WaitFor("Ran"));
     EXPECT_TRUE(Has("Custom"));
     EXPECT_FALSE(Has("Model"));

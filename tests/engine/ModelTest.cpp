@@ -550,6 +550,34 @@ TEST_F(ModelDraw, TheCoreLoadsSavesUpdatesAndReleasesItsModels)
     Frames(3);
     EXPECT_TRUE(pFirst->IsPaletteChanged());
     EXPECT_TRUE(pSecond->IsPaletteChanged());
+    struct Order
+    {
+        Nx::Core* pCore;
+        std::vector<std::string> names;
+        bool bLocked = true;
+        void Heard(Model* pModel, Nx::Animation*, float)
+        {
+            names.push_back(pModel->GetName().c_str());
+            Nx::LockWord& word = pCore->GetModels().LockWordRef();
+            if (Nx::SpinTryLock(word))
+            {
+                bLocked = false;
+                Nx::SpinUnlock(word);
+            }
+        }
+    } order{m_pCore.get(), {}};
+    Model::Callback heard;
+    heard.bind(&order, &Order::Heard);
+    for (Model* p : {pFirst, pSecond})
+    {
+        Nx::Animation* pBlink = p->GetSkeleton()->FindAnimation("blink", true);
+        pBlink->duration[1] = 0.001f; // over within a frame
+        pBlink->layer = 1;
+        EXPECT_EQ(1u, p->Play(pBlink, heard));
+    }
+    Frames(1);
+    EXPECT_EQ((std::vector<std::string>{"second", "first"}), order.names);
+    EXPECT_TRUE(order.bLocked);
     m_pCore->Release();
     EXPECT_EQ(0u, m_pCore->GetModels().Capacity());
 }
