@@ -7,6 +7,8 @@
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -241,6 +243,12 @@ void UpdateServer::_Accept()
         // for a patcher that reads in bursts.
         int iBytes = 4 << 20;
         ::setsockopt(pSocket->GetSocket()->GetHandle(), SOL_SOCKET, SO_SNDBUF, &iBytes, sizeof(iBytes));
+        // A reply is several small packets (1004, 1005, the first 1006): held
+        // back for the patcher's delayed acknowledgement, each file would wait
+        // some 40 ms.
+        int iNoDelay = 1;
+        ::setsockopt(pSocket->GetSocket()->GetHandle(), IPPROTO_TCP, TCP_NODELAY, &iNoDelay,
+                     sizeof(iNoDelay));
         auto c = std::make_unique<Connection>();
         c->iId = m_iNextId++;
         c->pSocket = pSocket;

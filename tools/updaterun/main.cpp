@@ -1,0 +1,119 @@
+// updaterun [--install DIR] [--config FILE] [--param TEXT] [--game ID] [--verbose]
+//
+// One update run of the patcher in the current folder, without a window: the run
+// is created as the patcher's dialog creates it and stepped back to back (waiting
+// on the socket between steps) until it finishes or ends. The install folder
+// holds config/keys.cfg for the packet sockets. Programs the run would start
+// (the launcher after a self-update, none otherwise) are only named on stdout.
+//
+// Exit status: 0 "Patch Finished.", 3 a restart through the launcher was asked
+// for, 1 the run ended (the status text on stderr), 2 bad usage.
+#include "update/TUsLog.h"
+#include "update/TUsPatcher.h"
+
+#include "Network/TNwNetwork.h"
+#include "Network/TNwSocket.h"
+#include "Network/TNwTCPSocket.h"
+#include "platform/KeyFile.h"
+
+#include <poll.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+namespace
+{
+bool s_bVerbose = false;
+
+void Log(int iKind, const char* pcTitle, const char* pcText)
+{
+    if (iKind != 0)
+        std::fprintf(stderr, "%s: %s\n", pcTitle, pcText);
+    else if (s_bVerbose)
+        std::fputs(pcText, stdout);
+}
+
+int Usage(const char* pcWhy)
+{
+    std::fprintf(stderr, "updaterun: %s\n", pcWhy);
+    std::fprintf(stderr, "usage: updaterun [--install DIR] [--config FILE] [--param TEXT] [--game ID] "
+                         "[--verbose]\n");
+    return 2;
+}
+
+// Steps the run until it ends or finishes; the exit status.
+int Drive(TUsPatcher& run)
+{
+    for (;;)
+    {
+        const int32_t iResult = run.Run();
+        if (iResult != 0)
+            return run.GetResultCode() == TUsPatcher::RESULT_FINISHED ? 3 : 1;
+        if (run.IsFinished() && run.GetResultCode() == TUsPatcher::RESULT_FINISHED)
+            return 0;
+        // A step that moved on (a request out, a piece in) is followed at once;
+        // otherwise wait for the server rather than spin. Whatever the socket
+        // did not take in stays readable in the kernel.
+        const bool bMoved = run.IsStatusChanged() || run.IsFileTextChanged();
+        run.SetStatusChanged(false);
+        run.SetFileTextChanged(false);
+        const TNwTCPSocket* pSocket = run.GetSocket();
+        if (!bMoved && pSocket && pSocket->GetSocket())
+        {
+            pollfd fd{pSocket->GetSocket()->GetHandle(), POLLIN, 0};
+            ::poll(&fd, 1, 10);
+        }
+    }
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string sInstall = ".", sConfig = "./Updater.cfg", sParam = "zr/game", sGame;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string sArg = argv[i];
+        if (sArg == "--verbose")
+        {
+            s_bVerbose = true;
+            continue;
+        }
+        if (i + 1 >= argc)
+            return Usage(("missing value of " + sArg).c_str());
+        const std::string sValue = argv[++i];
+        if (sArg == "--install")
+            sInstall = sValue;
+        else if (sArg == "--config")
+            sConfig = sValue;
+        else if (sArg == "--param")
+            sParam = sValue;
+        else if (sArg == "--game")
+            sGame = sValue;
+        else
+            return Usage(("unknown option " + sArg).c_str());
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    TUsSetLogHook(&Log);
+    plat::SetInstallFolder(sInstall);
+    TNwNetwork::Initialize();
+    int iExit;
+    {
+        TUsPatcher run(TUtString(sConfig.c_str()), TUtString(sParam.c_str()), TUtString(sGame.c_str()));
+        run.SetStarter(
+            [](const std::string& sProgram, const std::vector<std::string>& args)
+            {
+                std::printf("start %s (%zu arguments)\n", sProgram.c_str(), args.size());
+                return true;
+            });
+        iExit = run.GetResultCode() == TUsPatcher::RESULT_RUNNING ? Drive(run) : 1;
+        std::printf("%s\n", run.GetStatusText().GetBuffer());
+        if (iExit == 1)
+            std::fprintf(stderr, "updaterun: the run ended (%d): %s\n", run.GetResultCode(),
+                         run.GetStatusText().GetBuffer());
+    }
+    while (TNwTCPSocket::GetInitCount() > 0)
+        TNwTCPSocket::End();
+    TNwNetwork::Shutdown();
+    return iExit;
+}
