@@ -29,6 +29,32 @@ public:
     std::vector<size_t> recordedAtInfo;
 };
 
+// A run that notes the state it was in, and the state it went to, at each 1014.
+class BeginRecordingPatcher : public TUsPatcher
+{
+public:
+    using TUsPatcher::TUsPatcher;
+    bool OnBeginTransfer(const uint8_t* pc, int n) override
+    {
+        const int32_t iBefore = GetState();
+        const bool bResult = TUsPatcher::OnBeginTransfer(pc, n);
+        begins.emplace_back(iBefore, GetState());
+        return bResult;
+    }
+    std::vector<std::pair<int32_t, int32_t>> begins;
+};
+
+// The names the run was told of by 1005, in order.
+std::vector<std::string> AnnouncedNames(const UsLogRecorder& log)
+{
+    const std::string sPrefix = "TUsPatcher: File name: ";
+    std::vector<std::string> out;
+    for (const std::string& s : log.Get())
+        if (s.rfind(sPrefix, 0) == 0)
+            out.push_back(s.substr(sPrefix.size(), s.size() - sPrefix.size() - 2)); // ".\n"
+    return out;
+}
+
 struct Started
 {
     std::string sProgram;
@@ -61,13 +87,15 @@ protected:
                   sExtra);
     }
     // Creates a run in inst/ as the dialog's timer does, with a recording starter.
-    template <class T = TUsPatcher> std::unique_ptr<T> Create(const std::string& sParam = "zr/game")
+    template <class T = TUsPatcher>
+    std::unique_ptr<T> Create(const std::string& sParam = "zr/game", const std::string& sGame = "")
     {
         EXPECT_TRUE(TUtSetCurrentDirectory(P("inst").c_str()));
         // The blocking connect waits on a hand-moved clock.
         plat::ManualClock clock;
         plat::IClockSource* pOld = plat::SetClockSource(&clock);
-        std::unique_ptr<T> p(new T(TUtString("./Updater.cfg"), TUtString(sParam.c_str()), TUtString()));
+        std::unique_ptr<T> p(
+            new T(TUtString("./Updater.cfg"), TUtString(sParam.c_str()), TUtString(sGame.c_str())));
         plat::SetClockSource(pOld);
         p->SetClock([] { return double(plat::MonotonicNanoseconds()) / 1e9; });
         p->SetStarter(
@@ -451,4 +479,154 @@ TEST_F(UpdateRunTest, TheLauncherArgumentReachesARealProgramSplitAsTheRuntimeSpl
     EXPECT_TRUE(bare->StartLauncher());
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].args, std::vector<std::string>{"Launcher.exe"});
+}
+
+TEST_F(UpdateRunTest, SpecialFilesComeOnePerRestartThenTheAnnouncementAndTheLicence)
+{
+    Release({{"Launcher.exe", "#!/bin/sh\nexit 0\n"},
+             {"patcher.cfg", "Patcher = \"Repair.exe\";\n"},
+             {"Repair.exe", "#!/bin/sh\nexit 0\n"},
+             {"announce.htm", "<p>news</p>"},
+             {"license.txt", "terms"}});
+    const int iPort = Start();
+    ASSERT_NE(iPort, 0);
+    Config(iPort, "PatcherCFG = \"patcher.cfg\";\n");
+    // Each restart through the launcher takes the next of the first three; the
+    // last run takes the announcement, the licence and the rest.
+    const std::vector<std::vector<std::string>> expected = {{"nupdate.log", "Launcher.exe"},
+                                                            {"nupdate.log", "patcher.cfg"},
+                                                            {"nupdate.log", "Repair.exe"},
+                                                            {"nupdate.log", "announce.htm", "license.txt"}};
+    size_t nSeen = 0;
+    for (size_t iRun = 0; iRun < expected.size(); ++iRun)
+    {
+        SCOPED_TRACE("run " + std::to_string(iRun));
+        TUsPatcher::ResetVersionQuery();
+        started.clear();
+        auto run = Create();
+        const int iResult = Drive(*run);
+        auto requests = Requests();
+        requests.erase(requests.begin(), requests.begin() + long(nSeen));
+        nSeen += requests.size();
+        ASSERT_GE(requests.size(), expected[iRun].size());
+        EXPECT_EQ(std::vector<std::string>(requests.begin(), requests.begin() + long(expected[iRun].size())),
+                  expected[iRun]);
+        if (iRun + 1 < expected.size())
+        {
+            EXPECT_EQ(requests.size(), 2u);
+            EXPECT_EQ(iResult, -1);
+            EXPECT_EQ(run->GetResultCode(), TUsPatcher::RESULT_FINISHED);
+            ASSERT_EQ(started.size(), 1u);
+            EXPECT_EQ(started[0].sProgram, "Launcher.exe");
+            EXPECT_EQ(Entries(P("inst/update.log")).count(requests[1]), 1u);
+        }
+        else
+        {
+            EXPECT_EQ(iResult, 0) << Status(*run);
+            EXPECT_TRUE(run->IsFinished());
+            EXPECT_TRUE(run->IsAnnounceReceived());
+            EXPECT_TRUE(run->IsLicenceReceived());
+            EXPECT_TRUE(started.empty());
+            EXPECT_EQ(Get(P("inst/license.txt")), "terms");
+            EXPECT_EQ(Get(P("inst/a.txt")), "alpha");
+        }
+    }
+}
+
+TEST_F(UpdateRunTest, AnotherFileWhileTheLauncherIsAwaitedIsInstalledAndTheLauncherAskedAgain)
+{
+    Release({{"Launcher.exe", "launcher v2"}});
+    const int iPort = Start({"--fault", "othername:file=Launcher.exe,count=1"});
+    ASSERT_NE(iPort, 0);
+    Config(iPort, "CalculateCheckSum = 0, 0;\n");
+    UsLogRecorder log;
+    auto run = Create();
+    EXPECT_EQ(Drive(*run), -1) << Status(*run);
+    EXPECT_EQ(run->GetResultCode(), TUsPatcher::RESULT_FINISHED);
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"nupdate.log", "Launcher.exe", "Launcher.exe"}));
+    // The first answer named another file of the list: it was installed under
+    // that name (with what the server sent) and the launcher came next.
+    const auto names = AnnouncedNames(log);
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_NE(names[1], "Launcher.exe");
+    EXPECT_EQ(Get(P("inst/" + names[1])), "launcher v2");
+    EXPECT_EQ(names[2], "Launcher.exe");
+    EXPECT_EQ(Get(P("inst/Launcher.exe")), "launcher v2");
+    EXPECT_EQ(Entries(P("inst/update.log")).count("Launcher.exe"), 1u);
+    ASSERT_EQ(started.size(), 1u);
+}
+
+TEST_F(UpdateRunTest, ABeginInAnyStateSwitchesToTheFilesAndAnUnaskedProtocolReplyEndsTheRun)
+{
+    struct Case
+    {
+        const char* pcFault;
+        int32_t iBefore;
+    };
+    // After the version (1001's reply leaves the run waiting in state 2), between
+    // the list's announcement and its data (state 3), and after a file (state 5).
+    const Case cases[] = {
+        {"begin:command=1001,count=1", TUsPatcher::STATE_PROTOCOL},
+        {"begin:command=1003,count=1", TUsPatcher::STATE_LIST},
+        {"begin:file=a.txt,count=1", TUsPatcher::STATE_FILES},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pcFault);
+        TUsPatcher::ResetVersionQuery();
+        Write("inst/update.log", "");
+        std::remove(P("inst/version.log").c_str()); // a run the 1014 finished early wrote it
+        const int iPort = Start({"--fault", c.pcFault});
+        ASSERT_NE(iPort, 0);
+        Config(iPort);
+        auto run = Create<BeginRecordingPatcher>();
+        Drive(*run);
+        ASSERT_EQ(run->begins.size(), 1u);
+        EXPECT_EQ(run->begins[0].first, c.iBefore);
+        EXPECT_EQ(run->begins[0].second, TUsPatcher::STATE_FILES);
+        run.reset();
+        Stop();
+    }
+
+    // A welcome text, but while the list is on its way (state 3).
+    TUsPatcher::ResetVersionQuery();
+    Write("inst/update.log", "");
+    std::remove(P("inst/version.log").c_str());
+    const int iPort = Start({"--fault", "protocol:command=1003,count=1"});
+    ASSERT_NE(iPort, 0);
+    Config(iPort);
+    UsLogRecorder log;
+    auto run = Create();
+    EXPECT_EQ(Drive(*run), -1);
+    EXPECT_EQ(run->GetResultCode(), TUsPatcher::RESULT_FAILED);
+    EXPECT_EQ(run->GetState(), TUsPatcher::STATE_LIST);
+    EXPECT_TRUE(log.Has("TUsPatcher::Run() Received an unknown command (1012) !\n"));
+    EXPECT_EQ(Requests(), std::vector<std::string>{"nupdate.log"});
+}
+
+TEST_F(UpdateRunTest, AGameRunTakesOnlyItsGameAndWritesItsVersion)
+{
+    Release({{"games/1001/g.txt", "game"}, {"games/1002/h.txt", "other"}});
+    const int iPort = Start();
+    ASSERT_NE(iPort, 0);
+    Config(iPort);
+    const std::string sNew = "0123456789ABCDEF0123456789ABCDEF";
+    Write("inst/gameversion.log", "games/1001 = \"" + sNew + "\";\n");
+    auto run = Create("zr/game", "1001");
+    ASSERT_TRUE(run->IsGameNeedsUpdate());
+    EXPECT_EQ(Drive(*run), 0) << Status(*run);
+    EXPECT_TRUE(run->IsFinished());
+    EXPECT_EQ(Status(*run), "Patch Finished.");
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"nupdate.log", "games/1001/g.txt"}));
+    EXPECT_EQ(Get(P("inst/games/1001/g.txt")), "game");
+    EXPECT_FALSE(plat::PathExists(P("inst/games/1002/h.txt").c_str()));
+    EXPECT_EQ(Entries(P("inst/games/1001/version.log"))["DataVersion"], sNew);
+    // The lobby's version is not a game run's to write.
+    EXPECT_FALSE(plat::PathExists(P("inst/version.log").c_str()));
+
+    // Current now: the next run of that game does not even connect.
+    TUsPatcher::ResetVersionQuery();
+    auto again = Create("zr/game", "1001");
+    EXPECT_FALSE(again->IsGameNeedsUpdate());
+    EXPECT_EQ(again->GetSocket(), nullptr);
 }

@@ -68,10 +68,10 @@ std::string Slashes(const TUtString& s)
 
 bool UpdateFault::Parse(const std::string& sSpec, UpdateFault& out, std::string& sError)
 {
-    static const char* const kKinds[] = {"wrongdigest", "othername", "unlistedname", "unsafename",
-                                         "disconnect",  "exit",      "silence",      "shortdata",
-                                         "nonul",       "tiny",      "oversize",     "notfound",
-                                         "version",     "begin",     "bye",          "throttle"};
+    static const char* const kKinds[] = {
+        "wrongdigest", "othername", "unlistedname", "unsafename", "disconnect", "exit",
+        "silence",     "shortdata", "nonul",        "tiny",       "oversize",   "notfound",
+        "version",     "begin",     "bye",          "throttle",   "protocol"};
     out = UpdateFault();
     const size_t nColon = sSpec.find(':');
     out.sKind = sSpec.substr(0, nColon);
@@ -114,6 +114,8 @@ bool UpdateFault::Parse(const std::string& sSpec, UpdateFault& out, std::string&
             return false;
         }
     }
+    if (out.sKind == "protocol" && sSpec.find("text=") == std::string::npos)
+        out.sText = kProtocol; // an unasked 1012 that would otherwise be welcome
     if (out.sKind == "version")
         out.nCommand = CMD_PROTOCOL_QUERY; // it answers 1011 and nothing else
     return true;
@@ -392,6 +394,8 @@ bool UpdateServer::_Handle(Connection& c, const TNwPacket& packet)
     default:
         break;
     }
+    if (const UpdateFault* f = _FireCommand(c, "protocol", nCommand))
+        _SendText(c, CMD_PROTOCOL, f->sText);
     if (_FireCommand(c, "begin", nCommand))
         _SendText(c, CMD_BEGIN, "");
     if (_FireCommand(c, "bye", nCommand))

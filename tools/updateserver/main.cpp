@@ -36,6 +36,8 @@
 //   begin         1014 after the reply to `command`, or after the file
 //   bye           1100 after the reply to `command`, or after the file
 //   throttle      the file's pieces at `rate` bytes per second
+//   protocol      an unasked 1012 with `text` (default "1.2") after the reply
+//                 to `command`
 #include "UpdateServer.h"
 
 #include "Network/TNwNetwork.h"
