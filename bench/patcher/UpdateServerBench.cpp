@@ -5,54 +5,24 @@
 // reported as the achieved rate and its ratio to the set one.
 #include "update/TSvCommandAgent.h"
 
-#include "Network/TNwNetwork.h"
 #include "Network/TNwSocket.h"
-#include "Network/TNwTCPSocket.h"
-#include "Utility/TUtReport.h"
-#include "platform/Clock.h"
-#include "platform/KeyFile.h"
-#include "platform/Process.h"
 
 #include "BenchNoise.h"
-#include "testkit/QuietReports.h"
+#include "BenchServer.h"
 
 #include <benchmark/benchmark.h>
 
-#include <ftw.h>
-#include <poll.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <string>
 
 namespace
 {
-int Remove(const char* pcPath, const struct stat*, int, struct FTW*)
-{
-    ::remove(pcPath);
-    return 0;
-}
-
-double Now()
-{
-    return double(plat::MonotonicNanoseconds()) / 1e9;
-}
-
 // A release with big.bin (incompressible, so the gzip copy is as large) and
 // small.bin (10 MB) made once.
 const std::string& Release()
 {
     static const std::string s_sDir = []
     {
-        TUtSetReportHook(&dvtest::QuietReport);
-        const char* pcTmp = std::getenv("TMPDIR");
-        std::string sDir = std::string(pcTmp ? pcTmp : "/tmp") + "/dv_serve_XXXXXX";
-        if (!::mkdtemp(&sDir[0]))
-            std::abort();
+        const std::string sDir = BenchScratchFolder("dv_serve");
         ::mkdir((sDir + "/src").c_str(), 0755);
         const char* pcMb = std::getenv("DV_SERVE_MB");
         const size_t nBig = size_t(pcMb ? std::atoi(pcMb) : 200) << 20;
@@ -72,55 +42,10 @@ const std::string& Release()
             small.write(block.data(), std::streamsize(block.size()));
         }
         small.close();
-        int iCode = -1;
-        const plat::ProcessId pid = plat::StartProcess(DV_MAKERELEASE_PATH, {"src", "rel"}, sDir.c_str());
-        if (!pid || !plat::WaitProcess(pid, true, &iCode) || iCode != 0)
-            std::abort();
-        std::atexit([] { ::nftw(Release().c_str(), &Remove, 16, FTW_DEPTH | FTW_PHYS); });
+        BenchMakeRelease(sDir);
         return sDir;
     }();
     return s_sDir;
-}
-
-struct Server
-{
-    plat::ProcessId pid = 0;
-    int iPort = 0;
-    explicit Server(const std::vector<std::string>& extra)
-    {
-        const std::string sPortFile = Release() + "/port";
-        std::remove(sPortFile.c_str());
-        std::vector<std::string> args = {"--release",           "rel",         "--port", "0", "--install",
-                                         DV_SOURCE_DIR "/data", "--port-file", "port"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        pid = plat::StartProcess(DV_UPDATESERVER_PATH, args, Release().c_str());
-        for (int i = 0; pid && i < 5000 && !iPort; ++i)
-        {
-            std::ifstream f(sPortFile);
-            f >> iPort;
-            ::poll(nullptr, 0, 1);
-        }
-    }
-    ~Server()
-    {
-        if (pid)
-        {
-            ::kill(pid_t(pid), SIGTERM);
-            plat::WaitProcess(pid, true, nullptr);
-        }
-    }
-};
-
-void StartNetwork()
-{
-    plat::SetInstallFolder(DV_SOURCE_DIR "/data");
-    TNwNetwork::Initialize();
-}
-
-void EndNetwork()
-{
-    while (TNwTCPSocket::GetInitCount() > 0)
-        TNwTCPSocket::End();
 }
 
 // Requests the file and takes pieces until it is whole; the bytes received. With
@@ -173,13 +98,13 @@ int64_t Fetch(int iPort, const char* pcName, int iWaitMs)
 void BM_ServeRelease(benchmark::State& state)
 {
     Release();
-    StartNetwork();
-    Server server({});
+    BenchStartNetwork();
+    BenchServer server(Release(), {});
     int64_t nBytes = 0;
     for (auto _ : state)
         nBytes += Fetch(server.iPort, "big.bin", 0);
     state.SetBytesProcessed(nBytes);
-    EndNetwork();
+    BenchEndNetwork();
 }
 BENCHMARK(BM_ServeRelease)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
@@ -187,7 +112,7 @@ void BM_PacketPairLoop(benchmark::State& state)
 {
     const char* pcMb = std::getenv("DV_SERVE_MB");
     const int64_t nTotal = int64_t(pcMb ? std::atoi(pcMb) : 200) << 20;
-    StartNetwork();
+    BenchStartNetwork();
     TNwTCPSocket* pListener = new TNwTCPSocket();
     pListener->Bind("127.0.0.1", 0);
     pListener->Listen();
@@ -224,7 +149,7 @@ void BM_PacketPairLoop(benchmark::State& state)
         nBytes += nGot;
     }
     state.SetBytesProcessed(nBytes);
-    EndNetwork();
+    BenchEndNetwork();
 }
 BENCHMARK(BM_PacketPairLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
@@ -232,18 +157,18 @@ void BM_ServerThrottle(benchmark::State& state)
 {
     const int64_t nRate = 2000000;
     Release();
-    StartNetwork();
-    Server server({"--fault", "throttle:file=small.bin,rate=" + std::to_string(nRate)});
+    BenchStartNetwork();
+    BenchServer server(Release(), {"--fault", "throttle:file=small.bin,rate=" + std::to_string(nRate)});
     double dRate = 0;
     for (auto _ : state)
     {
-        const double dStart = Now();
+        const double dStart = BenchNow();
         const int64_t nGot = Fetch(server.iPort, "small.bin", 1);
-        dRate = double(nGot) / (Now() - dStart);
+        dRate = double(nGot) / (BenchNow() - dStart);
     }
     state.counters["rate_Bps"] = dRate;
     state.counters["rate_ratio"] = dRate / double(nRate);
-    EndNetwork();
+    BenchEndNetwork();
 }
 BENCHMARK(BM_ServerThrottle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 } // namespace

@@ -8,19 +8,45 @@
 #include "platform/FileSystem.h"
 #include "platform/Registry.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <vector>
+
+namespace
+{
+// The bytes a plain named save writes: per label, the label and " = ", then
+// each value quoted and followed by "," or, the last, ";\n" (no value: ",;\n").
+uint64_t NamedSaveBytes(TUtConfiguration& config)
+{
+    uint64_t n = 0;
+    TUtString sLabel;
+    for (const TUtConfiguration::Values* p = config.FirstEntry(sLabel); p; p = config.NextEntry(sLabel))
+    {
+        n += uint64_t(sLabel.GetLength()) + 3;
+        if (p->empty())
+            n += 3;
+        for (const TUtString& sValue : *p)
+            n += uint64_t(sValue.GetLength()) + 3;
+        if (!p->empty())
+            n += 1; // ";\n" ends the last value where "," ends the others
+    }
+    return n;
+}
+} // namespace
 
 bool TUsSaveList(TUtConfiguration& config, const TUtString& sName)
 {
     const TUtString sTemp = sName + ".tmp";
     const std::string sFrom = TUtResolveDataPath(sTemp).GetBuffer();
-    // The save does not see a short write (a full disk): the copy is read back
-    // before it replaces the file.
-    TUtConfiguration check(config.IsIgnoreCase());
-    if (!config.SaveAs(sTemp.GetBuffer(), TUtConfiguration::KIND_NAMED) ||
-        !check._Parse(sTemp.GetBuffer(), TUtConfiguration::KIND_NAMED, nullptr) ||
-        check.LabelCount() != config.LabelCount())
+    // The save does not see a short write (a full disk): the copy must have every
+    // byte before it replaces the file. Its size tells, without reading it back
+    // (the index is saved after every received file).
+    struct stat st
+    {
+    };
+    if (!config.SaveAs(sTemp.GetBuffer(), TUtConfiguration::KIND_NAMED) || ::stat(sFrom.c_str(), &st) != 0 ||
+        uint64_t(st.st_size) != NamedSaveBytes(config))
     {
         TUsLogLine("TUsSaveList: can't write %s\n", sTemp.GetBuffer());
         plat::RemoveFile(sFrom.c_str());

@@ -10,8 +10,8 @@
 
 class TUtConfiguration;
 
-// Writes the entries in the plain form to name + ".tmp", reads that back, then
-// renames it over the name: the same bytes as a plain save, but never a cut
+// Writes the entries in the plain form to name + ".tmp", checks that it holds
+// every byte, then renames it over the name: the same bytes as a plain save, but never a cut
 // file. false (the file as it was) when any step fails.
 bool TUsSaveList(TUtConfiguration& config, const TUtString& sName);
 

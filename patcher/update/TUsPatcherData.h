@@ -68,8 +68,9 @@ public:
     // file is missing). "" and "1000" answer true and touch nothing.
     bool _NeedUpdateGame(const TUtString& sGameId);
 
-    // Saves index as update.log (whole or not at all).
-    bool SaveIndex();
+    // Saves index as update.log (whole or not at all); virtual so that a
+    // benchmark can time the save of each received file.
+    virtual bool SaveIndex();
     // Today as the calendar record (local time unless a test sets it).
     void SetToday(std::function<std::tm()> fnToday) { m_fnToday = std::move(fnToday); }
     // "<year>_<mm><dd>"

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -220,5 +221,40 @@ TEST_F(UpdateTool, AFailedSaveLeavesTheOldFile)
     EXPECT_EQ(Get(P("update.log")), sOld);
     EXPECT_FALSE(Exists(P("update.log.tmp")));
     EXPECT_TRUE(m_log.HasText("TUsSaveList: can't rename"));
+}
+
+// A short write (the disk fills, here a file-size limit) leaves the old index;
+// values with and without entries are counted as the save writes them.
+TEST_F(UpdateTool, AShortSaveLeavesTheOldFile)
+{
+    TUtConfiguration index(false);
+    index.SetValue("a.txt", "old");
+    ASSERT_TRUE(TUsSaveList(index, "./update.log"));
+    const std::string sOld = Get(P("update.log"));
+    for (int i = 0; i < 200; ++i)
+        index.SetValue(TUtString("data/file_") + TUtString(i) + ".bin", Md5Hex(std::to_string(i)).c_str());
+    index.SetValue("two", "x");
+    index.SelectLabel("two");
+    index.AppendValue("y");
+    index.AddLabel("none");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+    {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::_exit(TUsSaveList(index, "./update.log") ? 1 : 0);
+    }
+    int iStatus = -1;
+    ASSERT_EQ(::waitpid(pid, &iStatus, 0), pid);
+    EXPECT_TRUE(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0);
+    EXPECT_EQ(Get(P("update.log")), sOld);
+    EXPECT_FALSE(Exists(P("update.log.tmp")));
+    // Without the limit the same entries save and read back whole.
+    ASSERT_TRUE(TUsSaveList(index, "./update.log"));
+    bool bLoaded = false;
+    EXPECT_EQ(Entries(P("update.log"), &bLoaded).size(), size_t(index.LabelCount()));
+    EXPECT_TRUE(bLoaded);
 }
 } // namespace

@@ -14,6 +14,7 @@
 #include "Network/TNwNetwork.h"
 #include "Network/TNwSocket.h"
 #include "Network/TNwTCPSocket.h"
+#include "platform/Clock.h"
 #include "platform/KeyFile.h"
 
 #include <poll.h>
@@ -99,7 +100,13 @@ int main(int argc, char** argv)
     TNwNetwork::Initialize();
     int iExit;
     {
+        // The run's blocking connect looks once a second; on a hand-stepped clock
+        // it looks again at once (a loopback connect is done by then).
+        plat::ManualClock clock;
+        plat::IClockSource* pOld = plat::SetClockSource(&clock);
         TUsPatcher run(TUtString(sConfig.c_str()), TUtString(sParam.c_str()), TUtString(sGame.c_str()));
+        plat::SetClockSource(pOld);
+        run.SetClock([] { return double(plat::MonotonicNanoseconds()) / 1e9; });
         run.SetStarter(
             [](const std::string& sProgram, const std::vector<std::string>& args)
             {
