@@ -93,7 +93,7 @@ resolve() {
   fi
   local roots="dovan engine middleware client patcher"
   case $from in
-    patcher/* | launcher/* | tests/patcher/* | bench/patcher/* | fuzz/patcher/*)
+    patcher/* | launcher/* | tests/patcher/* | tests/launcher/* | bench/patcher/* | fuzz/patcher/*)
       roots="patcher/utility/include $roots" ;;
   esac
   case $name in

@@ -1,0 +1,42 @@
+// The bootstrap launcher: the program the player, the client and the patcher
+// start first. It makes the patcher's program "Updater.bin" anew from the
+// shipped "Repair.exe" (a running old copy is moved aside to "Updater.bin_ren"
+// when it cannot be removed) and starts it in the current folder with
+// "zr/game", "-id" and the game id, and the "-p" text last when there is one.
+// It has no window, no configuration and no state, and exits 0 in every case.
+#pragma once
+
+#include "platform/Process.h"
+
+#include <string>
+#include <vector>
+
+struct LauncherArguments
+{
+    std::string sGameId; // empty: the lobby
+    std::string sText;   // the "-p" text, kept whole
+};
+
+// Scans the whole command line from the program path on: "-p" (lower case only)
+// takes the next argument as the text; "-ID" in any case takes the next as the
+// game id. A later option replaces an earlier one; an option in the last place,
+// and anything else, is ignored.
+LauncherArguments ScanLauncherArguments(int argc, const char* const* argv);
+
+// "Updater.bin", "zr/game", "-id", the id or "1000", then the text when not empty.
+std::vector<std::string> PatcherArguments(const LauncherArguments& args);
+
+// Removes "Updater.bin" when it can be read: at most 11 deletions with a second's
+// wait between them while the file is still there. true when it is gone.
+bool RemoveOldPatcher();
+
+struct LauncherOutcome
+{
+    bool bCopied = false;
+    bool bStarted = false;
+    plat::ProcessId pid = 0;       // the patcher started (not waited for)
+    std::vector<std::string> args; // those of the start, when tried
+};
+
+// The launcher's run; always 0. The outcome, when given, says what was done.
+int RunBootstrapLauncher(int argc, const char* const* argv, LauncherOutcome* pOutcome = nullptr);

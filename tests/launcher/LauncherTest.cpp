@@ -1,0 +1,205 @@
+// The bootstrap launcher in a scratch folder, with a recording program shipped
+// as "Repair.exe": what it passes to the patcher it starts, the refresh of
+// "Updater.bin" (absent, running, impossible to delete), and the box of a copy
+// that failed.
+#include "bootstrap/BootstrapLauncher.h"
+
+#include "platform/Clock.h"
+#include "platform/FileSystem.h"
+#include "platform/MessageBox.h"
+#include "platform/Process.h"
+
+#include "testkit/FileTestDir.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace
+{
+// Writes its arguments, one a line, to args.txt (whole or not at all).
+const char* const kRecorder =
+    "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > args.tmp && mv args.tmp args.txt\n";
+
+std::vector<std::string> s_boxes;
+
+void RecordBox(const char* pcTitle, const char* pcText)
+{
+    s_boxes.push_back(std::string(pcTitle) + "|" + pcText);
+}
+
+class LauncherTest : public FileTestDir
+{
+protected:
+    void SetUp() override
+    {
+        FileTestDir::SetUp();
+        m_sOld = plat::CurrentDirectory();
+        ASSERT_EQ(plat::ChangeDirectory(m_sDir.c_str()), 0);
+        Put(P("Repair.exe"), kRecorder);
+        ASSERT_EQ(::chmod(P("Repair.exe").c_str(), 0755), 0);
+        s_boxes.clear();
+        m_pfnOldBox = plat::SetMessageBoxHook(&RecordBox);
+        m_pOldClock = plat::SetClockSource(&m_clock);
+    }
+    void TearDown() override
+    {
+        plat::SetClockSource(m_pOldClock);
+        plat::SetMessageBoxHook(m_pfnOldBox);
+        plat::ClearFsFailures();
+        if (m_busy)
+        {
+            ::kill(pid_t(m_busy), SIGKILL);
+            plat::WaitProcess(m_busy, true, nullptr);
+        }
+        plat::ChangeDirectory(m_sOld.c_str());
+        FileTestDir::TearDown();
+    }
+    // Runs the launcher with these arguments after the program path; what the
+    // started patcher received (its own name left out).
+    std::vector<std::string> Launch(std::vector<const char*> args, LauncherOutcome& outcome)
+    {
+        args.insert(args.begin(), "Launcher.exe");
+        std::remove(P("args.txt").c_str());
+        EXPECT_EQ(RunBootstrapLauncher(int(args.size()), args.data(), &outcome), 0);
+        if (!outcome.bStarted)
+            return {};
+        int iCode = -1;
+        EXPECT_TRUE(plat::WaitProcess(outcome.pid, true, &iCode));
+        EXPECT_EQ(iCode, 0);
+        std::vector<std::string> lines;
+        const std::string s = Get(P("args.txt"));
+        for (size_t i = 0, j; (j = s.find('\n', i)) != std::string::npos; i = j + 1)
+            lines.push_back(s.substr(i, j - i));
+        return lines;
+    }
+    // A real program running from "Updater.bin" (a copy of sleep, waiting).
+    void StartBusyPatcher()
+    {
+        ASSERT_EQ(plat::CopyFile("/bin/sleep", P("Updater.bin").c_str()), 0);
+        ASSERT_EQ(::chmod(P("Updater.bin").c_str(), 0755), 0);
+        m_busy = plat::StartProcess(P("Updater.bin"), {"600"}, m_sDir.c_str());
+        ASSERT_NE(m_busy, 0);
+        // Running once /proc shows the image (no fixed wait).
+        const std::string sExe = "/proc/" + std::to_string(m_busy) + "/exe";
+        char ac[4096] = {};
+        for (int i = 0;
+             i < 5000 &&
+             std::string(ac, size_t(std::max<ssize_t>(0, ::readlink(sExe.c_str(), ac, sizeof ac - 1))))
+                     .find("Updater.bin") == std::string::npos;
+             ++i)
+            ::poll(nullptr, 0, 1);
+    }
+
+    plat::ManualClock m_clock;
+    plat::IClockSource* m_pOldClock = nullptr;
+    plat::MessageBoxHook m_pfnOldBox = nullptr;
+    plat::ProcessId m_busy = 0;
+    std::string m_sOld;
+};
+
+TEST_F(LauncherTest, ArgumentsReachThePatcherAsTheTableSays)
+{
+    struct Case
+    {
+        std::vector<const char*> args;
+        std::vector<std::string> received;
+    };
+    const Case cases[] = {
+        {{}, {"zr/game", "-id", "1000"}},
+        {{"-P", "text"}, {"zr/game", "-id", "1000"}},
+        {{"-Id", "1234"}, {"zr/game", "-id", "1234"}},
+        {{"-IDX", "5", "-I", "6"}, {"zr/game", "-id", "1000"}},
+        {{"-id", "1", "-ID", "2"}, {"zr/game", "-id", "2"}},
+        {{"-id", "7", "-p"}, {"zr/game", "-id", "7"}},
+        {{"-p", "one", "-p", "two"}, {"zr/game", "-id", "1000", "two"}},
+        // The text is joined into the command line and split again there.
+        {{"-p", "zr/game -id 1000 -P \"a b\"", "-id", "1001"},
+         {"zr/game", "-id", "1001", "zr/game", "-id", "1000", "-P", "a b"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.args.empty() ? std::string("(none)") : std::string(c.args[0]) + " ...");
+        LauncherOutcome outcome;
+        EXPECT_EQ(Launch(c.args, outcome), c.received);
+        EXPECT_TRUE(outcome.bCopied);
+        EXPECT_EQ(outcome.args.size(), c.received.size() > 3 ? 5u : 4u);
+        EXPECT_EQ(Get(P("Updater.bin")), kRecorder);
+    }
+    // Neither a missing "Updater.bin" (the first case) nor one that deletes waited.
+    EXPECT_TRUE(m_clock.Sleeps().empty());
+    EXPECT_TRUE(s_boxes.empty());
+}
+
+TEST_F(LauncherTest, ALongTextIsKeptWhole)
+{
+    const std::string sText(1000, 'x');
+    LauncherOutcome outcome;
+    EXPECT_EQ(Launch({"-p", sText.c_str()}, outcome),
+              (std::vector<std::string>{"zr/game", "-id", "1000", sText}));
+}
+
+TEST_F(LauncherTest, AFailedCopyShowsTheBoxAndStartsNothing)
+{
+    std::remove(P("Repair.exe").c_str());
+    LauncherOutcome outcome;
+    EXPECT_TRUE(Launch({"-id", "1001"}, outcome).empty());
+    EXPECT_FALSE(outcome.bCopied);
+    EXPECT_FALSE(outcome.bStarted);
+    EXPECT_TRUE(outcome.args.empty());
+    EXPECT_FALSE(Exists(P("Updater.bin")));
+    EXPECT_EQ(s_boxes, std::vector<std::string>{"引导程序无法启动|请您从新启动计算机再进行游戏。"});
+}
+
+TEST_F(LauncherTest, ARunningPatcherIsReplacedAtOnce)
+{
+    StartBusyPatcher();
+    LauncherOutcome outcome;
+    EXPECT_EQ(Launch({}, outcome), (std::vector<std::string>{"zr/game", "-id", "1000"}));
+    EXPECT_EQ(Get(P("Updater.bin")), kRecorder);
+    EXPECT_FALSE(Exists(P("Updater.bin_ren")));
+    EXPECT_TRUE(m_clock.Sleeps().empty());
+}
+
+TEST_F(LauncherTest, APatcherThatWillNotGoIsTriedElevenTimesThenMovedAside)
+{
+    StartBusyPatcher();
+    const std::string sOld = Get(P("Updater.bin"));
+    plat::InjectFsFailure(plat::FsOp::Remove, EBUSY, -1, "Updater.bin");
+    LauncherOutcome outcome;
+    EXPECT_EQ(Launch({}, outcome), (std::vector<std::string>{"zr/game", "-id", "1000"}));
+    EXPECT_EQ(m_clock.Sleeps(), std::vector<uint32_t>(10, 1000));
+    // The copy met the running program (busy text file) and moved it aside.
+    EXPECT_EQ(Get(P("Updater.bin")), kRecorder);
+    EXPECT_EQ(Get(P("Updater.bin_ren")), sOld);
+    EXPECT_TRUE(s_boxes.empty());
+}
+
+// The program itself: exit status 0, the patcher started in its folder.
+TEST_F(LauncherTest, TheProgramExitsZeroAndStartsThePatcher)
+{
+    int iCode = -1;
+    const plat::ProcessId pid = plat::StartProcess(DV_LAUNCHER_PATH, {"-p", "x y"}, m_sDir.c_str());
+    ASSERT_NE(pid, 0);
+    ASSERT_TRUE(plat::WaitProcess(pid, true, &iCode));
+    EXPECT_EQ(iCode, 0);
+    for (int i = 0; i < 5000 && !Exists(P("args.txt")); ++i)
+        ::poll(nullptr, 0, 1);
+    EXPECT_EQ(Get(P("args.txt")), "zr/game\n-id\n1000\nx\ny\n");
+}
+
+TEST_F(LauncherTest, TheProgramWithoutRepairExitsZero)
+{
+    std::remove(P("Repair.exe").c_str());
+    int iCode = -1;
+    const plat::ProcessId pid = plat::StartProcess(DV_LAUNCHER_PATH, {}, m_sDir.c_str());
+    ASSERT_NE(pid, 0);
+    ASSERT_TRUE(plat::WaitProcess(pid, true, &iCode));
+    EXPECT_EQ(iCode, 0);
+    EXPECT_FALSE(Exists(P("Updater.bin")));
+}
+} // namespace
