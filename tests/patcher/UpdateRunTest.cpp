@@ -257,6 +257,31 @@ TEST_F(UpdateRunTest, WrongDigestIsRequestedAgainAfterTheRestAndTheEleventhEndsT
     EXPECT_EQ(Entries(P("inst/update.log")).count("a.txt"), 0u);
 }
 
+TEST_F(UpdateRunTest, AListValueShorterThanADigestNeverVerifies)
+{
+    // The served list gives a.txt 30 of its 32 digits.
+    std::string sList = GunzipText(Get(P("rel/nupdate.log")));
+    const std::string sKey = "a.txt = \"";
+    const size_t nAt = sList.find(sKey);
+    ASSERT_NE(nAt, std::string::npos);
+    const size_t nEnd = sList.find('"', nAt + sKey.size());
+    sList.replace(nAt + sKey.size(), nEnd - nAt - sKey.size(), sList.substr(nAt + sKey.size(), 30));
+    Write("rel/nupdate.log", TUsGzipBytes(sList));
+    // A short value compares as empty, as an absent record does: only a file
+    // recorded with another digest is planned, and then it never verifies.
+    Write("inst/update.log", "a.txt = \"00000000000000000000000000000000,0\";\n");
+    const int iPort = Start();
+    ASSERT_NE(iPort, 0);
+    Config(iPort, "CalculateCheckSum = 1, 0;\n");
+    auto run = Create();
+    EXPECT_EQ(Drive(*run), -1);
+    EXPECT_EQ(run->GetResultCode(), TUsPatcher::RESULT_FAILED);
+    const auto requests = Requests();
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "a.txt"), 11);
+    EXPECT_EQ(Entries(P("inst/update.log"))["a.txt"], "00000000000000000000000000000000,0");
+    EXPECT_EQ(Entries(P("inst/update.log")).count("sub/b.txt"), 1u);
+}
+
 TEST_F(UpdateRunTest, ServerFaultsEndTheRunWithTheirTexts)
 {
     struct Case
