@@ -1,6 +1,7 @@
 #include "Stubs/VSvStub.h"
 
 #include "Messages/VSvSystemMsg.h"
+#include "Status/VSvEnServerStatus.h"
 #include "Utility/TUtAssert.h"
 #include "Utility/TUtReport.h"
 
@@ -70,6 +71,37 @@ const char* VSvGetDisconnectReasonText(int iReason)
 VSvStub::~VSvStub()
 {
     delete m_pRelatives;
+    delete m_pProcessStatus;
+}
+
+VSvEnProcessStatus* VSvStub::CreateProcessStatus(VSvEnSyncSystem* pSyncSystem, int iProcessStubType,
+                                                 int iProcessID)
+{
+    delete m_pProcessStatus;
+    m_pProcessStatus = nullptr;
+    TUT_ASSERT(pSyncSystem);
+    TUT_ASSERT(iProcessStubType <= 255);
+    TUT_ASSERT(iProcessID <= 65535);
+    m_pProcessStatus = new VSvEnProcessStatus();
+    m_pProcessStatus->SetSyncSystem(pSyncSystem);
+    m_pProcessStatus->Register((iProcessStubType << 16) + iProcessID);
+    return m_pProcessStatus;
+}
+
+VSvServerManagerStub::~VSvServerManagerStub()
+{
+    delete m_pServerStatus;
+}
+
+VSvEnServerStatus* VSvServerManagerStub::CreateServerStatus(VSvEnSyncSystem* pSyncSystem, int iEntityID)
+{
+    delete m_pServerStatus;
+    m_pServerStatus = nullptr;
+    TUT_ASSERT(pSyncSystem);
+    m_pServerStatus = new VSvEnServerStatus();
+    m_pServerStatus->SetSyncSystem(pSyncSystem);
+    m_pServerStatus->Register(iEntityID);
+    return m_pServerStatus;
 }
 
 VSvStub* VSvStub::GetVSvStub(TDsStub* pStub)

@@ -16,6 +16,10 @@
 #include <cstdint>
 #include <vector>
 
+class VSvEnProcessStatus;
+class VSvEnServerStatus;
+class VSvEnSyncSystem;
+
 enum
 {
     VSV_STD_STUB = 226,
@@ -87,6 +91,13 @@ public:
     // Sends 482; the peer answers with its view of this side's address.
     void QueryRemoteAddress();
 
+    // The peer process's status record, owned: a previous one is deleted,
+    // the new one registered under (type << 16) + id in the sync system
+    // (asserted: a sync system, a type up to 255, an id up to 65535).
+    VSvEnProcessStatus* CreateProcessStatus(VSvEnSyncSystem* pSyncSystem, int iProcessStubType,
+                                            int iProcessID);
+    VSvEnProcessStatus* GetProcessStatus() const { return m_pProcessStatus; }
+
     // Always true; a stub already related under its key is replaced.
     bool AddRelativeStub(TDsStub* pStub);
     bool RemoveRelativeStub(TDsStub* pStub);
@@ -105,6 +116,7 @@ private:
     TDsStub* m_pTheStub;
     TUtSafePtrMap<TUtIntTypeIntID, TDsStub>* m_pRelatives = nullptr;
     uint32_t m_uEchoTime = 0;
+    VSvEnProcessStatus* m_pProcessStatus = nullptr;
 };
 
 class VSvStdStub : public TDsStdStub, public VSvStub
@@ -151,6 +163,16 @@ VSV_ROLE_STUB(VSvVirCommunityServerStub, VSvVirStub, VSV_VIR_COMMUNITY_SERVER_ST
 class VSvServerManagerStub : public VSvStdStub
 {
 public:
+    VSvServerManagerStub() = default;
+    ~VSvServerManagerStub() override;
     const char* GetStubName() const override { return "VSvServerManagerStub"; }
     int GetStubType() const override { return VSV_SERVER_MANAGER_STUB; }
+
+    // The server manager's status record, owned: a previous one is deleted,
+    // the new one registered under the id in the sync system (asserted).
+    VSvEnServerStatus* CreateServerStatus(VSvEnSyncSystem* pSyncSystem, int iEntityID);
+    VSvEnServerStatus* GetServerStatus() const { return m_pServerStatus; }
+
+private:
+    VSvEnServerStatus* m_pServerStatus = nullptr;
 };
