@@ -286,14 +286,10 @@ bool TUtMemoryStream::_WriteInt(uint32_t uValue, uint32_t uBits)
     return true;
 }
 
-bool TUtMemoryStream::_ReadInt(uint32_t& uValue, uint32_t uBits)
+bool TUtMemoryStream::_ReadIntFailed(uint32_t uBits)
 {
     TUT_ASSERT(uBits <= 32);
-    if (!Fits(uBits))
-        return ReadOverflow("_ReadInt() warning", "ReadInt overflow!");
-    uValue = uint32_t(Peek(uBits));
-    m_nPosInBit += uBits;
-    return true;
+    return ReadOverflow("_ReadInt() warning", "ReadInt overflow!");
 }
 
 bool TUtMemoryStream::_WriteBit(bool bBit)

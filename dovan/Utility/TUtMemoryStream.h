@@ -92,7 +92,17 @@ public:
 
     // Bit access without framing or typed mode; uBits <= 32.
     bool _WriteInt(uint32_t uValue, uint32_t uBits);
-    bool _ReadInt(uint32_t& uValue, uint32_t uBits);
+    // Inline: the synchronised values read every field through it.
+    bool _ReadInt(uint32_t& uValue, uint32_t uBits)
+    {
+        if (__builtin_expect(uBits <= 32 && Fits(uBits), 1))
+        {
+            uValue = uint32_t(Peek(uBits));
+            m_nPosInBit += uBits;
+            return true;
+        }
+        return _ReadIntFailed(uBits);
+    }
     bool _WriteBit(bool bBit);
     bool _ReadBit(bool& bBit);
     // A second bit order that no message uses: stream bit i at bit 7 - i % 8,
@@ -147,6 +157,8 @@ private:
     }
     bool Overflow(const char* pcTitle, const char* pcText);
     bool ReadOverflow(const char* pcTitle, const char* pcText);
+    // More than 32 bits (asserted), or past the capacity (reported).
+    bool _ReadIntFailed(uint32_t uBits);
     // Unchecked: the caller has made sure the bits fit; uBits <= 57.
     void Put(uint64_t ulValue, uint32_t uBits);
     uint64_t Peek(uint32_t uBits) const;
