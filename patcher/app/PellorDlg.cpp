@@ -134,6 +134,7 @@ CPellorDlg::CPellorDlg(Environment env)
 
 CPellorDlg::~CPellorDlg()
 {
+    m_pSkin.reset();
     OnDestroy();
     if (m_bNetworkStarted)
         TNwNetwork::Shutdown();
@@ -203,7 +204,7 @@ bool CPellorDlg::OnInitDialog(const std::vector<std::string>& args)
 
             // The mode is known: a window for the lobby, none for a game.
             if (m_env.fnCreateSkin)
-                m_pSkin = m_env.fnCreateSkin(IsLobby());
+                m_pSkin = m_env.fnCreateSkin(*this, IsLobby());
             if (!m_pSkin)
                 m_pSkin.reset(new IPatcherSkin());
 

@@ -84,8 +84,10 @@ public:
         std::function<std::unique_ptr<IPatcherRun>(const TUtString& sConfigPath, const TUtString& sCmdLine,
                                                    const TUtString& sGameId)>
             fnCreateRun;
-        // Makes the skin once the mode is known; default: none (nothing shown).
-        std::function<std::unique_ptr<IPatcherSkin>(bool bLobby)> fnCreateSkin;
+        // Makes the skin once the mode is known (the dialog outlives it); default:
+        // none, so nothing is shown. A windowed skin hands its commands to the
+        // dialog's OnCommand while it waits.
+        std::function<std::unique_ptr<IPatcherSkin>(CPellorDlg& dlg, bool bLobby)> fnCreateSkin;
         // Starts a program (the set-up program, the restart for the index
         // rebuild) with its arguments; default: plat::StartProcess.
         std::function<bool(const std::string& sProgram, const std::vector<std::string>& args)> fnStart;

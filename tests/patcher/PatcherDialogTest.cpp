@@ -160,7 +160,7 @@ protected:
             m_iCreatedAt = m_clock.Now();
             return std::unique_ptr<IPatcherRun>(std::move(m_pNextRun));
         };
-        env.fnCreateSkin = [this](bool bLobby)
+        env.fnCreateSkin = [this](CPellorDlg&, bool bLobby)
         {
             m_skinCalls.push_back(bLobby ? "lobby skin" : "game skin");
             return std::unique_ptr<IPatcherSkin>(new RecordingSkin(m_skinCalls));
