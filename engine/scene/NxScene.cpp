@@ -10,6 +10,7 @@
 #include "scene/NxModelInstance.h"
 #include "scene/NxText.h"
 #include "scene/NxCore.h"
+#include "scene/NxGlow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +27,7 @@ Scene::Scene(Core* pOwner)
     RegisterType(CLASS_ANIMATED_CAMERA, ObjectCreator(&Construct<AnimatedCamera>));
     RegisterType(CLASS_DIRECTIONAL_LIGHT, ObjectCreator(&Construct<DirectionalLight>));
     RegisterType(CLASS_POINT_LIGHT, ObjectCreator(&Construct<PointLight>));
+    RegisterType(CLASS_GLOW, ObjectCreator(&Construct<Glow>));
     RegisterType(CLASS_TEXT, ObjectCreator(&Construct<Text>));
     RegisterType(CLASS_ANIMATABLE, ObjectCreator(&Construct<Animatable>));
     RegisterType(CLASS_MODEL_INSTANCE, ObjectCreator(&Construct<ModelInstance>));
