@@ -2,6 +2,7 @@
 // the flare's fade, the document keys, the colour under a light, and the
 // exact calls of the "Glow" and "Glare" passes.
 #include "EngineFakes.h"
+#include "GraphicsFakes.h"
 
 #include "basic/NxBounds.h"
 #include "basic/NxPlatform.h"
@@ -26,41 +27,11 @@ using NxTest::Fmt;
 
 namespace
 {
-class NamedTexture : public Nx::ITexture
+class NamedTexture : public GfxTest::FakeTexture
 {
 public:
-    explicit NamedTexture(const char* pcName) : m_sName(pcName) {}
-    Nx::ClassID GetClassID() const override { return Nx::CLASS_TEXTURE; }
-    bool IsOfClass(Nx::ClassID id) const override { return id == Nx::CLASS_TEXTURE; }
-    void Release() override {}
+    explicit NamedTexture(const char* pcName) : FakeTexture(1), m_sName(pcName) {}
     const Nx::String& GetName() const override { return m_sName; }
-    Nx::Vector2i GetSize() const override { return Nx::Vector2i(16, 16); }
-    bool IsValid() override { return true; }
-    uint32_t GetDepth() const override { return 1; }
-    uint32_t GetFormat() const override { return 5; }
-    uint32_t GetFiltering() const override { return 0; }
-    uint32_t GetWrapMode() const override { return 0; }
-    uint32_t GetSizeInMemory() const override { return 0; }
-    uint32_t GetMaxSize() const override { return 0; }
-    uint32_t GetHandle() override { return 1; }
-    uint32_t GetType() const override { return TYPE_2D; }
-    uint32_t GetLastUsedTime() const override { return 0; }
-    const Nx::String& GetSource(uint32_t) const override { return m_sName; }
-    void SetWrapMode(uint32_t) override {}
-    void SetFiltering(uint32_t) override {}
-    void InvalidateMipmaps() override {}
-    bool LoadCube(const Nx::String&, const Nx::String&, const Nx::String&, const Nx::String&,
-                  const Nx::String&, const Nx::String&, uint32_t) override
-    {
-        return false;
-    }
-    bool Load(const Nx::String&, uint32_t) override { return false; }
-    bool Create(const void*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) override { return false; }
-    bool Update(const uint8_t*, uint32_t, uint32_t, uint32_t, uint32_t) override { return false; }
-    bool IsSerializable() const override { return false; }
-    void SetSerializable(bool) override {}
-    bool Load(const Nx::TreeNode&, bool) override { return false; }
-    bool Save(Nx::TreeNode&) override { return false; }
 
 private:
     Nx::String m_sName;
