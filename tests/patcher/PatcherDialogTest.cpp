@@ -671,6 +671,7 @@ TEST_F(PatcherGameRecords, EveryTickWritesTheTotalAndClearsBothFlags)
     ASSERT_TRUE(Ticks(1));
     EXPECT_EQ(At(3), R(42, 10, 0, 0));
     m_pRun->iTotal = 20;
+    PatcherRecords::Store(m_block.GetData(), 3, R(42, 10, 1, 1));
     ASSERT_TRUE(Ticks(1));
     EXPECT_EQ(At(3), R(42, 20, 0, 0));
     EXPECT_EQ(At(2), R(0, 0, 0, 0));
@@ -698,6 +699,17 @@ TEST_F(PatcherGameRecords, AFailedRunIsReportedFailed)
     EXPECT_EQ(RunToEnd(), CPellorDlg::EXIT_ENDED);
     EXPECT_EQ(At(0), R(42, 0, 1, 1));
     EXPECT_TRUE(BoxRecorder::Boxes().empty());
+}
+
+TEST_F(PatcherGameRecords, ARunThatStartedTheLauncherLeavesTheLastProgress)
+{
+    ASSERT_TRUE(Init({"zr/game", "-id", "42", "-channel", "5"}));
+    m_pRun->iTotal = 60;
+    ASSERT_TRUE(Ticks(1));
+    m_pRun->results = {-1};
+    m_pRun->iResultCode = -4;
+    EXPECT_EQ(RunToEnd(), CPellorDlg::EXIT_CLOSED);
+    EXPECT_EQ(At(5), R(42, 60, 0, 0));
 }
 
 TEST_F(PatcherGameRecords, ChannelNineWritesOnlyTheLastTwelveBytes)
