@@ -156,6 +156,15 @@ bool GLShader::ExpandLightBlocks(const String& sText, uint32_t uLights, const ch
         size_t uMarker = s.find(kMarker, uSearch);
         if (uMarker == std::string::npos)
             break;
+        // The definition that makes the marker harmless ("#define Nx_FOR_EACH_LIGHT")
+        // marks no block.
+        size_t uLine = s.rfind('\n', uMarker);
+        size_t uFirst = s.find_first_not_of(" \t", uLine == std::string::npos ? 0 : uLine + 1);
+        if (uFirst < uMarker && s[uFirst] == '#')
+        {
+            uSearch = uMarker + kMarker.size();
+            continue;
+        }
         size_t uOpen = s.find('{', uMarker + kMarker.size());
         size_t uClose = std::string::npos;
         if (uOpen != std::string::npos)

@@ -82,7 +82,8 @@ public:
     // name's file part, that with the extension, and that under "../".
     static String FindSourceFile(const String& sName, const char* pcExtension);
     // The text with every marked block repeated once per light, "[0]" becoming
-    // "[i]" in copy i. False, with the mismatched-brackets line logged under
+    // "[i]" in copy i. A marker on a preprocessor line (its definition) marks
+    // no block. False, with the mismatched-brackets line logged under
     // the display name, when a marker has no "{" or its "}" is missing.
     static bool ExpandLightBlocks(const String& sText, uint32_t uLights, const char* pcDisplayName,
                                   String& sOut);

@@ -63,6 +63,11 @@ TEST(ShaderText, LightBlocksRepeatOncePerLightWithTheIndexChanged)
         {"nx_for_each_light {a[0];}", 4, "nx_for_each_light {a[0];}"},
         {"Nx_FOR_EACH_LIGHT {a[00];}", 2, "Nx_FOR_EACH_LIGHT {a[00];}{a[00];}"},
         {"no block at all", 5, "no block at all"},
+        // The marker's definition marks no block, even with braces after it.
+        {"#define Nx_FOR_EACH_LIGHT\nvoid main() { Nx_FOR_EACH_LIGHT {a[0];} }", 2,
+         "#define Nx_FOR_EACH_LIGHT\nvoid main() { Nx_FOR_EACH_LIGHT {a[0];}{a[1];} }"},
+        {"x;\n  # define Nx_FOR_EACH_LIGHT { }\nNx_FOR_EACH_LIGHT {a[0];}", 0,
+         "x;\n  # define Nx_FOR_EACH_LIGHT { }\nNx_FOR_EACH_LIGHT "},
     };
     for (const auto& c : aCases)
     {

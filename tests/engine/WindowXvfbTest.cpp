@@ -5,6 +5,7 @@
 #include "GraphicsFakes.h"
 #include "ImageSupport.h"
 #include "TestSupport.h"
+#include "XvfbSupport.h"
 
 #include "basic/NxTreeNode.h"
 #include "basic/NxTreeValue.h"
@@ -20,7 +21,6 @@
 #include <SDL2/SDL.h>
 
 #include <cstdlib>
-#include <dlfcn.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -94,21 +94,10 @@ class WindowXvfb : public testing::Test
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no display";
-        // llvmpipe renders on the calling thread: no worker threads whose
-        // per-thread blocks outlive the driver, and the same result every run.
-        setenv("LP_NUM_THREADS", "0", 0);
-        // Mesa's libraries stay mapped after SDL unloads them, so that the leak
-        // check can name (and the suppressions match) what they keep.
-        for (const char* pc : {"libGL.so.1", "libGLX.so.0", "libGLdispatch.so.0", "libGLX_mesa.so.0",
-                               "libglapi.so.0", "libX11.so.6", "libX11-xcb.so.1", "libxcb.so.1",
-                               "libxcb-glx.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
-            dlopen(pc, RTLD_NOW | RTLD_NODELETE);
-        std::string sError;
-        m_pSystem = plat::OpenSdlWindowSystem(&sError);
+        std::string sSkip;
+        m_pSystem = NxTest::OpenXvfbWindowSystem(sSkip);
         if (!m_pSystem)
-            GTEST_SKIP() << "no SDL video: " << sError;
+            GTEST_SKIP() << sSkip;
     }
     void TearDown() override
     {
@@ -145,16 +134,7 @@ protected:
     void Screenshot(const char* pcName)
     {
         Vector2i size = m_pWindow->GetSize(true);
-        std::vector<uint8_t> rgba(size_t(size.x) * size.y * 4);
-        Nx::gl.glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        mkdir("screenshots", 0755);
-        png_image image = {};
-        image.version = PNG_IMAGE_VERSION;
-        image.width = uint32_t(size.x);
-        image.height = uint32_t(size.y);
-        image.format = PNG_FORMAT_RGBA;
-        std::string sPath = std::string("screenshots/") + pcName + ".png";
-        png_image_write_to_file(&image, sPath.c_str(), 0, rgba.data(), -size.x * 4, nullptr);
+        NxTest::SaveScreenshot(pcName, size.x, size.y);
     }
     void Push(SDL_Event k) { SDL_PushEvent(&k); }
     uint32_t WindowId() { return SDL_GetWindowID(static_cast<SDL_Window*>(m_pWindow->GetHandle())); }

@@ -1,0 +1,56 @@
+// What every test that draws for real under Xvfb does first.
+#pragma once
+
+#include "graphics/NxGlApi.h"
+#include "platform/Window.h"
+
+#include <png.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace NxTest
+{
+// The SDL window system on the display, or null with the reason to skip.
+// llvmpipe renders on the calling thread (no worker threads whose blocks
+// outlive the driver, the same result every run), and Mesa's libraries stay
+// mapped after SDL unloads them so that the leak check can name what they keep.
+inline std::unique_ptr<plat::WindowSystem> OpenXvfbWindowSystem(std::string& sSkip)
+{
+    if (!std::getenv("DISPLAY"))
+    {
+        sSkip = "no display";
+        return nullptr;
+    }
+    setenv("LP_NUM_THREADS", "0", 0);
+    for (const char* pc : {"libGL.so.1", "libGLX.so.0", "libGLdispatch.so.0", "libGLX_mesa.so.0",
+                           "libglapi.so.0", "libX11.so.6", "libX11-xcb.so.1", "libxcb.so.1",
+                           "libxcb-glx.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+        dlopen(pc, RTLD_NOW | RTLD_NODELETE);
+    std::string sError;
+    std::unique_ptr<plat::WindowSystem> pSystem = plat::OpenSdlWindowSystem(&sError);
+    if (!pSystem)
+        sSkip = "no SDL video: " + sError;
+    return pSystem;
+}
+
+// The back buffer of the current context as screenshots/<name>.png in the working folder.
+inline void SaveScreenshot(const char* pcName, int iWidth, int iHeight)
+{
+    std::vector<uint8_t> rgba(size_t(iWidth) * size_t(iHeight) * 4);
+    Nx::gl.glReadPixels(0, 0, iWidth, iHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    mkdir("screenshots", 0755);
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = uint32_t(iWidth);
+    image.height = uint32_t(iHeight);
+    image.format = PNG_FORMAT_RGBA;
+    std::string sPath = std::string("screenshots/") + pcName + ".png";
+    png_image_write_to_file(&image, sPath.c_str(), 0, rgba.data(), -iWidth * 4, nullptr);
+}
+} // namespace NxTest
