@@ -1,0 +1,483 @@
+#include "script/CLuaState.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+namespace Nx
+{
+namespace
+{
+const char* const ERROR_HANDLER = "ErrorHandler";
+
+// Gives back the error value it was handed, so a failed call reports exactly
+// what was raised.
+int ErrorHandler(lua_State* L)
+{
+    lua_settop(L, 1);
+    return 1;
+}
+
+// Lua ends the process after this returns.
+int Panic(lua_State*)
+{
+    std::fprintf(stderr, "Lua operate error\n");
+    return 0;
+}
+
+// Indexes the table (argument 1) with the key (argument 2) under a protected
+// call, so a raising __index metamethod cannot reach the panic handler.
+int IndexTable(lua_State* L)
+{
+    lua_gettable(L, 1);
+    return 1;
+}
+
+int AbsoluteIndex(lua_State* L, int iIndex)
+{
+    return (iIndex < 0 && iIndex > LUA_REGISTRYINDEX) ? lua_gettop(L) + iIndex + 1 : iIndex;
+}
+} // namespace
+
+void CLuaEventHandlerDefault::OnMessage(const char* pcText)
+{
+    std::cout << pcText << std::endl;
+}
+
+// ---- CLuaRef
+
+CLuaRef::CLuaRef(CLuaState* pOwner, int iIndex) : m_pOwner(pOwner)
+{
+    lua_State* L = pOwner->GetLuaState();
+    const int iAbsolute = AbsoluteIndex(L, iIndex);
+    lua_pushlightuserdata(L, this);
+    lua_pushvalue(L, iAbsolute);
+    m_iType = lua_type(L, -1);
+    lua_settable(L, LUA_REGISTRYINDEX);
+}
+
+CLuaRef::CLuaRef(const CLuaRef& other) : m_pOwner(other.m_pOwner)
+{
+    lua_State* L = m_pOwner->GetLuaState();
+    lua_pushlightuserdata(L, this);
+    lua_pushlightuserdata(L, const_cast<CLuaRef*>(&other));
+    lua_gettable(L, LUA_REGISTRYINDEX);
+    m_iType = lua_type(L, -1);
+    lua_settable(L, LUA_REGISTRYINDEX);
+}
+
+CLuaRef::~CLuaRef()
+{
+    Release();
+}
+
+int CLuaRef::Push()
+{
+    lua_State* L = m_pOwner->GetLuaState();
+    lua_pushlightuserdata(L, this);
+    lua_gettable(L, LUA_REGISTRYINDEX);
+    m_iTop = lua_gettop(L);
+    return m_iTop;
+}
+
+void CLuaRef::Release()
+{
+    lua_State* L = m_pOwner->GetLuaState();
+    lua_pushlightuserdata(L, this);
+    lua_pushnil(L);
+    lua_settable(L, LUA_REGISTRYINDEX);
+}
+
+// ---- CLuaStackValue
+
+CLuaStackValue::CLuaStackValue(CLuaState* pOwner, CLuaRef& ref, bool bOwns)
+    : m_pOwner(pOwner), m_iIndex(ref.Push()), m_bOwns(bOwns)
+{
+    m_iType = lua_type(pOwner->GetLuaState(), m_iIndex);
+}
+
+CLuaStackValue::~CLuaStackValue()
+{
+    if (m_bOwns)
+        lua_remove(m_pOwner->GetLuaState(), m_iIndex);
+}
+
+// ---- CLuaValue
+
+void CLuaValue::Free()
+{
+    if (m_iType == TYPE_STRING)
+        delete m_payload.s;
+    else if (m_iType == TYPE_TABLE)
+        delete m_payload.r;
+    m_payload = Payload{};
+}
+
+void CLuaValue::CopyFrom(const CLuaValue& other)
+{
+    m_iType = other.m_iType;
+    m_iIndex = other.m_iIndex;
+    if (m_iType == TYPE_STRING)
+        m_payload.s = new std::string(*other.m_payload.s);
+    else if (m_iType == TYPE_TABLE)
+        m_payload.r = new CLuaRef(*other.m_payload.r);
+    else
+        m_payload = other.m_payload;
+}
+
+CLuaValue& CLuaValue::operator=(const CLuaValue& other)
+{
+    if (this != &other)
+    {
+        Free();
+        CopyFrom(other);
+    }
+    return *this;
+}
+
+void CLuaValue::Clear()
+{
+    Free();
+    m_iType = TYPE_NIL;
+    m_iIndex = 0;
+}
+
+CLuaValue& CLuaValue::operator=(void* p)
+{
+    Clear();
+    m_iType = TYPE_LIGHTUSERDATA;
+    m_payload.p = p;
+    return *this;
+}
+
+CLuaValue& CLuaValue::operator=(const char* pc)
+{
+    Clear();
+    m_iType = TYPE_STRING;
+    m_payload.s = new std::string(pc ? pc : "");
+    return *this;
+}
+
+void CLuaValue::SetNumber(double d)
+{
+    Clear();
+    m_iType = TYPE_NUMBER;
+    m_payload.d = d;
+}
+
+CLuaValue& CLuaValue::operator=(float f)
+{
+    SetNumber(f);
+    return *this;
+}
+
+CLuaValue& CLuaValue::operator=(double d)
+{
+    SetNumber(d);
+    return *this;
+}
+
+CLuaValue& CLuaValue::operator=(uint32_t u)
+{
+    SetNumber(u);
+    return *this;
+}
+
+CLuaValue& CLuaValue::operator=(int i)
+{
+    SetNumber(i);
+    return *this;
+}
+
+CLuaValue& CLuaValue::operator=(uint16_t u)
+{
+    SetNumber(u);
+    return *this;
+}
+
+CLuaValue& CLuaValue::operator=(int16_t i)
+{
+    SetNumber(i);
+    return *this;
+}
+
+CLuaValue& CLuaValue::operator=(bool b)
+{
+    Clear();
+    m_iType = TYPE_BOOLEAN;
+    m_payload.b = b;
+    return *this;
+}
+
+bool CLuaValue::GetBool(bool& rbOut) const
+{
+    if (m_iType != TYPE_BOOLEAN)
+        return false;
+    rbOut = m_payload.b;
+    return true;
+}
+
+// ---- CLuaFunction
+
+CLuaFunction::CLuaFunction(CLuaState* pOwner, int iIndex) : CLuaRef(pOwner, iIndex) {}
+
+int CLuaFunction::Call(const CLuaValueList& arguments)
+{
+    CLuaState* pState = GetOwner();
+    lua_State* L = pState->GetLuaState();
+    m_iResultCount = 0;
+    const int iBefore = lua_gettop(L);
+    if (!lua_checkstack(L, int(arguments.size()) + 2))
+    {
+        pState->ReportMessage("Lua Err Message: too many arguments for the stack");
+        return 0;
+    }
+    lua_getglobal(L, ERROR_HANDLER);
+    const int iBase = lua_gettop(L);
+    Push();
+    pState->PushValues(arguments);
+    const int iStatus = lua_pcall(L, lua_gettop(L) - iBase - 1, LUA_MULTRET, iBase);
+    m_iResultCount = lua_gettop(L) - iBase;
+    for (int i = 0; i < m_iResultCount && i < RESULT_SLOTS; ++i)
+        pState->GetValue(iBase + 1 + i, m_results[size_t(i)]);
+    if (iStatus != 0)
+    {
+        std::string sText;
+        for (int i = 0; i < m_iResultCount; ++i)
+        {
+            const int iIndex = iBase + 1 + i;
+            std::string sPart;
+            if (lua_type(L, iIndex) == LUA_TSTRING)
+                sPart = std::string("Lua Err Message: ") + lua_tostring(L, iIndex);
+            else if (lua_type(L, iIndex) == LUA_TNUMBER)
+            {
+                char ac[64];
+                std::snprintf(ac, sizeof ac, "Lua Err Number: %f", lua_tonumber(L, iIndex));
+                sPart = ac;
+            }
+            if (sPart.empty())
+                continue;
+            if (!sText.empty())
+                sText += "; ";
+            sText += sPart;
+        }
+        if (!sText.empty())
+            pState->ReportMessage(sText.c_str());
+    }
+    lua_settop(L, iBefore);
+    return m_iResultCount;
+}
+
+// ---- CLuaState
+
+CLuaState::CLuaState()
+{
+    m_pState = luaL_newstate();
+    lua_atpanic(m_pState, Panic);
+    luaL_openlibs(m_pState);
+    lua_pushlightuserdata(m_pState, m_pState);
+    lua_pushlightuserdata(m_pState, this);
+    lua_settable(m_pState, LUA_REGISTRYINDEX);
+    RegisterFunction(ERROR_HANDLER, ErrorHandler);
+    m_pSink = new CLuaEventHandlerDefault;
+}
+
+CLuaState::~CLuaState()
+{
+    if (m_bOwnsSink)
+        delete m_pSink;
+    m_pSink = nullptr;
+    lua_close(m_pState);
+}
+
+void CLuaState::ReportMessage(const char* pcText)
+{
+    if (m_pSink)
+        m_pSink->OnMessage(pcText);
+}
+
+void CLuaState::SetMessageSink(CLuaEventHandler* pSink, bool bOwns)
+{
+    if (m_bOwnsSink && m_pSink != pSink)
+        delete m_pSink;
+    m_pSink = pSink;
+    m_bOwnsSink = bOwns;
+}
+
+int CLuaState::Pop(int n)
+{
+    lua_pop(m_pState, n);
+    return lua_gettop(m_pState);
+}
+
+int CLuaState::GetTop() const
+{
+    return lua_gettop(m_pState);
+}
+
+int CLuaState::RegisterFunction(const char* pcName, int (*pfnFunction)(lua_State*))
+{
+    lua_pushcfunction(m_pState, pfnFunction);
+    lua_setglobal(m_pState, pcName);
+    return lua_gettop(m_pState);
+}
+
+void CLuaState::GetValue(int iIndex, CLuaValue& rValue)
+{
+    lua_State* L = m_pState;
+    rValue.Clear();
+    rValue.m_iIndex = AbsoluteIndex(L, iIndex);
+    rValue.m_iType = lua_type(L, rValue.m_iIndex);
+    switch (rValue.m_iType)
+    {
+    case LUA_TBOOLEAN:
+        rValue.m_payload.b = lua_toboolean(L, rValue.m_iIndex) != 0;
+        break;
+    case LUA_TLIGHTUSERDATA:
+        rValue.m_payload.p = lua_touserdata(L, rValue.m_iIndex);
+        break;
+    case LUA_TNUMBER:
+        rValue.m_payload.d = lua_tonumber(L, rValue.m_iIndex);
+        break;
+    case LUA_TSTRING:
+        rValue.m_payload.s = new std::string(lua_tostring(L, rValue.m_iIndex));
+        break;
+    case LUA_TTABLE:
+        rValue.m_payload.r = new CLuaRef(this, rValue.m_iIndex);
+        break;
+    default:
+        break;
+    }
+}
+
+void CLuaState::PushValue(const CLuaValue& value)
+{
+    lua_State* L = m_pState;
+    switch (value.m_iType)
+    {
+    case CLuaValue::TYPE_NIL:
+        lua_pushnil(L);
+        break;
+    case CLuaValue::TYPE_BOOLEAN:
+        lua_pushboolean(L, value.m_payload.b);
+        break;
+    case CLuaValue::TYPE_LIGHTUSERDATA:
+        lua_pushlightuserdata(L, value.m_payload.p);
+        break;
+    case CLuaValue::TYPE_NUMBER:
+        lua_pushnumber(L, value.m_payload.d);
+        break;
+    case CLuaValue::TYPE_STRING:
+        lua_pushstring(L, value.m_payload.s->c_str());
+        break;
+    case CLuaValue::TYPE_TABLE:
+    case CLuaValue::TYPE_FUNCTION:
+    case CLuaValue::TYPE_USERDATA:
+        // The slot it was read from; a slot that is gone gives nil, never
+        // whatever lies below the stack.
+        if (value.m_iIndex > 0 && value.m_iIndex <= lua_gettop(L))
+            lua_pushvalue(L, value.m_iIndex);
+        else
+            lua_pushnil(L);
+        break;
+    default:
+        break;
+    }
+}
+
+void CLuaState::PushValues(const CLuaValueList& values)
+{
+    for (const CLuaValue& value : values)
+        PushValue(value);
+}
+
+int CLuaState::GetGlobal(const char* pcName, CLuaValue& rValue)
+{
+    lua_getglobal(m_pState, pcName);
+    GetValue(-1, rValue);
+    return lua_gettop(m_pState);
+}
+
+int CLuaState::SetGlobal(const char* pcName, const CLuaValue& value)
+{
+    const int iBefore = lua_gettop(m_pState);
+    PushValue(value);
+    if (lua_gettop(m_pState) == iBefore)
+        lua_pushnil(m_pState); // none pushes nothing
+    lua_setglobal(m_pState, pcName);
+    return lua_gettop(m_pState);
+}
+
+int CLuaState::GetTableField(const char* pcTable, const char* pcKey, CLuaValue& rValue)
+{
+    lua_State* L = m_pState;
+    lua_getglobal(L, pcTable);
+    if (!lua_istable(L, -1))
+    {
+        lua_pop(L, 1);
+        lua_pushnil(L);
+    }
+    else
+    {
+        lua_pushcfunction(L, IndexTable);
+        lua_insert(L, -2);
+        lua_pushstring(L, pcKey);
+        if (lua_pcall(L, 2, 1, 0) != 0)
+        {
+            ReportMessage((std::string("Lua Err Message: ") + (lua_tostring(L, -1) ? lua_tostring(L, -1) : "")).c_str());
+            lua_pop(L, 1);
+            lua_pushnil(L);
+        }
+    }
+    GetValue(-1, rValue);
+    return lua_gettop(L);
+}
+
+CLuaFunction* CLuaState::FunctionOnTop()
+{
+    CLuaFunction* pFunction = lua_isfunction(m_pState, -1) ? new CLuaFunction(this, -1) : nullptr;
+    lua_pop(m_pState, 1);
+    return pFunction;
+}
+
+CLuaFunction* CLuaState::GetFunction(const char* pcName)
+{
+    lua_getglobal(m_pState, pcName);
+    return FunctionOnTop();
+}
+
+CLuaFunction* CLuaState::GetTableFunction(const char* pcTable, const char* pcKey)
+{
+    CLuaValue field;
+    GetTableField(pcTable, pcKey, field);
+    return FunctionOnTop();
+}
+
+CLuaFunction* CLuaState::LoadBuffer(const char* pcChunkName, const char* pcText)
+{
+    lua_State* L = m_pState;
+    if (luaL_loadbuffer(L, pcText, std::strlen(pcText), pcChunkName) == 0)
+        return FunctionOnTop();
+    const char* pcMessage = lua_tostring(L, -1);
+    std::string sMessage = pcMessage ? pcMessage : "";
+    std::fprintf(stderr, "%s", sMessage.c_str());
+    ReportMessage(sMessage.c_str());
+    lua_pop(L, 1);
+    return nullptr;
+}
+
+CLuaState* CLuaState::FromLuaState(lua_State* pState)
+{
+    lua_pushlightuserdata(pState, pState);
+    lua_gettable(pState, LUA_REGISTRYINDEX);
+    CLuaState* pOwner = static_cast<CLuaState*>(lua_touserdata(pState, -1));
+    lua_pop(pState, 1);
+    return pOwner;
+}
+} // namespace Nx

@@ -1,0 +1,63 @@
+#include "script/CtSfx.h"
+
+#include "Utility/TUtLog.h"
+#include "graphics/NxIGraphics.h"
+#include "scene/NxCore.h"
+#include "script/CLuaState.h"
+#include "script/CtSfxSystem.h"
+
+namespace Nx
+{
+CLuaFunction* CtSfx::sInitParticle = nullptr;
+CLuaFunction* CtSfx::sUpdateParticle = nullptr;
+CLuaFunction* CtSfx::sSetRenderStates = nullptr;
+TUtLog* CtSfx::sLog = nullptr;
+
+CtSfx::~CtSfx()
+{
+    if (mSystem)
+        mSystem->Forget(this);
+}
+
+void CtSfx::CallScript(CLuaFunction* pFunction, void* pArgument)
+{
+    if (!pFunction)
+        return;
+    // One list for every call: the effects run on the main thread only, and a
+    // call copies its arguments onto the stack before the script runs.
+    static CLuaValueList s_arguments(2);
+    s_arguments[0] = static_cast<void*>(this);
+    s_arguments[1] = pArgument;
+    pFunction->Call(s_arguments);
+}
+
+void CtSfx::InitParticle(Particle* pParticle)
+{
+    CallScript(sInitParticle, pParticle);
+}
+
+void CtSfx::UpdateParticle(Particle* pParticle)
+{
+    CallScript(sUpdateParticle, pParticle);
+}
+
+void CtSfx::SetRenderStates(IGraphics* pGraphics)
+{
+    CallScript(sSetRenderStates, pGraphics);
+}
+
+bool CtSfx::SetTexture(const char* pcName)
+{
+    IGraphics* pGraphics = GetCore() ? GetCore()->GetGraphics() : nullptr;
+    ITexture* pTexture = pGraphics ? pGraphics->GetTexture(String(pcName ? pcName : ""), true) : nullptr;
+    if (!pTexture)
+    {
+        if (sLog)
+            sLog->DisplayMsg(0, TUT_LOG_ERROR, "CtSfx::SetTexture error", "Create Textrue %s error",
+                             pcName ? pcName : "");
+        return false;
+    }
+    SetTexture(pTexture);
+    return true;
+}
+} // namespace Nx
