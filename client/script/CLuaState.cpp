@@ -1,6 +1,7 @@
 #include "script/CLuaState.h"
 
-extern "C" {
+extern "C"
+{
 #include <lauxlib.h>
 #include <lua.h>
 #include <lualib.h>
@@ -430,7 +431,9 @@ int CLuaState::GetTableField(const char* pcTable, const char* pcKey, CLuaValue& 
         lua_pushstring(L, pcKey);
         if (lua_pcall(L, 2, 1, 0) != 0)
         {
-            ReportMessage((std::string("Lua Err Message: ") + (lua_tostring(L, -1) ? lua_tostring(L, -1) : "")).c_str());
+            ReportMessage(
+                (std::string("Lua Err Message: ") + (lua_tostring(L, -1) ? lua_tostring(L, -1) : ""))
+                    .c_str());
             lua_pop(L, 1);
             lua_pushnil(L);
         }

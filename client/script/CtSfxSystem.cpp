@@ -17,7 +17,8 @@ namespace
 const char* const SCRIPT_TABLE = "sfx";
 } // namespace
 
-CtSfxSystem::CtSfxSystem(void* pOwner, Scene* pScene, TUtLog* pLog) : mOwner(pOwner), mScene(pScene), mLog(pLog)
+CtSfxSystem::CtSfxSystem(void* pOwner, Scene* pScene, TUtLog* pLog)
+    : mOwner(pOwner), mScene(pScene), mLog(pLog)
 {
     CtSfx::sLog = pLog;
     if (mScene)
@@ -41,7 +42,8 @@ CtSfxSystem::~CtSfxSystem()
 
 void CtSfxSystem::DeleteHandles()
 {
-    for (CLuaFunction** pp : {&CtSfx::sInitParticle, &CtSfx::sUpdateParticle, &CtSfx::sSetRenderStates, &mListener})
+    for (CLuaFunction** pp :
+         {&CtSfx::sInitParticle, &CtSfx::sUpdateParticle, &CtSfx::sSetRenderStates, &mListener})
     {
         delete *pp;
         *pp = nullptr;
@@ -69,7 +71,8 @@ bool CtSfxSystem::LoadBank(const char* pcPath, bool bClear)
     if (!PathStaysInDataFolder(pc))
     {
         if (mLog)
-            mLog->DisplayMsg(0, TUT_LOG_ERROR, "CtSfxSystem::LoadBank error", "%s lies outside the data folder", pc);
+            mLog->DisplayMsg(0, TUT_LOG_ERROR, "CtSfxSystem::LoadBank error",
+                             "%s lies outside the data folder", pc);
     }
     else
         bLoaded = pBank->Load(pc);
@@ -141,7 +144,8 @@ CtSfx* CtSfxSystem::FindSfx(const char* pcName, bool bCreate)
 void CtSfxSystem::Forget(CtSfx* pEffect)
 {
     for (auto& entry : mEffects)
-        entry.second.erase(std::remove(entry.second.begin(), entry.second.end(), pEffect), entry.second.end());
+        entry.second.erase(std::remove(entry.second.begin(), entry.second.end(), pEffect),
+                           entry.second.end());
 }
 
 const CtSfxSystem::EffectList* CtSfxSystem::GetEffects(const char* pcName) const
@@ -198,7 +202,8 @@ CtSfx* CtSfxSystem::PlaySfx(const char* pcName, IGameObject* pObject, uint32_t u
     return pEffect;
 }
 
-CtSfx* CtSfxSystem::PlaySfx(const char* pcName, const Vector3f& position, const Vector3f& target, uint32_t uTime)
+CtSfx* CtSfxSystem::PlaySfx(const char* pcName, const Vector3f& position, const Vector3f& target,
+                            uint32_t uTime)
 {
     CtSfx* pEffect = FindSfx(pcName, true);
     if (!pEffect)

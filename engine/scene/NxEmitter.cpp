@@ -56,7 +56,8 @@ void Emitter::SetMaxParticles(uint32_t u)
 {
     if (u > MAX_POOL)
     {
-        LogPrintf("[WARNING] Emitter \"%s\": MaxParticles %u cut to %u", m_sName.c_str(), u, uint32_t(MAX_POOL));
+        LogPrintf("[WARNING] Emitter \"%s\": MaxParticles %u cut to %u", m_sName.c_str(), u,
+                  uint32_t(MAX_POOL));
         u = MAX_POOL;
     }
     mMaxParticles = u;
@@ -340,8 +341,10 @@ bool Emitter::ReadProperty(const TreeNode* pEntry)
     {
         const char* pcKey;
         uint32_t Emitter::*pField;
-    } s_aUnsigned[] = {{"Lifetime", &Emitter::mLifetime},   {"MaxParticles", &Emitter::mMaxParticles},
-                       {"Frequency", &Emitter::mFrequency}, {"ActiveTime", &Emitter::mActiveTime},
+    } s_aUnsigned[] = {{"Lifetime", &Emitter::mLifetime},
+                       {"MaxParticles", &Emitter::mMaxParticles},
+                       {"Frequency", &Emitter::mFrequency},
+                       {"ActiveTime", &Emitter::mActiveTime},
                        {"Func", &Emitter::mFuncId}};
     for (const auto& entry : s_aUnsigned)
     {

@@ -138,7 +138,8 @@ public:
                          uint32_t uStride) override
     {
         m_pLog->Add("SetVertexStream(" + std::to_string(uAttribute) + "," + (p ? "data" : "null") + "," +
-                    std::to_string(uType) + "," + std::to_string(uSize) + "," + std::to_string(uStride) + ")");
+                    std::to_string(uType) + "," + std::to_string(uSize) + "," + std::to_string(uStride) +
+                    ")");
     }
     uint32_t DrawArrays(uint32_t uPrimitive, uint32_t uCount) override
     {
@@ -450,9 +451,10 @@ TEST_F(EmitterTest, PropertiesAndThePoolCap)
         const char* pcKey;
         uint32_t uValue;
         uint32_t (Emitter::*pGet)() const;
-    } aCases[] = {{"lifetime", 400, &Emitter::GetLifetime},    {"MaxParticles", 20, &Emitter::GetMaxParticles},
-                  {"Frequency", 0, &Emitter::GetFrequency},    {"ActiveTime", 2000, &Emitter::GetActiveTime},
-                  {"Func", 3, &Emitter::GetFuncId},            {"MaxParticles", 50000, &Emitter::GetMaxParticles}};
+    } aCases[] = {
+        {"lifetime", 400, &Emitter::GetLifetime}, {"MaxParticles", 20, &Emitter::GetMaxParticles},
+        {"Frequency", 0, &Emitter::GetFrequency}, {"ActiveTime", 2000, &Emitter::GetActiveTime},
+        {"Func", 3, &Emitter::GetFuncId},         {"MaxParticles", 50000, &Emitter::GetMaxParticles}};
     for (const Case& c : aCases)
     {
         ASSERT_TRUE(Read(c.pcKey, [&](Nx::TreeValue& v) { v.SetUInt(c.uValue); })) << c.pcKey;

@@ -1,0 +1,199 @@
+// The Lua layer on a real Lua 5.1 state: protected calls with their results
+// and error lines, the stack left as found, function lookups in global
+// tables (also of globals that are no table), values and references.
+#include "LineSink.h"
+
+#include "script/CLuaState.h"
+
+extern "C"
+{
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+using Nx::CLuaFunction;
+using Nx::CLuaState;
+using Nx::CLuaValue;
+using Nx::CLuaValueList;
+
+using ClientTest::LineSink;
+
+class LuaStateTest : public testing::Test
+{
+protected:
+    LuaStateTest() { m_state.SetMessageSink(&m_sink, false); }
+    void Run(const char* pcText)
+    {
+        std::unique_ptr<CLuaFunction> pChunk(m_state.LoadBuffer("test", pcText));
+        ASSERT_NE(nullptr, pChunk);
+        pChunk->CallNoArgs();
+        ASSERT_TRUE(m_sink.lines.empty()) << m_sink.lines[0];
+    }
+
+    LineSink m_sink;
+    CLuaState m_state;
+};
+
+TEST_F(LuaStateTest, CallKeepsEveryResultAndLeavesTheStack)
+{
+    Run("function three(a, b) return a + 1, b, 'x' end  function none() end");
+    std::unique_ptr<CLuaFunction> pThree(m_state.GetFunction("three"));
+    ASSERT_NE(nullptr, pThree);
+    lua_pushinteger(m_state.GetLuaState(), 7); // something already on the stack
+    const int iTop = m_state.GetTop();
+
+    CLuaValueList arguments(2);
+    arguments[0] = 41;
+    arguments[1] = "two";
+    EXPECT_EQ(3, pThree->Call(arguments));
+    EXPECT_EQ(iTop, m_state.GetTop());
+    const CLuaValueList& results = pThree->GetResults();
+    ASSERT_EQ(10u, results.size());
+    EXPECT_EQ(42.0, results[0].GetNumber());
+    EXPECT_STREQ("two", results[1].GetString());
+    EXPECT_STREQ("x", results[2].GetString());
+    EXPECT_EQ(CLuaValue::TYPE_NONE, results[3].GetType());
+
+    // No results, no error.
+    std::unique_ptr<CLuaFunction> pNone(m_state.GetFunction("none"));
+    ASSERT_NE(nullptr, pNone);
+    EXPECT_EQ(0, pNone->CallNoArgs());
+    EXPECT_EQ(iTop, m_state.GetTop());
+}
+
+TEST_F(LuaStateTest, FailedCallsReportTheirErrorValue)
+{
+    Run("function text() error('boom', 0) end\n"
+        "function number() error(42, 0) end\n"
+        "function tbl() error({}) end\n");
+    const int iTop = m_state.GetTop();
+    struct Case
+    {
+        const char* pcFunction;
+        std::vector<std::string> lines;
+    } aCases[] = {
+        {"text", {"Lua Err Message: boom"}},
+        {"number", {"Lua Err Number: 42.000000"}},
+        {"tbl", {}}, // neither text nor number: nothing to say
+    };
+    for (const Case& c : aCases)
+    {
+        m_sink.lines.clear();
+        std::unique_ptr<CLuaFunction> p(m_state.GetFunction(c.pcFunction));
+        ASSERT_NE(nullptr, p);
+        EXPECT_EQ(1, p->CallNoArgs()) << c.pcFunction;
+        EXPECT_EQ(c.lines, m_sink.lines) << c.pcFunction;
+        EXPECT_EQ(iTop, m_state.GetTop()) << c.pcFunction;
+        bool b = true;
+        EXPECT_FALSE(p->GetResults()[0].GetBool(b));
+    }
+}
+
+TEST_F(LuaStateTest, TableFunctionsOnlyFromTablesAndOnlyFunctions)
+{
+    Run("sfx = { Init = function() return 1 end, Count = 3 }  notable = 5  text = 'abc'");
+    const int iTop = m_state.GetTop();
+    struct Case
+    {
+        const char* pcTable;
+        const char* pcKey;
+        bool bFound;
+    } aCases[] = {
+        {"sfx", "Init", true},      {"sfx", "Count", false}, {"sfx", "Missing", false},
+        {"notable", "Init", false}, {"text", "len", false},  {"nothing", "Init", false},
+    };
+    for (const Case& c : aCases)
+    {
+        std::unique_ptr<CLuaFunction> p(m_state.GetTableFunction(c.pcTable, c.pcKey));
+        EXPECT_EQ(c.bFound, p != nullptr) << c.pcTable << "." << c.pcKey;
+        EXPECT_EQ(iTop, m_state.GetTop()) << c.pcTable << "." << c.pcKey;
+    }
+    EXPECT_EQ(nullptr, m_state.GetFunction("notable"));
+    EXPECT_EQ(iTop, m_state.GetTop());
+
+    // A raising __index is caught, not left to the panic handler.
+    Run("trap = setmetatable({}, { __index = function() error('no', 0) end })");
+    EXPECT_EQ(nullptr, m_state.GetTableFunction("trap", "x"));
+    EXPECT_EQ((std::vector<std::string>{"Lua Err Message: no"}), m_sink.lines);
+    EXPECT_EQ(iTop, m_state.GetTop());
+}
+
+TEST_F(LuaStateTest, ValuesStringsAndTableReferences)
+{
+    lua_State* L = m_state.GetLuaState();
+    lua_pushlstring(L, "ab\0cd", 5);
+    lua_setglobal(L, "zero");
+    CLuaValue text;
+    m_state.GetGlobal("zero", text);
+    EXPECT_EQ(std::string("ab"), text.GetString()); // up to the zero byte
+    m_state.Pop(1);
+
+    Run("t = { n = 5 }");
+    std::unique_ptr<CLuaValue> pFirst(new CLuaValue);
+    m_state.GetGlobal("t", *pFirst);
+    m_state.Pop(1);
+    ASSERT_EQ(CLuaValue::TYPE_TABLE, pFirst->GetType());
+    CLuaValue copy(*pFirst);
+    ASSERT_NE(pFirst->GetRef(), copy.GetRef()); // an entry of its own
+    pFirst.reset();
+    Run("t = nil collectgarbage('collect')");
+    copy.GetRef()->Push();
+    lua_getfield(L, -1, "n");
+    EXPECT_EQ(5, lua_tointeger(L, -1)); // alive through the copy
+    lua_pop(L, 2);
+
+    // A table read from a call's results cannot be pushed once its slot is gone.
+    Run("function maketable() return {} end");
+    std::unique_ptr<CLuaFunction> pMake(m_state.GetFunction("maketable"));
+    ASSERT_EQ(1, pMake->CallNoArgs());
+    const int iTop = m_state.GetTop();
+    m_state.PushValue(pMake->GetResults()[0]);
+    EXPECT_TRUE(lua_isnil(L, -1));
+    m_state.Pop(1);
+    EXPECT_EQ(iTop, m_state.GetTop());
+
+    CLuaValue number;
+    number = uint16_t(9);
+    m_state.SetGlobal("nine", number);
+    CLuaValue back;
+    m_state.GetGlobal("nine", back);
+    m_state.Pop(1);
+    EXPECT_EQ(9.0, back.GetNumber());
+    EXPECT_EQ(&m_state, CLuaState::FromLuaState(L));
+}
+
+TEST_F(LuaStateTest, CompileErrorsGiveNoHandleAndALine)
+{
+    EXPECT_EQ(nullptr, m_state.LoadBuffer("broken", "function ("));
+    ASSERT_EQ(1u, m_sink.lines.size());
+    EXPECT_NE(std::string::npos, m_sink.lines[0].find("broken"));
+}
+
+// Light userdata reach a C function as the very pointers.
+std::vector<void*> s_seen;
+int Seen(lua_State* L)
+{
+    for (int i = 1; i <= lua_gettop(L); ++i)
+        s_seen.push_back(lua_islightuserdata(L, i) ? lua_touserdata(L, i) : nullptr);
+    return 0;
+}
+
+TEST_F(LuaStateTest, PointersArriveAsLightUserdata)
+{
+    m_state.RegisterFunction("Seen", Seen);
+    Run("function pass(a, b) Seen(a, b) end");
+    int i = 0, j = 0;
+    std::unique_ptr<CLuaFunction> p(m_state.GetFunction("pass"));
+    s_seen.clear();
+    p->Call(CLuaValueList{CLuaValue(&i), CLuaValue(&j)});
+    EXPECT_EQ((std::vector<void*>{&i, &j}), s_seen);
+}
+} // namespace
