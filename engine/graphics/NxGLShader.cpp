@@ -148,68 +148,69 @@ String GLShader::FindSourceFile(const String& sName, const char* pcExtension)
 bool GLShader::ExpandLightBlocks(const String& sText, uint32_t uLights, const char* pcDisplayName,
                                  String& sOut)
 {
-    std::string s(sText.c_str(), sText.Length());
+    // The compiler takes the text up to its first NUL; so does the expansion.
+    // Blocks are found in the text as written: the copies put in never move a
+    // later marker onto another line or into another block.
+    const std::string_view text(sText.c_str());
     const std::string_view kMarker(LIGHT_MARKER);
-    size_t uSearch = 0;
+    std::string sResult;
+    size_t uDone = 0, uSearch = 0;
     for (;;)
     {
-        size_t uMarker = s.find(kMarker, uSearch);
-        if (uMarker == std::string::npos)
+        size_t uMarker = text.find(kMarker, uSearch);
+        if (uMarker == std::string_view::npos)
             break;
         // The definition that makes the marker harmless ("#define Nx_FOR_EACH_LIGHT")
         // marks no block.
-        size_t uLine = s.rfind('\n', uMarker);
-        size_t uFirst = s.find_first_not_of(" \t", uLine == std::string::npos ? 0 : uLine + 1);
-        if (uFirst < uMarker && s[uFirst] == '#')
+        size_t uLine = text.rfind('\n', uMarker);
+        size_t uFirst = text.find_first_not_of(" \t", uLine == std::string_view::npos ? 0 : uLine + 1);
+        if (uFirst < uMarker && text[uFirst] == '#')
         {
             uSearch = uMarker + kMarker.size();
             continue;
         }
-        size_t uOpen = s.find('{', uMarker + kMarker.size());
-        size_t uClose = std::string::npos;
-        if (uOpen != std::string::npos)
+        size_t uOpen = text.find('{', uMarker + kMarker.size());
+        size_t uClose = std::string_view::npos;
+        uint32_t uDepth = 0;
+        for (size_t i = uOpen; i < text.size(); ++i)
         {
-            uint32_t uDepth = 0;
-            for (size_t i = uOpen; i < s.size(); ++i)
+            if (text[i] == '{')
+                ++uDepth;
+            else if (text[i] == '}' && --uDepth == 0)
             {
-                if (s[i] == '{')
-                    ++uDepth;
-                else if (s[i] == '}' && --uDepth == 0)
-                {
-                    uClose = i;
-                    break;
-                }
+                uClose = i;
+                break;
             }
         }
-        if (uClose == std::string::npos)
+        if (uClose == std::string_view::npos)
         {
             LogPrintf("[SHADER]  ERROR! Mismatched brackets found while compiling '%s'", pcDisplayName);
             return false;
         }
-        const std::string sBlock = s.substr(uOpen, uClose + 1 - uOpen);
-        std::string sCopies;
+        sResult.append(text.substr(uDone, uOpen - uDone));
+        const std::string_view block = text.substr(uOpen, uClose + 1 - uOpen);
         for (uint32_t i = 0; i < uLights; ++i)
         {
             if (i == 0)
             {
-                sCopies += sBlock;
+                sResult.append(block);
                 continue;
             }
             const std::string sIndex = "[" + std::to_string(i) + "]";
             for (size_t p = 0;;)
             {
-                size_t q = sBlock.find("[0]", p);
-                sCopies.append(sBlock, p, q == std::string::npos ? std::string::npos : q - p);
-                if (q == std::string::npos)
+                size_t q = block.find("[0]", p);
+                sResult.append(block.substr(p, q == std::string_view::npos ? std::string_view::npos : q - p));
+                if (q == std::string_view::npos)
                     break;
-                sCopies += sIndex;
+                sResult += sIndex;
                 p = q + 3;
             }
         }
-        s.replace(uOpen, sBlock.size(), sCopies);
-        uSearch = uOpen + sCopies.size();
+        uDone = uSearch = uClose + 1;
     }
-    sOut = String(s.c_str(), uint32_t(s.size()));
+    sResult.append(text.substr(uDone));
+    sOut = String(sResult.c_str(), uint32_t(sResult.size()));
     return true;
 }
 

@@ -63,6 +63,8 @@ TEST(ShaderText, LightBlocksRepeatOncePerLightWithTheIndexChanged)
         {"nx_for_each_light {a[0];}", 4, "nx_for_each_light {a[0];}"},
         {"Nx_FOR_EACH_LIGHT {a[00];}", 2, "Nx_FOR_EACH_LIGHT {a[00];}{a[00];}"},
         {"no block at all", 5, "no block at all"},
+        // Removing a block for 0 lights moves no later marker onto a "#" line.
+        {"Nx_FOR_EACH_LIGHT\n# {\n} Nx_FOR_EACH_LIGHT {x[0]}", 0, "Nx_FOR_EACH_LIGHT\n#  Nx_FOR_EACH_LIGHT "},
         // The marker's definition marks no block, even with braces after it.
         {"#define Nx_FOR_EACH_LIGHT\nvoid main() { Nx_FOR_EACH_LIGHT {a[0];} }", 2,
          "#define Nx_FOR_EACH_LIGHT\nvoid main() { Nx_FOR_EACH_LIGHT {a[0];}{a[1];} }"},
