@@ -1,8 +1,10 @@
 #include "platform/Console.h"
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <poll.h>
+#include <string>
 #include <termios.h>
 #include <unistd.h>
 
@@ -51,6 +53,12 @@ private:
     termios m_old{};
     bool m_bTerminal = false;
 };
+// Console colour bits (1 blue, 2 green, 4 red) to the ANSI number (red 1,
+// green 2, blue 4).
+int AnsiColour(int iBits)
+{
+    return ((iBits & 1) << 2) | (iBits & 2) | ((iBits & 4) >> 2);
+}
 } // namespace
 
 void SetConsoleColourMode(ConsoleColourMode eMode)
@@ -65,7 +73,24 @@ const char* ConsoleColourEscape(int iAttribute)
         "\x1b[30m", "\x1b[34m", "\x1b[32m", "\x1b[36m", "\x1b[31m", "\x1b[35m", "\x1b[33m", "\x1b[0m",
         "\x1b[90m", "\x1b[94m", "\x1b[92m", "\x1b[96m", "\x1b[91m", "\x1b[95m", "\x1b[93m", "\x1b[97m",
     };
-    return s_apcEscapes[iAttribute & 15];
+    if ((iAttribute & 0xF0) == 0)
+        return s_apcEscapes[iAttribute & 15];
+    // Background bits (16 blue, 32 green, 64 red, 128 bright) set both
+    // colours from the normal ones, so no earlier colour shows through.
+    static const std::array<std::string, 256> s_asCombined = []
+    {
+        std::array<std::string, 256> asOut;
+        for (int i = 16; i < 256; ++i)
+        {
+            const int iFore = i & 15;
+            const int iBack = (i >> 4) & 15;
+            const int iForeCode = (iFore & 8 ? 90 : 30) + AnsiColour(iFore);
+            const int iBackCode = (iBack & 8 ? 100 : 40) + AnsiColour(iBack);
+            asOut[i] = "\x1b[0;" + std::to_string(iForeCode) + ";" + std::to_string(iBackCode) + "m";
+        }
+        return asOut;
+    }();
+    return s_asCombined[iAttribute & 0xFF].c_str();
 }
 
 void SetConsoleTextAttribute(std::FILE* stream, int iAttribute)

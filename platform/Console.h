@@ -16,7 +16,8 @@ enum ConsoleColourMode
 void SetConsoleColourMode(ConsoleColourMode eMode);
 
 // The escape that shows a console text attribute (bits: 1 blue, 2 green,
-// 4 red, 8 bright); 7, the console's normal grey, resets. Never null.
+// 4 red, 8 bright; the same four bits << 4 for the background); 7, the
+// console's normal grey, resets. Never null.
 const char* ConsoleColourEscape(int iAttribute);
 
 // Sets the colour of what is written next to stream (stdout or stderr) when

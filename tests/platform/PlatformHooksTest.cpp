@@ -67,6 +67,15 @@ TEST(Registry, ReadsTheInstallFile)
     plat::SetRegistryFile(sOld);
 }
 
+TEST(Console, BackgroundBitsSetBothColours)
+{
+    // 96: black on the red and green background (the console's input colour).
+    EXPECT_STREQ(plat::ConsoleColourEscape(96), "\x1b[0;30;43m");
+    EXPECT_STREQ(plat::ConsoleColourEscape(0x1F), "\x1b[0;97;44m");  // bright white on blue
+    EXPECT_STREQ(plat::ConsoleColourEscape(0xC7), "\x1b[0;37;101m"); // grey on bright red
+    EXPECT_STREQ(plat::ConsoleColourEscape(0x107), "\x1b[0m");       // bits past the byte ignored
+}
+
 TEST(Console, AttributesBecomeAnsiEscapesOnlyWhenColoursAreOn)
 {
     EXPECT_STREQ(plat::ConsoleColourEscape(4), "\x1b[31m"); // error red
