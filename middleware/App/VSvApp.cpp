@@ -6,6 +6,7 @@
 #include "Entities/VSvEnSyncSystem.h"
 #include "Stubs/VSvStub.h"
 #include "Sync/TScSyncBase.h"
+#include "Utility/TUtAssert.h"
 #include "Utility/TUtProcess.h"
 #include "Utility/TUtReport.h"
 #include "Utility/TUtTokenizer.h"
@@ -78,6 +79,9 @@ VSvApp::VSvApp(float fSystemRate) : VSvAppBase(nullptr, fSystemRate)
 
 VSvApp::~VSvApp()
 {
+    // The record outlives the sync system: it must not keep a pointer to it.
+    m_kProcessStatus.Unregister();
+    m_kProcessStatus.SetSyncSystem(nullptr);
     UnregisterSystem(m_pSyncSystem);
     delete m_pSyncSystem;
     m_pSyncSystem = nullptr;
@@ -110,7 +114,27 @@ void VSvApp::OnSyncTimer(int /*iTimerID*/, int iCount, float fDt)
         m_pSyncSystem->SyncProcess(iCount, fDt);
 }
 
-void VSvApp::OnStatusTimer(int /*iTimerID*/, int /*iCount*/, float /*fDt*/) {}
+void VSvApp::OnStatusTimer(int /*iTimerID*/, int /*iCount*/, float /*fDt*/)
+{
+    m_kProcessStatus.m_fRPS = GetRunRate();
+    m_kProcessStatus.m_iConnections = TDsApp::GetAllStubCount();
+    if (GetParentApp() == nullptr && m_pSyncSystem)
+        m_kProcessStatus.m_iObjects = m_pSyncSystem->GetSyncBaseCount();
+}
+
+void VSvApp::InitProcessStatus(int iProcessStubType, int iProcessID, int iServerManagerID,
+                               const TUtString& sInnerAddress)
+{
+    TUT_ASSERT(iProcessStubType <= 255);
+    TUT_ASSERT(iProcessID <= 65535);
+    const int iKey = (iProcessStubType << 16) + iProcessID;
+    m_kProcessStatus.SetSyncSystem(m_pSyncSystem);
+    m_kProcessStatus.Register(iKey);
+    m_kProcessStatus.m_sName = GetName();
+    m_kProcessStatus.m_iProcessTypeID = iKey;
+    m_kProcessStatus.m_iServerManagerID = iServerManagerID;
+    m_kProcessStatus.m_sInnerAddr = sInnerAddress;
+}
 
 void VSvApp::PollConsole()
 {

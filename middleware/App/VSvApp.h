@@ -1,10 +1,11 @@
 // The application of every middleware program: the entity synchronisation
 // system (118) and the router system (119), three run-loop timers (sync 30,
-// status 0.33 and slow 0.03 runs a second, bound from slot 0 up), and a text
-// console with diagnostic commands.
+// status 0.33 and slow 0.03 runs a second, bound from slot 0 up), the
+// process's own status record, and a text console with diagnostic commands.
 #pragma once
 
 #include "App/VSvAppBase.h"
+#include "Status/VSvEnProcessStatus.h"
 #include "Utility/TUtString.h"
 
 #include <vector>
@@ -43,7 +44,15 @@ public:
     // Words the console does not know, lower-cased.
     virtual void OnConsoleCommand(const TUtString* pWords, int iCount) {}
     virtual void OnSyncTimer(int iTimerID, int iCount, float fDt);
+    // The status record's run rate and connections; its object count only
+    // for the root, whose sync system a child's timers would count again.
     virtual void OnStatusTimer(int iTimerID, int iCount, float fDt);
+
+    // Registers the status record under (type << 16) + id (a type up to
+    // 255 and an id up to 65535, asserted) and fills its identity.
+    void InitProcessStatus(int iProcessStubType, int iProcessID, int iServerManagerID,
+                           const TUtString& sInnerAddress);
+    VSvEnProcessStatus& GetProcessStatus() { return m_kProcessStatus; }
 
     VSvEnSyncSystem* GetSyncSystem() const { return m_pSyncSystem; }
     TDsRouterSystem* GetRouterSystem() const { return m_pRouterSystem; }
@@ -70,6 +79,7 @@ private:
     int m_iSyncTimer = -1;
     int m_iStatusTimer = -1;
     int m_iSlowTimer = -1;
+    VSvEnProcessStatus m_kProcessStatus;
     VSvEnSyncSystem* m_pSyncSystem;
     TDsRouterSystem* m_pRouterSystem;
     VSvConsoleIO m_kTerminal;

@@ -337,3 +337,32 @@ TEST_F(AppTest, SynchronisedObjectsOutlivingTheApplicationAreCounted)
     }
     EXPECT_TRUE(Reported(m_reports, "SyncObject count " + std::to_string(iLive)));
 }
+
+TEST_F(AppTest, TheStatusTimerFillsTheProcessRecord)
+{
+    m_pApp->InitProcessStatus(237, 5, 3, "10.0.0.1:7000");
+    VSvEnProcessStatus& kStatus = m_pApp->GetProcessStatus();
+    const int iKey = (237 << 16) + 5;
+    EXPECT_EQ(m_pApp->GetSyncSystem()->FindObjEntity(VSV_PROCESS_STATUS_ENTITY, iKey), &kStatus);
+    EXPECT_EQ(kStatus.m_sName.GetValue(), "MwTestApp");
+    EXPECT_EQ(kStatus.m_iProcessTypeID.GetValue(), iKey);
+    EXPECT_EQ(kStatus.m_iServerManagerID.GetValue(), 3);
+    EXPECT_EQ(kStatus.m_sInnerAddr.GetValue(), "10.0.0.1:7000");
+
+    // A child's timers leave the object count alone: the root counts.
+    MwTestApp kChild("Child");
+    m_pApp->AddChildApp(&kChild);
+    TypedManager<229> kManager;
+    kChild.RegisterStubManager(&kManager);
+    ASSERT_TRUE(kManager.Connect(TDsAddress("127.0.0.1", 9, TDsAddress::UNASSIGNED_PORT), false, false, false,
+                                 false, false));
+    kChild.OnTimer(kChild.GetStatusTimer(), 1, 3.0f);
+    EXPECT_EQ(kChild.GetProcessStatus().m_iConnections.GetValue(), TDsApp::GetAllStubCount());
+    EXPECT_EQ(kChild.GetProcessStatus().m_iObjects.GetValue(), 0);
+    m_pApp->OnTimer(m_pApp->GetStatusTimer(), 1, 3.0f);
+    EXPECT_EQ(kStatus.m_iConnections.GetValue(), 1);
+    EXPECT_EQ(kStatus.m_iObjects.GetValue(), 1);
+    EXPECT_FLOAT_EQ(kStatus.m_fRPS.GetValue(), m_pApp->GetRunRate());
+    kChild.UnregisterStubManager(&kManager);
+    m_pApp->RemoveChildApp(&kChild);
+}
