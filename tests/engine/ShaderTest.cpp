@@ -535,8 +535,21 @@ TEST(ShaderPrograms, UniformsUploadByTypeCodeAtMostOncePerTwoMilliseconds)
     EXPECT_EQ(13u, OnlyCalls(f.gl.Take(), {"glUniform"}).size());
     f.Advance(2);
     f.shader.Bind(1, false);
-    EXPECT_EQ(13u, OnlyCalls(f.gl.Take(), {"glUniform"}).size());
-    EXPECT_EQ(0u, OnlyCalls(f.gl.Take(), {"glGetUniformLocation"}).size());
+    Calls calls = f.gl.Take();
+    EXPECT_EQ(13u, OnlyCalls(calls, {"glUniform"}).size());
+    EXPECT_EQ(0u, OnlyCalls(calls, {"glGetUniformLocation"}).size());
+    // Another program within the 2 ms: its own lookups and a full upload, and
+    // the first one's again when it comes back.
+    f.shader.Bind(2, false);
+    calls = f.gl.Take();
+    EXPECT_EQ(13u, OnlyCalls(calls, {"glUniform"}).size());
+    EXPECT_EQ(GlCall("glGetUniformLocationARB", 104, "absent"),
+              OnlyCalls(calls, {"glGetUniformLocationARB"})[8]);
+    f.shader.Bind(1, false);
+    calls = f.gl.Take();
+    EXPECT_EQ(GlCall("glUseProgramObjectARB", 102), calls.front());
+    EXPECT_EQ(13u, OnlyCalls(calls, {"glUniform"}).size());
+    EXPECT_EQ(0u, OnlyCalls(calls, {"glGetUniformLocation"}).size());
 
     // One uniform by id; unknown ids and absent uniforms.
     p.iCalls = 0;
