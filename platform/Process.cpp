@@ -1,7 +1,10 @@
 #include "platform/Process.h"
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -24,12 +27,35 @@ std::string ResolveProgram(const std::string& program)
         return program;
     return std::string(acCwd) + "/" + program;
 }
-} // namespace
 
-ProcessId StartProcess(const std::string& program, const std::vector<std::string>& args, const char* workDir)
+// Both ends of a pipe close-on-exec; the child's end is moved onto its stream by
+// dup2, which clears the flag there.
+bool OpenPipe(int aiFds[2])
+{
+    return ::pipe2(aiFds, O_CLOEXEC) == 0;
+}
+
+void CloseFd(int& fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+ProcessId Start(const std::string& program, const std::vector<std::string>& args, const char* workDir,
+                ProcessPipes* pPipes)
 {
     if (program.empty())
         return 0;
+    // [0] read end, [1] write end.
+    int aiIn[2] = {-1, -1};
+    int aiOut[2] = {-1, -1};
+    if (pPipes && ((pPipes->bInput && !OpenPipe(aiIn)) || (pPipes->bOutput && !OpenPipe(aiOut))))
+    {
+        for (int* p : {&aiIn[0], &aiIn[1], &aiOut[0], &aiOut[1]})
+            CloseFd(*p);
+        return 0;
+    }
     const std::string sPath = ResolveProgram(program);
 
     std::vector<char*> argv;
@@ -42,7 +68,12 @@ ProcessId StartProcess(const std::string& program, const std::vector<std::string
     posix_spawn_file_actions_t actions;
     if (::posix_spawn_file_actions_init(&actions) != 0)
         return 0;
-    bool bOK = ::posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0;
+    bool bOK = true;
+    if (aiIn[0] >= 0)
+        bOK = ::posix_spawn_file_actions_adddup2(&actions, aiIn[0], 0) == 0;
+    if (bOK && aiOut[1] >= 0)
+        bOK = ::posix_spawn_file_actions_adddup2(&actions, aiOut[1], 1) == 0;
+    bOK = bOK && ::posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0;
     if (bOK && workDir && *workDir)
         bOK = ::posix_spawn_file_actions_addchdir_np(&actions, workDir) == 0;
 
@@ -58,7 +89,62 @@ ProcessId StartProcess(const std::string& program, const std::vector<std::string
             pid = 0;
     }
     ::posix_spawn_file_actions_destroy(&actions);
+    CloseFd(aiIn[0]);
+    CloseFd(aiOut[1]);
+    if (pid == 0)
+    {
+        CloseFd(aiIn[1]);
+        CloseFd(aiOut[0]);
+    }
+    if (pPipes)
+    {
+        pPipes->iInput = aiIn[1];
+        pPipes->iOutput = aiOut[0];
+    }
     return pid;
+}
+} // namespace
+
+ProcessId StartProcess(const std::string& program, const std::vector<std::string>& args, const char* workDir)
+{
+    return Start(program, args, workDir, nullptr);
+}
+
+ProcessId StartProcess(const std::string& program, const std::vector<std::string>& args, const char* workDir,
+                       ProcessPipes& pipes)
+{
+    return Start(program, args, workDir, &pipes);
+}
+
+bool ReadLine(int fd, std::string& sLine, int iTimeoutMs, size_t iMaxBytes)
+{
+    sLine.clear();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(iTimeoutMs);
+    for (;;)
+    {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
+                .count();
+        if (left <= 0)
+            return false;
+        pollfd kPoll{fd, POLLIN, 0};
+        const int iReady = ::poll(&kPoll, 1, int(left));
+        if (iReady < 0 && errno == EINTR)
+            continue;
+        if (iReady <= 0)
+            return false;
+        char c = 0;
+        const ssize_t n = ::read(fd, &c, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        if (c == '\n')
+            return true;
+        if (sLine.size() >= iMaxBytes)
+            return false;
+        sLine += c;
+    }
 }
 
 bool WaitProcess(ProcessId pid, bool wait, int* exitCode)

@@ -19,6 +19,24 @@ typedef long ProcessId;
 // standard streams. Returns the new process, or 0 when it could not start.
 ProcessId StartProcess(const std::string& program, const std::vector<std::string>& args, const char* workDir);
 
+// Pipes to a started program's standard input and output, each only when asked
+// for. The caller's ends come back close-on-exec (the caller closes them; -1
+// when not asked or when the start failed); the other streams stay the caller's.
+struct ProcessPipes
+{
+    bool bInput = false;  // the caller writes what the program reads
+    bool bOutput = false; // the caller reads what the program writes
+    int iInput = -1;
+    int iOutput = -1;
+};
+ProcessId StartProcess(const std::string& program, const std::vector<std::string>& args, const char* workDir,
+                       ProcessPipes& pipes);
+
+// Reads one line (without its line feed) from a descriptor, waiting at most
+// iTimeoutMs in all. False on time-out, end of file before a line feed, a read
+// error, or a line longer than iMaxBytes; sLine then holds what came.
+bool ReadLine(int fd, std::string& sLine, int iTimeoutMs, size_t iMaxBytes = 4096);
+
 // Waits for a process started above. With wait false it only looks: returns
 // false while the process runs. When it has ended, *exitCode (if given) gets
 // its exit status, or 128 + the signal that ended it; the process is reaped.

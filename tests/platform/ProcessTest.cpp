@@ -168,3 +168,67 @@ TEST(CommandLine, SplitsAsTheWindowsRuntimeAndJoinsBack)
     EXPECT_EQ(plat::SplitCommandLine(plat::JoinCommandLine(hard)), hard);
     EXPECT_EQ(plat::JoinCommandLine({"zr/game", "a"}), "zr/game a");
 }
+
+// A program's standard input and output through pipes: what goes in comes back
+// line by line, closing the input ends it, and a stream not asked for stays
+// the caller's.
+TEST(ProcessPipeTest, InputAndOutputPipesCarryLinesAndClosingInputEndsTheProgram)
+{
+    plat::ProcessPipes kPipes;
+    kPipes.bInput = true;
+    kPipes.bOutput = true;
+    const plat::ProcessId pid = plat::StartProcess("cat", {}, nullptr, kPipes);
+    ASSERT_NE(pid, 0);
+    ASSERT_GE(kPipes.iInput, 0);
+    ASSERT_GE(kPipes.iOutput, 0);
+    EXPECT_NE(fcntl(kPipes.iInput, F_GETFD) & FD_CLOEXEC, 0);
+    EXPECT_NE(fcntl(kPipes.iOutput, F_GETFD) & FD_CLOEXEC, 0);
+
+    const std::string sText = "first\nsecond\n";
+    ASSERT_EQ(write(kPipes.iInput, sText.data(), sText.size()), ssize_t(sText.size()));
+    std::string sLine;
+    ASSERT_TRUE(plat::ReadLine(kPipes.iOutput, sLine, 10000));
+    EXPECT_EQ(sLine, "first");
+    ASSERT_TRUE(plat::ReadLine(kPipes.iOutput, sLine, 10000));
+    EXPECT_EQ(sLine, "second");
+    // Nothing more comes while the input stays open.
+    EXPECT_FALSE(plat::ReadLine(kPipes.iOutput, sLine, 20));
+    EXPECT_EQ(sLine, "");
+
+    close(kPipes.iInput);
+    EXPECT_FALSE(plat::ReadLine(kPipes.iOutput, sLine, 10000)); // end of file
+    int iExit = -1;
+    ASSERT_TRUE(plat::WaitProcess(pid, true, &iExit));
+    EXPECT_EQ(iExit, 0);
+    close(kPipes.iOutput);
+}
+
+TEST(ProcessPipeTest, OnlyTheAskedPipeIsMadeAndAFailedStartLeavesNone)
+{
+    plat::ProcessPipes kOut;
+    kOut.bOutput = true;
+    const plat::ProcessId pid = plat::StartProcess("echo", {"a", "b"}, nullptr, kOut);
+    ASSERT_NE(pid, 0);
+    EXPECT_EQ(kOut.iInput, -1);
+    std::string sLine;
+    ASSERT_TRUE(plat::ReadLine(kOut.iOutput, sLine, 10000));
+    EXPECT_EQ(sLine, "a b");
+    EXPECT_TRUE(plat::WaitProcess(pid, true, nullptr));
+    close(kOut.iOutput);
+
+    // A line longer than the limit is refused with what came.
+    plat::ProcessPipes kLong;
+    kLong.bOutput = true;
+    const plat::ProcessId pidLong = plat::StartProcess("echo", {"abcdefgh"}, nullptr, kLong);
+    ASSERT_NE(pidLong, 0);
+    EXPECT_FALSE(plat::ReadLine(kLong.iOutput, sLine, 10000, 4));
+    EXPECT_EQ(sLine, "abcd");
+    EXPECT_TRUE(plat::WaitProcess(pidLong, true, nullptr));
+    close(kLong.iOutput);
+
+    plat::ProcessPipes kNone;
+    kNone.bInput = kNone.bOutput = true;
+    EXPECT_EQ(plat::StartProcess("dv-no-such-program-anywhere", {}, nullptr, kNone), 0);
+    EXPECT_EQ(kNone.iInput, -1);
+    EXPECT_EQ(kNone.iOutput, -1);
+}
