@@ -1,0 +1,124 @@
+// The scenario file: a full file read back field by field, and every kind of
+// fault refused with the file and the line it starts on.
+#include "Scenario.h"
+
+#include "testkit/QuietReports.h"
+#include "testkit/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+using namespace platformserver;
+
+namespace
+{
+const char* const kGood = "# the local platform\n"
+                          "MASTERLOGINPORT = 0;\n"
+                          "serverManagerPort = 7001;   # labels in any case\n"
+                          "SERVERMANAGERID = 3;\n"
+                          "GAMEBASEID = 9;\n"
+                          "COMMUNITYID = 4;\n"
+                          "WORLDTIME = 43200;\n"
+                          "ACCOUNTS = \"alice\", 1001,\n"
+                          "           \"bob\", 1002;\n"
+                          "REGIONS = 1, 7, \"Plaza\", \"scene/plaza.scn\",\n"
+                          "          2, 8, \"Hall\", \"scene/hall.scn\";\n"
+                          "SCENEOBJECTS = 11, 0, 5, 12, 1001, -6\n";
+} // namespace
+
+TEST(ScenarioTest, AFullFileIsReadFieldByField)
+{
+    Scenario s;
+    std::string sError;
+    ASSERT_TRUE(ParseScenario(kGood, "good.cfg", s, sError)) << sError;
+    EXPECT_EQ(s.iMasterLoginPort, 0);
+    EXPECT_EQ(s.iServerManagerPort, 7001);
+    EXPECT_EQ(s.iServerManagerID, 3);
+    EXPECT_EQ(s.iGamebaseID, 9);
+    EXPECT_EQ(s.iCommunityID, 4);
+    EXPECT_EQ(s.iWorldTime, 43200);
+    ASSERT_EQ(s.kAccounts.size(), 2u);
+    EXPECT_EQ(s.kAccounts[1].sName, "bob");
+    EXPECT_EQ(s.kAccounts[1].iID, 1002);
+    ASSERT_EQ(s.kRegions.size(), 2u);
+    EXPECT_EQ(s.kRegions[1].iInstance, 2);
+    EXPECT_EQ(s.kRegions[1].iID, 8);
+    EXPECT_EQ(s.kRegions[1].sName, "Hall");
+    EXPECT_EQ(s.kRegions[1].sSceneFile, "scene/hall.scn");
+    ASSERT_EQ(s.kSceneObjects.size(), 2u);
+    EXPECT_EQ(s.kSceneObjects[1].iEntityID, 12);
+    EXPECT_EQ(s.kSceneObjects[1].iPlayer, 1001);
+    EXPECT_EQ(s.kSceneObjects[1].iValue, -6);
+
+    // The optional entries have their defaults.
+    Scenario kLean;
+    ASSERT_TRUE(ParseScenario("SERVERMANAGERID=1;GAMEBASEID=1;COMMUNITYID=1;ACCOUNTS=a,1;REGIONS=1,1,R,S;",
+                              "lean.cfg", kLean, sError))
+        << sError;
+    EXPECT_EQ(kLean.iServerManagerPort, 0);
+    EXPECT_EQ(kLean.iWorldTime, 0);
+    EXPECT_TRUE(kLean.kSceneObjects.empty());
+}
+
+TEST(ScenarioTest, FaultsNameTheFileAndTheLine)
+{
+    dvtest::QuietReports quiet; // the configuration parser reports its own faults too
+    const std::string kBase = "SERVERMANAGERID = 1;\nGAMEBASEID = 1;\nCOMMUNITYID = 1;\n"
+                              "ACCOUNTS = a, 1;\nREGIONS = 1, 1, R, S;\n";
+    struct Case
+    {
+        std::string sText;
+        const char* pcError;
+    } const kCases[] = {
+        {kBase + "SERVERMANAGERID = 2;\n", "s.cfg:6: SERVERMANAGERID is given twice (first on line 1)"},
+        {kBase + "\n\nWORLDTIME = soon;\n", "s.cfg:8: WORLDTIME: 'soon' is not a number in 0..2147483647"},
+        {kBase + "MASTERLOGINPORT = 65536;\n",
+         "s.cfg:6: MASTERLOGINPORT: '65536' is not a number in 0..65535"},
+        {kBase + "SERVERMANAGERPORT = 12x;\n",
+         "s.cfg:6: SERVERMANAGERPORT: '12x' is not a number in 0..65535"},
+        {kBase + "WORLDTIME = 1, 2;\n", "s.cfg:6: WORLDTIME takes one value"},
+        {kBase + "WORLDTIME = 99999999999;\n", "s.cfg:6: WORLDTIME: '99999999999' is not a number"},
+        {kBase + "ACOUNTS = a, 1;\n", "s.cfg:6: unknown label ACOUNTS"},
+        {kBase + "SCENEOBJECTS = 1, 0;\n", "s.cfg:6: SCENEOBJECTS takes groups of 3 values"},
+        {kBase + "SCENEOBJECTS = 16777216, 0, 0;\n", "s.cfg:6: scene object id: '16777216' is not a number"},
+        {kBase + "SCENEOBJECTS = 5, 0, 0,\n 5, 1, 1;\n", "s.cfg:6: scene object 5 is given twice"},
+        {kBase + "WORLDTIME 5;\n", "s.cfg:6: not an entry of the form LABEL = value, ...;"},
+        {kBase + "WORLDTIME = \"5;\n", "s.cfg:6: a quoted value runs past the end of its line"},
+        {"SERVERMANAGERID = 20;\n", "s.cfg:1: SERVERMANAGERID: '20' is not a number in 1..19"},
+        {"SERVERMANAGERID = 1;\nGAMEBASEID = 1;\nCOMMUNITYID = 1;\nREGIONS = 1, 1, R, S;\n",
+         "s.cfg:5: ACCOUNTS is missing"},
+        {"SERVERMANAGERID = 1;\nGAMEBASEID = 1;\n# no community\n", "s.cfg:4: COMMUNITYID is missing"},
+        {"SERVERMANAGERID=1;GAMEBASEID=1;COMMUNITYID=1;\nACCOUNTS = a, 1, b, 1;",
+         "s.cfg:2: account id 1 is given twice"},
+        {"SERVERMANAGERID=1;GAMEBASEID=1;COMMUNITYID=1;\nACCOUNTS = a, 0;", "s.cfg:2: account id: '0'"},
+        {"SERVERMANAGERID=1;GAMEBASEID=1;COMMUNITYID=1;\nACCOUNTS = ;",
+         "s.cfg:2: ACCOUNTS takes groups of 2"},
+        {"SERVERMANAGERID=1;GAMEBASEID=1;COMMUNITYID=1;ACCOUNTS=a,1;\nREGIONS = 0, 1, R, S;",
+         "s.cfg:2: region instance: '0' is not a number in 1..65535"},
+        {"SERVERMANAGERID=1;GAMEBASEID=1;COMMUNITYID=1;ACCOUNTS=a,1;\nREGIONS = 1, 1, \"\", S;",
+         "s.cfg:2: region name is empty"},
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.sText);
+        Scenario s;
+        std::string sError;
+        EXPECT_FALSE(ParseScenario(c.sText, "s.cfg", s, sError));
+        EXPECT_EQ(sError.rfind(c.pcError, 0), 0u) << sError;
+    }
+}
+
+TEST(ScenarioTest, AFileThatCannotBeReadIsNamed)
+{
+    dvtest::ScratchFolder kDir("dv_scenario");
+    Scenario s;
+    std::string sError;
+    EXPECT_FALSE(LoadScenario(kDir / "missing.cfg", s, sError));
+    EXPECT_EQ(sError, kDir / "missing.cfg" + ":0: cannot be read");
+
+    ASSERT_TRUE(dvtest::PutFile(kDir / "good.cfg", kGood));
+    ASSERT_TRUE(LoadScenario(kDir / "good.cfg", s, sError)) << sError;
+    EXPECT_EQ(s.iGamebaseID, 9);
+    ASSERT_TRUE(dvtest::PutFile(kDir / "bad.cfg", std::string(kGood) + ";\nGAMEBASEID = 2;\n"));
+    EXPECT_FALSE(LoadScenario(kDir / "bad.cfg", s, sError));
+    EXPECT_EQ(sError, kDir / "bad.cfg" + ":14: GAMEBASEID is given twice (first on line 5)");
+}

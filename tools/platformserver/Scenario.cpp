@@ -1,0 +1,293 @@
+#include "Scenario.h"
+
+#include "Utility/TUtConfig.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace platformserver
+{
+namespace
+{
+// A scenario is a few dozen lines; anything far larger is not one.
+const size_t kMaxFileBytes = 1 << 20;
+const size_t kMaxEntries = 4096;
+
+struct Entry
+{
+    int iLine = 0;
+    std::vector<std::string> kValues;
+};
+
+class Reader
+{
+public:
+    Reader(const std::string& sName, std::string& sError) : m_sName(sName), m_sError(sError) {}
+
+    // Cuts the text into entries (each up to its ';', quotes and comments
+    // respected) and parses each with the configuration parser, so that a
+    // fault is known by the line its entry starts on.
+    bool Split(const std::string& sText)
+    {
+        size_t iStart = 0;
+        int iLine = 1;
+        int iStartLine = 1;
+        bool bQuoted = false;
+        bool bComment = false;
+        bool bBlank = true;
+        for (size_t i = 0; i < sText.size(); ++i)
+        {
+            const char c = sText[i];
+            if (c == '\n')
+            {
+                ++iLine;
+                bComment = false;
+                if (bQuoted)
+                    return Fail(iLine - 1, "a quoted value runs past the end of its line");
+                continue;
+            }
+            if (bComment)
+                continue;
+            if (bQuoted)
+            {
+                bQuoted = c != '"';
+                continue;
+            }
+            if (c == '#')
+            {
+                bComment = true;
+                continue;
+            }
+            if (bBlank && !std::isspace(static_cast<unsigned char>(c)))
+            {
+                bBlank = false;
+                iStartLine = iLine;
+            }
+            if (c == '"')
+                bQuoted = true;
+            else if (c == ';')
+            {
+                if (!Entry_(sText.substr(iStart, i + 1 - iStart), iStartLine))
+                    return false;
+                iStart = i + 1;
+                bBlank = true;
+            }
+        }
+        m_iLastLine = iLine;
+        if (bQuoted)
+            return Fail(iLine, "a quoted value is not closed");
+        if (!bBlank)
+            return Entry_(sText.substr(iStart) + "\n;", iStartLine);
+        return true;
+    }
+
+    bool Has(const char* pcLabel) const { return m_kEntries.count(pcLabel) != 0; }
+    const Entry* Find(const char* pcLabel)
+    {
+        m_kUsed.insert(pcLabel);
+        auto it = m_kEntries.find(pcLabel);
+        return it == m_kEntries.end() ? nullptr : &it->second;
+    }
+
+    bool Int(const char* pcLabel, bool bRequired, long lMin, long lMax, int& iOut)
+    {
+        const Entry* pEntry = Find(pcLabel);
+        if (!pEntry)
+            return !bRequired || Fail(m_iLastLine, std::string(pcLabel) + " is missing");
+        if (pEntry->kValues.size() != 1)
+            return Fail(pEntry->iLine, std::string(pcLabel) + " takes one value");
+        return Number(*pEntry, pcLabel, pEntry->kValues[0], lMin, lMax, iOut);
+    }
+
+    // Groups of iWidth values, each handed to fnGroup with its entry.
+    bool Groups(const char* pcLabel, bool bRequired, size_t iWidth,
+                const std::function<bool(const Entry&, const std::string*)>& fnGroup)
+    {
+        const Entry* pEntry = Find(pcLabel);
+        if (!pEntry)
+            return !bRequired || Fail(m_iLastLine, std::string(pcLabel) + " is missing");
+        const std::vector<std::string>& kValues = pEntry->kValues;
+        if (kValues.empty() || kValues.size() % iWidth != 0)
+            return Fail(pEntry->iLine,
+                        std::string(pcLabel) + " takes groups of " + std::to_string(iWidth) + " values");
+        for (size_t i = 0; i < kValues.size(); i += iWidth)
+            if (!fnGroup(*pEntry, &kValues[i]))
+                return false;
+        return true;
+    }
+
+    bool Number(const Entry& kEntry, const char* pcWhat, const std::string& sText, long lMin, long lMax,
+                int& iOut)
+    {
+        errno = 0;
+        char* pcEnd = nullptr;
+        const long l = std::strtol(sText.c_str(), &pcEnd, 10);
+        if (sText.empty() || *pcEnd != '\0' || errno != 0 || l < lMin || l > lMax)
+            return Fail(kEntry.iLine, std::string(pcWhat) + ": '" + sText + "' is not a number in " +
+                                          std::to_string(lMin) + ".." + std::to_string(lMax));
+        iOut = int(l);
+        return true;
+    }
+
+    bool Text(const Entry& kEntry, const char* pcWhat, const std::string& sText, std::string& sOut)
+    {
+        if (sText.empty())
+            return Fail(kEntry.iLine, std::string(pcWhat) + " is empty");
+        sOut = sText;
+        return true;
+    }
+
+    // Every label was asked for.
+    bool NoneUnknown()
+    {
+        for (const auto& kItem : m_kEntries)
+            if (!m_kUsed.count(kItem.first))
+                return Fail(kItem.second.iLine, "unknown label " + kItem.first);
+        return true;
+    }
+
+    bool Fail(int iLine, const std::string& sWhat)
+    {
+        m_sError = m_sName + ":" + std::to_string(iLine) + ": " + sWhat;
+        return false;
+    }
+
+private:
+    bool Entry_(const std::string& sText, int iLine)
+    {
+        if (m_kEntries.size() >= kMaxEntries)
+            return Fail(iLine, "too many entries");
+        TUtConfiguration kConfig(true);
+        if (!kConfig.ParseText(sText.c_str()) || kConfig.LabelCount() != 1)
+            return Fail(iLine, "not an entry of the form LABEL = value, ...;");
+        TUtString sLabel;
+        const TUtConfiguration::Values* pValues = kConfig.FirstEntry(sLabel);
+        const std::string sKey = sLabel.GetBuffer();
+        auto it = m_kEntries.find(sKey);
+        if (it != m_kEntries.end())
+            return Fail(iLine,
+                        sKey + " is given twice (first on line " + std::to_string(it->second.iLine) + ")");
+        Entry& kEntry = m_kEntries[sKey];
+        kEntry.iLine = iLine;
+        for (const TUtString& sValue : *pValues)
+            kEntry.kValues.emplace_back(sValue.GetBuffer());
+        // "A = ;" stands for no value at all here.
+        if (kEntry.kValues.size() == 1 && kEntry.kValues[0].empty())
+            kEntry.kValues.clear();
+        return true;
+    }
+
+    std::string m_sName;
+    std::string& m_sError;
+    int m_iLastLine = 1;
+    std::map<std::string, Entry> m_kEntries;
+    std::set<std::string> m_kUsed;
+};
+
+template <class T, class Key>
+bool Unique(Reader& kReader, const Entry& kEntry, std::set<T>& kSeen, Key kKey, const char* pcWhat)
+{
+    if (kSeen.insert(kKey).second)
+        return true;
+    std::ostringstream os;
+    os << pcWhat << " " << kKey << " is given twice";
+    return kReader.Fail(kEntry.iLine, os.str());
+}
+} // namespace
+
+bool ParseScenario(const std::string& sText, const std::string& sName, Scenario& kOut, std::string& sError)
+{
+    Reader kReader(sName, sError);
+    Scenario kScenario;
+    if (!kReader.Split(sText))
+        return false;
+    if (!kReader.Int("MASTERLOGINPORT", false, 0, 65535, kScenario.iMasterLoginPort) ||
+        !kReader.Int("SERVERMANAGERPORT", false, 0, 65535, kScenario.iServerManagerPort) ||
+        // The client takes server-manager ids below 20 only.
+        !kReader.Int("SERVERMANAGERID", true, 1, 19, kScenario.iServerManagerID) ||
+        !kReader.Int("GAMEBASEID", true, 1, INT_MAX, kScenario.iGamebaseID) ||
+        !kReader.Int("COMMUNITYID", true, 1, INT_MAX, kScenario.iCommunityID) ||
+        !kReader.Int("WORLDTIME", false, 0, INT_MAX, kScenario.iWorldTime))
+        return false;
+
+    std::set<int> kIDs;
+    std::set<std::string> kNames;
+    if (!kReader.Groups("ACCOUNTS", true, 2,
+                        [&](const Entry& kEntry, const std::string* pValues)
+                        {
+                            Account kAccount;
+                            return kReader.Text(kEntry, "account name", pValues[0], kAccount.sName) &&
+                                   kReader.Number(kEntry, "account id", pValues[1], 1, INT_MAX,
+                                                  kAccount.iID) &&
+                                   Unique(kReader, kEntry, kNames, kAccount.sName, "account") &&
+                                   Unique(kReader, kEntry, kIDs, kAccount.iID, "account id") &&
+                                   (kScenario.kAccounts.push_back(kAccount), true);
+                        }))
+        return false;
+
+    kIDs.clear();
+    if (!kReader.Groups("REGIONS", true, 4,
+                        [&](const Entry& kEntry, const std::string* pValues)
+                        {
+                            Region kRegion;
+                            return kReader.Number(kEntry, "region instance", pValues[0], 1, 0xFFFF,
+                                                  kRegion.iInstance) &&
+                                   kReader.Number(kEntry, "region id", pValues[1], 0, INT_MAX, kRegion.iID) &&
+                                   kReader.Text(kEntry, "region name", pValues[2], kRegion.sName) &&
+                                   kReader.Text(kEntry, "scene file", pValues[3], kRegion.sSceneFile) &&
+                                   Unique(kReader, kEntry, kIDs, kRegion.iInstance, "region instance") &&
+                                   (kScenario.kRegions.push_back(kRegion), true);
+                        }))
+        return false;
+
+    kIDs.clear();
+    if (!kReader.Groups("SCENEOBJECTS", false, 3,
+                        [&](const Entry& kEntry, const std::string* pValues)
+                        {
+                            SceneObject kObject;
+                            return kReader.Number(kEntry, "scene object id", pValues[0], 1, 0xFFFFFF,
+                                                  kObject.iEntityID) &&
+                                   kReader.Number(kEntry, "scene object player", pValues[1], 0, INT_MAX,
+                                                  kObject.iPlayer) &&
+                                   kReader.Number(kEntry, "scene object value", pValues[2], INT_MIN, INT_MAX,
+                                                  kObject.iValue) &&
+                                   Unique(kReader, kEntry, kIDs, kObject.iEntityID, "scene object") &&
+                                   (kScenario.kSceneObjects.push_back(kObject), true);
+                        }))
+        return false;
+
+    if (!kReader.NoneUnknown())
+        return false;
+    kOut = std::move(kScenario);
+    return true;
+}
+
+bool LoadScenario(const std::string& sPath, Scenario& kOut, std::string& sError)
+{
+    std::ifstream in(sPath, std::ios::binary);
+    if (!in)
+    {
+        sError = sPath + ":0: cannot be read";
+        return false;
+    }
+    std::string sText;
+    char acBuffer[4096];
+    while (in.read(acBuffer, sizeof(acBuffer)) || in.gcount() > 0)
+    {
+        sText.append(acBuffer, size_t(in.gcount()));
+        if (sText.size() > kMaxFileBytes)
+        {
+            sError = sPath + ":0: larger than " + std::to_string(kMaxFileBytes) + " bytes";
+            return false;
+        }
+    }
+    return ParseScenario(sText, sPath, kOut, sError);
+}
+} // namespace platformserver

@@ -1,0 +1,65 @@
+// The platform server's scenario: who may log in, the ids the servers hand
+// out, the regions with their scenes, the world time and the ports. It is a
+// file in the core's configuration format, every entry ending with ';':
+//
+//   MASTERLOGINPORT   = 0;                  # 0 takes a free port
+//   SERVERMANAGERPORT = 0;
+//   SERVERMANAGERID   = 1;                  # 1..19
+//   GAMEBASEID        = 1;
+//   COMMUNITYID       = 1;
+//   WORLDTIME         = 43200;              # seconds
+//   ACCOUNTS          = "alice", 1001,      # name, account id; repeated
+//                       "bob", 1002;
+//   REGIONS           = 1, 7, "Plaza", "scene/plaza.scn";  # instance, region id, name, scene file
+//   SCENEOBJECTS      = 11, 0, 5,           # entity id, player, value; repeated
+//                       12, 1001, 6;
+//
+// Labels are not case sensitive. A missing or malformed entry is refused with
+// a message that names the file and the line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platformserver
+{
+struct Account
+{
+    std::string sName;
+    int iID = 0;
+};
+
+struct Region
+{
+    int iInstance = 0; // the region's stub id in the server manager
+    int iID = 0;
+    std::string sName;
+    std::string sSceneFile;
+};
+
+struct SceneObject
+{
+    int iEntityID = 0; // 1..0xFFFFFF
+    int iPlayer = 0;
+    int iValue = 0;
+};
+
+struct Scenario
+{
+    int iMasterLoginPort = 0;
+    int iServerManagerPort = 0;
+    int iServerManagerID = 1;
+    int iGamebaseID = 1;
+    int iCommunityID = 1;
+    int iWorldTime = 0;
+    std::vector<Account> kAccounts;
+    std::vector<Region> kRegions;
+    std::vector<SceneObject> kSceneObjects;
+};
+
+// Reads a scenario file; on failure sError is "<file>:<line>: <what>" (line 0
+// when the file itself cannot be read).
+bool LoadScenario(const std::string& sPath, Scenario& kOut, std::string& sError);
+// The same for text that stands for a file named sName.
+bool ParseScenario(const std::string& sText, const std::string& sName, Scenario& kOut, std::string& sError);
+} // namespace platformserver
