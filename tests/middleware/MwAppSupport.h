@@ -4,6 +4,8 @@
 
 #include "App/VSvApp.h"
 #include "Distributed/TDsStub.h"
+#include "Messages/VSvSystemMsg.h"
+#include "Network/TDsAddress.h"
 
 #include <string>
 #include <vector>
@@ -34,6 +36,13 @@ public:
         ++m_iStatusTimers;
         VSvApp::OnStatusTimer(iTimerID, iCount, fDt);
     }
+    bool HandleMsg(TDsMsg* pMsg, TDsStub* pStub) override
+    {
+        m_kMsgIDs.push_back(pMsg->GetID());
+        if (auto* pAnswer = dynamic_cast<VSvMsgRemoteAddress*>(pMsg))
+            m_kAnsweredAddresses.push_back(pAnswer->m_Address);
+        return VSvApp::HandleMsg(pMsg, pStub);
+    }
     void RunSystems(int iCount, float fElapsed) override
     {
         ++m_iSystemRuns;
@@ -44,6 +53,8 @@ public:
     std::vector<std::vector<std::string>> m_kCommands;
     std::vector<bool> m_kShutdowns;
     std::vector<int> m_kEchoes;
+    std::vector<int> m_kMsgIDs;
+    std::vector<TDsAddress> m_kAnsweredAddresses;
     int m_iRemoteAddresses = 0;
     int m_iSyncTimers = 0;
     int m_iStatusTimers = 0;

@@ -20,12 +20,13 @@
 #include "platform/Clock.h"
 #include "platform/KeyFile.h"
 
+#include "MwTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 #include <utility>
-#include <poll.h>
 #include <vector>
 
 // A middleware standard stub of any stub type.
@@ -154,14 +155,7 @@ protected:
     // the kernel moves the loopback bytes; false after 2000 rounds.
     bool RoundsUntil(const std::function<bool()>& done)
     {
-        for (int i = 0; i < 2000; ++i)
-        {
-            Round();
-            if (done())
-                return true;
-            ::poll(nullptr, 0, 1);
-        }
-        return false;
+        return ::RoundsUntil(done, [this] { Round(); });
     }
     // The client's stub as the owner application knows it.
     TDsStub* OwnerStub() const

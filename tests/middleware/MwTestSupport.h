@@ -9,6 +9,8 @@
 #include "testkit/FileReports.h"
 
 #include <cstdint>
+#include <functional>
+#include <poll.h>
 #include <string>
 #include <vector>
 
@@ -60,4 +62,18 @@ inline void CalibrateOnce()
     kClock.SetAdvancePerRead(10000);
     TUtFastTimer::Calibrate(1.0f, true);
     s_bDone = true;
+}
+
+// Runs round() until done() holds, yielding a millisecond between rounds so
+// that the kernel moves loopback bytes; false after 2000 rounds.
+inline bool RoundsUntil(const std::function<bool()>& done, const std::function<void()>& round)
+{
+    for (int i = 0; i < 2000; ++i)
+    {
+        round();
+        if (done())
+            return true;
+        ::poll(nullptr, 0, 1);
+    }
+    return false;
 }
