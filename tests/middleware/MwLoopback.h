@@ -92,6 +92,26 @@ public:
     std::vector<std::pair<int, TUtIntTypeIntID>> m_kDisconnects;
 };
 
+// The network of a test on a hand-driven clock: the install folder of the
+// source tree, the time-stamp counter measured on the clock, the transport
+// layer run at every step.
+inline void MwNetworkUp(plat::ManualClock& kClock)
+{
+    plat::SetInstallFolder(DV_SOURCE_DIR "/data");
+    TNwNetwork::Initialize();
+    kClock.SetAdvancePerRead(10000);
+    TUtFastTimer::Calibrate(1.0f, true);
+    kClock.SetAdvancePerRead(0);
+    TDsTransportLayer::Instance()->SetRunInterval(0.0f);
+}
+
+inline void MwNetworkDown()
+{
+    while (TNwTCPSocket::GetInitCount() > 0)
+        TNwTCPSocket::End();
+    plat::SetInstallFolder(".");
+}
+
 template <class OwnerStubClass, class ClientStubClass> class MwLoopbackTest : public ::testing::Test
 {
 protected:
@@ -100,12 +120,7 @@ protected:
 
     void SetUp() override
     {
-        plat::SetInstallFolder(DV_SOURCE_DIR "/data");
-        TNwNetwork::Initialize();
-        m_clock.SetAdvancePerRead(10000);
-        TUtFastTimer::Calibrate(1.0f, true);
-        m_clock.SetAdvancePerRead(0);
-        TDsTransportLayer::Instance()->SetRunInterval(0.0f);
+        MwNetworkUp(m_clock);
         m_pOwnerApp = std::make_unique<MwApp>(300);
         m_pClientApp = std::make_unique<MwApp>(1);
         m_pAcceptor = std::make_unique<Acceptor>();
@@ -132,9 +147,7 @@ protected:
             Round();
         m_pOwnerApp.reset();
         m_pClientApp.reset();
-        while (TNwTCPSocket::GetInitCount() > 0)
-            TNwTCPSocket::End();
-        plat::SetInstallFolder(".");
+        MwNetworkDown();
     }
     // Systems registered here take part in the applications' initialisation.
     virtual void BeforeInitialize() {}
