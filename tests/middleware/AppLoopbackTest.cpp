@@ -206,6 +206,15 @@ TEST_F(AppLoopbackTest, MessagesBetweenTheEnds)
     ASSERT_TRUE(m_pServer->ActivateStub(5, pServerStub, true));
     MwTestApp& kClient = *m_kClients[0];
     TDsStub* pClientStub = ClientStub(0);
+    const int iClientPort = static_cast<TDsStdStub*>(pClientStub)->GetLink()->GetLocalAddress().GetPort();
+
+    // The dump names the state and the peer's address.
+    m_reports.Clear();
+    m_pServer->DumpStubs(0);
+    ASSERT_EQ(m_reports.Count(), 2u);
+    EXPECT_EQ(m_reports.All()[1].sText,
+              "StubType:237 StubID:5, StubStatus Running VSvClientStub  127.0.0.1::" +
+                  std::to_string(iClientPort));
 
     // An echo sent with 2 bounces is reflected once and comes home.
     ASSERT_EQ(kClient.SendEcho(pClientStub, 2, "probe"), 1);
@@ -222,9 +231,8 @@ TEST_F(AppLoopbackTest, MessagesBetweenTheEnds)
     ASSERT_EQ(kClient.SendToStub(&kQuery, pClientStub), 1);
     ASSERT_TRUE(RoundsUntil([&] { return !kClient.m_kAnsweredAddresses.empty(); }));
     const TDsAddress& kSeen = kClient.m_kAnsweredAddresses[0];
-    const TDsAddress kOwn = static_cast<TDsStdStub*>(pClientStub)->GetLink()->GetLocalAddress();
     EXPECT_EQ(kSeen.GetHost(), "127.0.0.1");
-    EXPECT_EQ(kSeen.GetPort(), kOwn.GetPort());
+    EXPECT_EQ(kSeen.GetPort(), iClientPort);
     EXPECT_EQ(kClient.m_iRemoteAddresses, 0);
 
     // A request with reason 8 that arrives is logged with its text.
