@@ -1,0 +1,184 @@
+// The platform server as a program, started as the tests and the main job
+// start it: the READY line on its output, its ports on 127.0.0.1 only, its
+// logs, a clean end on SIGTERM or when its input closes, and the refusal of a
+// missing or malformed scenario.
+#include "platform/Process.h"
+
+#include "testkit/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#ifdef DV_PLATFORMSERVER_PATH
+namespace
+{
+const char* const kScenario = "MASTERLOGINPORT = 0;\nSERVERMANAGERPORT = 0;\nSERVERMANAGERID = 1;\n"
+                              "GAMEBASEID = 1;\nCOMMUNITYID = 1;\nACCOUNTS = alice, 1001;\n"
+                              "REGIONS = 1, 1, \"Plaza\", \"scene/plaza.scn\";\n";
+
+struct Started
+{
+    plat::ProcessId pid = 0;
+    plat::ProcessPipes kPipes;
+};
+
+Started StartServer(const dvtest::ScratchFolder& kDir, const std::string& sScenario)
+{
+    Started s;
+    s.kPipes.bInput = true;
+    s.kPipes.bOutput = true;
+    s.pid = plat::StartProcess(
+        DV_PLATFORMSERVER_PATH,
+        {"--scenario", sScenario, "--install", DV_SOURCE_DIR "/data", "--log", kDir / "log"}, nullptr,
+        s.kPipes);
+    return s;
+}
+
+int Finish(Started& s)
+{
+    if (s.kPipes.iInput >= 0)
+        close(s.kPipes.iInput);
+    int iExit = -1;
+    plat::WaitProcess(s.pid, true, &iExit);
+    if (s.kPipes.iOutput >= 0)
+        close(s.kPipes.iOutput);
+    return iExit;
+}
+
+// The local addresses (hex "0100007F:1F90") of the listening TCP sockets.
+std::set<std::string> ListeningAddresses()
+{
+    std::set<std::string> kOut;
+    for (const char* pcFile : {"/proc/net/tcp", "/proc/net/tcp6"})
+    {
+        std::ifstream in(pcFile);
+        std::string sLine;
+        std::getline(in, sLine);
+        while (std::getline(in, sLine))
+        {
+            std::istringstream is(sLine);
+            std::string sSlot, sLocal, sRemote, sState;
+            is >> sSlot >> sLocal >> sRemote >> sState;
+            if (sState == "0A")
+                kOut.insert(sLocal);
+        }
+    }
+    return kOut;
+}
+
+std::string Hex(int iPort)
+{
+    char ac[8];
+    std::snprintf(ac, sizeof(ac), "%04X", iPort);
+    return ac;
+}
+
+class ProgramTest : public ::testing::Test
+{
+protected:
+    // Starts the server on the good scenario and reads its first line.
+    void StartReady(Started& s, std::string& sLine)
+    {
+        ASSERT_TRUE(dvtest::PutFile(m_kDir / "scenario.cfg", kScenario));
+        s = StartServer(m_kDir, m_kDir / "scenario.cfg");
+        ASSERT_NE(s.pid, 0);
+        // Bounded: a loaded machine with the sanitizers is slow to start.
+        ASSERT_TRUE(plat::ReadLine(s.kPipes.iOutput, sLine, 60000)) << sLine;
+    }
+
+    dvtest::ScratchFolder m_kDir{"dv_platformserver"};
+};
+} // namespace
+
+TEST_F(ProgramTest, ReadyLineLoopbackPortsLogsAndACleanEndOnSigterm)
+{
+    Started s;
+    std::string sLine;
+    ASSERT_NO_FATAL_FAILURE(StartReady(s, sLine));
+    int iLogin = 0, iManager = 0;
+    ASSERT_EQ(std::sscanf(sLine.c_str(), "READY master-login=%d server-manager=%d", &iLogin, &iManager), 2)
+        << sLine;
+    EXPECT_GT(iLogin, 0);
+    EXPECT_GT(iManager, 0);
+    EXPECT_NE(iLogin, iManager);
+
+    // Every port of the program listens on 127.0.0.1 and nowhere else.
+    const std::set<std::string> kListening = ListeningAddresses();
+    for (int iPort : {iLogin, iManager})
+    {
+        SCOPED_TRACE(iPort);
+        EXPECT_TRUE(kListening.count("0100007F:" + Hex(iPort)));
+        for (const std::string& sAddress : kListening)
+        {
+            const bool bThisPort =
+                sAddress.size() > 5 && sAddress.substr(sAddress.size() - 5) == ":" + Hex(iPort);
+            EXPECT_TRUE(!bThisPort || sAddress == "0100007F:" + Hex(iPort)) << sAddress;
+        }
+    }
+
+    ASSERT_EQ(kill(pid_t(s.pid), SIGTERM), 0);
+    int iExit = -1;
+    ASSERT_TRUE(plat::WaitProcess(s.pid, true, &iExit));
+    EXPECT_EQ(iExit, 0);
+    close(s.kPipes.iInput);
+    close(s.kPipes.iOutput);
+    const std::string sLog = dvtest::GetFile(m_kDir / "log/platformserver.log");
+    EXPECT_NE(sLog.find("ready"), std::string::npos) << sLog;
+    EXPECT_NE(sLog.find("stopped by a signal"), std::string::npos) << sLog;
+}
+
+TEST_F(ProgramTest, ClosingTheInputEndsIt)
+{
+    Started s;
+    std::string sLine;
+    ASSERT_NO_FATAL_FAILURE(StartReady(s, sLine));
+    EXPECT_EQ(sLine.rfind("READY ", 0), 0u) << sLine;
+    EXPECT_EQ(Finish(s), 0);
+    EXPECT_NE(dvtest::GetFile(m_kDir / "log/platformserver.log").find("standard input closed"),
+              std::string::npos);
+}
+
+TEST_F(ProgramTest, AMissingOrMalformedScenarioEndsItNamingFileAndLine)
+{
+    const dvtest::ScratchFolder& kDir = m_kDir;
+    ASSERT_TRUE(dvtest::PutFile(kDir / "bad.cfg", std::string(kScenario) + "\nWORLDTIME = noon;\n"));
+    struct Case
+    {
+        std::string sFile;
+        std::string sMessage;
+    } const kCases[] = {
+        {kDir / "missing.cfg", kDir / "missing.cfg" + ":0: cannot be read"},
+        {kDir / "bad.cfg", kDir / "bad.cfg" + ":9: WORLDTIME: 'noon' is not a number"},
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.sFile);
+        Started s = StartServer(kDir, c.sFile);
+        ASSERT_NE(s.pid, 0);
+        std::string sLine;
+        EXPECT_FALSE(plat::ReadLine(s.kPipes.iOutput, sLine, 60000)); // no READY: the output closes
+        EXPECT_EQ(Finish(s), 2);
+        EXPECT_NE(dvtest::GetFile(kDir / "log/platformserver.log").find(c.sMessage), std::string::npos);
+    }
+}
+
+TEST_F(ProgramTest, ABadCommandLineIsRefused)
+{
+    for (const std::vector<std::string>& kArgs : std::vector<std::vector<std::string>>{
+             {}, {"--scenario"}, {"--scenario", "a.cfg", "--install", "."}, {"--port", "1"}})
+    {
+        const plat::ProcessId pid = plat::StartProcess(DV_PLATFORMSERVER_PATH, kArgs, nullptr);
+        ASSERT_NE(pid, 0);
+        int iExit = -1;
+        ASSERT_TRUE(plat::WaitProcess(pid, true, &iExit));
+        EXPECT_EQ(iExit, 1);
+    }
+}
+#endif

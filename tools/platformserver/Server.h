@@ -1,0 +1,300 @@
+// The local platform server: five middleware applications in one process on
+// one loop, on 127.0.0.1 only, as far as a client's connect road needs them.
+//
+// - Master login (class 240): answers a connected client at once, standing in
+//   for the login exchange: the stub runs under a free scenario account, and
+//   the client gets its identity and the server manager's address with a
+//   fresh login code.
+// - Server manager (class 223 for clients, a class of its own per back-end
+//   kind): checks the client's login code, answers its own id and the
+//   gamebase id, and relays messages between clients and back-ends.
+// - Gamebase, region and community: each reaches the server manager by a
+//   standard link, announces its id, and accepts clients by a virtual
+//   acceptor on that link. The gamebase hands out client ids and the region
+//   and community addresses; the region owns the scene map with its objects
+//   and an empty score map.
+//
+// A wrong login code is refused with reason 5, a wrong client id or server
+// identity with reason 13: the request is sent and the stub closes a second
+// later, so that the request leaves before the link does.
+#pragma once
+
+#include "App/VSvApp.h"
+#include "Connections/VSvConnections.h"
+#include "Entities/VSvGameEntity.h"
+#include "Scenario.h"
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+class VSvEnScoreMap;
+class VSvMsgIdentityInfo;
+
+namespace platformserver
+{
+enum
+{
+    // The back-ends' links to the server manager: a connection class each.
+    GAMEBASE_LINK_CLASS = 201,
+    REGION_LINK_CLASS = 202,
+    COMMUNITY_LINK_CLASS = 203,
+    // How the server manager knows its back-ends.
+    GAMEBASE_STUB = VSV_GAMEBASE_SERVER_STUB,
+    COMMUNITY_STUB = VSV_COMMUNITY_SERVER_STUB,
+    REGION_STUB = VSV_REGION_STUB,
+    // Refusal reasons.
+    REASON_LOGIN_CODE = 5,
+    REASON_NO_ACCOUNT = 6,
+    REASON_INVALID = 13,
+    // The scene map's entity type, and the score map's key parts.
+    SCENE_MAP_TYPE = 250,
+    SCORE_MAP_TYPE = 245,
+    SCORE_MAP_ID = 1,
+};
+
+// Where a back-end accepts clients: its stub in the server manager, on the
+// virtual channel type class << 8.
+TDsVirAddress BackendAddress(int iStubType, int iStubID, int iClassID);
+
+// What the applications share: the accounts in use, the login codes handed
+// out and the clients the gamebase admitted.
+class Directory
+{
+public:
+    explicit Directory(const std::vector<Account>& kAccounts);
+
+    // A scenario account that is not in use, now in use; 0 when none is left.
+    int TakeAccount();
+    void ReleaseAccount(int iAccountID);
+    // A fresh code 1..65535 drawn with getrandom, unlike every code held.
+    int IssueLoginCode(int iAccountID);
+    // The code issued to the account; 0 when none was.
+    int GetLoginCode(int iAccountID) const;
+
+    struct Client
+    {
+        int iAccountID = 0;
+        int iLoginCode = 0;
+    };
+    // A new client id for an account whose code was checked.
+    int AddClient(int iAccountID);
+    const Client* FindClient(int iClientID) const;
+
+private:
+    std::vector<int> m_kAccounts;
+    std::set<int> m_kInUse;
+    std::map<int, int> m_kLoginCodes;
+    std::map<int, Client> m_kClients;
+    int m_iNextClientID = 1;
+};
+
+// The part every application of the server shares: its name, its step and
+// the refusal of a peer.
+class ServerApp : public VSvApp
+{
+public:
+    ServerApp(const std::string& sName, const Scenario& kScenario, Directory& kDirectory);
+    TUtString GetAppName() override { return m_sName.c_str(); }
+
+    // One round: the sync step, then the system loop (network, stubs).
+    void Step(float fDt);
+    // Sends the disconnect request with the reason and closes the stub a
+    // second later; the refusal is logged and counted.
+    void Refuse(TDsStub* pStub, int iReason, const char* pcWhy);
+    int GetRefusalCount() const { return m_iRefusals; }
+
+protected:
+    const Scenario& m_kScenario;
+    Directory& m_kDirectory;
+
+private:
+    std::string m_sName;
+    int m_iRefusals = 0;
+};
+
+class MasterLoginApp : public ServerApp
+{
+public:
+    MasterLoginApp(const Scenario& kScenario, Directory& kDirectory);
+    ~MasterLoginApp() override;
+    // Listens on 127.0.0.1 and the scenario's port.
+    bool Listen(std::string& sError);
+    int GetPort() const;
+    // Where clients are sent next.
+    void SetServerManagerPort(int iPort) { m_iServerManagerPort = iPort; }
+
+    void OnConnected(TDsMsg* pMsg, TDsStub* pStub) override;
+    void OnDisconnected(TDsMsg* pMsg, TDsStub* pStub) override;
+
+protected:
+    // The stand-in for the login exchange: the stub runs under a free
+    // account, which gets its identity and the server manager's address.
+    virtual void OnClientLogin(TDsStub* pStub);
+
+private:
+    VSvMasterLoginFromClientConnection m_kClients;
+    int m_iServerManagerPort = 0;
+};
+
+// A standard connection whose addresses the server sets itself.
+class LinkConnection : public TDsStdConnection
+{
+public:
+    bool _InsertAcceptInfo(AcceptInfo&, const TUtConfiguration&) override { return false; }
+    bool _InsertConnectInfo(ConnectInfo&, const TUtConfiguration&) override { return false; }
+};
+
+class ServerManagerApp : public ServerApp
+{
+    TDS_DECLARE_MSG_MAP(ServerManagerApp, ServerApp)
+public:
+    ServerManagerApp(const Scenario& kScenario, Directory& kDirectory);
+    ~ServerManagerApp() override;
+    // The clients' port from the scenario, each back-end kind a free port;
+    // all on 127.0.0.1.
+    bool Listen(std::string& sError);
+    int GetPort() const;
+    // The port the back-ends of a link class connect to.
+    int GetLinkPort(int iClassID) const;
+    // Every back-end of the scenario runs here.
+    bool AllBackendsRouted();
+
+    void OnRecvIdentityInfo(TDsMsg* pMsg, TDsStub* pStub);
+
+protected:
+    void RegisterMsgFunctions() override;
+
+private:
+    VSvServerManagerFromClientConnection m_kClients;
+    std::vector<std::unique_ptr<LinkConnection>> m_kLinks;
+};
+
+// A back-end: its standard link to the server manager and the virtual
+// acceptor that clients reach through it.
+class BackendApp : public ServerApp
+{
+    TDS_DECLARE_MSG_MAP(BackendApp, ServerApp)
+public:
+    BackendApp(const std::string& sName, const Scenario& kScenario, Directory& kDirectory, int iStubType,
+               int iID, int iLinkClass, int iClientClass);
+    ~BackendApp() override;
+    // Connects to the server manager's port and listens for clients.
+    bool Go(int iServerManagerPort, std::string& sError);
+    TDsVirAddress GetAddress() const { return BackendAddress(m_iStubType, m_iID, m_iClientClass); }
+    int GetID() const { return m_iID; }
+    TDsStub* FindClient(int iClientID);
+
+    void OnConnected(TDsMsg* pMsg, TDsStub* pStub) override;
+    void OnRecvIdentityInfo(TDsMsg* pMsg, TDsStub* pStub);
+
+protected:
+    void RegisterMsgFunctions() override;
+    // A client's identity; the stub is a client's virtual stub.
+    virtual void OnClientIdentity(VSvMsgIdentityInfo* pMsg, TDsStub* pStub) = 0;
+
+    std::unique_ptr<LinkConnection> m_pLink;
+    std::unique_ptr<VSvVirtualConnection> m_pClients;
+
+private:
+    int m_iStubType;
+    int m_iID;
+    int m_iLinkClass;
+    int m_iClientClass;
+};
+
+class GamebaseApp : public BackendApp
+{
+public:
+    GamebaseApp(const Scenario& kScenario, Directory& kDirectory);
+
+protected:
+    // {account id, server-manager id, login code}: a client id, then the
+    // region's and the community's addresses.
+    void OnClientIdentity(VSvMsgIdentityInfo* pMsg, TDsStub* pStub) override;
+};
+
+// The region's scene objects: the owner refuses every client's upload level
+// and role switch.
+class ServerGameObject : public VSvGameObjEntity
+{
+public:
+    bool AcceptSyncLevels(TDsStub* pStub, int iSyncLevelDL, int iSyncLevelUL) override;
+    bool AcceptSwitchSyncRole(TDsStub* pStub) override;
+};
+
+class RegionApp : public BackendApp
+{
+    TDS_DECLARE_MSG_MAP(RegionApp, BackendApp)
+public:
+    RegionApp(const Scenario& kScenario, const Region& kRegion, Directory& kDirectory);
+    ~RegionApp() override;
+    const Region& GetRegion() const { return m_kRegion; }
+    VSvGameMapEntity* GetSceneMap() { return m_pSceneMap.get(); }
+    VSvEnScoreMap* GetScoreMap() { return m_pScoreMap.get(); }
+    ServerGameObject* FindObject(int iEntityID);
+
+    void OnRecvStageReady(TDsMsg* pMsg, TDsStub* pStub);
+
+protected:
+    void RegisterMsgFunctions() override;
+    // {client id, 0, login code}: the region's identity with its labels.
+    void OnClientIdentity(VSvMsgIdentityInfo* pMsg, TDsStub* pStub) override;
+
+private:
+    Region m_kRegion;
+    std::unique_ptr<VSvGameMapEntity> m_pSceneMap;
+    std::unique_ptr<VSvEnScoreMap> m_pScoreMap;
+    std::vector<std::unique_ptr<ServerGameObject>> m_kObjects;
+};
+
+class CommunityApp : public BackendApp
+{
+public:
+    CommunityApp(const Scenario& kScenario, Directory& kDirectory);
+
+protected:
+    // {client id}.
+    void OnClientIdentity(VSvMsgIdentityInfo* pMsg, TDsStub* pStub) override;
+};
+
+// The five applications (a region application per scenario region).
+class Server
+{
+public:
+    ~Server();
+    // One round of every application.
+    void Step(float fDt);
+    // Every back-end runs in the server manager.
+    bool IsReady();
+
+    int GetMasterLoginPort() const { return m_pMasterLogin->GetPort(); }
+    int GetServerManagerPort() const { return m_pServerManager->GetPort(); }
+    const Scenario& GetScenario() const { return m_kScenario; }
+    Directory& GetDirectory() { return *m_pDirectory; }
+    MasterLoginApp& GetMasterLogin() { return *m_pMasterLogin; }
+    ServerManagerApp& GetServerManager() { return *m_pServerManager; }
+    GamebaseApp& GetGamebase() { return *m_pGamebase; }
+    RegionApp& GetRegion(size_t i) { return *m_kRegions[i]; }
+    size_t GetRegionCount() const { return m_kRegions.size(); }
+    CommunityApp& GetCommunity() { return *m_pCommunity; }
+
+private:
+    friend std::unique_ptr<Server> Start(const Scenario& kScenario, std::string& sError);
+    explicit Server(const Scenario& kScenario);
+
+    Scenario m_kScenario;
+    std::unique_ptr<Directory> m_pDirectory;
+    std::unique_ptr<ServerManagerApp> m_pServerManager;
+    std::unique_ptr<MasterLoginApp> m_pMasterLogin;
+    std::unique_ptr<GamebaseApp> m_pGamebase;
+    std::vector<std::unique_ptr<RegionApp>> m_kRegions;
+    std::unique_ptr<CommunityApp> m_pCommunity;
+};
+
+// Builds the applications, listens and starts the back-ends' links; null with
+// the reason when a port cannot be had. The network layer must be started.
+std::unique_ptr<Server> Start(const Scenario& kScenario, std::string& sError);
+} // namespace platformserver

@@ -1,0 +1,181 @@
+// platformserver: the local platform server of the tests and the main job.
+//
+//   platformserver --scenario <file> --install <folder> --log <folder>
+//
+// It reads the install's config/keys.cfg, listens on 127.0.0.1 only (port 0 in
+// the scenario takes a free port) and, once every back-end runs in the server
+// manager, prints one line on standard output:
+//
+//   READY master-login=<port> server-manager=<port>
+//
+// It ends cleanly on SIGTERM or SIGINT, or when its standard input closes.
+// Its log files ("platformserver.log", and the network layer's) go in the log
+// folder, which is made when missing.
+//
+// Exit codes: 0 clean end, 1 bad command line or log folder, 2 missing or
+// malformed scenario (the message names the file and the line), 3 missing
+// keys or a port that cannot be had.
+#include "Scenario.h"
+#include "Server.h"
+
+#include "Network/TDsTransportLayer.h"
+#include "Network/TNwNetwork.h"
+#include "Utility/TUtLog.h"
+#include "platform/FileSystem.h"
+#include "platform/KeyFile.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+volatile std::sig_atomic_t g_bStop = 0;
+
+void OnStopSignal(int)
+{
+    g_bStop = 1;
+}
+
+void StderrDisplay(int iMode, const char* pcTitle, const char* pcText)
+{
+    if (iMode != 0)
+        std::fprintf(stderr, "%s %s\n", pcTitle ? pcTitle : "", pcText ? pcText : "");
+}
+
+int Usage(const char* pcWhy)
+{
+    std::fprintf(stderr,
+                 "platformserver: %s\n"
+                 "usage: platformserver --scenario <file> --install <folder> --log <folder>\n",
+                 pcWhy);
+    return 1;
+}
+
+// Waits up to iMs for standard input; false once it has closed. What comes
+// is read and dropped.
+bool InputOpen(bool& bWatch, int iMs)
+{
+    if (!bWatch)
+    {
+        ::poll(nullptr, 0, iMs);
+        return true;
+    }
+    pollfd kPoll{0, POLLIN, 0};
+    const int iReady = ::poll(&kPoll, 1, iMs);
+    if (iReady <= 0)
+        return true;
+    if (kPoll.revents & POLLNVAL)
+    {
+        bWatch = false; // no standard input at all: signals alone end it
+        return true;
+    }
+    char acBuffer[256];
+    const ssize_t n = ::read(0, acBuffer, sizeof(acBuffer));
+    return n > 0 || (n < 0 && errno == EINTR);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string sScenario, sInstall, sLog;
+    for (int i = 1; i < argc; i += 2)
+    {
+        if (i + 1 >= argc)
+            return Usage("an option without its value");
+        const std::string sOption = argv[i];
+        std::string* pValue = sOption == "--scenario"  ? &sScenario
+                              : sOption == "--install" ? &sInstall
+                              : sOption == "--log"     ? &sLog
+                                                       : nullptr;
+        if (pValue == nullptr)
+            return Usage(("unknown option " + sOption).c_str());
+        *pValue = argv[i + 1];
+    }
+    if (sScenario.empty() || sInstall.empty() || sLog.empty())
+        return Usage("--scenario, --install and --log are needed");
+
+    if (!plat::IsDirectory(sLog.c_str()) && plat::MakeDir(sLog.c_str()) != 0 &&
+        !plat::IsDirectory(sLog.c_str()))
+        return Usage(("the log folder " + sLog + " cannot be made").c_str());
+    // Standard output carries the READY line alone.
+    debug_out.SetConsoleOutput(false);
+    tnw_debug_out.SetConsoleOutput(false);
+    debug_out.SetDisplayHandler(&StderrDisplay);
+    tnw_debug_out.SetDisplayHandler(&StderrDisplay);
+    debug_out.SetName((sLog + "/platformserver.log").c_str(), false, true, true);
+    tnw_debug_out.SetName((sLog + "/platformserver_network.log").c_str(), false, true, true);
+
+    platformserver::Scenario kScenario;
+    std::string sError;
+    if (!platformserver::LoadScenario(sScenario, kScenario, sError))
+    {
+        std::fprintf(stderr, "platformserver: %s\n", sError.c_str());
+        debug_out.DisplayMsg(0, "platformserver", "%s", sError.c_str());
+        return 2;
+    }
+
+    plat::SetInstallFolder(sInstall);
+    std::vector<uint32_t> kWords;
+    const plat::KeyResult kKeys = plat::ReadKeyU32List("network.cipher.tcp", kWords);
+    if (!kKeys)
+    {
+        std::fprintf(stderr, "platformserver: %s\n", kKeys.sMessage.c_str());
+        debug_out.DisplayMsg(0, "platformserver", "%s", kKeys.sMessage.c_str());
+        return 3;
+    }
+
+    struct sigaction kStop;
+    std::memset(&kStop, 0, sizeof(kStop));
+    kStop.sa_handler = &OnStopSignal;
+    ::sigaction(SIGTERM, &kStop, nullptr);
+    ::sigaction(SIGINT, &kStop, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    TNwNetwork::Initialize();
+    TDsTransportLayer::Instance()->SetRunInterval(0.0f);
+    std::unique_ptr<platformserver::Server> pServer = platformserver::Start(kScenario, sError);
+    if (!pServer)
+    {
+        std::fprintf(stderr, "platformserver: %s\n", sError.c_str());
+        debug_out.DisplayMsg(0, "platformserver", "%s", sError.c_str());
+        return 3;
+    }
+    debug_out.DisplayMsg(0, "platformserver",
+                         "scenario %s: master login on 127.0.0.1:%d, server manager on 127.0.0.1:%d",
+                         sScenario.c_str(), pServer->GetMasterLoginPort(), pServer->GetServerManagerPort());
+
+    bool bReady = false;
+    bool bWatchInput = true;
+    auto last = std::chrono::steady_clock::now();
+    while (!g_bStop)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        float fDt = std::chrono::duration<float>(now - last).count();
+        last = now;
+        // A stalled machine does not make a burst of timeouts.
+        if (fDt > 0.1f)
+            fDt = 0.1f;
+        pServer->Step(fDt);
+        if (!bReady && pServer->IsReady())
+        {
+            bReady = true;
+            std::printf("READY master-login=%d server-manager=%d\n", pServer->GetMasterLoginPort(),
+                        pServer->GetServerManagerPort());
+            std::fflush(stdout);
+            debug_out.DisplayMsg(0, "platformserver", "every back-end is routed: ready");
+        }
+        if (!InputOpen(bWatchInput, 5))
+            break;
+    }
+    debug_out.DisplayMsg(0, "platformserver", "%s",
+                         g_bStop ? "stopped by a signal" : "standard input closed");
+    pServer.reset();
+    return 0;
+}
