@@ -84,6 +84,7 @@ GLController::GLController()
     {
         s.pBuffer = nullptr;
         s.pOffset = reinterpret_cast<const void*>(~uintptr_t(0));
+        s.uName = 0;
         s.bEnabled = false;
     }
 }
@@ -622,6 +623,14 @@ void GLController::SetRenderTarget(IRenderTarget* pTarget)
     m_pTarget = pTarget;
 }
 
+void GLController::ForgetResources()
+{
+    SetRenderTarget(nullptr);
+    SetShader(nullptr, false);
+    m_pTechnique = nullptr;
+    InvalidateMaterial();
+}
+
 // ---- textures, shaders, materials and lights ----
 
 uint32_t GLController::GetTextureUnitCount()
@@ -883,13 +892,17 @@ void GLController::SetVertexStream(uint32_t uAttribute, IVBO* pBuffer, const voi
         bChanged = true;
     }
     else
-        bChanged = pBuffer != s.pBuffer || pOffset != s.pOffset;
+        // A buffer given a new OpenGL name (released and filled again) is
+        // the same object but must be bound again.
+        bChanged = pBuffer != s.pBuffer || pOffset != s.pOffset ||
+                   (g_glCaps.bBufferObjects && pBuffer && pBuffer->GetHandle() != s.uName);
     if (!bChanged)
         return;
     s.bEnabled = true;
     if (g_glCaps.bBufferObjects)
     {
         s.pBuffer = pBuffer;
+        s.uName = pBuffer ? pBuffer->GetHandle() : 0;
         BindBuffer(pBuffer, IVBO::KIND_VERTEX);
     }
     else if (pBuffer && pBuffer->IsValid())

@@ -134,11 +134,16 @@ public:
     {
         IVBO* pBuffer;
         const void* pOffset; // byte offset into the buffer, or a client-memory address
+        uint32_t uName;      // the buffer's OpenGL name when it was bound
         bool bEnabled;
     };
 
 protected:
     void InvalidateMaterial() { m_pMaterial = MATERIAL_UNKNOWN; }
+    // Unbinds the render target and the shader and drops the technique and
+    // material, before the manager deletes every resource: nothing may reach
+    // a deleted object later.
+    void ForgetResources();
     void UpdateMatrices(bool bLoad);
 
 private:

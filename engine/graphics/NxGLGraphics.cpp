@@ -162,6 +162,10 @@ void GLGraphics::ReleaseResources()
 {
     if (!m_uThread)
         return;
+    ForgetResources();
+    for (ITexture* p : m_textures)
+        if (p == GetSkybox())
+            SetSkybox(nullptr);
     m_pSkyboxVertices = m_pSkyboxIndices = nullptr;
     m_fonts.Release();
     m_shaders.Release();
@@ -292,8 +296,12 @@ void GLGraphics::ReleaseVBO(IVBO* pBuffer)
 
 void GLGraphics::ReleaseRenderTarget(IRenderTarget* pTarget)
 {
-    if (pTarget)
-        ReleaseFrom(m_renderTargets, pTarget);
+    if (!pTarget)
+        return;
+    // Unbound while it still exists: the controller keeps no pointer to it.
+    if (pTarget == GetRenderTarget())
+        SetRenderTarget(nullptr);
+    ReleaseFrom(m_renderTargets, pTarget);
 }
 
 // ---- resources by name ----

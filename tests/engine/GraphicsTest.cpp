@@ -437,6 +437,68 @@ TEST(GraphicsManager, ReleaseResourcesInOrder)
     EXPECT_TRUE(f.g.Initialize());
 }
 
+// What the controller had bound is unbound before the release deletes it, and
+// nothing current points at a deleted resource afterwards: selecting no
+// shader, a depth write or a clear reach no deleted object (the sanitizers
+// watch), and new resources bind from scratch.
+TEST(GraphicsManager, ReleaseResourcesLeavesTheControllerNothingDeleted)
+{
+    Fixture f(2.0f);
+    Nx::IShader* pShader = f.g.GetShader("s", true);
+    Nx::IRenderTarget* pTarget = f.g.CreateRenderTarget();
+    ASSERT_NE(nullptr, pTarget);
+    Nx::ITechnique* pTechnique = f.g.GetTechnique("Opaque", true);
+    Nx::IMaterial* pMaterial = f.g.GetMaterial("m", true);
+    Nx::ITexture* pSky = f.g.GetTexture("sky", true);
+    f.g.SetRenderTarget(pTarget);
+    f.g.SetTechnique(pTechnique, false);
+    f.g.SetMaterial(pMaterial);
+    f.g.SetShader(pShader, false);
+    f.g.SetSkybox(pSky);
+    f.rec.Clear();
+
+    f.g.ReleaseResources();
+    Calls calls = OnlyCalls(f.Take(), {"Shader.", "Target.", "glViewport"});
+    EXPECT_EQ((Calls{"Target.Unbind()", GlCall("glViewport", 0, 0, 640, 480), "Shader.Unbind()",
+                     "Shader.delete()", "Target.delete()"}),
+              calls);
+    EXPECT_EQ(nullptr, f.g.GetCurrentShader());
+    EXPECT_EQ(nullptr, f.g.GetRenderTarget());
+    EXPECT_EQ(nullptr, f.g.GetCurrentTechnique());
+    EXPECT_EQ(nullptr, f.g.GetSkybox());
+    EXPECT_EQ(Vector2i(640, 480), f.g.GetTargetSize());
+
+    f.g.SetShader(nullptr, false);
+    f.g.SetDepthWrite(false);
+    f.g.SetDepthWrite(true);
+    f.g.Clear(true, true, false);
+    EXPECT_EQ(Calls{}, OnlyCalls(f.Take(), {"Shader.", "Target."}));
+}
+
+// Releasing the current render target unbinds it first (restoring the
+// window's viewport) and leaves the controller without it.
+TEST(GraphicsManager, ReleasingTheCurrentRenderTargetUnbindsItFirst)
+{
+    Fixture f(2.0f);
+    Nx::IRenderTarget* pTarget = f.g.CreateRenderTarget();
+    Nx::IRenderTarget* pOther = f.g.CreateRenderTarget();
+    ASSERT_NE(nullptr, pOther);
+    f.g.SetRenderTarget(pTarget);
+    f.rec.Clear();
+
+    f.g.ReleaseRenderTarget(pOther); // not bound: nothing to undo
+    f.g.ReleaseRenderTarget(pTarget);
+    EXPECT_EQ((Calls{"Target.delete()", "Target.Unbind()", GlCall("glViewport", 0, 0, 640, 480),
+                     "Target.delete()"}),
+              OnlyCalls(f.Take(), {"Target.", "glViewport"}));
+    EXPECT_EQ(nullptr, f.g.GetRenderTarget());
+    EXPECT_EQ(Vector2i(640, 480), f.g.GetTargetSize());
+    f.g.SetDepthWrite(false);
+    f.g.SetDepthWrite(true);
+    f.g.SetRenderTarget(nullptr);
+    EXPECT_EQ((Calls{GlCall("glDepthMask", 0), GlCall("glDepthMask", 1)}), f.Take());
+}
+
 // A cube map or plain texture with a name, for skyboxes.
 class NamedTexture : public FakeTexture
 {
@@ -684,6 +746,52 @@ TEST(GraphicsBuffers, BufferObjects)
     EXPECT_EQ(Calls{GlCall("glBindBuffer", GL_ARRAY_BUFFER, uName)}, f.Take());
     f.g.BeginScene();
     EXPECT_EQ(Calls{GlCall("glDeleteBuffers", 1, "[" + std::to_string(uName) + "]")}, f.Take());
+}
+
+// A stream keeps its buffer and offset so that a repeat is skipped; a buffer
+// released and filled again is the same object under a new OpenGL name, and
+// the stream must point OpenGL at the new name.
+TEST(GraphicsBuffers, AStreamFollowsItsBufferToANewName)
+{
+    Fixture f(2.0f);
+    const uint8_t aData[48] = {};
+    Nx::IVBO* v = f.g.CreateVBO();
+    ASSERT_TRUE(v->SetData(aData, sizeof aData, Nx::IVBO::KIND_VERTEX, false));
+    uint32_t uFirst = v->GetHandle();
+    f.g.SetVertexStream(0, v, nullptr, GL_FLOAT, 3, 12);
+    f.rec.Clear();
+    f.g.SetVertexStream(0, v, nullptr, GL_FLOAT, 3, 12);
+    EXPECT_EQ(Calls{}, f.Take()) << "a repeat issues nothing";
+
+    v->Release();
+    ASSERT_TRUE(v->SetData(aData, sizeof aData, Nx::IVBO::KIND_VERTEX, false));
+    uint32_t uSecond = v->GetHandle();
+    ASSERT_NE(uFirst, uSecond);
+    f.g.BindBuffer(nullptr, Nx::IVBO::KIND_VERTEX);
+    f.rec.Clear();
+    f.g.SetVertexStream(0, v, nullptr, GL_FLOAT, 3, 12);
+    EXPECT_EQ((Calls{GlCall("glBindBuffer", GL_ARRAY_BUFFER, uSecond),
+                     GlCall("glVertexPointer", 3, GL_FLOAT, 12, static_cast<const void*>(nullptr))}),
+              f.Take());
+}
+
+// Without buffer objects a stream from a buffer always takes the buffer's
+// current block: a block that moved when the buffer grew is never skipped.
+TEST(GraphicsBuffers, AClientMemoryStreamFollowsItsBlockWhenItMoves)
+{
+    Fixture f;
+    Nx::IVBO* v = f.g.CreateVBO();
+    v->Lock();
+    v->Map(16, Nx::IVBO::KIND_VERTEX, true);
+    v->Unlock();
+    f.g.SetVertexStream(0, v, reinterpret_cast<const void*>(4), GL_FLOAT, 3, 12);
+    v->Lock();
+    const uint8_t* pGrown = static_cast<const uint8_t*>(v->Map(4096, Nx::IVBO::KIND_VERTEX, true));
+    v->Unlock();
+    f.rec.Clear();
+    f.g.SetVertexStream(0, v, reinterpret_cast<const void*>(4), GL_FLOAT, 3, 12);
+    EXPECT_EQ((Calls{GlCall("glVertexPointer", 3, GL_FLOAT, 12, static_cast<const void*>(pGrown + 4))}),
+              f.Take());
 }
 
 TEST(GraphicsBuffers, ClientMemoryMapsItsBlockAgain)
