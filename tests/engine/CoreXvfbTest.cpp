@@ -5,6 +5,7 @@
 // Without a display these skip.
 #include "EngineFakes.h"
 #include "TestSupport.h"
+#include "XvfbSupport.h"
 
 #include "basic/NxTreeNode.h"
 #include "graphics/NxGLCapabilities.h"
@@ -20,9 +21,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
-#include <cstdlib>
 #include <memory>
 
 namespace
@@ -36,17 +34,10 @@ class CoreXvfb : public testing::Test
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no display";
-        // Rendering on the calling thread, and Mesa kept mapped for the leak check.
-        setenv("LP_NUM_THREADS", "0", 0);
-        for (const char* pc : {"libGL.so.1", "libGLX.so.0", "libGLdispatch.so.0", "libGLX_mesa.so.0",
-                               "libglapi.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
-            dlopen(pc, RTLD_NOW | RTLD_NODELETE);
-        std::string sError;
-        m_pSystem = plat::OpenSdlWindowSystem(&sError);
+        std::string sSkip;
+        m_pSystem = NxTest::OpenXvfbWindowSystem(sSkip);
         if (!m_pSystem)
-            GTEST_SKIP() << "no SDL video: " << sError;
+            GTEST_SKIP() << sSkip;
         Nx::ResetCapabilitiesForTests();
         m_pFolder.reset(new NxTest::InDataFolder(m_dir.Path()));
         m_pWindow.reset(new Nx::GLWindow(m_pSystem.get()));

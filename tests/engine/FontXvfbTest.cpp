@@ -3,6 +3,7 @@
 // from BuildQuads drawn with its glyph page. Frames are saved as PNG files
 // under screenshots/. Without a display these skip.
 #include "TestSupport.h"
+#include "XvfbSupport.h"
 
 #include "basic/NxTreeNode.h"
 #include "basic/NxTreeValue.h"
@@ -18,11 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <png.h>
-#include <sys/stat.h>
-
-#include <cstdlib>
+#include <algorithm>
 #include <memory>
 
 namespace
@@ -37,19 +34,12 @@ class FontXvfb : public testing::Test
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no display";
         if (!NxTest::FileExists(DEJAVU))
             GTEST_SKIP() << "DejaVu Sans is not installed";
-        // Rendering on the calling thread, and Mesa kept mapped for the leak check.
-        setenv("LP_NUM_THREADS", "0", 0);
-        for (const char* pc : {"libGL.so.1", "libGLX.so.0", "libGLdispatch.so.0", "libGLX_mesa.so.0",
-                               "libglapi.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
-            dlopen(pc, RTLD_NOW | RTLD_NODELETE);
-        std::string sError;
-        m_pSystem = plat::OpenSdlWindowSystem(&sError);
+        std::string sSkip;
+        m_pSystem = NxTest::OpenXvfbWindowSystem(sSkip);
         if (!m_pSystem)
-            GTEST_SKIP() << "no SDL video: " << sError;
+            GTEST_SKIP() << sSkip;
         Nx::SetFontFolders({"/usr/share/fonts/truetype/dejavu"});
         Nx::ResetCapabilitiesForTests();
         Nx::TreeNode node;
@@ -94,20 +84,6 @@ protected:
     }
     static bool Red(int r, int g, int b) { return r > 150 && g < 60 && b < 60; }
     static bool Lit(int r, int g, int b) { return r + g + b > 300; }
-    void Screenshot(const char* pcName)
-    {
-        std::vector<uint8_t> rgba(size_t(WIDTH) * HEIGHT * 4);
-        Nx::gl.glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        mkdir("screenshots", 0755);
-        png_image image = {};
-        image.version = PNG_IMAGE_VERSION;
-        image.width = WIDTH;
-        image.height = HEIGHT;
-        image.format = PNG_FORMAT_RGBA;
-        std::string sPath = std::string("screenshots/") + pcName + ".png";
-        png_image_write_to_file(&image, sPath.c_str(), 0, rgba.data(), -WIDTH * 4, nullptr);
-    }
-
     static constexpr int WIDTH = 320, HEIGHT = 240;
     std::unique_ptr<plat::WindowSystem> m_pSystem;
     Nx::GLGraphics m_gl;
@@ -158,7 +134,7 @@ TEST_F(FontXvfb, RedTextInTheParticlePassShowsWhereTheCameraProjectsIt)
     const int iInside = CountPixels(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y, Red);
     EXPECT_GT(iInside, 150);
     EXPECT_EQ(iInside, CountPixels(0, 0, WIDTH, HEIGHT, Red)) << "red outside the projected text";
-    Screenshot("text3d");
+    NxTest::SaveScreenshot("text3d", WIDTH, HEIGHT);
 
     // Out of view: culled, nothing drawn.
     pText->SetRelativePosition(Vector3f(0, 0, 20));
@@ -199,7 +175,7 @@ TEST_F(FontXvfb, ALineOfQuadsDrawnWithItsPageShowsItsGlyphs)
     }
     EXPECT_EQ(2 * 12u, uQuads); // two triangles a quad; the blank has a quad too, the tag none
     m_gl.SetTexture(nullptr);
-    Screenshot("buildquads");
+    NxTest::SaveScreenshot("buildquads", WIDTH, HEIGHT);
 
     const int iWidth = int(pFont->GetWidth(line, 0, Nx::WString::END, true));
     const int iHello = int(pFont->GetWidth(line, 0, 5, true));
