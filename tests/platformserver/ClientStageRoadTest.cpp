@@ -1,0 +1,231 @@
+// The client application against the local platform server: a stage that
+// takes its region walks the whole connect road to play, once with the
+// server in the test's own process and once against the spawned program.
+#include "Server.h"
+
+#include "Client/VSvCtClient.h"
+#include "EntitySystem/VSvEsEntitySystem.h"
+#include "Entities/VSvGameEntity.h"
+#include "Network/TDsTransportLayer.h"
+#include "Network/TNwNetwork.h"
+#include "Network/TNwTCPSocket.h"
+#include "Utility/TUtTimer.h"
+#include "platform/Clock.h"
+#include "platform/KeyFile.h"
+#include "platform/Process.h"
+
+#include "testkit/FileReports.h"
+#include "testkit/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <poll.h>
+#include <sched.h>
+#include <string>
+#include <unistd.h>
+
+using namespace platformserver;
+
+namespace
+{
+const char* const kScenario = "SERVERMANAGERID = 3;\n"
+                              "GAMEBASEID = 9;\n"
+                              "COMMUNITYID = 4;\n"
+                              "ACCOUNTS = alice, 1001;\n"
+                              "REGIONS = 6, 7, \"Plaza\", \"scene/plaza.scn\";\n"
+                              "SCENEOBJECTS = 11, 0, 5, 12, 1001, 6;\n";
+const char* const kAllReady = "************All Ready Start to Play*************";
+
+// Makes a plain game entity of every type the scene lists.
+class SceneMaker : public VSvCtEntityEvent
+{
+public:
+    VSvGameObjEntity* CreateGameEntity(int iEntityType, int /*iContainerKey*/) override
+    {
+        auto* pEntity = new VSvGameObjEntity();
+        pEntity->SetEntityTypeValue(iEntityType);
+        return pEntity;
+    }
+    void OnMapEntityConnected(VSvGameMapEntity*) override { ++m_iMapsConnected; }
+
+    int m_iMapsConnected = 0;
+};
+
+// A stage that takes its region, as the client's region stage does.
+class RegionStage : public VSvCtClient
+{
+public:
+    explicit RegionStage(int iMasterLoginPort)
+    {
+        GetEntitySystem()->SetListener(&m_kScene);
+        GetConfig().SetValue("MASTERLOGINSERVERCONNECTADDRESS", "127.0.0.1");
+        TUtString sPort;
+        sPort.Format("%d", iMasterLoginPort);
+        GetConfig().SetValue("MASTERLOGINSERVERCONNECTPORT", sPort);
+    }
+    ~RegionStage() override { GetEntitySystem()->Clear(); }
+    int OnRegionIdentified(int /*iRegionID*/) override { return 1; }
+    void Step(int iCount, float fDt)
+    {
+        RunSystems(iCount, fDt);
+        OnSyncTimer(GetSyncTimer(), 1, fDt);
+    }
+    // The scene's two objects are connected replicas.
+    bool SceneConnected() const
+    {
+        for (int iID : {11, 12})
+        {
+            VSvGameObjEntity* pEntity =
+                GetEntitySystem()->FindObjEntity(VSvGameObjEntity::DEFAULT_ENTITY_TYPE, iID);
+            if (pEntity == nullptr || pEntity->GetConnectionState() != CON_STATE_CONNECTED)
+                return false;
+        }
+        return m_kScene.m_iMapsConnected > 0;
+    }
+
+    SceneMaker m_kScene;
+};
+
+bool Reported(const FileReports& kReports, const char* pcText)
+{
+    for (const FileReport& r : kReports.All())
+        if (r.sText.find(pcText) != std::string::npos)
+            return true;
+    return false;
+}
+
+class ClientStageRoadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        plat::SetInstallFolder(DV_SOURCE_DIR "/data");
+        TNwNetwork::Initialize();
+        m_clock.SetAdvancePerRead(10000);
+        TUtFastTimer::Calibrate(1.0f, true);
+        m_clock.SetAdvancePerRead(0);
+        TDsTransportLayer::Instance()->SetRunInterval(0.0f);
+    }
+    void TearDown() override
+    {
+        m_pStage.reset();
+        for (int i = 0; i < 3 && m_pServer; ++i)
+            Round();
+        m_pServer.reset();
+        while (TNwTCPSocket::GetInitCount() > 0)
+            TNwTCPSocket::End();
+        plat::SetInstallFolder(".");
+    }
+
+    // The stage logs in as the login feature starts it.
+    void LogIn(int iMasterLoginPort)
+    {
+        m_pStage = std::make_unique<RegionStage>(iMasterLoginPort);
+        ASSERT_TRUE(m_pStage->Initialize());
+        ASSERT_TRUE(m_pStage->GetMasterLoginConnection()->Go(false, false, true, true));
+    }
+    void Round()
+    {
+        m_clock.AdvanceSeconds(0.05);
+        ++m_iCount;
+        if (m_pServer)
+            m_pServer->Step(0.05f);
+        if (m_pStage)
+            m_pStage->Step(m_iCount, 0.05f);
+    }
+    // Bounded: false after iRounds rounds. A server in another process runs
+    // on its own clock: then each round waits iWaitMs for its answers.
+    bool RoundsUntil(const std::function<bool()>& done, int iRounds = 3000, int iWaitMs = 0)
+    {
+        for (int i = 0; i < iRounds; ++i)
+        {
+            Round();
+            if (done())
+                return true;
+            if (iWaitMs > 0)
+                ::poll(nullptr, 0, iWaitMs);
+            else
+                sched_yield();
+        }
+        return false;
+    }
+
+    plat::ManualClock m_clock;
+    plat::ScopedClockSource m_scope{m_clock};
+    FileReports m_reports;
+    Scenario m_kScenario;
+    std::unique_ptr<Server> m_pServer;
+    std::unique_ptr<RegionStage> m_pStage;
+    int m_iCount = 0;
+};
+} // namespace
+
+TEST_F(ClientStageRoadTest, InProcessTheStageReachesPlayWithTheServersIds)
+{
+    std::string sError;
+    ASSERT_TRUE(ParseScenario(kScenario, "stage.cfg", m_kScenario, sError)) << sError;
+    m_pServer = Start(m_kScenario, sError);
+    ASSERT_TRUE(m_pServer) << sError;
+    ASSERT_TRUE(RoundsUntil([this] { return m_pServer->IsReady(); }));
+
+    LogIn(m_pServer->GetMasterLoginPort());
+    ASSERT_TRUE(RoundsUntil([this] { return Reported(m_reports, kAllReady); }));
+    EXPECT_EQ(1001, m_pStage->GetAccountID());
+    EXPECT_EQ(3, m_pStage->GetServerManagerStub()->StubID());
+    EXPECT_EQ(9, m_pStage->GetGamebaseID());
+    EXPECT_EQ(9, m_pStage->GetGamebaseStub()->StubID());
+    EXPECT_NE(0, m_pStage->GetClientID());
+    EXPECT_NE(nullptr, m_pServer->GetDirectory().FindClient(m_pStage->GetClientID()));
+    EXPECT_EQ(6, m_pStage->GetRegionInstanceID());
+    EXPECT_EQ(7, m_pStage->GetRegionID());
+    EXPECT_TRUE(Reported(m_reports, "Get Scene information Name:Plaza, ID:7, File:scene/plaza.scn"));
+    // Nobody was refused on the way.
+    EXPECT_EQ(0, m_pServer->GetServerManager().GetRefusalCount());
+    EXPECT_EQ(0, m_pServer->GetGamebase().GetRefusalCount());
+    EXPECT_EQ(0, m_pServer->GetRegion(0).GetRefusalCount());
+    EXPECT_EQ(0, m_pServer->GetCommunity().GetRefusalCount());
+    // The region's scene map connects with its objects.
+    ASSERT_TRUE(RoundsUntil([this] { return m_pStage->SceneConnected(); }));
+}
+
+#ifdef DV_PLATFORMSERVER_PATH
+TEST_F(ClientStageRoadTest, AgainstTheProgramTheStageReachesPlay)
+{
+    dvtest::ScratchFolder kDir("dv_clientstage");
+    ASSERT_TRUE(dvtest::PutFile(kDir / "scenario.cfg", kScenario));
+    plat::ProcessPipes kPipes;
+    kPipes.bInput = true;
+    kPipes.bOutput = true;
+    const plat::ProcessId pid = plat::StartProcess(
+        DV_PLATFORMSERVER_PATH,
+        {"--scenario", kDir / "scenario.cfg", "--install", DV_SOURCE_DIR "/data", "--log", kDir / "log"},
+        nullptr, kPipes);
+    ASSERT_NE(0, pid);
+    std::string sLine;
+    // Bounded: a loaded machine with the sanitizers is slow to start.
+    const bool bReady = plat::ReadLine(kPipes.iOutput, sLine, 60000);
+    int iLogin = 0, iManager = 0;
+    if (bReady &&
+        std::sscanf(sLine.c_str(), "READY master-login=%d server-manager=%d", &iLogin, &iManager) == 2)
+    {
+        LogIn(iLogin);
+        // At most a minute of real time.
+        EXPECT_TRUE(RoundsUntil([this] { return Reported(m_reports, kAllReady); }, 30000, 2));
+        EXPECT_EQ(1001, m_pStage->GetAccountID());
+        EXPECT_EQ(6, m_pStage->GetRegionInstanceID());
+        EXPECT_TRUE(RoundsUntil([this] { return m_pStage->SceneConnected(); }, 30000, 2));
+        m_pStage.reset();
+    }
+    else
+        ADD_FAILURE() << "no READY line: " << sLine;
+    // Its input closed, the program ends by itself.
+    close(kPipes.iInput);
+    int iExit = -1;
+    plat::WaitProcess(pid, true, &iExit);
+    close(kPipes.iOutput);
+    EXPECT_EQ(0, iExit);
+}
+#endif
