@@ -82,7 +82,7 @@ int CLuaRef::Push()
 {
     lua_State* L = m_pOwner->GetLuaState();
     lua_pushlightuserdata(L, this);
-    lua_gettable(L, LUA_REGISTRYINDEX);
+    lua_rawget(L, LUA_REGISTRYINDEX);
     m_iTop = lua_gettop(L);
     return m_iTop;
 }
@@ -226,7 +226,17 @@ bool CLuaValue::GetBool(bool& rbOut) const
 
 // ---- CLuaFunction
 
-CLuaFunction::CLuaFunction(CLuaState* pOwner, int iIndex) : CLuaRef(pOwner, iIndex) {}
+CLuaFunction::CLuaFunction(CLuaState* pOwner, int iIndex) : CLuaRef(pOwner, iIndex)
+{
+    lua_State* L = pOwner->GetLuaState();
+    lua_pushvalue(L, AbsoluteIndex(L, iIndex));
+    m_iSlot = luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+CLuaFunction::~CLuaFunction()
+{
+    luaL_unref(GetOwner()->GetLuaState(), LUA_REGISTRYINDEX, m_iSlot);
+}
 
 int CLuaFunction::Call(const CLuaValueList& arguments)
 {
@@ -239,9 +249,9 @@ int CLuaFunction::Call(const CLuaValueList& arguments)
         pState->ReportMessage("Lua Err Message: too many arguments for the stack");
         return 0;
     }
-    lua_getglobal(L, ERROR_HANDLER);
-    const int iBase = lua_gettop(L);
-    Push();
+    pState->PushErrorHandler();
+    const int iBase = iBefore + 1;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_iSlot);
     pState->PushValues(arguments);
     const int iStatus = lua_pcall(L, lua_gettop(L) - iBase - 1, LUA_MULTRET, iBase);
     m_iResultCount = lua_gettop(L) - iBase;
@@ -286,7 +296,15 @@ CLuaState::CLuaState()
     lua_pushlightuserdata(m_pState, this);
     lua_settable(m_pState, LUA_REGISTRYINDEX);
     RegisterFunction(ERROR_HANDLER, ErrorHandler);
+    lua_pushstring(m_pState, ERROR_HANDLER);
+    m_iHandlerName = luaL_ref(m_pState, LUA_REGISTRYINDEX);
     m_pSink = new CLuaEventHandlerDefault;
+}
+
+void CLuaState::PushErrorHandler()
+{
+    lua_rawgeti(m_pState, LUA_REGISTRYINDEX, m_iHandlerName);
+    lua_rawget(m_pState, LUA_GLOBALSINDEX);
 }
 
 CLuaState::~CLuaState()

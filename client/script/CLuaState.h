@@ -148,10 +148,12 @@ public:
     enum
     {
         RESULT_SLOTS = 10,
+        LUA_NOREF_SLOT = -2,
     };
 
     CLuaFunction(CLuaState* pOwner, int iIndex);
-    ~CLuaFunction() {}
+    CLuaFunction(const CLuaFunction&) = delete;
+    ~CLuaFunction();
 
     // The number of values the call left (1, its error value, after a failure;
     // only the first RESULT_SLOTS are kept). The error text goes to the sink as
@@ -162,6 +164,9 @@ public:
     int GetResultCount() const { return m_iResultCount; }
 
 private:
+    // The function once more under an integer key, which a call reaches
+    // faster than the entry under the handle's address.
+    int m_iSlot = LUA_NOREF_SLOT;
     int m_iResultCount = 0;
     CLuaValueList m_results = CLuaValueList(RESULT_SLOTS);
 };
@@ -199,6 +204,9 @@ public:
     CLuaFunction* LoadBuffer(const char* pcChunkName, const char* pcText);
     // The state that owns the Lua state, or null.
     static CLuaState* FromLuaState(lua_State* pState);
+    // The global "ErrorHandler", read raw through a name interned once: a
+    // call pushes it every time.
+    void PushErrorHandler();
 
 private:
     CLuaFunction* FunctionOnTop();
@@ -206,5 +214,6 @@ private:
     lua_State* m_pState = nullptr;
     CLuaEventHandler* m_pSink = nullptr;
     bool m_bOwnsSink = true;
+    int m_iHandlerName = 0;
 };
 } // namespace Nx
