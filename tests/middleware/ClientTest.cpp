@@ -572,3 +572,25 @@ TEST_F(ClientRoadTest, TheNextStageTakesEverythingOver)
     pEntities->Clear();
     EXPECT_EQ(0, pEntities->GetObjEntityCount());
 }
+
+TEST_F(ClientRoadTest, ConsoleEchoesAndBufferedMessagesReachTheirServers)
+{
+    Stage* pStage = LogIn();
+    // Kept while the region's stub does not run.
+    VSvMsgClientReady kReady;
+    pStage->AddBufferedMessage(VSV_VIR_REGION_STUB, kInstance, kReady);
+    pStage->SendBufferedMessages();
+    EXPECT_EQ(1, pStage->GetBufferedMessageCount());
+    ASSERT_TRUE(RoundsUntil([this] { return AllReady(); }));
+    pStage->SendBufferedMessages();
+    EXPECT_EQ(0, pStage->GetBufferedMessageCount());
+    ASSERT_TRUE(RoundsUntil([this] { return m_pRegion->Count(ID_OF_VSvMsgClientReady) == 1; }));
+
+    pStage->ProcessConsoleCommand("echotosm");
+    pStage->ProcessConsoleCommand("echotorg");
+    ASSERT_TRUE(RoundsUntil([&] { return pStage->m_kEchoes.size() == 2; }));
+    EXPECT_EQ((std::set<int>{VSV_SERVER_MANAGER_STUB, VSV_VIR_REGION_STUB}),
+              std::set<int>(pStage->m_kEchoes.begin(), pStage->m_kEchoes.end()));
+    // Only the gamebase's echo sets the world clock's transit time.
+    EXPECT_EQ(0.0f, m_kTime.GetLastEchoTime());
+}
