@@ -5,11 +5,9 @@
 #include "graphics/NxGLCapabilities.h"
 #include "graphics/NxGLController.h"
 #include "graphics/NxGlRecorder.h"
-#include "graphics/NxIFont.h"
 #include "graphics/NxIMaterial.h"
-#include "graphics/NxIShader.h"
-#include "graphics/NxITechnique.h"
-#include "graphics/NxITexture.h"
+
+#include "NullGraphics.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,46 +16,23 @@
 
 namespace
 {
-class Technique : public Nx::ITechnique
+class Technique : public NxBench::PlainTechnique
 {
 public:
     Technique(uint8_t uBlending, uint8_t uCulling, bool bDepthWrite)
-        : m_uBlending(uBlending), m_uCulling(uCulling), m_bDepthWrite(bDepthWrite)
+        : NxBench::PlainTechnique("", States(uBlending, uCulling, bDepthWrite))
     {
     }
-    Nx::ClassID GetClassID() const override { return Nx::CLASS_TECHNIQUE; }
-    bool IsOfClass(Nx::ClassID id) const override { return id == Nx::CLASS_TECHNIQUE; }
-    const Nx::String& GetName() const override { return m_sName; }
-    uint32_t GetMask() const override { return 1; }
-    bool GetFog() const override { return false; }
-    bool GetDepthWrite() const override { return m_bDepthWrite; }
-    bool GetDepthTest() const override { return true; }
-    bool GetColorWrite() const override { return true; }
-    bool GetAlphaTest() const override { return true; }
-    bool GetWireframe() const override { return false; }
-    uint8_t GetLighting() const override { return 1; }
-    uint8_t GetBlending() const override { return m_uBlending; }
-    uint8_t GetCulling() const override { return m_uCulling; }
-    uint8_t GetSorting() const override { return 0; }
-    void SetFog(bool) override {}
-    void SetDepthWrite(bool) override {}
-    void SetDepthTest(bool) override {}
-    void SetColorWrite(bool) override {}
-    void SetAlphaTest(bool) override {}
-    void SetWireframe(bool) override {}
-    void SetLighting(uint8_t) override {}
-    void SetBlending(uint8_t) override {}
-    void SetCulling(uint8_t) override {}
-    void SetSorting(uint8_t) override {}
-    bool IsSerializable() const override { return false; }
-    void SetSerializable(bool) override {}
-    bool Load(const Nx::TreeNode&, bool) override { return true; }
-    bool Save(Nx::TreeNode&) const override { return false; }
 
 private:
-    Nx::String m_sName;
-    uint8_t m_uBlending, m_uCulling;
-    bool m_bDepthWrite;
+    static NxBench::TechniqueStates States(uint8_t uBlending, uint8_t uCulling, bool bDepthWrite)
+    {
+        NxBench::TechniqueStates s;
+        s.uBlending = uBlending;
+        s.uCulling = uCulling;
+        s.bDepthWrite = bDepthWrite;
+        return s;
+    }
 };
 
 // One rendering method for every technique, no texture, no shader.
@@ -113,46 +88,7 @@ private:
     Nx::Array<RenderingMethod> m_methods;
 };
 
-class Controller : public Nx::GLController
-{
-public:
-    bool IsVisible(const Nx::Vector3f&) override { return false; }
-    Nx::Vector3f ConvertTo3D(const Nx::Vector2i&) override { return Nx::Vector3f(); }
-    Nx::Vector2i ConvertTo2D(const Nx::Vector3f&) override { return Nx::Vector2i(); }
-    bool Initialize() override { return true; }
-    void ReleaseResources() override {}
-    void AddFrameCallback(const FrameCallback&, uint32_t) override {}
-    void Clear(bool, bool, bool) override {}
-    void BeginScene() override {}
-    void EndScene() override {}
-    uint32_t DrawHelper(uint32_t) override { return 0; }
-    Nx::ResourceArray<Nx::ITechnique>& GetTechniques() override { return m_techniques; }
-    Nx::ResourceArray<Nx::IMaterial>& GetMaterials() override { return m_materials; }
-    Nx::ResourceArray<Nx::ITexture>& GetTextures() override { return m_textures; }
-    Nx::ResourceArray<Nx::IShader>& GetShaders() override { return m_shaders; }
-    Nx::ResourceArray<Nx::IFont>& GetFonts() override { return m_fonts; }
-    bool SupportsVBO() override { return false; }
-    Nx::IVBO* CreateVBO() override { return nullptr; }
-    Nx::IRenderTarget* CreateRenderTarget() override { return nullptr; }
-    void ReleaseVBO(Nx::IVBO*) override {}
-    void ReleaseRenderTarget(Nx::IRenderTarget*) override {}
-    Nx::ITechnique* GetTechnique(const Nx::String&, bool) override { return nullptr; }
-    Nx::IMaterial* GetMaterial(const Nx::String&, bool) override { return nullptr; }
-    Nx::ITexture* GetTexture(const Nx::String&, bool) override { return nullptr; }
-    Nx::IShader* GetShader(const Nx::String&, bool) override { return nullptr; }
-    Nx::IFont* GetFont(const Nx::String&, bool) override { return nullptr; }
-    Nx::ClassID GetClassID() const override { return Nx::CLASS_GRAPHICS; }
-    bool IsOfClass(Nx::ClassID id) const override { return id == Nx::CLASS_GRAPHICS; }
-    bool LoadSettings(const Nx::TreeNode&, bool) override { return true; }
-    bool SaveSettings(Nx::TreeNode&) override { return true; }
-
-private:
-    Nx::ResourceArray<Nx::ITechnique> m_techniques;
-    Nx::ResourceArray<Nx::IMaterial> m_materials;
-    Nx::ResourceArray<Nx::ITexture> m_textures;
-    Nx::ResourceArray<Nx::IShader> m_shaders;
-    Nx::ResourceArray<Nx::IFont> m_fonts;
-};
+using Controller = NxBench::NullManager<Nx::GLController>;
 
 struct Scene
 {

@@ -3,14 +3,10 @@
 // five passes) against a graphics object that does nothing, beside a baseline
 // doing the same transforms, frustum tests and stable sort over flat arrays.
 #include "basic/NxBounds.h"
-#include "graphics/NxIFont.h"
-#include "graphics/NxIGraphics.h"
-#include "graphics/NxIMaterial.h"
-#include "graphics/NxIShader.h"
-#include "graphics/NxITechnique.h"
-#include "graphics/NxITexture.h"
 #include "scene/NxCore.h"
 #include "scene/NxScene.h"
+
+#include "NullGraphics.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,185 +22,22 @@ const uint32_t kGroups = 100;
 const uint32_t kPerGroup = 100;
 const char* const kPasses[] = {"Opaque", "Transparent", "Particle", "Glow", "Glare"};
 
-class BenchTechnique : public ITechnique
-{
-public:
-    BenchTechnique(const char* pcName, uint8_t uSorting) : m_sName(pcName), m_uSorting(uSorting) {}
-    ClassID GetClassID() const override { return CLASS_TECHNIQUE; }
-    bool IsOfClass(ClassID id) const override { return id == CLASS_TECHNIQUE; }
-    const String& GetName() const override { return m_sName; }
-    uint32_t GetMask() const override { return 1; }
-    bool GetFog() const override { return true; }
-    bool GetDepthWrite() const override { return true; }
-    bool GetDepthTest() const override { return true; }
-    bool GetColorWrite() const override { return true; }
-    bool GetAlphaTest() const override { return true; }
-    bool GetWireframe() const override { return false; }
-    uint8_t GetLighting() const override { return 0; }
-    uint8_t GetBlending() const override { return 1; }
-    uint8_t GetCulling() const override { return 2; }
-    uint8_t GetSorting() const override { return m_uSorting; }
-    void SetFog(bool) override {}
-    void SetDepthWrite(bool) override {}
-    void SetDepthTest(bool) override {}
-    void SetColorWrite(bool) override {}
-    void SetAlphaTest(bool) override {}
-    void SetWireframe(bool) override {}
-    void SetLighting(uint8_t) override {}
-    void SetBlending(uint8_t) override {}
-    void SetCulling(uint8_t) override {}
-    void SetSorting(uint8_t) override {}
-    bool IsSerializable() const override { return false; }
-    void SetSerializable(bool) override {}
-    bool Load(const TreeNode&, bool) override { return true; }
-    bool Save(TreeNode&) const override { return false; }
-
-private:
-    String m_sName;
-    uint8_t m_uSorting;
-};
-
 // Every operation does nothing; the passes' techniques are kept by name.
-class NullGraphics : public IGraphics
+class PassGraphics : public NxBench::NullGraphics
 {
 public:
-    NullGraphics()
+    PassGraphics()
     {
+        NxBench::TechniqueStates states;
+        states.bFog = true;
+        states.uLighting = 0;
         for (const char* pc : kPasses)
-            m_techniques.Push(new BenchTechnique(pc, String(pc) == "Transparent" ? 2 : 0));
+        {
+            states.uSorting = String(pc) == "Transparent" ? 2 : 0;
+            GetTechniques().Push(new NxBench::PlainTechnique(pc, states));
+        }
     }
-    ITechnique* Pass(const String& sName)
-    {
-        for (ITechnique* p : m_techniques)
-            if (p->GetName() == sName)
-                return p;
-        return nullptr;
-    }
-    ResourceArray<IFont>& Fonts() { return m_fonts; }
-
-    void SetFog(bool bOn) override {}
-    void SetDepthWrite(bool bOn) override {}
-    void SetDepthTest(bool bOn) override {}
-    void SetColorWrite(bool bOn) override {}
-    void SetAlphaTest(bool bOn) override {}
-    void SetStencilTest(bool bOn) override {}
-    void SetWireframe(bool bOn) override {}
-    void SetLighting(uint32_t uMode) override {}
-    void SetBlending(uint32_t uMode) override {}
-    void SetCulling(uint32_t uMode) override {}
-    void SetADT(float fThreshold) override {}
-    void SetThickness(float fThickness) override {}
-    void SetNormalize(bool bOn) override {}
-    void SetDepthOffset(bool bOn) override {}
-    void SetViewport(const Vector2i& size) override {}
-    void SetFogRange(const Vector2f& range) override {}
-    void SetBackgroundColor(const Color4f& color) override {}
-    void SetDefaultAF(uint32_t uLevel) override {}
-    void SetCameraOrientation(const Vector3f& position, const Vector3f& direction,
-                              const Vector3f& up) override
-    {
-    }
-    void SetCameraRange(const Vector3f& range) override {}
-    bool GetFog() const override { return false; }
-    bool GetDepthWrite() const override { return false; }
-    bool GetDepthTest() const override { return false; }
-    bool GetAlphaTest() const override { return false; }
-    bool GetStencilTest() const override { return false; }
-    bool GetWireframe() const override { return false; }
-    uint32_t GetLighting() const override { return 0; }
-    uint32_t GetBlending() const override { return 0; }
-    uint32_t GetCulling() const override { return 0; }
-    float GetADT() const override { return 0; }
-    float GetThickness() const override { return 0; }
-    bool GetNormalize() const override { return false; }
-    bool GetDepthOffset() const override { return false; }
-    uint32_t GetDefaultAF() const override { return 0; }
-    Vector2i GetViewport() const override { return Vector2i(800, 600); }
-    const Vector2f& GetFogRange() const override { return m_vector2; }
-    const Color4f& GetBackgroundColor() const override { return m_color; }
-    ITexture* GetSkybox() const override { return nullptr; }
-    ITechnique* GetCurrentTechnique() const override { return nullptr; }
-    Vector2i GetTargetSize() const override { return Vector2i(800, 600); }
-    const Vector3f& GetCameraPosition() const override { return m_vector3; }
-    const Vector3f& GetCameraDirection() const override { return m_vector3; }
-    const Vector3f& GetCameraUp() const override { return m_vector3; }
-    const Vector2f& GetCameraRange() const override { return m_vector2; }
-    float GetFieldOfView() const override { return 0; }
-    const Matrix44& GetWorldMatrix() override { return m_matrix; }
-    const Matrix44& GetViewMatrix() override { return m_matrix; }
-    const Matrix44& GetProjectionMatrix() override { return m_matrix; }
-    const Matrix44& GetViewProjectionMatrix() override { return m_viewProjection; }
-    const Matrix44& GetInverseViewMatrix() override { return m_matrix; }
-    const Matrix44& GetInverseProjectionMatrix() override { return m_matrix; }
-    const Matrix44& GetInverseViewProjectionMatrix() override { return m_matrix; }
-    void SetWorldMatrix(const Matrix44& world) override {}
-    void ResetWorldMatrix() override {}
-    void LoadModelView(const Matrix44& modelView) override {}
-    void ApplyViewMatrix() override {}
-    void SetRenderTarget(IRenderTarget* pTarget) override {}
-    void SetTechnique(ITechnique* pTechnique, bool bFlipCulling) override {}
-    bool SetTexture(ITexture* pTexture) override { return false; }
-    bool SetMaterial(IMaterial* pMaterial) override { return false; }
-    uint32_t SetShader(IShader* pShader, bool bFlag) override { return 0; }
-    void SetSkybox(ITexture* pTexture) override {}
-    void SetColor(const ColorPair& color) override {}
-    void Set3DMode(uint32_t uMode) override {}
-    void BindBuffer(IVBO* pBuffer, uint32_t uKind) override {}
-    void SetTexture(uint32_t uUnit, ITexture* pTexture) override {}
-    void SetLight(uint32_t uIndex, ILight* pLight) override {}
-    void SetDepthFunc(uint32_t uFunction) override {}
-    void SetStencilFunc(uint32_t uFunction, int32_t iReference, uint32_t uMask) override {}
-    void SetStencilOp(uint32_t uFail, uint32_t uDepthFail, uint32_t uPass) override {}
-    void SetVertexStream(uint32_t uAttribute, IVBO* pBuffer, const void* pOffset, uint32_t uType,
-                         uint32_t uSize, uint32_t uStride) override
-    {
-    }
-    uint32_t DrawArrays(uint32_t uPrimitive, uint32_t uCount) override { return 0; }
-    uint32_t DrawIndexed(const uint16_t* pIndices, uint32_t uPrimitive, uint32_t uCount) override
-    {
-        return 0;
-    }
-    uint32_t DrawIndexed(IVBO* pIndices, uint32_t uPrimitive, uint32_t uCount) override { return 0; }
-    bool IsVisible(const Vector3f& point) override { return false; }
-    Vector3f ConvertTo3D(const Vector2i& screenPoint) override { return Vector3f(); }
-    Vector2i ConvertTo2D(const Vector3f& worldPoint) override { return Vector2i(); }
-    bool Initialize() override { return false; }
-    void ReleaseResources() override {}
-    void AddFrameCallback(const FrameCallback& callback, uint32_t uArgument) override {}
-    void Clear(bool bColor, bool bDepth, bool bStencil) override {}
-    void BeginScene() override {}
-    void EndScene() override {}
-    uint32_t DrawHelper(uint32_t uKind) override { return 0; }
-    ResourceArray<ITechnique>& GetTechniques() override { return m_techniques; }
-    ResourceArray<IMaterial>& GetMaterials() override { return m_materials; }
-    ResourceArray<ITexture>& GetTextures() override { return m_textures; }
-    ResourceArray<IShader>& GetShaders() override { return m_shaders; }
-    ResourceArray<IFont>& GetFonts() override { return Fonts(); }
-    bool SupportsVBO() override { return false; }
-    IVBO* CreateVBO() override { return nullptr; }
-    IRenderTarget* CreateRenderTarget() override { return nullptr; }
-    void ReleaseVBO(IVBO* pBuffer) override {}
-    void ReleaseRenderTarget(IRenderTarget* pTarget) override {}
-    ITechnique* GetTechnique(const String& sName, bool bCreate) override { return Pass(sName); }
-    IMaterial* GetMaterial(const String& sName, bool bCreate) override { return nullptr; }
-    ITexture* GetTexture(const String& sName, bool bCreate) override { return nullptr; }
-    IShader* GetShader(const String& sName, bool bCreate) override { return nullptr; }
-    IFont* GetFont(const String& sName, bool bCreate) override { return nullptr; }
-    ClassID GetClassID() const override { return CLASS_GRAPHICS; }
-    bool IsOfClass(ClassID id) const override { return id == CLASS_GRAPHICS; }
-    bool LoadSettings(const TreeNode& node, bool bOverwrite) override { return false; }
-    bool SaveSettings(TreeNode& parent) override { return false; }
-
-private:
-    Vector2f m_vector2;
-    Vector3f m_vector3;
-    Color4f m_color;
-    Matrix44 m_matrix, m_viewProjection;
-    ResourceArray<ITechnique> m_techniques;
-    ResourceArray<IMaterial> m_materials;
-    ResourceArray<ITexture> m_textures;
-    ResourceArray<IShader> m_shaders;
-    ResourceArray<IFont> m_fonts;
+    ITechnique* Pass(const char* pcName) { return GetTechnique(pcName, false); }
 };
 
 // Tests its bounding sphere and queues itself; draws as one.
@@ -241,7 +74,7 @@ Matrix44 ViewProjection()
 
 struct SceneField
 {
-    NullGraphics graphics;
+    PassGraphics graphics;
     std::unique_ptr<Core> pCore;
     std::vector<Object*> groups;
     Frustum frustum;
