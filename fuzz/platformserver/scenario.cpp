@@ -1,0 +1,146 @@
+// The platform server's scenario file, the text a test or the main job hands
+// it. A refused text names the file and a line and leaves the result as it
+// was; an accepted one keeps every value in its range, and (its texts plain
+// printable) written out again in the canonical form it reads back the same.
+#include "Scenario.h"
+
+#include "testkit/QuietReports.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+
+using namespace platformserver;
+
+namespace
+{
+const bool s_bQuiet = dvtest::SilenceReports();
+
+bool Same(const Scenario& a, const Scenario& b)
+{
+    if (a.iMasterLoginPort != b.iMasterLoginPort || a.iServerManagerPort != b.iServerManagerPort ||
+        a.iServerManagerID != b.iServerManagerID || a.iGamebaseID != b.iGamebaseID ||
+        a.iCommunityID != b.iCommunityID || a.iWorldTime != b.iWorldTime ||
+        a.kAccounts.size() != b.kAccounts.size() || a.kRegions.size() != b.kRegions.size() ||
+        a.kSceneObjects.size() != b.kSceneObjects.size())
+        return false;
+    for (size_t i = 0; i < a.kAccounts.size(); ++i)
+        if (a.kAccounts[i].sName != b.kAccounts[i].sName || a.kAccounts[i].iID != b.kAccounts[i].iID)
+            return false;
+    for (size_t i = 0; i < a.kRegions.size(); ++i)
+        if (a.kRegions[i].iInstance != b.kRegions[i].iInstance || a.kRegions[i].iID != b.kRegions[i].iID ||
+            a.kRegions[i].sName != b.kRegions[i].sName ||
+            a.kRegions[i].sSceneFile != b.kRegions[i].sSceneFile)
+            return false;
+    for (size_t i = 0; i < a.kSceneObjects.size(); ++i)
+        if (a.kSceneObjects[i].iEntityID != b.kSceneObjects[i].iEntityID ||
+            a.kSceneObjects[i].iPlayer != b.kSceneObjects[i].iPlayer ||
+            a.kSceneObjects[i].iValue != b.kSceneObjects[i].iValue)
+            return false;
+    return true;
+}
+
+std::string Quoted(const std::string& s)
+{
+    return "\"" + s + "\"";
+}
+
+std::string Canonical(const Scenario& s)
+{
+    std::string t = "MASTERLOGINPORT = " + std::to_string(s.iMasterLoginPort) + ";\n" +
+                    "SERVERMANAGERPORT = " + std::to_string(s.iServerManagerPort) + ";\n" +
+                    "SERVERMANAGERID = " + std::to_string(s.iServerManagerID) + ";\n" +
+                    "GAMEBASEID = " + std::to_string(s.iGamebaseID) + ";\n" +
+                    "COMMUNITYID = " + std::to_string(s.iCommunityID) + ";\n" +
+                    "WORLDTIME = " + std::to_string(s.iWorldTime) + ";\nACCOUNTS =";
+    for (const Account& a : s.kAccounts)
+        t += " " + Quoted(a.sName) + ", " + std::to_string(a.iID) + ",";
+    t.back() = ';';
+    t += "\nREGIONS =";
+    for (const Region& r : s.kRegions)
+        t += " " + std::to_string(r.iInstance) + ", " + std::to_string(r.iID) + ", " + Quoted(r.sName) +
+             ", " + Quoted(r.sSceneFile) + ",";
+    t.back() = ';';
+    if (!s.kSceneObjects.empty())
+    {
+        t += "\nSCENEOBJECTS =";
+        for (const SceneObject& o : s.kSceneObjects)
+            t += " " + std::to_string(o.iEntityID) + ", " + std::to_string(o.iPlayer) + ", " +
+                 std::to_string(o.iValue) + ",";
+        t.back() = ';';
+    }
+    return t + "\n";
+}
+
+// Double-byte text may swallow a closing quote as its second byte: the
+// canonical form is written for plain printable text only.
+bool Printable(const Scenario& s)
+{
+    auto plain = [](const std::string& t)
+    {
+        for (unsigned char c : t)
+            if (c < 0x20 || c > 0x7E)
+                return false;
+        return true;
+    };
+    for (const Account& a : s.kAccounts)
+        if (!plain(a.sName))
+            return false;
+    for (const Region& r : s.kRegions)
+        if (!plain(r.sName) || !plain(r.sSceneFile))
+            return false;
+    return true;
+}
+
+bool NamesFileAndLine(const std::string& sError)
+{
+    const std::string sPrefix = "fuzz.cfg:";
+    if (sError.compare(0, sPrefix.size(), sPrefix) != 0)
+        return false;
+    size_t i = sPrefix.size();
+    const size_t iDigits = i;
+    while (i < sError.size() && sError[i] >= '0' && sError[i] <= '9')
+        ++i;
+    return i > iDigits && sError.compare(i, 2, ": ") == 0 && sError.size() > i + 2;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t iSize)
+{
+    const std::string sText(reinterpret_cast<const char*>(pData), iSize);
+    Scenario kOut;
+    kOut.iGamebaseID = 424242; // a refused text leaves this
+    std::string sError;
+    if (!ParseScenario(sText, "fuzz.cfg", kOut, sError))
+    {
+        if (!NamesFileAndLine(sError) || kOut.iGamebaseID != 424242 || !kOut.kAccounts.empty())
+            std::abort();
+        return 0;
+    }
+    if (kOut.iServerManagerID < 1 || kOut.iServerManagerID > 19 || kOut.iMasterLoginPort < 0 ||
+        kOut.iMasterLoginPort > 65535 || kOut.iServerManagerPort < 0 || kOut.iServerManagerPort > 65535 ||
+        kOut.kAccounts.empty() || kOut.kRegions.empty())
+        std::abort();
+    std::set<int> kIDs;
+    for (const Account& a : kOut.kAccounts)
+        if (a.sName.empty() || a.iID < 1 || !kIDs.insert(a.iID).second)
+            std::abort();
+    kIDs.clear();
+    for (const Region& r : kOut.kRegions)
+        if (r.iInstance < 1 || r.iInstance > 0xFFFF || r.sName.empty() || r.sSceneFile.empty() ||
+            !kIDs.insert(r.iInstance).second)
+            std::abort();
+    kIDs.clear();
+    for (const SceneObject& o : kOut.kSceneObjects)
+        if (o.iEntityID < 1 || o.iEntityID > 0xFFFFFF || !kIDs.insert(o.iEntityID).second)
+            std::abort();
+
+    if (!Printable(kOut))
+        return 0;
+    Scenario kAgain;
+    if (!ParseScenario(Canonical(kOut), "fuzz.cfg", kAgain, sError) || !Same(kOut, kAgain))
+        std::abort();
+    return 0;
+}
