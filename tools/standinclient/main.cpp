@@ -8,6 +8,9 @@
 //   Channel      the record index handed to the patcher (default 0)
 //   GamePatcher  the program started for game updates (default "../Repair.exe")
 //   Canary       1: fill the block with 0xA5 bytes before the patcher starts
+//   WaitForLobby 1: before a game update, wait (at most 60 seconds) until the
+//                lobby patcher that started this client has ended (its named
+//                lock "Updater" is free): it writes gameversion.log after the start
 //
 // A game update: creates the shared block "Mem_UpdateInfo" (120 bytes, mode
 // 0600), starts the game patcher in "../" with "zr/game -id <id> -channel <k>",
@@ -17,6 +20,7 @@
 // gives up after 120 seconds ("timeout"). The exit code is 0 unless the settings
 // or the block fail.
 #include "platform/Clock.h"
+#include "platform/NamedLock.h"
 #include "platform/Process.h"
 #include "platform/SharedMemory.h"
 
@@ -81,6 +85,21 @@ void Log(std::FILE* pFile, const Record& r)
     std::fflush(pFile);
 }
 
+// true once the lock could be taken (and given back).
+bool WaitForLobbyPatcher()
+{
+    plat::NamedLock lock("Updater");
+    const int64_t iGiveUp = plat::MonotonicNanoseconds() + int64_t(60) * plat::kMonotonicFrequency;
+    while (!lock.TryLock())
+    {
+        if (lock.GetError() != 0 || plat::MonotonicNanoseconds() > iGiveUp)
+            return false;
+        plat::SleepMilliseconds(10);
+    }
+    lock.Unlock();
+    return true;
+}
+
 int UpdateGame(std::FILE* pRecord, const std::map<std::string, std::string>& settings)
 {
     const std::string sGame = Setting(settings, "UpdateGame", "");
@@ -90,6 +109,8 @@ int UpdateGame(std::FILE* pRecord, const std::map<std::string, std::string>& set
         std::fprintf(pRecord, "bad channel\n");
         return 2;
     }
+    if (Setting(settings, "WaitForLobby", "0") == "1" && !WaitForLobbyPatcher())
+        std::fprintf(pRecord, "lobby patcher still running\n");
     plat::SharedMemory block;
     block.SetRemoveOnClose(true);
     if (block.Create("Mem_UpdateInfo", kBlockSize) != plat::SharedMemory::SHM_OK ||
