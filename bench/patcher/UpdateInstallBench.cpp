@@ -8,6 +8,8 @@
 // - 5000 files of 1 KB, reported as files per second and the share of the run
 //   spent saving the index after each file.
 // The run's log lines are dropped: their cost is the log's, not the install's.
+// Each side starts after a write-back of the scratch file system: neither pays
+// for the other's pending writes.
 #include "update/TUsListFile.h"
 #include "update/TUsLog.h"
 #include "update/TUsPatcher.h"
@@ -20,6 +22,9 @@
 #include "BenchServer.h"
 
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <map>
@@ -46,6 +51,17 @@ void DropLine(int, const char*, const char*) {}
 double CpuSeconds()
 {
     return double(std::clock()) / CLOCKS_PER_SEC;
+}
+
+// Writes back what is pending on the scratch folder's file system.
+void SyncScratch(const std::string& sDir)
+{
+    const int fd = ::open(sDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0)
+    {
+        ::syncfs(fd);
+        ::close(fd);
+    }
 }
 
 // A release of nFiles noise files of nBytes in ten folders, made once per shape.
@@ -156,12 +172,15 @@ void BM_InstallLargeFiles(benchmark::State& state)
     double dInstall = 0, dLoop = 0, dInstallCpu = 0, dLoopCpu = 0;
     for (auto _ : state)
     {
+        // Each side starts with nothing of the other's left to write back.
+        SyncScratch(sRelease);
         const double dCpu0 = CpuSeconds();
         const Outcome outcome = Install(sRelease, server.iPort);
         dInstallCpu = CpuSeconds() - dCpu0;
         if (!outcome.bFinished)
             state.SkipWithError("the run did not finish");
         dInstall = outcome.dSeconds;
+        SyncScratch(sRelease);
         const double dCpu1 = CpuSeconds();
         dLoop = GunzipHashWrite(sRelease, nFiles);
         dLoopCpu = CpuSeconds() - dCpu1;
@@ -173,6 +192,8 @@ void BM_InstallLargeFiles(benchmark::State& state)
     // The same on this process's processor time: what the run costs apart from
     // waiting for the server (and for a busy machine).
     state.counters["cpu_ratio"] = dLoopCpu / dInstallCpu;
+    state.counters["install_cpu_MBps"] = dMb / dInstallCpu;
+    state.counters["loop_cpu_MBps"] = dMb / dLoopCpu;
     BenchEndNetwork();
     TUsSetLogHook(pfnOld);
 }

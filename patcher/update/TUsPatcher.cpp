@@ -612,10 +612,12 @@ bool TUsPatcher::_InstallFile(const TUtString& sTemp)
                 sName);
     }
     bool bInstalled;
+    // Digested while unpacked: the installed file is not read back to be checked.
+    uint8_t acDigest[16];
     if (m_bCompressMode)
     {
         TUtDeleteFile(sName, true, true);
-        bInstalled = TUtCompress::UnCompressFile(sTemp, sName);
+        bInstalled = TUtCompress::UnCompressFileDigest(sTemp, sName, acDigest);
     }
     else
         bInstalled = TUtCopyFile(sTemp, sName, true);
@@ -633,7 +635,9 @@ bool TUsPatcher::_InstallFile(const TUtString& sTemp)
     bool bPassed = true;
     if (m_iVerifyChecksum || _MustVerify(sKey, sName))
     {
-        if (m_iVerifyOnCopy)
+        if (m_bCompressMode && !m_iVerifyOnCopy)
+            bPassed = _MatchesList(TUsDigestText(acDigest), sName, sKey);
+        else if (m_iVerifyOnCopy)
         {
             const TUtString sCopy = sName + "__";
             TUtCompress::UnCompressFile(sName, sCopy);
@@ -709,17 +713,23 @@ bool TUsPatcher::CalcFileChecksum(const TUtString& sFile, TUtString& sOut)
 
 bool TUsPatcher::VerifyFileChecksum(const TUtString& sLocalFile, const TUtString& sKey)
 {
+    TUtString sDigest;
+    if (!_FindListKey(sKey).IsEmpty() && !CalcFileChecksum(sLocalFile, sDigest))
+    {
+        TUsLogLine("TUsPatcher: Error: Calculate received file %s's checksum fail !\n",
+                   sLocalFile.GetBuffer());
+        return false;
+    }
+    return _MatchesList(sDigest, sLocalFile, sKey);
+}
+
+bool TUsPatcher::_MatchesList(const TUtString& sDigest, const TUtString& sLocalFile,
+                              const TUtString& sKey) const
+{
     const TUtString sFound = _FindListKey(sKey);
     if (sFound.IsEmpty())
     {
         TUsLogLine("TUsPatcher: Error: Can't find %s's checksum in server\n", sLocalFile.GetBuffer());
-        return false;
-    }
-    TUtString sDigest;
-    if (!CalcFileChecksum(sLocalFile, sDigest))
-    {
-        TUsLogLine("TUsPatcher: Error: Calculate received file %s's checksum fail !\n",
-                   sLocalFile.GetBuffer());
         return false;
     }
     const TUtString sExpected = TUsValueDigest(m_serverList.GetValue(sFound));

@@ -147,6 +147,8 @@ private:
     // The server-list key under which the received name is listed, or empty.
     TUtString _FindListKey(const TUtString& sName) const;
     bool _MustVerify(const TUtString& sKey, const TUtString& sFile) const;
+    // The file's digest against the list's value for the key.
+    bool _MatchesList(const TUtString& sDigest, const TUtString& sLocalFile, const TUtString& sKey) const;
     // The finish texts and percent, once; false when done before.
     bool _Finish();
     void _FinishLobby();

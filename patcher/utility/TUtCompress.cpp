@@ -1,5 +1,6 @@
 #include "Utility/TUtCompress.h"
 
+#include "Utility/TUtMD5.h"
 #include "Utility/TUtOut.h"
 #include "Utility/TUtPath.h"
 #include "platform/FileSystem.h"
@@ -137,7 +138,10 @@ bool TUtCompress::CompressFile(const TUtString& sSource, const TUtString& sTarge
     return bResult;
 }
 
-bool TUtCompress::UnCompressFile(const TUtString& sSource, const TUtString& sTarget, bool bBinary)
+namespace
+{
+// UnCompressFile, digesting the plain bytes on the way when a context is given.
+bool UnCompressInto(const TUtString& sSource, const TUtString& sTarget, bool bBinary, TUtMd5Context* pMd5)
 {
     GzFile source(sSource, O_RDONLY, bBinary ? "rb" : "r");
     if (!source)
@@ -157,7 +161,12 @@ bool TUtCompress::UnCompressFile(const TUtString& sSource, const TUtString& sTar
     }
     bool bResult = Pump(source, "TUtCompress::UnCompressFile: gzread error\n ",
                         "TUtCompress::UnCompressFile: uncompress finished\n",
-                        [fd](const char* p, unsigned n) { return WriteAll(fd, p, n); });
+                        [fd, pMd5](const char* p, unsigned n)
+                        {
+                            if (pMd5)
+                                TUtMd5Update(pMd5, p, n);
+                            return WriteAll(fd, p, n);
+                        });
     if (source.Close() != Z_OK)
         g_Out << "TUtCompress, calling gzclose error\n";
     if (::close(fd) != 0 && bResult)
@@ -166,6 +175,23 @@ bool TUtCompress::UnCompressFile(const TUtString& sSource, const TUtString& sTar
         bResult = false;
     }
     return bResult;
+}
+} // namespace
+
+bool TUtCompress::UnCompressFile(const TUtString& sSource, const TUtString& sTarget, bool bBinary)
+{
+    return UnCompressInto(sSource, sTarget, bBinary, nullptr);
+}
+
+bool TUtCompress::UnCompressFileDigest(const TUtString& sSource, const TUtString& sTarget,
+                                       uint8_t acDigest[16])
+{
+    TUtMd5Context md5;
+    TUtMd5Init(&md5);
+    if (!UnCompressInto(sSource, sTarget, true, &md5))
+        return false;
+    TUtMd5Final(acDigest, &md5);
+    return true;
 }
 
 bool TUtCompress::Compress(uint8_t* pDest, uint32_t* pDestLength, const uint8_t* pSource,

@@ -1,4 +1,5 @@
 #include "Utility/TUtCompress.h"
+#include "Utility/TUtMD5.h"
 
 #include "PatcherTestSupport.h"
 #include "platform/FileSystem.h"
@@ -6,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -193,4 +195,28 @@ TEST_F(PatcherCompress, MemoryBlocksRoundTrip)
     packed[packedLength / 2] ^= 0xFF;
     plainLength = static_cast<uint32_t>(plain.size());
     EXPECT_FALSE(TUtCompress::UnCompress(plain.data(), &plainLength, packed.data(), packedLength));
+}
+
+TEST_F(PatcherCompress, UnCompressDigestIsTheDigestOfTheWrittenBytes)
+{
+    // Packed and plain sources (a plain one is copied), beyond one step; a damaged
+    // stream gives no digest.
+    const std::string sPlain = Sample(150000);
+    Put(P("plain"), sPlain);
+    ConsoleOf([] { EXPECT_TRUE(TUtCompress::CompressFile("plain", "packed.gz")); });
+    std::string sDamaged = Get(P("packed.gz"));
+    sDamaged[sDamaged.size() / 2] ^= 0x55;
+    Put(P("damaged.gz"), sDamaged);
+    uint8_t acWant[16];
+    TUtMd5(sPlain.data(), sPlain.size(), acWant);
+    for (const char* pcSource : {"packed.gz", "plain"})
+    {
+        SCOPED_TRACE(pcSource);
+        uint8_t acGot[16] = {};
+        ConsoleOf([&] { EXPECT_TRUE(TUtCompress::UnCompressFileDigest(pcSource, "out", acGot)); });
+        EXPECT_EQ(Get(P("out")), sPlain);
+        EXPECT_EQ(0, std::memcmp(acGot, acWant, 16));
+    }
+    uint8_t acGot[16];
+    ConsoleOf([&] { EXPECT_FALSE(TUtCompress::UnCompressFileDigest("damaged.gz", "out", acGot)); });
 }

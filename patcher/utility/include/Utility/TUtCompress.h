@@ -21,6 +21,9 @@ bool CompressFile(const TUtString& sSource, const TUtString& sTarget, bool bBina
 // writable first and, when it exists, keeps its permission bits (an installed
 // program stays runnable); a new one is created writable.
 bool UnCompressFile(const TUtString& sSource, const TUtString& sTarget, bool bBinary = true);
+// UnCompressFile in binary mode that also gives the MD5 of the plain bytes it
+// wrote, so that they need not be read back to be checked.
+bool UnCompressFileDigest(const TUtString& sSource, const TUtString& sTarget, uint8_t acDigest[16]);
 
 // zlib's one-call compression and decompression of memory blocks: *pDestLength is
 // the room at pDest on entry and the bytes written on return. true on success.
