@@ -1,31 +1,136 @@
 #!/usr/bin/env bash
-# The main job. The launcher, the patcher and the client are still being
-# built; until they exist this builds the optimised programs, assembles the
-# install folder and runs, from it, what works end to end today: the framework
-# demo, a program on the application framework (command line, dated logs,
-# crash reporter, configuration, network start, one application with one
-# system) that ends its loop on its own timer. Its log is shown afterwards.
+# The main job: the whole update chain on this machine. Builds the optimised
+# programs, assembles build/release/install/, makes a release of it (its patcher
+# with a marker appended, so that the run passes through the patcher's
+# self-update), prepares a player folder holding only the bootstrap set, starts
+# the local update server on 127.0.0.1 and the launcher in the player folder:
+# launcher -> patcher -> new patcher through the launcher -> client, whose game
+# update (game 1001) runs through the shared records. The client is a stand-in
+# (tools/standinclient) until the lobby client exists. Prints a summary; without
+# a display the chain runs under xvfb-run, whose screen is saved as a screenshot.
 set -euo pipefail
 cd "$(dirname "$0")"
+root=$(pwd)
 
-bash scripts/install-deps.sh
-
-JOBS=${JOBS:-$(nproc)}
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$JOBS" --target mndemo install_folder
-
-install=build/release/install
-cp build/release/tools/mndemo/mndemo "$install/"
-
-status=0
-(cd "$install" && ./mndemo) || status=$?
-echo "--- $install/log:"
-for f in "$install"/log/mndemo*; do
-  [ -f "$f" ] && { echo "== $f"; tail -n 40 "$f"; }
-done
-if [ "$status" -eq 0 ]; then
-  echo "mndemo ran cleanly."
-else
-  echo "mndemo failed (exit $status)." >&2
+if [ "${1:-}" != "--chain" ]; then
+  bash scripts/install-deps.sh
+  JOBS=${JOBS:-$(nproc)}
+  cmake --preset release >/dev/null
+  cmake --build --preset release -j "$JOBS" --target install_folder updater_config launcher patcher_program \
+    standinclient updateserver makerelease makeconfig
+  if [ -z "${DISPLAY:-}" ]; then
+    work=$root/build/release/chain
+    rm -rf "$work" && mkdir -p "$work/screen"
+    exec xvfb-run -a -s "-screen 0 1024x768x24 -fbdir $work/screen" "$0" --chain
+  fi
+  exec "$0" --chain
 fi
+
+bin=$root/build/release
+install=$bin/install
+work=$bin/chain
+mkdir -p "$work"
+rm -rf "$work/src" "$work/rel" "$work/player" "$work"/transcript "$work"/port "$work"/server.log
+
+# A port of 127.0.0.1 that nothing listens on.
+port=
+for _ in $(seq 100); do
+  p=$((20000 + RANDOM % 40000))
+  if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then port=$p; break; fi
+done
+[ -n "$port" ] || { echo "no free port found" >&2; exit 1; }
+
+# The release's source: the install folder, its configuration made for this
+# port, the stand-in set to update game 1001 once the lobby patcher has ended,
+# a game file, and the patcher with the marker.
+src=$work/src
+cp -a "$install" "$src"
+mkdir -p "$src/lobby/config" "$src/games/1001"
+printf '[Section]\nSpnumber=0\n' >"$src/lobby/config/client.ini"
+printf 'GamePatcher = ../Repair.exe\nUpdateGame = 1001\nChannel = 0\nWaitForLobby = 1\n' >"$src/lobby/standin.cfg"
+printf 'The rules of game 1001.\n' >"$src/games/1001/rules.txt"
+cp "$src/lobby/client.exe" "$src/client.exe"
+sed "s/^UpdateServerPort = .*/UpdateServerPort = $port;/" tools/makeconfig/Updater.cfg >"$work/Updater.cfg"
+"$bin/tools/makeconfig/makeconfig" "$src" "$work/Updater.cfg" "$src/config/Updater.bcc"
+printf '\nrelease %s\n' "$(date -u +%Y%m%dT%H%M%SZ)" >>"$src/Repair.exe"
+(cd "$work" && "$bin/tools/makerelease/makerelease" src rel >"$work/makerelease.log")
+
+# The player's folder: the bootstrap set, the patcher as it was before the release.
+player=$work/player
+for f in Launcher.exe config/Updater.bcc config/keys.cfg lobby/config/client.ini; do
+  mkdir -p "$(dirname "$player/$f")"
+  cp -p "$src/$f" "$player/$f"
+done
+cp -p "$install/Repair.exe" "$player/Repair.exe"
+
+# Programs whose current folder lies in the player's folder.
+chain_processes() {
+  local p c
+  for p in /proc/[0-9]*; do
+    c=$(readlink "$p/cwd" 2>/dev/null) || continue
+    case "$c" in "$player" | "$player"/*) echo "${p#/proc/}" ;; esac
+  done
+}
+
+"$bin/tools/updateserver/updateserver" --release "$work/rel" --port "$port" --install "$src" \
+  --port-file "$work/port" --transcript "$work/transcript" >"$work/server.log" 2>&1 &
+server=$!
+trap 'kill "$server" 2>/dev/null || true' EXIT
+for _ in $(seq 500); do [ -s "$work/port" ] && break; sleep 0.02; done
+[ -s "$work/port" ] || { echo "the update server did not start:" >&2; cat "$work/server.log" >&2; exit 1; }
+
+export DV_IPC_NAMESPACE="dvrun$$_"
+echo "Starting the launcher in $player (update server on 127.0.0.1:$port)"
+(cd "$player" && ./Launcher.exe) >"$work/chain.log" 2>&1
+shot=
+status=0
+# The chain has ended when no program runs in the player's folder for three
+# seconds (a program may start the next one just before it ends).
+quiet=0
+for i in $(seq 1500); do
+  if [ -z "$(chain_processes)" ]; then quiet=$((quiet + 1)); else quiet=0; fi
+  [ "$quiet" -ge 30 ] && break
+  # The screen while a program of the chain runs: the last one is kept.
+  if [ "$quiet" -eq 0 ] && [ -f "$work/screen/Xvfb_screen0" ]; then
+    cp "$work/screen/Xvfb_screen0" "$work/screenshot.xwd" && shot=1
+  fi
+  sleep 0.1
+  if [ "$i" -eq 1500 ]; then
+    echo "the chain did not end within two minutes" >&2
+    for p in $(chain_processes); do kill -KILL "$p" 2>/dev/null || true; done
+    status=1
+  fi
+done
+kill "$server" 2>/dev/null || true
+wait "$server" 2>/dev/null || true
+
+# Summary.
+installed=0 wrong=0
+while IFS= read -r f; do
+  rel=${f#"$src"/}
+  if cmp -s "$f" "$player/$rel"; then installed=$((installed + 1)); else wrong=$((wrong + 1)); echo "  differs: $rel"; fi
+done < <(find "$src" -type f)
+version() { sed -n "s/^$2 = \"\\(.*\\)\";/\\1/p" "$1" 2>/dev/null; }
+first=$(grep -c '^c1 recv 1003 Repair.exe$' "$work/transcript" || true)
+selfupdate=no
+if [ "$first" -ge 1 ] && cmp -s "$player/Updater.bin" "$src/Repair.exe"; then selfupdate=yes; fi
+echo
+echo "== Summary"
+echo "release files in the player's folder with the release's bytes: $installed (differing: $wrong)"
+echo "self-update through the launcher: $selfupdate (connections: $(grep -c ' connected$' "$work/transcript"))"
+echo "version.log DataVersion:       $(version "$player/version.log" DataVersion) (release: $(version "$work/rel/version.log" DataVersion))"
+echo "gameversion.log games/1001:    $(version "$player/gameversion.log" 'games\/1001')"
+echo "games/1001/version.log:        $(version "$player/games/1001/version.log" DataVersion)"
+echo "stand-in client record (lobby/standin.rec):"
+sed 's/^/  /' "$player/lobby/standin.rec" 2>/dev/null | grep -v '^  block ' || echo "  (none)"
+if [ -n "$shot" ]; then
+  if command -v convert >/dev/null; then
+    convert "xwd:$work/screenshot.xwd" "$work/screenshot.png" && echo "screenshot: $work/screenshot.png"
+  else
+    echo "screenshot: $work/screenshot.xwd"
+  fi
+fi
+grep -q '^record 1001 100 1 0$' "$player/lobby/standin.rec" 2>/dev/null || status=1
+[ "$wrong" -eq 0 ] && [ "$selfupdate" = yes ] || status=1
+if [ "$status" -eq 0 ]; then echo "The chain ran cleanly."; else echo "The chain failed; see $work." >&2; fi
 exit "$status"

@@ -87,6 +87,10 @@ TUsPatcher::TUsPatcher(const TUtString& sConfigPath, const TUtString& sParam, co
         sQuoted.Replace("\"", "\\\"");
         m_sLauncherArgument = TUtString("-p \"") + sQuoted + "\" ";
     }
+    // A silent server is given up on after this many seconds.
+    if (const TUtString* p = m_settings.GetValue("InactivitySeconds"))
+        if (p->ToInt() > 0)
+            m_dInactivityLimit = p->ToInt();
     m_dLastHeard = m_fnNow();
 }
 

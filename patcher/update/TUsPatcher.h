@@ -119,7 +119,8 @@ public:
     // The process-wide permission for one 1001 (tests run several lobby runs).
     static void ResetVersionQuery();
     // Seconds of a monotonic clock (tests inject one); a connected run that hears
-    // nothing for the inactivity limit ends as disconnected.
+    // nothing for the inactivity limit (the configuration's InactivitySeconds, 60
+    // without it) ends as disconnected.
     void SetClock(std::function<double()> fnNow);
     void SetInactivityLimit(double dSeconds) { m_dInactivityLimit = dSeconds; }
     // How programs start (tests record instead): program, argument list with the
