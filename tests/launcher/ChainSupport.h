@@ -147,6 +147,8 @@ protected:
     void MakeRelease(const std::map<std::string, std::string>& extra, const std::string& sStandIn,
                      const std::string& sConfigExtra = "")
     {
+        fs::remove_all(P("src"));
+        fs::remove_all(P("rel"));
         for (const char* pc : {"src", "src/config", "src/lobby", "src/lobby/config", "src/games",
                                "src/games/1001", "src/data"})
             MkDir(P(pc));

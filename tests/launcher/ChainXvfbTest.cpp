@@ -160,45 +160,39 @@ TEST_F(ChainXvfb, KilledChainsCompleteWhenStartedAgain)
 
 TEST_F(ChainXvfb, FaultyServersEndTheRunAndACleanRunRepairs)
 {
-    // One server, one fault per file, each firing for one chain: player k meets
-    // fault k (the files before it now come clean); then every player runs again.
+    // Per fault a release for a port of its own and a server whose fault fires
+    // for one chain (the data file is met by the second patcher); the next chain
+    // against the same server then runs clean.
     const struct
     {
         const char* pcFault;
         const char* pcStatus; // after the failure title in the box
     } cases[] = {
-        {"wrongdigest:file=data/f1.txt,count=11", ""},
-        {"unsafename:file=data/f2.txt,form=0,count=1", "Receiving an Unexpect file - ../x"},
-        {"disconnect:file=data/f3.txt,after=20000,count=1", "You have been disconnect..."},
-        {"silence:command=1003,file=data/f4.txt,count=1", "You have been disconnect..."},
-        {"shortdata:file=data/f5.txt,count=1", "Data transmit error !"},
+        {"wrongdigest:file=data/b.txt,count=11", ""},
+        {"unsafename:file=data/b.txt,form=0,count=1", "Receiving an Unexpect file - ../x"},
+        {"disconnect:file=data/b.txt,after=20000,count=1", "You have been disconnect..."},
+        {"silence:command=1003,file=data/b.txt,count=1", "You have been disconnect..."},
+        {"shortdata:file=data/b.txt,count=1", "Data transmit error !"},
     };
-    std::map<std::string, std::string> files;
-    std::vector<std::string> faults;
-    for (int i = 1; i <= 5; ++i)
-        files["data/f" + std::to_string(i) + ".txt"] = Noise(60000, uint32_t(i));
-    for (const auto& c : cases)
-        faults.push_back(c.pcFault);
-    ASSERT_NO_FATAL_FAILURE(MakeRelease(files, "# no game update\n", "InactivitySeconds = 2;\n"));
-    ASSERT_TRUE(StartServer(faults));
-    const auto before = Outside();
-    std::vector<std::string> players;
+    int i = 0;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.pcFault);
-        players.push_back(MakePlayer("player" + std::to_string(players.size())));
+        m_iPort = dvtest::FreeLoopbackPort();
+        ASSERT_NO_FATAL_FAILURE(MakeRelease({}, "# no game update\n", "InactivitySeconds = 2;\n"));
+        ASSERT_TRUE(StartServer({c.pcFault}));
+        const std::string sPlayer = MakePlayer("player" + std::to_string(i++));
+        const auto before = Outside();
         bool bQuiet = false;
-        const std::string sErr = RunCapturing(players.back(), {}, bQuiet);
+        const std::string sErr = RunCapturing(sPlayer, {}, bQuiet);
         EXPECT_TRUE(bQuiet);
         EXPECT_NE(sErr.find(std::string("Error!: ") + "更新失败!  " + c.pcStatus), std::string::npos) << sErr;
-        ExpectIndexTruthful(players.back());
-    }
-    for (const std::string& sPlayer : players)
-    {
-        SCOPED_TRACE(sPlayer);
+        ExpectIndexTruthful(sPlayer);
+
         ASSERT_TRUE(RunChain(sPlayer, {}));
+        StopServer();
         ExpectReleaseInstalled(sPlayer);
+        EXPECT_EQ(Outside(), before);
     }
-    EXPECT_EQ(Outside(), before);
 }
 #endif
