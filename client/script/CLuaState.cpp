@@ -252,7 +252,11 @@ int CLuaFunction::Call(const CLuaValueList& arguments)
     pState->PushErrorHandler();
     const int iBase = iBefore + 1;
     lua_rawgeti(L, LUA_REGISTRYINDEX, m_iSlot);
-    pState->PushValues(arguments);
+    for (const CLuaValue& argument : arguments)
+        if (argument.GetType() == CLuaValue::TYPE_LIGHTUSERDATA)
+            lua_pushlightuserdata(L, argument.GetPointer()); // the effects' usual case
+        else
+            pState->PushValue(argument);
     const int iStatus = lua_pcall(L, lua_gettop(L) - iBase - 1, LUA_MULTRET, iBase);
     m_iResultCount = lua_gettop(L) - iBase;
     for (int i = 0; i < m_iResultCount && i < RESULT_SLOTS; ++i)
