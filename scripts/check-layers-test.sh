@@ -2,7 +2,7 @@
 # check-layers-test.sh [TREE]
 # Shows that check-layers.sh catches what it is for: on a scratch copy of the
 # tree's sources, each case adds one include to one file and the check must
-# fail naming that file (or pass, for the cases that respect the layers).
+# fail naming that file and line (or pass, for the cases that respect the layers).
 set -euo pipefail
 tree=$(cd "${1:-$(dirname "$0")/..}" && pwd)
 check=$tree/scripts/check-layers.sh
@@ -27,27 +27,43 @@ first() {
   find "$work/$1" -maxdepth 1 -name "$2" -type f | LC_ALL=C sort | head -1 | sed "s|^$work/||"
 }
 
-failures=0
+# The cases are gathered first and then checked in two runs (every wrong
+# include at once, then every allowed one): each wrong include is appended as
+# its own line, so the check must name that very file and line.
+fails=()
+passes=()
 # expect FAIL|PASS FILE INCLUDE WHY
 expect() {
-  local want=$1 file=$2 include=$3 why=$4 out rc=0
+  local want=$1 file=$2 include=$3 why=$4
   if [ -z "$file" ]; then
     echo "SKIP  $why (no such folder in this tree)"
     return
   fi
-  cp "$work/$file" "$work/$file.orig"
-  printf '%s\n' "$include" >>"$work/$file"
-  out=$("$check" "$work") || rc=$?
-  mv "$work/$file.orig" "$work/$file"
-  if [ "$want" = FAIL ] && [ $rc -ne 0 ] && grep -q "^$file:" <<<"$out"; then
-    echo "ok    $why: $(grep "^$file:" <<<"$out" | head -1)"
-  elif [ "$want" = PASS ] && [ $rc -eq 0 ]; then
-    echo "ok    $why: passes"
+  if [ "$want" = FAIL ]; then
+    fails+=("$file"$'\t'"$include"$'\t'"$why")
   else
-    echo "WRONG $why: expected $want for $include in $file (exit $rc)"
-    echo "$out" | sed 's/^/      /'
-    failures=$((failures + 1))
+    passes+=("$file"$'\t'"$include"$'\t'"$why")
   fi
+}
+
+# Appends each case's include to its file; the file:line of each in CASE_AT.
+apply() {
+  local entry file include
+  CASE_AT=()
+  for entry in "$@"; do
+    IFS=$'\t' read -r file include _ <<<"$entry"
+    printf '%s\n' "$include" >>"$work/$file"
+    CASE_AT+=("$file:$(wc -l <"$work/$file")")
+  done
+}
+
+pristine=$(mktemp -d "${TMPDIR:-/tmp}/dv_layers_XXXXXX")
+trap 'rm -rf "$work" "$pristine"' EXIT
+cp -r "$work/." "$pristine/"
+restore() {
+  rm -rf "$work"
+  mkdir "$work"
+  cp -r "$pristine/." "$work/"
 }
 
 expect FAIL "$(first dovan/Utility 'TUtString.cpp')" '#include "Main/TMnMain.h"' "Utility reaches Main"
@@ -73,6 +89,44 @@ expect PASS "$(first dovan/Network '*.cpp')" '#include "Distributed/TDsMsg.h"' "
 expect PASS "$(first middleware/Systems '*.cpp')" '#include "Main/TMnApp.h"' "the middleware uses Main"
 expect PASS "$(first client/features '*.cpp')" '#include "World/VSvWorld.h"' "the client uses the middleware"
 expect PASS "$(first dovan/Main '*.cpp')" '#include "Maths/TMhAngle.h"' "Main uses Maths"
+
+failures=0
+if [ ${#fails[@]} -ne 0 ]; then
+  apply "${fails[@]}"
+  rc=0
+  out=$("$check" "$work") || rc=$?
+  for i in "${!fails[@]}"; do
+    IFS=$'\t' read -r file include why <<<"${fails[$i]}"
+    at=${CASE_AT[$i]}
+    if [ $rc -ne 0 ] && grep -q "^$at:" <<<"$out"; then
+      echo "ok    $why: $(grep "^$at:" <<<"$out" | head -1)"
+    else
+      echo "WRONG $why: expected FAIL for $include at $at (exit $rc)"
+      failures=$((failures + 1))
+    fi
+  done
+  if [ $failures -ne 0 ]; then
+    echo "$out" | sed 's/^/      /'
+  fi
+  restore
+fi
+if [ ${#passes[@]} -ne 0 ]; then
+  apply "${passes[@]}"
+  rc=0
+  out=$("$check" "$work") || rc=$?
+  for entry in "${passes[@]}"; do
+    IFS=$'\t' read -r file include why <<<"$entry"
+    if [ $rc -eq 0 ]; then
+      echo "ok    $why: passes"
+    else
+      echo "WRONG $why: expected PASS for $include in $file (exit $rc)"
+      failures=$((failures + 1))
+    fi
+  done
+  if [ $rc -ne 0 ]; then
+    echo "$out" | sed 's/^/      /'
+  fi
+fi
 
 if [ $failures -ne 0 ]; then
   echo "$failures case(s) wrong"
