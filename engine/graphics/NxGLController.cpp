@@ -640,6 +640,7 @@ uint32_t GLController::GetTextureUnitCount()
         m_textureUnits.Resize(1);
         m_textureUnits[0].uTarget = 0;
         m_textureUnits[0].pTexture = nullptr;
+        m_textureUnits[0].uName = 0;
     }
     return m_textureUnits.Count();
 }
@@ -670,7 +671,8 @@ void GLController::SetTexture(uint32_t uUnit, ITexture* pTexture)
         if (eTarget != 0 && unit.pTexture != pTexture && ActivateTextureUnit(uUnit))
         {
             unit.pTexture = pTexture;
-            gl.glBindTexture(eTarget, pTexture->GetHandle());
+            unit.uName = pTexture->GetHandle();
+            gl.glBindTexture(eTarget, unit.uName);
         }
         return;
     }
@@ -682,16 +684,34 @@ void GLController::SetTexture(uint32_t uUnit, ITexture* pTexture)
         gl.glDisable(unit.uTarget);
         unit.uTarget = 0;
         unit.pTexture = nullptr;
+        unit.uName = 0;
     }
     if (eTarget != 0)
     {
         unit.pTexture = pTexture;
         unit.uTarget = eTarget;
         gl.glEnable(eTarget);
-        gl.glBindTexture(eTarget, pTexture->GetHandle());
+        unit.uName = pTexture->GetHandle();
+        gl.glBindTexture(eTarget, unit.uName);
     }
     else if (uUnit < 8 && m_aStreams[8 + uUnit].bEnabled)
         SetVertexStream(8 + uUnit, nullptr, nullptr, 0, 0, 0);
+}
+
+void GLController::RestoreTextureBinding(uint32_t uTarget, const ITexture* pBound, uint32_t uName)
+{
+    // Unit 0 until one was selected: OpenGL starts there.
+    uint32_t uUnit = m_uActiveTextureUnit >= GL_TEXTURE0 ? m_uActiveTextureUnit - GL_TEXTURE0 : 0;
+    if (uUnit >= GetTextureUnitCount())
+        return;
+    TextureUnit& unit = m_textureUnits[uUnit];
+    // A target the unit does not draw with is bound afresh when it is enabled.
+    if (unit.uTarget != uTarget)
+        return;
+    if (unit.pTexture == pBound)
+        unit.uName = uName;
+    else
+        gl.glBindTexture(uTarget, unit.uName);
 }
 
 bool GLController::SetTexture(ITexture* pTexture)

@@ -110,6 +110,11 @@ public:
     uint32_t GetTextureUnitCount();
     // True without the multitexture entry points (nothing to select).
     bool ActivateTextureUnit(uint32_t uUnit);
+    // A texture bound itself on the active unit (lazy upload, sampler state):
+    // puts back what this controller bound there on that target, without
+    // asking OpenGL, so that its cache stays true. Nothing when that texture
+    // is the one the unit holds; its name is then taken as given.
+    void RestoreTextureBinding(uint32_t uTarget, const ITexture* pBound, uint32_t uName);
     uint32_t GetActiveLightCount() const { return m_uActiveLights; }
     uint32_t Get3DMode() const { return m_u3DMode; }
     // The material last applied; null when none was, MATERIAL_UNKNOWN when a
@@ -129,6 +134,7 @@ public:
     {
         uint32_t uTarget;   // OpenGL target enabled on the unit; 0 none
         ITexture* pTexture; // bound texture; null none
+        uint32_t uName;     // its OpenGL name as bound
     };
     struct VertexStream
     {

@@ -5,6 +5,7 @@
 #include "basic/NxTreeNode.h"
 #include "basic/NxTreeValue.h"
 #include "graphics/NxGLCapabilities.h"
+#include "graphics/NxGLController.h"
 #include "graphics/NxGlApi.h"
 #include "graphics/NxTextureFormat.h"
 
@@ -93,7 +94,8 @@ void WarnCubeSizes(const String& sName)
 }
 } // namespace
 
-GLTexture::GLTexture(const String& sName, IGraphics* pGraphics) : m_sName(sName), m_pGraphics(pGraphics)
+GLTexture::GLTexture(const String& sName, IGraphics* pGraphics)
+    : m_sName(sName), m_pGraphics(pGraphics), m_pController(dynamic_cast<GLController*>(pGraphics))
 {
     m_uLastUsed = GetCurTime();
 }
@@ -406,8 +408,13 @@ uint32_t GLTexture::GetHandle()
     bool bBound = false;
     if (!m_uHandle && !m_bUploadFailed && IsValid())
     {
-        SpinGuard guard(m_uLock);
-        bBound = Upload();
+        {
+            SpinGuard guard(m_uLock);
+            bBound = Upload();
+        }
+        // A failed upload bound its name too, before deleting it.
+        if (!bBound)
+            RestoreBinding();
     }
     if (!m_uHandle)
     {
@@ -525,8 +532,16 @@ uint32_t GLTexture::GetHandle()
         m_bMipmapsMade = true;
         m_bMipmapsDirty = false;
     }
+    if (bBound)
+        RestoreBinding();
     m_uLastUsed = GetCurTime();
     return m_uHandle;
+}
+
+void GLTexture::RestoreBinding()
+{
+    if (m_pController && m_uTarget)
+        m_pController->RestoreTextureBinding(m_uTarget, this, m_uHandle);
 }
 
 void GLTexture::SetWrapMode(uint32_t uMode)

@@ -18,6 +18,8 @@
 
 namespace Nx
 {
+class GLController;
+
 class GLTexture : public ITexture
 {
 public:
@@ -64,9 +66,14 @@ private:
     // Under the lock; true when an OpenGL name came of it.
     bool Upload();
     void FailUpload();
+    // After binding itself: the active unit gets back what the controller
+    // bound there.
+    void RestoreBinding();
 
     String m_sName;
     IGraphics* m_pGraphics;
+    // The owner as an OpenGL controller; null for another kind of owner.
+    GLController* m_pController;
     Image m_aFaces[6];
     bool m_bPending = true;
     uint32_t m_uHandle = 0;

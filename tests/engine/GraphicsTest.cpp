@@ -11,6 +11,7 @@
 #include "graphics/NxGLMaterial.h"
 #include "graphics/NxGLTechnique.h"
 #include "graphics/NxGLTexture.h"
+#include "graphics/NxTextureFormat.h"
 #include "graphics/NxGLVBO.h"
 #include "graphics/NxFTFont.h"
 
@@ -937,3 +938,55 @@ TEST(GraphicsManager, CapabilityLevelFromTheEngineSettingsFile)
     EXPECT_FALSE(f.g.SupportsVBO());
 }
 } // namespace
+
+// ---- texture bindings against the controller's cache ----
+
+// The texture the calls leave bound on the 2D target, as OpenGL sees it.
+uint32_t Last2DBinding(const Calls& calls, uint32_t uBefore)
+{
+    uint32_t uBound = uBefore;
+    for (const std::string& s : calls)
+        for (uint32_t u : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u})
+            if (s == GlCall("glBindTexture", GL_TEXTURE_2D, u))
+                uBound = u;
+    return uBound;
+}
+
+// Another texture's lazy upload or sampler change binds it on the active unit:
+// the binding the controller made is put back at once, with no query of
+// OpenGL and the active unit left alone, so that the controller, asked for
+// its texture again, may skip the bind and still draw with that one.
+TEST(GraphicsTextures, ALazyBindElsewhereLeavesTheControllersTextureDrawn)
+{
+    for (float fLevel : {1.0f, 2.0f})
+    {
+        SCOPED_TRACE(fLevel);
+        Fixture f(fLevel);
+        const uint8_t aPixel[4] = {1, 2, 3, 4};
+        Nx::ITexture* pA = f.g.GetTexture("a", true);
+        Nx::ITexture* pB = f.g.GetTexture("b", true);
+        pA->Create(aPixel, 1, 1, 1, 5, 5);
+        pB->Create(aPixel, 1, 1, 1, 5, 5);
+        f.g.SetTexture(pA);
+        uint32_t uA = pA->GetHandle();
+        ASSERT_EQ(uA, Last2DBinding(f.Take(), 0));
+
+        pB->GetHandle(); // first use: the upload
+        Calls calls = f.Take();
+        EXPECT_EQ(uA, Last2DBinding(calls, uA));
+        EXPECT_TRUE(OnlyCalls(calls, {"glActiveTexture", "glGetInteger", "glGetFloat"}).empty());
+        // The cache is true again: nothing to bind.
+        f.g.SetTexture(pA);
+        EXPECT_TRUE(OnlyCalls(f.Take(), {"glBindTexture"}).empty());
+
+        pB->SetFiltering(Nx::TFILTER_NEAREST);
+        pB->SetWrapMode(Nx::TWRAP_MIRROR);
+        pB->GetHandle(); // the sampler state goes out
+        f.g.SetTexture(pA);
+        calls = f.Take();
+        EXPECT_TRUE(
+            f.Has(calls, GlCall("glTexParameteri", GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_MIRRORED_REPEAT)));
+        EXPECT_EQ(uA, Last2DBinding(calls, uA));
+        EXPECT_TRUE(OnlyCalls(calls, {"glActiveTexture", "glGetInteger", "glGetFloat"}).empty());
+    }
+}
