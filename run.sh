@@ -124,8 +124,8 @@ echo "games/1001/version.log:        $(version "$player/games/1001/version.log" 
 echo "stand-in client record (lobby/standin.rec):"
 sed 's/^/  /' "$player/lobby/standin.rec" 2>/dev/null | grep -v '^  block ' || echo "  (none)"
 if [ -n "$shot" ]; then
-  if command -v convert >/dev/null; then
-    convert "xwd:$work/screenshot.xwd" "$work/screenshot.png" && echo "screenshot: $work/screenshot.png"
+  if command -v convert >/dev/null && convert "xwd:$work/screenshot.xwd" "$work/screenshot.png" 2>/dev/null; then
+    echo "screenshot: $work/screenshot.png"
   else
     echo "screenshot: $work/screenshot.xwd"
   fi
