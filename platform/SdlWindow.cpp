@@ -5,10 +5,16 @@
 #include "platform/AssertQuestion.h"
 #include "platform/Clipboard.h"
 #include "platform/MessageBox.h"
+#include "platform/X11Desktop.h"
 
 #include <SDL.h>
 
+#include <SDL_shape.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace plat
@@ -335,6 +341,72 @@ public:
 
     void* GetNativeHandle() const override { return m_pSdl; }
 
+    bool PresentImage(const uint8_t* pPixels, int32_t iWidth, int32_t iHeight, int32_t iStride) override
+    {
+        if (!m_pSdl || m_iPresentMode == PRESENT_NONE || !pPixels || iWidth <= 0 || iHeight <= 0 ||
+            iStride < iWidth * 4)
+            return false;
+        int w = 0, h = 0;
+        SDL_GetWindowSize(m_pSdl, &w, &h);
+        if (w != iWidth || h != iHeight)
+            return false;
+        // Shaped and opaque windows show colours without alpha: a shaped one the
+        // straight colour inside its shape, an opaque one the image over black.
+        std::vector<uint32_t> vecRows((size_t)iWidth * iHeight);
+        for (int32_t y = 0; y < iHeight; ++y)
+        {
+            const uint32_t* pRow = reinterpret_cast<const uint32_t*>(pPixels + (size_t)y * iStride);
+            for (int32_t x = 0; x < iWidth; ++x)
+            {
+                uint32_t p = pRow[x];
+                const uint32_t a = p >> 24;
+                if (m_iPresentMode == PRESENT_SHAPED && a > 0 && a < 255)
+                {
+                    auto ch = [&](int s)
+                    { return std::min(255u, (((p >> s) & 0xFF) * 255 + a / 2) / a) << s; };
+                    p = a << 24 | ch(16) | ch(8) | ch(0);
+                }
+                else if (m_iPresentMode == PRESENT_OPAQUE)
+                    p |= 0xFF000000u;
+                vecRows[(size_t)y * iWidth + x] = p;
+            }
+        }
+        // SDL shapes a window only before its surface exists, and making the
+        // surface puts a shaped window back where it waited off the screen for
+        // its shape: the first shape comes first and the window moves after.
+        // Later shapes are tried, and the first stays when SDL refuses them.
+        const bool bFirstShape = m_iPresentMode == PRESENT_SHAPED && m_vecMask.empty();
+        if (bFirstShape && !_Shape(vecRows, iWidth, iHeight))
+            return false;
+        if (m_iPresentMode == PRESENT_SHAPED && !bFirstShape)
+            _Shape(vecRows, iWidth, iHeight);
+        SDL_Surface* pSurface = SDL_GetWindowSurface(m_pSdl);
+        if (bFirstShape)
+            SDL_SetWindowPosition(m_pSdl, m_iShapedX, m_iShapedY);
+        if (!pSurface || SDL_LockSurface(pSurface) != 0)
+            return false;
+        const int iResult =
+            SDL_ConvertPixels(iWidth, iHeight, SDL_PIXELFORMAT_ARGB8888, vecRows.data(), iWidth * 4,
+                              pSurface->format->format, pSurface->pixels, pSurface->pitch);
+        SDL_UnlockSurface(pSurface);
+        return iResult == 0 && SDL_UpdateWindowSurface(m_pSdl) == 0;
+    }
+    int GetPresentMode() const override { return m_pSdl ? m_iPresentMode : PRESENT_NONE; }
+    bool SetDragAnywhere(bool bOn) override
+    {
+        return m_pSdl && SDL_SetWindowHitTest(m_pSdl, bOn ? &DragAnywhere : nullptr, nullptr) == 0;
+    }
+    bool ReadScreenPixels(std::vector<uint32_t>& rPixels, int32_t& rWidth, int32_t& rHeight) const override
+    {
+        return m_pSdl && X11ReadWindowPixels(m_pSdl, rPixels, rWidth, rHeight);
+    }
+    void SetPresentMode(int iMode, int32_t iX, int32_t iY)
+    {
+        m_iPresentMode = iMode;
+        m_iShapedX = iX;
+        m_iShapedY = iY;
+    }
+
 protected:
     void _Close() override
     {
@@ -347,7 +419,38 @@ protected:
     }
 
 private:
+    static SDL_HitTestResult DragAnywhere(SDL_Window*, const SDL_Point*, void*)
+    {
+        return SDL_HITTEST_DRAGGABLE;
+    }
+
+    // The window's shape from the alpha channel, set again only when it changed.
+    bool _Shape(const std::vector<uint32_t>& vecPixels, int32_t iWidth, int32_t iHeight)
+    {
+        std::vector<uint8_t> vecMask(vecPixels.size());
+        for (size_t i = 0; i < vecPixels.size(); ++i)
+            vecMask[i] = (vecPixels[i] >> 24) >= 128 ? 1 : 0;
+        if (vecMask == m_vecMask)
+            return true;
+        SDL_Surface* pShape =
+            SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(vecPixels.data()), iWidth, iHeight, 32,
+                                               iWidth * 4, SDL_PIXELFORMAT_ARGB8888);
+        if (!pShape)
+            return false;
+        SDL_WindowShapeMode kMode;
+        kMode.mode = ShapeModeBinarizeAlpha;
+        kMode.parameters.binarizationCutoff = 128;
+        const bool bOk = SDL_SetWindowShape(m_pSdl, pShape, &kMode) == 0;
+        SDL_FreeSurface(pShape);
+        if (bOk)
+            m_vecMask.swap(vecMask);
+        return bOk;
+    }
+
     SDL_Window* m_pSdl;
+    int m_iPresentMode = PRESENT_NONE;
+    int32_t m_iShapedX = 0, m_iShapedY = 0;
+    std::vector<uint8_t> m_vecMask;
     uint32_t m_uStyle;
     GlPixelFormat m_kFormat; // as obtained
     SDL_GLContext m_pContext = nullptr;
@@ -419,6 +522,8 @@ protected:
             return SDL_CreateWindow(sTitle.c_str(), kDesc.x, kDesc.y, kDesc.width > 0 ? kDesc.width : 1,
                                     kDesc.height > 0 ? kDesc.height : 1, uFlags);
         };
+        if (kDesc.bPresented)
+            return _CreatePresented(sClassName, kDesc, sTitle);
         if (!kDesc.glFormat.bOpenGL)
         {
             SDL_Window* pSdl = create(SdlFlagsOf(kDesc.style));
@@ -448,6 +553,11 @@ protected:
         return true;
     }
     void ShowCursor(bool bShow) override { SDL_ShowCursor(bShow ? SDL_ENABLE : SDL_DISABLE); }
+
+    void _WaitEvents(uint32_t uMilliseconds) override
+    {
+        SDL_WaitEventTimeout(nullptr, (int)std::min<uint32_t>(uMilliseconds, 0x7FFFFFFF));
+    }
 
     void _PollEvents() override
     {
@@ -507,6 +617,48 @@ protected:
     }
 
 private:
+    // A borderless window for presented images in the best mode the desktop
+    // offers; the mode found for the first one holds for the rest.
+    std::unique_ptr<Window> _CreatePresented(const std::string& sClassName, const WindowDesc& kDesc,
+                                             const std::string& sTitle)
+    {
+        const int w = kDesc.width > 0 ? kDesc.width : 1, h = kDesc.height > 0 ? kDesc.height : 1;
+        const uint32_t uFlags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
+        if (m_iPresentMode == PRESENT_NONE)
+            m_iPresentMode = X11ArgbVisualUnderCompositor() ? PRESENT_ALPHA : PRESENT_SHAPED;
+        SDL_Window* pSdl = nullptr;
+        if (m_iPresentMode == PRESENT_ALPHA)
+        {
+            const unsigned long uVisual = X11ArgbVisualUnderCompositor();
+            SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(uVisual).c_str());
+            pSdl = uVisual ? SDL_CreateWindow(sTitle.c_str(), kDesc.x, kDesc.y, w, h, uFlags) : nullptr;
+            SDL_ResetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID);
+            // Without an alpha channel in the window's pixels the visual is of no use.
+            SDL_Surface* pSurface = pSdl ? SDL_GetWindowSurface(pSdl) : nullptr;
+            if (!pSurface || pSurface->format->Amask == 0)
+            {
+                if (pSdl)
+                    SDL_DestroyWindow(pSdl);
+                pSdl = nullptr;
+                m_iPresentMode = PRESENT_SHAPED;
+            }
+        }
+        if (m_iPresentMode == PRESENT_SHAPED)
+        {
+            pSdl = SDL_CreateShapedWindow(sTitle.c_str(), (unsigned)std::max(0, kDesc.x),
+                                          (unsigned)std::max(0, kDesc.y), (unsigned)w, (unsigned)h, uFlags);
+            if (!pSdl)
+                m_iPresentMode = PRESENT_OPAQUE;
+        }
+        if (m_iPresentMode == PRESENT_OPAQUE)
+            pSdl = SDL_CreateWindow(sTitle.c_str(), kDesc.x, kDesc.y, w, h, uFlags);
+        if (!pSdl)
+            return nullptr;
+        SdlWindow* pWindow = new SdlWindow(this, sClassName, pSdl, kDesc.style, kDesc.glFormat);
+        pWindow->SetPresentMode(m_iPresentMode, kDesc.x, kDesc.y);
+        return std::unique_ptr<Window>(pWindow);
+    }
+
     Window* _WindowOf(uint32_t uId)
     {
         SDL_Window* pSdl = SDL_GetWindowFromID(uId);
@@ -592,6 +744,7 @@ private:
     }
 
     bool m_bComposing = false;
+    int m_iPresentMode = PRESENT_NONE;
 };
 
 } // namespace

@@ -113,6 +113,33 @@ bool WindowSystem::PumpMessages()
     return bQuit;
 }
 
+bool WindowSystem::WaitMessages(uint32_t uMilliseconds)
+{
+    bool bPosted;
+    {
+        std::lock_guard<std::mutex> guard(m_postLock);
+        bPosted = !m_vecPosted.empty();
+    }
+    if (!bPosted && !m_bQuitPosted)
+        _WaitEvents(uMilliseconds);
+    return PumpMessages();
+}
+
+const char* PresentModeName(int iMode)
+{
+    switch (iMode)
+    {
+    case PRESENT_ALPHA:
+        return "per-pixel alpha";
+    case PRESENT_SHAPED:
+        return "shaped by the alpha channel";
+    case PRESENT_OPAQUE:
+        return "opaque";
+    default:
+        return "none";
+    }
+}
+
 Window* WindowSystem::GetWindow(int iIndex) const
 {
     if (iIndex < 0 || iIndex >= int(m_vecWindows.size()))

@@ -115,6 +115,11 @@ struct WindowDesc
     int32_t width = 640, height = 480; // the client area; the frame comes on top
     uint32_t style = WSTYLE_OVERLAPPEDWINDOW;
     std::string caption; // the system's 8-bit (GBK) text
+    // A window whose face is an image the program composes (PresentImage): it
+    // shows the image's alpha with per-pixel alpha where the desktop allows (an
+    // ARGB visual under a compositor), else as a shape cut by the alpha, else
+    // opaque; the window system picks the mode once, for all such windows.
+    bool bPresented = false;
     // Set before the window is made. Without a matching visual the format is
     // relaxed step by step: samples halved down to none, then no alpha, no
     // stencil, a 16-bit depth buffer; GetGlFormat tells what was obtained.
@@ -129,6 +134,16 @@ void SetGlFormatFilter(GlFormatFilter pfnFilter);
 // the engine's entry-point table.
 void* GlGetProcAddress(const char* pcName);
 int GlSetSwapInterval(int iInterval);
+
+// How a window made with bPresented shows its image (PRESENT_NONE: it cannot).
+enum PresentMode
+{
+    PRESENT_NONE = 0,
+    PRESENT_ALPHA = 1,
+    PRESENT_SHAPED = 2,
+    PRESENT_OPAQUE = 3,
+};
+const char* PresentModeName(int iMode);
 
 class Window;
 class WindowSystem;
@@ -176,6 +191,22 @@ public:
     virtual bool SetIcon(const uint8_t* pRgba, int32_t iWidth, int32_t iHeight) { return false; }
     // The desktop's full screen at its current mode (no mode change), or back.
     virtual bool SetDesktopFullScreen(bool bOn) { return false; }
+
+    // A window made with bPresented: shows the premultiplied ARGB32 image (rows
+    // iStride bytes apart) as its face, at its size; false when it cannot.
+    virtual bool PresentImage(const uint8_t* pPixels, int32_t iWidth, int32_t iHeight, int32_t iStride)
+    {
+        return false;
+    }
+    virtual int GetPresentMode() const { return PRESENT_NONE; }
+    // A press anywhere in the window drags the whole window (the desktop moves it).
+    virtual bool SetDragAnywhere(bool bOn) { return false; }
+    // What the desktop shows of the client area, as ARGB32 rows (for checks);
+    // false when it cannot be read.
+    virtual bool ReadScreenPixels(std::vector<uint32_t>& rPixels, int32_t& rWidth, int32_t& rHeight) const
+    {
+        return false;
+    }
 
     // The OpenGL context of a window made with a pixel format: one
     // compatibility context, current on the calling thread once made.
@@ -241,6 +272,9 @@ public:
     // Dispatches the posted messages, then every waiting event; true when a
     // quit was posted or asked for since the last pump.
     bool PumpMessages();
+    // The same, but first waits up to uMilliseconds for an event when none is
+    // waiting and nothing is posted.
+    bool WaitMessages(uint32_t uMilliseconds);
 
     // The desktop's size; false when it is not known.
     virtual bool GetScreenSize(int32_t& iWidth, int32_t& iHeight) const { return false; }
@@ -258,6 +292,8 @@ protected:
     virtual std::unique_ptr<Window> _CreateWindow(const std::string& sClassName, const WindowDesc& kDesc) = 0;
     // Hands the waiting events to Deliver / RequestQuit.
     virtual void _PollEvents() = 0;
+    // Returns when an event waits or the time is up; the default does not wait.
+    virtual void _WaitEvents(uint32_t uMilliseconds) {}
 
     // For _PollEvents: a message for a window of this system (ignored for
     // windows it does not know or that are destroyed).

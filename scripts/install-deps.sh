@@ -14,7 +14,7 @@ PACKAGES=(
   # benchmark baselines (MD5)
   libssl-dev
   # window layer, and a display for tests that need one
-  libsdl2-dev xvfb xauth
+  libsdl2-dev libx11-dev xvfb xauth
   # engine: OpenGL (Mesa's software renderer under Xvfb), images, fonts, sound
   libgl-dev libgl1-mesa-dri libpng-dev libjpeg62-turbo-dev libfreetype-dev fonts-dejavu-core fonts-wqy-zenhei
   libopenal-dev libopenal1 libogg-dev libvorbis-dev

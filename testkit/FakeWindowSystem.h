@@ -6,6 +6,7 @@
 #include "platform/Window.h"
 
 #include <deque>
+#include <vector>
 #include <string>
 
 class FakeWindow : public plat::Window
@@ -107,7 +108,42 @@ public:
     bool HasGlContext() const override { return m_bContext; }
     plat::GlPixelFormat GetGlFormat() const override { return m_kDesc.glFormat; }
 
+    // A presented window keeps the last image (straight ARGB32 rows, opaque).
+    bool PresentImage(const uint8_t* pPixels, int32_t iWidth, int32_t iHeight, int32_t iStride) override
+    {
+        if (m_bClosed || !m_kDesc.bPresented || iWidth != m_kDesc.width || iHeight != m_kDesc.height)
+            return false;
+        m_vecPresented.resize((size_t)iWidth * iHeight);
+        for (int32_t y = 0; y < iHeight; ++y)
+            for (int32_t x = 0; x < iWidth; ++x)
+                m_vecPresented[(size_t)y * iWidth + x] =
+                    reinterpret_cast<const uint32_t*>(pPixels + (size_t)y * iStride)[x] | 0xFF000000u;
+        ++m_iPresents;
+        return true;
+    }
+    int GetPresentMode() const override
+    {
+        return m_kDesc.bPresented && !m_bClosed ? plat::PRESENT_OPAQUE : plat::PRESENT_NONE;
+    }
+    bool SetDragAnywhere(bool bOn) override
+    {
+        m_bDragAnywhere = bOn;
+        return !m_bClosed;
+    }
+    bool ReadScreenPixels(std::vector<uint32_t>& rPixels, int32_t& rWidth, int32_t& rHeight) const override
+    {
+        if (m_vecPresented.empty())
+            return false;
+        rPixels = m_vecPresented;
+        rWidth = m_kDesc.width;
+        rHeight = m_kDesc.height;
+        return true;
+    }
+
     const plat::WindowDesc& Desc() const { return m_kDesc; }
+    std::vector<uint32_t> m_vecPresented;
+    int m_iPresents = 0;
+    bool m_bDragAnywhere = false;
     bool m_bVisible = false;
     bool m_bMinimized = false;
     bool m_bFocused = false;
@@ -157,6 +193,7 @@ public:
 
     bool m_bRefuse = false; // the desktop refuses new windows
     int m_iPolls = 0;
+    std::vector<uint32_t> m_vecWaits; // the time-outs WaitMessages was given
     bool m_bCursorShown = true;
 
 protected:
@@ -167,6 +204,7 @@ protected:
             return nullptr;
         return std::unique_ptr<plat::Window>(new FakeWindow(this, sClassName, kDesc));
     }
+    void _WaitEvents(uint32_t uMilliseconds) override { m_vecWaits.push_back(uMilliseconds); }
     void _PollEvents() override
     {
         ++m_iPolls;

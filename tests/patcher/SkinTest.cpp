@@ -1,130 +1,17 @@
 // The main window's skin: the tree it builds from the configuration's keys, the
 // bar fill as the rectangles of the pieces, the built-in image with the "Def"
 // keys, and the composed picture read back.
-#include "GuiTestSupport.h"
+#include "SkinTestSupport.h"
 
 #include "skin/PellorSkin.h"
 
 #include "testkit/QuietReports.h"
-#include "testkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <map>
-#include <string>
-
 using guitest::Canvas;
 
-namespace
-{
-typedef std::map<std::string, std::string> Keys;
-
-SkinKeyReader Reader(const Keys& keys)
-{
-    SkinKeyReader r;
-    r.fnText = [&keys](const char* pcKey, const char* pcDefault)
-    {
-        auto it = keys.find(pcKey);
-        return TUtString(it == keys.end() ? pcDefault : it->second.c_str());
-    };
-    r.fnInt = [&keys](const char* pcKey, int32_t iDefault)
-    {
-        auto it = keys.find(pcKey);
-        return it == keys.end() ? iDefault : (int32_t)std::atoi(it->second.c_str());
-    };
-    return r;
-}
-
-// Four numbers into a key family: prefix + X, Y, W, H.
-void Put(Keys& k, const std::string& sFamily, int x, int y, int w, int h, const std::string& sPrefix = "")
-{
-    k[sPrefix + sFamily + "X"] = std::to_string(x);
-    k[sPrefix + sFamily + "Y"] = std::to_string(y);
-    k[sPrefix + sFamily + "W"] = std::to_string(w);
-    k[sPrefix + sFamily + "H"] = std::to_string(h);
-}
-
-// The fill keys of the examples: cw 200, lw = rw = 10.
-void PutFill(Keys& k, const std::string& sPrefix = "")
-{
-    Put(k, "ProgressBar_Chunk_", 10, 2, 200, 8, sPrefix);
-    Put(k, "ProgressBar_ChunkLeft_", 0, 1, 10, 9, sPrefix);
-    k[sPrefix + "ProgressBar_ChunkRight_Y"] = "3";
-    k[sPrefix + "ProgressBar_ChunkRight_W"] = "10";
-    k[sPrefix + "ProgressBar_ChunkRight_H"] = "7";
-}
-
-struct Box
-{
-    int x, y, w, h;
-    bool operator==(const Box& o) const { return x == o.x && y == o.y && w == o.w && h == o.h; }
-};
-
-void PrintTo(const Box& b, std::ostream* os)
-{
-    *os << "(" << b.x << ", " << b.y << ", " << b.w << ", " << b.h << ")";
-}
-
-Box RectOf(CPellorSkin& skin, uint32_t nId)
-{
-    CGUIBase* p = skin.Find(nId);
-    EXPECT_NE(p, nullptr) << nId;
-    return p ? Box{(int)p->m_fX, (int)p->m_fY, p->m_nWidth, p->m_nHeight} : Box{-1, -1, -1, -1};
-}
-
-// A 64 x 48 skin image: the background blue, then on the bottom rows the bar
-// background grey, the middle piece green and the two caps yellow and magenta.
-const uint32_t kBackground = 0xFF0000FFu, kBarBg = 0xFF404040u, kChunk = 0xFF00FF00u, kLeft = 0xFFFFFF00u,
-               kRight = 0xFFFF00FFu;
-
-uint32_t SkinPixel(int x, int y)
-{
-    if (y < 40)
-        return kBackground;
-    if (x < 16)
-        return kBarBg;
-    if (x < 20)
-        return kChunk;
-    if (x < 22)
-        return kLeft;
-    return kRight;
-}
-
-class Skin : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dvtest::PutFile(m_folder / "lobby.png", guitest::MakePng(64, 48, &SkinPixel)));
-        m_keys["Background"] = m_folder / "lobby.png";
-        Put(m_keys, "Background_Src_", 0, 0, 64, 40);
-        Put(m_keys, "ProgressBarBG_Src_", 0, 40, 16, 8);
-        Put(m_keys, "ProgressBar_Chunk_Src_", 16, 40, 4, 8);
-        Put(m_keys, "ProgressBar_ChunkLeft_Src_", 20, 40, 2, 8);
-        Put(m_keys, "ProgressBar_ChunkRight_Src_", 22, 40, 2, 8);
-        Put(m_keys, "ProgressBarPanel_", 4, 30, 56, 8);
-        Put(m_keys, "SubProgressBarPanel_", 4, 20, 56, 8);
-        Put(m_keys, "ProgressBar_Chunk_", 2, 0, 40, 8);
-        Put(m_keys, "ProgressBar_ChunkLeft_", 0, 0, 2, 8);
-        m_keys["ProgressBar_ChunkRight_Y"] = "0";
-        m_keys["ProgressBar_ChunkRight_W"] = "2";
-        m_keys["ProgressBar_ChunkRight_H"] = "8";
-        Put(m_keys, "UpdateingLabel_", 1, 2, 50, 12);
-        Put(m_keys, "CheckingUpdateLabel_", 3, 4, 60, 14);
-        Put(m_keys, "TotalProgressLabel_", 5, 6, 40, 16);
-        m_keys["TotalProgressLabel_R"] = "300";
-        m_keys["TotalProgressLabel_G"] = "0";
-        m_keys["TotalProgressLabel_B"] = "0";
-        m_keys["UpdateingLabel_Alignment"] = "2";
-        m_keys["UpdateingLabel_FontSize"] = "11";
-    }
-
-    dvtest::ScratchFolder m_folder{"dv_skin"};
-    Keys m_keys;
-    GuiManager m_manager;
-};
-} // namespace
+using namespace skintest;
 
 TEST_F(Skin, BuildsTheTreeFromTheKeys)
 {
