@@ -478,6 +478,23 @@ AssertAnswer SdlAssertQuestion(const char* pcCaption, const char* pcText)
     return AssertAnswer(iButton);
 }
 
+bool SdlAskYesNo(const char* pcTitle, const char* pcText, bool bDefaultYes)
+{
+    const int iReturn = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT,
+              iEscape = SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    const SDL_MessageBoxButtonData aButtons[2] = {
+        {uint32_t(bDefaultYes ? iReturn : 0), 1, "Yes"},
+        {uint32_t(bDefaultYes ? iEscape : iReturn | iEscape), 0, "No"},
+    };
+    std::string sTitle = GbkToUtf8(pcTitle ? pcTitle : ""), sText = GbkToUtf8(pcText ? pcText : "");
+    SDL_MessageBoxData kData = {
+        SDL_MESSAGEBOX_INFORMATION, nullptr, sTitle.c_str(), sText.c_str(), 2, aButtons, nullptr};
+    int iButton = -1;
+    if (SDL_ShowMessageBox(&kData, &iButton) != 0 || iButton < 0)
+        return bDefaultYes; // the box could not show, or closed without an answer
+    return iButton == 1;
+}
+
 bool SdlSetClipboard(const char* pcText)
 {
     return pcText && SDL_SetClipboardText(GbkToUtf8(pcText).c_str()) == 0;
@@ -503,6 +520,7 @@ public:
     {
         // Nothing of SDL may be called once its video is gone.
         SetMessageBoxHook(nullptr);
+        SetQuestionHook(nullptr);
         SetAssertQuestionHook(nullptr);
         SetClipboardHooks(nullptr, nullptr);
         _CloseAll();
@@ -755,6 +773,7 @@ void InstallSdlDesktopHooks(bool bMessageBoxes)
         return;
     SetClipboardHooks(&SdlSetClipboard, &SdlGetClipboard);
     SetMessageBoxHook(bMessageBoxes ? &SdlMessageBox : nullptr);
+    SetQuestionHook(bMessageBoxes ? &SdlAskYesNo : nullptr);
     SetAssertQuestionHook(bMessageBoxes ? &SdlAssertQuestion : nullptr);
 }
 

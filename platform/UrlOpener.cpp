@@ -34,15 +34,31 @@ bool IsOpenableUrl(const std::string& sUrl)
     return true;
 }
 
-UrlOpenResult OpenUrl(const std::string& sUrl)
+namespace
 {
-    if (!IsOpenableUrl(sUrl))
-        return URL_REFUSED;
+UrlOpenResult Open(const std::string& sUrl)
+{
     std::string sProgram;
     {
         std::lock_guard<std::mutex> guard(s_lock);
         sProgram = s_sProgram;
     }
     return StartProcess(sProgram, {sUrl}, nullptr) != 0 ? URL_OPENED : URL_NO_OPENER;
+}
+} // namespace
+
+UrlOpenResult OpenUrl(const std::string& sUrl)
+{
+    return IsOpenableUrl(sUrl) ? Open(sUrl) : URL_REFUSED;
+}
+
+UrlOpenResult OpenFileUrl(const std::string& sUrl)
+{
+    if (!HasScheme(sUrl, "file:///", 8))
+        return URL_REFUSED;
+    for (unsigned char c : sUrl)
+        if (c < 0x20 || c == 0x7F)
+            return URL_REFUSED;
+    return Open(sUrl);
 }
 } // namespace plat

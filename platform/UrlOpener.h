@@ -20,4 +20,7 @@ UrlOpenResult OpenUrl(const std::string& sUrl);
 // Whether the address may be opened: "http://" or "https://" (any letter case)
 // followed by something, and no byte below 0x20 or 0x7F.
 bool IsOpenableUrl(const std::string& sUrl);
+// A "file:///" address that the caller has checked (a page inside the install
+// folder), handed to the same opener; refused when it holds a control character.
+UrlOpenResult OpenFileUrl(const std::string& sUrl);
 } // namespace plat

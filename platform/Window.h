@@ -338,7 +338,7 @@ std::string GbkToUtf8(const std::string& sText);
 // UTF-8 from the desktop as the system's GBK text; characters GBK lacks become '?'.
 std::string Utf8ToGbk(const std::string& sText);
 
-// Fills the message-box, assertion-question and clipboard hooks from SDL while
+// Fills the message-box, yes/no question, assertion-question and clipboard hooks from SDL while
 // its video is up (an open SDL window system): the clipboard always, converting
 // GBK and UTF-8; SDL boxes only when bMessageBoxes (the client's "MessageBoxes"
 // setting), else the headless defaults that log and answer at once. The SDL

@@ -1,6 +1,7 @@
 #include "skin/Announcement.h"
 
 #include "Utility/TUtReport.h"
+#include "platform/UrlOpener.h"
 
 #include <cerrno>
 #include <climits>
@@ -88,6 +89,16 @@ std::string AnnouncementAddress(const std::string& sFolder, bool bHtml)
 
 CPageOpener::CPageOpener(const std::string& sInstallRoot, std::function<bool(const std::string&)> fnOpen)
     : m_sRoot(sInstallRoot), m_fnOpen(std::move(fnOpen))
+{
+}
+
+CPageOpener::CPageOpener(const std::string& sInstallRoot)
+    : CPageOpener(sInstallRoot,
+                  [](const std::string& sAddress)
+                  {
+                      return (HasPrefix(sAddress, "file:///") ? plat::OpenFileUrl(sAddress)
+                                                              : plat::OpenUrl(sAddress)) == plat::URL_OPENED;
+                  })
 {
 }
 

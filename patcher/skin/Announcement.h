@@ -26,6 +26,8 @@ class CPageOpener : public IPageViewer
 public:
     // fnOpen gets the address as one argument (the desktop's opener).
     CPageOpener(const std::string& sInstallRoot, std::function<bool(const std::string&)> fnOpen);
+    // The desktop's opener (xdg-open, platform/UrlOpener.h).
+    explicit CPageOpener(const std::string& sInstallRoot);
     bool Navigate(const std::string& sAddress) override;
 
     // The file a file address names (escapes undone); false when it is no

@@ -1,6 +1,8 @@
 // The announcement page's address and the page opener that receives it.
 #include "skin/Announcement.h"
 
+#include "platform/UrlOpener.h"
+
 #include "testkit/QuietReports.h"
 #include "testkit/ScratchFolder.h"
 
@@ -125,4 +127,16 @@ TEST(Announcement, TheOpenerTakesWebAddressesAndFilesOfTheInstallOnly)
         EXPECT_EQ(opened, c.bOpened ? std::vector<std::string>{c.sAddress} : std::vector<std::string>{})
             << "the address as one argument";
     }
+}
+
+TEST(Announcement, TheDesktopsOpenerTakesTheCheckedFileAddress)
+{
+    dvtest::ScratchFolder folder("dv_announce");
+    ASSERT_TRUE(dvtest::PutFile(folder / "announce.txt", "x"));
+    plat::SetUrlOpenerProgram("true");
+    CPageOpener opener(folder.Path());
+    EXPECT_TRUE(opener.Navigate(AnnouncementAddress(folder.Path(), false)));
+    EXPECT_EQ(plat::OpenFileUrl("http://www.example.com/"), plat::URL_REFUSED);
+    EXPECT_EQ(plat::OpenFileUrl("file:///a\tb"), plat::URL_REFUSED);
+    plat::SetUrlOpenerProgram("");
 }

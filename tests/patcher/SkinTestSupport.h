@@ -90,33 +90,41 @@ inline uint32_t SkinPixel(int x, int y)
     return kRight;
 }
 
+// The keys that cut the fixture image (named sImage) and place its pieces.
+inline Keys FixtureKeys(const std::string& sImage)
+{
+    Keys k;
+    k["Background"] = sImage;
+    Put(k, "Background_Src_", 0, 0, 64, 40);
+    Put(k, "ProgressBarBG_Src_", 0, 40, 16, 8);
+    Put(k, "ProgressBar_Chunk_Src_", 16, 40, 4, 8);
+    Put(k, "ProgressBar_ChunkLeft_Src_", 20, 40, 2, 8);
+    Put(k, "ProgressBar_ChunkRight_Src_", 22, 40, 2, 8);
+    Put(k, "ProgressBarPanel_", 4, 30, 56, 8);
+    Put(k, "SubProgressBarPanel_", 4, 20, 56, 8);
+    Put(k, "ProgressBar_Chunk_", 2, 0, 40, 8);
+    Put(k, "ProgressBar_ChunkLeft_", 0, 0, 2, 8);
+    k["ProgressBar_ChunkRight_Y"] = "0";
+    k["ProgressBar_ChunkRight_W"] = "2";
+    k["ProgressBar_ChunkRight_H"] = "8";
+    Put(k, "UpdateingLabel_", 1, 2, 50, 12);
+    Put(k, "CheckingUpdateLabel_", 3, 4, 60, 14);
+    Put(k, "TotalProgressLabel_", 5, 6, 40, 16);
+    k["TotalProgressLabel_R"] = "300";
+    k["TotalProgressLabel_G"] = "0";
+    k["TotalProgressLabel_B"] = "0";
+    k["UpdateingLabel_Alignment"] = "2";
+    k["UpdateingLabel_FontSize"] = "11";
+    return k;
+}
+
 class Skin : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(dvtest::PutFile(m_folder / "lobby.png", guitest::MakePng(64, 48, &SkinPixel)));
-        m_keys["Background"] = m_folder / "lobby.png";
-        Put(m_keys, "Background_Src_", 0, 0, 64, 40);
-        Put(m_keys, "ProgressBarBG_Src_", 0, 40, 16, 8);
-        Put(m_keys, "ProgressBar_Chunk_Src_", 16, 40, 4, 8);
-        Put(m_keys, "ProgressBar_ChunkLeft_Src_", 20, 40, 2, 8);
-        Put(m_keys, "ProgressBar_ChunkRight_Src_", 22, 40, 2, 8);
-        Put(m_keys, "ProgressBarPanel_", 4, 30, 56, 8);
-        Put(m_keys, "SubProgressBarPanel_", 4, 20, 56, 8);
-        Put(m_keys, "ProgressBar_Chunk_", 2, 0, 40, 8);
-        Put(m_keys, "ProgressBar_ChunkLeft_", 0, 0, 2, 8);
-        m_keys["ProgressBar_ChunkRight_Y"] = "0";
-        m_keys["ProgressBar_ChunkRight_W"] = "2";
-        m_keys["ProgressBar_ChunkRight_H"] = "8";
-        Put(m_keys, "UpdateingLabel_", 1, 2, 50, 12);
-        Put(m_keys, "CheckingUpdateLabel_", 3, 4, 60, 14);
-        Put(m_keys, "TotalProgressLabel_", 5, 6, 40, 16);
-        m_keys["TotalProgressLabel_R"] = "300";
-        m_keys["TotalProgressLabel_G"] = "0";
-        m_keys["TotalProgressLabel_B"] = "0";
-        m_keys["UpdateingLabel_Alignment"] = "2";
-        m_keys["UpdateingLabel_FontSize"] = "11";
+        m_keys = FixtureKeys(m_folder / "lobby.png");
     }
 
     dvtest::ScratchFolder m_folder{"dv_skin"};
