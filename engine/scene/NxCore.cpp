@@ -312,6 +312,11 @@ void Core::Release()
         m_pUI->Clear();
     if (m_pAudio)
         m_pAudio->Release();
+    // The meshes give their buffers back before the graphics object deletes
+    // every buffer it still lists: a mesh deleted afterwards must not reach one.
+    for (Mesh* pMesh : m_meshes)
+        if (pMesh)
+            pMesh->ReleaseBuffers();
     if (m_pGraphics)
         m_pGraphics->ReleaseResources();
     m_meshes.Release();

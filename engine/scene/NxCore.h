@@ -122,7 +122,8 @@ public:
     uint32_t RenderUI();
     void EndFrame();
     // Deletes every object below the scene, empties the UI, the sounds and
-    // the graphics resources, then deletes every mesh, skeleton, template and
+    // (once the meshes gave their buffers back) the graphics resources, then
+    // deletes every mesh, skeleton, template and
     // resource, the Mesh registry's lock held throughout.
     void Release();
 

@@ -240,11 +240,17 @@ Mesh::Mesh(const String& sName) : mName(sName) {}
 
 Mesh::~Mesh()
 {
-    if (!mGraphics)
-        return;
+    ReleaseBuffers();
+}
+
+void Mesh::ReleaseBuffers()
+{
+    SpinGuard guard(mLock);
     for (IVBO* pBuffer : {mIndexBuffer, mSkinnedBuffer, mVertexBuffer})
-        if (pBuffer)
+        if (pBuffer && mGraphics)
             mGraphics->ReleaseVBO(pBuffer);
+    mIndexBuffer = mSkinnedBuffer = mVertexBuffer = nullptr;
+    mUploadedBytes = mSkinnedBytes = mUploadedIndices = 0;
 }
 
 uint32_t Mesh::GetVertexCount() const

@@ -70,6 +70,9 @@ public:
     void Skin(IGraphics* pGraphics, const Array<Matrix43>& palette, uint32_t uInstances);
     void DropSkinnedData();
     void Clear();
+    // Gives the buffer objects back to the graphics object that made them;
+    // the streams stay and upload again at the next draw.
+    void ReleaseBuffers();
 
     uint32_t GetVertexCount() const;
     uint32_t GetInfluenceCount() const;

@@ -111,9 +111,6 @@ protected:
             m_pSystem2->SetScript(nullptr);
         if (m_pCore && m_pWindow->HasContext())
         {
-            // The meshes go first: they give their vertex buffers back to the
-            // graphics object, whose release would otherwise free them first.
-            m_pCore->GetMeshes().Release();
             m_pCore->Release(); // GL names go while the context lives
         }
         m_pSystem2.reset();

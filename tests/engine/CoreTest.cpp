@@ -1,8 +1,13 @@
 // The engine core's frame against the recording fakes, its input routing and
 // its timed update lists.
+#include "GraphicsFakes.h"
 #include "SceneSupport.h"
 
+#include "scene/NxMesh.h"
+
 #include <gtest/gtest.h>
+
+#include <set>
 
 using namespace NxTest;
 using Nx::Vector2i;
@@ -10,6 +15,37 @@ using Nx::Vector3f;
 
 namespace
 {
+// Buffer objects as the graphics object keeps them: its resource release
+// deletes every buffer still listed; a later ReleaseVBO of one is stale.
+class BufferGraphics : public FakeGraphics
+{
+public:
+    using FakeGraphics::FakeGraphics;
+    ~BufferGraphics() override { ReleaseResources(); }
+    bool SupportsVBO() override { return true; }
+    Nx::IVBO* CreateVBO() override
+    {
+        Nx::IVBO* p = new GfxTest::FakeVBO(Nx::IVBO::KIND_VERTEX);
+        m_live.insert(p);
+        return p;
+    }
+    void ReleaseVBO(Nx::IVBO* p) override
+    {
+        if (p && !m_live.erase(p))
+            ++m_iStale;
+        else
+            delete p;
+    }
+    void ReleaseResources() override
+    {
+        for (Nx::IVBO* p : m_live)
+            delete p;
+        m_live.clear();
+    }
+    std::set<Nx::IVBO*> m_live;
+    int m_iStale = 0;
+};
+
 class CoreTest : public CoreFixture
 {
 protected:
@@ -468,4 +504,27 @@ TEST_F(CoreTest, UpdateListsRunAroundTheSceneOnlyWhenTimePassed)
     m_pCore->Update();
     EXPECT_EQ(std::vector<std::string>({"pre", "post", "ui.Update", "afterUI"}),
               m_log.Only({"pre", "post", "afterUI", "ui.Update"}));
+}
+
+TEST_F(CoreTest, ReleaseLetsMeshesGiveTheirBuffersBackFirst)
+{
+    BufferGraphics graphics(&m_log);
+    std::unique_ptr<Nx::Core> pCore(new Nx::Core(&m_window, &graphics, &m_audio, &m_ui));
+    Nx::Mesh* pMesh = pCore->GetMesh("tri", true);
+    Nx::TreeNode node;
+    node.Name() = "Mesh";
+    node.Value().SetString("tri");
+    Nx::Array<Vector3f>& vertices = node.AddChild("Vertices")->Value().Float3Array();
+    for (const Vector3f& v : {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)})
+        vertices.Push(v);
+    Nx::Array<uint16_t>& indices = node.AddChild("Triangles")->Value().UShortArray();
+    for (uint16_t u : {0, 1, 2})
+        indices.Push(u);
+    ASSERT_TRUE(pMesh->Load(node, false));
+    pMesh->Draw(&graphics);
+    ASSERT_NE(nullptr, pMesh->GetIndexBuffer());
+    pCore->Release();
+    EXPECT_EQ(0, graphics.m_iStale);
+    EXPECT_TRUE(graphics.m_live.empty());
+    EXPECT_EQ(0u, pCore->GetMeshes().Count());
 }
