@@ -108,6 +108,9 @@ uint32_t Scene::Render(IGraphics* pGraphics, ITechnique* pTechnique, bool bFlipC
     pGraphics->SetTechnique(pTechnique, bFlipCulling);
     if (pTechnique->GetLighting() != ITechnique::LIGHTING_NONE)
     {
+        // OpenGL places a light through the model-view loaded at the call: the
+        // last object of an earlier pass may have left its world matrix there.
+        pGraphics->ApplyViewMatrix();
         uint32_t uLights = m_lights.Count();
         for (uint32_t i = 0; i < uLights; ++i)
             pGraphics->SetLight(i, m_lights[i].pLight);

@@ -1,5 +1,6 @@
 // Scenes: the type registry, lights and sorting in a pass, the queue order,
 // the "Scene" section, and loading on a second thread while frames run.
+#include "GraphicsFakes.h"
 #include "SceneSupport.h"
 
 #include "basic/NxRandom.h"
@@ -258,4 +259,56 @@ TEST_F(SceneTest, EachRegisteredTypeCreatesTheClassOfItsName)
     ASSERT_NE(nullptr, pCamera);
     EXPECT_TRUE(pCamera->IsOfClass(Nx::CLASS_CAMERA));
     EXPECT_EQ(nullptr, GetScene().CreateObject(Nx::String("No Such Type")));
+}
+
+// Draws under its own world matrix, as a model instance does.
+class MovedDrawable : public Drawable
+{
+public:
+    Nx::Matrix44 m_world;
+    uint32_t Render(Nx::IGraphics* pGraphics, Nx::ITechnique*, bool) override
+    {
+        pGraphics->SetWorldMatrix(m_world);
+        return 1;
+    }
+};
+
+TEST_F(SceneTest, EveryLitPassSetsItsLightsUnderTheViewAlone)
+{
+    GfxTest::GlFixture gl;
+    GfxTest::TestController graphics;
+    graphics.SetViewport(Nx::Vector2i(800, 600));
+    graphics.SetCameraOrientation(Nx::Vector3f(0, -10, 0), Nx::Vector3f(0, 1, 0), Nx::Vector3f(0, 0, 1));
+    graphics.SetCameraRange(Nx::Vector3f(1, 101, 90));
+    graphics.Set3DMode(1);
+    (new TestLight)->SetParent(&GetScene());
+    MovedDrawable* pCube = new MovedDrawable;
+    pCube->SetParent(&GetScene());
+    // An eighth of a turn about y, then moved.
+    pCube->m_world.m[0] = pCube->m_world.m[10] = 0.70710678f;
+    pCube->m_world.m[8] = 0.70710678f;
+    pCube->m_world.m[2] = -0.70710678f;
+    pCube->m_world.m[12] = 3;
+    pCube->m_world.m[14] = -1;
+    Cull();
+    GfxTest::StateTechnique opaque, transparent;
+    opaque.m_s.uLighting = transparent.m_s.uLighting = 1;
+    gl.rec.Clear();
+    ASSERT_EQ(1u, GetScene().Render(&graphics, &opaque, false));
+    ASSERT_EQ(1u, GetScene().Render(&graphics, &transparent, false));
+    // OpenGL takes a light's position through the model-view loaded at the call.
+    const std::string sView = GfxTest::GlCall("glLoadMatrixf", graphics.GetViewMatrix().m);
+    std::string sLoaded = sView; // loaded by the switch to 3D
+    const std::string sPosition =
+        "glLightfv(" + std::to_string(GL_LIGHT0) + "," + std::to_string(GL_POSITION) + ",";
+    int iPositions = 0;
+    for (const std::string& sCall : gl.rec.Calls())
+        if (sCall.compare(0, 13, "glLoadMatrixf") == 0)
+            sLoaded = sCall;
+        else if (sCall.compare(0, sPosition.size(), sPosition) == 0)
+        {
+            ++iPositions;
+            EXPECT_EQ(sView, sLoaded) << "light position " << iPositions;
+        }
+    EXPECT_EQ(2, iPositions);
 }
