@@ -42,8 +42,12 @@ void ModelInstance::SetModel(Model* pModel)
 
 void ModelInstance::Update()
 {
-    if (!IsDirty())
+    // The model's bounds may become known (or change) after the instance
+    // last moved: its revision tells, so a still instance is not rebuilt.
+    const uint32_t uRevision = m_pModel ? m_pModel->GetBoundsRevision() : 0;
+    if (!IsDirty() && uRevision == m_uBoundsRevision)
         return;
+    m_uBoundsRevision = uRevision;
     m_worldMatrix.Compose(GetAbsolutePosition(), GetAbsoluteRotation(), GetAbsoluteScale());
     m_worldBounds = m_cullingBounds;
     if (m_pModel)

@@ -23,7 +23,8 @@ public:
 
     ClassID GetClassID() const override { return CLASS_MODEL_INSTANCE; }
     bool IsOfClass(ClassID id) const override { return id == CLASS_MODEL_INSTANCE || Object::IsOfClass(id); }
-    // While dirty: the world matrix and the world box (culling box and model bounds).
+    // While dirty, or once the model's bounds changed: the world matrix and
+    // the world box (culling box and model bounds).
     void Update() override;
     bool Cull(CullContext* pContext, bool bParentVisible, bool bEnqueue) override;
     uint32_t Render(IGraphics* pGraphics, ITechnique* pTechnique, bool bFlipCulling) override;
@@ -48,6 +49,7 @@ protected:
     BoundingBox m_cullingBounds;
     BoundingBox m_worldBounds;
     Matrix44 m_worldMatrix;
+    uint32_t m_uBoundsRevision = 0; // of the model's bounds in the world box
 };
 
 class Facets : public ModelInstance

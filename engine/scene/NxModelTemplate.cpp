@@ -396,19 +396,25 @@ bool ModelTemplate::UsesTexture(const ITexture* pTexture)
 
 void Prop::UpdateBounds()
 {
+    const BoundingBox previous = m_bounds;
     m_uTechniqueMask = 0;
     m_bounds.Clear();
-    if (m_limbs.IsEmpty())
-        return;
-    SpinGuard guard(m_uLock);
-    for (uint32_t i = m_limbs.Count(); i-- > 0;)
+    if (m_limbs.IsNotEmpty())
     {
-        Limb* pLimb = m_limbs[i];
-        if (!pLimb || !pLimb->IsComplete())
-            continue;
-        m_uTechniqueMask |= pLimb->GetMaterial()->GetTechniqueMask();
-        m_bounds.Merge(pLimb->GetMesh()->GetBounds());
+        SpinGuard guard(m_uLock);
+        for (uint32_t i = m_limbs.Count(); i-- > 0;)
+        {
+            Limb* pLimb = m_limbs[i];
+            if (!pLimb || !pLimb->IsComplete())
+                continue;
+            m_uTechniqueMask |= pLimb->GetMaterial()->GetTechniqueMask();
+            m_bounds.Merge(pLimb->GetMesh()->GetBounds());
+        }
     }
+    if (m_bounds.IsValid() != previous.IsValid() ||
+        (m_bounds.IsValid() &&
+         (m_bounds.GetMin() != previous.GetMin() || m_bounds.GetMax() != previous.GetMax())))
+        ++m_uBoundsRevision;
 }
 
 uint32_t Prop::Draw(IGraphics* pGraphics, ITechnique* pTechnique)

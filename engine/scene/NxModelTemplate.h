@@ -153,9 +153,12 @@ public:
 
     uint32_t GetTechniqueMask() const { return m_uTechniqueMask; }
     const BoundingBox& GetBounds() const { return m_bounds; }
+    // Counts the changes of the bounds: users of them see when to rebuild.
+    uint32_t GetBoundsRevision() const { return m_uBoundsRevision; }
 
 protected:
     uint32_t m_uTechniqueMask = 0;
     BoundingBox m_bounds;
+    uint32_t m_uBoundsRevision = 0;
 };
 } // namespace Nx

@@ -66,6 +66,21 @@ protected:
         return p;
     }
 
+    // A model with one limb: the unit triangle at the origin, drawn in the technique.
+    Model* TriangleModel(Nx::ITechnique* pTechnique)
+    {
+        Nx::Mesh* pMesh = m_pCore->GetMesh("tri", true);
+        pMesh->Load(*Doc("Mesh\n{\n\tVertices = Float3[]\n\t{\n\t\t0 0 0\n\t\t1 0 0\n\t\t0 1 0\n\t}\n"
+                         "\tTriangles = UShort[]\n\t{\n\t\t0 1 2\n\t}\n}\n"),
+                    false);
+        Nx::IMaterial* pMaterial = m_graphics.GetMaterial("mat", true);
+        pMaterial->SetDiffuse(Nx::ColorPair(Nx::Color4f(1, 1, 1, 1)));
+        pMaterial->GetRenderingMethod(pTechnique, true);
+        Model* pModel = m_pCore->GetModel("m", true);
+        pModel->FindLimb("body", true)->Set(pMesh, pMaterial);
+        return pModel;
+    }
+
     Vector3f m_camera;
     Nx::Array<Nx::Object::Renderable> m_queue;
     Nx::Array<Nx::ILight::Entry> m_lights;
@@ -152,15 +167,7 @@ TEST_F(Instances, RenderingNormalisesOnlyForAScaleAwayFromOne)
 {
     Nx::ITechnique* pOpaque = m_graphics.GetTechnique("Opaque", true);
     m_graphics.SetTechnique(pOpaque, false);
-    Nx::Mesh* pMesh = m_pCore->GetMesh("tri", true);
-    pMesh->Load(*Doc("Mesh\n{\n\tVertices = Float3[]\n\t{\n\t\t0 0 0\n\t\t1 0 0\n\t\t0 1 0\n\t}\n"
-                     "\tTriangles = UShort[]\n\t{\n\t\t0 1 2\n\t}\n}\n"),
-                false);
-    Nx::IMaterial* pMaterial = m_graphics.GetMaterial("mat", true);
-    pMaterial->SetDiffuse(Nx::ColorPair(Nx::Color4f(1, 1, 1, 1)));
-    pMaterial->GetRenderingMethod(pOpaque, true);
-    Model* pModel = m_pCore->GetModel("m", true);
-    pModel->FindLimb("body", true)->Set(pMesh, pMaterial);
+    Model* pModel = TriangleModel(pOpaque);
     ModelInstance* pInstance = Add("Model Instance", "one", pModel, Vector3f(2, 0, 0));
     EXPECT_EQ(0u, pInstance->Render(&m_graphics, pOpaque, false)); // the mask is still 0
     pModel->UpdateBounds();
@@ -221,4 +228,27 @@ TEST_F(Instances, DocumentKeysNameTheModelAndTheCullingBox)
     Vector3f min;
     ASSERT_TRUE(again.ElementAt(1)->FindChild("Min")->Value().GetFloat3(min));
     EXPECT_EQ(Vector3f(-1, -2, -3), min);
+}
+
+TEST_F(Instances, AnInstanceWithoutACullingBoxFollowsItsModelsBoundsOnceKnown)
+{
+    Model* pModel = TriangleModel(m_graphics.GetTechnique("Opaque", true));
+    ModelInstance* pInstance = Add("Model Instance", "bare", pModel, Vector3f(0, 0, 1));
+    m_pCore->GetScene()->UpdateScene();
+    EXPECT_FALSE(pInstance->Cull(&m_context, true, true)); // the model's bounds are not known yet
+    pModel->UpdateBounds();
+    m_pCore->GetScene()->UpdateScene(); // the instance has not moved
+    EXPECT_TRUE(pInstance->Cull(&m_context, true, true));
+    EXPECT_FLOAT_EQ(1.0f, pInstance->GetWorldBounds().GetMax().x);
+    EXPECT_FLOAT_EQ(1.0f, pInstance->GetWorldBounds().GetMax().z);
+
+    // Bounds found again unchanged leave the box as it was built: a culling box
+    // set meanwhile waits for the next move.
+    pInstance->SetCullingBounds(Box(3));
+    pModel->UpdateBounds();
+    m_pCore->GetScene()->UpdateScene();
+    EXPECT_FLOAT_EQ(1.0f, pInstance->GetWorldBounds().GetMax().x);
+    pInstance->SetRelativePosition(Vector3f(0, 0, 2));
+    m_pCore->GetScene()->UpdateScene();
+    EXPECT_FLOAT_EQ(3.0f, pInstance->GetWorldBounds().GetMax().x);
 }
