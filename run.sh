@@ -7,7 +7,8 @@
 # launcher -> patcher -> new patcher through the launcher -> client, whose game
 # update (game 1001) runs through the shared records. The client is a stand-in
 # (tools/standinclient) until the lobby client exists. Prints a summary; without
-# a display the chain runs under xvfb-run, whose screen is saved as a screenshot.
+# a display the chain runs under xvfb-run, whose screen is saved as a PNG in
+# which the patcher window's bars must be drawn.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
@@ -17,7 +18,7 @@ if [ "${1:-}" != "--chain" ]; then
   JOBS=${JOBS:-$(nproc)}
   cmake --preset release >/dev/null
   cmake --build --preset release -j "$JOBS" --target install_folder updater_config launcher patcher_program \
-    standinclient updateserver makerelease makeconfig
+    standinclient updateserver makerelease makeconfig screenshot
   if [ -z "${DISPLAY:-}" ]; then
     work=$root/build/release/chain
     rm -rf "$work" && mkdir -p "$work/screen"
@@ -79,10 +80,26 @@ trap 'kill "$server" 2>/dev/null || true' EXIT
 for _ in $(seq 500); do [ -s "$work/port" ] && break; sleep 0.02; done
 [ -s "$work/port" ] || { echo "the update server did not start:" >&2; cat "$work/server.log" >&2; exit 1; }
 
+# Under Xvfb the screen is watched for the patcher window while the chain runs:
+# the window is centred on the 1024 x 768 screen with the skin's size, and its
+# bars lie where the sample configuration's "Def" keys place them.
+watcher=
+if [ -f "$work/screen/Xvfb_screen0" ]; then
+  key() { sed -n "s/^$1 = \([0-9]*\);/\1/p" tools/makeconfig/Updater.cfg; }
+  left=$(((1024 - $(key DefBackground_Src_W)) / 2)) top=$(((768 - $(key DefBackground_Src_H)) / 2))
+  bars=()
+  for panel in DefSubProgressBarPanel_ DefProgressBarPanel_; do
+    bars+=("$((left + $(key "${panel}X")))" "$((top + $(key "${panel}Y")))" "$(key "${panel}W")" "$(key "${panel}H")")
+  done
+  "$bin/tools/screenshot/screenshot" "$work/screen/Xvfb_screen0" "$work/screenshot.png" --watch "${bars[@]}" \
+    >"$work/screenshot.log" 2>&1 &
+  watcher=$!
+  trap 'kill "$server" "$watcher" 2>/dev/null || true' EXIT
+fi
+
 export DV_IPC_NAMESPACE="dvrun$$_"
 echo "Starting the launcher in $player (update server on 127.0.0.1:$port)"
 (cd "$player" && ./Launcher.exe) >"$work/chain.log" 2>&1
-shot=
 status=0
 # The chain has ended when no program runs in the player's folder for three
 # seconds (a program may start the next one just before it ends).
@@ -90,10 +107,6 @@ quiet=0
 for i in $(seq 1500); do
   if [ -z "$(chain_processes)" ]; then quiet=$((quiet + 1)); else quiet=0; fi
   [ "$quiet" -ge 30 ] && break
-  # The screen while a program of the chain runs: the last one is kept.
-  if [ "$quiet" -eq 0 ] && [ -f "$work/screen/Xvfb_screen0" ]; then
-    cp "$work/screen/Xvfb_screen0" "$work/screenshot.xwd" && shot=1
-  fi
   sleep 0.1
   if [ "$i" -eq 1500 ]; then
     echo "the chain did not end within two minutes" >&2
@@ -103,6 +116,12 @@ for i in $(seq 1500); do
 done
 kill "$server" 2>/dev/null || true
 wait "$server" 2>/dev/null || true
+# The watcher saves the last frame whose bars were drawn (else the last frame).
+bars=none
+if [ -n "$watcher" ]; then
+  kill -TERM "$watcher" 2>/dev/null || true
+  if wait "$watcher"; then bars=yes; else bars=no; fi
+fi
 
 # Summary.
 installed=0 wrong=0
@@ -123,12 +142,11 @@ echo "gameversion.log games/1001:    $(version "$player/gameversion.log" 'games\
 echo "games/1001/version.log:        $(version "$player/games/1001/version.log" DataVersion)"
 echo "stand-in client record (lobby/standin.rec):"
 sed 's/^/  /' "$player/lobby/standin.rec" 2>/dev/null | grep -v '^  block ' || echo "  (none)"
-if [ -n "$shot" ]; then
-  if command -v convert >/dev/null && convert "xwd:$work/screenshot.xwd" "$work/screenshot.png" 2>/dev/null; then
-    echo "screenshot: $work/screenshot.png"
-  else
-    echo "screenshot: $work/screenshot.xwd"
-  fi
+if [ "$bars" != none ]; then
+  echo "screenshot: $work/screenshot.png"
+  echo "patcher window's bars drawn in it: $bars"
+  sed 's/^/  /' "$work/screenshot.log"
+  [ "$bars" = yes ] || status=1
 fi
 grep -q '^record 1001 100 1 0$' "$player/lobby/standin.rec" 2>/dev/null || status=1
 [ "$wrong" -eq 0 ] && [ "$selfupdate" = yes ] || status=1

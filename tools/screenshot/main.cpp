@@ -1,0 +1,283 @@
+// screenshot SCREEN PNG [--watch] [X Y W H]...
+//
+// Reads SCREEN, an X window dump of 32-bit pixels (what a virtual X server
+// keeps its screen in), and checks each area X Y W H: it counts as drawn when
+// at least half its pixels differ from the row's pixel just left of the area
+// (the window's background there, which runs top to bottom). Saves the frame
+// as PNG and prints one line per area.
+//
+// With --watch the screen is read again and again until SIGTERM or SIGINT:
+// the last frame whose areas were all drawn is the one saved (the last frame
+// read when none was). Exit status: 0 when the saved frame's areas are all
+// drawn, 1 when not, 2 on unreadable input or bad arguments.
+#include <cairo.h>
+
+#include <signal.h>
+#include <time.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct Area
+{
+    int x, y, w, h;
+};
+
+struct Frame
+{
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels; // 0x00RRGGBB
+};
+
+volatile sig_atomic_t g_bStop = 0;
+
+void OnStop(int)
+{
+    g_bStop = 1;
+}
+
+uint32_t Big32(const unsigned char* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+// Where a mask's lowest set bit lies, to move its channel down to 0..255.
+int Shift(uint32_t uMask)
+{
+    int i = 0;
+    while (i < 32 && !(uMask & (1u << i)))
+        ++i;
+    return i;
+}
+
+bool ReadAll(const char* pcPath, std::vector<unsigned char>& rBytes)
+{
+    FILE* f = std::fopen(pcPath, "rb");
+    if (!f)
+        return false;
+    rBytes.clear();
+    unsigned char acBuffer[65536];
+    size_t n;
+    while ((n = std::fread(acBuffer, 1, sizeof(acBuffer), f)) > 0)
+        rBytes.insert(rBytes.end(), acBuffer, acBuffer + n);
+    std::fclose(f);
+    return true;
+}
+
+// An X window dump: a header of big-endian 32-bit fields, the window's name,
+// the colour map (12 bytes an entry), then the rows.
+bool ParseDump(const std::vector<unsigned char>& bytes, Frame& rFrame, std::string& rsError)
+{
+    enum
+    {
+        XWD_HEADER_SIZE,
+        XWD_VERSION,
+        XWD_FORMAT,
+        XWD_DEPTH,
+        XWD_WIDTH,
+        XWD_HEIGHT,
+        XWD_XOFFSET,
+        XWD_BYTE_ORDER,
+        XWD_BITMAP_UNIT,
+        XWD_BIT_ORDER,
+        XWD_PAD,
+        XWD_BITS_PER_PIXEL,
+        XWD_BYTES_PER_LINE,
+        XWD_VISUAL_CLASS,
+        XWD_RED_MASK,
+        XWD_GREEN_MASK,
+        XWD_BLUE_MASK,
+        XWD_BITS_PER_RGB,
+        XWD_COLORMAP_ENTRIES,
+        XWD_NCOLORS,
+        XWD_FIELDS = 25
+    };
+    if (bytes.size() < XWD_FIELDS * 4)
+    {
+        rsError = "shorter than a window dump's header";
+        return false;
+    }
+    uint32_t h[XWD_FIELDS];
+    for (int i = 0; i < XWD_FIELDS; ++i)
+        h[i] = Big32(&bytes[size_t(i) * 4]);
+    if (h[XWD_VERSION] != 7 || h[XWD_FORMAT] != 2 || h[XWD_BITS_PER_PIXEL] != 32)
+    {
+        rsError = "not a window dump of 32-bit pixels";
+        return false;
+    }
+    const uint64_t uWidth = h[XWD_WIDTH], uHeight = h[XWD_HEIGHT], uLine = h[XWD_BYTES_PER_LINE];
+    const uint64_t uStart = uint64_t(h[XWD_HEADER_SIZE]) + uint64_t(h[XWD_NCOLORS]) * 12;
+    if (uWidth == 0 || uHeight == 0 || uWidth > 16384 || uHeight > 16384 || uLine < uWidth * 4 ||
+        uStart + uLine * uHeight > bytes.size())
+    {
+        rsError = "the dump's size fields do not match the file";
+        return false;
+    }
+    const uint32_t uMasks[3] = {h[XWD_RED_MASK], h[XWD_GREEN_MASK], h[XWD_BLUE_MASK]};
+    int aiShift[3];
+    for (int c = 0; c < 3; ++c)
+        aiShift[c] = Shift(uMasks[c]);
+    const bool bBig = h[XWD_BYTE_ORDER] != 0;
+    rFrame.width = int(uWidth);
+    rFrame.height = int(uHeight);
+    rFrame.pixels.resize(size_t(uWidth * uHeight));
+    for (uint64_t y = 0; y < uHeight; ++y)
+    {
+        const unsigned char* pRow = &bytes[size_t(uStart + y * uLine)];
+        for (uint64_t x = 0; x < uWidth; ++x)
+        {
+            const unsigned char* p = pRow + x * 4;
+            const uint32_t v =
+                bBig ? Big32(p)
+                     : (uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+            uint32_t rgb = 0;
+            for (int c = 0; c < 3; ++c)
+                rgb = (rgb << 8) | (((v & uMasks[c]) >> aiShift[c]) & 0xFF);
+            rFrame.pixels[size_t(y * uWidth + x)] = rgb;
+        }
+    }
+    return true;
+}
+
+bool Differs(uint32_t a, uint32_t b)
+{
+    for (int s = 0; s < 24; s += 8)
+    {
+        const int d = int((a >> s) & 0xFF) - int((b >> s) & 0xFF);
+        if (d > 8 || d < -8)
+            return true;
+    }
+    return false;
+}
+
+// How many pixels of the area differ from their row's background; -1 when the
+// area does not lie on the screen with a column left of it.
+long DrawnPixels(const Frame& frame, const Area& a)
+{
+    if (a.x < 1 || a.y < 0 || a.w <= 0 || a.h <= 0 || a.x + a.w > frame.width || a.y + a.h > frame.height)
+        return -1;
+    long n = 0;
+    for (int y = a.y; y < a.y + a.h; ++y)
+    {
+        const uint32_t* pRow = &frame.pixels[size_t(y) * size_t(frame.width)];
+        const uint32_t uBack = pRow[a.x - 1];
+        for (int x = a.x; x < a.x + a.w; ++x)
+            n += Differs(pRow[x], uBack) ? 1 : 0;
+    }
+    return n;
+}
+
+bool AllDrawn(const Frame& frame, const std::vector<Area>& areas)
+{
+    for (const Area& a : areas)
+    {
+        const long n = DrawnPixels(frame, a);
+        if (n < 0 || n * 2 < long(a.w) * a.h)
+            return false;
+    }
+    return !areas.empty();
+}
+
+bool SavePng(const Frame& frame, const char* pcPath)
+{
+    cairo_surface_t* p = cairo_image_surface_create(CAIRO_FORMAT_RGB24, frame.width, frame.height);
+    cairo_surface_flush(p);
+    unsigned char* pData = cairo_image_surface_get_data(p);
+    const int iStride = cairo_image_surface_get_stride(p);
+    for (int y = 0; y < frame.height; ++y)
+        std::memcpy(pData + size_t(y) * size_t(iStride), &frame.pixels[size_t(y) * size_t(frame.width)],
+                    size_t(frame.width) * 4);
+    cairo_surface_mark_dirty(p);
+    const bool bOk = cairo_surface_write_to_png(p, pcPath) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(p);
+    return bOk;
+}
+
+bool ParseInt(const char* pc, int& ri)
+{
+    char* pEnd = nullptr;
+    const long v = std::strtol(pc, &pEnd, 10);
+    if (!*pc || *pEnd || v < -100000 || v > 100000)
+        return false;
+    ri = int(v);
+    return true;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<const char*> args(argv + 1, argv + argc);
+    bool bWatch = false;
+    if (args.size() >= 3 && std::strcmp(args[2], "--watch") == 0)
+    {
+        bWatch = true;
+        args.erase(args.begin() + 2);
+    }
+    if (args.size() < 2 || (args.size() - 2) % 4 != 0)
+    {
+        std::fprintf(stderr, "usage: screenshot SCREEN PNG [--watch] [X Y W H]...\n");
+        return 2;
+    }
+    std::vector<Area> areas;
+    for (size_t i = 2; i < args.size(); i += 4)
+    {
+        Area a;
+        if (!ParseInt(args[i], a.x) || !ParseInt(args[i + 1], a.y) || !ParseInt(args[i + 2], a.w) ||
+            !ParseInt(args[i + 3], a.h))
+        {
+            std::fprintf(stderr, "screenshot: an area is four whole numbers\n");
+            return 2;
+        }
+        areas.push_back(a);
+    }
+
+    struct sigaction stop = {};
+    stop.sa_handler = &OnStop;
+    sigaction(SIGTERM, &stop, nullptr);
+    sigaction(SIGINT, &stop, nullptr);
+
+    Frame kept, frame;
+    bool bKeptDrawn = false, bAny = false;
+    std::vector<unsigned char> bytes;
+    std::string sError;
+    do
+    {
+        if (ReadAll(args[0], bytes) && ParseDump(bytes, frame, sError))
+        {
+            const bool bDrawn = AllDrawn(frame, areas);
+            if (bDrawn || !bKeptDrawn)
+            {
+                kept = frame;
+                bKeptDrawn = bDrawn;
+                bAny = true;
+            }
+        }
+        if (bWatch && !g_bStop)
+        {
+            const timespec wait = {0, 10 * 1000 * 1000};
+            nanosleep(&wait, nullptr);
+        }
+    } while (bWatch && !g_bStop);
+
+    if (!bAny)
+    {
+        std::fprintf(stderr, "screenshot: cannot read %s%s%s\n", args[0], sError.empty() ? "" : ": ",
+                     sError.c_str());
+        return 2;
+    }
+    if (!SavePng(kept, args[1]))
+    {
+        std::fprintf(stderr, "screenshot: cannot write %s\n", args[1]);
+        return 2;
+    }
+    for (const Area& a : areas)
+        std::printf("area %d,%d %dx%d: %ld of %d pixels drawn\n", a.x, a.y, a.w, a.h, DrawnPixels(kept, a),
+                    a.w * a.h);
+    return bKeptDrawn ? 0 : 1;
+}
