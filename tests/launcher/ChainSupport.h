@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -37,6 +38,18 @@ namespace fs = std::filesystem;
 // The programs of the chain and what the release ships beside them.
 inline const char* const kBootstrapSet[] = {"Launcher.exe", "Repair.exe", "config/Updater.bcc",
                                             "config/keys.cfg", "lobby/config/client.ini"};
+
+// The skin's lines of the sample configuration (the "Def" keys), so that the
+// chain's patcher shows its window as a stock install's does.
+inline std::string SampleSkinKeys()
+{
+    std::ifstream in(DV_SOURCE_DIR "/tools/makeconfig/Updater.cfg");
+    std::string sKeys;
+    for (std::string s; std::getline(in, s);)
+        if (s.compare(0, 3, "Def") == 0)
+            sKeys += s + "\n";
+    return sKeys;
+}
 
 inline std::string Md5Hex(const std::string& sBytes)
 {
@@ -171,7 +184,7 @@ protected:
                 ";\nLauncher = \"Launcher.exe\";\nPatcher = \"Repair.exe\";\n"
                 "Application = \"client.exe\";\nConnectTimeout = 5;\nCompressMode = 1;\n"
                 "CalculateCheckSum = 1, 0;\nLABEL_PatchFinished = \"Patch Finished.\";\n" +
-                sConfigExtra);
+                SampleSkinKeys() + sConfigExtra);
         ASSERT_EQ(RunTool(DV_MAKECONFIG_PATH, {P("src"), P("Updater.cfg"), P("src/config/Updater.bcc")}), 0);
         ASSERT_EQ(RunTool(DV_MAKERELEASE_PATH, {"src", "rel"}), 0);
     }

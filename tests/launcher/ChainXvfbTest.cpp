@@ -38,17 +38,23 @@ std::vector<std::string> Requests(const std::vector<std::string>& transcript, in
 class ChainXvfb : public ChainTest
 {
 protected:
-    // Starts the launcher with standard error (where a headless message box goes)
-    // into a file beside the player's folder; what it holds afterwards.
+    // Starts the launcher with standard output and error (where the log and a
+    // headless message box go) into a file beside the player's folder; what it
+    // holds afterwards.
     std::string RunCapturing(const std::string& sPlayer, const std::vector<std::string>& args, bool& bQuiet)
     {
-        const std::string sErr = sPlayer + ".stderr";
+        const std::string sErr = sPlayer + ".out";
         const int fd = ::open(sErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        const int iSaved = ::dup(2);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const int iSavedOut = ::dup(1), iSavedErr = ::dup(2);
+        ::dup2(fd, 1);
         ::dup2(fd, 2);
         const plat::ProcessId pid = StartLauncher(sPlayer, args);
-        ::dup2(iSaved, 2);
-        ::close(iSaved);
+        ::dup2(iSavedOut, 1);
+        ::dup2(iSavedErr, 2);
+        ::close(iSavedOut);
+        ::close(iSavedErr);
         ::close(fd);
         int iCode = -1;
         EXPECT_NE(pid, 0);
@@ -66,7 +72,12 @@ TEST_F(ChainXvfb, FromTheBootstrapSetToAGameUpdate)
     ASSERT_TRUE(StartServer());
     const std::string sPlayer = MakePlayer();
     const auto before = Outside();
-    ASSERT_TRUE(RunChain(sPlayer, {}));
+    bool bQuiet = false;
+    const std::string sErr = RunCapturing(sPlayer, {}, bQuiet);
+    ASSERT_TRUE(bQuiet);
+    // The lobby patchers showed their skin window: the sample's keys gave it a size.
+    EXPECT_NE(sErr.find("PatcherFace the skin is shown"), std::string::npos) << sErr;
+    EXPECT_EQ(sErr.find("the skin has no size"), std::string::npos) << sErr;
 
     ExpectReleaseInstalled(sPlayer, true);
     EXPECT_EQ(Get(sPlayer + "/Updater.bin"), Get(P("src/Repair.exe")));
