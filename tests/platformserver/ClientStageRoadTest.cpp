@@ -15,6 +15,7 @@
 #include "platform/Process.h"
 
 #include "testkit/FileReports.h"
+#include "testkit/LoopbackSettle.h"
 #include "testkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,6 @@
 #include <functional>
 #include <memory>
 #include <poll.h>
-#include <sched.h>
 #include <string>
 #include <unistd.h>
 
@@ -135,6 +135,8 @@ protected:
             m_pServer->Step(0.05f);
         if (m_pStage)
             m_pStage->Step(m_iCount, 0.05f);
+        // What a peer of this process wrote this round is readable at the next.
+        dvtest::WaitLoopbackDelivered();
     }
     // Bounded: false after iRounds rounds. A server in another process runs
     // on its own clock: then each round waits iWaitMs for its answers.
@@ -147,8 +149,6 @@ protected:
                 return true;
             if (iWaitMs > 0)
                 ::poll(nullptr, 0, iWaitMs);
-            else
-                sched_yield();
         }
         return false;
     }

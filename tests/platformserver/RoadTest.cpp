@@ -15,13 +15,13 @@
 #include "platform/Clock.h"
 #include "platform/KeyFile.h"
 
+#include "testkit/LoopbackSettle.h"
 #include "testkit/QuietReports.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
-#include <sched.h>
 
 using namespace platformserver;
 
@@ -76,6 +76,8 @@ protected:
         m_pServer->Step(0.05f);
         for (auto& pClient : m_kClients)
             pClient->Step(0.05f);
+        // What a peer wrote this round is readable at the next.
+        dvtest::WaitLoopbackDelivered();
     }
     // Bounded: false after 3000 rounds (150 s of the test's clock).
     bool RoundsUntil(const std::function<bool()>& done)
@@ -85,7 +87,6 @@ protected:
             Round();
             if (done())
                 return true;
-            sched_yield(); // lets the kernel move the loopback bytes
         }
         return false;
     }
