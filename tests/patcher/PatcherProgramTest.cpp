@@ -6,9 +6,8 @@
 
 #include "PatcherAppSupport.h"
 #include "UpdateServerSupport.h"
+#include "testkit/LoopbackTools.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -30,22 +29,6 @@ int WaitExit(plat::ProcessId pid, int iSeconds)
     ::kill(pid_t(pid), SIGKILL);
     plat::WaitProcess(pid, true, &iCode);
     return -2;
-}
-
-// A loopback port that nothing listens on.
-int ClosedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof(a);
-    int iPort = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0)
-        iPort = ntohs(a.sin_port);
-    ::close(fd);
-    return iPort;
 }
 
 std::vector<std::string> Lines(const std::string& sText)
@@ -129,7 +112,7 @@ TEST_F(PatcherProgram, RefusedCommandLinesEndWithStatus255)
     for (const auto& c : cases)
     {
         const std::string sInst = "cl" + std::to_string(i++);
-        Install(sInst, ClosedPort());
+        Install(sInst, dvtest::FreeLoopbackPort());
         EXPECT_EQ(RunPatcher(sInst, c.args), 255) << plat::JoinCommandLine(c.args);
         const std::string sLog = Get(P(sInst + "/debug_out.log"));
         if (*c.pcLogged)
@@ -218,7 +201,7 @@ TEST_F(PatcherProgram, CurrentAndFailedGamesEndThePatcherWith255)
 {
     // Current: its version equals the one the lobby's last list gave.
     const std::string sVersion(32, 'C');
-    Install("cur", ClosedPort());
+    Install("cur", dvtest::FreeLoopbackPort());
     Put(P("cur/gameversion.log"), "games/1002 = \"" + sVersion + "\";\n");
     MkDir(P("cur/games"));
     MkDir(P("cur/games/1002"));
@@ -228,7 +211,7 @@ TEST_F(PatcherProgram, CurrentAndFailedGamesEndThePatcherWith255)
     EXPECT_EQ(Records(lines).back(), "record 1002 100 1 0") << Get(P("cur/lobby/standin.rec"));
 
     // Failed: no server answers.
-    Install("fail", ClosedPort());
+    Install("fail", dvtest::FreeLoopbackPort());
     lines = RunStandIn("fail", "UpdateGame = 1003\nChannel = 0\n");
     EXPECT_EQ(Find(lines, "exit "), "exit 255");
     EXPECT_EQ(Records(lines).back(), "record 1003 0 1 1") << Get(P("fail/lobby/standin.rec"));

@@ -6,6 +6,7 @@
 #include "update/TUsListFile.h"
 
 #include "UpdateServerSupport.h"
+#include "testkit/LoopbackTools.h"
 
 #include <sys/stat.h>
 
@@ -26,25 +27,15 @@ const int kTrials = 2;
 const int kKills = 2;
 
 // path -> size and change time of every file below the folder, without the
-// top-level entries the trials may touch.
+// players' folders, the server's records and this test's own log.
 std::map<std::string, std::string> Snapshot(const std::string& sRoot)
 {
-    std::map<std::string, std::string> out;
-    for (const auto& e : fs::recursive_directory_iterator(sRoot))
-    {
-        const std::string sRel = fs::relative(e.path(), sRoot).string();
-        const std::string sTop = sRel.substr(0, sRel.find('/'));
-        // The players' folders, the server's records and this test's own log.
-        if (sTop.rfind("player", 0) == 0 || sTop == "transcript" || sTop == "port" || sTop == "debug_out.log")
-            continue;
-        struct stat st
-        {
-        };
-        ::lstat(e.path().c_str(), &st);
-        out[sRel] = std::to_string(st.st_size) + "@" + std::to_string(st.st_mtim.tv_sec) + "." +
-                    std::to_string(st.st_mtim.tv_nsec);
-    }
-    return out;
+    return dvtest::TreeSnapshot(sRoot,
+                                [](const std::string& sTop)
+                                {
+                                    return sTop.rfind("player", 0) == 0 || sTop == "transcript" ||
+                                           sTop == "port" || sTop == "debug_out.log";
+                                });
 }
 
 // Counts the lines a growing file gains, reading only what is new.
