@@ -16,6 +16,7 @@
 #include "Scene/VSvScMsg.h"
 #include "Sync/TScSyncObj.h"
 #include "Utility/TUtMemoryStream.h"
+#include "testkit/BitCompare.h"
 #include "testkit/QuietReports.h"
 
 #include <cstdint>
@@ -25,6 +26,9 @@
 
 namespace
 {
+using dvtest::Bit;
+using dvtest::CheckSameBits;
+
 TDsSerializableFactory& Factory()
 {
     static TDsSerializableFactory* s_pFactory = []
@@ -39,39 +43,12 @@ TDsSerializableFactory& Factory()
     return *s_pFactory;
 }
 
-bool Bit(const uint8_t* p, uint32_t i)
-{
-    return ((p[i / 8] >> (i % 8)) & 1) != 0;
-}
-
 uint32_t Word(const uint8_t* p, uint32_t uFrom)
 {
     uint32_t u = 0;
     for (uint32_t i = 0; i < 32; ++i)
         u |= uint32_t(Bit(p, uFrom + i)) << i;
     return u;
-}
-
-// The bits the message consumed, from uFrom to the input's position, against
-// the bits written from 0 (both start on a byte). A bit may differ only where
-// the writer put zeros up to the next byte: the padding before an aligned field.
-void CheckSameBits(const TUtMemoryStream& in, uint32_t uFrom, const TUtMemoryStream& out)
-{
-    const uint32_t uRead = uint32_t(in.GetPos()) - uFrom;
-    if (out.GetPos() < 0 || uint32_t(out.GetPos()) != uRead)
-        __builtin_trap();
-    const uint8_t* pIn = in.GetBuffer();
-    const uint8_t* pOut = out.GetBuffer();
-    for (uint32_t i = 0; i < uRead; ++i)
-    {
-        if (Bit(pIn, uFrom + i) == Bit(pOut, i))
-            continue;
-        uint32_t j = i;
-        while (j % 8 != 0 && !Bit(pOut, j))
-            ++j;
-        if (i % 8 == 0 || j % 8 != 0)
-            __builtin_trap();
-    }
 }
 
 bool HoldsBlock(int iKey)
