@@ -43,10 +43,12 @@ struct MsgPool
 thread_local bool t_bPoolGone = false;
 thread_local MsgPool t_kPool;
 
+// The link word stays readable: the leak checker follows no pointer kept in
+// poisoned memory, so a poisoned chain would read as leaked blocks.
 void Poison(void* pBlock, std::size_t uSize)
 {
 #ifdef TDS_MSG_POOL_POISON
-    ASAN_POISON_MEMORY_REGION(pBlock, uSize);
+    ASAN_POISON_MEMORY_REGION(static_cast<char*>(pBlock) + sizeof(FreeBlock), uSize - sizeof(FreeBlock));
 #else
     (void)pBlock;
     (void)uSize;

@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <memory>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 #include <set>
 #include <thread>
 #include <vector>
@@ -259,4 +262,23 @@ TEST(MsgTest, PooledMessagesComeBackWhole)
         Burst(5000, false);
         Burst(100, true);
     }
+}
+
+// Blocks waiting in the pool are still owned: a leak check in the middle of a
+// run (as the fuzzer makes after an input that allocated) finds none of them.
+TEST(MsgTest, PooledBlocksAreNoLeaks)
+{
+    {
+        std::vector<std::unique_ptr<TDsMsg>> kMsgs;
+        for (int i = 0; i < 64; ++i)
+        {
+            kMsgs.emplace_back(new PaddedMsg<1>());
+            kMsgs.emplace_back(new PaddedMsg<464>());
+        }
+    }
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(0, __lsan_do_recoverable_leak_check());
+#else
+    GTEST_SKIP() << "needs the sanitizer build";
+#endif
 }
