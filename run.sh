@@ -64,7 +64,8 @@ for f in Launcher.exe config/Updater.bcc config/keys.cfg lobby/config/client.ini
 done
 cp -p "$install/Repair.exe" "$player/Repair.exe"
 
-# Programs whose current folder lies in the player's folder.
+# Programs whose current folder lies in the player's folder (killed when the
+# chain outlasts its limit).
 chain_processes() {
   local p c
   for p in /proc/[0-9]*; do
@@ -99,21 +100,23 @@ fi
 
 export DV_IPC_NAMESPACE="dvrun$$_"
 echo "Starting the launcher in $player (update server on 127.0.0.1:$port)"
-(cd "$player" && ./Launcher.exe) >"$work/chain.log" 2>&1
+# Every program of the chain inherits the launcher's standard output and error
+# and starts the next one before it ends, so the chain has ended when the last
+# of them has closed the pipe: cat then meets its end.
 status=0
-# The chain has ended when no program runs in the player's folder for three
-# seconds (a program may start the next one just before it ends).
-quiet=0
-for i in $(seq 1500); do
-  if [ -z "$(chain_processes)" ]; then quiet=$((quiet + 1)); else quiet=0; fi
-  [ "$quiet" -ge 30 ] && break
-  sleep 0.1
-  if [ "$i" -eq 1500 ]; then
-    echo "the chain did not end within two minutes" >&2
-    for p in $(chain_processes); do kill -KILL "$p" 2>/dev/null || true; done
-    status=1
-  fi
-done
+set +e
+(cd "$player" && exec ./Launcher.exe) 2>&1 | timeout 120 cat >"$work/chain.log"
+ends=("${PIPESTATUS[@]}")
+set -e
+if [ "${ends[1]}" -ne 0 ]; then
+  echo "the chain did not end within two minutes" >&2
+  for p in $(chain_processes); do kill -KILL "$p" 2>/dev/null || true; done
+  status=1
+fi
+if [ "${ends[0]}" -ne 0 ]; then
+  echo "the launcher ended with status ${ends[0]}" >&2
+  status=1
+fi
 kill "$server" 2>/dev/null || true
 wait "$server" 2>/dev/null || true
 # The watcher saves the last frame whose bars were drawn (else the last frame).

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Utility/TUtMD5.h"
+#include "platform/Clock.h"
 #include "platform/Process.h"
 
 #include "testkit/FileTestDir.h"
@@ -13,16 +14,21 @@
 #include "testkit/LoopbackTools.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -109,26 +115,35 @@ inline std::string Noise(size_t n, uint32_t x)
     return s;
 }
 
-// Live processes whose current folder lies in the folder (zombies have none).
-inline std::vector<pid_t> ProcessesIn(const std::string& sFolder)
+// Process id -> parent id of the processes in the caller's session (a program
+// that detached into a session of its own, a message bus say, is no part of a
+// chain).
+inline std::map<pid_t, pid_t> ParentsInSession()
 {
-    std::vector<pid_t> out;
+    std::map<pid_t, pid_t> out;
+    const pid_t iSession = ::getsid(0);
     DIR* pDir = ::opendir("/proc");
     if (!pDir)
         return out;
     while (const dirent* p = ::readdir(pDir))
     {
         const pid_t pid = pid_t(std::atoi(p->d_name));
-        if (pid <= 0 || pid == ::getpid())
+        if (pid <= 0)
             continue;
-        char acCwd[4096];
-        const ssize_t n =
-            ::readlink(("/proc/" + std::string(p->d_name) + "/cwd").c_str(), acCwd, sizeof(acCwd) - 1);
-        if (n <= 0)
+        // "pid (name) state ppid pgrp session ...": the name may hold anything.
+        char acStat[512];
+        const int fd = ::open(("/proc/" + std::string(p->d_name) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
             continue;
-        const std::string sCwd(acCwd, size_t(n));
-        if (sCwd == sFolder || sCwd.compare(0, sFolder.size() + 1, sFolder + "/") == 0)
-            out.push_back(pid);
+        const ssize_t n = ::read(fd, acStat, sizeof(acStat) - 1);
+        ::close(fd);
+        acStat[n > 0 ? n : 0] = '\0';
+        const char* pcName = std::strrchr(acStat, ')');
+        char cState = 0;
+        int iParent = 0, iGroup = 0, iSid = 0;
+        if (pcName && std::sscanf(pcName + 1, " %c %d %d %d", &cState, &iParent, &iGroup, &iSid) == 4 &&
+            iSid == iSession)
+            out[pid] = pid_t(iParent);
     }
     ::closedir(pDir);
     return out;
@@ -142,6 +157,11 @@ protected:
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "no display: the chain runs under xvfb-run (test_launcher_xvfb)";
         m_bSetUp = true;
+        // Every program of a chain descends from the test. As its subreaper the
+        // test becomes the parent of each program whose parent has ended, so
+        // the chain has ended exactly when the test has no child left but the
+        // server, however the programs hand over to each other.
+        ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0), 0) << std::strerror(errno);
         FileTestDir::SetUp();
         m_iPort = dvtest::FreeLoopbackPort();
         ASSERT_NE(m_iPort, 0);
@@ -150,8 +170,9 @@ protected:
     {
         if (!m_bSetUp)
             return;
-        KillAllIn(m_sDir);
+        KillChain();
         StopServer();
+        ::prctl(PR_SET_CHILD_SUBREAPER, 0, 0, 0, 0);
         FileTestDir::TearDown();
     }
 
@@ -238,8 +259,8 @@ protected:
         m_server = 0;
     }
 
-    // Starts the launcher in the player folder and waits until no program of the
-    // chain runs there any more; false when that took longer than the limit.
+    // Starts the launcher in the player folder and waits until the chain has
+    // ended; false when that took longer than the limit.
     bool RunChain(const std::string& sPlayer, const std::vector<std::string>& args, int iSeconds = 120)
     {
         const plat::ProcessId pid = StartLauncher(sPlayer, args);
@@ -248,37 +269,98 @@ protected:
         int iCode = -1;
         plat::WaitProcess(pid, true, &iCode);
         EXPECT_EQ(iCode, 0);
-        return WaitQuiet(sPlayer, iSeconds);
+        return WaitChainEnd(iSeconds);
     }
     plat::ProcessId StartLauncher(const std::string& sPlayer, const std::vector<std::string>& args)
     {
         return plat::StartProcess(sPlayer + "/Launcher.exe", args, sPlayer.c_str());
     }
-    // Quiet means a second and a half without a program in the folder: a program
-    // may start the next one just before it ends.
-    static bool WaitQuiet(const std::string& sPlayer, int iSeconds)
+
+    // The test's children but the server: the chain's programs (ended ones not
+    // yet reaped too).
+    std::vector<pid_t> ChainChildren(const std::map<pid_t, pid_t>& parents = ParentsInSession()) const
     {
-        int iQuiet = 0;
-        for (int i = 0; i < iSeconds * 200; ++i)
-        {
-            iQuiet = ProcessesIn(sPlayer).empty() ? iQuiet + 1 : 0;
-            if (iQuiet >= 300)
-                return true;
-            ::poll(nullptr, 0, 5);
-        }
-        KillAllIn(sPlayer);
-        return false;
+        std::vector<pid_t> out;
+        for (const auto& e : parents)
+            if (e.second == ::getpid() && e.first != pid_t(m_server))
+                out.push_back(e.first);
+        return out;
     }
-    static void KillAllIn(const std::string& sFolder)
+    // Reaps the chain's programs that have ended; false once none is left. A
+    // program hands over only by starting the next one before it ends, and the
+    // next one is then the test's child at once, so a look that finds no child
+    // is final.
+    bool ChainRunning() const
+    {
+        const std::vector<pid_t> children = ChainChildren();
+        for (pid_t pid : children)
+            ::waitpid(pid, nullptr, WNOHANG);
+        return !children.empty();
+    }
+    // Waits until the chain has ended; after the limit kills it and returns false.
+    bool WaitChainEnd(int iSeconds)
+    {
+        const int64_t iGiveUp = plat::MonotonicNanoseconds() + int64_t(iSeconds) * plat::kMonotonicFrequency;
+        for (;;)
+        {
+            const std::vector<pid_t> children = ChainChildren();
+            if (children.empty())
+                return true;
+            const int64_t iLeft = iGiveUp - plat::MonotonicNanoseconds();
+            if (iLeft <= 0)
+            {
+                std::string sLeft;
+                for (pid_t pid : ChainProcesses(ParentsInSession()))
+                    sLeft += " " + std::to_string(pid) + " " + Get("/proc/" + std::to_string(pid) + "/comm");
+                ADD_FAILURE() << "the chain still runs after " << iSeconds << " s:" << sLeft;
+                KillChain();
+                return false;
+            }
+            // Only a child's end changes what the next look finds: sleep until
+            // one of them has ended (its process descriptor reads ready).
+            std::vector<pollfd> ends;
+            for (pid_t pid : children)
+            {
+                const int fd = int(::syscall(SYS_pidfd_open, pid, 0));
+                if (fd >= 0)
+                    ends.push_back(pollfd{fd, POLLIN, 0});
+            }
+            const int iWaitMs = ends.size() == children.size() ? int(iLeft / 1000000 + 1) : 5;
+            ::poll(ends.data(), ends.size(), iWaitMs);
+            for (const pollfd& e : ends)
+                ::close(e.fd);
+            for (pid_t pid : children)
+                ::waitpid(pid, nullptr, WNOHANG);
+        }
+    }
+    // The test's descendants but the server (children first).
+    std::vector<pid_t> ChainProcesses(const std::map<pid_t, pid_t>& parents) const
+    {
+        std::vector<pid_t> chain = ChainChildren(parents);
+        for (size_t i = 0; i < chain.size(); ++i)
+            for (const auto& e : parents)
+                if (e.second == chain[i])
+                    chain.push_back(e.first);
+        return chain;
+    }
+    // Kills every program of the chain and reaps them.
+    void KillChain() const
     {
         for (int iRound = 0; iRound < 100; ++iRound)
         {
-            const std::vector<pid_t> pids = ProcessesIn(sFolder);
-            if (pids.empty())
+            const std::map<pid_t, pid_t> parents = ParentsInSession();
+            const std::vector<pid_t> children = ChainChildren(parents);
+            const std::vector<pid_t> chain = ChainProcesses(parents);
+            if (chain.empty())
                 return;
-            for (pid_t pid : pids)
+            for (pid_t pid : chain)
                 ::kill(pid, SIGKILL);
-            ::poll(nullptr, 0, 5);
+            // Killed children end at once; their killed children come to the
+            // test in the next round.
+            for (pid_t pid : children)
+                while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR)
+                {
+                }
         }
     }
 

@@ -40,8 +40,8 @@ class ChainXvfb : public ChainTest
 protected:
     // Starts the launcher with standard output and error (where the log and a
     // headless message box go) into a file beside the player's folder; what it
-    // holds afterwards.
-    std::string RunCapturing(const std::string& sPlayer, const std::vector<std::string>& args, bool& bQuiet)
+    // holds once the chain has ended (bEnded: within the limit).
+    std::string RunCapturing(const std::string& sPlayer, const std::vector<std::string>& args, bool& bEnded)
     {
         const std::string sErr = sPlayer + ".out";
         const int fd = ::open(sErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -61,7 +61,7 @@ protected:
         if (pid)
             plat::WaitProcess(pid, true, &iCode);
         EXPECT_EQ(iCode, 0);
-        bQuiet = WaitQuiet(sPlayer, 120);
+        bEnded = WaitChainEnd(120);
         return Get(sErr);
     }
 };
@@ -72,9 +72,9 @@ TEST_F(ChainXvfb, FromTheBootstrapSetToAGameUpdate)
     ASSERT_TRUE(StartServer());
     const std::string sPlayer = MakePlayer();
     const auto before = Outside();
-    bool bQuiet = false;
-    const std::string sErr = RunCapturing(sPlayer, {}, bQuiet);
-    ASSERT_TRUE(bQuiet);
+    bool bEnded = false;
+    const std::string sErr = RunCapturing(sPlayer, {}, bEnded);
+    ASSERT_TRUE(bEnded);
     // The lobby patchers showed their skin window: the sample's keys gave it a size.
     EXPECT_NE(sErr.find("PatcherFace the skin is shown"), std::string::npos) << sErr;
     EXPECT_EQ(sErr.find("the skin has no size"), std::string::npos) << sErr;
@@ -148,19 +148,19 @@ TEST_F(ChainXvfb, KilledChainsCompleteWhenStartedAgain)
         const size_t nLines = std::uniform_int_distribution<size_t>(4, 90)(random);
         const std::string sRepair = Entries(Get(P("rel/update.log")))["Repair.exe"];
         bool bKilled = false;
-        for (int i = 0; i < 60000 && !bKilled && !ProcessesIn(sPlayer).empty(); ++i)
+        for (int i = 0; i < 60000 && !bKilled && ChainRunning(); ++i)
         {
             const bool bNow = iTrial == 0 ? Entries(Get(sPlayer + "/update.log"))["Repair.exe"] == sRepair
                                           : Transcript().size() >= nStart + nLines;
             if (bNow)
             {
-                KillAllIn(sPlayer);
+                KillChain();
                 bKilled = true;
             }
             else
                 ::poll(nullptr, 0, 1);
         }
-        ASSERT_TRUE(WaitQuiet(sPlayer, 60));
+        ASSERT_TRUE(WaitChainEnd(60));
         ExpectIndexTruthful(sPlayer);
         ASSERT_TRUE(RunChain(sPlayer, {}));
         ExpectReleaseInstalled(sPlayer);
@@ -194,9 +194,9 @@ TEST_F(ChainXvfb, FaultyServersEndTheRunAndACleanRunRepairs)
         ASSERT_TRUE(StartServer({c.pcFault}));
         const std::string sPlayer = MakePlayer("player" + std::to_string(i++));
         const auto before = Outside();
-        bool bQuiet = false;
-        const std::string sErr = RunCapturing(sPlayer, {}, bQuiet);
-        EXPECT_TRUE(bQuiet);
+        bool bEnded = false;
+        const std::string sErr = RunCapturing(sPlayer, {}, bEnded);
+        EXPECT_TRUE(bEnded);
         EXPECT_NE(sErr.find(std::string("Error!: ") + "更新失败!  " + c.pcStatus), std::string::npos) << sErr;
         ExpectIndexTruthful(sPlayer);
 
