@@ -627,6 +627,13 @@ void GLController::ForgetResources()
 {
     SetRenderTarget(nullptr);
     SetShader(nullptr, false);
+    // Textures and buffers are deleted next: no unit or stream may keep one,
+    // lest a new one made at the same address under a reused name be taken
+    // for it. A disabled stream is specified afresh when enabled again.
+    for (uint32_t u = 0; u < m_textureUnits.Count(); ++u)
+        SetTexture(u, nullptr);
+    for (uint32_t u = 0; u < 16; ++u)
+        SetVertexStream(u, nullptr, nullptr, 0, 0, 0);
     m_pTechnique = nullptr;
     InvalidateMaterial();
 }
@@ -668,11 +675,17 @@ void GLController::SetTexture(uint32_t uUnit, ITexture* pTexture)
     TextureUnit& unit = m_textureUnits[uUnit];
     if (unit.uTarget == eTarget)
     {
-        if (eTarget != 0 && unit.pTexture != pTexture && ActivateTextureUnit(uUnit))
+        if (eTarget == 0 || !ActivateTextureUnit(uUnit))
+            return;
+        // The same texture may have been released or reloaded under a new
+        // name since it was bound: its name decides, not the pointer.
+        bool bSame = unit.pTexture == pTexture;
+        unit.pTexture = pTexture;
+        uint32_t uName = pTexture->GetHandle();
+        if (!bSame || uName != unit.uName)
         {
-            unit.pTexture = pTexture;
-            unit.uName = pTexture->GetHandle();
-            gl.glBindTexture(eTarget, unit.uName);
+            unit.uName = uName;
+            gl.glBindTexture(eTarget, uName);
         }
         return;
     }

@@ -110,10 +110,11 @@ public:
     uint32_t GetTextureUnitCount();
     // True without the multitexture entry points (nothing to select).
     bool ActivateTextureUnit(uint32_t uUnit);
-    // A texture bound itself on the active unit (lazy upload, sampler state):
-    // puts back what this controller bound there on that target, without
-    // asking OpenGL, so that its cache stays true. Nothing when that texture
-    // is the one the unit holds; its name is then taken as given.
+    // A texture bound itself on the active unit (lazy upload, sampler state,
+    // sub-image update): puts back what this controller bound there on that
+    // target, without asking OpenGL, so that its cache stays true. Nothing
+    // when that texture is the one the unit holds; its name is then taken as
+    // given.
     void RestoreTextureBinding(uint32_t uTarget, const ITexture* pBound, uint32_t uName);
     uint32_t GetActiveLightCount() const { return m_uActiveLights; }
     uint32_t Get3DMode() const { return m_u3DMode; }
@@ -146,9 +147,10 @@ public:
 
 protected:
     void InvalidateMaterial() { m_pMaterial = MATERIAL_UNKNOWN; }
-    // Unbinds the render target and the shader and drops the technique and
-    // material, before the manager deletes every resource: nothing may reach
-    // a deleted object later.
+    // Unbinds the render target, the shader and every texture unit, disables
+    // every vertex stream and drops the technique and material, before the
+    // manager deletes every resource: nothing may reach or be mistaken for a
+    // deleted object later.
     void ForgetResources();
     void UpdateMatrices(bool bLoad);
 

@@ -291,16 +291,20 @@ bool GLTexture::Update(const uint8_t* pAlpha, uint32_t uX, uint32_t uY, uint32_t
     SpinGuard guard(m_uLock);
     if (!m_uHandle)
         return true;
+    // Another kind would not bind on the 2D target, and the rectangle would
+    // land in whatever texture is bound there.
+    if (m_uTarget != GL_TEXTURE_2D)
+        return false;
     gl.glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     gl.glPixelStorei(GL_UNPACK_LSB_FIRST, 0);
     gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    GLint iSaved = 0;
-    gl.glGetIntegerv(GL_TEXTURE_BINDING_2D, &iSaved);
     gl.glBindTexture(GL_TEXTURE_2D, m_uHandle);
     gl.glTexSubImage2D(GL_TEXTURE_2D, 0, GLint(uX), GLint(uY), GLsizei(uWidth), GLsizei(uHeight), GL_ALPHA,
                        GL_UNSIGNED_BYTE, pAlpha);
-    gl.glBindTexture(GL_TEXTURE_2D, GLuint(iSaved));
+    // The controller knows what its unit held: asking OpenGL would stall.
+    if (m_pController)
+        m_pController->RestoreTextureBinding(GL_TEXTURE_2D, this, m_uHandle);
     gl.glPopClientAttrib();
     return true;
 }

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 #include <thread>
 
 using namespace GfxTest;
@@ -989,4 +990,38 @@ TEST(GraphicsTextures, ALazyBindElsewhereLeavesTheControllersTextureDrawn)
         EXPECT_EQ(uA, Last2DBinding(calls, uA));
         EXPECT_TRUE(OnlyCalls(calls, {"glActiveTexture", "glGetInteger", "glGetFloat"}).empty());
     }
+}
+
+// A texture or buffer made where a deleted one lived, under the same OpenGL
+// name (as an allocator and a driver may both hand out again), is bound
+// afresh after the release, as OpenGL dropped the deleted one's bindings: the
+// controller keeps nothing deleted to mistake it for.
+TEST(GraphicsManager, ResourcesMadeWhereReleasedOnesLivedAreBoundAfresh)
+{
+    Fixture f(2.0f);
+    alignas(FakeTexture) unsigned char acTexture[sizeof(FakeTexture)];
+    alignas(FakeVBO) unsigned char acBuffer[sizeof(FakeVBO)];
+    auto use = [&]
+    {
+        FakeTexture* pTexture = new (acTexture) FakeTexture(5);
+        FakeVBO* pBuffer = new (acBuffer) FakeVBO(Nx::IVBO::KIND_VERTEX, 6);
+        EXPECT_TRUE(f.g.SetTexture(pTexture));
+        f.g.SetVertexStream(0, pBuffer, nullptr, GL_FLOAT, 3, 12);
+        // The buffer binding itself has its own cache, which a real buffer
+        // clears when it is deleted: the array pointer is what must follow.
+        return OnlyCalls(f.Take(), {"glBindTexture", "glVertexPointer"});
+    };
+    const Calls bound = {GlCall("glBindTexture", GL_TEXTURE_2D, 5),
+                         GlCall("glVertexPointer", 3, GL_FLOAT, 12, static_cast<const void*>(nullptr))};
+    EXPECT_EQ(bound, use());
+    f.g.ReleaseResources();
+    reinterpret_cast<FakeTexture*>(acTexture)->~FakeTexture();
+    reinterpret_cast<FakeVBO*>(acBuffer)->~FakeVBO();
+    f.rec.Clear();
+
+    EXPECT_EQ(bound, use());
+    f.g.SetTexture(nullptr);
+    f.g.SetVertexStream(0, nullptr, nullptr, 0, 0, 0);
+    reinterpret_cast<FakeTexture*>(acTexture)->~FakeTexture();
+    reinterpret_cast<FakeVBO*>(acBuffer)->~FakeVBO();
 }

@@ -256,28 +256,59 @@ TEST(Texture, CreateFromMemory)
     EXPECT_TRUE(t.Create(au, 4, 4, 1, Nx::TF_RGBA, Nx::TF_DXTN));
 }
 
-TEST(Texture, UpdateReplacesARectangleAndRestoresTheBinding)
+// The rectangle goes to the texture's own name; the 2D binding then comes
+// back from what the controller bound on the active unit, never from a query
+// of OpenGL (a stall on real drivers). A unit without a 2D texture gets none
+// back: the controller binds afresh when it turns 2D on.
+TEST(Texture, UpdateReplacesARectangleAndPutsBackTheControllersBinding)
 {
-    GlFixture f;
+    GlFixture f(1.3f); // with the volume upload
     TestController graphics;
     GLTexture t("glyphs", &graphics);
     const uint8_t au[6] = {1, 2, 3, 4, 5, 6};
     EXPECT_TRUE(t.Update(au, 0, 0, 3, 2)) << "nothing to update before the upload";
     ASSERT_TRUE(t.Create(nullptr, 64, 64, 1, Nx::TF_ALPHA, Nx::TF_ALPHA));
     uint32_t uHandle = t.GetHandle();
-    f.rec.SetInteger(GL_TEXTURE_BINDING_2D, 9);
+    FakeTexture other(9), cube(7, Nx::ITexture::TYPE_CUBE);
+    const struct
+    {
+        const char* pcUnit;
+        Nx::ITexture* pOnUnit;
+        Calls restore;
+    } aCases[] = {{"another 2D texture", &other, {GlCall("glBindTexture", GL_TEXTURE_2D, 9)}},
+                  {"the updated texture", &t, {}},
+                  {"a cube map", &cube, {}},
+                  {"nothing", nullptr, {}}};
+    for (const auto& k : aCases)
+    {
+        SCOPED_TRACE(k.pcUnit);
+        graphics.SetTexture(k.pOnUnit);
+        f.rec.Clear();
+        EXPECT_TRUE(t.Update(au, 4, 5, 3, 2));
+        Calls expected = {GlCall("glPushClientAttrib", GL_CLIENT_PIXEL_STORE_BIT),
+                          GlCall("glPixelStorei", GL_UNPACK_LSB_FIRST, 0),
+                          GlCall("glPixelStorei", GL_UNPACK_ROW_LENGTH, 0),
+                          GlCall("glPixelStorei", GL_UNPACK_ALIGNMENT, 1),
+                          GlCall("glBindTexture", GL_TEXTURE_2D, uHandle),
+                          GlCall("glTexSubImage2D", GL_TEXTURE_2D, 0, 4, 5, 3, 2, GL_ALPHA, GL_UNSIGNED_BYTE,
+                                 static_cast<const void*>(au))};
+        expected.insert(expected.end(), k.restore.begin(), k.restore.end());
+        expected.push_back(GlCall("glPopClientAttrib"));
+        EXPECT_EQ(expected, f.Take());
+        // The controller's cache stays true: asked again, it binds nothing.
+        graphics.SetTexture(k.pOnUnit);
+        EXPECT_TRUE(OnlyCalls(f.Take(), {"glBindTexture"}).empty());
+    }
+
+    // A volume does not bind on the 2D target: the rectangle would land in
+    // whatever texture is bound there.
+    GLTexture volume("volume", &graphics);
+    const uint8_t auVolume[8] = {};
+    ASSERT_TRUE(volume.Create(auVolume, 2, 2, 2, Nx::TF_ALPHA, Nx::TF_ALPHA));
+    ASSERT_NE(0u, volume.GetHandle());
     f.rec.Clear();
-    EXPECT_TRUE(t.Update(au, 4, 5, 3, 2));
-    EXPECT_EQ((Calls{GlCall("glPushClientAttrib", GL_CLIENT_PIXEL_STORE_BIT),
-                     GlCall("glPixelStorei", GL_UNPACK_LSB_FIRST, 0),
-                     GlCall("glPixelStorei", GL_UNPACK_ROW_LENGTH, 0),
-                     GlCall("glPixelStorei", GL_UNPACK_ALIGNMENT, 1),
-                     GlCall("glGetIntegerv", GL_TEXTURE_BINDING_2D),
-                     GlCall("glBindTexture", GL_TEXTURE_2D, uHandle),
-                     GlCall("glTexSubImage2D", GL_TEXTURE_2D, 0, 4, 5, 3, 2, GL_ALPHA, GL_UNSIGNED_BYTE,
-                            static_cast<const void*>(au)),
-                     GlCall("glBindTexture", GL_TEXTURE_2D, 9), GlCall("glPopClientAttrib")}),
-              f.Take());
+    EXPECT_FALSE(volume.Update(au, 0, 0, 1, 1));
+    EXPECT_EQ(Calls{}, f.Take());
 }
 
 TEST(Texture, SaveWritesALookedUpTextureOnlyOnceASetterChangedIt)

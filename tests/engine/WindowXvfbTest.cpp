@@ -610,4 +610,73 @@ TEST_F(GraphicsXvfb, IsVisibleTellsAPointBehindAQuadFromOneInFront)
     m_gl.SetVertexStream(0, nullptr, nullptr, 0, 0, 0);
     m_pWindow->EndFrame();
 }
+// The controller skips binding a texture its unit already holds; a texture
+// filled again (at once, or after its release and the deletion of its old
+// name) has a new name and must still be bound, and a sub-image update of
+// another texture must leave the held one drawn.
+TEST_F(GraphicsXvfb, ReloadedAndUpdatedTexturesDrawTheirCurrentContent)
+{
+    ASSERT_TRUE(OpenAt(1.0f, "Gfx texture cache", Vector2i(64, 64)));
+    const float afQuad[20] = {0, 0, 0, 64, 0, 0, 64, 64, 0, 0, 64, 0, 0, 1, 1, 1, 1, 0, 0, 0};
+    m_pWindow->BeginFrame();
+    m_gl.Set3DMode(0);
+    m_gl.SetCulling(0);
+    m_gl.SetBackgroundColor(Nx::Color4f(0, 0, 0, 1));
+    auto draw = [&](Nx::ITexture* pTexture)
+    {
+        m_gl.Clear(true, true, false);
+        EXPECT_TRUE(m_gl.SetTexture(pTexture));
+        m_gl.SetVertexStream(0, nullptr, afQuad, GL_FLOAT, 3, 12);
+        m_gl.SetVertexStream(8, nullptr, afQuad + 12, GL_FLOAT, 2, 8);
+        EXPECT_EQ(2u, m_gl.DrawArrays(5, 4));
+        return Pixel(32, 32);
+    };
+    auto fill = [](Nx::ITexture* pTexture, std::vector<uint8_t> rgb)
+    { return pTexture->Create(rgb.data(), 1, 1, 1, Nx::TF_RGB, Nx::TF_RGB); };
+
+    Nx::ITexture* pTexture = m_gl.GetTexture("cached", true);
+    ASSERT_TRUE(fill(pTexture, {255, 0, 0}));
+    EXPECT_EQ((std::vector<int>{255, 0, 0}), draw(pTexture));
+    const struct
+    {
+        const char* pcHow;
+        bool bReleased;
+        std::vector<uint8_t> rgb;
+    } aCases[] = {{"filled again while held", false, {0, 255, 0}},
+                  {"released, its name deleted, filled again", true, {0, 0, 255}}};
+    for (const auto& k : aCases)
+    {
+        SCOPED_TRACE(k.pcHow);
+        if (k.bReleased)
+        {
+            pTexture->Release();
+            m_gl.BeginScene(); // the deferred deletion
+        }
+        ASSERT_TRUE(fill(pTexture, k.rgb));
+        EXPECT_EQ((std::vector<int>(k.rgb.begin(), k.rgb.end())), draw(pTexture));
+    }
+    Screenshot("texture_cache");
+
+    // An alpha page updated while the unit holds the blue texture, then
+    // updated while it holds the page itself.
+    Nx::ITexture* pPage = m_gl.GetTexture("page", true);
+    const std::vector<uint8_t> clear(16, 0), opaque(16, 255);
+    ASSERT_TRUE(pPage->Create(clear.data(), 4, 4, 1, Nx::TF_ALPHA, Nx::TF_ALPHA));
+    ASSERT_NE(0u, pPage->GetHandle());
+    EXPECT_TRUE(pPage->Update(opaque.data(), 0, 0, 4, 4));
+    EXPECT_EQ((std::vector<int>{0, 0, 255}), draw(pTexture));
+    EXPECT_EQ((std::vector<int>{255, 255, 255}), draw(pPage));
+    EXPECT_TRUE(pPage->Update(clear.data(), 0, 0, 4, 4));
+    EXPECT_EQ((std::vector<int>{0, 0, 0}), draw(pPage));
+    Screenshot("texture_update");
+
+    // After a release of every resource a new texture draws from scratch.
+    m_gl.ReleaseResources();
+    Nx::ITexture* pAfter = m_gl.GetTexture("after", true);
+    ASSERT_TRUE(fill(pAfter, {255, 255, 0}));
+    EXPECT_EQ((std::vector<int>{255, 255, 0}), draw(pAfter));
+    m_gl.SetTexture(nullptr);
+    m_gl.SetVertexStream(0, nullptr, nullptr, 0, 0, 0);
+    m_pWindow->EndFrame();
+}
 } // namespace
