@@ -246,14 +246,17 @@ std::atomic<uint32_t> g_uThreadId{0};
 uint32_t Routine(void* pArgument)
 {
     g_uThreadId = Nx::GetThreadId();
-    Nx::AtomicDecrement(*static_cast<int32_t*>(pArgument));
     g_iRan.fetch_add(1);
+    // Last: once the counter reaches zero the test reads the results and its
+    // stack, which holds the counter, goes.
+    Nx::AtomicDecrement(*static_cast<int32_t*>(pArgument));
     return 0;
 }
 } // namespace
 
 TEST(EngineThreads, StartThreadRunsDetached)
 {
+    g_iRan = 0;
     int32_t iPending = 3;
     for (int i = 0; i < 3; ++i)
         EXPECT_NE(Nx::StartThread(&Routine, &iPending), 0u);
