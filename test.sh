@@ -24,7 +24,7 @@ cmake --build --preset test -j "$JOBS"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$JOBS"
 
-# The thread tests under ThreadSanitizer: their own build of only them.
+# The tests that start threads under ThreadSanitizer: their own build of only them.
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$JOBS"
 

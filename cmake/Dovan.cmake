@@ -68,11 +68,18 @@ function(dv_add_library name)
   target_link_libraries(${name} PUBLIC dv_options ${A_DEPS})
 endfunction()
 
-# dv_add_test_suite(NAME DIR dir LIBS lib...)
-# One GoogleTest program from every .cpp in the folder, registered with CTest.
+# dv_add_test_suite(NAME DIR dir LIBS lib... [FILES file...] [FILTER gtest-filter]
+#                   [PREFIX prefix] [PROPERTIES prop value...])
+# One GoogleTest program from every .cpp in the folder (or only the named FILES
+# in it), registered with CTest: only the tests FILTER matches, when given, named
+# with the PREFIX and given the extra test PROPERTIES.
 function(dv_add_test_suite name)
-  cmake_parse_arguments(A "" "DIR" "LIBS" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR}/*.cpp)
+  cmake_parse_arguments(A "" "DIR;FILTER;PREFIX" "LIBS;FILES;PROPERTIES" ${ARGN})
+  if(A_FILES)
+    list(TRANSFORM A_FILES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR}/ OUTPUT_VARIABLE srcs)
+  else()
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR}/*.cpp)
+  endif()
   if(NOT srcs)
     return()
   endif()
@@ -86,10 +93,18 @@ function(dv_add_test_suite name)
   target_compile_definitions(${name} PRIVATE
     DV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR}/data"
     DV_INSTALL_DIR="${DV_INSTALL_DIR}")
+  set(discovery)
+  if(A_FILTER)
+    list(APPEND discovery TEST_FILTER ${A_FILTER})
+  endif()
+  if(A_PREFIX)
+    list(APPEND discovery TEST_PREFIX ${A_PREFIX})
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300)
+    ${discovery}
+    PROPERTIES TIMEOUT 300 ${A_PROPERTIES})
 endfunction()
 
 # dv_add_benchmark(NAME DIR dir LIBS lib...)
