@@ -15,6 +15,8 @@ PACKAGES=(
   libssl-dev
   # window layer, and a display for tests that need one
   libsdl2-dev libx11-dev xvfb xauth
+  # the X core fonts SDL's message boxes are drawn with
+  xfonts-base
   # engine: OpenGL (Mesa's software renderer under Xvfb), images, fonts, sound
   libgl-dev libgl1-mesa-dri libpng-dev libjpeg62-turbo-dev libfreetype-dev fonts-dejavu-core fonts-wqy-zenhei
   libopenal-dev libopenal1 libogg-dev libvorbis-dev

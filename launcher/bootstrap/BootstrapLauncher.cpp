@@ -1,5 +1,7 @@
 #include "bootstrap/BootstrapLauncher.h"
 
+#include "app/PatcherConfig.h"
+
 #include "Utility/TUtFileSystem.h"
 
 #include "platform/Clock.h"
@@ -8,12 +10,14 @@
 #include "platform/Process.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 namespace
 {
 const char* const kPatcher = "Updater.bin";
 const char* const kShipped = "Repair.exe";
+const char* const kConfig = "config/Updater.bcc";
 const int kDeleteTries = 11;
 const uint32_t kDeleteWaitMs = 1000;
 
@@ -61,14 +65,54 @@ bool RemoveOldPatcher()
     }
 }
 
-int RunBootstrapLauncher(int argc, const char* const* argv, LauncherOutcome* pOutcome)
+bool LauncherBoxesAllowed()
+{
+    PatcherConfig().Clear();
+    // A missing file is the default, not a failure worth a report.
+    if (!plat::CanReadFile(kConfig) || !PatcherConfig()._Parse(kConfig))
+        return false;
+    return GetConfigInt("MessageBoxes", 0) != 0;
+}
+
+bool ShowLauncherBox(const char* pcTitle, const char* pcText, const LauncherEnvironment& env)
+{
+    std::unique_ptr<plat::WindowSystem> pSystem;
+    if (LauncherBoxesAllowed())
+    {
+        std::string sError;
+        pSystem =
+            env.fnOpenWindowSystem ? env.fnOpenWindowSystem(&sError) : plat::OpenSdlWindowSystem(&sError);
+        if (!pSystem)
+            std::fprintf(stderr, "Launcher: no display (%s): the box is only logged\n", sError.c_str());
+    }
+    if (!pSystem)
+    {
+        // The headless box: logged and answered at once.
+        plat::ShowMessageBox(pcTitle, pcText);
+        return false;
+    }
+    // The desktop's box waits for the player: the log has the line first.
+    std::fprintf(stderr, "%s: %s\n", pcTitle, pcText);
+    std::fflush(stderr);
+    if (env.fnInstallDesktopHooks)
+        env.fnInstallDesktopHooks(true);
+    else
+        plat::InstallSdlDesktopHooks(true);
+    plat::ShowMessageBox(pcTitle, pcText);
+    // Closing the desktop puts the headless hooks back.
+    pSystem.reset();
+    return true;
+}
+
+int RunBootstrapLauncher(int argc, const char* const* argv, LauncherOutcome* pOutcome,
+                         const LauncherEnvironment& env)
 {
     LauncherOutcome outcome;
     // Left for the copy when it stays: its rename fallback moves a busy file aside.
     RemoveOldPatcher();
     outcome.bCopied = TUtCopyFile(kShipped, kPatcher, true);
     if (!outcome.bCopied)
-        plat::ShowMessageBox("引导程序无法启动", "请您从新启动计算机再进行游戏。");
+        outcome.bDesktopBox = ShowLauncherBox("引导程序无法启动", "请您从新启动计算机再进行游戏。", env);
     else
     {
         outcome.args = PatcherArguments(ScanLauncherArguments(argc, argv));

@@ -3,11 +3,15 @@
 // shipped "Repair.exe" (a running old copy is moved aside to "Updater.bin_ren"
 // when it cannot be removed) and starts it in the current folder with
 // "zr/game", "-id" and the game id, and the "-p" text last when there is one.
-// It has no window, no configuration and no state, and exits 0 in every case.
+// It has no window of its own and no state, and exits 0 in every case; its one
+// box (a failed copy) reaches the desktop only as the patcher's would.
 #pragma once
 
 #include "platform/Process.h"
+#include "platform/Window.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,9 +38,31 @@ struct LauncherOutcome
 {
     bool bCopied = false;
     bool bStarted = false;
+    bool bDesktopBox = false;      // the failure box went to the desktop
     plat::ProcessId pid = 0;       // the patcher started (not waited for)
     std::vector<std::string> args; // those of the start, when tried
 };
 
+struct LauncherEnvironment
+{
+    // The desktop, opened only for the box and closed after it; default:
+    // plat::OpenSdlWindowSystem (null with the reason when there is no display).
+    std::function<std::unique_ptr<plat::WindowSystem>(std::string* psError)> fnOpenWindowSystem;
+    // default: plat::InstallSdlDesktopHooks.
+    std::function<void(bool bMessageBoxes)> fnInstallDesktopHooks;
+};
+
+// Whether the install's configuration "config/Updater.bcc" (in the current
+// folder) allows the desktop's boxes: its "MessageBoxes" read as the patcher
+// reads it, a whole number, 0 (off) when the file or the key is missing.
+bool LauncherBoxesAllowed();
+
+// Shows title and text: always as the line "title: text" on standard error,
+// and in a desktop box when the setting allows it and a display opens (then
+// true; the hooks are the desktop's only while the box is up).
+bool ShowLauncherBox(const char* pcTitle, const char* pcText,
+                     const LauncherEnvironment& env = LauncherEnvironment());
+
 // The launcher's run; always 0. The outcome, when given, says what was done.
-int RunBootstrapLauncher(int argc, const char* const* argv, LauncherOutcome* pOutcome = nullptr);
+int RunBootstrapLauncher(int argc, const char* const* argv, LauncherOutcome* pOutcome = nullptr,
+                         const LauncherEnvironment& env = LauncherEnvironment());

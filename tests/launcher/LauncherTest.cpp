@@ -1,14 +1,18 @@
 // The bootstrap launcher in a scratch folder, with a recording program shipped
 // as "Repair.exe": what it passes to the patcher it starts, the refresh of
 // "Updater.bin" (absent, running, impossible to delete), and the box of a copy
-// that failed.
+// that failed: logged, and on the desktop only with a display and the setting.
 #include "bootstrap/BootstrapLauncher.h"
+
+#include "Utility/TUtConfig.h"
 
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
+#include "platform/KeyFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
 
+#include "testkit/FakeWindowSystem.h"
 #include "testkit/FileTestDir.h"
 
 #include <poll.h>
@@ -45,9 +49,12 @@ protected:
         s_boxes.clear();
         m_pfnOldBox = plat::SetMessageBoxHook(&RecordBox);
         m_pOldClock = plat::SetClockSource(&m_clock);
+        // The key of the enciphered configuration.
+        plat::SetInstallFolder(DV_SOURCE_DIR "/data");
     }
     void TearDown() override
     {
+        plat::SetInstallFolder(".");
         plat::SetClockSource(m_pOldClock);
         plat::SetMessageBoxHook(m_pfnOldBox);
         plat::ClearFsFailures();
@@ -93,6 +100,19 @@ protected:
                      .find("Updater.bin") == std::string::npos;
              ++i)
             ::poll(nullptr, 0, 1);
+    }
+
+    // config/Updater.bcc from plain text, enciphered as the build makes it;
+    // null removes it.
+    void WriteConfig(const char* pcText)
+    {
+        std::remove(P("config/Updater.bcc").c_str());
+        if (!pcText)
+            return;
+        MkDir(P("config"));
+        TUtConfiguration config(false);
+        ASSERT_TRUE(config.ParseText(pcText));
+        ASSERT_TRUE(config.SaveAs(P("config/Updater.bcc").c_str(), TUtConfiguration::KIND_CRYPT));
     }
 
     plat::ManualClock m_clock;
@@ -153,6 +173,94 @@ TEST_F(LauncherTest, AFailedCopyShowsTheBoxAndStartsNothing)
     EXPECT_TRUE(outcome.args.empty());
     EXPECT_FALSE(Exists(P("Updater.bin")));
     EXPECT_EQ(s_boxes, std::vector<std::string>{"引导程序无法启动|请您从新启动计算机再进行游戏。"});
+}
+
+// The desktop a seam opens: whether it is still open when the box shows.
+bool s_bDesktopOpen = false;
+std::vector<bool> s_openAtBox;
+
+void RecordDesktopBox(const char* pcTitle, const char* pcText)
+{
+    s_openAtBox.push_back(s_bDesktopOpen);
+    RecordBox(pcTitle, pcText);
+}
+
+class OpenedDesktop : public FakeWindowSystem
+{
+public:
+    OpenedDesktop() { s_bDesktopOpen = true; }
+    ~OpenedDesktop() override { s_bDesktopOpen = false; }
+};
+
+TEST_F(LauncherTest, TheFailureBoxReachesTheDesktopOnlyWithADisplayAndTheSetting)
+{
+    const std::string sLine = "引导程序无法启动: 请您从新启动计算机再进行游戏。\n";
+    const std::string sBox = "引导程序无法启动|请您从新启动计算机再进行游戏。";
+    struct Case
+    {
+        const char* pcConfig; // null: no configuration file
+        bool bDisplay;
+        bool bAsked;   // the display is opened
+        bool bDesktop; // the box is the desktop's
+    };
+    const Case cases[] = {
+        {nullptr, false, false, false},
+        {nullptr, true, false, false},
+        {"Other = 1;", true, false, false},
+        {"MessageBoxes = 0;", false, false, false},
+        {"MessageBoxes = 0;", true, false, false},
+        {"MessageBoxes = 1;", false, true, false},
+        {"MessageBoxes = 1;", true, true, true},
+        {"MessageBoxes = -2;", true, true, true},
+        // No whole number: the patcher's default, off.
+        {"MessageBoxes = yes;", true, false, false},
+        {"MessageBoxes = 1x;", true, false, false},
+    };
+    std::remove(P("Repair.exe").c_str());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.pcConfig ? c.pcConfig : "(no file)") + (c.bDisplay ? " display" : ""));
+        WriteConfig(c.pcConfig);
+        s_boxes.clear();
+        s_openAtBox.clear();
+        // The headless default, until the desktop's hooks are installed.
+        plat::SetMessageBoxHook(nullptr);
+        int iOpens = 0;
+        std::vector<bool> installs;
+        LauncherEnvironment env;
+        env.fnOpenWindowSystem = [&](std::string* psError)
+        {
+            ++iOpens;
+            if (c.bDisplay)
+                return std::unique_ptr<plat::WindowSystem>(new OpenedDesktop());
+            *psError = "no X server";
+            return std::unique_ptr<plat::WindowSystem>();
+        };
+        env.fnInstallDesktopHooks = [&](bool bBoxes)
+        {
+            installs.push_back(bBoxes);
+            plat::SetMessageBoxHook(&RecordDesktopBox);
+        };
+        const char* const argv[] = {"Launcher.exe"};
+        LauncherOutcome outcome;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(RunBootstrapLauncher(1, argv, &outcome, env), 0);
+        const std::string sLog = testing::internal::GetCapturedStderr();
+
+        EXPECT_FALSE(outcome.bStarted);
+        EXPECT_EQ(outcome.bDesktopBox, c.bDesktop);
+        EXPECT_EQ(iOpens, c.bAsked ? 1 : 0);
+        EXPECT_EQ(installs, c.bDesktop ? std::vector<bool>{true} : std::vector<bool>{});
+        EXPECT_EQ(s_boxes, c.bDesktop ? std::vector<std::string>{sBox} : std::vector<std::string>{});
+        EXPECT_EQ(s_openAtBox, c.bDesktop ? std::vector<bool>{true} : std::vector<bool>{});
+        EXPECT_FALSE(s_bDesktopOpen) << "the desktop is closed again";
+        // Logged once in every case, the desktop's box as well.
+        const size_t nAt = sLog.find(sLine);
+        EXPECT_NE(nAt, std::string::npos) << sLog;
+        EXPECT_EQ(sLog.find(sLine, nAt + 1), std::string::npos) << sLog;
+        EXPECT_EQ(sLog.find("no display (no X server)") != std::string::npos, c.bAsked && !c.bDisplay)
+            << sLog;
+    }
 }
 
 TEST_F(LauncherTest, ARunningPatcherIsReplacedAtOnce)
