@@ -233,7 +233,12 @@ ISoundInstance* Audio::CreateInstance(ISound* pSound, const Vector3f* pPosition,
         alGenSources(1, &uSource);
         if (pPosition)
             alSource3f(uSource, AL_POSITION, pPosition->x, pPosition->y, pPosition->z);
-        alSourcei(uSource, AL_BUFFER, ALint(static_cast<Sound*>(pSound)->GetBuffer()));
+        {
+            // Read and bound under the lock: a loader thread giving the sound
+            // new data deletes the old buffer once its swap is done.
+            AudioGuard guard;
+            alSourcei(uSource, AL_BUFFER, ALint(static_cast<Sound*>(pSound)->GetBuffer()));
+        }
         alSourcei(uSource, AL_LOOPING, bLoop ? AL_TRUE : AL_FALSE);
         alSourcef(uSource, AL_GAIN, 0.0f);
         if (!pPosition)

@@ -310,11 +310,8 @@ uint32_t Sound::GetBuffer() const
 
 bool Sound::IsValid()
 {
-    if (GetBuffer() == 0 && m_bPending)
-    {
-        m_bPending = false;
+    if (GetBuffer() == 0 && m_bPending.exchange(false))
         Load();
-    }
     return GetBuffer() != 0;
 }
 
@@ -334,12 +331,18 @@ bool Sound::Load()
                   m_sLoadedPath.c_str());
         return false;
     }
-    return SetSourceData(pStream, uStreamSize);
+    return Decode(pStream, uStreamSize, true);
 }
 
 bool Sound::SetSourceData(const void* pBytes, uint32_t uSize)
 {
     m_bPending = false;
+    m_bGiven = true;
+    return Decode(pBytes, uSize, false);
+}
+
+bool Sound::Decode(const void* pBytes, uint32_t uSize, bool bFromFile)
+{
     // Decoding a long track takes a while: it runs outside the audio lock so
     // that the main thread's frames go on; only the buffer swap is locked.
     DecodedSound decoded;
@@ -355,12 +358,16 @@ bool Sound::SetSourceData(const void* pBytes, uint32_t uSize)
         bOk = uNew != 0;
     }
     AudioLock();
-    ALuint uOld = m_uBuffer;
-    __atomic_store_n(&m_uBuffer, uint32_t(uNew), __ATOMIC_RELEASE);
+    // The file read on a first play must not replace data a loader thread
+    // gave meanwhile: that data is the newer.
+    const bool bSwap = !(bFromFile && m_bGiven);
+    ALuint uOld = bSwap ? m_uBuffer : uNew;
+    if (bSwap)
+        __atomic_store_n(&m_uBuffer, uint32_t(uNew), __ATOMIC_RELEASE);
     AudioUnlock();
     if (uOld)
         alDeleteBuffers(1, &uOld);
-    return bOk;
+    return bSwap ? bOk : GetBuffer() != 0;
 }
 
 ISoundInstance* Sound::Play(const Vector3f& position, uint32_t uLayer, float fFadeIn, bool bLoop, bool bPlay)

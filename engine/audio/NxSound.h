@@ -7,6 +7,7 @@
 #include "audio/NxISound.h"
 #include "basic/NxByteBuffer.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace Nx
@@ -73,11 +74,18 @@ public:
 
 private:
     bool Load();
+    // Decodes the stream and swaps the new buffer in under the audio lock; a
+    // load from the file gives way to data already given by SetSourceData.
+    bool Decode(const void* pBytes, uint32_t uSize, bool bFromFile);
 
     String m_sName;
     uint32_t m_uBuffer = 0;
     IAudio* m_pAudio;
-    bool m_bPending = true;
+    // A loader thread may give the data while the main thread plays the sound.
+    // Pending: the file is still to be loaded, by the first IsValid that takes
+    // the flag. Given: SetSourceData was called.
+    std::atomic<bool> m_bPending{true};
+    std::atomic<bool> m_bGiven{false};
     String m_sLoadedPath;
 };
 

@@ -25,6 +25,18 @@ protected:
         alGetBufferi(pSound->GetBuffer(), eWhat, &i);
         return i;
     }
+    // Gives the sound its data on a thread of its own, as a loader does;
+    // bDone is raised after.
+    static std::thread GiveDataOnAThread(Nx::ISound* pSound, const std::string& sBytes, bool& bOk,
+                                         std::atomic<bool>& bDone)
+    {
+        return std::thread(
+            [pSound, &sBytes, &bOk, &bDone]
+            {
+                bOk = pSound->SetSourceData(sBytes.data(), uint32_t(sBytes.size()));
+                bDone = true;
+            });
+    }
 };
 
 dvtest::ToneSettings Tone(int iChannels, long lRate, double dSeconds = 0.2)
@@ -263,12 +275,7 @@ TEST_F(SoundFileTest, ALoaderThreadDecodesWhileTheMainThreadUpdates)
     m_pAudio->Instance(pSound, 0, 0.0f, true, true); // no file: silent, but listed
     std::atomic<bool> bDone{false};
     bool bOk = false;
-    std::thread loader(
-        [&]
-        {
-            bOk = pSound->SetSourceData(sTone.data(), uint32_t(sTone.size()));
-            bDone = true;
-        });
+    std::thread loader = GiveDataOnAThread(pSound, sTone, bOk, bDone);
     uint32_t uUpdates = 0;
     while (!bDone && uUpdates < 1000000)
     {
@@ -281,5 +288,32 @@ TEST_F(SoundFileTest, ALoaderThreadDecodesWhileTheMainThreadUpdates)
     EXPECT_FALSE(Nx::AudioLockHeld());
     Nx::ISoundInstance* pInstance = pSound->Play(0, 0.0f, false, false);
     EXPECT_NE(static_cast<Nx::SoundInstance*>(pInstance)->GetSource(), 0u);
+}
+
+// The main thread plays a sound (which asks whether it holds data, and loads
+// its file the first time) while a loader thread gives it its data.
+TEST_F(SoundFileTest, ALoaderThreadSetsTheDataWhileTheMainThreadPlaysTheSound)
+{
+    std::string sTone = ToneBytes(Tone(1, 22050, 0.3));
+    LogCapture log;
+    Nx::ISound* pSound = m_pAudio->GetSound((m_dir / "no such file").c_str(), true);
+    std::atomic<bool> bDone{false};
+    bool bOk = false;
+    std::thread loader = GiveDataOnAThread(pSound, sTone, bOk, bDone);
+    uint32_t uPlays = 0;
+    while (!bDone && uPlays < 1000000)
+    {
+        pSound->Play(0, 0.0f, false, false)->DestroySelf();
+        ++uPlays;
+    }
+    loader.join();
+    EXPECT_TRUE(bOk);
+    Nx::Sound* pLoaded = static_cast<Nx::Sound*>(pSound);
+    EXPECT_TRUE(pLoaded->IsValid());
+    EXPECT_EQ(BufferInfo(pLoaded, AL_FREQUENCY), 22050);
+    Nx::ISoundInstance* pInstance = pSound->Play(0, 0.0f, false, false);
+    ALint iBuffer = 0;
+    alGetSourcei(static_cast<Nx::SoundInstance*>(pInstance)->GetSource(), AL_BUFFER, &iBuffer);
+    EXPECT_EQ(ALuint(iBuffer), pLoaded->GetBuffer());
 }
 } // namespace
