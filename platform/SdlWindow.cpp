@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -458,8 +459,16 @@ private:
 
 void SdlMessageBox(const char* pcTitle, const char* pcText)
 {
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, GbkToUtf8(pcTitle ? pcTitle : "").c_str(),
-                             GbkToUtf8(pcText ? pcText : "").c_str(), nullptr);
+    pcTitle = pcTitle ? pcTitle : "";
+    pcText = pcText ? pcText : "";
+    // A box that cannot be drawn (no fonts, a lost display) still leaves its text.
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, GbkToUtf8(pcTitle).c_str(),
+                                 GbkToUtf8(pcText).c_str(), nullptr) != 0)
+    {
+        std::fprintf(stderr, "%s: %s\n", pcTitle, pcText);
+        std::fprintf(stderr, "(the message box could not be shown: %s)\n", SDL_GetError());
+        std::fflush(stderr);
+    }
 }
 
 AssertAnswer SdlAssertQuestion(const char* pcCaption, const char* pcText)

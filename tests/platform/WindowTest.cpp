@@ -1,4 +1,5 @@
 #include "platform/Window.h"
+#include "platform/MessageBox.h"
 #include "testkit/FakeWindowSystem.h"
 
 #include <gtest/gtest.h>
@@ -285,6 +286,44 @@ protected:
 };
 
 } // namespace
+
+// A desktop box that SDL cannot draw (here: its dummy driver, which has no
+// boxes, and no X display to fall back on) still leaves its text.
+TEST(SdlMessageBox, ABoxThatCannotBeDrawnLeavesItsTextOnStandardError)
+{
+    struct SavedEnv
+    {
+        std::string sName, sValue;
+        bool bSet;
+        explicit SavedEnv(const char* pcName) : sName(pcName), bSet(std::getenv(pcName) != nullptr)
+        {
+            if (bSet)
+                sValue = std::getenv(pcName);
+        }
+        ~SavedEnv()
+        {
+            if (bSet)
+                setenv(sName.c_str(), sValue.c_str(), 1);
+            else
+                unsetenv(sName.c_str());
+        }
+    } display("DISPLAY"), wayland("WAYLAND_DISPLAY"), driver("SDL_VIDEODRIVER");
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    std::string sError;
+    std::unique_ptr<plat::WindowSystem> pSystem = plat::OpenSdlWindowSystem(&sError);
+    if (!pSystem)
+        GTEST_SKIP() << "SDL's dummy video driver does not start: " << sError;
+    plat::InstallSdlDesktopHooks(true);
+    testing::internal::CaptureStderr();
+    plat::ShowMessageBox("Title", "the text");
+    const std::string sErr = testing::internal::GetCapturedStderr();
+    plat::InstallSdlDesktopHooks(false);
+    pSystem.reset();
+    EXPECT_NE(sErr.find("Title: the text\n"), std::string::npos) << sErr;
+    EXPECT_NE(sErr.find("could not be shown"), std::string::npos) << sErr;
+}
 
 TEST_F(WindowXvfb, CreatesTheRequestedClientSizeHiddenUntilShown)
 {
