@@ -1,5 +1,5 @@
 // Script calls and scripted particles: a function handle's protected call
-// beside a bare lua_pcall of the same function, and one update of 1,000
+// beside bare lua_pcall calls of the same function, and one update of 1,000
 // particles driven by Lua beside the same emitter driven by C++.
 #include "basic/NxPlatform.h"
 #include "platform/Clock.h"
@@ -31,6 +31,12 @@ void LoadScript(Nx::CLuaState& state)
     pChunk->CallNoArgs();
 }
 
+// The three call benchmarks run the same script function with the same two
+// light-userdata arguments, and each leaves the stack as it found it.
+
+// The handle: reads the global "ErrorHandler", pushes it, the function and the
+// arguments, calls under protection with all results, copies the one result
+// into the handle's result list and restores the stack.
 void BM_LuaFunctionCall(benchmark::State& st)
 {
     Nx::CLuaState state;
@@ -43,26 +49,59 @@ void BM_LuaFunctionCall(benchmark::State& st)
 }
 BENCHMARK(BM_LuaFunctionCall);
 
-// The same function from a registry slot, two light userdata, no handler.
+// A state with the script loaded and the function in a registry slot, for
+// the bare calls.
+struct BareSetup
+{
+    BareSetup()
+    {
+        LoadScript(state);
+        lua_getglobal(L, "pass");
+        iRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    Nx::CLuaState state;
+    lua_State* L = state.GetLuaState();
+    int iRef = LUA_NOREF;
+    int a = 0, b = 0;
+};
+
+// The floor: no message handler, results dropped.
 void BM_BareLuaPcall(benchmark::State& st)
 {
-    Nx::CLuaState state;
-    LoadScript(state);
-    lua_State* L = state.GetLuaState();
-    lua_getglobal(L, "pass");
-    const int iRef = luaL_ref(L, LUA_REGISTRYINDEX);
-    int a = 0, b = 0;
+    BareSetup s;
     for (auto _ : st)
     {
-        const int iTop = lua_gettop(L);
-        lua_rawgeti(L, LUA_REGISTRYINDEX, iRef);
-        lua_pushlightuserdata(L, &a);
-        lua_pushlightuserdata(L, &b);
-        benchmark::DoNotOptimize(lua_pcall(L, 2, LUA_MULTRET, 0));
-        lua_settop(L, iTop);
+        const int iTop = lua_gettop(s.L);
+        lua_rawgeti(s.L, LUA_REGISTRYINDEX, s.iRef);
+        lua_pushlightuserdata(s.L, &s.a);
+        lua_pushlightuserdata(s.L, &s.b);
+        benchmark::DoNotOptimize(lua_pcall(s.L, 2, LUA_MULTRET, 0));
+        lua_settop(s.L, iTop);
     }
 }
 BENCHMARK(BM_BareLuaPcall);
+
+// The same handler as the handle uses: the global "ErrorHandler" read raw
+// each call through its name kept in the registry, so a script may replace
+// it; results dropped.
+void BM_BareLuaPcallGlobalHandler(benchmark::State& st)
+{
+    BareSetup s;
+    lua_pushstring(s.L, "ErrorHandler");
+    const int iName = luaL_ref(s.L, LUA_REGISTRYINDEX);
+    for (auto _ : st)
+    {
+        const int iTop = lua_gettop(s.L);
+        lua_rawgeti(s.L, LUA_REGISTRYINDEX, iName);
+        lua_rawget(s.L, LUA_GLOBALSINDEX);
+        lua_rawgeti(s.L, LUA_REGISTRYINDEX, s.iRef);
+        lua_pushlightuserdata(s.L, &s.a);
+        lua_pushlightuserdata(s.L, &s.b);
+        benchmark::DoNotOptimize(lua_pcall(s.L, 2, LUA_MULTRET, iTop + 1));
+        lua_settop(s.L, iTop);
+    }
+}
+BENCHMARK(BM_BareLuaPcallGlobalHandler);
 
 // Particles that only count their calls, as the script above does.
 class CountingEmitter : public Nx::Emitter

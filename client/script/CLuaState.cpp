@@ -40,6 +40,14 @@ int IndexTable(lua_State* L)
     return 1;
 }
 
+// Pushes the global whose interned name sits in the registry under iNameRef,
+// without metamethods.
+inline void PushRawGlobal(lua_State* L, int iNameRef)
+{
+    lua_rawgeti(L, LUA_REGISTRYINDEX, iNameRef);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+}
+
 int AbsoluteIndex(lua_State* L, int iIndex)
 {
     return (iIndex < 0 && iIndex > LUA_REGISTRYINDEX) ? lua_gettop(L) + iIndex + 1 : iIndex;
@@ -111,13 +119,12 @@ CLuaStackValue::~CLuaStackValue()
 
 // ---- CLuaValue
 
-void CLuaValue::Free()
+void CLuaValue::FreeOwned()
 {
     if (m_iType == TYPE_STRING)
         delete m_payload.s;
-    else if (m_iType == TYPE_TABLE)
+    else
         delete m_payload.r;
-    m_payload = Payload{};
 }
 
 void CLuaValue::CopyFrom(const CLuaValue& other)
@@ -238,54 +245,99 @@ CLuaFunction::~CLuaFunction()
     luaL_unref(GetOwner()->GetLuaState(), LUA_REGISTRYINDEX, m_iSlot);
 }
 
+inline void CLuaState::ReadValue(int iAbsolute, CLuaValue& rValue)
+{
+    lua_State* L = m_pState;
+    rValue.Free();
+    rValue.m_iIndex = iAbsolute;
+    rValue.m_iType = lua_type(L, iAbsolute);
+    switch (rValue.m_iType)
+    {
+    case LUA_TBOOLEAN:
+        rValue.m_payload.b = lua_toboolean(L, rValue.m_iIndex) != 0;
+        break;
+    case LUA_TLIGHTUSERDATA:
+        rValue.m_payload.p = lua_touserdata(L, rValue.m_iIndex);
+        break;
+    case LUA_TNUMBER:
+        rValue.m_payload.d = lua_tonumber(L, rValue.m_iIndex);
+        break;
+    case LUA_TSTRING:
+        rValue.m_payload.s = new std::string(lua_tostring(L, rValue.m_iIndex));
+        break;
+    case LUA_TTABLE:
+        rValue.m_payload.r = new CLuaRef(this, rValue.m_iIndex);
+        break;
+    default:
+        break;
+    }
+}
+
+namespace
+{
+// Reports the error line of a failed call: its string and number values, in
+// order. Kept out of line so the call's usual path stays small.
+__attribute__((noinline, cold)) void ReportCallError(CLuaState* pState, int iFirst, int iCount)
+{
+    lua_State* L = pState->GetLuaState();
+    std::string sText;
+    for (int i = 0; i < iCount; ++i)
+    {
+        const int iIndex = iFirst + i;
+        const int iType = lua_type(L, iIndex);
+        if (iType != LUA_TSTRING && iType != LUA_TNUMBER)
+            continue;
+        if (!sText.empty())
+            sText += "; ";
+        if (iType == LUA_TSTRING)
+            sText.append("Lua Err Message: ").append(lua_tostring(L, iIndex));
+        else
+        {
+            char ac[64];
+            std::snprintf(ac, sizeof ac, "Lua Err Number: %f", lua_tonumber(L, iIndex));
+            sText += ac;
+        }
+    }
+    if (!sText.empty())
+        pState->ReportMessage(sText.c_str());
+}
+} // namespace
+
 int CLuaFunction::Call(const CLuaValueList& arguments)
 {
     CLuaState* pState = GetOwner();
     lua_State* L = pState->GetLuaState();
     m_iResultCount = 0;
-    const int iBefore = lua_gettop(L);
-    if (!lua_checkstack(L, int(arguments.size()) + 2))
+    const int iBase = lua_gettop(L) + 1;
+    // Lua keeps LUA_MINSTACK slots above the base of every frame, so only a
+    // deep stack or a long argument list needs the check.
+    const size_t uNeeded = arguments.size() + 2;
+    if (size_t(iBase - 1) + uNeeded > size_t(LUA_MINSTACK) &&
+        (uNeeded > size_t(LUAI_MAXCSTACK) || !lua_checkstack(L, int(uNeeded))))
     {
         pState->ReportMessage("Lua Err Message: too many arguments for the stack");
         return 0;
     }
-    pState->PushErrorHandler();
-    const int iBase = iBefore + 1;
+    PushRawGlobal(L, pState->m_iHandlerName);
     lua_rawgeti(L, LUA_REGISTRYINDEX, m_iSlot);
+    // Counted here rather than read back: none and thread values push nothing.
+    int iArguments = 0;
     for (const CLuaValue& argument : arguments)
         if (argument.GetType() == CLuaValue::TYPE_LIGHTUSERDATA)
-            lua_pushlightuserdata(L, argument.GetPointer()); // the effects' usual case
-        else
-            pState->PushValue(argument);
-    const int iStatus = lua_pcall(L, lua_gettop(L) - iBase - 1, LUA_MULTRET, iBase);
-    m_iResultCount = lua_gettop(L) - iBase;
-    for (int i = 0; i < m_iResultCount && i < RESULT_SLOTS; ++i)
-        pState->GetValue(iBase + 1 + i, m_results[size_t(i)]);
-    if (iStatus != 0)
-    {
-        std::string sText;
-        for (int i = 0; i < m_iResultCount; ++i)
         {
-            const int iIndex = iBase + 1 + i;
-            std::string sPart;
-            if (lua_type(L, iIndex) == LUA_TSTRING)
-                sPart = std::string("Lua Err Message: ") + lua_tostring(L, iIndex);
-            else if (lua_type(L, iIndex) == LUA_TNUMBER)
-            {
-                char ac[64];
-                std::snprintf(ac, sizeof ac, "Lua Err Number: %f", lua_tonumber(L, iIndex));
-                sPart = ac;
-            }
-            if (sPart.empty())
-                continue;
-            if (!sText.empty())
-                sText += "; ";
-            sText += sPart;
+            lua_pushlightuserdata(L, argument.GetPointer()); // the effects' usual case
+            ++iArguments;
         }
-        if (!sText.empty())
-            pState->ReportMessage(sText.c_str());
-    }
-    lua_settop(L, iBefore);
+        else
+            iArguments += pState->PushArgument(argument);
+    const int iStatus = lua_pcall(L, iArguments, LUA_MULTRET, iBase);
+    m_iResultCount = lua_gettop(L) - iBase;
+    const int iKept = m_iResultCount < RESULT_SLOTS ? m_iResultCount : int(RESULT_SLOTS);
+    for (int i = 0; i < iKept; ++i)
+        pState->ReadValue(iBase + 1 + i, m_results[size_t(i)]);
+    if (iStatus != 0)
+        ReportCallError(pState, iBase + 1, m_iResultCount);
+    lua_settop(L, iBase - 1);
     return m_iResultCount;
 }
 
@@ -307,8 +359,7 @@ CLuaState::CLuaState()
 
 void CLuaState::PushErrorHandler()
 {
-    lua_rawgeti(m_pState, LUA_REGISTRYINDEX, m_iHandlerName);
-    lua_rawget(m_pState, LUA_GLOBALSINDEX);
+    PushRawGlobal(m_pState, m_iHandlerName);
 }
 
 CLuaState::~CLuaState()
@@ -353,52 +404,34 @@ int CLuaState::RegisterFunction(const char* pcName, int (*pfnFunction)(lua_State
 
 void CLuaState::GetValue(int iIndex, CLuaValue& rValue)
 {
-    lua_State* L = m_pState;
-    rValue.Clear();
-    rValue.m_iIndex = AbsoluteIndex(L, iIndex);
-    rValue.m_iType = lua_type(L, rValue.m_iIndex);
-    switch (rValue.m_iType)
-    {
-    case LUA_TBOOLEAN:
-        rValue.m_payload.b = lua_toboolean(L, rValue.m_iIndex) != 0;
-        break;
-    case LUA_TLIGHTUSERDATA:
-        rValue.m_payload.p = lua_touserdata(L, rValue.m_iIndex);
-        break;
-    case LUA_TNUMBER:
-        rValue.m_payload.d = lua_tonumber(L, rValue.m_iIndex);
-        break;
-    case LUA_TSTRING:
-        rValue.m_payload.s = new std::string(lua_tostring(L, rValue.m_iIndex));
-        break;
-    case LUA_TTABLE:
-        rValue.m_payload.r = new CLuaRef(this, rValue.m_iIndex);
-        break;
-    default:
-        break;
-    }
+    ReadValue(AbsoluteIndex(m_pState, iIndex), rValue);
 }
 
 void CLuaState::PushValue(const CLuaValue& value)
 {
+    PushArgument(value);
+}
+
+int CLuaState::PushArgument(const CLuaValue& value)
+{
     lua_State* L = m_pState;
     switch (value.m_iType)
     {
-    case CLuaValue::TYPE_NIL:
-        lua_pushnil(L);
-        break;
-    case CLuaValue::TYPE_BOOLEAN:
-        lua_pushboolean(L, value.m_payload.b);
-        break;
     case CLuaValue::TYPE_LIGHTUSERDATA:
         lua_pushlightuserdata(L, value.m_payload.p);
-        break;
+        return 1;
+    case CLuaValue::TYPE_NIL:
+        lua_pushnil(L);
+        return 1;
+    case CLuaValue::TYPE_BOOLEAN:
+        lua_pushboolean(L, value.m_payload.b);
+        return 1;
     case CLuaValue::TYPE_NUMBER:
         lua_pushnumber(L, value.m_payload.d);
-        break;
+        return 1;
     case CLuaValue::TYPE_STRING:
         lua_pushstring(L, value.m_payload.s->c_str());
-        break;
+        return 1;
     case CLuaValue::TYPE_TABLE:
     case CLuaValue::TYPE_FUNCTION:
     case CLuaValue::TYPE_USERDATA:
@@ -408,9 +441,9 @@ void CLuaState::PushValue(const CLuaValue& value)
             lua_pushvalue(L, value.m_iIndex);
         else
             lua_pushnil(L);
-        break;
+        return 1;
     default:
-        break;
+        return 0;
     }
 }
 

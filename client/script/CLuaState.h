@@ -122,7 +122,13 @@ public:
 
 private:
     friend class CLuaState;
-    void Free();
+    void Free()
+    {
+        if (m_iType == TYPE_STRING || m_iType == TYPE_TABLE)
+            FreeOwned();
+        m_payload = Payload{};
+    }
+    void FreeOwned();
     void CopyFrom(const CLuaValue& other);
     void SetNumber(double d);
 
@@ -209,7 +215,12 @@ public:
     void PushErrorHandler();
 
 private:
+    friend class CLuaFunction;
     CLuaFunction* FunctionOnTop();
+    // GetValue for an index known to be absolute.
+    void ReadValue(int iAbsolute, CLuaValue& rValue);
+    // PushValue that tells how many values it pushed (none and threads: 0).
+    int PushArgument(const CLuaValue& value);
 
     lua_State* m_pState = nullptr;
     CLuaEventHandler* m_pSink = nullptr;

@@ -97,6 +97,88 @@ TEST_F(LuaStateTest, FailedCallsReportTheirErrorValue)
     }
 }
 
+// The stack only grows when the call needs more than Lua keeps free; deep
+// stacks and long argument lists still get every argument and come back level.
+TEST_F(LuaStateTest, CallsOnDeepStacksAndWithLongArgumentLists)
+{
+    Run("function count(...) local n = select('#', ...) return n, n > 0 and (select(n, ...)) or nil end");
+    std::unique_ptr<CLuaFunction> pCount(m_state.GetFunction("count"));
+    ASSERT_NE(nullptr, pCount);
+    lua_State* L = m_state.GetLuaState();
+    struct Case
+    {
+        int iDepth; // values already on the stack
+        int iArguments;
+    } aCases[] = {{0, 0}, {0, 1}, {17, 1}, {18, 1}, {0, 18}, {0, 19}, {0, 300}, {100, 2}, {500, 300}};
+    for (const Case& c : aCases)
+    {
+        for (int i = 0; i < c.iDepth; ++i)
+            lua_pushinteger(L, -1);
+        const int iTop = m_state.GetTop();
+        CLuaValueList arguments;
+        for (int i = 1; i <= c.iArguments; ++i)
+            arguments.push_back(CLuaValue(i));
+        ASSERT_EQ(2, pCount->Call(arguments)) << c.iDepth << "/" << c.iArguments;
+        EXPECT_EQ(double(c.iArguments), pCount->GetResults()[0].GetNumber());
+        if (c.iArguments > 0)
+        {
+            EXPECT_EQ(double(c.iArguments), pCount->GetResults()[1].GetNumber());
+        }
+        EXPECT_EQ(iTop, m_state.GetTop()) << c.iDepth << "/" << c.iArguments;
+        m_state.Pop(c.iDepth);
+    }
+
+    // None values push nothing, so the script sees only the others.
+    CLuaValueList withNone(3);
+    withNone[0] = 1;
+    withNone[2] = 3;
+    ASSERT_EQ(2, pCount->Call(withNone));
+    EXPECT_EQ(2.0, pCount->GetResults()[0].GetNumber());
+    EXPECT_EQ(3.0, pCount->GetResults()[1].GetNumber());
+
+    // More arguments than a stack may hold: refused with a line, no call.
+    const int iTop = m_state.GetTop();
+    EXPECT_EQ(0, pCount->Call(CLuaValueList(9000, CLuaValue(1))));
+    EXPECT_EQ(0, pCount->GetResultCount());
+    EXPECT_EQ((std::vector<std::string>{"Lua Err Message: too many arguments for the stack"}), m_sink.lines);
+    EXPECT_EQ(iTop, m_state.GetTop());
+}
+
+// The handler is whatever the global "ErrorHandler" holds at the time of the
+// call, so a script may replace it; many calls, failed or not, leave the stack level.
+TEST_F(LuaStateTest, CallsUseTheCurrentGlobalErrorHandler)
+{
+    Run("function fail(n) if n % 2 == 1 then error('odd ' .. n, 0) end return n end");
+    std::unique_ptr<CLuaFunction> pFail(m_state.GetFunction("fail"));
+    ASSERT_NE(nullptr, pFail);
+    const int iTop = m_state.GetTop();
+    for (int i = 0; i < 200; ++i)
+    {
+        ASSERT_EQ(1, pFail->Call(CLuaValueList{CLuaValue(i)}));
+        ASSERT_EQ(iTop, m_state.GetTop()) << i;
+    }
+    EXPECT_EQ(100u, m_sink.lines.size());
+    EXPECT_EQ("Lua Err Message: odd 199", m_sink.lines.back());
+
+    struct Case
+    {
+        const char* pcHandler;
+        const char* pcLine;
+    } aCases[] = {
+        {"ErrorHandler = function(e) return 'caught: ' .. e end", "Lua Err Message: caught: odd 1"},
+        {"ErrorHandler = function(e) return 7 end", "Lua Err Number: 7.000000"},
+        {"ErrorHandler = nil", "Lua Err Message: error in error handling"},
+    };
+    for (const Case& c : aCases)
+    {
+        m_sink.lines.clear();
+        Run(c.pcHandler);
+        EXPECT_EQ(1, pFail->Call(CLuaValueList{CLuaValue(1)})) << c.pcHandler;
+        EXPECT_EQ(std::vector<std::string>{c.pcLine}, m_sink.lines) << c.pcHandler;
+        EXPECT_EQ(iTop, m_state.GetTop()) << c.pcHandler;
+    }
+}
+
 TEST_F(LuaStateTest, TableFunctionsOnlyFromTablesAndOnlyFunctions)
 {
     Run("sfx = { Init = function() return 1 end, Count = 3 }  notable = 5  text = 'abc'");
