@@ -1,13 +1,18 @@
 // Small helpers of the tests that run programs against each other on loopback:
-// a free port of 127.0.0.1, and a snapshot of a folder tree by size and change
-// time, to show that nothing was written where it should not be.
+// a free port of 127.0.0.1, waits on a socket that a signal does not cut
+// short, and a snapshot of a folder tree by size and change time, to show that
+// nothing was written where it should not be.
 #pragma once
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -29,6 +34,39 @@ inline int FreeLoopbackPort()
         iPort = ntohs(a.sin_port);
     ::close(fd);
     return iPort;
+}
+
+// Whether fd became ready for the events within iMaxMs milliseconds of the
+// wall clock. A signal (a fuzzer's watchdog ticks) resumes the wait.
+inline bool WaitReady(int fd, short nEvents, int iMaxMs)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(iMaxMs);
+    for (;;)
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd p{fd, nEvents, 0};
+        const int r = ::poll(&p, 1, int(std::max<long long>(0, left.count())));
+        if (r > 0)
+            return true;
+        if (r == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+// A blocking connect that a signal does not break off: the kernel goes on
+// with it, and a repeated call waits for its end (already connected: done).
+inline bool ConnectWaiting(int fd, const sockaddr_in& to)
+{
+    for (;;)
+    {
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof(to)) == 0)
+            return true;
+        if (errno == EISCONN)
+            return true;
+        if (errno != EINTR && errno != EALREADY)
+            return false;
+    }
 }
 
 // relative path -> "size@mtime" of everything below root whose top-level name

@@ -14,11 +14,12 @@
 #include "Utility/TUtLog.h"
 #include "Utility/TUtReport.h"
 #include "platform/KeyFile.h"
+#include "testkit/LoopbackTools.h"
 #include "testkit/QuietReports.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -64,12 +65,6 @@ bool Init()
     return true;
 }
 
-bool Ready(int fd, short nEvents, int iWaitMs)
-{
-    pollfd p{fd, nEvents, 0};
-    return ::poll(&p, 1, iWaitMs) > 0;
-}
-
 struct Seen
 {
     bool bConnected = false;
@@ -104,13 +99,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     TNwTwinDomain domain;
     TNwTwinSocket* pTwin = new TNwTwinSocket(false, 500000, nullptr, &domain); // the domain deletes it
     Check(pTwin->Connect(kPeerIP, g_iPort, 0, 0.0f, false, false) == -1);
-    Check(Ready(g_iListener, POLLIN, 5000));
+    Check(dvtest::WaitReady(g_iListener, POLLIN, 5000));
     const int iPeer = ::accept(g_iListener, nullptr, nullptr);
-    Check(iPeer >= 0);
+    // Each piece leaves at once, not held back for the acknowledgement of the last.
+    const int iOn = 1;
+    Check(iPeer >= 0 && ::setsockopt(iPeer, IPPROTO_TCP, TCP_NODELAY, &iOn, sizeof(iOn)) == 0);
     Seen seen;
     for (int i = 0; i < 1000 && pTwin->GetState() == _TNwSocketBase::STATE_CONNECTING; ++i)
     {
-        Ready(pTwin->GetTcpSocket()->GetHandle(), POLLOUT, 10);
+        dvtest::WaitReady(pTwin->GetTcpSocket()->GetHandle(), POLLOUT, 10);
         PollOnce(domain, *pTwin, seen, 0, pData);
     }
     Check(pTwin->GetState() == _TNwSocketBase::STATE_UDP_HANDSHAKE);
@@ -121,16 +118,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         const size_t nPiece = std::min<size_t>(nSize - nFed, size_t(pData[nFed] % 13) + 1);
         Check(::send(iPeer, pData + nFed, nPiece, MSG_NOSIGNAL) == ssize_t(nPiece));
         nFed += nPiece;
-        if (Ready(pTwin->GetTcpSocket()->GetHandle(), POLLIN, 1000))
+        if (dvtest::WaitReady(pTwin->GetTcpSocket()->GetHandle(), POLLIN, 1000))
             PollOnce(domain, *pTwin, seen, nFed, pData);
         // The check byte is read in the poll after the records are complete.
         if (!seen.bConnected && !seen.bEnded && nFed >= 13)
             PollOnce(domain, *pTwin, seen, nFed, pData);
     }
     ::close(iPeer);
-    for (int i = 0; i < 100 && !seen.bEnded; ++i)
+    // The end is readable at once; the bound only stands a busy machine.
+    for (int i = 0; i < 500 && !seen.bEnded; ++i)
     {
-        Ready(pTwin->GetTcpSocket()->GetHandle(), POLLIN, 10);
+        dvtest::WaitReady(pTwin->GetTcpSocket()->GetHandle(), POLLIN, 10);
         PollOnce(domain, *pTwin, seen, nFed, pData);
     }
     Check(seen.bEnded); // the peer went away: failed, or idle after the connection

@@ -15,6 +15,7 @@
 #include "Utility/TUtLog.h"
 #include "Utility/TUtReport.h"
 #include "platform/KeyFile.h"
+#include "testkit/LoopbackTools.h"
 #include "testkit/QuietReports.h"
 
 #include <arpa/inet.h>
@@ -77,7 +78,7 @@ int ConnectFromPeer(int iPort)
           ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0);
     a.sin_addr.s_addr = inet_addr("127.0.0.1");
     a.sin_port = htons(uint16_t(iPort));
-    Check(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0);
+    Check(dvtest::ConnectWaiting(fd, a));
     return fd;
 }
 
@@ -106,8 +107,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     TNwTwinSocket* pListener = new TNwTwinSocket(false, 500000, nullptr, &domain);
     Check(pListener->Bind("127.0.0.1", 0, 0) && pListener->Listen() == 0);
     const int iPeer = ConnectFromPeer(pListener->GetLocalPort());
+    // The kernel may finish the hand-shake on the listener's side later when
+    // the machine is busy.
     for (int i = 0; i < 100 && pListener->GetPendingCount() == 0; ++i)
-        pListener->Accept();
+        if (dvtest::WaitReady(pListener->GetTcpSocket()->GetHandle(), POLLIN, 50))
+            pListener->Accept();
     Check(pListener->GetPendingCount() == 1); // twin ID 1, waiting for its greeting
     TNwTwinSocket* apSockets[2];
     for (int i = 0; i < 2; ++i)
