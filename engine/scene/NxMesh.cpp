@@ -303,9 +303,11 @@ void Mesh::EmptyArrays()
 
 bool Mesh::Load(const TreeNode& node, bool bForce)
 {
+    // Tested under the lock: two loader threads may load one mesh, and the
+    // second must see the first one's geometry, not empty it half-read.
+    SpinGuard guard(mLock);
     if (HasGeometry() && !bForce)
         return true;
-    SpinGuard guard(mLock);
     EmptyArrays();
 
     bool bPositions = false, bNormals = false, bTexCoords = false, bBones = false, bIndices = false;
@@ -517,9 +519,9 @@ void Mesh::DeriveNormalsAndTangents()
 
 bool Mesh::Save(TreeNode& parent)
 {
+    SpinGuard guard(mLock);
     if (!HasGeometry())
         return false;
-    SpinGuard guard(mLock);
     TreeNode* pMesh = parent.AddChild("Mesh");
     pMesh->Value().SetString(mName);
     CopyArray(mVertices, pMesh->AddChild("Vertices")->Value().Float3Array());
@@ -675,9 +677,9 @@ void Mesh::SkinIntoArrays(const Array<Matrix43>& palette)
 
 void Mesh::Skin(IGraphics* pGraphics, const Array<Matrix43>& palette, uint32_t uInstances)
 {
+    SpinGuard guard(mLock);
     if (mVertices.IsEmpty() || mSkinnedStride == 0 || GetInfluenceCount() == 0)
         return;
-    SpinGuard guard(mLock);
     if (pGraphics && (mSkinnedBuffer || uInstances >= 2) && SkinIntoBuffer(pGraphics, palette))
     {
         mSkinnedVertices.Free();
