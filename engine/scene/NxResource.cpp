@@ -41,6 +41,7 @@ bool Resource::LoadFrom(const char* pcPath)
         m_document.Clear();
         return false;
     }
+    SpinGuard guard(m_uSaveLock);
     m_bSerializable = true;
     m_sSource = pcPath;
     return true;
@@ -58,29 +59,53 @@ bool Resource::Load(const TreeNode& entry, bool bForce)
         const TreeNode& key = *entry.ElementAt(i);
         if (key.Name().IsEqualNoCase("Source"))
         {
-            if (HasContent() && !bForce)
+            // The lock is held while a loader thread runs the document or
+            // another thread reads it in: replacing it then would free it
+            // under that thread, and waiting could be for good (a document
+            // naming its own resource). Its content is there or coming.
+            if (!SpinTryLock(m_uLock))
+            {
+                if (bForce)
+                    LogPrintf("[WARNING] Resource \"%s\" is in use: its source is not read again",
+                              m_sName.c_str());
                 continue;
-            String sPath;
-            key.Value().ToString(sPath);
-            LoadFrom(sPath.c_str());
+            }
+            if (!HasContent() || bForce)
+            {
+                String sPath;
+                key.Value().ToString(sPath);
+                LoadFrom(sPath.c_str());
+            }
+            SpinUnlock(m_uLock);
         }
         else if (key.Name().IsEqualNoCase("Serializable"))
         {
             bool b;
             if (key.Value().GetBool(b))
-                m_bSerializable = b;
+                SetSerializable(b);
         }
     }
     return true;
 }
 
+bool Resource::ShouldSave() const
+{
+    SpinGuard guard(m_uSaveLock);
+    return m_bSerializable && m_sSource.IsNotEmpty();
+}
+
 bool Resource::Save(TreeNode& parent) const
 {
-    if (!ShouldSave())
-        return true;
+    String sSource;
+    {
+        SpinGuard guard(m_uSaveLock);
+        if (!m_bSerializable || m_sSource.IsEmpty())
+            return true;
+        sSource = m_sSource;
+    }
     TreeNode* pEntry = parent.AddChild("Resource");
     pEntry->Value().SetString(m_sName);
-    pEntry->AddChild("Source")->Value().SetString(m_sSource);
+    pEntry->AddChild("Source")->Value().SetString(sSource);
     return true;
 }
 } // namespace Nx

@@ -33,18 +33,28 @@ public:
     // The children of a "Resource" entry, in order: "Source" (skipped when the
     // resource has content, unless forced) and "Serializable". Always true.
     bool Load(const TreeNode& entry, bool bForce);
-    bool ShouldSave() const { return m_bSerializable && m_sSource.IsNotEmpty(); }
+    bool ShouldSave() const;
     // Appends "Resource" = name with its "Source" when the resource is saved. Always true.
     bool Save(TreeNode& parent) const;
 
     const String& GetName() const { return m_sName; }
+    // The core's own thread only (a loader may be setting it).
     const String& GetSource() const { return m_sSource; }
     TreeNode& GetDocument() { return m_document; }
     const TreeNode& GetDocument() const { return m_document; }
-    bool IsSerializable() const { return m_bSerializable; }
-    void SetSerializable(bool bSerializable) { m_bSerializable = bSerializable; }
+    bool IsSerializable() const
+    {
+        SpinGuard guard(m_uSaveLock);
+        return m_bSerializable;
+    }
+    void SetSerializable(bool bSerializable)
+    {
+        SpinGuard guard(m_uSaveLock);
+        m_bSerializable = bSerializable;
+    }
 
-    // Held by the core's background loader while it runs the document.
+    // Held by the core's background loader while it runs the document, and
+    // by Load while it reads the source in.
     void Lock() { SpinLock(m_uLock); }
     void Unlock() { SpinUnlock(m_uLock); }
 
@@ -54,5 +64,8 @@ private:
     TreeNode m_document;
     bool m_bSerializable = false;
     LockWord m_uLock = 0;
+    // Guards the source and the flag, which a save on the core's thread reads
+    // while a loader thread may set them.
+    mutable LockWord m_uSaveLock = 0;
 };
 } // namespace Nx
