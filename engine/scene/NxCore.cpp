@@ -72,7 +72,10 @@ String ValueText(const TreeNode& node)
     return s;
 }
 
-template <typename T> T* FindOrCreate(ResourceArray<T>& registry, const String& sName, bool bCreate)
+// Made runs on a new entry under the registry's lock, before any other
+// thread can find it: what it sets is never written while others read.
+template <typename T, typename Made>
+T* FindOrCreate(ResourceArray<T>& registry, const String& sName, bool bCreate, Made made)
 {
     if (sName.IsEmpty())
         return nullptr;
@@ -83,8 +86,14 @@ template <typename T> T* FindOrCreate(ResourceArray<T>& registry, const String& 
     if (!bCreate)
         return nullptr;
     T* p = new T(sName.c_str());
+    made(p);
     registry.Push(p);
     return p;
+}
+
+template <typename T> T* FindOrCreate(ResourceArray<T>& registry, const String& sName, bool bCreate)
+{
+    return FindOrCreate(registry, sName, bCreate, [](T*) {});
 }
 
 // Deep copy of an entry, for the core's own thread to apply later.
@@ -350,12 +359,16 @@ Skeleton* Core::GetSkeleton(const String& sName, bool bCreate)
 
 ModelTemplate* Core::GetModelTemplate(const String& sName, bool bCreate)
 {
-    ModelTemplate* pTemplate = FindOrCreate(m_templates, sName, bCreate);
-    if (!pTemplate || !bCreate || pTemplate->GetCore())
-        return pTemplate;
-    pTemplate->SetCore(this);
-    // The name comes from a document: its file must lie in the data folder.
-    if (!pTemplate->IsLoaded() && PathStaysInDataFolder(sName.c_str()) &&
+    bool bMade = false;
+    ModelTemplate* pTemplate = FindOrCreate(m_templates, sName, bCreate,
+                                            [this, &bMade](ModelTemplate* p)
+                                            {
+                                                p->SetCore(this);
+                                                bMade = true;
+                                            });
+    // Only the thread that made it reads its file (two loader threads may ask
+    // at once). The name comes from a document: the file must lie in the data folder.
+    if (bMade && !pTemplate->IsLoaded() && PathStaysInDataFolder(sName.c_str()) &&
         pTemplate->LoadFile(sName.c_str(), false))
         pTemplate->SetSerializable(false);
     return pTemplate;
@@ -363,10 +376,7 @@ ModelTemplate* Core::GetModelTemplate(const String& sName, bool bCreate)
 
 Model* Core::GetModel(const String& sName, bool bCreate)
 {
-    Model* pModel = FindOrCreate(m_models, sName, bCreate);
-    if (pModel && bCreate)
-        pModel->SetCore(this);
-    return pModel;
+    return FindOrCreate(m_models, sName, bCreate, [this](Model* p) { p->SetCore(this); });
 }
 
 // ---------------------------------------------------------------- documents

@@ -113,7 +113,7 @@ void ModelTemplate::SetSource(ModelTemplate* pSource)
     }
     m_pSkeleton = pSource->m_pSkeleton;
     m_sPath = pSource->m_sPath;
-    m_iLayer = pSource->m_iLayer;
+    m_iLayer = pSource->m_iLayer.load();
     Rebuild();
 }
 

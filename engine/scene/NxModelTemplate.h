@@ -11,6 +11,7 @@
 #include "basic/NxLock.h"
 #include "basic/NxString.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace Nx
@@ -134,7 +135,8 @@ protected:
     LockWord m_uLock = 0;
     bool m_bSerializable = false;
     Core* m_pCore = nullptr;
-    int32_t m_iLayer = 0;
+    // Loader threads may load one template at once.
+    std::atomic<int32_t> m_iLayer{0};
 };
 
 class Prop : public ModelTemplate
