@@ -321,3 +321,41 @@ TEST_F(CoreLoad, LoadersQueueWindowGraphicsAndUIForTheNextUpdate)
     EXPECT_NE(sLog.find("applying the \"Graphics\" entry a loader queued"), std::string::npos) << sLog;
     EXPECT_NE(sLog.find("the queued \"Window\" entry failed to load"), std::string::npos) << sLog;
 }
+
+namespace
+{
+// Two loader threads fill the same registries while the core's own thread
+// runs frames and looks the entries up.
+TEST_F(CoreLoad, LoadersFillTheRegistriesWhileFramesRun)
+{
+    WriteDoc("src.cs", "Root\n{\n\tA = 1\n}\n");
+    for (const char* pcName : {"left", "right"})
+    {
+        const std::string sDoc = std::string("Root\n{\n\tMesh = \"tri\"\n\t{\n") + kTriangle +
+                                 "\t}\n\tSkeleton = \"body\"\n\t{\n\t\tBone = 0\n\t}\n"
+                                 "\tResource = \"kept\"\n\t{\n\t\tSource = \"src\"\n\t}\n"
+                                 "\tModel Template = \"shape\"\n\t{\n\t\tLayer = 3\n\t}\n"
+                                 "\tModel = \"thing\"\n"
+                                 "\tScene\n\t{\n\t\tObject = \"" +
+                                 pcName + "\"\n\t}\n\tDone = 1\n}\n";
+        WriteDoc((std::string(pcName) + ".cs").c_str(), sDoc.c_str());
+    }
+    MakeCore();
+    ASSERT_TRUE(m_pCore->Load(*Doc("Root\n{\n\tExecute = \"left\"\n\tExecute = \"right\"\n}\n"), false));
+    for (int i = 0; i < 100000 && Nx::Core::GetLoaderCount() > 0; ++i)
+    {
+        ASSERT_TRUE(m_pCore->Frame(nullptr));
+        m_pCore->GetMesh("tri", false);
+        m_pCore->GetModelTemplate("shape", false);
+        ASSERT_TRUE(m_pCore->SaveFile("saved.cs"));
+    }
+    ASSERT_EQ(0, Nx::Core::GetLoaderCount());
+    // One entry of each name, loaded whole.
+    EXPECT_EQ(1u, m_pCore->GetMeshes().Count());
+    EXPECT_EQ(1u, m_pCore->GetMesh("tri", false)->GetPrimitiveCount());
+    EXPECT_EQ(3, m_pCore->GetModelTemplate("shape", false)->GetLayer());
+    EXPECT_TRUE(m_pCore->GetResource("kept", false)->HasContent());
+    const std::vector<std::string> entries = m_entries.Entries();
+    EXPECT_EQ(2, std::count(entries.begin(), entries.end(), std::string("Done")));
+}
+} // namespace
