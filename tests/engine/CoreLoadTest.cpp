@@ -242,6 +242,31 @@ TEST_F(CoreLoad, LoadResourceEntriesSkipsEmptyKeys)
     EXPECT_TRUE(m_pCore->GetResource("named", false)->HasContent());
 }
 
+// Held, as while a loader thread runs it, the resource keeps its document
+// even when a reload is forced; once free it is read anew.
+TEST_F(CoreLoad, AResourceInUseKeepsItsDocument)
+{
+    WriteDoc("first.cs", "Root\n{\n\tA = 1\n}\n");
+    WriteDoc("second.cs", "Root\n{\n\tB = 1\n}\n");
+    MakeCore();
+    const char* const kSecond = "Root\n{\n\tResource = \"r\"\n\t{\n\t\tSource = \"second\"\n\t}\n}\n";
+    ASSERT_TRUE(
+        m_pCore->Load(*Doc("Root\n{\n\tResource = \"r\"\n\t{\n\t\tSource = \"first\"\n\t}\n}\n"), false));
+    Nx::Resource* pResource = m_pCore->GetResource("r", false);
+    ASSERT_NE(nullptr, pResource);
+    pResource->Lock();
+    ASSERT_TRUE(m_pCore->Load(*Doc(kSecond), true));
+    pResource->Unlock();
+    EXPECT_STREQ("first", pResource->GetSource().c_str());
+    EXPECT_EQ("A", std::string(pResource->GetDocument().ElementAt(0)->Name().c_str()));
+    EXPECT_NE(m_capture.Text().find("Resource \"r\" is in use: its source is not read again"),
+              std::string::npos);
+
+    ASSERT_TRUE(m_pCore->Load(*Doc(kSecond), true));
+    EXPECT_STREQ("second", pResource->GetSource().c_str());
+    EXPECT_EQ("B", std::string(pResource->GetDocument().ElementAt(0)->Name().c_str()));
+}
+
 // ---- background execution ----
 
 TEST_F(CoreLoad, ExecuteWithoutContentStartsNothing)
