@@ -84,6 +84,11 @@ bool ModelTemplate::DerivesFrom(const ModelTemplate* pTemplate)
 
 void ModelTemplate::SetSource(ModelTemplate* pSource)
 {
+    // The test and the change under one hold: two loader threads naming the
+    // same source must not both start afresh, or the second drops the limbs
+    // the first added since. The walk below never takes this lock (it stops
+    // here) and takes the sources' after it, derived before source.
+    SpinGuard guard(m_uLock);
     if (pSource == m_pSource)
         return;
     // Its own lock would be taken twice, or the derived-before-source order broken.
@@ -93,7 +98,6 @@ void ModelTemplate::SetSource(ModelTemplate* pSource)
                   m_sName.c_str(), pSource->GetName().c_str());
         return;
     }
-    SpinGuard guard(m_uLock);
     Reset();
     m_limbs.DeleteAll();
     m_sPath.Clear();
@@ -153,7 +157,8 @@ void ModelTemplate::Unload(bool bReleaseMaterials, bool bReleaseMeshes, bool bRe
 
 Limb* ModelTemplate::FindLimb(const String& sName, bool bCreate)
 {
-    SpinGuard guard(m_limbs.LockWordRef());
+    // The lock every other change of the limbs takes.
+    SpinGuard guard(m_uLock);
     for (Limb* pLimb : m_limbs)
         if (pLimb && pLimb->GetName() == sName)
             return pLimb;
@@ -236,16 +241,20 @@ bool ModelTemplate::Load(const TreeNode& entry, bool)
 
 void ModelTemplate::Save(TreeNode& parent)
 {
-    if (!m_bSerializable)
-        return;
-    if (m_sPath.IsEmpty() && (!m_pSource || m_pSource->GetName() == m_sName))
-        return;
+    // Read under the lock: a loader thread may be setting the source.
+    String sSource;
+    {
+        SpinGuard guard(m_uLock);
+        if (!m_bSerializable)
+            return;
+        if (m_sPath.IsEmpty() && (!m_pSource || m_pSource->GetName() == m_sName))
+            return;
+        sSource = m_pSource ? m_pSource->GetName() : m_sPath;
+    }
     TreeNode* pEntry = parent.AddChild(GetClassID());
     pEntry->Value().SetString(m_sName);
-    if (m_pSource)
-        pEntry->AddChild("Source")->Value().SetString(m_pSource->GetName());
-    else if (m_sPath.IsNotEmpty())
-        pEntry->AddChild("Source")->Value().SetString(m_sPath);
+    if (sSource.IsNotEmpty())
+        pEntry->AddChild("Source")->Value().SetString(sSource);
     pEntry->AddChild("Layer")->Value().SetInt(m_iLayer);
     SaveLimbs(*pEntry, false);
 }
@@ -280,8 +289,11 @@ bool ModelTemplate::LoadFile(const char* pcPath, bool bForce)
     TreeNode document;
     if (!pcPath || !document.Load(pcPath))
         return false;
-    m_sPath = pcPath;
-    m_bSerializable = true;
+    {
+        SpinGuard guard(m_uLock);
+        m_sPath = pcPath;
+        m_bSerializable = true;
+    }
     LoadDocument(document, bForce);
     return true;
 }

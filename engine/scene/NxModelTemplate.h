@@ -85,9 +85,13 @@ public:
     void SetSkeleton(Skeleton* pSkeleton);
     void SetSkeletonByName(const String& sName);
     void Unload(bool bReleaseMaterials, bool bReleaseMeshes, bool bReleaseSkeleton);
-    // By name under the limb array's lock; a new limb is bare and not modified.
+    // By name under the template's lock; a new limb is bare and not modified.
     Limb* FindLimb(const String& sName, bool bCreate);
-    bool IsLoaded() const { return m_limbs.IsNotEmpty(); }
+    bool IsLoaded() const
+    {
+        SpinGuard guard(m_uLock);
+        return m_limbs.IsNotEmpty();
+    }
 
     // False only when there is no graphics object to give materials.
     bool LoadLimb(const TreeNode& entry, bool bOverwrite);
@@ -132,8 +136,10 @@ protected:
     ResourceArray<Limb> m_limbs;
     ModelTemplate* m_pSource = nullptr;
     Skeleton* m_pSkeleton = nullptr;
-    LockWord m_uLock = 0;
-    bool m_bSerializable = false;
+    // Guards the limbs, the source, the skeleton and the path: loader threads
+    // may load one template while the core's thread saves or draws it.
+    mutable LockWord m_uLock = 0;
+    std::atomic<bool> m_bSerializable{false};
     Core* m_pCore = nullptr;
     // Loader threads may load one template at once.
     std::atomic<int32_t> m_iLayer{0};
