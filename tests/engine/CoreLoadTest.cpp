@@ -5,6 +5,7 @@
 
 #include "graphics/NxIMaterial.h"
 #include "scene/NxMesh.h"
+#include "scene/NxModel.h"
 #include "scene/NxModelTemplate.h"
 #include "scene/NxResource.h"
 #include "scene/NxSkeleton.h"
@@ -356,13 +357,16 @@ TEST_F(CoreLoad, LoadersFillTheRegistriesWhileFramesRun)
     WriteDoc("src.cs", "Root\n{\n\tA = 1\n}\n");
     for (const char* pcName : {"left", "right"})
     {
-        const std::string sDoc = std::string("Root\n{\n\tMesh = \"tri\"\n\t{\n") + kTriangle +
-                                 "\t}\n\tSkeleton = \"body\"\n\t{\n\t\tBone = 0\n\t}\n"
-                                 "\tResource = \"kept\"\n\t{\n\t\tSource = \"src\"\n\t}\n"
-                                 "\tModel Template = \"shape\"\n\t{\n\t\tLayer = 3\n\t}\n"
-                                 "\tModel = \"thing\"\n"
-                                 "\tScene\n\t{\n\t\tObject = \"" +
-                                 pcName + "\"\n\t}\n\tDone = 1\n}\n";
+        const std::string sDoc =
+            std::string("Root\n{\n\tMesh = \"tri\"\n\t{\n") + kTriangle +
+            "\t}\n\tSkeleton = \"body\"\n\t{\n\t\tBone = 0\n\t}\n"
+            "\tResource = \"kept\"\n\t{\n\t\tSource = \"src\"\n\t}\n"
+            "\tModel Template = \"shape\"\n\t{\n\t\tLayer = 3\n\t\tLimb = \"body\"\n\t\t{\n\t\t\tMesh = "
+            "\"tri\"\n\t\t\tMaterial = \"mat\"\n\t\t}\n\t}\n"
+            "\tModel = \"thing\"\n\t{\n\t\tSource = \"shape\"\n\t\tLimb = \"arm\"\n\t\t{\n\t\t\tMesh = "
+            "\"tri\"\n\t\t\tMaterial = \"mat2\"\n\t\t}\n\t}\n"
+            "\tScene\n\t{\n\t\tObject = \"" +
+            pcName + "\"\n\t}\n\tDone = 1\n}\n";
         WriteDoc((std::string(pcName) + ".cs").c_str(), sDoc.c_str());
     }
     MakeCore();
@@ -379,6 +383,8 @@ TEST_F(CoreLoad, LoadersFillTheRegistriesWhileFramesRun)
     EXPECT_EQ(1u, m_pCore->GetMeshes().Count());
     EXPECT_EQ(1u, m_pCore->GetMesh("tri", false)->GetPrimitiveCount());
     EXPECT_EQ(3, m_pCore->GetModelTemplate("shape", false)->GetLayer());
+    EXPECT_EQ(1u, m_pCore->GetModelTemplate("shape", false)->GetLimbs().Count());
+    EXPECT_EQ(m_pCore->GetModelTemplate("shape", false), m_pCore->GetModel("thing", false)->GetSource());
     EXPECT_TRUE(m_pCore->GetResource("kept", false)->HasContent());
     const std::vector<std::string> entries = m_entries.Entries();
     EXPECT_EQ(2, std::count(entries.begin(), entries.end(), std::string("Done")));
