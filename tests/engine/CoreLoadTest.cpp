@@ -4,6 +4,7 @@
 #include "CoreLoadSupport.h"
 
 #include "graphics/NxIMaterial.h"
+#include "scene/NxCamera.h"
 #include "scene/NxMesh.h"
 #include "scene/NxModel.h"
 #include "scene/NxModelTemplate.h"
@@ -365,15 +366,16 @@ TEST_F(CoreLoad, LoadersFillTheRegistriesWhileFramesRun)
             "\"tri\"\n\t\t\tMaterial = \"mat\"\n\t\t}\n\t}\n"
             "\tModel = \"thing\"\n\t{\n\t\tSource = \"shape\"\n\t\tLimb = \"arm\"\n\t\t{\n\t\t\tMesh = "
             "\"tri\"\n\t\t\tMaterial = \"mat2\"\n\t\t}\n\t}\n"
-            "\tScene\n\t{\n\t\tObject = \"" +
-            pcName + "\"\n\t}\n\tDone = 1\n}\n";
+            "\tScene\n\t{\n\t\tModel Instance = \"" +
+            pcName + "\"\n\t\t{\n\t\t\tModel = \"thing\"\n\t\t}\n\t}\n\tDone = 1\n}\n";
         WriteDoc((std::string(pcName) + ".cs").c_str(), sDoc.c_str());
     }
     MakeCore();
+    Nx::Camera camera;
     ASSERT_TRUE(m_pCore->Load(*Doc("Root\n{\n\tExecute = \"left\"\n\tExecute = \"right\"\n}\n"), false));
     for (int i = 0; i < 100000 && Nx::Core::GetLoaderCount() > 0; ++i)
     {
-        ASSERT_TRUE(m_pCore->Frame(nullptr));
+        ASSERT_TRUE(m_pCore->Frame(&camera));
         m_pCore->GetMesh("tri", false);
         m_pCore->GetModelTemplate("shape", false);
         ASSERT_TRUE(m_pCore->SaveFile("saved.cs"));
