@@ -431,6 +431,11 @@ Bone* Skeleton::FindBone(const String& sName)
 Animation* Skeleton::FindAnimation(const String& sName, bool bCreate)
 {
     SpinGuard guard(m_animations.LockWordRef());
+    return FindAnimationLocked(sName, bCreate);
+}
+
+Animation* Skeleton::FindAnimationLocked(const String& sName, bool bCreate)
+{
     for (Animation* pClip : m_animations)
         if (pClip->name == sName)
             return pClip;
@@ -477,7 +482,10 @@ bool Skeleton::Load(const TreeNode& entry, bool bForce)
         {
             String sName;
             child.Value().ToString(sName);
-            FindAnimation(sName, true)->Load(child, bForce);
+            // Found and read under one hold, as the bones are: two loader
+            // threads may read one clip at once.
+            SpinGuard guard(m_animations.LockWordRef());
+            FindAnimationLocked(sName, true)->Load(child, bForce);
         }
     }
     return true;

@@ -121,6 +121,9 @@ public:
     bool Save(TreeNode& parent);
 
 private:
+    // The caller holds the clip array's lock.
+    Animation* FindAnimationLocked(const String& sName, bool bCreate);
+
     String m_sName;
     PointerArray<Bone> m_bones;
     ResourceArray<Animation> m_animations;
