@@ -360,7 +360,8 @@ TEST_F(CoreLoad, LoadersFillTheRegistriesWhileFramesRun)
     {
         const std::string sDoc =
             std::string("Root\n{\n\tMesh = \"tri\"\n\t{\n") + kTriangle +
-            "\t}\n\tSkeleton = \"body\"\n\t{\n\t\tBone = 0\n\t}\n"
+            "\t}\n\tSkeleton = \"body\"\n\t{\n\t\tBone = 0\n\t\tAnimation = \"wave\"\n\t\t{\n\t\t\tFrames = "
+            "1 4\n\t\t\tLooping = true\n\t\t}\n\t}\n"
             "\tResource = \"kept\"\n\t{\n\t\tSource = \"src\"\n\t}\n"
             "\tModel Template = \"shape\"\n\t{\n\t\tLayer = 3\n\t\tLimb = \"body\"\n\t\t{\n\t\t\tMesh = "
             "\"tri\"\n\t\t\tMaterial = \"mat\"\n\t\t}\n\t}\n"
