@@ -88,11 +88,11 @@ watcher=
 if [ -f "$work/screen/Xvfb_screen0" ]; then
   key() { sed -n "s/^$1 = \([0-9]*\);/\1/p" tools/makeconfig/Updater.cfg; }
   left=$(((1024 - $(key DefBackground_Src_W)) / 2)) top=$(((768 - $(key DefBackground_Src_H)) / 2))
-  bars=()
+  areas=()
   for panel in DefSubProgressBarPanel_ DefProgressBarPanel_; do
-    bars+=("$((left + $(key "${panel}X")))" "$((top + $(key "${panel}Y")))" "$(key "${panel}W")" "$(key "${panel}H")")
+    areas+=("$((left + $(key "${panel}X")))" "$((top + $(key "${panel}Y")))" "$(key "${panel}W")" "$(key "${panel}H")")
   done
-  "$bin/tools/screenshot/screenshot" "$work/screen/Xvfb_screen0" "$work/screenshot.png" --watch "${bars[@]}" \
+  "$bin/tools/screenshot/screenshot" "$work/screen/Xvfb_screen0" "$work/screenshot.png" --watch "${areas[@]}" \
     >"$work/screenshot.log" 2>&1 &
   watcher=$!
   trap 'kill "$server" "$watcher" 2>/dev/null || true' EXIT
