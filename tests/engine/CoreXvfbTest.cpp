@@ -29,15 +29,14 @@ using Nx::TreeNode;
 using Nx::Vector2i;
 using Nx::Vector3f;
 
-class CoreXvfb : public testing::Test
+class CoreXvfb : public NxTest::XvfbTest
 {
 protected:
     void SetUp() override
     {
-        std::string sSkip;
-        m_pSystem = NxTest::OpenXvfbWindowSystem(sSkip);
-        if (!m_pSystem)
-            GTEST_SKIP() << sSkip;
+        NxTest::XvfbTest::SetUp();
+        if (IsSkipped())
+            return;
         Nx::ResetCapabilitiesForTests();
         m_pFolder.reset(new NxTest::InDataFolder(m_dir.Path()));
         m_pWindow.reset(new Nx::GLWindow(m_pSystem.get()));
@@ -102,7 +101,6 @@ protected:
     NxTest::TempDir m_dir;
     std::unique_ptr<NxTest::InDataFolder> m_pFolder;
     NxTest::LogCapture m_log;
-    std::unique_ptr<plat::WindowSystem> m_pSystem;
     std::unique_ptr<Nx::GLWindow> m_pWindow;
     Nx::GLGraphics m_gl;
     NxTest::FakeUI m_ui{nullptr};

@@ -29,17 +29,16 @@ using Nx::Vector3f;
 
 const char* const DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-class FontXvfb : public testing::Test
+class FontXvfb : public NxTest::XvfbTest
 {
 protected:
     void SetUp() override
     {
         if (!NxTest::FileExists(DEJAVU))
             GTEST_SKIP() << "DejaVu Sans is not installed";
-        std::string sSkip;
-        m_pSystem = NxTest::OpenXvfbWindowSystem(sSkip);
-        if (!m_pSystem)
-            GTEST_SKIP() << sSkip;
+        NxTest::XvfbTest::SetUp();
+        if (IsSkipped())
+            return;
         Nx::SetFontFolders({"/usr/share/fonts/truetype/dejavu"});
         Nx::ResetCapabilitiesForTests();
         Nx::TreeNode node;
@@ -85,7 +84,6 @@ protected:
     static bool Red(int r, int g, int b) { return r > 150 && g < 60 && b < 60; }
     static bool Lit(int r, int g, int b) { return r + g + b > 300; }
     static constexpr int WIDTH = 320, HEIGHT = 240;
-    std::unique_ptr<plat::WindowSystem> m_pSystem;
     Nx::GLGraphics m_gl;
     std::unique_ptr<Nx::GLWindow> m_pWindow;
     std::unique_ptr<Nx::Core> m_pCore;

@@ -110,15 +110,14 @@ public:
     Nx::GLGraphics m_gl;
 };
 
-class ShaderXvfb : public testing::Test
+class ShaderXvfb : public NxTest::XvfbTest
 {
 protected:
     void SetUp() override
     {
-        std::string sSkip;
-        m_pSystem = NxTest::OpenXvfbWindowSystem(sSkip);
-        if (!m_pSystem)
-            GTEST_SKIP() << sSkip;
+        NxTest::XvfbTest::SetUp();
+        if (IsSkipped())
+            return;
         Nx::ResetClock();
         Nx::UpdateClock();
     }
@@ -151,7 +150,6 @@ protected:
         return m_dir / std::string(pcName);
     }
 
-    std::unique_ptr<plat::WindowSystem> m_pSystem;
     plat::ManualClock m_clock;
     plat::ScopedClockSource m_source{m_clock};
     NxTest::TempDir m_dir;

@@ -89,16 +89,9 @@ public:
     }
 };
 
-class WindowXvfb : public testing::Test
+class WindowXvfb : public NxTest::XvfbTest
 {
 protected:
-    void SetUp() override
-    {
-        std::string sSkip;
-        m_pSystem = NxTest::OpenXvfbWindowSystem(sSkip);
-        if (!m_pSystem)
-            GTEST_SKIP() << sSkip;
-    }
     void TearDown() override
     {
         m_pWindow.reset();
@@ -139,7 +132,6 @@ protected:
     void Push(SDL_Event k) { SDL_PushEvent(&k); }
     uint32_t WindowId() { return SDL_GetWindowID(static_cast<SDL_Window*>(m_pWindow->GetHandle())); }
 
-    std::unique_ptr<plat::WindowSystem> m_pSystem;
     std::unique_ptr<Nx::GLWindow> m_pWindow;
     Graphics m_graphics;
     Receiver m_receiver;

@@ -4,6 +4,7 @@
 #include "graphics/NxGlApi.h"
 #include "platform/Window.h"
 
+#include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
 
@@ -38,6 +39,23 @@ inline std::unique_ptr<plat::WindowSystem> OpenXvfbWindowSystem(std::string& sSk
         sSkip = "no SDL video: " + sError;
     return pSystem;
 }
+
+// A fixture whose tests draw for real: the window system opens before each
+// test, which skips without one. A derived SetUp calls this one first and
+// returns if IsSkipped(); its TearDown resets m_pSystem after its windows.
+class XvfbTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string sSkip;
+        m_pSystem = OpenXvfbWindowSystem(sSkip);
+        if (!m_pSystem)
+            GTEST_SKIP() << sSkip;
+    }
+
+    std::unique_ptr<plat::WindowSystem> m_pSystem;
+};
 
 // The back buffer of the current context as screenshots/<name>.png in the working folder.
 inline void SaveScreenshot(const char* pcName, int iWidth, int iHeight)
