@@ -116,23 +116,13 @@ private:
 };
 
 // The fake graphics with the draw calls logged and the spark texture by name.
-class DrawGraphics : public NxTest::FakeGraphics
+class DrawGraphics : public NxTest::DrawLogGraphics
 {
 public:
-    explicit DrawGraphics(CallLog* pLog) : FakeGraphics(pLog), m_pLog(pLog) {}
+    explicit DrawGraphics(CallLog* pLog) : DrawLogGraphics(pLog) {}
     Nx::ITexture* GetTexture(const Nx::String& sName, bool) override
     {
         return sName == "spark" ? &m_spark : nullptr;
-    }
-    bool SetTexture(Nx::ITexture* p) override
-    {
-        m_pLog->Add(std::string("SetTexture(") + (p ? p->GetName().c_str() : "null") + ")");
-        return true;
-    }
-    uint32_t SetShader(Nx::IShader* p, bool b) override
-    {
-        m_pLog->Add(std::string("SetShader(") + (p ? "shader" : "null") + (b ? ",1)" : ",0)"));
-        return 0;
     }
     void SetVertexStream(uint32_t uAttribute, Nx::IVBO*, const void* p, uint32_t uType, uint32_t uSize,
                          uint32_t uStride) override
@@ -141,15 +131,7 @@ public:
                     std::to_string(uType) + "," + std::to_string(uSize) + "," + std::to_string(uStride) +
                     ")");
     }
-    uint32_t DrawArrays(uint32_t uPrimitive, uint32_t uCount) override
-    {
-        m_pLog->Add("DrawArrays(" + std::to_string(uPrimitive) + "," + std::to_string(uCount) + ")");
-        return 1;
-    }
     Spark m_spark;
-
-private:
-    CallLog* m_pLog;
 };
 
 class EmitterTest : public testing::Test

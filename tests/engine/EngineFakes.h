@@ -8,6 +8,7 @@
 #include "graphics/NxIGraphics.h"
 #include "graphics/NxILight.h"
 #include "graphics/NxITechnique.h"
+#include "graphics/NxITexture.h"
 #include "graphics/NxIWindow.h"
 #include "ui/NxIUI.h"
 
@@ -327,6 +328,31 @@ private:
     EmptyList<Nx::ITexture> m_textures;
     EmptyList<Nx::IShader> m_shaders;
     EmptyList<Nx::IFont> m_fonts;
+};
+
+// The recording graphics with the texture, shader and draw calls logged too.
+class DrawLogGraphics : public FakeGraphics
+{
+public:
+    explicit DrawLogGraphics(CallLog* pLog) : FakeGraphics(pLog), m_pLog(pLog) {}
+    bool SetTexture(Nx::ITexture* p) override
+    {
+        m_pLog->Add(std::string("SetTexture(") + (p ? p->GetName().c_str() : "null") + ")");
+        return true;
+    }
+    uint32_t SetShader(Nx::IShader* p, bool b) override
+    {
+        m_pLog->Add(std::string("SetShader(") + (p ? "shader" : "null") + (b ? ",1)" : ",0)"));
+        return 0;
+    }
+    uint32_t DrawArrays(uint32_t uPrimitive, uint32_t uCount) override
+    {
+        m_pLog->Add("DrawArrays(" + std::to_string(uPrimitive) + "," + std::to_string(uCount) + ")");
+        return 1;
+    }
+
+protected:
+    CallLog* m_pLog;
 };
 
 class FakeWindow : public Nx::IWindow

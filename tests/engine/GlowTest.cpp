@@ -39,27 +39,17 @@ private:
 
 // The recording graphics object with the calls a glow makes logged too: the
 // occlusion answer is scripted, textures are made by name.
-class GlowGraphics : public NxTest::FakeGraphics
+class GlowGraphics : public NxTest::DrawLogGraphics
 {
 public:
-    explicit GlowGraphics(NxTest::CallLog* pLog) : FakeGraphics(pLog), m_pLog(pLog) {}
+    explicit GlowGraphics(NxTest::CallLog* pLog) : DrawLogGraphics(pLog) {}
 
     bool bVisible = true;
     Nx::Matrix44 view;
 
-    uint32_t SetShader(Nx::IShader* p, bool b) override
-    {
-        m_pLog->Add(std::string("SetShader(") + (p ? "shader" : "null") + (b ? ",1)" : ",0)"));
-        return 0;
-    }
     void SetColor(const Nx::ColorPair& c) override
     {
         m_pLog->Add("SetColor(" + Fmt(c.r) + "," + Fmt(c.g) + "," + Fmt(c.b) + "," + Fmt(c.a) + ")");
-    }
-    bool SetTexture(Nx::ITexture* p) override
-    {
-        m_pLog->Add(std::string("SetTexture(") + (p ? p->GetName().c_str() : "null") + ")");
-        return true;
     }
     // The square's place in view space and its size factor.
     void LoadModelView(const Nx::Matrix44& m) override
@@ -82,11 +72,6 @@ public:
         }
         m_pLog->Add(s + ")");
     }
-    uint32_t DrawArrays(uint32_t uPrimitive, uint32_t uCount) override
-    {
-        m_pLog->Add("DrawArrays(" + std::to_string(uPrimitive) + "," + std::to_string(uCount) + ")");
-        return 1;
-    }
     bool IsVisible(const Vector3f& p) override
     {
         m_pLog->Add("IsVisible" + Fmt(p));
@@ -102,7 +87,6 @@ public:
     }
 
 private:
-    NxTest::CallLog* m_pLog;
     std::map<std::string, std::unique_ptr<NamedTexture>> m_textures;
 };
 

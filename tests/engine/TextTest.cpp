@@ -115,23 +115,13 @@ private:
 };
 
 // The recording graphics with the draw calls logged too, and the fake font under its name.
-class TextGraphics : public NxTest::FakeGraphics
+class TextGraphics : public NxTest::DrawLogGraphics
 {
 public:
-    TextGraphics(CallLog* pLog, Nx::IFont* pFont) : FakeGraphics(pLog), m_pLog(pLog), m_pFont(pFont) {}
+    TextGraphics(CallLog* pLog, Nx::IFont* pFont) : DrawLogGraphics(pLog), m_pFont(pFont) {}
     Nx::IFont* GetFont(const String& sName, bool) override
     {
         return sName == m_pFont->GetName() ? m_pFont : nullptr;
-    }
-    bool SetTexture(Nx::ITexture* p) override
-    {
-        m_pLog->Add(std::string("SetTexture(") + (p ? p->GetName().c_str() : "null") + ")");
-        return true;
-    }
-    uint32_t SetShader(Nx::IShader* p, bool b) override
-    {
-        m_pLog->Add(std::string("SetShader(") + (p ? "shader" : "null") + (b ? ",1)" : ",0)"));
-        return 0;
     }
     void SetVertexStream(uint32_t uAttribute, Nx::IVBO* pBuffer, const void* p, uint32_t uType,
                          uint32_t uSize, uint32_t uStride) override
@@ -142,12 +132,11 @@ public:
     }
     uint32_t DrawArrays(uint32_t uPrimitive, uint32_t uCount) override
     {
-        m_pLog->Add("DrawArrays(" + std::to_string(uPrimitive) + "," + std::to_string(uCount) + ")");
+        DrawLogGraphics::DrawArrays(uPrimitive, uCount);
         return uCount / 4;
     }
 
 private:
-    CallLog* m_pLog;
     Nx::IFont* m_pFont;
 };
 
