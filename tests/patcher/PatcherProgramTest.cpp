@@ -16,21 +16,6 @@
 
 namespace
 {
-// The program's exit status, or -2 when it had to be killed after the limit.
-int WaitExit(plat::ProcessId pid, int iSeconds)
-{
-    int iCode = -1;
-    for (int i = 0; i < iSeconds * 1000; ++i)
-    {
-        if (plat::WaitProcess(pid, false, &iCode))
-            return iCode;
-        ::poll(nullptr, 0, 1);
-    }
-    ::kill(pid_t(pid), SIGKILL);
-    plat::WaitProcess(pid, true, &iCode);
-    return -2;
-}
-
 std::vector<std::string> Lines(const std::string& sText)
 {
     std::vector<std::string> out;

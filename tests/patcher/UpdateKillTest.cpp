@@ -90,20 +90,6 @@ protected:
         return plat::StartProcess(DV_UPDATERUN_PATH, {"--install", DV_SOURCE_DIR "/data"},
                                   P(sPlayer).c_str());
     }
-    // Waits for the run to end by itself (a minute at most); its exit status.
-    int Finish(plat::ProcessId pid)
-    {
-        int iCode = -1;
-        for (int i = 0; i < 60000; ++i)
-        {
-            if (plat::WaitProcess(pid, false, &iCode))
-                return iCode;
-            ::poll(nullptr, 0, 1);
-        }
-        ::kill(pid_t(pid), SIGKILL);
-        plat::WaitProcess(pid, true, &iCode);
-        return -1;
-    }
 };
 
 TEST_F(UpdateKillTest, ARunKilledAtAnyMomentCompletesWithTheReleaseDigests)
@@ -183,7 +169,8 @@ TEST_F(UpdateKillTest, ARunKilledAtAnyMomentCompletesWithTheReleaseDigests)
 
         const plat::ProcessId last = StartRun(sPlayer);
         ASSERT_NE(last, 0);
-        ASSERT_EQ(Finish(last), 0);
+        // It ends by itself (a minute at most).
+        ASSERT_EQ(WaitExit(last, 60), 0);
         EXPECT_EQ(Entries(P(sPlayer + "/update.log")), release);
         checkRecorded(sPlayer);
         EXPECT_EQ(Entries(P(sPlayer + "/version.log"))["DataVersion"], sVersion);

@@ -35,6 +35,21 @@ struct Reply
     bool bBroken = false;
 };
 
+// The program's exit status, or -2 when it had to be killed after the limit.
+inline int WaitExit(plat::ProcessId pid, int iSeconds)
+{
+    int iCode = -1;
+    for (int i = 0; i < iSeconds * 1000; ++i)
+    {
+        if (plat::WaitProcess(pid, false, &iCode))
+            return iCode;
+        ::poll(nullptr, 0, 1);
+    }
+    ::kill(pid_t(pid), SIGKILL);
+    plat::WaitProcess(pid, true, &iCode);
+    return -2;
+}
+
 inline std::string GunzipText(const std::string& in)
 {
     std::string out;
