@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Utility/TUtMD5.h"
+#include "update/TUsListFile.h"
 #include "platform/Clock.h"
 #include "platform/Process.h"
 
@@ -57,14 +58,12 @@ inline std::string SampleSkinKeys()
     return sKeys;
 }
 
+// As the index records it.
 inline std::string Md5Hex(const std::string& sBytes)
 {
     uint8_t ac[16];
     TUtMd5(sBytes.data(), sBytes.size(), ac);
-    char acHex[33];
-    for (int i = 0; i < 16; ++i)
-        std::snprintf(acHex + 2 * i, 3, "%02X", ac[i]);
-    return acHex;
+    return TUsDigestText(ac).GetBuffer();
 }
 
 // key -> value of a list or version file (lines `key = "value";`).
