@@ -1,29 +1,18 @@
 // The client application against the local platform server: a stage that
 // takes its region walks the whole connect road to play, once with the
 // server in the test's own process and once against the spawned program.
-#include "Server.h"
+#include "RoadFixture.h"
 
 #include "Client/VSvCtClient.h"
 #include "EntitySystem/VSvEsEntitySystem.h"
 #include "Entities/VSvGameEntity.h"
-#include "Network/TDsTransportLayer.h"
-#include "Network/TNwNetwork.h"
-#include "Network/TNwTCPSocket.h"
-#include "Utility/TUtTimer.h"
-#include "platform/Clock.h"
-#include "platform/KeyFile.h"
 #include "platform/Process.h"
 
 #include "testkit/FileReports.h"
-#include "testkit/LoopbackSettle.h"
 #include "testkit/ScratchFolder.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
-#include <functional>
 #include <memory>
-#include <poll.h>
 #include <string>
 #include <unistd.h>
 
@@ -97,27 +86,14 @@ bool Reported(const FileReports& kReports, const char* pcText)
     return false;
 }
 
-class ClientStageRoadTest : public ::testing::Test
+class ClientStageRoadTest : public RoadFixture
 {
 protected:
-    void SetUp() override
+    void DropPeers() override { m_pStage.reset(); }
+    void StepPeers(float fDt) override
     {
-        plat::SetInstallFolder(DV_SOURCE_DIR "/data");
-        TNwNetwork::Initialize();
-        m_clock.SetAdvancePerRead(10000);
-        TUtFastTimer::Calibrate(1.0f, true);
-        m_clock.SetAdvancePerRead(0);
-        TDsTransportLayer::Instance()->SetRunInterval(0.0f);
-    }
-    void TearDown() override
-    {
-        m_pStage.reset();
-        for (int i = 0; i < 3 && m_pServer; ++i)
-            Round();
-        m_pServer.reset();
-        while (TNwTCPSocket::GetInitCount() > 0)
-            TNwTCPSocket::End();
-        plat::SetInstallFolder(".");
+        if (m_pStage)
+            m_pStage->Step(m_iCount, fDt);
     }
 
     // The stage logs in as the login feature starts it.
@@ -127,39 +103,8 @@ protected:
         ASSERT_TRUE(m_pStage->Initialize());
         ASSERT_TRUE(m_pStage->GetMasterLoginConnection()->Go(false, false, true, true));
     }
-    void Round()
-    {
-        m_clock.AdvanceSeconds(0.05);
-        ++m_iCount;
-        if (m_pServer)
-            m_pServer->Step(0.05f);
-        if (m_pStage)
-            m_pStage->Step(m_iCount, 0.05f);
-        // What a peer of this process wrote this round is readable at the next.
-        dvtest::WaitLoopbackDelivered();
-    }
-    // Bounded: false after iRounds rounds. A server in another process runs
-    // on its own clock: then each round waits iWaitMs for its answers.
-    bool RoundsUntil(const std::function<bool()>& done, int iRounds = 3000, int iWaitMs = 0)
-    {
-        for (int i = 0; i < iRounds; ++i)
-        {
-            Round();
-            if (done())
-                return true;
-            if (iWaitMs > 0)
-                ::poll(nullptr, 0, iWaitMs);
-        }
-        return false;
-    }
-
-    plat::ManualClock m_clock;
-    plat::ScopedClockSource m_scope{m_clock};
     FileReports m_reports;
-    Scenario m_kScenario;
-    std::unique_ptr<Server> m_pServer;
     std::unique_ptr<RegionStage> m_pStage;
-    int m_iCount = 0;
 };
 } // namespace
 

@@ -2,26 +2,17 @@
 // 127.0.0.1: the whole connect road, and each server's refusal of a wrong
 // login code, client id or server identity.
 #include "RoadClient.h"
-#include "Server.h"
+#include "RoadFixture.h"
 
 #include "Distributed/TDsRouteIdentifyInfo.h"
 #include "Distributed/TDsRouterSystem.h"
-#include "Network/TDsTransportLayer.h"
-#include "Network/TNwNetwork.h"
-#include "Network/TNwTCPSocket.h"
 #include "Score/VSvEnScoreMap.h"
 #include "Sync/TScBase.h"
-#include "Utility/TUtTimer.h"
-#include "platform/Clock.h"
-#include "platform/KeyFile.h"
 
-#include "testkit/LoopbackSettle.h"
 #include "testkit/QuietReports.h"
 
-#include <gtest/gtest.h>
-
-#include <functional>
 #include <memory>
+#include <vector>
 
 using namespace platformserver;
 
@@ -35,32 +26,23 @@ const char* const kScenario = "SERVERMANAGERID = 3;\n"
                               "REGIONS = 6, 7, \"Plaza\", \"scene/plaza.scn\";\n"
                               "SCENEOBJECTS = 11, 0, 5, 12, 1001, 6, 13, 0, 7;\n";
 
-class RoadTest : public ::testing::Test
+class RoadTest : public RoadFixture
 {
 protected:
     void SetUp() override
     {
-        plat::SetInstallFolder(DV_SOURCE_DIR "/data");
-        TNwNetwork::Initialize();
-        m_clock.SetAdvancePerRead(10000);
-        TUtFastTimer::Calibrate(1.0f, true);
-        m_clock.SetAdvancePerRead(0);
-        TDsTransportLayer::Instance()->SetRunInterval(0.0f);
+        RoadFixture::SetUp();
         std::string sError;
         ASSERT_TRUE(ParseScenario(kScenario, "road.cfg", m_kScenario, sError)) << sError;
         m_pServer = Start(m_kScenario, sError);
         ASSERT_TRUE(m_pServer) << sError;
         ASSERT_TRUE(RoundsUntil([this] { return m_pServer->IsReady(); }));
     }
-    void TearDown() override
+    void DropPeers() override { m_kClients.clear(); }
+    void StepPeers(float fDt) override
     {
-        m_kClients.clear();
-        for (int i = 0; i < 3 && m_pServer; ++i)
-            Round();
-        m_pServer.reset();
-        while (TNwTCPSocket::GetInitCount() > 0)
-            TNwTCPSocket::End();
-        plat::SetInstallFolder(".");
+        for (auto& pClient : m_kClients)
+            pClient->Step(fDt);
     }
 
     RoadClient& NewClient(const RoadFaults& kFaults = RoadFaults())
@@ -68,27 +50,6 @@ protected:
         m_kClients.push_back(std::make_unique<RoadClient>(kFaults));
         EXPECT_TRUE(m_kClients.back()->Login(m_pServer->GetMasterLoginPort()));
         return *m_kClients.back();
-    }
-    void Round()
-    {
-        m_clock.AdvanceSeconds(0.05);
-        ++m_iCount;
-        m_pServer->Step(0.05f);
-        for (auto& pClient : m_kClients)
-            pClient->Step(0.05f);
-        // What a peer wrote this round is readable at the next.
-        dvtest::WaitLoopbackDelivered();
-    }
-    // Bounded: false after 3000 rounds (150 s of the test's clock).
-    bool RoundsUntil(const std::function<bool()>& done)
-    {
-        for (int i = 0; i < 3000; ++i)
-        {
-            Round();
-            if (done())
-                return true;
-        }
-        return false;
     }
     bool ObjectsConnected(RoadClient& kClient)
     {
@@ -102,12 +63,7 @@ protected:
         return true;
     }
 
-    plat::ManualClock m_clock;
-    plat::ScopedClockSource m_scope{m_clock};
-    Scenario m_kScenario;
-    std::unique_ptr<Server> m_pServer;
     std::vector<std::unique_ptr<RoadClient>> m_kClients;
-    int m_iCount = 0;
 };
 } // namespace
 
