@@ -10,7 +10,6 @@
 #include "Network/TDsTransportLayer.h"
 #include "Network/TDsTransportLayerLink.h"
 #include "Network/TNwNetwork.h"
-#include "Network/TNwTCPSocket.h"
 #include "Stubs/VSvStub.h"
 #include "Utility/TUtConfig.h"
 #include "platform/Clock.h"
@@ -57,9 +56,7 @@ protected:
         m_kClients.clear();
         m_pServerCon.reset();
         m_pServer.reset();
-        while (TNwTCPSocket::GetInitCount() > 0)
-            TNwTCPSocket::End();
-        plat::SetInstallFolder(".");
+        MwNetworkDown();
     }
 
     // Client applications connected and hand-shaken with the server, each

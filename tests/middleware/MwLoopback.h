@@ -105,13 +105,6 @@ inline void MwNetworkUp(plat::ManualClock& kClock)
     TDsTransportLayer::Instance()->SetRunInterval(0.0f);
 }
 
-inline void MwNetworkDown()
-{
-    while (TNwTCPSocket::GetInitCount() > 0)
-        TNwTCPSocket::End();
-    plat::SetInstallFolder(".");
-}
-
 template <class OwnerStubClass, class ClientStubClass> class MwLoopbackTest : public ::testing::Test
 {
 protected:

@@ -3,9 +3,11 @@
 // bits appears least significant bit first).
 #pragma once
 
+#include "Network/TNwTCPSocket.h"
 #include "Utility/TUtMemoryStream.h"
 #include "Utility/TUtTimer.h"
 #include "platform/Clock.h"
+#include "platform/KeyFile.h"
 #include "testkit/FileReports.h"
 
 #include <cstdint>
@@ -76,4 +78,12 @@ inline bool RoundsUntil(const std::function<bool()>& done, const std::function<v
         ::poll(nullptr, 0, 1);
     }
     return false;
+}
+
+// Every socket of the test closed and the install folder put back.
+inline void MwNetworkDown()
+{
+    while (TNwTCPSocket::GetInitCount() > 0)
+        TNwTCPSocket::End();
+    plat::SetInstallFolder(".");
 }
