@@ -71,3 +71,45 @@ constexpr int64_t kAug1 = 1249084800;
 constexpr int64_t kDay = 86400;
 constexpr int64_t kHour = 3600;
 } // namespace ClientTest
+
+#include "testkit/ScratchFolder.h"
+
+#include <vector>
+
+namespace ClientTest
+{
+typedef std::vector<std::string> TableRow;
+
+// The text form of table 0 with these rows of iColumns cells (the rows'
+// widths when -1; short rows are padded with empty cells), every cell that
+// is not empty quoted.
+inline std::string TableText(const std::vector<TableRow>& rows, int iColumns = -1, int iTableID = 0)
+{
+    if (iColumns < 0)
+        iColumns = rows.empty() ? 0 : int(rows[0].size());
+    std::string s = "Table: " + std::to_string(iTableID) + "\nDimension: 2," + std::to_string(rows.size()) +
+                    "," + std::to_string(iColumns) + "\nRawData:\n";
+    bool bFirst = true;
+    for (const TableRow& row : rows)
+    {
+        for (int c = 0; c < iColumns; ++c)
+        {
+            const std::string sCell = size_t(c) < row.size() ? row[size_t(c)] : std::string();
+            s += bFirst ? "" : ",";
+            s += sCell.empty() ? sCell : "\"" + sCell + "\"";
+            bFirst = false;
+        }
+        s += "\n";
+    }
+    return s;
+}
+
+// Writes the text as <folder>/<name> and answers its path.
+inline std::string PutTable(const dvtest::ScratchFolder& folder, const std::string& sName,
+                            const std::string& sText)
+{
+    const std::string sPath = folder / sName;
+    dvtest::PutFile(sPath, sText);
+    return sPath;
+}
+} // namespace ClientTest
