@@ -64,6 +64,11 @@ public:
     int64_t GetNextBeginRunTime() { return m_RunTime.GetNextBegin(); }
     int64_t GetNextEndRunTime() { return m_RunTime.GetNextEnd(); }
 
+    Schedule& RegTime() { return m_RegTime; }
+    Schedule& RunTime() { return m_RunTime; }
+    int32_t Repeat() const { return m_iRepeat; }
+    int32_t Cycle() const { return m_iCycle; }
+
     // How often each value occurs in the lists of columns 25 and 26.
     const std::map<int32_t, int32_t>& FirstListCounts() const { return m_FirstCounts; }
     const std::map<int32_t, int32_t>& SecondListCounts() const { return m_SecondCounts; }

@@ -1,0 +1,125 @@
+// The sample tables of the install folder (data/table, GBK text): they load,
+// and they agree with one another the way the lobby looks them up.
+#include "TableTestSupport.h"
+
+#include "core/AppTable.h"
+#include "core/MatchTable.h"
+#include "core/RegionTable.h"
+
+#include "testkit/FileReports.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace Nx;
+using ClientTest::FixedClock;
+using ClientTest::TimeZone;
+
+namespace
+{
+std::string SamplePath(const char* pcName)
+{
+    return std::string(DV_SOURCE_DIR) + "/data/table/" + pcName + ".tab";
+}
+
+class SampleTablesTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_World.LoadTable(SamplePath("world").c_str(), 0));
+        ASSERT_TRUE(m_Matches.LoadTable(SamplePath("matchlist").c_str(), 0));
+        ASSERT_TRUE(m_Apps.LoadTable(SamplePath("app").c_str(), 0));
+        ASSERT_TRUE(m_Levels.LoadTable(SamplePath("applevel").c_str(), 0));
+        // Every line was the load's "ok.": no cell was refused.
+        for (const FileReport& r : m_Reports.All())
+            EXPECT_EQ(r.iKind, TUT_REPORT_KIND_NONE) << r.sTitle << " " << r.sText;
+    }
+
+    // The sample's times are Beijing time.
+    TimeZone m_Zone{"CST-8"};
+    FixedClock m_Clock{0};
+    FileReports m_Reports;
+    RegionTable m_World;
+    MatchTable m_Matches;
+    AppTable m_Apps;
+    AppLevelTable m_Levels;
+};
+
+int64_t LocalTime(const char* pcText)
+{
+    int64_t t = 0;
+    EXPECT_TRUE(Table_ReadTime(pcText, &t)) << pcText;
+    return t;
+}
+} // namespace
+
+// The lobby finds a room's match by the room's region id.
+TEST_F(SampleTablesTest, EveryRoomHasItsMatchAndEveryMatchItsApp)
+{
+    ASSERT_GT(m_World.GetEntryCount(), 0);
+    int iHandle = -1;
+    for (TUtTableEntry* p = m_World.GetFirstEntry(iHandle); p; p = m_World.GetNextEntry(iHandle))
+    {
+        RegionEntry* pRoom = RegionTable::FromEntry(p);
+        MatchEntry* pMatch = m_Matches.GetEntry(pRoom->RegionID());
+        ASSERT_NE(pMatch, nullptr) << pRoom->RegionID();
+        EXPECT_EQ(pMatch->RegionID(), pRoom->RegionID());
+        EXPECT_FALSE(pRoom->AIFile().IsEmpty());
+        EXPECT_EQ(pRoom->MatchFile(), "matchlist");
+    }
+    m_World.CloseGetEntry(iHandle);
+
+    ASSERT_GT(m_Matches.GetEntryCount(), 0);
+    for (TUtTableEntry* p = m_Matches.GetFirstEntry(iHandle); p; p = m_Matches.GetNextEntry(iHandle))
+    {
+        MatchEntry* pMatch = static_cast<MatchEntry*>(p);
+        EXPECT_NE(m_Apps.GetEntry(pMatch->AppID()), nullptr) << p->EntryID;
+        EXPECT_NE(m_World.GetEntry(pMatch->RegionID()), nullptr) << p->EntryID;
+    }
+    m_Matches.CloseGetEntry(iHandle);
+}
+
+TEST_F(SampleTablesTest, NamesAreGbkText)
+{
+    EXPECT_EQ(m_Matches.GetEntry(1001)->Name(), "欢乐斗地主");
+    EXPECT_EQ(m_Apps.GetEntry(1)->Text(), "斗地主");
+    std::string sName;
+    int iIcon = 0;
+    m_Levels.LevelName(1, 500, iIcon, sName);
+    EXPECT_EQ(sName, "高手");
+    EXPECT_EQ(iIcon, 102);
+}
+
+TEST_F(SampleTablesTest, OneAppRunsEveryEvening)
+{
+    AppEntry* pDaily = nullptr;
+    int iHandle = -1;
+    for (TUtTableEntry* p = m_Apps.GetFirstEntry(iHandle); p; p = m_Apps.GetNextEntry(iHandle))
+    {
+        AppEntry* pApp = static_cast<AppEntry*>(p);
+        if (pApp->Cycle() == 86400 && pApp->Repeat() > 1 && pApp->RunTime().GetWindowCount() == 1)
+            pDaily = pApp;
+    }
+    m_Apps.CloseGetEntry(iHandle);
+    ASSERT_NE(pDaily, nullptr);
+    EXPECT_EQ(pDaily->Text(), "斗地主每晚比赛");
+
+    // The schedule is made when the row loads: load again "now".
+    const int iDaily = pDaily->EntryID;
+    m_Clock.Set(LocalTime("2026-06-01 12:00"));
+    ASSERT_TRUE(m_Apps.LoadTable(SamplePath("app").c_str(), 0));
+    pDaily = m_Apps.GetEntry(iDaily);
+    ASSERT_NE(pDaily, nullptr);
+    EXPECT_FALSE(pDaily->InRunTime());
+    EXPECT_EQ(pDaily->GetNextBeginRunTime(), LocalTime("2026-06-01 20:00"));
+    m_Clock.Set(LocalTime("2026-06-01 19:30"));
+    EXPECT_TRUE(pDaily->InRegTime());
+    m_Clock.Set(LocalTime("2026-06-01 21:00"));
+    EXPECT_TRUE(pDaily->InRunTime());
+    EXPECT_FALSE(pDaily->InRegTime());
+    m_Clock.Set(LocalTime("2026-06-02 21:00"));
+    EXPECT_TRUE(pDaily->InRunTime());
+    EXPECT_EQ(pDaily->GetBeginRunTime(), LocalTime("2026-06-02 20:00"));
+}
