@@ -489,6 +489,10 @@ void CPellorDlg::_OnFinished()
     if (!m_bFinishHandled)
     {
         m_bFinishHandled = true;
+        // Nobody can press Play in game mode: whatever the finish text, the
+        // record is completed and the program ends as after the default text.
+        if (!IsLobby())
+            _SetTimer(TIMER_PLAY, 50);
         _Control(IDC_PLAY)->bEnabled = true;
         _Control(IDC_FULL_DOWNLOAD)->bEnabled = true;
         TUtString sDir;

@@ -681,6 +681,24 @@ TEST_F(PatcherGameRecords, EveryTickWritesTheTotalAndClearsBothFlags)
     EXPECT_EQ(At(3), R(42, 100, 1, 0));
 }
 
+TEST_F(PatcherGameRecords, AnotherFinishTextEndsAGameRunAsTheDefaultDoes)
+{
+    // Game mode shows nothing and has no Play to press: the run's end is enough.
+    for (const char* pcStatus : {"Patch Finished.", "Fertig.", ""})
+    {
+        SCOPED_TRACE(pcStatus);
+        PatcherRecords::Store(m_block.GetData(), 2, R(0, 0, 0, 0));
+        m_pNextRun.reset(new FakeRun());
+        m_pRun = m_pNextRun.get();
+        ASSERT_TRUE(Init({"zr/game", "-id", "42", "-channel", "2"}));
+        ASSERT_TRUE(Ticks(1));
+        m_pRun->Finish(pcStatus);
+        EXPECT_EQ(RunToEnd(), CPellorDlg::EXIT_CLOSED);
+        EXPECT_EQ(At(2), R(42, 100, 1, 0));
+        EXPECT_TRUE(m_pRun->started.empty()); // a game run starts no client
+    }
+}
+
 TEST_F(PatcherGameRecords, ACurrentGameIsReportedFinishedAtOnce)
 {
     m_pRun->bNeedsUpdate = false;
