@@ -234,7 +234,13 @@ bool TUsPatcherData::_IsPlannedKey(const TUtString& sKey) const
     if (m_sGameId.IsEmpty())
         return true;
     if (m_sGameId.IsNumber())
-        return StartsWith(sKey, TUtString(kGamesPrefix) + m_sGameId);
+    {
+        // The game's folder as a whole path element: games/12345/ is another game.
+        const TUtString sFolder = TUtString(kGamesPrefix) + m_sGameId;
+        const int iLength = sFolder.GetLength();
+        return StartsWith(sKey, sFolder) && sKey.GetLength() > iLength &&
+               (sKey.GetAt(iLength) == '/' || sKey.GetAt(iLength) == '\\');
+    }
     return true;
 }
 

@@ -63,14 +63,23 @@ TEST_F(PatchList, RunFilters)
     };
     const Case cases[] = {
         {"1000", 0, {"a.txt"}},
-        {"1000", 1, {"a.txt", "games/1234/x", "games/12345/y", "games/9999/z"}},
-        {"", 0, {"a.txt", "games/1234/x", "games/12345/y", "games/9999/z"}},
-        {"1234", 0, {"games/1234/x", "games/12345/y"}},
-        {"lobby", 0, {"a.txt", "games/1234/x", "games/12345/y", "games/9999/z"}},
+        {"1000",
+         1,
+         {"a.txt", "games/1234", "games/1234/sub/w", "games/1234/x", "games/12345/y", "games/9999/z"}},
+        {"", 0, {"a.txt", "games/1234", "games/1234/sub/w", "games/1234/x", "games/12345/y", "games/9999/z"}},
+        // A game's folder is a whole path element: neither games/12345 nor a
+        // file named games/1234 belongs to game 1234.
+        {"1234", 0, {"games/1234/sub/w", "games/1234/x"}},
+        {"12345", 0, {"games/12345/y"}},
+        {"123", 0, {}},
+        {"lobby",
+         0,
+         {"a.txt", "games/1234", "games/1234/sub/w", "games/1234/x", "games/12345/y", "games/9999/z"}},
     };
     for (const Case& c : cases)
     {
-        ServerList("a.txt = \"" + D1 + ",0\";\ngames/1234/x = \"" + D1 + ",0\";\ngames/12345/y = \"" + D1 +
+        ServerList("a.txt = \"" + D1 + ",0\";\ngames/1234 = \"" + D1 + ",0\";\ngames/1234/x = \"" + D1 +
+                   ",0\";\ngames/12345/y = \"" + D1 + ",0\";\ngames/1234/sub/w = \"" + D1 +
                    ",0\";\ngames/9999/z = \"" + D1 + ",0\";\n");
         TUsPatcherData data;
         data.m_sGameId = c.pcGameId;

@@ -631,7 +631,8 @@ TEST_F(UpdateRunTest, ABeginInAnyStateSwitchesToTheFilesAndAnUnaskedProtocolRepl
 
 TEST_F(UpdateRunTest, AGameRunTakesOnlyItsGameAndWritesItsVersion)
 {
-    Release({{"games/1001/g.txt", "game"}, {"games/1002/h.txt", "other"}});
+    // games/10010 is another game, though its name begins with 1001.
+    Release({{"games/1001/g.txt", "game"}, {"games/1002/h.txt", "other"}, {"games/10010/i.txt", "longer"}});
     const int iPort = Start();
     ASSERT_NE(iPort, 0);
     Config(iPort);
@@ -645,6 +646,7 @@ TEST_F(UpdateRunTest, AGameRunTakesOnlyItsGameAndWritesItsVersion)
     EXPECT_EQ(Requests(), (std::vector<std::string>{"nupdate.log", "games/1001/g.txt"}));
     EXPECT_EQ(Get(P("inst/games/1001/g.txt")), "game");
     EXPECT_FALSE(plat::PathExists(P("inst/games/1002/h.txt").c_str()));
+    EXPECT_FALSE(plat::PathExists(P("inst/games/10010").c_str()));
     EXPECT_EQ(Entries(P("inst/games/1001/version.log"))["DataVersion"], sNew);
     // The lobby's version is not a game run's to write.
     EXPECT_FALSE(plat::PathExists(P("inst/version.log").c_str()));
