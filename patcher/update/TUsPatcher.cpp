@@ -654,7 +654,8 @@ bool TUsPatcher::_InstallFile(const TUtString& sTemp)
             TUsLogLine("TUsPatcher :file : %s checksum ok !!\n", sName.GetBuffer());
         else
         {
-            m_downloadList.push_back(sKey);
+            // Asked again by the received name in the protocol's form.
+            m_downloadList.push_back(Swapped(sName, '/', '\\'));
             if (++m_iRetryCount >= MAX_RETRIES)
             {
                 TUsLogError("TUsPatcher Error!!", "re-patch too many files !!");

@@ -229,17 +229,35 @@ TEST_F(UpdateRunTest, ThirdOfFiveShowsTwoDone)
 
 TEST_F(UpdateRunTest, WrongDigestIsRequestedAgainAfterTheRestAndTheEleventhEndsTheRun)
 {
+    // The second request names the file as it was received, with "\\" between
+    // folders; it is recorded under the list's name.
+    const struct
     {
-        const int iPort = Start({"--fault", "wrongdigest:file=a.txt,count=1"});
+        const char* pcName;
+        const char* pcContent;
+        const char* pcRetry;
+    } kRetries[] = {{"a.txt", "alpha", "a.txt"}, {"sub/b.txt", "beta", "sub\\b.txt"}};
+    for (const auto& c : kRetries)
+    {
+        SCOPED_TRACE(c.pcName);
+        TUsPatcher::ResetVersionQuery();
+        Write("inst/update.log", "");
+        std::remove(P("inst/version.log").c_str());
+        const int iPort = Start({"--fault", std::string("wrongdigest:file=") + c.pcName + ",count=1"});
         ASSERT_NE(iPort, 0);
         Config(iPort, "CalculateCheckSum = 1, 0;\n");
         auto run = Create();
         EXPECT_EQ(Drive(*run), 0) << Status(*run);
-        EXPECT_EQ(Get(P("inst/a.txt")), "alpha");
+        EXPECT_EQ(Get(P(std::string("inst/") + c.pcName)), c.pcContent);
         const auto requests = Requests();
         ASSERT_FALSE(requests.empty());
-        EXPECT_EQ(requests.back(), "a.txt");
-        EXPECT_EQ(std::count(requests.begin(), requests.end(), "a.txt"), 2);
+        EXPECT_EQ(requests.back(), c.pcRetry);
+        const std::string sRetry = c.pcRetry;
+        EXPECT_EQ(std::count(requests.begin(), requests.end(), c.pcName) +
+                      (sRetry == c.pcName ? 0 : std::count(requests.begin(), requests.end(), sRetry)),
+                  2);
+        EXPECT_EQ(Entries(P("inst/update.log")).at(c.pcName), Entries(P("rel/update.log")).at(c.pcName));
+        run.reset();
         Stop();
     }
     TUsPatcher::ResetVersionQuery();
