@@ -4,10 +4,10 @@
 // pages growing as they fill. The graphics object runs on the inert OpenGL table, so page
 // textures are made and filled in memory without a driver.
 #include "basic/NxLog.h"
-#include "graphics/NxFontFiles.h"
-#include "graphics/NxGLCapabilities.h"
-#include "graphics/NxGLGraphics.h"
-#include "graphics/NxIFont.h"
+#include "font/NxFontFiles.h"
+#include "font/NxIFont.h"
+#include "gl/NxGLCapabilities.h"
+#include "gl/NxGLGraphics.h"
 
 #include <benchmark/benchmark.h>
 

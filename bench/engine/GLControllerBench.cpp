@@ -2,10 +2,10 @@
 // draws over 5 techniques and 20 materials (calls per frame reported and
 // checked against the state changes the frame really makes), and a repeated
 // setter beside a plain compare-and-branch.
-#include "graphics/NxGLCapabilities.h"
-#include "graphics/NxGLController.h"
-#include "graphics/NxGlRecorder.h"
-#include "graphics/NxIMaterial.h"
+#include "gl/NxGLCapabilities.h"
+#include "gl/NxGLController.h"
+#include "gl/NxGlRecorder.h"
+#include "render/NxIMaterial.h"
 
 #include "NullGraphics.h"
 

@@ -5,12 +5,12 @@
 // that does nothing.
 #pragma once
 
-#include "graphics/NxIFont.h"
-#include "graphics/NxIGraphics.h"
-#include "graphics/NxIMaterial.h"
-#include "graphics/NxIShader.h"
-#include "graphics/NxITechnique.h"
-#include "graphics/NxITexture.h"
+#include "font/NxIFont.h"
+#include "render/NxIGraphics.h"
+#include "render/NxIMaterial.h"
+#include "render/NxIShader.h"
+#include "render/NxITechnique.h"
+#include "render/NxITexture.h"
 
 #include <cstdint>
 

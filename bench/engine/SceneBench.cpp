@@ -3,7 +3,7 @@
 // five passes) against a graphics object that does nothing, beside a baseline
 // doing the same transforms, frustum tests and stable sort over flat arrays.
 #include "basic/NxBounds.h"
-#include "scene/NxCore.h"
+#include "core/NxCore.h"
 #include "scene/NxScene.h"
 
 #include "NullGraphics.h"

@@ -1,8 +1,8 @@
 #include "script/CtSfx.h"
 
 #include "Utility/TUtLog.h"
-#include "graphics/NxIGraphics.h"
-#include "scene/NxCore.h"
+#include "core/NxCore.h"
+#include "render/NxIGraphics.h"
 #include "script/CLuaState.h"
 #include "script/CtSfxSystem.h"
 

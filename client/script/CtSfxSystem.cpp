@@ -2,7 +2,7 @@
 
 #include "Utility/TUtLog.h"
 #include "basic/NxTreeValue.h"
-#include "scene/NxResource.h"
+#include "core/NxResource.h"
 #include "scene/NxScene.h"
 #include "script/CLuaState.h"
 #include "script/CtSfx.h"

@@ -5,7 +5,7 @@
 #include "basic/NxLog.h"
 #include "basic/NxMath.h"
 #include "basic/NxRandom.h"
-#include "graphics/NxTextureFormat.h"
+#include "render/NxTextureFormat.h"
 
 #include <cstring>
 

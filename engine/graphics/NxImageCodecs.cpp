@@ -4,7 +4,7 @@
 #include "graphics/NxImage.h"
 
 #include "basic/NxLog.h"
-#include "graphics/NxTextureFormat.h"
+#include "render/NxTextureFormat.h"
 
 #include <algorithm>
 #include <csetjmp>

@@ -2,7 +2,7 @@
 
 #include "basic/NxPlatform.h"
 #include "basic/NxTreeNode.h"
-#include "scene/NxCore.h"
+#include "core/NxCore.h"
 
 namespace Nx
 {

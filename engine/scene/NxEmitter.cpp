@@ -7,10 +7,10 @@
 #include "basic/NxPlatform.h"
 #include "basic/NxTreeNode.h"
 #include "basic/NxTreeValue.h"
-#include "graphics/NxIGraphics.h"
-#include "graphics/NxITechnique.h"
-#include "graphics/NxITexture.h"
-#include "scene/NxCore.h"
+#include "core/NxCore.h"
+#include "render/NxIGraphics.h"
+#include "render/NxITechnique.h"
+#include "render/NxITexture.h"
 
 #include <cmath>
 

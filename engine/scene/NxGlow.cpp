@@ -5,9 +5,9 @@
 #include "basic/NxPlatform.h"
 #include "basic/NxTreeNode.h"
 #include "basic/NxTreeValue.h"
-#include "graphics/NxIGraphics.h"
-#include "graphics/NxITexture.h"
-#include "scene/NxCore.h"
+#include "core/NxCore.h"
+#include "render/NxIGraphics.h"
+#include "render/NxITexture.h"
 #include "scene/NxLight.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 // alphas carry brightness, range and power to whatever reads the colours.
 #pragma once
 
-#include "graphics/NxILight.h"
+#include "render/NxILight.h"
 #include "scene/NxObject.h"
 
 namespace Nx

@@ -1,8 +1,8 @@
 #include "scene/NxMesh.h"
 
 #include "basic/NxLog.h"
-#include "graphics/NxIGraphics.h"
-#include "graphics/NxIVBO.h"
+#include "render/NxIGraphics.h"
+#include "render/NxIVBO.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,10 +2,10 @@
 
 #include "basic/NxLock.h"
 #include "basic/NxPlatform.h"
-#include "graphics/NxIGraphics.h"
-#include "graphics/NxIMaterial.h"
-#include "graphics/NxIShader.h"
-#include "graphics/NxITechnique.h"
+#include "render/NxIGraphics.h"
+#include "render/NxIMaterial.h"
+#include "render/NxIShader.h"
+#include "render/NxITechnique.h"
 #include "scene/NxMesh.h"
 #include "scene/NxSkeleton.h"
 

@@ -1,9 +1,9 @@
 #include "scene/NxModelInstance.h"
 
 #include "basic/NxTreeNode.h"
-#include "graphics/NxIGraphics.h"
-#include "graphics/NxITechnique.h"
-#include "scene/NxCore.h"
+#include "core/NxCore.h"
+#include "render/NxIGraphics.h"
+#include "render/NxITechnique.h"
 #include "scene/NxModel.h"
 
 #include <cmath>

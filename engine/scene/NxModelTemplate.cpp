@@ -2,10 +2,10 @@
 
 #include "basic/NxLog.h"
 #include "basic/NxTreeNode.h"
-#include "graphics/NxIGraphics.h"
-#include "graphics/NxIMaterial.h"
-#include "graphics/NxITechnique.h"
-#include "scene/NxCore.h"
+#include "core/NxCore.h"
+#include "render/NxIGraphics.h"
+#include "render/NxIMaterial.h"
+#include "render/NxITechnique.h"
 #include "scene/NxMesh.h"
 #include "scene/NxSkeleton.h"
 

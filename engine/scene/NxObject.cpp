@@ -2,7 +2,7 @@
 
 #include "basic/NxPointerHash.h"
 #include "basic/NxTreeNode.h"
-#include "scene/NxCore.h"
+#include "core/NxCore.h"
 #include "scene/NxScene.h"
 
 namespace Nx

@@ -11,7 +11,7 @@
 #include "basic/NxLock.h"
 #include "basic/NxString.h"
 #include "basic/NxVector.h"
-#include "graphics/NxILight.h"
+#include "render/NxILight.h"
 
 #include <cstdint>
 

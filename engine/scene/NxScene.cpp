@@ -2,15 +2,15 @@
 
 #include "basic/NxBounds.h"
 #include "basic/NxTreeNode.h"
-#include "graphics/NxIGraphics.h"
-#include "graphics/NxITechnique.h"
+#include "core/NxCore.h"
+#include "render/NxIGraphics.h"
+#include "render/NxITechnique.h"
 #include "scene/NxAnimatable.h"
 #include "scene/NxCamera.h"
+#include "scene/NxGlow.h"
 #include "scene/NxLight.h"
 #include "scene/NxModelInstance.h"
 #include "scene/NxText.h"
-#include "scene/NxCore.h"
-#include "scene/NxGlow.h"
 
 #include <algorithm>
 #include <cmath>

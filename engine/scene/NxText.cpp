@@ -2,10 +2,10 @@
 
 #include "basic/NxTreeNode.h"
 #include "basic/NxTreeValue.h"
-#include "graphics/NxIFont.h"
-#include "graphics/NxIGraphics.h"
-#include "graphics/NxITechnique.h"
-#include "scene/NxCore.h"
+#include "core/NxCore.h"
+#include "font/NxIFont.h"
+#include "render/NxIGraphics.h"
+#include "render/NxITechnique.h"
 
 #include <initializer_list>
 

@@ -7,11 +7,11 @@
 #include "basic/NxLog.h"
 #include "basic/NxPlatform.h"
 #include "basic/NxTreeNode.h"
+#include "core/NxCore.h"
+#include "core/NxResource.h"
 #include "platform/Clock.h"
-#include "scene/NxCore.h"
 #include "scene/NxMesh.h"
 #include "scene/NxModel.h"
-#include "scene/NxResource.h"
 #include "scene/NxSkeleton.h"
 #include "testkit/ScratchFolder.h"
 

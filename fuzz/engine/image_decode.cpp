@@ -6,7 +6,7 @@
 #include "basic/NxKeys.h"
 #include "basic/NxLog.h"
 #include "graphics/NxImage.h"
-#include "graphics/NxTextureFormat.h"
+#include "render/NxTextureFormat.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // as it was; a refused text leaves the output alone; the output grows at most
 // in proportion to the light count.
 #include "basic/NxLog.h"
-#include "graphics/NxGLShader.h"
+#include "gl/NxGLShader.h"
 
 #include <cstddef>
 #include <cstdint>

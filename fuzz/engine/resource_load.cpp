@@ -8,7 +8,7 @@
 #include "basic/NxLog.h"
 #include "basic/NxTreeNode.h"
 #include "basic/NxTreeValue.h"
-#include "scene/NxResource.h"
+#include "core/NxResource.h"
 #include "testkit/ScratchFolder.h"
 
 #include <fcntl.h>

@@ -4,7 +4,7 @@
 // core and save again to the same bytes.
 #include "basic/NxLog.h"
 #include "basic/NxTreeNode.h"
-#include "scene/NxCore.h"
+#include "core/NxCore.h"
 #include "scene/NxScene.h"
 
 #include <cstddef>

@@ -12,10 +12,10 @@
 #include "Utility/TUtLog.h"
 #include "basic/NxPlatform.h"
 #include "basic/NxTreeNode.h"
-#include "graphics/NxGLGraphics.h"
-#include "graphics/NxGlRecorder.h"
+#include "core/NxCore.h"
+#include "gl/NxGLGraphics.h"
+#include "gl/NxGlRecorder.h"
 #include "platform/Clock.h"
-#include "scene/NxCore.h"
 #include "scene/NxScene.h"
 #include "testkit/ScratchFolder.h"
 

@@ -9,9 +9,9 @@
 
 #include "basic/NxPlatform.h"
 #include "basic/NxTreeNode.h"
-#include "graphics/NxGLGraphics.h"
+#include "core/NxCore.h"
+#include "gl/NxGLGraphics.h"
 #include "platform/Clock.h"
-#include "scene/NxCore.h"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,12 @@
 // loader threads (held at known points by the gate clock).
 #include "CoreLoadSupport.h"
 
-#include "graphics/NxIMaterial.h"
+#include "core/NxResource.h"
+#include "render/NxIMaterial.h"
 #include "scene/NxCamera.h"
 #include "scene/NxMesh.h"
 #include "scene/NxModel.h"
 #include "scene/NxModelTemplate.h"
-#include "scene/NxResource.h"
 #include "scene/NxSkeleton.h"
 
 #include <gtest/gtest.h>

@@ -8,16 +8,16 @@
 #include "XvfbSupport.h"
 
 #include "basic/NxTreeNode.h"
-#include "graphics/NxGLCapabilities.h"
-#include "graphics/NxGLGraphics.h"
-#include "graphics/NxGLWindow.h"
-#include "graphics/NxGlApi.h"
-#include "graphics/NxIMaterial.h"
+#include "core/NxCore.h"
+#include "gl/NxGLCapabilities.h"
+#include "gl/NxGLGraphics.h"
+#include "gl/NxGlApi.h"
 #include "platform/Window.h"
-#include "scene/NxCore.h"
+#include "render/NxIMaterial.h"
 #include "scene/NxMesh.h"
 #include "scene/NxModelTemplate.h"
 #include "scene/NxSkeleton.h"
+#include "window/NxGLWindow.h"
 
 #include <gtest/gtest.h>
 

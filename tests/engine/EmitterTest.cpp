@@ -10,8 +10,8 @@
 #include "basic/NxPlatform.h"
 #include "basic/NxTreeNode.h"
 #include "basic/NxTreeValue.h"
+#include "core/NxCore.h"
 #include "platform/Clock.h"
-#include "scene/NxCore.h"
 #include "scene/NxEmitter.h"
 #include "scene/NxScene.h"
 

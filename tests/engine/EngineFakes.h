@@ -5,12 +5,12 @@
 
 #include "audio/NxIAudio.h"
 #include "basic/NxTreeNode.h"
-#include "graphics/NxIGraphics.h"
-#include "graphics/NxILight.h"
-#include "graphics/NxITechnique.h"
-#include "graphics/NxITexture.h"
-#include "graphics/NxIWindow.h"
+#include "render/NxIGraphics.h"
+#include "render/NxILight.h"
+#include "render/NxITechnique.h"
+#include "render/NxITexture.h"
 #include "ui/NxIUI.h"
+#include "window/NxIWindow.h"
 
 #include <cstdio>
 #include <map>

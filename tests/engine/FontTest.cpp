@@ -7,10 +7,10 @@
 
 #include "basic/NxTreeNode.h"
 #include "basic/NxTreeValue.h"
-#include "graphics/NxFTFont.h"
-#include "graphics/NxFontFiles.h"
-#include "graphics/NxGLGraphics.h"
-#include "graphics/NxITexture.h"
+#include "font/NxFTFont.h"
+#include "font/NxFontFiles.h"
+#include "gl/NxGLGraphics.h"
+#include "render/NxITexture.h"
 #include "ui/NxUIRegion.h"
 
 #include <gtest/gtest.h>

@@ -7,15 +7,15 @@
 
 #include "basic/NxTreeNode.h"
 #include "basic/NxTreeValue.h"
-#include "graphics/NxFontFiles.h"
-#include "graphics/NxGLCapabilities.h"
-#include "graphics/NxGLGraphics.h"
-#include "graphics/NxGLWindow.h"
-#include "graphics/NxGlApi.h"
-#include "graphics/NxIFont.h"
-#include "scene/NxCore.h"
+#include "core/NxCore.h"
+#include "font/NxFontFiles.h"
+#include "font/NxIFont.h"
+#include "gl/NxGLCapabilities.h"
+#include "gl/NxGLGraphics.h"
+#include "gl/NxGlApi.h"
 #include "scene/NxScene.h"
 #include "scene/NxText.h"
+#include "window/NxGLWindow.h"
 
 #include <gtest/gtest.h>
 

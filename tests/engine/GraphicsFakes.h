@@ -4,16 +4,16 @@
 // nothing.
 #pragma once
 
-#include "graphics/NxGLCapabilities.h"
-#include "graphics/NxGLController.h"
-#include "graphics/NxGlRecorder.h"
-#include "graphics/NxILight.h"
-#include "graphics/NxIMaterial.h"
-#include "graphics/NxIRenderTarget.h"
-#include "graphics/NxIShader.h"
-#include "graphics/NxITechnique.h"
-#include "graphics/NxITexture.h"
-#include "graphics/NxIVBO.h"
+#include "gl/NxGLCapabilities.h"
+#include "gl/NxGLController.h"
+#include "gl/NxGlRecorder.h"
+#include "render/NxILight.h"
+#include "render/NxIMaterial.h"
+#include "render/NxIRenderTarget.h"
+#include "render/NxIShader.h"
+#include "render/NxITechnique.h"
+#include "render/NxITexture.h"
+#include "render/NxIVBO.h"
 
 #include <cstring>
 #include <initializer_list>

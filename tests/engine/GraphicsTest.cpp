@@ -7,13 +7,13 @@
 
 #include "basic/NxTreeNode.h"
 #include "basic/NxTreeValue.h"
-#include "graphics/NxGLGraphics.h"
-#include "graphics/NxGLMaterial.h"
-#include "graphics/NxGLTechnique.h"
-#include "graphics/NxGLTexture.h"
-#include "graphics/NxTextureFormat.h"
-#include "graphics/NxGLVBO.h"
-#include "graphics/NxFTFont.h"
+#include "font/NxFTFont.h"
+#include "gl/NxGLGraphics.h"
+#include "gl/NxGLMaterial.h"
+#include "gl/NxGLTechnique.h"
+#include "gl/NxGLTexture.h"
+#include "gl/NxGLVBO.h"
+#include "render/NxTextureFormat.h"
 
 #include <gtest/gtest.h>
 

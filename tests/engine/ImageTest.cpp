@@ -4,7 +4,7 @@
 #include "TestSupport.h"
 
 #include "graphics/NxImage.h"
-#include "graphics/NxTextureFormat.h"
+#include "render/NxTextureFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "basic/NxRandom.h"
 #include "basic/NxTreeNode.h"
-#include "graphics/NxGLGraphics.h"
+#include "gl/NxGLGraphics.h"
 #include "scene/NxMesh.h"
 
 #include <gtest/gtest.h>

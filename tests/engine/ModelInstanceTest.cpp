@@ -2,8 +2,8 @@
 // world boxes, culling and queuing, picking, drawing and their document keys.
 #include "CoreLoadSupport.h"
 
-#include "graphics/NxIMaterial.h"
-#include "graphics/NxITechnique.h"
+#include "render/NxIMaterial.h"
+#include "render/NxITechnique.h"
 #include "scene/NxMesh.h"
 #include "scene/NxModel.h"
 #include "scene/NxModelInstance.h"

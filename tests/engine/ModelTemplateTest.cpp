@@ -3,8 +3,8 @@
 // drawing.
 #include "CoreLoadSupport.h"
 
-#include "graphics/NxIMaterial.h"
-#include "graphics/NxITechnique.h"
+#include "render/NxIMaterial.h"
+#include "render/NxITechnique.h"
 #include "scene/NxMesh.h"
 #include "scene/NxModelTemplate.h"
 #include "scene/NxSkeleton.h"

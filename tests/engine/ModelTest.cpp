@@ -4,9 +4,9 @@
 // by hand.
 #include "CoreLoadSupport.h"
 
-#include "graphics/NxIMaterial.h"
-#include "graphics/NxIShader.h"
-#include "graphics/NxITechnique.h"
+#include "render/NxIMaterial.h"
+#include "render/NxIShader.h"
+#include "render/NxITechnique.h"
 #include "scene/NxMesh.h"
 #include "scene/NxModel.h"
 #include "scene/NxSkeleton.h"

@@ -4,9 +4,9 @@
 #include "GraphicsFakes.h"
 #include "TestSupport.h"
 
-#include "graphics/NxGLFBO.h"
-#include "graphics/NxGLGraphics.h"
-#include "graphics/NxTextureFormat.h"
+#include "gl/NxGLFBO.h"
+#include "gl/NxGLGraphics.h"
+#include "render/NxTextureFormat.h"
 
 #include <gtest/gtest.h>
 

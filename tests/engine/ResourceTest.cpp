@@ -1,4 +1,4 @@
-#include "scene/NxResource.h"
+#include "core/NxResource.h"
 
 #include "TestSupport.h"
 

@@ -8,9 +8,9 @@
 
 #include "basic/NxBounds.h"
 #include "basic/NxPlatform.h"
+#include "core/NxCore.h"
 #include "platform/Clock.h"
 #include "scene/NxCamera.h"
-#include "scene/NxCore.h"
 #include "scene/NxScene.h"
 
 #include <gtest/gtest.h>

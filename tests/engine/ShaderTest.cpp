@@ -7,8 +7,8 @@
 #include "basic/NxPlatform.h"
 #include "basic/NxTreeNode.h"
 #include "basic/NxTreeValue.h"
-#include "graphics/NxGLGraphics.h"
-#include "graphics/NxGLShader.h"
+#include "gl/NxGLGraphics.h"
+#include "gl/NxGLShader.h"
 #include "platform/Clock.h"
 
 #include <gtest/gtest.h>

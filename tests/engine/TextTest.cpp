@@ -7,9 +7,9 @@
 #include "basic/NxBounds.h"
 #include "basic/NxTreeNode.h"
 #include "basic/NxTreeValue.h"
-#include "graphics/NxIFont.h"
-#include "graphics/NxITexture.h"
-#include "scene/NxCore.h"
+#include "core/NxCore.h"
+#include "font/NxIFont.h"
+#include "render/NxITexture.h"
 #include "scene/NxScene.h"
 #include "scene/NxText.h"
 

@@ -7,8 +7,8 @@
 
 #include "basic/NxTreeNode.h"
 #include "basic/NxTreeValue.h"
-#include "graphics/NxGLTexture.h"
-#include "graphics/NxTextureFormat.h"
+#include "gl/NxGLTexture.h"
+#include "render/NxTextureFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -7,14 +7,14 @@
 #include "TestSupport.h"
 #include "XvfbSupport.h"
 
+#include "basic/NxPlatform.h"
 #include "basic/NxTreeNode.h"
 #include "basic/NxTreeValue.h"
-#include "graphics/NxGLGraphics.h"
-#include "graphics/NxGLTexture.h"
-#include "graphics/NxGLWindow.h"
-#include "graphics/NxTextureFormat.h"
-#include "basic/NxPlatform.h"
+#include "gl/NxGLGraphics.h"
+#include "gl/NxGLTexture.h"
 #include "platform/Clipboard.h"
+#include "render/NxTextureFormat.h"
+#include "window/NxGLWindow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // What every test that draws for real under Xvfb does first.
 #pragma once
 
-#include "graphics/NxGlApi.h"
+#include "gl/NxGlApi.h"
 #include "platform/Window.h"
 
 #include <gtest/gtest.h>
