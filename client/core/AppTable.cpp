@@ -13,8 +13,6 @@ void Count(const TableIntList& values, std::map<int32_t, int32_t>& counts)
 }
 } // namespace
 
-AppEntry::AppEntry() : m_ExtraList1(true), m_ExtraList2(true) {}
-
 void AppEntry::ParseRow(const TUtString** ppCells, int iCol, int& col)
 {
     (void)iCol;

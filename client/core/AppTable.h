@@ -8,8 +8,6 @@
 #include "core/Schedule.h"
 #include "core/TableCell.h"
 
-#include "Utility/TUtContainer.h"
-
 #include <cstdint>
 #include <map>
 #include <string>
@@ -24,7 +22,6 @@ public:
         COLUMNS = 38,
     };
 
-    AppEntry();
     // A row whose repeat, cycle and windows no schedule can hold is logged
     // and marked refused (its windows are not added); the table drops it.
     void ParseRow(const TUtString** ppCells, int iCol, int& col) override;
@@ -110,12 +107,6 @@ private:
     TUtString m_sMatchLogo;
     TUtString m_sMatchDesc;
     TUtString m_sBussDesc;
-    // Kept for the match system; the table leaves them empty.
-    int32_t m_iExtra = 0;
-    TUtString m_sExtra1;
-    TUtString m_sExtra2;
-    TUtSafePtrList<int> m_ExtraList1;
-    TUtSafePtrList<int> m_ExtraList2;
     Schedule m_RegTime;
     Schedule m_RunTime;
     bool m_bRefused = false;

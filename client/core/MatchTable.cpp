@@ -2,8 +2,6 @@
 
 namespace Nx
 {
-MatchEntry::MatchEntry() : m_ItemCounts(true), m_ItemLimits(true) {}
-
 void MatchEntry::ParseRow(const TUtString** ppCells, int iCol, int& col)
 {
     (void)iCol;

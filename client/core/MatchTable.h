@@ -8,8 +8,6 @@
 #include "core/Schedule.h"
 #include "core/TableCell.h"
 
-#include "Utility/TUtContainer.h"
-
 #include <cstdint>
 
 namespace Nx
@@ -22,7 +20,6 @@ public:
         COLUMNS = 63,
     };
 
-    MatchEntry();
     void ParseRow(const TUtString** ppCells, int iCol, int& col) override;
 
     int32_t RegionID() const { return m_iRegionID; }
@@ -164,9 +161,6 @@ private:
     int32_t m_iFireTimeout = 0;
     int32_t m_iWaitRunTimeout = 0;
     int32_t m_iTaskAward = 0;
-    // Filled by the match system, not by the table.
-    TUtSafePtrMap<int, int> m_ItemCounts;
-    TUtSafePtrMap<int, int> m_ItemLimits;
     Schedule m_OpenTime;
 };
 

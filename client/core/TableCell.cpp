@@ -227,7 +227,7 @@ void Table_ReadBool(const TUtString* pCell, bool* pOut)
         *pOut = false;
 }
 
-void Table_ReadIntPair(TUtString sCell, int32_t* piFirst, int32_t* piSecond)
+void Table_ReadIntPair(const TUtString& sCell, int32_t* piFirst, int32_t* piSecond)
 {
     CellScan scan(TextOf(sCell));
     int32_t i = 0;
@@ -238,7 +238,7 @@ void Table_ReadIntPair(TUtString sCell, int32_t* piFirst, int32_t* piSecond)
         *piSecond = i;
 }
 
-void Table_Split(TUtString sCell, TableStringList* pOut, char cSeparator)
+void Table_Split(const TUtString& sCell, TableStringList* pOut, char cSeparator)
 {
     if (sCell.IsEmpty() || !FitsList(sCell, "Table_Split Warning !"))
         return;
@@ -253,7 +253,7 @@ void Table_Split(TUtString sCell, TableStringList* pOut, char cSeparator)
     }
 }
 
-void Table_ReadIntList(TUtString sCell, TableIntList* pOut)
+void Table_ReadIntList(const TUtString& sCell, TableIntList* pOut)
 {
     if (sCell.IsEmpty() || !FitsList(sCell, "Table_ReadIntList Warning !"))
         return;
@@ -270,7 +270,7 @@ void Table_ReadIntList(TUtString sCell, TableIntList* pOut)
     } while (!sText.empty());
 }
 
-int Table_ReadAddressPair(TUtString sCell, uint32_t* puFrom, uint32_t* puTo)
+int Table_ReadAddressPair(const TUtString& sCell, uint32_t* puFrom, uint32_t* puTo)
 {
     std::string_view sFirst, sSecond;
     CellScan scan(TextOf(sCell));
@@ -293,7 +293,7 @@ int Table_ReadAddressPair(TUtString sCell, uint32_t* puFrom, uint32_t* puTo)
     return iRead;
 }
 
-void Table_ReadAddressRanges(TUtString sCell, TableAddressRanges* pOut)
+void Table_ReadAddressRanges(const TUtString& sCell, TableAddressRanges* pOut)
 {
     if (sCell.GetLength() < 2)
         return;
@@ -311,12 +311,12 @@ void Table_ReadAddressRanges(TUtString sCell, TableAddressRanges* pOut)
     }
 }
 
-bool Table_ReadTime(TUtString sCell, int64_t* piOut)
+bool Table_ReadTime(const TUtString& sCell, int64_t* piOut)
 {
     return ReadTimeText(TextOf(sCell), piOut);
 }
 
-int Table_ReadTimeWindow(TUtString sCell, int64_t* piBegin, int64_t* piEnd)
+int Table_ReadTimeWindow(const TUtString& sCell, int64_t* piBegin, int64_t* piEnd)
 {
     std::string_view sBegin, sEnd;
     CellScan scan(TextOf(sCell));
@@ -330,7 +330,7 @@ int Table_ReadTimeWindow(TUtString sCell, int64_t* piBegin, int64_t* piEnd)
     return iRead;
 }
 
-void Table_ReadTimeWindows(TUtString sCell, TableTimeWindows* pOut)
+void Table_ReadTimeWindows(const TUtString& sCell, TableTimeWindows* pOut)
 {
     if (sCell.GetLength() < 2)
         return;

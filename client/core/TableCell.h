@@ -47,34 +47,34 @@ enum
 void Table_ReadBool(const TUtString* pCell, bool* pOut);
 // Up to two integers separated by any run of non-digits: "5" sets the first
 // only, "5 - 7" both; the second is never negative ("-3,-4" gives -3 and 4).
-void Table_ReadIntPair(TUtString sCell, int32_t* piFirst, int32_t* piSecond);
+void Table_ReadIntPair(const TUtString& sCell, int32_t* piFirst, int32_t* piSecond);
 // Appends the pieces between separators. The first piece is appended even
 // when empty; the splitting ends at two separators in a row or at a line feed.
 // Separators other than ; : . - , split a head of ASCII letters and digits
 // from the rest at any one character.
-void Table_Split(TUtString sCell, TableStringList* pOut, char cSeparator);
+void Table_Split(const TUtString& sCell, TableStringList* pOut, char cSeparator);
 // Appends every integer: "3;5;8" gives 3, 5, 8; "1,-2" gives 1, 2 (only the
 // first may be negative); text without a leading number appends one 0.
-void Table_ReadIntList(TUtString sCell, TableIntList* pOut);
+void Table_ReadIntList(const TUtString& sCell, TableIntList* pOut);
 // "a.b.c.d:e.f.g.h"; each address that reads is written. An address part
 // with a missing or negative number, or longer than Table_MaxAddressLen, is
 // unreadable; an unreadable first part writes neither. Returns the
 // TABLE_READ_ bits of what was written.
-int Table_ReadAddressPair(TUtString sCell, uint32_t* puFrom, uint32_t* puTo);
+int Table_ReadAddressPair(const TUtString& sCell, uint32_t* puFrom, uint32_t* puTo);
 // Comma-separated address pairs; a single address is a range of one. The list
 // ends at the first piece whose first address does not read.
-void Table_ReadAddressRanges(TUtString sCell, TableAddressRanges* pOut);
+void Table_ReadAddressRanges(const TUtString& sCell, TableAddressRanges* pOut);
 // "2009-08-01 20:30" (any one separator between the date's numbers, any run of
 // non-digits before the hour; years below 100 are in 2000..2099) as local
 // time, the C library deciding on daylight saving time. False, leaving *piOut,
 // when the minute is missing or the time cannot be represented.
-bool Table_ReadTime(TUtString sCell, int64_t* piOut);
+bool Table_ReadTime(const TUtString& sCell, int64_t* piOut);
 // "begin,end": each part that reads is written (parts longer than
 // Table_MaxTimeLen do not read). Returns the TABLE_READ_ bits of what was written.
-int Table_ReadTimeWindow(TUtString sCell, int64_t* piBegin, int64_t* piEnd);
+int Table_ReadTimeWindow(const TUtString& sCell, int64_t* piBegin, int64_t* piEnd);
 // Semicolon-separated windows, keyed by their begin; a window without an end
 // gets 0. The list ends at the first piece whose begin does not read.
-void Table_ReadTimeWindows(TUtString sCell, TableTimeWindows* pOut);
+void Table_ReadTimeWindows(const TUtString& sCell, TableTimeWindows* pOut);
 
 // Names the table file whose cells are read while the object lives, for the
 // readers' warnings (the tables are read on one thread at a time each).

@@ -499,3 +499,23 @@ TEST_F(GameTableTest, FiveColumnWorldIsRefused)
     ASSERT_EQ(m_Reports.Count(), 1u);
     EXPECT_NE(m_Reports.LastText().find("has 5 columns"), std::string::npos);
 }
+
+// One list cell of 1024 characters used to stop the program at start-up; it
+// is now ignored with a warning naming the file, and its row still loads.
+TEST_F(GameTableTest, LongListCellLeavesItsRowWithAWarning)
+{
+    TableRow row = GoldenMatchRow();
+    std::string sLong;
+    while (sLong.size() < 1024)
+        sLong += "7;";
+    row[51] = sLong;
+    MatchTable matches;
+    ASSERT_TRUE(Load(matches, "matchlist", {row}));
+    MatchEntry* m = matches.GetEntry(501);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->GetParamCount(), 0);
+    EXPECT_EQ(m->TaskAward(), 62);
+    ASSERT_EQ(m_Reports.Count(), 2u);
+    EXPECT_EQ(m_Reports.All()[0].iKind, TUT_REPORT_KIND_WARNING);
+    EXPECT_NE(m_Reports.All()[0].sText.find("matchlist.tab"), std::string::npos) << m_Reports.All()[0].sText;
+}
