@@ -9,7 +9,7 @@ check=$tree/scripts/check-layers.sh
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/dv_layers_XXXXXX")
 trap 'rm -rf "$work"' EXIT
-for d in platform dovan middleware engine client patcher launcher testkit tests bench fuzz tools; do
+for d in platform imaging dovan middleware engine client patcher launcher testkit tests bench fuzz tools; do
   if [ -d "$tree/$d" ]; then
     cp -r "$tree/$d" "$work/"
   fi
@@ -84,6 +84,13 @@ expect FAIL "$(first bench/dovan '*.cpp')" "#include \"$up/tests/dovan/MsgTestSu
   "a benchmark includes a test's file"
 expect FAIL "$(first tests/patcher '*.cpp')" '#include "../dovan/MsgTestSupport.h"' \
   "one test program includes another's file"
+expect FAIL "$(first imaging '*.cpp')" '#include "basic/NxString.h"' "the image decoder reaches the engine"
+expect FAIL "$(first imaging '*.h')" '#include "Utility/TUtString.h"' "the image decoder reaches the core library"
+expect FAIL "$(first platform '*.cpp')" '#include "imaging/Image.h"' "platform reaches the image decoder"
+expect FAIL "$(first patcher/utility '*.cpp')" '#include "imaging/Image.h"' "the patcher's family reaches the image decoder"
+expect PASS "$(first engine/basic '*.cpp')" '#include "imaging/Image.h"' "the engine uses the image decoder"
+expect PASS "$(first patcher/gui '*.cpp')" '#include "imaging/Image.h"' "the patcher's GUI uses the image decoder"
+expect PASS "$(first imaging '*.cpp')" '#include "platform/FileSystem.h"' "the image decoder uses platform"
 expect PASS "$(first dovan/Distributed '*.cpp')" '#include "Network/TNwPacket.h"' "Distributed uses Network"
 expect PASS "$(first dovan/Network '*.cpp')" '#include "Distributed/TDsMsg.h"' "Network uses Distributed"
 expect PASS "$(first middleware/Systems '*.cpp')" '#include "Main/TMnApp.h"' "the middleware uses Main"

@@ -3,11 +3,12 @@
 #
 # Fails when a file includes a file of a layer above its own. From the bottom:
 #   platform
+#   imaging (the image file decoder) on platform alone
 #   dovan: the assertion and report code (the floor), Utility, Maths, Network
 #          with Distributed (the link's framing uses the messages), Sync, Main
-#   middleware above dovan; the engine on platform alone; the client above all
-#   the patcher side (patcher/, launcher/) on platform and dovan, never on the
-#          client side or the engine
+#   middleware above dovan; the engine on platform and imaging; the client above all
+#   the patcher side (patcher/, launcher/) on platform, imaging and dovan, never on
+#          the client side or the engine
 #   testkit (support of tests, benchmarks, fuzz targets) on platform and dovan
 #   tests/, bench/, fuzz/, tools/: any library, testkit, and their own folder
 #          only (never each other's files)
@@ -23,6 +24,7 @@ unit_of() {
   local p=$1
   case $p in
     platform/*) UNIT=platform ;;
+    imaging/*) UNIT=imaging ;;
     dovan/Utility/TUtAssert.* | dovan/Utility/TUtReport.*) UNIT=dovan-floor ;;
     dovan/Utility/*) UNIT=dovan-Utility ;;
     dovan/Maths/*) UNIT=dovan-Maths ;;
@@ -48,6 +50,7 @@ readonly CORE="platform dovan-floor dovan-Utility dovan-Maths dovan-Network dova
 allowed() {
   case $1 in
     platform) ALLOWED="" ;;
+    imaging) ALLOWED="platform" ;;
     dovan-floor) ALLOWED="platform" ;;
     dovan-Utility) ALLOWED="platform dovan-floor" ;;
     dovan-Maths) ALLOWED="platform dovan-floor dovan-Utility" ;;
@@ -55,12 +58,12 @@ allowed() {
     dovan-Sync) ALLOWED="platform dovan-floor dovan-Utility dovan-Maths dovan-Network" ;;
     dovan-Main) ALLOWED="platform dovan-floor dovan-Utility dovan-Maths dovan-Network dovan-Sync" ;;
     middleware) ALLOWED="$CORE" ;;
-    engine) ALLOWED="platform" ;;
-    client) ALLOWED="$CORE middleware engine" ;;
+    engine) ALLOWED="platform imaging" ;;
+    client) ALLOWED="$CORE imaging middleware engine" ;;
     patcher-family) ALLOWED="platform dovan-floor dovan-Utility" ;;
-    patcher) ALLOWED="$CORE patcher-family" ;;
+    patcher) ALLOWED="$CORE imaging patcher-family" ;;
     testkit) ALLOWED="$CORE" ;;
-    *) ALLOWED="$CORE middleware engine client patcher-family patcher testkit" ;;
+    *) ALLOWED="$CORE imaging middleware engine client patcher-family patcher testkit" ;;
   esac
 }
 
@@ -97,7 +100,7 @@ resolve() {
       roots="patcher/utility/include $roots" ;;
   esac
   case $name in
-    platform/* | testkit/*) roots=". $roots" ;;
+    platform/* | imaging/* | testkit/*) roots=". $roots" ;;
   esac
   for root in $roots; do
     if [ -f "$root/$name" ]; then
@@ -111,7 +114,7 @@ resolve() {
 status=0
 count=0
 dirs=()
-for d in platform dovan middleware engine client patcher launcher testkit tests bench fuzz tools; do
+for d in platform imaging dovan middleware engine client patcher launcher testkit tests bench fuzz tools; do
   [ -d "$d" ] && dirs+=("$d")
 done
 files=$(find "${dirs[@]}" \( -name '*.cpp' -o -name '*.h' \) -type f | LC_ALL=C sort)

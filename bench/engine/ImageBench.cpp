@@ -2,7 +2,7 @@
 // and libjpeg's own decode of the same bytes in the same run, and the same
 // PNG read as a wrapped ".opf" file (unscrambling included).
 #include "basic/NxKeys.h"
-#include "graphics/NxImage.h"
+#include "image/NxImage.h"
 
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>

@@ -10,7 +10,7 @@
 // file and failing again every frame.
 #pragma once
 
-#include "graphics/NxImage.h"
+#include "image/NxImage.h"
 #include "render/NxIGraphics.h"
 #include "render/NxITexture.h"
 

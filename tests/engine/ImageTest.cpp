@@ -3,11 +3,15 @@
 #include "ImageSupport.h"
 #include "TestSupport.h"
 
-#include "graphics/NxImage.h"
+#include "image/NxImage.h"
+#include "imaging/Image.h"
 #include "render/NxTextureFormat.h"
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <cmath>
 
 using NxTest::Hex;
@@ -303,6 +307,57 @@ TEST(ImageFiles, DataNoCodecTakesLogsTheThreeLines)
     EXPECT_FALSE(Decode(memory, "ab"));
     EXPECT_NE(std::string::npos,
               log.Text().find("parse the specified memory buffer \n    Header: 0x6261 \n"));
+}
+
+// The engine's textures load through the shared decoder: over its sample
+// files and their cuts, the engine takes a PNG or JPEG exactly when the
+// decoder does, as the decoder's rows bottom first in the format of their
+// channels, and leaves nothing when it refuses; GIF is not a texture format.
+TEST(ImageCodecs, SharedDecoderSamplesLoadBottomRowFirst)
+{
+    const std::string sSamples = std::string(DV_SOURCE_DIR) + "/fuzz/imaging/corpus/image_file/";
+    std::vector<std::string> names;
+    if (DIR* pDir = opendir(sSamples.c_str()))
+    {
+        while (dirent* p = readdir(pDir))
+            if (p->d_name[0] != '.')
+                names.push_back(p->d_name);
+        closedir(pDir);
+    }
+    ASSERT_GE(names.size(), 8u) << sSamples;
+    NxTest::LogCapture log;
+    const uint32_t auFormats[5] = {0, Nx::TF_ALPHA, Nx::TF_LUMINANCE, Nx::TF_RGB, Nx::TF_RGBA};
+    for (const std::string& sName : names)
+    {
+        const std::string sFile = NxTest::ReadFile(sSamples + sName);
+        for (size_t n = sFile.size(); n > 0; n = n > 64 ? n - 61 : n - 1)
+        {
+            const std::string s = sFile.substr(0, n);
+            imaging::Image shared;
+            imaging::Notes notes;
+            const bool bShared =
+                imaging::DecodeImage(reinterpret_cast<const uint8_t*>(s.data()), s.size(), shared, notes) &&
+                shared.eFormat != imaging::Format::Gif;
+            Nx::Image image;
+            ASSERT_EQ(bShared, Decode(image, s)) << sName << " cut at " << n;
+            const Nx::ImageData& d = image.m_data;
+            if (!bShared)
+            {
+                EXPECT_EQ(0u, d.uFormat);
+                EXPECT_EQ(0u, d.pixels.Size());
+                continue;
+            }
+            ASSERT_EQ(auFormats[shared.nChannels], d.uFormat) << sName;
+            ASSERT_EQ(uint32_t(shared.nWidth), d.uWidth);
+            ASSERT_EQ(uint32_t(shared.nHeight), d.uHeight);
+            ASSERT_EQ(shared.RowBytes() * d.uHeight, d.pixels.Size());
+            for (uint32_t y = 0; y < d.uHeight; ++y)
+                ASSERT_TRUE(std::equal(shared.frames[0].pixels.begin() + shared.RowBytes() * y,
+                                       shared.frames[0].pixels.begin() + shared.RowBytes() * (y + 1),
+                                       d.pixels.Data() + shared.RowBytes() * (d.uHeight - 1 - y)))
+                    << sName << " row " << y;
+        }
+    }
 }
 
 TEST(ImageCodecs, RegistryListsReplacesAndAppends)

@@ -1,4 +1,4 @@
-#include "graphics/NxImage.h"
+#include "image/NxImage.h"
 
 #include <gtest/gtest.h>
 

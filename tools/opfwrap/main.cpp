@@ -8,7 +8,7 @@
 #include "basic/NxByteBuffer.h"
 #include "basic/NxKeys.h"
 #include "basic/NxLog.h"
-#include "graphics/NxImage.h"
+#include "image/NxImage.h"
 #include "platform/KeyFile.h"
 
 #include <cstdio>

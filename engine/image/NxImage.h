@@ -1,6 +1,8 @@
 // Images for textures: finding an image file under a name, removing the
 // ".opf" wrapping, and decoding JPEG, PNG and Radiance HDR data through a
 // registry of decoders into a tightly packed pixel block, bottom row first.
+// PNG and JPEG are decoded by the shared decoder (imaging/Image.h) with its
+// limits; Radiance files here.
 //
 // Images arrive with game data from outside: every decoder refuses damaged
 // data with a failure (never a crash or a read past the data), and refuses

@@ -1,4 +1,4 @@
-#include "graphics/NxImage.h"
+#include "image/NxImage.h"
 
 #include "basic/NxKeys.h"
 #include "basic/NxLock.h"

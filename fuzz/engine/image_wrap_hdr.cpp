@@ -1,11 +1,12 @@
-// Images from untrusted bytes, as they arrive in game data: the first byte
-// chooses between decoding the rest as a plain image file and handling it as a
-// wrapped ".opf" file (unwrapped as the loader does, then decoded). A decode
-// either fails leaving no image or gives a block of exactly its size; wrapping
-// and unwrapping give the bytes back.
+// The engine's own part of image files, from untrusted bytes as they arrive in
+// game data: the first byte chooses between decoding the rest as a Radiance
+// file and handling it as a wrapped ".opf" file (unwrapped as the loader does,
+// then decoded as a Radiance file). A decode either fails leaving no image or
+// gives a block of exactly its size; wrapping and unwrapping give the bytes
+// back. PNG and JPEG are the shared decoder's, fuzzed by fuzz/imaging.
 #include "basic/NxKeys.h"
 #include "basic/NxLog.h"
-#include "graphics/NxImage.h"
+#include "image/NxImage.h"
 #include "render/NxTextureFormat.h"
 
 #include <cstddef>
@@ -17,9 +18,8 @@ namespace
 {
 void CheckDecode(const uint8_t* p, uint32_t n)
 {
-    Nx::Image image;
-    bool bOk = Nx::DecodeImage(image, p, n);
-    const Nx::ImageData& d = image.m_data;
+    Nx::ImageData d;
+    bool bOk = Nx::DecodeHDR(p, n, "hdr", d);
     if (!bOk)
     {
         if (d.uFormat != 0 || d.pixels.Size() != 0)

@@ -1,0 +1,73 @@
+// The image file decoder shared by the engine's textures and the patcher's
+// skin: PNG (libpng), JPEG (libjpeg) and GIF (giflib, every frame composited by
+// its disposal method, its delay kept), told apart by their first bytes, never
+// by a name. Images come from the update server and from game data, so every
+// size is checked before pixel memory is taken: at most kMaxSide pixels a side,
+// kMaxPixels over all frames, kMaxGifFrames frames, and never more pixels than
+// the bytes could encode. A refusal leaves the image empty with its reason.
+// No colour management: embedded profiles and gamma are not applied.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace imaging
+{
+constexpr int kMaxSide = 16384;
+constexpr uint64_t kMaxPixels = 16u << 20;
+constexpr int kMaxGifFrames = 4096;
+
+enum class Format
+{
+    Unknown,
+    Png,
+    Jpeg,
+    Gif,
+};
+
+// One whole picture: 8-bit samples, rows top first, tightly packed.
+struct Frame
+{
+    std::vector<uint8_t> pixels;
+    int nDelay = 0; // hundredths of a second, as the file gives them (0 for still images)
+};
+
+struct Image
+{
+    Format eFormat = Format::Unknown;
+    int nWidth = 0;
+    int nHeight = 0;
+    // 1 grey, 2 grey and alpha, 3 RGB, 4 RGBA (alpha not premultiplied). PNG
+    // keeps its own layout (a palette becomes RGB, or RGBA with transparency),
+    // JPEG gives grey or RGB, GIF always RGBA.
+    int nChannels = 0;
+    std::vector<Frame> frames; // one for PNG and JPEG
+
+    size_t RowBytes() const { return size_t(nWidth) * size_t(nChannels); }
+    void Clear() { *this = Image(); }
+};
+
+// What a decode has to say: the reason of a refusal ("PNG: ...") and the
+// warnings libpng gave on the way (damaged ancillary chunks it skipped).
+struct Notes
+{
+    std::string sError;
+    std::vector<std::string> warnings;
+};
+
+// The format the first bytes announce.
+Format Sniff(const uint8_t* pData, size_t nSize);
+
+// The file-level entry: sniffs, then decodes with that format's decoder. False,
+// the image empty and the reason in the notes, when the bytes are not a whole,
+// sound image of a known format within the limits.
+bool DecodeImage(const uint8_t* pData, size_t nSize, Image& rImage, Notes& rNotes);
+
+// The single decoders, each refusing bytes of another format.
+bool DecodePng(const uint8_t* pData, size_t nSize, Image& rImage, Notes& rNotes);
+// A JPEG must name an application segment (JFIF, Exif...) right after its start.
+bool DecodeJpeg(const uint8_t* pData, size_t nSize, Image& rImage, Notes& rNotes);
+bool DecodeGif(const uint8_t* pData, size_t nSize, Image& rImage, Notes& rNotes);
+} // namespace imaging

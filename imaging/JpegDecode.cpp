@@ -1,0 +1,146 @@
+// JPEG through libjpeg. The steps that libjpeg may leave by longjmp hold no
+// C++ objects; each sets its own jump point.
+#include "imaging/Image.h"
+#include "imaging/SizeCheck.h"
+
+#include <cstdio> // before jpeglib.h, which uses FILE
+#include <jpeglib.h>
+
+#include <csetjmp>
+#include <cstring>
+
+namespace imaging
+{
+namespace
+{
+struct JpegError
+{
+    jpeg_error_mgr mgr;
+    jmp_buf jump;
+    bool bCorrupt;
+    char acError[JMSG_LENGTH_MAX + 8];
+};
+
+void JpegExit(j_common_ptr pInfo)
+{
+    JpegError* e = reinterpret_cast<JpegError*>(pInfo->err);
+    char ac[JMSG_LENGTH_MAX];
+    e->mgr.format_message(pInfo, ac);
+    std::snprintf(e->acError, sizeof(e->acError), "JPEG: %s", ac);
+    std::longjmp(e->jump, 1);
+}
+
+void JpegMessage(j_common_ptr pInfo, int nLevel)
+{
+    // Warnings mean damaged data, which libjpeg would otherwise paint over in grey.
+    if (nLevel < 0)
+        reinterpret_cast<JpegError*>(pInfo->err)->bCorrupt = true;
+}
+
+bool JpegReadHeader(jpeg_decompress_struct* pInfo, JpegError* pErr, const uint8_t* pData, size_t nSize)
+{
+    if (setjmp(pErr->jump))
+        return false;
+    jpeg_create_decompress(pInfo);
+    // Markers and tables take what they need; cap libjpeg's own pools.
+    pInfo->mem->max_memory_to_use = 256l << 20;
+    jpeg_mem_src(pInfo, pData, (unsigned long)nSize);
+    jpeg_read_header(pInfo, TRUE);
+    return true;
+}
+
+// Decodes grey files as grey and every other layout as RGB, rows top first.
+bool JpegReadRows(jpeg_decompress_struct* pInfo, JpegError* pErr, uint8_t* pOut, size_t nRowBytes,
+                  int nChannels)
+{
+    if (setjmp(pErr->jump))
+        return false;
+    pInfo->out_color_space = nChannels == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_start_decompress(pInfo);
+    if (pInfo->output_components != nChannels)
+    {
+        std::snprintf(pErr->acError, sizeof(pErr->acError), "JPEG: unexpected output layout");
+        return false;
+    }
+    while (pInfo->output_scanline < pInfo->output_height && !pErr->bCorrupt)
+    {
+        JSAMPROW row = pOut + size_t(pInfo->output_scanline) * nRowBytes;
+        if (jpeg_read_scanlines(pInfo, &row, 1) != 1)
+            pErr->bCorrupt = true;
+    }
+    if (pErr->bCorrupt)
+    {
+        std::snprintf(pErr->acError, sizeof(pErr->acError), "JPEG: damaged data");
+        return false;
+    }
+    jpeg_finish_decompress(pInfo);
+    return !pErr->bCorrupt;
+}
+
+// The checks between the header and the pixels; false with the reason.
+bool JpegAccept(const jpeg_decompress_struct& info, size_t nSize, std::string& rsError)
+{
+    // A minimal 4:2:0 block row costs about a byte per 256 pixels.
+    if (!CheckSize(info.image_width, info.image_height, 1, nSize, 1024, rsError))
+    {
+        rsError = "JPEG: " + rsError;
+        return false;
+    }
+    if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK)
+    {
+        rsError = "JPEG: CMYK images are not supported";
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool DecodeJpeg(const uint8_t* pData, size_t nSize, Image& rImage, Notes& rNotes)
+{
+    rImage.Clear();
+    if (Sniff(pData, nSize) != Format::Jpeg)
+    {
+        rNotes.sError = "JPEG: no start of image";
+        return false;
+    }
+    // An application segment (JFIF's APP0, Exif's APP1...) comes first.
+    if (nSize < 4 || (pData[3] & 0xF0) != 0xE0)
+    {
+        rNotes.sError = "JPEG: no application segment after the start of image";
+        return false;
+    }
+    jpeg_decompress_struct info;
+    JpegError err;
+    std::memset(&info, 0, sizeof(info));
+    std::memset(&err, 0, sizeof(err));
+    info.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = &JpegExit;
+    err.mgr.emit_message = &JpegMessage;
+    if (!JpegReadHeader(&info, &err, pData, nSize))
+    {
+        jpeg_destroy_decompress(&info);
+        rNotes.sError = err.acError;
+        return false;
+    }
+    if (!JpegAccept(info, nSize, rNotes.sError))
+    {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    rImage.eFormat = Format::Jpeg;
+    rImage.nWidth = int(info.image_width);
+    rImage.nHeight = int(info.image_height);
+    rImage.nChannels = info.jpeg_color_space == JCS_GRAYSCALE ? 1 : 3;
+    rImage.frames.resize(1);
+    rImage.frames[0].pixels.resize(rImage.RowBytes() * size_t(rImage.nHeight));
+    const bool bOk =
+        JpegReadRows(&info, &err, rImage.frames[0].pixels.data(), rImage.RowBytes(), rImage.nChannels);
+    jpeg_destroy_decompress(&info);
+    if (!bOk)
+    {
+        rNotes.sError = err.acError[0] ? err.acError : "JPEG: damaged data";
+        rImage.Clear();
+    }
+    return bOk;
+}
+} // namespace imaging
