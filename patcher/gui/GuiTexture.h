@@ -1,10 +1,10 @@
 // An image loaded for the GUI toolkit: its decoded frames as Cairo surfaces
-// (GuiImageDecode.h), its size, and for file loads the file's bytes, kept while
+// (GuiImage.h), its size, and for file loads the file's bytes, kept while
 // the image lives. Images come from skin files (data names: either separator, any
 // letter case), from memory, or from the program's compiled-in resources.
 #pragma once
 
-#include "gui/GuiImageDecode.h"
+#include "gui/GuiImage.h"
 
 #include "Utility/TUtString.h"
 

@@ -6,10 +6,9 @@
 #include "image/NxImage.h"
 #include "imaging/Image.h"
 #include "render/NxTextureFormat.h"
+#include "testkit/ImageSamples.h"
 
 #include <gtest/gtest.h>
-
-#include <dirent.h>
 
 #include <algorithm>
 #include <cmath>
@@ -315,22 +314,12 @@ TEST(ImageFiles, DataNoCodecTakesLogsTheThreeLines)
 // channels, and leaves nothing when it refuses; GIF is not a texture format.
 TEST(ImageCodecs, SharedDecoderSamplesLoadBottomRowFirst)
 {
-    const std::string sSamples = std::string(DV_SOURCE_DIR) + "/fuzz/imaging/corpus/image_file/";
-    std::vector<std::string> names;
-    if (DIR* pDir = opendir(sSamples.c_str()))
-    {
-        while (dirent* p = readdir(pDir))
-            if (p->d_name[0] != '.')
-                names.push_back(p->d_name);
-        closedir(pDir);
-    }
-    ASSERT_GE(names.size(), 8u) << sSamples;
+    const auto samples = dvtest::ImageSamples();
+    ASSERT_GE(samples.size(), 8u) << dvtest::ImageSampleFolder();
     NxTest::LogCapture log;
     const uint32_t auFormats[5] = {0, Nx::TF_ALPHA, Nx::TF_LUMINANCE, Nx::TF_RGB, Nx::TF_RGBA};
-    for (const std::string& sName : names)
-    {
-        const std::string sFile = NxTest::ReadFile(sSamples + sName);
-        for (size_t n = sFile.size(); n > 0; n = n > 64 ? n - 61 : n - 1)
+    for (const auto& [sName, sFile] : samples)
+        for (size_t n : dvtest::SampleCuts(sFile.size()))
         {
             const std::string s = sFile.substr(0, n);
             imaging::Image shared;
@@ -357,7 +346,6 @@ TEST(ImageCodecs, SharedDecoderSamplesLoadBottomRowFirst)
                                        d.pixels.Data() + shared.RowBytes() * (d.uHeight - 1 - y)))
                     << sName << " row " << y;
         }
-    }
 }
 
 TEST(ImageCodecs, RegistryListsReplacesAndAppends)

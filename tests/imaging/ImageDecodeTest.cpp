@@ -2,39 +2,18 @@
 // GIF frames, and every kind of refusal with its reason; over the sample files
 // and every cut of them, an image is within its limits or refused with a reason.
 #include "imaging/Image.h"
+#include "testkit/ImageSamples.h"
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
-#include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace
 {
-const std::string kSamples = std::string(DV_SOURCE_DIR) + "/fuzz/imaging/corpus/image_file/";
-
 std::string Sample(const std::string& sName)
 {
-    std::ifstream in(kSamples + sName, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> SampleNames()
-{
-    std::vector<std::string> names;
-    if (DIR* pDir = opendir(kSamples.c_str()))
-    {
-        while (dirent* p = readdir(pDir))
-            if (p->d_name[0] != '.')
-                names.push_back(p->d_name);
-        closedir(pDir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+    return dvtest::GetFile(dvtest::ImageSampleFolder() + "/" + sName);
 }
 
 bool Decode(const std::string& s, imaging::Image& image, imaging::Notes& notes)
@@ -164,11 +143,10 @@ TEST(ImagingDecode, RefusalsLeaveNothingAndSayWhy)
 // the same on a second decode.
 TEST(ImagingDecode, EveryCutOfTheSamplesIsDecodedOrRefusedAlike)
 {
-    const std::vector<std::string> names = SampleNames();
-    ASSERT_GE(names.size(), 8u) << kSamples;
-    for (const std::string& sName : names)
+    const auto samples = dvtest::ImageSamples();
+    ASSERT_GE(samples.size(), 8u) << dvtest::ImageSampleFolder();
+    for (const auto& [sName, sFile] : samples)
     {
-        const std::string sFile = Sample(sName);
         const size_t nStep = sFile.size() > 1024 ? 16 : 1;
         for (size_t n = 0; n <= sFile.size(); n += nStep)
         {

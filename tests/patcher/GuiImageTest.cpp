@@ -5,12 +5,15 @@
 
 #include "gui/GuiManager.h"
 #include "gui/GuiResources.h"
+#include "imaging/Image.h"
 #include "testkit/FileReports.h"
+#include "testkit/ImageSamples.h"
 
 #include <gtest/gtest.h>
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <memory>
 
 using guitest::Canvas;
@@ -126,6 +129,62 @@ TEST(GuiImage, DamagedFilesAreRefused)
         EXPECT_EQ(Decode(c.sBytes, &sError), nullptr) << c.pcName;
         EXPECT_FALSE(sError.empty()) << c.pcName;
     }
+}
+
+// The skin loads through the shared decoder: over its sample files and their
+// cuts, a texture loads from the file exactly when the decoder takes the bytes,
+// with the decoder's frames premultiplied, and a refusal is logged with the
+// file's name and leaves the texture empty.
+class GuiTextureLoad : public PatcherDir
+{
+};
+
+TEST_F(GuiTextureLoad, SharedDecoderSamplesLoadAsPremultipliedFrames)
+{
+    const auto samples = dvtest::ImageSamples();
+    ASSERT_GE(samples.size(), 8u) << dvtest::ImageSampleFolder();
+    FileReports reports;
+    for (const auto& [sName, sFile] : samples)
+        for (size_t n : dvtest::SampleCuts(sFile.size()))
+        {
+            const std::string s = sFile.substr(0, n);
+            Put(P("sample.img"), s);
+            imaging::Image shared;
+            imaging::Notes notes;
+            const bool bShared =
+                imaging::DecodeImage(reinterpret_cast<const uint8_t*>(s.data()), s.size(), shared, notes);
+            reports.Clear();
+            GuiTexture texture;
+            ASSERT_EQ(texture.Load("sample.img"), bShared) << sName << " cut at " << n;
+            if (!bShared)
+            {
+                EXPECT_EQ(texture.m_pImage, nullptr);
+                EXPECT_TRUE(texture.m_hBuffer.empty());
+                ASSERT_EQ(reports.Count(), 1u);
+                EXPECT_NE(reports.LastText().find(notes.sError), std::string::npos) << reports.LastText();
+                continue;
+            }
+            ASSERT_EQ(texture.m_nWidth, shared.nWidth);
+            ASSERT_EQ(texture.m_nHeight, shared.nHeight);
+            ASSERT_EQ(texture.m_pImage->GetFrameCount(), (int)shared.frames.size());
+            for (size_t f = 0; f < shared.frames.size(); ++f)
+            {
+                EXPECT_EQ(texture.m_pImage->GetFrameDelay((int)f), shared.frames[f].nDelay);
+                for (int y = 0; y < shared.nHeight; y += 7)
+                    for (int x = 0; x < shared.nWidth; x += 5)
+                    {
+                        const uint8_t* p =
+                            &shared.frames[f].pixels[shared.RowBytes() * y + x * shared.nChannels];
+                        const uint32_t a = shared.nChannels == 2 ? p[1] : shared.nChannels == 4 ? p[3] : 255;
+                        const uint32_t r = p[0], g = shared.nChannels >= 3 ? p[1] : r,
+                                       b = shared.nChannels >= 3 ? p[2] : r;
+                        const uint32_t want = a << 24 | (r * a + 127) / 255 << 16 | (g * a + 127) / 255 << 8 |
+                                              (b * a + 127) / 255;
+                        ASSERT_EQ(FramePixel(*texture.m_pImage, (int)f, x, y), want)
+                            << sName << " frame " << f << " at " << x << "," << y;
+                    }
+            }
+        }
 }
 
 class GuiTextureCache : public PatcherDir
