@@ -9,9 +9,11 @@ namespace Nx
 {
 namespace
 {
+const char* const kUnnamed = "(unnamed table file)";
+
 const char* NameOf(const TUtString& sFile)
 {
-    return sFile.IsEmpty() ? "(unnamed table file)" : sFile.GetBuffer();
+    return sFile.IsEmpty() ? kUnnamed : sFile.GetBuffer();
 }
 } // namespace
 
@@ -46,24 +48,29 @@ bool GameTableLoader::LoadTableFrom(TUtTable& file, int iTableID)
                   "%s: cannot load table with id %d", NameOf(m_sFileName), iTableID);
         return false;
     }
-    return LoadFromTable(pTable);
+    // Only this load's own table is known to come from this file.
+    m_bInFile = true;
+    const bool bLoaded = LoadFromTable(pTable);
+    m_bInFile = false;
+    return bLoaded;
 }
 
 bool GameTableLoader::LoadFromTable(TUtTableListData* pTable)
 {
+    const char* pcFile = m_bInFile ? NameOf(m_sFileName) : kUnnamed;
     const int iDimensions = pTable->GetDimCount();
     const int iColumns = pTable->GetDimSize(1);
     if (iDimensions != 2 || iColumns < m_iColumns)
     {
         TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "GameTableLoader::LoadFromTable Error !",
                   "%s: table %d has %d columns in %d dimensions, its rows need %d columns in 2; not loaded",
-                  NameOf(m_sFileName), pTable->GetTableID(), iColumns, iDimensions, m_iColumns);
+                  pcFile, pTable->GetTableID(), iColumns, iDimensions, m_iColumns);
         return false;
     }
     if (pTable->GetDimSize(0) == 0)
         return true;
     {
-        TableCellSource source(NameOf(m_sFileName));
+        TableCellSource source(pcFile);
         TUtTableLoader::LoadFromTable(pTable);
     }
     std::vector<int> dropped;

@@ -53,7 +53,8 @@ public:
     bool LoadFromTable(TUtTableListData* pTable) override;
 
     int GetColumnCount() const { return m_iColumns; }
-    // The file being (or last) read, for log lines.
+    // The file of the last LoadTable or LoadTableFrom, for log lines. Tables
+    // handed to LoadFromTable directly (a batch load) are logged unnamed.
     const TUtString& GetFileName() const { return m_sFileName; }
 
 protected:
@@ -67,5 +68,6 @@ protected:
 private:
     int m_iColumns;
     TUtString m_sFileName;
+    bool m_bInFile = false;
 };
 } // namespace Nx

@@ -519,3 +519,24 @@ TEST_F(GameTableTest, LongListCellLeavesItsRowWithAWarning)
     EXPECT_EQ(m_Reports.All()[0].iKind, TUT_REPORT_KIND_WARNING);
     EXPECT_NE(m_Reports.All()[0].sText.find("matchlist.tab"), std::string::npos) << m_Reports.All()[0].sText;
 }
+
+// A table handed over in a batch is not named after the file last loaded.
+TEST_F(GameTableTest, BatchLoadsAreRefusedUnnamed)
+{
+    AppLevelTable levels;
+    ASSERT_TRUE(Load(levels, "applevel", {{"1", "1", "1", "0", "0", "1", "A"}}));
+    TUtTable file;
+    TUtTableListData* pNarrow = new TUtTableListData;
+    pNarrow->SetTableID(3);
+    const int32_t aiSizes[] = {1, 6};
+    ASSERT_TRUE(pNarrow->SetDimensions(aiSizes, 2));
+    file.AddTable(pNarrow);
+    TUtTableBatchEntry list[] = {{3, &levels, false}, {-1, nullptr, false}};
+    m_Reports.Clear();
+    EXPECT_FALSE(TUtTableLoader::BatchLoadTableFrom(file, list));
+    EXPECT_FALSE(list[0].bLoaded);
+    ASSERT_GE(m_Reports.Count(), 1u);
+    EXPECT_NE(m_Reports.All()[0].sText.find("(unnamed table file)"), std::string::npos)
+        << m_Reports.All()[0].sText;
+    EXPECT_EQ(levels.GetFileName(), (m_Folder / "applevel.tab").c_str());
+}
