@@ -1,7 +1,5 @@
 #include "gui/CGUIBase.h"
 
-#include "gui/GuiManager.h"
-
 #include <cstdlib>
 #include <set>
 
@@ -62,12 +60,20 @@ void CGUIBase::SetId(uint32_t nId)
     m_nId = nId;
 }
 
+void CGUIBase::_Tell(CGUIBase* pWidget)
+{
+    if (m_pParent && m_pParent != this)
+        m_pParent->OnChildChanged(pWidget);
+    else if (m_pListener)
+        m_pListener->OnWidgetChanged(pWidget);
+}
+
 void CGUIBase::Offset(int dx, int dy)
 {
     m_fX += dx;
     m_fY += dy;
     if (std::abs(dx) + std::abs(dy) > 0)
-        GuiSetDirty();
+        _Changed();
 }
 
 void CGUIBase::DeleteChildren()
@@ -78,7 +84,7 @@ void CGUIBase::DeleteChildren()
 void CGUIBase::SetSize(int w, int h)
 {
     if (w != m_nWidth || h != m_nHeight)
-        GuiSetDirty();
+        _Changed();
     m_nWidth = w;
     m_nHeight = h;
 }
@@ -86,7 +92,7 @@ void CGUIBase::SetSize(int w, int h)
 void CGUIBase::SetRect(int x, int y, int w, int h)
 {
     if ((float)x != m_fX || (float)y != m_fY || w != m_nWidth || h != m_nHeight)
-        GuiSetDirty();
+        _Changed();
     m_nWidth = w;
     m_nHeight = h;
     SetPosition(x, y);
@@ -95,7 +101,7 @@ void CGUIBase::SetRect(int x, int y, int w, int h)
 void CGUIBase::SetPosition(int x, int y)
 {
     if ((float)x != m_fX || (float)y != m_fY)
-        GuiSetDirty();
+        _Changed();
     m_fX = (float)x;
     m_fY = (float)y;
     CalcAbsX(false);
@@ -139,7 +145,7 @@ void CGUIBase::SetTypeAndId(int nType, uint32_t nId)
 void CGUIBase::TouchSize(int w, int h)
 {
     if (w != m_nWidth || h != m_nHeight)
-        GuiSetDirty();
+        _Changed();
 }
 
 void CGUIBase::Move(int x, int y)
@@ -151,7 +157,7 @@ void CGUIBase::Move(int x, int y)
 void CGUIBase::SetEnabled(bool bEnabled)
 {
     if (bEnabled != m_bEnabled)
-        GuiSetDirty();
+        _Changed();
     m_bEnabled = bEnabled;
     if (!bEnabled)
         m_bHover = m_bPressed = m_bDragged = false;
@@ -160,7 +166,7 @@ void CGUIBase::SetEnabled(bool bEnabled)
 void CGUIBase::SetHidden(bool bHidden)
 {
     if (bHidden != m_bHidden)
-        GuiSetDirty();
+        _Changed();
     m_bHidden = bHidden;
 }
 
@@ -228,7 +234,7 @@ void CGUIBase::AddChild(CGUIBase* pChild)
         pChild->m_fDepth = m_backChildren.front()->m_fDepth + 1.0f;
     m_backChildren.push_back(pChild);
     GuiSortWidgets(m_backChildren);
-    GuiSetDirty();
+    _Changed();
 }
 
 void CGUIBase::DrawFrame(cairo_t* pCr)
@@ -284,7 +290,7 @@ void CGUIBase::OnMouseLeave()
     {
         m_bOutside = true;
         OnEvent("OnMouseLeave", 0, 0, 0);
-        GuiSetDirty();
+        _Changed();
     }
 }
 
@@ -297,21 +303,21 @@ void CGUIBase::OnMouseHover(int x, int y)
     if (m_bEnabled && m_bHover)
     {
         OnEvent("OnMouseHover", x, y, 0);
-        GuiSetDirty();
+        _Changed();
     }
 }
 
 void CGUIBase::OnClick(int x, int y)
 {
     OnEvent("OnClick", x, y, 0);
-    GuiSetDirty();
+    _Changed();
 }
 
 void CGUIBase::OnMouseEnter(int x, int y)
 {
     m_bOutside = false;
     OnEvent("OnMouseEnter", x, y, 0);
-    GuiSetDirty();
+    _Changed();
 }
 
 void CGUIBase::OnDrag(int x, int y)
@@ -324,13 +330,13 @@ void CGUIBase::OnDrag(int x, int y)
     m_bDragged = true;
     OnEvent("OnDrag", x, y, 0);
     if (std::abs(dx) + std::abs(dy) > 0)
-        GuiSetDirty();
+        _Changed();
 }
 
 void CGUIBase::OnDragEnd(int x, int y)
 {
     if (m_bDragged)
-        GuiSetDirty();
+        _Changed();
     m_bDragged = false;
 }
 
@@ -338,7 +344,7 @@ void CGUIBase::OnLButtonDown(int x, int y, bool* pbHandled)
 {
     if (m_bIgnoreMouse || m_bHidden)
         return;
-    GuiSetDirty();
+    _Changed();
     if (!HitTest(x, y))
     {
         m_bHover = false;
@@ -369,7 +375,7 @@ void CGUIBase::OnLButtonUp(int x, int y, bool* pbHandled)
 
 void CGUIBase::_Release(int x, int y, bool* pbHandled)
 {
-    GuiSetDirty();
+    _Changed();
     const bool bOwn = HitTestOwn(x, y);
     if (!bOwn && m_bHover && m_bPressed && !m_bOutside)
     {

@@ -3,7 +3,8 @@
 // siblings, an id, visibility and input flags, two owned child lists (the back
 // list is drawn behind and never gets the mouse), and the mouse state machine
 // (hover, press, click, drag, leave) that every widget runs. Every change that
-// alters the picture marks the toolkit dirty (GuiSetDirty).
+// alters the picture is told to the widget's parent, and by the top-level
+// widget to its listener (its window record).
 #pragma once
 
 #include <cairo.h>
@@ -17,6 +18,18 @@ struct GuiDrawContext
 {
     cairo_surface_t* m_pTarget = nullptr;
     int m_nFlags = 1;
+};
+
+class CGUIBase;
+
+// Hears that a widget of a tree changed what it shows.
+class GuiChangeListener
+{
+public:
+    virtual void OnWidgetChanged(CGUIBase* pWidget) = 0;
+
+protected:
+    ~GuiChangeListener() = default;
 };
 
 class CGUIBase
@@ -63,6 +76,8 @@ public:
     virtual void OnMouseEnter(int x, int y);
     virtual void OnDrag(int x, int y);
     virtual void OnDragEnd(int x, int y);
+    // A widget below this one changed what it shows: passed on upwards.
+    virtual void OnChildChanged(CGUIBase* pWidget) { _Tell(pWidget); }
     // Notification hook: empty in every class of the toolkit.
     virtual void OnEvent(const char* pcName, int x, int y, int nExtra) {}
     virtual void OnMouseMove(int x, int y, bool* pbHandled);
@@ -101,6 +116,8 @@ public:
     int m_nParentAnchor = 0;
     float m_fX = 0.0f, m_fY = 0.0f;
     CGUIBase* m_pParent = nullptr;
+    // Hears the changes of a widget without a parent (set by the window record).
+    GuiChangeListener* m_pListener = nullptr;
     int m_nType = TYPE_WIDGET;
     uint32_t m_nId = 0;
     int m_nDragX = 0, m_nDragY = 0;
@@ -118,9 +135,15 @@ public:
     bool m_bPressed = false;
 
 protected:
+    // This widget changed what it shows: its parent hears of it.
+    void _Changed() { _Tell(this); }
     // The release once it is known to concern this widget: leave, click or drag
     // end, and the children.
     void _Release(int x, int y, bool* pbHandled);
+
+private:
+    // To the parent, or at the top to the listener.
+    void _Tell(CGUIBase* pWidget);
 };
 
 // Sorts a widget list by descending key: the first is the topmost. Stable.

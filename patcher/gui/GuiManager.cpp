@@ -46,7 +46,7 @@ GuiTexture* GuiManager::LoadResourceTexture(int nId, const TUtString& sType)
 
 GuiWindow* GuiManager::GetWindow(plat::Window* hWnd)
 {
-    return &m_windows.emplace(hWnd, GuiWindow(hWnd)).first->second;
+    return &m_windows.try_emplace(hWnd, hWnd).first->second;
 }
 
 void GuiManager::Paint(plat::Window* hWnd, cairo_surface_t* pTarget)
@@ -63,6 +63,8 @@ void GuiManager::PaintContext(plat::Window* hWnd, GuiDrawContext* pContext)
 
 template <typename T> T* GuiManager::_Add(T* p)
 {
+    if (p)
+        p->SetOnFrameChanged([this] { m_bFrameChanged = true; });
     m_sprites.push_back(p);
     return p;
 }
@@ -88,7 +90,7 @@ hgeDiyAnimation* GuiManager::CreateDiyAnimation()
     return _Add(new (std::nothrow) hgeDiyAnimation);
 }
 
-void GuiManager::Update(float fDeltaTime)
+bool GuiManager::Update(float fDeltaTime)
 {
     const uint32_t nTick = (uint32_t)(plat::MonotonicNanoseconds() / 1000000);
     if (fDeltaTime == 0.0f)
@@ -97,20 +99,22 @@ void GuiManager::Update(float fDeltaTime)
         {
             m_bTickSet = true;
             m_nLastTick = nTick;
-            return;
+            return false;
         }
         fDeltaTime = (uint32_t)(nTick - m_nLastTick) / 1000.0f;
     }
     m_fLastDelta = fDeltaTime;
     if (fDeltaTime < 0.03f)
-        return;
+        return false;
     if (fDeltaTime > 0.2f)
         fDeltaTime = 0.2f;
     m_nLastTick = nTick;
     m_bTickSet = true;
+    m_bFrameChanged = false;
     for (hgeSprite* p : m_sprites)
         if (p)
             p->Update(fDeltaTime);
+    return m_bFrameChanged;
 }
 
 GuiManager& GuiGetManager()
@@ -122,11 +126,6 @@ GuiManager& GuiGetManager()
 GuiWindow* GetGuiWindow(plat::Window* hWnd)
 {
     return GuiGetManager().GetWindow(hWnd);
-}
-
-void GuiSetDirty()
-{
-    GuiGetManager().SetDirty();
 }
 
 hgeSprite* CreateSprite(GuiTexture* pTexture, float x, float y, float w, float h)

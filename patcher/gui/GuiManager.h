@@ -1,6 +1,7 @@
 // The GUI toolkit's root: owns every loaded image (one per name) and every
-// sprite, steps the animations, and holds the redraw flag that every visible
-// change sets. One global manager serves the program (GuiGetManager).
+// sprite, steps the animations (telling whether one shows another frame), and
+// keeps the window records, which hear their widgets' changes. One global
+// manager serves the program (GuiGetManager).
 #pragma once
 
 #include "gui/GuiTexture.h"
@@ -49,12 +50,9 @@ public:
 
     // The animation step: the time since the last step from the platform clock
     // when dt is 0 (the first such call only remembers the tick); steps below 30 ms
-    // wait and gather, longer ones are cut to 0.2 s.
-    void Update(float fDeltaTime);
-
-    void SetDirty() { m_bDirty = true; }
-    bool IsDirty() const { return m_bDirty; }
-    void ClearDirty() { m_bDirty = false; }
+    // wait and gather, longer ones are cut to 0.2 s. True when an animation of
+    // the manager moved to another frame.
+    bool Update(float fDeltaTime);
     float GetLastDelta() const { return m_fLastDelta; }
     size_t GetTextureCount() const { return m_textures.size(); }
     const std::list<hgeSprite*>& GetSprites() const { return m_sprites; }
@@ -65,7 +63,7 @@ private:
 
     std::map<std::string, GuiTexture*> m_textures;
     std::list<hgeSprite*> m_sprites;
-    bool m_bDirty = false;
+    bool m_bFrameChanged = false;
     bool m_bTickSet = false;
     uint32_t m_nLastTick = 0;
     float m_fLastDelta = 0.0f;
@@ -76,8 +74,6 @@ private:
 GuiManager& GuiGetManager();
 // GetWindow on the program's manager.
 GuiWindow* GetGuiWindow(plat::Window* hWnd);
-// SetDirty on the program's manager.
-void GuiSetDirty();
 
 // The factories on the program's manager.
 hgeSprite* CreateSprite(GuiTexture* pTexture, float x, float y, float w, float h);

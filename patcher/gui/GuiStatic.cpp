@@ -25,6 +25,7 @@ void CGuiCtrlStatic::AddText(const TUtString& sText, float x, float y, int nAlph
         ((uint32_t)nAlpha << 24) + ((uint32_t)nRed << 16) + ((uint32_t)nGreen << 8) + (uint32_t)nBlue;
     item.strText = sText;
     m_items.push_back(item);
+    _Changed();
 }
 
 void CGuiCtrlStatic::Render(cairo_t* pCr)

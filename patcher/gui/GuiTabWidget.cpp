@@ -1,7 +1,5 @@
 #include "gui/GuiTabWidget.h"
 
-#include "gui/GuiManager.h"
-
 CTabWidget::~CTabWidget()
 {
     while (!m_tabs.empty())
@@ -20,7 +18,7 @@ void CTabWidget::AddTab(CGUIBase* pTab)
     {
         m_tabs.push_back(pTab);
         pTab->m_pParent = this;
-        GuiSetDirty();
+        _Changed();
     }
     GuiSortWidgets(m_tabs);
 }
@@ -28,7 +26,7 @@ void CTabWidget::AddTab(CGUIBase* pTab)
 void CTabWidget::SetCurTab(int nId)
 {
     if (nId != m_nCurTab)
-        GuiSetDirty();
+        _Changed();
     m_nCurTab = nId;
 }
 

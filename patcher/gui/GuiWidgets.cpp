@@ -1,6 +1,5 @@
 #include "gui/GuiWidgets.h"
 
-#include "gui/GuiManager.h"
 #include "gui/GuiText.h"
 #include "gui/hgeSprite.h"
 
@@ -45,7 +44,7 @@ void CGuiWidget::AddChild(CGUIBase* pChild)
             pChild->m_fDepth = m_children.front()->m_fDepth + 1.0f;
         m_children.push_back(pChild);
         pChild->m_pParent = this;
-        GuiSetDirty();
+        _Changed();
     }
     SortChildren();
     UpdateLayout();
@@ -87,14 +86,14 @@ CGuiImage::CGuiImage(uint32_t nId) : CGUIBase(nId)
 void CGuiImage::SetSprite(hgeSprite* pSprite)
 {
     if (pSprite != m_pSprite)
-        GuiSetDirty();
+        _Changed();
     m_pSprite = pSprite;
 }
 
 void CGuiImage::SetDrawMode(int nMode)
 {
     if (nMode != m_nDrawMode)
-        GuiSetDirty();
+        _Changed();
     m_nDrawMode = nMode;
 }
 
@@ -216,6 +215,14 @@ void CGuiCtrlButton::Offset(int dx, int dy)
         r->x += dx;
         r->y += dy;
     }
+}
+
+void CGuiCtrlButton::SetText(const TUtString& sText)
+{
+    if (sText == m_strCaption)
+        return;
+    m_strCaption = sText;
+    _Changed();
 }
 
 void CGuiCtrlButton::SetEnabled(bool bEnabled)

@@ -76,7 +76,8 @@ public:
     virtual void SetHoverRect(int x, int y, int w, int h) { m_rcHover = Make(x, y, w, h); }
     virtual void SetDisabledRect(int x, int y, int w, int h) { m_rcDisabled = Make(x, y, w, h); }
 
-    void SetText(const TUtString& sText) { m_strCaption = sText; }
+    // A caption of other text is a change of the picture.
+    void SetText(const TUtString& sText);
     void SetTextColor(uint32_t crText) { m_crText = crText; }
     void SetFontSize(int nPoints) { m_nFontSize = nPoints; }
     void SetAlignment(int nAlign) { m_nAlign = nAlign; }

@@ -6,8 +6,24 @@ void GuiWindow::AddGui(CGUIBase* pWidget)
         return;
     if (!m_widgets.empty())
         pWidget->m_fDepth = m_widgets.front()->m_fDepth + 1.0f;
+    pWidget->m_pListener = this;
     m_widgets.push_back(pWidget);
     GuiSortWidgets(m_widgets);
+    OnWidgetChanged(pWidget);
+}
+
+void GuiWindow::OnWidgetChanged(CGUIBase*)
+{
+    m_bChanged = true;
+    if (m_onChanged)
+        m_onChanged();
+}
+
+bool GuiWindow::TakeChanged()
+{
+    const bool b = m_bChanged;
+    m_bChanged = false;
+    return b;
 }
 
 CGUIBase* GuiWindow::FindGui(uint32_t nId)

@@ -1,6 +1,7 @@
 // The widget registry of one window: its top-level widgets, sorted by
 // descending ordering key (first = topmost), and a second list drawn after them
-// that nothing in the toolkit fills. The widgets are not owned.
+// that nothing in the toolkit fills. The widgets are not owned. It hears every
+// change of what its widgets show, and keeps it until asked.
 #pragma once
 
 #include "gui/CGUIBase.h"
@@ -9,6 +10,7 @@
 #include "gui/GuiWidgets.h"
 
 #include <cstdint>
+#include <functional>
 #include <list>
 
 namespace plat
@@ -16,18 +18,21 @@ namespace plat
 class Window;
 }
 
-class GuiWindow
+class GuiWindow : public GuiChangeListener
 {
 public:
     explicit GuiWindow(plat::Window* hWnd = nullptr) : m_hWnd(hWnd) {}
+    // Its widgets know it by address.
+    GuiWindow(const GuiWindow&) = delete;
+    GuiWindow& operator=(const GuiWindow&) = delete;
 
     // New widgets, not added anywhere: the caller puts them into a tree.
     CGuiWidget* CreateWidget(uint32_t nId) { return new CGuiWidget(nId); }
     CGuiCtrlButton* CreateButton(uint32_t nId) { return new CGuiCtrlButton(nId); }
     CGuiImage* CreateImage(uint32_t nId) { return new CGuiImage(nId); }
 
-    // Appended on top of the current first widget (its depth + 1.0), then sorted.
-    // No id check.
+    // Appended on top of the current first widget (its depth + 1.0), then sorted;
+    // the record hears its changes from now on. No id check.
     void AddGui(CGUIBase* pWidget);
     // Each top-level widget, its subtree and its back list, then the overlays.
     CGUIBase* FindGui(uint32_t nId);
@@ -35,10 +40,20 @@ public:
     // Draws the widgets from the last to the first, then the overlays.
     void Paint(GuiDrawContext* pContext);
 
+    // A widget changed what it shows: remembered, and the handler called.
+    void OnWidgetChanged(CGUIBase* pWidget) override;
+    // Whether a widget changed since the last call.
+    bool TakeChanged();
+    void SetChangeHandler(std::function<void()> fn) { m_onChanged = std::move(fn); }
+
     plat::Window* m_hWnd;
     bool m_bButtonDown = false;
     std::list<CGUIBase*> m_widgets;
     std::list<CGUIBase*> m_overlays;
+
+private:
+    bool m_bChanged = false;
+    std::function<void()> m_onChanged;
 };
 
 // The kinds the window record has no factory for; not added anywhere.

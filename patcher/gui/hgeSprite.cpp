@@ -1,6 +1,5 @@
 #include "gui/hgeSprite.h"
 
-#include "gui/GuiManager.h"
 #include "gui/GuiTexture.h"
 
 #include <algorithm>
@@ -450,7 +449,7 @@ void hgeAnimation::SetFrame(int n)
     const int nCols = orig_width / nWidth;
     n = WrapFrame(n, nFrames);
     if (n != nCurFrame)
-        GuiSetDirty();
+        _FrameChanged();
     nCurFrame = n;
     float tx1 = tx + n * width, ty1 = ty;
     if (tx1 > orig_width - width && nCols > 0)
@@ -529,7 +528,7 @@ void hgeGifAnimation::SetFrame(int n)
         {
             m_bFrameChanged = true;
             pImage->SelectFrame(n);
-            GuiSetDirty();
+            _FrameChanged();
         }
         else
             m_bFrameChanged = false;
@@ -579,7 +578,7 @@ void hgeDiyAnimation::SetFrame(int n)
     {
         m_bFrameChanged = true;
         m_quad = m_frames[n];
-        GuiSetDirty();
+        _FrameChanged();
     }
     nCurFrame = n;
     _ReapplyFlip();

@@ -107,6 +107,8 @@ public:
     }
     void SetRotation(float fDegrees) { m_fRotation = fDegrees; }
     void SetOnFinished(std::function<void()> fn) { m_onFinished = std::move(fn); }
+    // Called when an animation moves to another frame (its owner repaints).
+    void SetOnFrameChanged(std::function<void()> fn) { m_onFrameChanged = std::move(fn); }
     void InvokeFinished()
     {
         if (m_onFinished)
@@ -138,6 +140,11 @@ protected:
     void _SetPlayMode(int nMode);
     // The GIF and list animations' step: dt in seconds, delays in milliseconds.
     void _StepTimed(float fDeltaTime, const std::function<int(int)>& delayOf);
+    void _FrameChanged()
+    {
+        if (m_onFrameChanged)
+            m_onFrameChanged();
+    }
 
     int m_nKind = KIND_SPRITE;
     hgeQuad m_quad;
@@ -156,6 +163,7 @@ protected:
     int nFrames = 0;
     int nCurFrame = 0;
     std::function<void()> m_onFinished;
+    std::function<void()> m_onFrameChanged;
 };
 
 // Frames laid out in rows in one image, the first at the constructor's region.

@@ -157,7 +157,6 @@ void CPellorSkin::UpdateSkinProgress(int iTotalPercent, int iFilePercent, const 
 {
     UpdateMainBar(iTotalPercent);
     UpdateSubBar(iFilePercent, sFileText);
-    GuiSetDirty();
 }
 
 void CPellorSkin::_Fill(uint32_t nChunk, int iPercent, bool bSubBar)

@@ -33,6 +33,10 @@ TEST(GuiManagerUpdate, StepsGatherTo30MsAndLongPausesAreCut)
     EXPECT_NEAR(manager.GetLastDelta(), 1.0f, 1e-6);
     EXPECT_NEAR(pAnim->GetTimeSinceLastFrame(), 0.2f, 1e-6) << "a long pause counts as 0.2 s";
 
-    manager.Update(0.5f);
+    EXPECT_FALSE(manager.Update(0.5f)) << "the animation still shows its first frame";
     EXPECT_NEAR(pAnim->GetTimeSinceLastFrame(), 0.4f, 1e-6) << "a given step is cut the same way";
+    int nChanged = 0;
+    for (int i = 0; i < 3; ++i)
+        nChanged += manager.Update(0.2f) ? 1 : 0;
+    EXPECT_EQ(nChanged, 1) << "one second in, the step tells of the second frame";
 }

@@ -130,16 +130,16 @@ TEST(GuiAnimation, PlayModesStepStopAndTurn)
     }
 }
 
-TEST(GuiAnimation, AFrameChangeMarksTheToolkitDirty)
+TEST(GuiAnimation, AFrameChangeIsToldToTheOwner)
 {
     auto pTex = CoordTexture(128, 32);
     hgeAnimation a(pTex.get(), 4, 4.0f, 0, 0, 32, 32);
-    GuiGetManager().ClearDirty();
+    int nChanges = 0;
+    a.SetOnFrameChanged([&] { ++nChanges; });
     a.SetFrame(0);
-    EXPECT_FALSE(GuiGetManager().IsDirty());
+    EXPECT_EQ(nChanges, 0);
     a.SetFrame(2);
-    EXPECT_TRUE(GuiGetManager().IsDirty());
-    GuiGetManager().ClearDirty();
+    EXPECT_EQ(nChanges, 1);
 }
 
 TEST(GuiAnimation, GifFramesTakeTheirOwnTime)

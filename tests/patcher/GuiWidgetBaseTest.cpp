@@ -93,19 +93,49 @@ TEST(GuiWidgetBase, AnchorsPlaceAChildInItsParent)
     }
 }
 
-TEST(GuiWidgetBase, OnlyRealChangesMarkTheToolkitDirty)
+// Hears the changes its subtree tells it of.
+class Parent : public CGUIBase
 {
-    CGUIBase w(902);
-    w.SetRect(1, 2, 30, 40);
-    GuiGetManager().ClearDirty();
-    w.SetRect(1, 2, 30, 40);
-    w.SetHidden(false);
-    w.SetEnabled(true);
-    w.Offset(0, 0);
-    EXPECT_FALSE(GuiGetManager().IsDirty());
-    w.SetRect(1, 2, 30, 41);
-    EXPECT_TRUE(GuiGetManager().IsDirty());
-    GuiGetManager().ClearDirty();
+public:
+    using CGUIBase::CGUIBase;
+    void OnChildChanged(CGUIBase* pWidget) override
+    {
+        m_heard.push_back(pWidget->m_nId);
+        CGUIBase::OnChildChanged(pWidget);
+    }
+    std::vector<uint32_t> m_heard;
+};
+
+TEST(GuiWidgetBase, OnlyRealChangesAreToldUpToTheWindowRecord)
+{
+    GuiWindow window;
+    Parent top(901);
+    window.AddGui(&top);
+    EXPECT_TRUE(window.TakeChanged()) << "a new widget shows";
+    CGUIBase* w = new CGUIBase(902);
+    w->SetRect(1, 2, 30, 40);
+    top.AddChild(w);
+    int nHandled = 0;
+    window.SetChangeHandler([&] { ++nHandled; });
+    window.TakeChanged();
+    top.m_heard.clear();
+
+    w->SetRect(1, 2, 30, 40);
+    w->SetHidden(false);
+    w->SetEnabled(true);
+    w->Offset(0, 0);
+    EXPECT_FALSE(window.TakeChanged());
+    EXPECT_TRUE(top.m_heard.empty());
+    EXPECT_EQ(nHandled, 0);
+
+    w->SetRect(1, 2, 30, 41);
+    EXPECT_EQ(top.m_heard, (std::vector<uint32_t>{902})) << "the parent hears which widget changed";
+    EXPECT_EQ(nHandled, 1);
+    EXPECT_TRUE(window.TakeChanged());
+    EXPECT_FALSE(window.TakeChanged()) << "taken once";
+    top.SetHidden(true);
+    EXPECT_EQ(nHandled, 2) << "the top-level widget tells the record itself";
+    window.m_widgets.clear();
 }
 
 TEST(GuiWidgetBase, DepthAndHoverOrderSiblings)
