@@ -322,41 +322,41 @@ bool GuiSelectFont(cairo_t* pCr, double fPoints)
     return cairo_status(pCr) == CAIRO_STATUS_SUCCESS;
 }
 
-std::vector<GuiTextLine> GuiLayoutText(cairo_t* pCr, const std::string& sUtf8, double w, double h,
-                                       const GuiTextFormat& format)
+namespace
 {
-    const uint32_t nFlags = format.nFlags & GUI_TEXT_KNOWN_FLAGS;
-    const bool bWrap = !(nFlags & GUI_TEXT_NO_WRAP);
-    const bool bTrailing = (nFlags & GUI_TEXT_TRAILING_BLANKS) != 0;
-    const int nTrimming = format.nTrimming >= GUI_TRIM_NONE && format.nTrimming <= GUI_TRIM_ELLIPSIS_PATH
-                              ? format.nTrimming
-                              : GUI_TRIM_NONE;
-    Measure measure(pCr);
-    cairo_font_extents_t fe;
-    cairo_font_extents(pCr, &fe);
-    const double fLine = fe.height > 0.0 ? fe.height : fe.ascent + fe.descent;
-    if (!(fLine > 0.0))
-        return {};
+// How many lines can show, and how far laying out goes.
+struct LineRoom
+{
+    size_t nRoom;
+    size_t nMaxLines;
+    bool bUnbounded;
+};
 
-    // How many lines can show: whole ones only when cut or limited; the partly
-    // covered last one too otherwise; all of them when nothing clips.
+// Whole lines only when cut or limited; the partly covered last one too
+// otherwise; all of them when nothing clips.
+LineRoom RoomFor(uint32_t nFlags, int nTrimming, double h, double fLine)
+{
     const double fWhole = std::floor(h / fLine + 1e-9);
     const double fPart = std::ceil(h / fLine - 1e-9);
-    const bool bUnbounded =
+    LineRoom room;
+    room.bUnbounded =
         (nFlags & GUI_TEXT_NO_CLIP) && nTrimming == GUI_TRIM_NONE && !(nFlags & GUI_TEXT_LINE_LIMIT);
-    size_t nRoom;
     if (nFlags & GUI_TEXT_LINE_LIMIT)
-        nRoom = (size_t)std::max(0.0, std::min(fWhole, 65536.0));
+        room.nRoom = (size_t)std::max(0.0, std::min(fWhole, 65536.0));
     else if (nTrimming != GUI_TRIM_NONE || (nFlags & GUI_TEXT_NO_CLIP))
-        nRoom = (size_t)std::max(1.0, std::min(fWhole, 65536.0));
+        room.nRoom = (size_t)std::max(1.0, std::min(fWhole, 65536.0));
     else
-        nRoom = (size_t)std::max(1.0, std::min(fPart, 65536.0));
+        room.nRoom = (size_t)std::max(1.0, std::min(fPart, 65536.0));
     // Laying out stops one line past the room: enough to know that more follows.
-    const size_t nMaxLines = bUnbounded ? (size_t)65536 : nRoom + 1;
+    room.nMaxLines = room.bUnbounded ? (size_t)65536 : room.nRoom + 1;
+    return room;
+}
 
-    const std::vector<std::string> paragraphs = Paragraphs(sUtf8, (nFlags & GUI_TEXT_SHOW_CONTROLS) != 0);
-    std::vector<Chars> chars;
-    std::vector<Line> lines;
+// Splits the paragraphs into lines of at most w (when wrapping), up to
+// nMaxLines; chars gets the characters of each paragraph reached.
+void BreakLines(Measure& measure, const std::vector<std::string>& paragraphs, bool bWrap, double w,
+                size_t nMaxLines, std::vector<Chars>& chars, std::vector<Line>& lines)
+{
     for (size_t p = 0; p < paragraphs.size() && lines.size() < nMaxLines; ++p)
     {
         chars.push_back(measure.Split(paragraphs[p]));
@@ -385,10 +385,13 @@ std::vector<GuiTextLine> GuiLayoutText(cairo_t* pCr, const std::string& sUtf8, d
             b = e;
         }
     }
-    const bool bMore = lines.size() > nRoom || chars.size() < paragraphs.size();
-    const size_t nShown = std::min(lines.size(), bUnbounded ? lines.size() : nRoom);
+}
 
-    const double fEllipsis = measure.Advance(0x2026, kEllipsis);
+// The texts of the first nShown lines, trimmed as asked: the last one when
+// more follows, any one wider than w.
+std::vector<GuiTextLine> ShownTexts(const std::vector<Chars>& chars, const std::vector<Line>& lines,
+                                    size_t nShown, bool bMore, int nTrimming, double w, double fEllipsis)
+{
     std::vector<GuiTextLine> out;
     for (size_t i = 0; i < nShown; ++i)
     {
@@ -404,9 +407,15 @@ std::vector<GuiTextLine> GuiLayoutText(cairo_t* pCr, const std::string& sUtf8, d
             line.sText = Text(c, l.b, l.e);
         out.push_back(std::move(line));
     }
+    return out;
+}
 
-    // Placing: alignment on the line's width (trailing blanks only when asked),
-    // the block of lines aligned vertically.
+// Alignment on the line's width (trailing blanks only when asked), glyphs
+// that would overhang an edge moved inside, the block aligned vertically.
+void PlaceLines(cairo_t* pCr, Measure& measure, std::vector<GuiTextLine>& out, const GuiTextFormat& format,
+                uint32_t nFlags, double w, double h, const cairo_font_extents_t& fe, double fLine)
+{
+    const bool bTrailing = (nFlags & GUI_TEXT_TRAILING_BLANKS) != 0;
     int nAlign = format.nAlign;
     if (nFlags & GUI_TEXT_RIGHT_TO_LEFT)
         nAlign = nAlign == 0 ? 2 : nAlign == 2 ? 0 : nAlign;
@@ -422,7 +431,6 @@ std::vector<GuiTextLine> GuiLayoutText(cairo_t* pCr, const std::string& sUtf8, d
         line.x = nAlign == 1 ? (w - fWidth) / 2.0 : nAlign == 2 ? w - fWidth : 0.0;
         if (!(nFlags & GUI_TEXT_NO_FIT_BOX) && !line.sText.empty())
         {
-            // Glyphs that would overhang an edge move inside, when they fit at all.
             cairo_text_extents_t e;
             cairo_text_extents(pCr, line.sText.c_str(), &e);
             const double fLeft = line.x + e.x_bearing, fRight = fLeft + e.width;
@@ -436,6 +444,32 @@ std::vector<GuiTextLine> GuiLayoutText(cairo_t* pCr, const std::string& sUtf8, d
         }
         line.y = fTop + fLine * (double)i + (fLine - fe.ascent - fe.descent) / 2.0 + fe.ascent;
     }
+}
+} // namespace
+
+std::vector<GuiTextLine> GuiLayoutText(cairo_t* pCr, const std::string& sUtf8, double w, double h,
+                                       const GuiTextFormat& format)
+{
+    const uint32_t nFlags = format.nFlags & GUI_TEXT_KNOWN_FLAGS;
+    const int nTrimming = format.nTrimming >= GUI_TRIM_NONE && format.nTrimming <= GUI_TRIM_ELLIPSIS_PATH
+                              ? format.nTrimming
+                              : GUI_TRIM_NONE;
+    Measure measure(pCr);
+    cairo_font_extents_t fe;
+    cairo_font_extents(pCr, &fe);
+    const double fLine = fe.height > 0.0 ? fe.height : fe.ascent + fe.descent;
+    if (!(fLine > 0.0))
+        return {};
+    const LineRoom room = RoomFor(nFlags, nTrimming, h, fLine);
+    const std::vector<std::string> paragraphs = Paragraphs(sUtf8, (nFlags & GUI_TEXT_SHOW_CONTROLS) != 0);
+    std::vector<Chars> chars;
+    std::vector<Line> lines;
+    BreakLines(measure, paragraphs, !(nFlags & GUI_TEXT_NO_WRAP), w, room.nMaxLines, chars, lines);
+    const bool bMore = lines.size() > room.nRoom || chars.size() < paragraphs.size();
+    const size_t nShown = std::min(lines.size(), room.bUnbounded ? lines.size() : room.nRoom);
+    std::vector<GuiTextLine> out =
+        ShownTexts(chars, lines, nShown, bMore, nTrimming, w, measure.Advance(0x2026, kEllipsis));
+    PlaceLines(pCr, measure, out, format, nFlags, w, h, fe, fLine);
     return out;
 }
 
