@@ -48,12 +48,11 @@ void Drop(const char* pcTitle, const char* pcWhat)
 }
 
 // What a write marks on a view's elements, put back when its record is cut.
-std::vector<uint16_t> SentMarks(TScConnectedSyncObj* pView)
+void SentMarks(TScConnectedSyncObj* pView, std::vector<uint16_t>& marks)
 {
-    std::vector<uint16_t> marks;
+    marks.clear();
     for (int i = 0; i < pView->GetElementCount(); ++i)
         marks.push_back(pView->GetElement(i)->GetLastSent());
-    return marks;
 }
 
 void RestoreMarks(TScConnectedSyncObj* pView, const std::vector<uint16_t>& marks)
@@ -78,12 +77,37 @@ TScMsgT::TScMsgT(int32_t iByteSize)
 void TScMsgT::BindViews(TScViewMap* pViews)
 {
     TUT_ASSERT(pViews);
+    _CloseCursor();
     m_pViews = pViews;
 }
 
 void TScMsgT::UnbindViews()
 {
+    _CloseCursor();
     m_pViews = nullptr;
+}
+
+void TScMsgT::_CloseCursor()
+{
+    if (m_pViews != nullptr && m_iCursor >= 0)
+        m_pViews->CloseGet(m_iCursor);
+    m_iCursor = -1;
+    m_pResume = nullptr;
+}
+
+TScConnectedSyncBase* TScMsgT::_NextView()
+{
+    if (TScConnectedSyncBase* pResume = m_pResume)
+    {
+        m_pResume = nullptr;
+        // Gone meanwhile (a send may drop a view): the walk simply goes on.
+        if (m_pViews->Find(m_iResumeKey) == pResume)
+            return pResume;
+    }
+    TScConnectedSyncBase* p = m_iCursor < 0 ? m_pViews->GetFirst(m_iCursor) : m_pViews->GetNext(m_iCursor);
+    if (p != nullptr)
+        m_pViews->GetCurrentKey(m_iCursor, m_iResumeKey);
+    return p;
 }
 
 void TScMsgT::ResetSendStream()
@@ -136,8 +160,8 @@ bool TScMsgT::Serialize(TScSyncStub* pSyncStub)
     const uint32_t uStart = Pos(stream);
     PutField(stream, 0, COUNT_BITS);
     bool bStopped = false;
-    int iHandle = -1;
-    for (TScConnectedSyncBase* p = m_pViews->GetFirst(iHandle); p != nullptr; p = m_pViews->GetNext(iHandle))
+    // m_iResumeKey is the key of p whichever way p came.
+    for (TScConnectedSyncBase* p = _NextView(); p != nullptr; p = _NextView())
     {
         auto* pView = static_cast<TScConnectedSyncObj*>(p);
         if (!_NeedSerializeTo(pView, pSyncStub))
@@ -158,6 +182,7 @@ bool TScMsgT::Serialize(TScSyncStub* pSyncStub)
             // the objects after it still go out and the pass ends.
             if (iCount == 0)
                 continue;
+            m_pResume = p; // first in the next message
             bStopped = true;
             break;
         }
@@ -165,18 +190,19 @@ bool TScMsgT::Serialize(TScSyncStub* pSyncStub)
             continue;
         const uint32_t uRecord = Pos(stream);
         PutField(stream, 0, MsgBufLen());
-        const std::vector<uint16_t> marks = SentMarks(pView);
+        SentMarks(pView, m_Marks);
         const uint16_t uLastSent = pView->GetLastSentChangeCount();
         if (!_SerializeTo(stream, pView, pSyncObj, pSyncStub))
         {
             // The marks go back too, so the changes go out in a later message.
             CutBack(stream, uRecord);
             stream.GetErrorState(true);
-            RestoreMarks(pView, marks);
+            RestoreMarks(pView, m_Marks);
             pView->SetLastSentChangeCount(uLastSent);
             if (iCount == 0)
                 continue;
             // Next message, where this record comes first.
+            m_pResume = p;
             bStopped = true;
             break;
         }
@@ -186,11 +212,12 @@ bool TScMsgT::Serialize(TScSyncStub* pSyncStub)
         stream.SetBitPos(uEnd);
         if (++iCount >= MAX_RECORDS)
         {
-            bStopped = m_pViews->GetNext(iHandle) != nullptr;
+            // The next message starts with the view after this one, if any.
+            m_pResume = _NextView();
+            bStopped = m_pResume != nullptr;
             break;
         }
     }
-    m_pViews->CloseGet(iHandle);
     if (!bStopped)
         m_bAllDone = true;
     if (iCount == 0)

@@ -8,7 +8,10 @@
 //   105    map type-id 32, count 7, then per container id 32
 //
 // A sync stub fills 3 and 4 for one peer pass after pass; the map messages
-// are built for one send. Readers skip a record they cannot place by its
+// are built for one send. Within a pass the fills share one walk over the
+// views: each goes on where the one before stopped, so a pass over n views
+// costs O(n), not O(n^2 / 60). A fill that stops at a view that still has to
+// go out starts the next fill with it. Readers skip a record they cannot place by its
 // length and drop the rest of a message whose framing cannot be read.
 #pragma once
 
@@ -18,6 +21,7 @@
 
 #include <cstdint>
 #include <set>
+#include <vector>
 
 class TDsStub;
 class TScConnectedSyncMap;
@@ -70,7 +74,18 @@ protected:
     uint32_t RecordEnd() const { return m_uRecordEnd; }
 
 private:
+    // The next view of the walk: the one the last fill stopped at, then the cursor's.
+    TScConnectedSyncBase* _NextView();
+    void _CloseCursor();
+
     TScViewMap* m_pViews = nullptr;
+    // The pass's walk handle over m_pViews, -1 before its first fill.
+    int m_iCursor = -1;
+    // A view the last fill stopped at without writing it, and its key.
+    TScConnectedSyncBase* m_pResume = nullptr;
+    int32_t m_iResumeKey = 0;
+    // What a record's write marks on its view, kept for the cut-back; reused.
+    std::vector<uint16_t> m_Marks;
     uint32_t m_uRecordEnd = 0;
     int32_t m_iLenBits;
     bool m_bAllDone = false;

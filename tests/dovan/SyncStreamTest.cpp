@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,8 @@ public:
         }
         m_payloads.push_back(std::vector<uint8_t>(p->GetBuffer(), p->GetBuffer() + p->GetByteSize()));
         m_bits.push_back(p->GetBitSize());
+        if (m_pfnOnSend)
+            m_pfnOnSend();
         return FakePeerStub::SendMsg(pMsg, bGuaranteed);
     }
     // Reads fields of payload i in order.
@@ -56,6 +59,8 @@ public:
         }
         return out;
     }
+    // Run after each message is taken: what the application does meanwhile.
+    std::function<void()> m_pfnOnSend;
     std::vector<int> m_keys;
     std::vector<std::vector<uint8_t>> m_payloads;
     std::vector<uint32_t> m_bits;
@@ -170,6 +175,76 @@ TEST_F(SyncStreamTest, ChangedObjectsGoOutSixtyRecordsAMessage)
     // Nothing changed since: the next pass sends nothing.
     pSyncStub->SendUpdateChangedMsg(&m_peer);
     EXPECT_EQ(3u, m_peer.m_keys.size());
+}
+
+// The type-ids of the records of every update message sent, in order.
+std::vector<int> RecordIDs(const PayloadStub& stub)
+{
+    std::vector<int> ids;
+    for (size_t i = 0; i < stub.m_payloads.size(); ++i)
+    {
+        if (stub.m_keys[i] != ID_OF_TScMsgUpdateChanged)
+            continue;
+        std::vector<uint8_t> buf = stub.m_payloads[i];
+        buf.resize(buf.size() + 8);
+        TUtMemoryStream s(buf.data(), int32_t(buf.size()), 0, stub.m_bits[i]);
+        s.SetCheckedMode(false);
+        int iCount = 0;
+        s.ReadInt(iCount, 6);
+        for (int r = 0; r < iCount; ++r)
+        {
+            const uint32_t uStart = uint32_t(s.GetPos());
+            int iLength = 0, iID = 0;
+            s.ReadInt(iLength, 18);
+            s.ReadInt(iID, 32);
+            ids.push_back(iID & 0xFFFFFF);
+            s.SetBitPos(uStart + uint32_t(iLength));
+        }
+    }
+    return ids;
+}
+
+// A pass goes on where its last message stopped: every changed object once,
+// in type-id order; objects that go while a message is out (the send runs
+// the application) are left out, the one the next message was to start with
+// among them.
+TEST_F(SyncStreamTest, APassWritesEachObjectOnceAndSkipsObjectsGoneMeanwhile)
+{
+    ChangedObjects(130);
+    TScSyncStub* pSyncStub = m_system.FindSyncStub(m_peer.Pair());
+    ASSERT_TRUE(pSyncStub);
+    pSyncStub->SendUpdateChangedMsg(&m_peer);
+    std::vector<int> all;
+    for (int i = 1; i <= 130; ++i)
+        all.push_back(i);
+    EXPECT_EQ(all, RecordIDs(m_peer));
+
+    for (auto& p : m_objs)
+        p->a = p->a + 1;
+    m_peer.m_keys.clear();
+    m_peer.m_payloads.clear();
+    m_peer.m_bits.clear();
+    m_peer.m_pfnOnSend = [this]
+    {
+        if (m_peer.m_keys.size() == 1)
+        {
+            m_objs[60].reset(); // 61: the next message's first
+            m_objs[99].reset(); // 100
+        }
+    };
+    pSyncStub->SendUpdateChangedMsg(&m_peer);
+    m_peer.m_pfnOnSend = nullptr;
+    std::vector<int> left;
+    for (int i : all)
+        if (i != 61 && i != 100)
+            left.push_back(i);
+    EXPECT_EQ(left, RecordIDs(m_peer));
+    // Besides the two objects' disconnect messages, three update messages.
+    std::vector<int> counts;
+    for (size_t i = 0; i < m_peer.m_keys.size(); ++i)
+        if (m_peer.m_keys[i] == ID_OF_TScMsgUpdateChanged)
+            counts.push_back(m_peer.Fields(i, {6})[0]);
+    EXPECT_EQ(std::vector<int>({60, 60, 8}), counts);
 }
 
 TEST_F(SyncStreamTest, AFailedSendIsUndoneAndTheDataGoesOutNextPass)
