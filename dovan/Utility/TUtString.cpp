@@ -323,6 +323,39 @@ TUtString& TUtString::operator=(const char* pcText)
     return *this;
 }
 
+TUtString& TUtString::AssignText(const char* pcText, int iLength)
+{
+    int n = 0;
+    if (pcText && iLength > 0)
+    {
+        // Short texts (most table cells) are scanned in line: cheaper than a call.
+        if (iLength <= 32)
+            while (n < iLength && pcText[n] != 0)
+                ++n;
+        else
+        {
+            const void* pZero = std::memchr(pcText, 0, static_cast<size_t>(iLength));
+            n = pZero ? static_cast<int>(static_cast<const char*>(pZero) - pcText) : iLength;
+        }
+    }
+    // A string without a buffer (a fresh table cell) gets exactly n + 1 bytes,
+    // as _AllocMemory gives it, without the general path's checks.
+    if (n > 0 && n < 4096 && m_pcData == &_m_cNullPtr)
+    {
+        char* pcNew = static_cast<char*>(std::malloc(static_cast<size_t>(n) + 1));
+        if (!pcNew)
+            _AllocFailed();
+        std::memcpy(pcNew, pcText, static_cast<size_t>(n));
+        pcNew[n] = 0;
+        m_pcData = pcNew;
+        m_iCapacity = n + 1;
+        m_iLength = n;
+        return *this;
+    }
+    _Assign(pcText, n);
+    return *this;
+}
+
 TUtString& TUtString::operator+=(const TUtString& other)
 {
     _Append(other.m_pcData, other.m_iLength);

@@ -71,6 +71,10 @@ public:
     TUtString& operator=(const TUtString& other);
     TUtString& operator=(TUtString&& other) noexcept;
     TUtString& operator=(const char* pcText);
+    // The text in the iLength bytes at pcText: up to its first zero byte
+    // among them, as every text ends. Nothing past them is read, so the
+    // bytes need no terminator (a cell of a table body, for one).
+    TUtString& AssignText(const char* pcText, int iLength);
     TUtString& operator+=(char c)
     {
         if (m_iLength + 1 < m_iCapacity) // the common case stays inline

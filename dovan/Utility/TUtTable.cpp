@@ -25,23 +25,6 @@ public:
     explicit TableBody(FILE* pFile) : TUtFile(pFile, MODE_BINARY | MODE_READ | MODE_COMPRESS, false) {}
     const uint8_t* Bytes() const { return m_pBuffer ? m_pBuffer + m_ulPosition : nullptr; }
     uint32_t Size() const { return m_pBuffer ? m_ulBufSize - m_ulPosition : 0; }
-
-    // The text of a cell is a C string, as every text is: it ends at a zero
-    // byte. The body is ours, so the byte after the text is set to 0 for the
-    // assignment and put back, which spares a copy per cell.
-    void AssignText(TUtString& sCell, const uint8_t* pText, uint32_t uLength)
-    {
-        uint8_t* pEnd = m_pBuffer + (pText - m_pBuffer) + uLength;
-        if (pEnd >= m_pBuffer + m_ulBufSize)
-        {
-            sCell = TUtString(std::string(reinterpret_cast<const char*>(pText), uLength).c_str());
-            return;
-        }
-        const uint8_t uSaved = *pEnd;
-        *pEnd = 0;
-        sCell = reinterpret_cast<const char*>(pText);
-        *pEnd = uSaved;
-    }
 };
 
 // Reads the body's fields with every length checked against what is left.
@@ -709,8 +692,11 @@ bool TUtTable::ReadBinary(FILE* pFile)
         pTable->SetTableID(int32_t(uID));
         pTable->SetDimensions(sizes.data(), int(uDims));
         const int iCells = pTable->GetCellCount();
-        for (int i = 0; i < iCells; ++i)
+        TUtString* pCell = nullptr;
+        for (int i = 0; i < iCells; ++i, ++pCell)
         {
+            if (i % TUtTableListData::CELLS_PER_BLOCK == 0)
+                pCell = pTable->m_ppBlocks[i / TUtTableListData::CELLS_PER_BLOCK];
             uint32_t uLength = 0;
             if (!in.U32(uLength) || uLength > in.Left())
             {
@@ -719,10 +705,9 @@ bool TUtTable::ReadBinary(FILE* pFile)
                 delete pTable;
                 return false;
             }
+            // The body holds at most MAX_BODY_SIZE bytes: a length fits an int.
             if (uLength)
-                body.AssignText(pTable->m_ppBlocks[i / TUtTableListData::CELLS_PER_BLOCK]
-                                                  [i % TUtTableListData::CELLS_PER_BLOCK],
-                                in.Bytes(), uLength);
+                pCell->AssignText(reinterpret_cast<const char*>(in.Bytes()), int(uLength));
             in.Skip(uLength);
         }
         m_Tables.Append(pTable);

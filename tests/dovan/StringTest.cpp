@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,49 @@ TEST(String, CapacitiesFirstExactThenSixteenByteSteps)
     s = TUtString();
     EXPECT_EQ(s.GetCapacity(), 32);
     EXPECT_STREQ(s.GetBuffer(), "");
+}
+
+// AssignText takes the text within n bytes: up to the first zero byte among
+// them, nothing read past them; a fresh string gets exactly the text's room.
+TEST(String, AssignTextTakesTheTextWithinTheGivenBytes)
+{
+    const std::string sForty(40, 'L');
+    const std::string sLong = sForty + std::string(1, '\0') + "tail";
+    struct Case
+    {
+        const char* pcBytes;
+        int iLength;
+        const char* pcWant;
+    } const cases[] = {
+        {"abc", 3, "abc"},                                 // no terminator needed
+        {"abcdef", 3, "abc"},                              // the bytes after n are not taken
+        {"ab\0cd", 5, "ab"},                               // ends at a zero byte (short: the in-line scan)
+        {sLong.data(), int(sLong.size()), sForty.c_str()}, // longer: memchr
+        {"", 0, ""},
+        {"abc", 0, ""},
+        {"abc", -1, ""},
+        {nullptr, 5, ""},
+    };
+    for (const Case& c : cases)
+    {
+        TUtString s;
+        s.AssignText(c.pcBytes, c.iLength);
+        EXPECT_STREQ(s.GetBuffer(), c.pcWant) << c.iLength;
+        EXPECT_EQ(s.GetLength(), int(std::strlen(c.pcWant)));
+        EXPECT_EQ(s.GetCapacity(), s.IsEmpty() ? 0 : s.GetLength() + 1);
+    }
+    // Into a string that has a buffer: the buffer is kept when the text fits,
+    // and a text from that buffer itself is taken as it is.
+    TUtString s("a longer text");
+    const char* pcBuffer = s.GetBuffer();
+    s.AssignText("xyz", 3);
+    EXPECT_STREQ(s.GetBuffer(), "xyz");
+    EXPECT_EQ(s.GetBuffer(), pcBuffer);
+    s = "self text";
+    s.AssignText(s.GetBuffer() + 5, 4);
+    EXPECT_STREQ(s.GetBuffer(), "text");
+    s.AssignText("", 0);
+    EXPECT_TRUE(s.IsEmpty());
 }
 
 TEST(String, LongStringsGrowGeometrically)
