@@ -194,6 +194,18 @@ bool DecodeOggVorbis(const void* pBytes, uint32_t uSize, DecodedSound& out, uint
         out.uChannels = pInfo->channels == 1 ? 1 : 2;
         out.uRate = uint32_t(std::min<long>(pInfo->rate, 0x7FFFFFFF));
     }
+    // The whole length up front when the stream tells it: one buffer, no
+    // copies as it grows (a piece of room more, for the last read).
+    if (bOk)
+    {
+        const ogg_int64_t iSamples = ov_pcm_total(&file, -1);
+        if (iSamples > 0)
+        {
+            const uint64_t uBytes = uint64_t(iSamples) * out.uChannels * 2;
+            out.pcm.Grow(uint32_t(std::min<uint64_t>(uBytes, uMaxPcmBytes)) + PIECE_BYTES);
+            out.pcm.Grow(0);
+        }
+    }
     char acPiece[PIECE_BYTES];
     while (bOk)
     {
