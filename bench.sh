@@ -1,12 +1,26 @@
 #!/usr/bin/env bash
-# Builds the optimised preset and runs every benchmark program.
+# Builds the optimised preset and runs every benchmark program, then prints a
+# summary of the ratios: each path against its baseline of the same run.
+# Arguments go to every program (for instance --benchmark_filter=Table or
+# --benchmark_repetitions=5); BENCH_CPU=N runs each on core N alone
+# (taskset), as ratios are best taken on one core.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/install-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release -j "${JOBS:-$(nproc)}"
+pin=()
+if [ -n "${BENCH_CPU:-}" ]; then pin=(taskset -c "$BENCH_CPU"); fi
+out=$(mktemp)
+trap 'rm -f "$out"' EXIT
 for b in build/release/bench/bench_*; do
   [ -x "$b" ] || continue
-  echo "== $(basename "$b")"
-  "$b" "$@"
+  echo "== $(basename "$b")" | tee -a "$out"
+  "${pin[@]}" "$b" "$@" | tee -a "$out"
 done
+# Separate benchmarks of one program that make a path and its baseline: the
+# virtual stubs' rows against the direct standard stubs' of the same run.
+pairs="BM_VirStubMessages/vir_stubs:1/per_round:16/real_time|BM_VirStubMessages/vir_stubs:0/per_round:16/real_time"
+pairs+=";BM_VirStubMessages/vir_stubs:1/per_round:256/real_time|BM_VirStubMessages/vir_stubs:0/per_round:256/real_time"
+pairs+=";BM_VirStubMessages/vir_stubs:100/per_round:256/real_time|BM_VirStubMessages/vir_stubs:0/per_round:256/real_time"
+awk -v PAIRS="$pairs" -f bench/summary.awk "$out"

@@ -1,9 +1,15 @@
-// A 10 MB compressed body written through TUtFile in 4 KB pieces and read back,
-// beside compress2/uncompress of the same bytes in the same run. The file's time
-// should stay within 1.3x of the baseline: its buffer grows geometrically, so the
-// writes cost O(n) copies; the rest is zlib and the disk. BM_FileBodyVsZlib times
-// both in every iteration (processor time) and reports their ratio.
+// A 10 MB compressed body written through TUtFile in 4 KB pieces and read back
+// whole, beside the same job done the plain way in the same run: compress2
+// and uncompress of the same bytes, in memory (through_file:0, the goal's
+// baseline: within 1.1x) or with the block (packed size, packed bytes, plain
+// size) written to a file with one fwrite and read back with one fread in
+// between (through_file:1). Besides zlib (and the disk) the file only copies
+// the bytes into its buffer and out of it. BM_FileBodyVsZlib runs both in
+// every iteration (processor time of the thread), after one untimed round of
+// each, and reports ms per round trip of each and their ratio.
 #include "Utility/TUtFile.h"
+#include "Utility/TUtFormat.h"
+#include "testkit/BenchPair.h"
 #include "testkit/ScratchFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -11,7 +17,7 @@
 
 #include <unistd.h>
 
-#include <ctime>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -62,13 +68,30 @@ void FileRoundTrip(const std::string& sName, std::vector<uint8_t>& back)
     in.Read(back.data(), static_cast<uint32_t>(back.size()));
 }
 
-void ZlibRoundTrip(std::vector<uint8_t>& packed, std::vector<uint8_t>& back)
+// The plain way: compress2 and uncompress of the same bytes; through the
+// file, the block bytes (packed size, packed bytes, plain size) also written
+// with one fwrite and read back with one fread in between.
+void ZlibRoundTrip(const std::string& sName, std::vector<uint8_t>& packed, std::vector<uint8_t>& back,
+                   bool bThroughFile)
 {
     const std::vector<uint8_t>& body = Body();
-    uLongf n = packed.size();
-    compress2(packed.data(), &n, body.data(), body.size(), Z_DEFAULT_COMPRESSION);
+    uLongf n = packed.size() - 8;
+    compress2(packed.data() + 4, &n, body.data(), body.size(), Z_DEFAULT_COMPRESSION);
+    if (bThroughFile)
+    {
+        TUtPutU32(packed.data(), uint32_t(n));
+        TUtPutU32(packed.data() + 4 + n, uint32_t(body.size()));
+        FILE* pOut = std::fopen(sName.c_str(), "wb");
+        std::fwrite(packed.data(), 1, n + 8, pOut);
+        std::fclose(pOut);
+        FILE* pIn = std::fopen(sName.c_str(), "rb");
+        const size_t got = std::fread(packed.data(), 1, n + 8, pIn);
+        std::fclose(pIn);
+        if (got != n + 8)
+            return;
+    }
     uLongf m = back.size();
-    uncompress(back.data(), &m, packed.data(), n);
+    uncompress(back.data(), &m, packed.data() + 4, n);
 }
 
 void BM_FileBody(benchmark::State& state)
@@ -86,47 +109,50 @@ void BM_FileBody(benchmark::State& state)
 
 void BM_ZlibBaseline(benchmark::State& state)
 {
-    std::vector<uint8_t> packed(compressBound(Body().size()));
+    const std::string sName = TempName();
+    std::vector<uint8_t> packed(compressBound(Body().size()) + 8);
     std::vector<uint8_t> back(Body().size());
     for (auto _ : state)
     {
-        ZlibRoundTrip(packed, back);
+        ZlibRoundTrip(sName, packed, back, false);
         benchmark::DoNotOptimize(back.data());
     }
+    ::unlink(sName.c_str());
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Body().size()));
 }
 
-// Seconds of processor time of this thread (user and system): steadier than the
-// wall clock on a machine that is busy with other work.
-double ThreadSeconds()
-{
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
+// range(0): 0 the baseline in memory, 1 through the file as well.
 void BM_FileBodyVsZlib(benchmark::State& state)
 {
+    const bool bThroughFile = state.range(0) != 0;
     const std::string sName = TempName();
-    std::vector<uint8_t> packed(compressBound(Body().size()));
+    std::vector<uint8_t> packed(compressBound(Body().size()) + 8);
     std::vector<uint8_t> back(Body().size());
-    double dFile = 0, dZlib = 0;
+    // One round of each untimed: the first round pays for the heap and the
+    // file growing to their size, which a one-iteration run would charge to
+    // the side that happens to go first.
+    FileRoundTrip(sName, back);
+    ZlibRoundTrip(sName + ".plain", packed, back, bThroughFile);
+    dvbench::PairTimer timer;
     for (auto _ : state)
     {
-        const double t0 = ThreadSeconds();
-        FileRoundTrip(sName, back);
-        const double t1 = ThreadSeconds();
-        ZlibRoundTrip(packed, back);
-        const double t2 = ThreadSeconds();
-        dFile += t1 - t0;
-        dZlib += t2 - t1;
-        state.SetIterationTime(t1 - t0);
+        state.SetIterationTime(timer.Path([&] { FileRoundTrip(sName, back); }));
+        benchmark::DoNotOptimize(back.data());
+        timer.Base([&] { ZlibRoundTrip(sName + ".plain", packed, back, bThroughFile); });
+        benchmark::DoNotOptimize(back.data());
     }
     ::unlink(sName.c_str());
-    state.counters["file_to_zlib"] = dZlib > 0 ? dFile / dZlib : 0;
+    ::unlink((sName + ".plain").c_str());
+    timer.Report(state, 1, "ms");
 }
 } // namespace
 
 BENCHMARK(BM_FileBody)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibBaseline)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FileBodyVsZlib)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FileBodyVsZlib)
+    ->ArgName("through_file")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(4)
+    ->Unit(benchmark::kMillisecond);

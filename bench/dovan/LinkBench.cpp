@@ -18,6 +18,8 @@
 #include "testkit/LinkTestSupport.h"
 #include "testkit/QuietReports.h"
 
+#include "LinkPair.h"
+
 #include <benchmark/benchmark.h>
 
 #include <poll.h>
@@ -40,63 +42,6 @@ struct QuietLogs
     }
 };
 
-// A connector link and the link its acceptor made, over TCP on 127.0.0.1.
-struct LinkPair
-{
-    TDsTransportLayer layer;
-    LinkTestFactory factory;
-    TDsTransportLayerLink* pAcceptor = nullptr;
-    TDsTransportLayerLink* pSender = nullptr;
-    TDsTransportLayerLink* pReceiver = nullptr;
-
-    bool Open()
-    {
-        plat::SetInstallFolder(DV_SOURCE_DIR "/data");
-        TNwNetwork::Initialize();
-        layer.SetRunInterval(0.0f);
-        pAcceptor = layer.CreateLink(TDSLINKPROTOCOL_TCP);
-        if (!pAcceptor->BindAndListen(TDsAddress("127.0.0.1", 0, TDsAddress::UNASSIGNED_PORT)))
-            return false;
-        pSender = layer.CreateLink(TDSLINKPROTOCOL_TCP);
-        pSender->SetConnectAddr(
-            TDsAddress("127.0.0.1", pAcceptor->GetLocalAddress().GetPort(), TDsAddress::UNASSIGNED_PORT));
-        bool bConnected = false;
-        for (int i = 0; i < 5000 && !(bConnected && pReceiver && pReceiver->IsConnected()); ++i)
-        {
-            bConnected = pSender->Connect(true, 5.0f, false, true);
-            if (!pReceiver)
-                pReceiver = pAcceptor->Accept();
-            layer.Run(0, 0.0f);
-            ::poll(nullptr, 0, 1);
-        }
-        if (!pReceiver || !bConnected)
-            return false;
-        pReceiver->SetMsgFactory(&factory);
-        return true;
-    }
-    // Rebuilt messages taken out.
-    int64_t Drain()
-    {
-        int64_t n = 0;
-        bool bError = false;
-        while (TDsMsg* p = pReceiver->RecvMsg(false, bError))
-        {
-            benchmark::DoNotOptimize(p);
-            ++n;
-        }
-        return n;
-    }
-    ~LinkPair()
-    {
-        for (TDsTransportLayerLink* p : {pReceiver, pSender, pAcceptor})
-            if (p)
-                layer.RecycleLink(p);
-        layer.Run(0, 0.0f);
-        while (TNwTCPSocket::GetInitCount() > 0)
-            TNwTCPSocket::End();
-    }
-};
-
 // range(0): messages per frame; range(1): 1 for the 60 Hz step, 0 unthrottled.
 void BM_LinkMessages(benchmark::State& state)
 {
@@ -106,7 +51,7 @@ void BM_LinkMessages(benchmark::State& state)
     const float fFrame = b60Hz ? 1.0f / 60.0f : 0.0f;
     int64_t nSent = 0, nTaken = 0;
     {
-        LinkPair pair;
+        linkbench::LinkPair pair;
         if (!pair.Open())
         {
             state.SkipWithError("no loopback connection");

@@ -3,8 +3,13 @@
 // run step flushes, the network step polls, the receiver's manager runs its
 // stubs, which build every message with the application's factory and hand it
 // through the manager to the application and the system that takes it.
-// Compare with BM_LinkMessages (unthrottled rows) of the link benchmark in
-// the same run: the bare links under this path. Counter: messages per second.
+// Counter: messages per second. BM_StubVsLink holds a stub pair and a bare
+// link pair (the link benchmark's, unthrottled) in one process and runs a
+// frame of each in every iteration, the same messages per frame: the links
+// the stubs are built on are the floor of the stub path. Both frames poll
+// every socket of the process (the network step is process-wide), so each
+// pays for the other's idle sockets alike. It reports the processor time per
+// message of each and their ratio.
 #include "Distributed/TDsApp.h"
 #include "Distributed/TDsCoreMsg.h"
 #include "Distributed/TDsStdStub.h"
@@ -19,8 +24,10 @@
 #include "Utility/TUtReport.h"
 #include "Distributed/TUtSerialFactEntry.h"
 #include "platform/KeyFile.h"
+#include "testkit/BenchPair.h"
 #include "testkit/QuietReports.h"
 
+#include "LinkPair.h"
 #include "StubBenchSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -164,8 +171,70 @@ void BM_StubMessages(benchmark::State& state)
         state.SkipWithError("messages lost");
     state.counters["msgs/s"] = benchmark::Counter(double(nTaken), benchmark::Counter::kIsRate);
 }
+// range(0): messages per frame.
+void BM_StubVsLink(benchmark::State& state)
+{
+    const int iPerFrame = int(state.range(0));
+    int64_t nSent = 0, nStubTaken = 0, nLinkTaken = 0;
+    dvbench::PairTimer timer;
+    {
+        StubPair stubs;
+        if (!stubs.Open())
+        {
+            state.SkipWithError("no hand-shake over loopback");
+            return;
+        }
+        linkbench::LinkPair links;
+        links.bEndNetwork = false; // the stub pair ends it, after both
+        if (!links.Open())
+        {
+            state.SkipWithError("no loopback connection");
+            return;
+        }
+        BenchIntMsg stubMsg;
+        LinkIntMsg linkMsg;
+        int iStamp = 0;
+        for (auto _ : state)
+        {
+            state.SetIterationTime(timer.Path(
+                [&]
+                {
+                    for (int i = 0; i < iPerFrame; ++i)
+                    {
+                        stubMsg.m_iValue = i;
+                        stubs.pSender->SendMsg(&stubMsg, true);
+                    }
+                    stubs.Frame();
+                }));
+            timer.Base(
+                [&]
+                {
+                    for (int i = 0; i < iPerFrame; ++i)
+                    {
+                        linkMsg.m_iValue = i;
+                        links.pSender->SendMsg(&linkMsg, true);
+                    }
+                    links.pSender->Flush();
+                    links.layer.Run(++iStamp, 0.0f);
+                    nLinkTaken += links.Drain();
+                });
+            nSent += iPerFrame;
+        }
+        for (int i = 0; i < 5000 && (stubs.system.m_iSeen < nSent || nLinkTaken < nSent); ++i)
+        {
+            stubs.Frame();
+            nLinkTaken += links.Drain();
+            ::poll(nullptr, 0, i < 100 ? 0 : 1);
+        }
+        nStubTaken = stubs.system.m_iSeen;
+    }
+    if (nStubTaken != nSent || nLinkTaken != nSent)
+        state.SkipWithError("messages lost");
+    timer.Report(state, iPerFrame, "ns");
+}
 } // namespace
 
+BENCHMARK(BM_StubVsLink)->ArgName("per_frame")->Arg(16)->Arg(256)->UseManualTime();
 BENCHMARK(BM_StubMessages)
     ->ArgNames({"per_frame", "app"})
     ->Args({16, 1})

@@ -1,8 +1,14 @@
 // One update pass of the sync system: P peers (sync stubs) over O owner
 // objects of E integer elements, with 1 % or 100 % of the objects changed
-// before the pass; counters give the bytes sent per pass. Beside it, the
-// same values written raw into a stream of the same widths in the same run,
-// and a proxy's read and apply of one changed record.
+// before the pass; counters give the bytes sent per pass. BM_UpdateVsRaw
+// runs, in every iteration, the pass of one peer and the plain way of the
+// same job: the same changed values written raw into a stream with the same
+// fields (per message the record count, per record its length, the type-id,
+// the element count, each element's index and value), a new message every
+// 60 records; it reports us per pass of each and their ratio. The pass
+// should stay within 10x of the raw writes and grow with the objects alone
+// (10x the objects, at most 12x the time). Beside them, a proxy's read and
+// apply of one changed record.
 #include "Distributed/TDsStub.h"
 #include "Sync/TScConnectedSyncBase.h"
 #include "Sync/TScInteger.h"
@@ -11,6 +17,7 @@
 #include "Sync/TScSyncSystem.h"
 #include "Utility/TUtMemoryStream.h"
 #include "Utility/TUtReport.h"
+#include "testkit/BenchPair.h"
 #include "testkit/StandInStub.h"
 
 #include <benchmark/benchmark.h>
@@ -113,39 +120,78 @@ void BM_UpdatePass(benchmark::State& state)
     TUtSetReportHook(nullptr);
 }
 
-// The same changed values written raw, per peer.
-void BM_RawStream(benchmark::State& state)
-{
-    const int iPeers = int(state.range(0)), iObjects = int(state.range(1)), iElements = int(state.range(2));
-    const int iStep = state.range(3) >= 100 ? 1 : 100;
-    TUtMemoryStream stream(16384);
-    stream.SetCheckedMode(false);
-    int iValue = 0;
-    for (auto _ : state)
-    {
-        ++iValue;
-        for (int p = 0; p < iPeers; ++p)
-        {
-            stream.Reset();
-            for (int o = 0; o < iObjects; o += iStep)
-            {
-                if (stream.GetBitSize() > 16384 * 8 - 4096)
-                    stream.Reset();
-                stream.WriteInt(o, 32);
-                for (int e = 0; e < iElements; ++e)
-                    stream.WriteInt(iValue % 1000, kBits);
-            }
-        }
-        benchmark::DoNotOptimize(stream.GetBuffer());
-    }
-}
-
 void Args(benchmark::internal::Benchmark* b)
 {
     for (int iPeers : {1, 50})
         for (int iObjects : {100, 10000})
             for (int iPercent : {1, 100})
                 b->Args({iPeers, iObjects, 4, iPercent});
+}
+
+// The changed objects' records written raw as the pass lays them out; the
+// bytes of the messages.
+long long RawPass(TUtMemoryStream& stream, int iObjects, int iStep, int iElements, int iValue)
+{
+    const int iIndexBits = int(TUtBitsNeeded(uint32_t(iElements + 1)));
+    const int iRecordBits = 18 + 32 + iIndexBits + iElements * (iIndexBits + kBits);
+    long long llBytes = 0;
+    int iRecords = 0;
+    stream.Reset();
+    for (int o = 0; o < iObjects; o += iStep)
+    {
+        if (iRecords == 0)
+            stream.WriteInt(0, 6);
+        stream.WriteInt(iRecordBits, 18);
+        stream.WriteInt((1 << 24) | (o + 1), 32);
+        stream.WriteInt(iElements, iIndexBits);
+        for (int e = 0; e < iElements; ++e)
+        {
+            stream.WriteInt(e, iIndexBits);
+            stream.WriteInt(iValue, kBits);
+        }
+        if (++iRecords == TScMsgT::MAX_RECORDS || o + iStep >= iObjects)
+        {
+            const uint32_t uEnd = stream.GetBitSize();
+            stream.SetBitPos(0);
+            stream.WriteInt(iRecords, 6);
+            stream.SetBitPos(uEnd);
+            llBytes += stream.GetByteSize();
+            stream.Reset();
+            iRecords = 0;
+        }
+    }
+    return llBytes;
+}
+
+// Args: objects, percent changed; one peer, 4 elements.
+void BM_UpdateVsRaw(benchmark::State& state)
+{
+    TUtSetReportHook(&NoReports);
+    const int iObjects = int(state.range(0)), iElements = 4;
+    Rig rig(1, iObjects, iElements);
+    const int iStep = state.range(1) >= 100 ? 1 : 100;
+    TScSyncStub* pSyncStub = rig.sync.FindSyncStub({7, 1});
+    TDsStub* pStub = rig.sync.FindStub({7, 1});
+    TUtMemoryStream stream(TScMsgUpdateChanged::BYTE_SIZE);
+    stream.SetCheckedMode(false);
+    dvbench::PairTimer timer;
+    int iValue = 0;
+    long long llRawBytes = 0;
+    for (auto _ : state)
+    {
+        ++iValue;
+        for (size_t o = 0; o < rig.objs.size(); o += size_t(iStep))
+            for (auto& e : rig.objs[o]->m_elements)
+                *e = iValue % 1000;
+        state.SetIterationTime(timer.Path([&] { pSyncStub->SendUpdateChangedMsg(pStub); }));
+        timer.Base([&] { llRawBytes += RawPass(stream, iObjects, iStep, iElements, iValue % 1000); });
+        benchmark::DoNotOptimize(stream.GetBuffer());
+    }
+    timer.Report(state, 1, "us");
+    const double dIterations = double(state.iterations());
+    state.counters["bytes_per_pass"] = double(rig.sync.m_stubs[0]->m_llBytes) / dIterations;
+    state.counters["raw_bytes"] = double(llRawBytes) / dIterations;
+    TUtSetReportHook(nullptr);
 }
 
 // A proxy reads and applies one changed record of E elements.
@@ -183,5 +229,9 @@ void BM_ProxyReadApply(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_UpdatePass)->Apply(Args)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RawStream)->Apply(Args)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UpdateVsRaw)
+    ->ArgNames({"objects", "percent"})
+    ->ArgsProduct({{100, 1000, 10000}, {1, 100}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProxyReadApply)->Arg(4)->Arg(32);

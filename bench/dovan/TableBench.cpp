@@ -1,10 +1,14 @@
 // Loading a table of 100,000 cells (10,000 rows of 10 columns of short texts)
 // from its text form and from its binary form, and reading and uncompressing
-// the same .btb bytes raw. The .btb load should stay within 3x of the raw read:
+// the same .btb bytes raw. The .btb load should stay within 2x of the raw read:
 // it adds only the walk over the body and one string per cell.
-// BM_BtbVsRaw times both in every iteration (processor time) and reports the ratio.
+// BM_BtbVsRaw runs both in every iteration (processor time of the thread) and
+// reports ms per load of each and their ratio. The table loaded is released
+// between the two, untimed, and so is the heap's merging of its freed cells:
+// neither side pays for the cells of the load before.
 #include "Utility/TUtFormat.h"
 #include "Utility/TUtTable.h"
+#include "testkit/BenchPair.h"
 #include "testkit/ScratchFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -14,7 +18,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,13 +97,6 @@ void RawRead(std::vector<uint8_t>& plain)
     uncompress(plain.data(), &n, file.data() + 4, uPacked);
 }
 
-double ThreadSeconds()
-{
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
 void BM_LoadTab(benchmark::State& state)
 {
     Files();
@@ -142,21 +138,21 @@ void BM_BtbVsRaw(benchmark::State& state)
 {
     Files();
     std::vector<uint8_t> plain;
-    double dLoad = 0, dRaw = 0;
+    dvbench::PairTimer timer;
     for (auto _ : state)
     {
-        const double t0 = ThreadSeconds();
-        std::unique_ptr<TUtTable> pTable = LoadForm(".btb");
-        const double t1 = ThreadSeconds();
+        std::unique_ptr<TUtTable> pTable;
+        state.SetIterationTime(timer.Path([&] { pTable = LoadForm(".btb"); }));
         pTable.reset();
-        const double t1b = ThreadSeconds();
-        RawRead(plain);
-        const double t2 = ThreadSeconds();
-        dLoad += t1 - t0;
-        dRaw += t2 - t1b;
-        state.SetIterationTime(t1 - t0);
+        // The heap merges the freed cells at its next large request: made
+        // here, untimed, so that neither side pays for it.
+        void* pLarge = std::malloc(1 << 16);
+        benchmark::DoNotOptimize(pLarge);
+        std::free(pLarge);
+        timer.Base([&] { RawRead(plain); });
+        benchmark::DoNotOptimize(plain.data());
     }
-    state.counters["btb_to_raw"] = dRaw > 0 ? dLoad / dRaw : 0;
+    timer.Report(state, 1, "ms");
 }
 } // namespace
 

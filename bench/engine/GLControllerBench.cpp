@@ -1,13 +1,14 @@
 // The render-state controller on a counting OpenGL table: a frame of 500
 // draws over 5 techniques and 20 materials (calls per frame reported and
 // checked against the state changes the frame really makes), and a repeated
-// setter beside a plain compare-and-branch.
+// setter beside a plain compare-and-branch (ns per call of both, their ratio).
 #include "gl/NxGLCapabilities.h"
 #include "gl/NxGLController.h"
 #include "gl/NxGlRecorder.h"
 #include "render/NxIMaterial.h"
 
 #include "NullGraphics.h"
+#include "testkit/BenchPair.h"
 
 #include <benchmark/benchmark.h>
 
@@ -155,6 +156,34 @@ void BM_FrameOf500Draws(benchmark::State& state)
 }
 BENCHMARK(BM_FrameOf500Draws);
 
+// A setter called again with the state it already holds: the controller must
+// compare and return without reaching OpenGL. Beside it, the floor: a cached
+// byte compared through an out-of-line call. Both take their values from
+// memory the compiler cannot see through (the values the states already
+// hold), call through a pointer it cannot follow, and clobber memory after every call, so no call is folded
+// away or hoisted out of the loop. 1024 calls an iteration; ns per call of both.
+const int kSetterCalls = 1024;
+
+// The floor.
+struct Cache
+{
+    uint8_t uBlending = 1;
+    uint8_t uCulling = 0;
+    __attribute__((noinline)) void Set(uint32_t uBlendingNew, uint32_t uCullingNew)
+    {
+        if (uBlendingNew != uBlending)
+        {
+            uBlending = uint8_t(uBlendingNew);
+            benchmark::DoNotOptimize(uBlending);
+        }
+        if (uCullingNew != uCulling)
+        {
+            uCulling = uint8_t(uCullingNew);
+            benchmark::DoNotOptimize(uCulling);
+        }
+    }
+};
+
 void BM_RepeatedSetter(benchmark::State& state)
 {
     Nx::GlRecorder rec;
@@ -162,37 +191,45 @@ void BM_RepeatedSetter(benchmark::State& state)
     Controller c;
     Nx::IGraphicsController* p = &c;
     p->SetBlending(1);
+    p->SetCulling(0);
+    const uint64_t uCallsBefore = rec.GetCallCount();
+    // The held states again, read from memory: 1 for blending, 0 for culling.
+    std::vector<uint8_t> values(kSetterCalls * 2);
+    for (int i = 0; i < kSetterCalls; ++i)
+        values[size_t(2 * i)] = 1;
+    Cache cache;
+    Cache* pCache = &cache;
+    dvbench::PairTimer timer;
     for (auto _ : state)
     {
-        p->SetBlending(1);
-        benchmark::ClobberMemory();
+        benchmark::DoNotOptimize(values.data());
+        benchmark::DoNotOptimize(p);
+        benchmark::DoNotOptimize(pCache);
+        const uint8_t* pValues = values.data();
+        timer.Path(
+            [&]
+            {
+                for (int i = 0; i < kSetterCalls; ++i)
+                {
+                    p->SetBlending(pValues[2 * i]);
+                    p->SetCulling(pValues[2 * i + 1]);
+                    benchmark::ClobberMemory();
+                }
+            });
+        timer.Base(
+            [&]
+            {
+                for (int i = 0; i < kSetterCalls; ++i)
+                {
+                    pCache->Set(pValues[2 * i], pValues[2 * i + 1]);
+                    benchmark::ClobberMemory();
+                }
+            });
     }
-    if (rec.GetCallCount() != 2)
+    if (rec.GetCallCount() != uCallsBefore)
         state.SkipWithError("a repeated setter reached OpenGL");
+    // One call here is a pair of setters (blending and culling) on each side.
+    timer.Report(state, kSetterCalls, "ns");
 }
 BENCHMARK(BM_RepeatedSetter);
-
-// The floor: a cached byte compared through an out-of-line call.
-struct Cache
-{
-    uint8_t uBlending = 1;
-    __attribute__((noinline)) void Set(uint32_t u)
-    {
-        if (u == uBlending)
-            return;
-        uBlending = uint8_t(u);
-        benchmark::DoNotOptimize(uBlending);
-    }
-};
-
-void BM_CompareAndBranchBaseline(benchmark::State& state)
-{
-    Cache cache;
-    for (auto _ : state)
-    {
-        cache.Set(1);
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(BM_CompareAndBranchBaseline);
 } // namespace

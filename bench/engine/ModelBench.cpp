@@ -3,8 +3,8 @@
 // with stored normals; CPU skinning of 50,000 vertices with four influences
 // against a plain loop doing the same matrix products; loading 5,000 keys in
 // reverse frame order against the same keys in order; the animation step of
-// 100 models of 60 bones playing two layers of 100-key clips against sampling
-// the same curves into a plain array.
+// 100 models of 60 bones playing two layers of 100-key clips (the upper one
+// covering the lower) against the same sampling and composing in a plain loop.
 #include "basic/NxPlatform.h"
 #include "basic/NxRandom.h"
 #include "basic/NxTreeNode.h"
@@ -13,8 +13,11 @@
 #include "scene/NxModel.h"
 #include "scene/NxSkeleton.h"
 
+#include "testkit/BenchPair.h"
+
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <vector>
 
 namespace
@@ -124,19 +127,31 @@ void BM_SkinFourInfluences(benchmark::State& state)
 BENCHMARK(BM_SkinFourInfluences)->Unit(benchmark::kMillisecond);
 
 // The same products over flat arrays: four weighted point and direction transforms a vertex.
-void BM_SkinBaselineLoop(benchmark::State& state)
+struct SkinLoop
 {
     TreeNode node;
-    SkinnedNode(node);
-    const Array<Vector3f>& p = node.FindChild("Vertices")->Value().Float3Array();
-    const Array<Vector3f>& n = node.FindChild("Normals")->Value().Float3Array();
-    const Array<Color4f>& w = node.FindChild("Bone Weights")->Value().Float4Array();
-    const Array<Color4ub>& b = node.FindChild("Bone Indices")->Value().ColorArray();
+    const Array<Vector3f>* pP;
+    const Array<Vector3f>* pN;
+    const Array<Color4f>* pW;
+    const Array<Color4ub>* pB;
     Array<Matrix43> palette;
-    Palette(palette);
-    std::vector<Vector3f> outP(kSkinned), outN(kSkinned);
-    for (auto _ : state)
+    std::vector<Vector3f> outP, outN;
+
+    SkinLoop() : outP(kSkinned), outN(kSkinned)
     {
+        SkinnedNode(node);
+        pP = &node.FindChild("Vertices")->Value().Float3Array();
+        pN = &node.FindChild("Normals")->Value().Float3Array();
+        pW = &node.FindChild("Bone Weights")->Value().Float4Array();
+        pB = &node.FindChild("Bone Indices")->Value().ColorArray();
+        Palette(palette);
+    }
+    void Run()
+    {
+        const Array<Vector3f>& p = *pP;
+        const Array<Vector3f>& n = *pN;
+        const Array<Color4f>& w = *pW;
+        const Array<Color4ub>& b = *pB;
         for (uint32_t v = 0; v < kSkinned; ++v)
         {
             const float aw[4] = {w[v].r, w[v].g, w[v].b, w[v].a};
@@ -161,9 +176,37 @@ void BM_SkinBaselineLoop(benchmark::State& state)
         benchmark::DoNotOptimize(outP.data());
         benchmark::DoNotOptimize(outN.data());
     }
+};
+
+void BM_SkinBaselineLoop(benchmark::State& state)
+{
+    SkinLoop loop;
+    for (auto _ : state)
+        loop.Run();
     state.SetItemsProcessed(state.iterations() * kSkinned);
 }
 BENCHMARK(BM_SkinBaselineLoop)->Unit(benchmark::kMillisecond);
+
+// Both in every iteration: ms per skinning of each and the ratio (at most 1.5).
+void BM_SkinVsLoop(benchmark::State& state)
+{
+    TreeNode node;
+    SkinnedNode(node);
+    Mesh mesh("skin");
+    mesh.Load(node, false);
+    Array<Matrix43> palette;
+    Palette(palette);
+    SkinLoop loop;
+    dvbench::PairTimer timer;
+    for (auto _ : state)
+    {
+        state.SetIterationTime(timer.Path([&] { mesh.Skin(nullptr, palette, 1); }));
+        benchmark::DoNotOptimize(mesh.GetSkinnedVertices().Data());
+        timer.Base([&] { loop.Run(); });
+    }
+    timer.Report(state, 1, "ms");
+}
+BENCHMARK(BM_SkinVsLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void LoadKeys(benchmark::State& state, bool bReverse)
 {
@@ -264,26 +307,102 @@ void BM_UpdateAnimation(benchmark::State& state)
 }
 BENCHMARK(BM_UpdateAnimation)->Unit(benchmark::kMicrosecond);
 
-// Both clips' curves of every bone sampled at a moving phase into a flat array.
-void BM_SampleBaseline(benchmark::State& state)
+// The same job done the plain way: the model's upper clip covers every bone
+// at full weight, so its step samples that clip alone (the lower layer is
+// covered) and composes the pose and the palette; so does this loop: every
+// bone's curve of the upper clip sampled at a moving phase, composed with
+// its parent, and its palette matrix built around the bind pose, into flat
+// arrays.
+struct PlainAnimation
 {
-    Rig rig;
-    std::vector<Vector3f> positions(kBones * 2);
-    std::vector<Quaternion> rotations(kBones * 2);
+    struct Pose
+    {
+        Vector3f position;
+        Quaternion rotation;
+    };
+    Animation* pTop;
+    std::vector<Pose> bind, world;
+    std::vector<Matrix43> palette;
     float fPhase = 0;
-    for (auto _ : state)
+
+    explicit PlainAnimation(Rig& rig) : pTop(rig.apClips[1]), bind(kBones), world(kBones), palette(kBones)
+    {
+        for (uint32_t b = 0; b < kBones; ++b)
+        {
+            const Bone* pBone = rig.skeleton.GetBone(b);
+            world[b] = b > 0 ? Pose{pBone->position * world[b - 1].rotation + world[b - 1].position,
+                                    world[b - 1].rotation * pBone->rotation}
+                             : Pose{pBone->position, pBone->rotation};
+            bind[b] = Pose{Vector3f() - world[b].position, world[b].rotation.Conjugate()};
+        }
+    }
+    void Run()
     {
         for (uint32_t m = 0; m < kModels; ++m)
         {
             fPhase = fPhase + 0.0001f < 1.0f ? fPhase + 0.0001f : 0.0f;
-            for (uint32_t c = 0; c < 2; ++c)
-                for (uint32_t b = 0; b < kBones; ++b)
-                    rig.apClips[c]->Sample(b, fPhase, positions[c * kBones + b], rotations[c * kBones + b]);
+            for (uint32_t b = 0; b < kBones; ++b)
+            {
+                Pose local;
+                pTop->Sample(b, fPhase, local.position, local.rotation);
+                world[b] = b > 0 ? Pose{local.position * world[b - 1].rotation + world[b - 1].position,
+                                        world[b - 1].rotation * local.rotation}
+                                 : local;
+                Matrix44 matrix;
+                matrix.ComposeWithPivot(bind[b].position, world[b].position, bind[b].rotation,
+                                        world[b].rotation);
+                std::memcpy(palette[b].m, matrix.m, sizeof(palette[b].m));
+            }
+            benchmark::DoNotOptimize(palette.data());
         }
-        benchmark::DoNotOptimize(positions.data());
-        benchmark::DoNotOptimize(rotations.data());
     }
+};
+
+void BM_SampleBaseline(benchmark::State& state)
+{
+    Rig rig;
+    PlainAnimation plain(rig);
+    for (auto _ : state)
+        plain.Run();
     state.SetItemsProcessed(state.iterations() * kModels);
 }
 BENCHMARK(BM_SampleBaseline)->Unit(benchmark::kMicrosecond);
+
+// Both in every iteration: us per 100 models of each and the ratio.
+void BM_AnimationVsPlain(benchmark::State& state)
+{
+    plat::ManualClock clock;
+    plat::ScopedClockSource source(clock);
+    ResetClock();
+    UpdateClock();
+    Rig rig;
+    std::vector<std::unique_ptr<Model>> models;
+    for (uint32_t m = 0; m < kModels; ++m)
+    {
+        models.emplace_back(new Model("model"));
+        models.back()->SetSkeleton(&rig.skeleton);
+        models.back()->AddInstance();
+        for (Animation* pClip : rig.apClips)
+            models.back()->Play(pClip, Model::Callback());
+        models.back()->UpdateAnimation();
+    }
+    PlainAnimation plain(rig);
+    dvbench::PairTimer timer;
+    for (auto _ : state)
+    {
+        clock.AdvanceNanoseconds(16000000);
+        UpdateClock();
+        state.SetIterationTime(timer.Path(
+            [&]
+            {
+                for (auto& pModel : models)
+                    pModel->UpdateAnimation();
+            }));
+        benchmark::DoNotOptimize(models.back()->GetPalette().Data());
+        timer.Base([&] { plain.Run(); });
+    }
+    timer.Report(state, 1, "us");
+    ResetClock();
+}
+BENCHMARK(BM_AnimationVsPlain)->UseManualTime()->Unit(benchmark::kMicrosecond);
 } // namespace

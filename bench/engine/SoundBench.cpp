@@ -1,14 +1,18 @@
 // Sounds: decoding a 3-minute stereo track through SetSourceData (memory
-// source, mixdown check, OpenAL buffer) against plain ov_read into a buffer in
-// the same run; and the longest time the main thread's Update waits on the
-// audio lock while a loader thread decodes that track. OpenAL Soft runs on its
-// null backend.
+// source, mixdown check, OpenAL buffer) against plain ov_read into a fresh
+// buffer of the stream's length in the same run; BM_SoundLoadVsOvRead runs a
+// whole load and the same job the plain way (ov_read handed to an OpenAL
+// buffer) in every iteration and reports their ratio. And the longest time
+// the main thread's Update waits on the audio lock while a loader thread
+// decodes that track. OpenAL Soft runs on its null backend.
 #include "audio/NxAudio.h"
 #include "audio/NxSound.h"
 #include "basic/NxPlatform.h"
+#include "testkit/BenchPair.h"
 #include "testkit/OggTone.h"
 
 #include <benchmark/benchmark.h>
+#include <AL/al.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -74,31 +78,42 @@ long Tell(void* pSource)
     return long(static_cast<Cursor*>(pSource)->uPos);
 }
 
-// The baseline: ov_read into one plain buffer, nothing else.
+// The baseline: ov_read into one plain buffer of the stream's length, fresh
+// for every load as a loader's is, nothing else. The bytes decoded.
+size_t PlainOvRead(const Track& track, std::unique_ptr<char[]>& pcm)
+{
+    Cursor cursor{track.bytes.data(), track.bytes.size(), 0};
+    OggVorbis_File file;
+    ov_callbacks callbacks{Read, Seek, nullptr, Tell};
+    if (ov_open_callbacks(&cursor, &file, nullptr, 0, callbacks) < 0)
+        return 0;
+    const size_t uBytes = size_t(ov_pcm_total(&file, -1)) * size_t(ov_info(&file, -1)->channels) * 2;
+    pcm.reset(new char[uBytes]);
+    size_t uDone = 0;
+    int iLink = 0;
+    long n;
+    while (uDone < uBytes && (n = ov_read(&file, pcm.get() + uDone,
+                                          int(std::min<size_t>(4096, uBytes - uDone)), 0, 2, 1, &iLink)) > 0)
+        uDone += size_t(n);
+    ov_clear(&file);
+    return uDone;
+}
+
 void BM_PlainOvRead(benchmark::State& state)
 {
     Track& track = TheTrack();
-    std::vector<char> pcm;
+    size_t uBytes = 0;
     for (auto _ : state)
     {
-        Cursor cursor{track.bytes.data(), track.bytes.size(), 0};
-        OggVorbis_File file;
-        ov_callbacks callbacks{Read, Seek, nullptr, Tell};
-        if (ov_open_callbacks(&cursor, &file, nullptr, 0, callbacks) < 0)
+        std::unique_ptr<char[]> pcm;
+        if ((uBytes = PlainOvRead(track, pcm)) == 0)
         {
             state.SkipWithError("the track does not open");
             return;
         }
-        pcm.clear();
-        char acPiece[4096];
-        int iLink = 0;
-        long n;
-        while ((n = ov_read(&file, acPiece, sizeof(acPiece), 0, 2, 1, &iLink)) > 0)
-            pcm.insert(pcm.end(), acPiece, acPiece + n);
-        ov_clear(&file);
-        benchmark::DoNotOptimize(pcm.data());
+        benchmark::DoNotOptimize(pcm.get());
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(pcm.size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(uBytes));
 }
 BENCHMARK(BM_PlainOvRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -135,6 +150,45 @@ void BM_SetSourceData(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * 180 * 44100 * 4);
 }
 BENCHMARK(BM_SetSourceData)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A whole load (SetSourceData: decoding, the OpenAL buffer made and the old
+// one deleted) and the same job the plain way in every iteration: ov_read
+// into a fresh buffer, handed to a new OpenAL buffer, the old one deleted.
+// Processor time of this thread per load of each, and the ratio (at most 1.1).
+void BM_SoundLoadVsOvRead(benchmark::State& state)
+{
+    Track& track = TheTrack();
+    Nx::Sound sound(track.pAudio.get(), "track");
+    ALuint uPlain = 0;
+    dvbench::PairTimer timer;
+    for (auto _ : state)
+    {
+        bool bLoaded = false;
+        state.SetIterationTime(timer.Path(
+            [&] { bLoaded = sound.SetSourceData(track.bytes.data(), uint32_t(track.bytes.size())); }));
+        timer.Base(
+            [&]
+            {
+                std::unique_ptr<char[]> pcm;
+                const size_t uBytes = PlainOvRead(track, pcm);
+                ALuint uNew = 0;
+                alGenBuffers(1, &uNew);
+                alBufferData(uNew, AL_FORMAT_STEREO16, pcm.get(), ALsizei(uBytes), 44100);
+                if (uPlain)
+                    alDeleteBuffers(1, &uPlain);
+                uPlain = uNew;
+            });
+        if (!bLoaded)
+        {
+            state.SkipWithError("the track does not decode");
+            break;
+        }
+    }
+    if (uPlain)
+        alDeleteBuffers(1, &uPlain);
+    timer.Report(state, 1, "ms");
+}
+BENCHMARK(BM_SoundLoadVsOvRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 // The main thread runs Update with 50 playing instances while a loader
 // thread decodes the track; the counter is the longest single Update.

@@ -8,8 +8,19 @@
 // - 5000 files of 1 KB, reported as files per second and the share of the run
 //   spent saving the index after each file.
 // The run's log lines are dropped: their cost is the log's, not the install's.
-// Each side starts after a write-back of the scratch file system: neither pays
-// for the other's pending writes.
+//
+// How the install ratio is measured (BM_InstallLargeFiles), the same method as
+// the serving ratio of the update server's benchmark: each iteration runs the
+// whole install, then the loop over the same files, one after the other, both
+// timed on the wall clock (the server is another process: this one's
+// processor time would leave its work out). Each side starts after a
+// write-back (syncfs) of the scratch file system, so neither pays for the
+// other's pending writes; neither waits for its own writes to reach the disk
+// (what a patcher does: the files are in the page cache when it moves on).
+// 5 repetitions of 1 iteration; speed_ratio is the loop's time over the
+// install's (1 when installing is as fast as the loop), and bench.sh reports
+// its median and spread over the repetitions. cpu_speed_ratio is the same on
+// this process's processor time, for information.
 #include "update/TUsListFile.h"
 #include "update/TUsLog.h"
 #include "update/TUsPatcher.h"
@@ -188,16 +199,20 @@ void BM_InstallLargeFiles(benchmark::State& state)
     }
     state.counters["install_MBps"] = dMb / dInstall;
     state.counters["loop_MBps"] = dMb / dLoop;
-    state.counters["ratio"] = dLoop / dInstall;
+    state.counters["speed_ratio"] = dLoop / dInstall;
     // The same on this process's processor time: what the run costs apart from
     // waiting for the server (and for a busy machine).
-    state.counters["cpu_ratio"] = dLoopCpu / dInstallCpu;
+    state.counters["cpu_speed_ratio"] = dLoopCpu / dInstallCpu;
     state.counters["install_cpu_MBps"] = dMb / dInstallCpu;
     state.counters["loop_cpu_MBps"] = dMb / dLoopCpu;
     BenchEndNetwork();
     TUsSetLogHook(pfnOld);
 }
-BENCHMARK(BM_InstallLargeFiles)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_InstallLargeFiles)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5);
 
 void BM_InstallSmallFiles(benchmark::State& state)
 {

@@ -1,14 +1,26 @@
 // The local update server (tools/updateserver) as a patcher meets it: serving one
 // 200 MB file (DV_SERVE_MB) to one client over loopback, beside the same bytes
 // pushed through a pair of TCP packet sockets in a plain loop (16 KiB pieces, at
-// most 16 queued) in the same run; and the throttle at 2 MB/s over about 5 s,
-// reported as the achieved rate and its ratio to the set one.
+// most 16 queued); and the throttle at 2 MB/s over about 5 s, reported as the
+// achieved rate and its ratio to the set one.
+//
+// How the serving ratio is measured (BM_ServeVsPacketLoop): each iteration
+// fetches the whole file from the server, then runs the loop over the same
+// number of bytes, one after the other. Both are timed on the wall clock: the
+// server is another process (it stands for another machine), so the time of
+// this one would leave its work out. Nothing is written to disk on either
+// side, and the release is fetched once before timing, so the server reads
+// its file from the page cache every time. The benchmark runs 5 repetitions
+// of 1 iteration; speed_ratio is the loop's time over the fetch's (1 when
+// serving is as fast as the bare sockets), and bench.sh reports its median
+// and spread over the repetitions.
 #include "update/TSvCommandAgent.h"
 
 #include "Network/TNwSocket.h"
 
 #include "BenchNoise.h"
 #include "BenchServer.h"
+#include "testkit/BenchPair.h"
 
 #include <benchmark/benchmark.h>
 
@@ -95,39 +107,31 @@ int64_t Fetch(int iPort, const char* pcName, int iWaitMs)
     return nGot;
 }
 
-void BM_ServeRelease(benchmark::State& state)
+// A pair of packet sockets on loopback pushing bytes in 16 KiB pieces, at most
+// 16 queued: the bare sockets the server's transfer is built on.
+struct PacketPair
 {
-    Release();
-    BenchStartNetwork();
-    BenchServer server(Release(), {});
-    int64_t nBytes = 0;
-    for (auto _ : state)
-        nBytes += Fetch(server.iPort, "big.bin", 0);
-    state.SetBytesProcessed(nBytes);
-    BenchEndNetwork();
-}
-BENCHMARK(BM_ServeRelease)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-
-void BM_PacketPairLoop(benchmark::State& state)
-{
-    const char* pcMb = std::getenv("DV_SERVE_MB");
-    const int64_t nTotal = int64_t(pcMb ? std::atoi(pcMb) : 200) << 20;
-    BenchStartNetwork();
-    TNwTCPSocket* pListener = new TNwTCPSocket();
-    pListener->Bind("127.0.0.1", 0);
-    pListener->Listen();
-    TNwTCPSocket* pClient = new TNwTCPSocket();
-    pClient->Connect("127.0.0.1", pListener->GetSocket()->GetLocalAddress().Port(), 5.0f, false, false);
+    TNwTCPSocket* pListener = nullptr;
+    TNwTCPSocket* pClient = nullptr;
     TNwTCPSocket* pServer = nullptr;
-    for (int i = 0; i < 5000 && !(pServer && pClient->IsConnected()); ++i)
+
+    bool Open()
     {
-        TNwTCPSocket::PollAll(true, true);
-        if (!pServer)
-            pServer = pListener->Accept();
-        ::poll(nullptr, 0, 1);
+        pListener = new TNwTCPSocket();
+        pListener->Bind("127.0.0.1", 0);
+        pListener->Listen();
+        pClient = new TNwTCPSocket();
+        pClient->Connect("127.0.0.1", pListener->GetSocket()->GetLocalAddress().Port(), 5.0f, false, false);
+        for (int i = 0; i < 5000 && !(pServer && pClient->IsConnected()); ++i)
+        {
+            TNwTCPSocket::PollAll(true, true);
+            if (!pServer)
+                pServer = pListener->Accept();
+            ::poll(nullptr, 0, 1);
+        }
+        return pServer && pClient->IsConnected();
     }
-    int64_t nBytes = 0;
-    for (auto _ : state)
+    int64_t Transfer(int64_t nTotal)
     {
         int64_t nSent = 0, nGot = 0;
         while (nGot < nTotal)
@@ -146,12 +150,46 @@ void BM_PacketPairLoop(benchmark::State& state)
                 delete p;
             }
         }
-        nBytes += nGot;
+        return nGot;
     }
-    state.SetBytesProcessed(nBytes);
+};
+
+void BM_ServeVsPacketLoop(benchmark::State& state)
+{
+    const char* pcMb = std::getenv("DV_SERVE_MB");
+    const int64_t nTotal = int64_t(pcMb ? std::atoi(pcMb) : 200) << 20;
+    Release();
+    BenchStartNetwork();
+    BenchServer server(Release(), {});
+    PacketPair pair;
+    if (!server.iPort || !pair.Open() || Fetch(server.iPort, "big.bin", 0) != nTotal)
+    {
+        state.SkipWithError("no server or no socket pair");
+        BenchEndNetwork();
+        return;
+    }
+    dvbench::PairTimer timer(&dvbench::WallSeconds);
+    for (auto _ : state)
+    {
+        int64_t nFetched = 0, nPushed = 0;
+        state.SetIterationTime(timer.Path([&] { nFetched = Fetch(server.iPort, "big.bin", 0); }));
+        timer.Base([&] { nPushed = pair.Transfer(nTotal); });
+        if (nFetched != nTotal || nPushed != nTotal)
+            state.SkipWithError("a transfer fell short");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * nTotal);
+    state.counters["fetch_MBps"] =
+        double(state.iterations()) * double(nTotal) / timer.PathSeconds() / (1 << 20);
+    state.counters["loop_MBps"] =
+        double(state.iterations()) * double(nTotal) / timer.BaseSeconds() / (1 << 20);
+    state.counters["speed_ratio"] = timer.BaseSeconds() / timer.PathSeconds();
     BenchEndNetwork();
 }
-BENCHMARK(BM_PacketPairLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_ServeVsPacketLoop)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5);
 
 void BM_ServerThrottle(benchmark::State& state)
 {
