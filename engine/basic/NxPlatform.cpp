@@ -135,7 +135,7 @@ void SleepMs(uint32_t uMs)
         plat::SleepMilliseconds(uMs);
 }
 
-bool AssertDialog(const char* pcMessage, uint32_t uLine, const char* pcFile, bool& bSiteFlag)
+bool AssertDialog(const char* pcMessage, uint32_t uLine, const char* pcFile, std::atomic<bool>& bSiteFlag)
 {
     String sText(0, "File: '%s'\nLine: %u\n\n%s\n\nBreak into code?", pcFile ? pcFile : "", uLine,
                  pcMessage ? pcMessage : "");
@@ -151,7 +151,7 @@ bool AssertDialog(const char* pcMessage, uint32_t uLine, const char* pcFile, boo
     }
 }
 
-bool AssertFailed(const char* pcMessage, uint32_t uLine, const char* pcFile, bool& bSiteFlag)
+bool AssertFailed(const char* pcMessage, uint32_t uLine, const char* pcFile, std::atomic<bool>& bSiteFlag)
 {
     LogPrintf("[ASSERT]  %s", pcMessage ? pcMessage : "");
     LogPrintf("    %s (Line: %u)", pcFile ? pcFile : "", uLine);

@@ -8,6 +8,7 @@
 #include "basic/NxLog.h"
 #include "basic/NxString.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace Nx
@@ -38,11 +39,12 @@ uint32_t GetTimerResolutionRequests();
 void SleepMs(uint32_t uMs);
 
 // ---- Assertions. A failed NX_ASSERT logs "[ASSERT]  message" and the place,
-// then asks "Break into code?" while its site is not silenced.
-bool AssertDialog(const char* pcMessage, uint32_t uLine, const char* pcFile, bool& bSiteFlag);
+// then asks "Break into code?" while its site is not silenced. A site's flag
+// is shared by every thread that reaches the site, hence atomic.
+bool AssertDialog(const char* pcMessage, uint32_t uLine, const char* pcFile, std::atomic<bool>& bSiteFlag);
 // The log lines and the question of a failed check; true when the user asked
 // to break (and a debugger is attached to take it).
-bool AssertFailed(const char* pcMessage, uint32_t uLine, const char* pcFile, bool& bSiteFlag);
+bool AssertFailed(const char* pcMessage, uint32_t uLine, const char* pcFile, std::atomic<bool>& bSiteFlag);
 void BreakIntoDebugger();
 
 // An information box with one OK button (headless: logged and answered at once).
@@ -70,7 +72,7 @@ bool ChangeDirectory(const char* pcPath);
 #define NX_ASSERT(bCondition, pcMessage)                                                                     \
     do                                                                                                       \
     {                                                                                                        \
-        static bool s_bNxAssertSite = true;                                                                  \
+        static std::atomic<bool> s_bNxAssertSite{true};                                                      \
         if (!(bCondition) && s_bNxAssertSite &&                                                              \
             ::Nx::AssertFailed((pcMessage), __LINE__, __FILE__, s_bNxAssertSite))                            \
             ::Nx::BreakIntoDebugger();                                                                       \

@@ -192,9 +192,52 @@ TEST(EngineAssert, LogsAsksAndSilencesOneSite)
     EXPECT_EQ(uCount, 4u);
 }
 
+namespace
+{
+std::atomic<int> g_iThreadQuestions{0};
+plat::AssertAnswer SilenceFromAnyThread(const char*, const char*)
+{
+    ++g_iThreadQuestions;
+    return plat::ASSERT_ANSWER_SILENCE;
+}
+void SharedFailingSite()
+{
+    NX_ASSERT(false, "shared site");
+}
+} // namespace
+
+// Threads that fail one site together read and clear its one flag: each asks
+// at most once (its own Cancel ends the questions for all that come after).
+TEST(EngineAssert, SilencedSiteUnderThreads)
+{
+    LogCapture capture;
+    plat::AssertQuestionHook pfnOld = plat::SetAssertQuestionHook(&SilenceFromAnyThread);
+    g_iThreadQuestions = 0;
+    const int iThreads = 4;
+    std::atomic<int> iWaiting{iThreads};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < iThreads; ++t)
+        threads.emplace_back(
+            [&]
+            {
+                --iWaiting;
+                while (iWaiting.load() > 0)
+                    std::this_thread::yield();
+                for (int i = 0; i < 200; ++i)
+                    SharedFailingSite();
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+    plat::SetAssertQuestionHook(pfnOld);
+    EXPECT_GE(g_iThreadQuestions.load(), 1);
+    EXPECT_LE(g_iThreadQuestions.load(), iThreads);
+    SharedFailingSite();
+    EXPECT_LE(g_iThreadQuestions.load(), iThreads) << "silenced for good";
+}
+
 TEST(EngineAssert, HeadlessDefaultContinues)
 {
-    bool bSite = true;
+    std::atomic<bool> bSite{true};
     testing::internal::CaptureStderr();
     EXPECT_FALSE(Nx::AssertDialog("no display", 12, "file.cpp", bSite));
     std::string sOut = testing::internal::GetCapturedStderr();

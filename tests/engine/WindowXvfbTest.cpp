@@ -362,7 +362,7 @@ TEST_F(WindowXvfb, HooksWithoutMessageBoxesLogAndAnswerAndTheClipboardKeepsGbk)
 {
     plat::InstallSdlDesktopHooks(false);
     testing::internal::CaptureStderr();
-    bool bSite = true;
+    std::atomic<bool> bSite{true};
     EXPECT_FALSE(Nx::AssertDialog("checked", 12, "file.cpp", bSite)) << "answered: continue";
     EXPECT_TRUE(bSite);
     EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("Assert Failed!"));
