@@ -63,6 +63,7 @@ bool ActiveAnimation::Advance(float fStep, PointerArray<Bone>& bones, std::vecto
     const float s = std::fabs(fStep);
     if (s == 0 || !clip || bones.IsEmpty())
         return false;
+    const bool bLooping = clip->GetTiming().looping;
     if (duration == 0)
     {
         phase = 0;
@@ -73,7 +74,7 @@ bool ActiveAnimation::Advance(float fStep, PointerArray<Bone>& bones, std::vecto
         time += s / duration;
         if (time >= 1.0f)
         {
-            if (!clip->looping)
+            if (!bLooping)
             {
                 time = 1.0f;
                 active = false;
@@ -116,7 +117,7 @@ bool ActiveAnimation::Advance(float fStep, PointerArray<Bone>& bones, std::vecto
         else
         {
             phase = (time - loopStart) / loopLength;
-            if (!clip->looping)
+            if (!bLooping)
                 phase = std::max(0.0f, std::min(1.0f, phase));
             else
                 phase = Frac(phase + phaseOffset);
@@ -126,6 +127,7 @@ bool ActiveAnimation::Advance(float fStep, PointerArray<Bone>& bones, std::vecto
         return false;
     if (clip->NeedsBuild())
         clip->BuildTracks(bones);
+    SpinGuard tracksGuard(clip->tracks.LockWordRef());
     bool bFull = true;
     for (size_t i = transforms.size(); i-- > 0;)
     {
@@ -250,14 +252,15 @@ uint32_t Model::Play(Animation* pClip, const Callback& callback)
 {
     if (!pClip || !m_pSkeleton)
         return 0;
+    const Animation::Timing timing = pClip->GetTiming();
     SpinGuard guard(m_uLock);
-    const uint32_t uLayer = pClip->layer;
+    const uint32_t uLayer = timing.layer;
     ActiveAnimation* pRecord = FindRecordLocked(pClip);
     if (pRecord && pRecord->active)
     {
         if (pRecord->stopFade > 0)
             pRecord->stopFade = -pRecord->stopFade;
-        float fFade = pClip->looping ? pClip->duration[0] : pClip->duration[2];
+        float fFade = timing.looping ? timing.duration[0] : timing.duration[2];
         if (!(fFade > 0))
             fFade = 0.25f;
         FadeOutNewer(uLayer, pClip, fFade);
@@ -272,8 +275,8 @@ uint32_t Model::Play(Animation* pClip, const Callback& callback)
     AnimationLayer& layer = FindLayer(uLayer);
     layer.playing.push_back({pRecord, callback});
 
-    const float a = std::fabs(pClip->duration[0]), b = std::fabs(pClip->duration[1]);
-    const float c = pClip->looping ? 0.0f : std::fabs(pClip->duration[2]);
+    const float a = std::fabs(timing.duration[0]), b = std::fabs(timing.duration[1]);
+    const float c = timing.looping ? 0.0f : std::fabs(timing.duration[2]);
     const float d = std::max(b, a + c);
     const float ra = d == 0 ? 0.0f : a / d, rb = d == 0 ? 0.0f : b / d, rc = d == 0 ? 0.0f : c / d;
     *pRecord = ActiveAnimation();
@@ -288,7 +291,7 @@ uint32_t Model::Play(Animation* pClip, const Callback& callback)
     {
         // Looping clips of one layer stay in step.
         const ActiveAnimation* pPrevious = layer.playing[layer.playing.size() - 2].pRecord;
-        if (pClip->looping && pPrevious->clip->looping)
+        if (timing.looping && pPrevious->clip->GetTiming().looping)
             pRecord->phaseOffset = pPrevious->phase;
     }
     return 1;
@@ -364,7 +367,7 @@ float Model::GetTimeLeft(Animation* pClip)
     const ActiveAnimation* pRecord = FindRecordLocked(pClip);
     if (!pRecord || !pRecord->active)
         return 0;
-    if (pClip->looping || !(m_fSpeed > 0))
+    if (pClip->GetTiming().looping || !(m_fSpeed > 0))
         return -1.0f;
     return (1.0f - pRecord->time) * pRecord->duration / m_fSpeed;
 }
@@ -476,9 +479,13 @@ void Model::Rebuild()
     if (!m_pSkeleton)
         return;
     ResourceArray<Animation>& clips = m_pSkeleton->GetAnimations();
-    for (uint32_t i = clips.Count(); i-- > 0;)
-        if (clips[i])
-            clips[i]->ClearTracks();
+    {
+        // A loader thread may be adding clips to the skeleton.
+        SpinGuard clipsGuard(clips.LockWordRef());
+        for (uint32_t i = clips.Count(); i-- > 0;)
+            if (clips[i])
+                clips[i]->ClearTracks();
+    }
     PointerArray<Bone>& bones = m_pSkeleton->GetBones();
     for (uint32_t i = 0; i < bones.Count(); ++i)
     {

@@ -252,6 +252,7 @@ bool Bone::Save(TreeNode& entry) const
 
 void Animation::Reset()
 {
+    SpinGuard guard(m_uFieldLock);
     id = 0;
     frames[0] = frames[1] = 0;
     duration[0] = duration[1] = duration[2] = 0;
@@ -261,6 +262,7 @@ void Animation::Reset()
 
 bool Animation::Load(const TreeNode& entry, bool)
 {
+    SpinGuard guard(m_uFieldLock);
     for (uint32_t i = 0; i < entry.Count(); ++i)
     {
         const TreeNode& child = *entry.ElementAt(i);
@@ -294,21 +296,33 @@ bool Animation::Load(const TreeNode& entry, bool)
 
 bool Animation::Save(TreeNode& parent) const
 {
+    const Timing timing = GetTiming();
     TreeNode* pNode = parent.AddChild("Animation");
     pNode->Value().SetString(name);
-    pNode->AddChild("Frames")->Value().SetShort2(Vector2i(frames[0], frames[1]));
-    pNode->AddChild("Duration")->Value().SetFloat3(Vector3f(duration[0], duration[1], duration[2]));
-    pNode->AddChild("Looping")->Value().SetBool(looping);
-    pNode->AddChild("Layer")->Value().SetUInt(layer);
+    pNode->AddChild("Frames")->Value().SetShort2(Vector2i(timing.frames[0], timing.frames[1]));
+    pNode->AddChild("Duration")
+        ->Value()
+        .SetFloat3(Vector3f(timing.duration[0], timing.duration[1], timing.duration[2]));
+    pNode->AddChild("Looping")->Value().SetBool(timing.looping);
+    pNode->AddChild("Layer")->Value().SetUInt(timing.layer);
     return true;
+}
+
+Animation::Timing Animation::GetTiming() const
+{
+    SpinGuard guard(m_uFieldLock);
+    return Timing{{frames[0], frames[1]}, {duration[0], duration[1], duration[2]}, layer, looping};
 }
 
 void Animation::SetFrames(int16_t iFirst, int16_t iLast)
 {
-    if (iFirst == frames[0] && iLast == frames[1])
-        return;
-    frames[0] = std::min(iFirst, iLast);
-    frames[1] = std::max(iFirst, iLast);
+    {
+        SpinGuard guard(m_uFieldLock);
+        if (iFirst == frames[0] && iLast == frames[1])
+            return;
+        frames[0] = std::min(iFirst, iLast);
+        frames[1] = std::max(iFirst, iLast);
+    }
     ClearTracks();
 }
 
@@ -318,12 +332,18 @@ void Animation::ClearTracks()
     tracks.Clear();
 }
 
+bool Animation::NeedsBuild()
+{
+    SpinGuard guard(tracks.LockWordRef());
+    return dirty || tracks.IsEmpty();
+}
+
 void Animation::BuildTracks(PointerArray<Bone>& bones)
 {
-    dirty = false;
-    const int32_t iFirst = frames[0], iLast = frames[1];
+    const Timing timing = GetTiming();
+    const int32_t iFirst = timing.frames[0], iLast = timing.frames[1];
     int32_t iSpan = iLast - iFirst;
-    const bool bClose = looping && iSpan >= 2;
+    const bool bClose = timing.looping && iSpan >= 2;
     if (bClose)
         iSpan += 1;
     const float fInverse = iSpan ? float(1.0 / double(iSpan)) : 0.0f;
@@ -332,6 +352,7 @@ void Animation::BuildTracks(PointerArray<Bone>& bones)
     auto inRange = [&](uint32_t uFrame) { return uFrame >= uint32_t(iFirst) && uFrame <= uint32_t(iLast); };
 
     SpinGuard guard(tracks.LockWordRef());
+    dirty = false;
     tracks.Free();
     if (bones.IsEmpty())
         return;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "basic/NxArray.h"
+#include "basic/NxLock.h"
 #include "basic/NxString.h"
 #include "basic/NxTreeNode.h"
 #include "basic/NxVector.h"
@@ -66,12 +67,25 @@ public:
         bool smoothRotation = false;
     };
 
+    // What a playback reads of the clip, taken whole.
+    struct Timing
+    {
+        int16_t frames[2];
+        float duration[3];
+        uint32_t layer;
+        bool looping;
+    };
+
     uint32_t id = 0;
     String name;
+    // Set by the clip's entry, which a loader thread may be reading while
+    // the main thread plays the clip: written under the field lock, and
+    // read by playbacks through GetTiming.
     int16_t frames[2] = {0, 0};
     float duration[3] = {0, 0, 0};
     uint32_t layer = 0;
     bool looping = false;
+    // Guarded by its own lock word, as is the flag.
     Array<AnimatedBone> tracks;
     bool dirty = true;
 
@@ -79,16 +93,21 @@ public:
     // "Frames", "Duration", "Looping" and "Layer"; the tracks stay.
     bool Load(const TreeNode& entry, bool bForce);
     bool Save(TreeNode& parent) const;
+    Timing GetTiming() const;
     // A new pair is stored in order and empties the tracks.
     void SetFrames(int16_t iFirst, int16_t iLast);
     void ClearTracks();
-    bool NeedsBuild() const { return dirty || tracks.IsEmpty(); }
+    bool NeedsBuild();
     // One track a bone slot, its curve times normalised over the frame range;
     // a looping clip of two frames or more closes each curve one frame after
     // its last key with the first key's value.
     void BuildTracks(PointerArray<Bone>& bones);
-    // Bit 1: a position was produced; bit 2: a rotation.
+    // Bit 1: a position was produced; bit 2: a rotation. The caller holds
+    // the tracks' lock (a model rebuilt on a loader thread empties them).
     uint32_t Sample(uint32_t uBone, float fPhase, Vector3f& position, Quaternion& rotation);
+
+private:
+    mutable LockWord m_uFieldLock = 0;
 };
 NX_BITWISE_MOVABLE(Animation::AnimatedBone);
 

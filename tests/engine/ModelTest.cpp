@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 using Nx::ActiveAnimation;
 using Nx::Animation;
@@ -154,6 +156,47 @@ TEST_F(ModelAnimation, TracksNormaliseTheFrameRangeAndCloseLoops)
     Quaternion rotation;
     EXPECT_EQ(3u, pClip->Sample(1, 0.5f, position, rotation)); // bone 1: keys at 10
     EXPECT_EQ(0u, pClip->Sample(2, 0.5f, position, rotation));
+}
+
+// A loader thread reads the clip's entry again and again while the main
+// thread plays, steps and stops the clip: what a playback reads of the clip
+// is taken under the clip's lock (the thread sanitizer's run shows it).
+TEST_F(ModelAnimation, ClipEntryReadWhilePlayingThreads)
+{
+    Animation* pWalk = Clip("walk", 0.1f, 0.5f, 0.1f, false);
+    std::atomic<bool> bPlaying{true};
+    std::atomic<int> iLoads{0};
+    std::thread loader(
+        [&]
+        {
+            for (int i = 0; bPlaying.load() || i < 50; ++i)
+            {
+                Nx::TreeNode entry;
+                Nx::TreeNode* pClip = entry.AddChild("Animation");
+                pClip->Value().SetString("walk");
+                pClip->AddChild("Frames")->Value().SetShort2(Nx::Vector2i(0, 10));
+                pClip->AddChild("Duration")->Value().SetFloat3(Vector3f(0.1f, 0.5f + float(i % 3), 0.1f));
+                pClip->AddChild("Looping")->Value().SetBool(i % 2 == 0);
+                pClip->AddChild("Layer")->Value().SetUInt(0);
+                m_skeleton.Load(entry, true);
+                ++iLoads;
+            }
+        });
+    for (int i = 0; i < 300; ++i)
+    {
+        m_model.Play(pWalk, Model::Callback());
+        Step(16);
+        m_model.GetTimeLeft(pWalk);
+        if (i % 7 == 0)
+            m_model.StopAll(0, Model::Callback());
+    }
+    bPlaying = false;
+    loader.join();
+    EXPECT_GE(iLoads.load(), 50);
+    const Animation::Timing timing = pWalk->GetTiming();
+    EXPECT_EQ(10, timing.frames[1]);
+    EXPECT_EQ(0.1f, timing.duration[0]);
+    EXPECT_EQ(m_skeleton.FindAnimation("walk", false), pWalk) << "the entry names the same clip";
 }
 
 TEST_F(ModelAnimation, PlayStartsAPlaybackWindowOrLeavesARunningOne)
