@@ -10,6 +10,7 @@
 #include "scene/NxSkeleton.h"
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 namespace Nx
@@ -63,6 +64,15 @@ bool Limb::DrawsIn(uint32_t uTechniqueMask) const
 
 // ---------------------------------------------------------------- templates
 
+namespace
+{
+std::mutex& SourceLinkLock()
+{
+    static std::mutex s_lock;
+    return s_lock;
+}
+} // namespace
+
 ModelTemplate::ModelTemplate(const String& sName) : m_sName(sName) {}
 
 ModelTemplate::~ModelTemplate() = default;
@@ -84,6 +94,11 @@ bool ModelTemplate::DerivesFrom(const ModelTemplate* pTemplate)
 
 void ModelTemplate::SetSource(ModelTemplate* pSource)
 {
+    // Every link is tested and made under one process-wide hold: two
+    // templates naming each other on two loader threads would otherwise both
+    // pass the test (neither has its source yet) and then each wait for the
+    // other's lock to copy its limbs.
+    std::lock_guard<std::mutex> link(SourceLinkLock());
     // The test and the change under one hold: two loader threads naming the
     // same source must not both start afresh, or the second drops the limbs
     // the first added since. The walk below never takes this lock (it stops

@@ -11,7 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <memory>
+#include <thread>
 
 using namespace NxTest;
 using Nx::Limb;
@@ -383,6 +389,62 @@ TEST_F(Templates, ASourceLeadingBackToTheTemplateIsRefused)
     EXPECT_NE(sLog.find("source \"a\" leads back to it, refused"), std::string::npos) << sLog;
     EXPECT_NE(sLog.find("source \"c\" leads back to it, refused"), std::string::npos) << sLog;
     EXPECT_NE(sLog.find("source \"self\" leads back to it, refused"), std::string::npos) << sLog;
+}
+
+// Two loader threads read entries of two templates that name each other as
+// source, round after round: one link is made and the other refused, and
+// neither thread waits for the other for good.
+TEST_F(Templates, TwoTemplatesNamingEachOtherOnTwoThreads)
+{
+    ModelTemplate* pA = Template("a");
+    ModelTemplate* pB = Template("b");
+    pA->FindLimb("of a", true);
+    pB->FindLimb("of b", true);
+    const std::unique_ptr<TreeNode> pToB = Doc("Template\n{\n\tSource = \"b\"\n}\n");
+    const std::unique_ptr<TreeNode> pToA = Doc("Template\n{\n\tSource = \"a\"\n}\n");
+    const int iRounds = 200;
+    // Round i may start once iStarted passes i; iLoaded counts the entries read.
+    std::atomic<int> iStarted{0}, iLoaded{0};
+    auto loader = [&](ModelTemplate* pTemplate, const TreeNode* pEntry)
+    {
+        return std::thread(
+            [&iStarted, &iLoaded, pTemplate, pEntry]
+            {
+                for (int i = 0; i < iRounds; ++i)
+                {
+                    while (iStarted.load() <= i)
+                        std::this_thread::yield();
+                    pTemplate->Load(*pEntry, true);
+                    ++iLoaded;
+                }
+            });
+    };
+    std::thread one = loader(pA, pToB.get()), other = loader(pB, pToA.get());
+    int iLinks = 0;
+    for (int i = 0; i < iRounds; ++i)
+    {
+        iStarted = i + 1;
+        // Bounded, so that locks the two threads hold crosswise fail the
+        // test instead of hanging it.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (iLoaded.load() != 2 * (i + 1) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        if (iLoaded.load() != 2 * (i + 1))
+        {
+            std::fprintf(stderr, "round %d: the two loader threads wait for each other\n", i);
+            std::fflush(stderr);
+            std::_Exit(1);
+        }
+        const bool bAToB = pA->GetSource() == pB, bBToA = pB->GetSource() == pA;
+        EXPECT_FALSE(bAToB && bBToA) << "round " << i << ": a loop of sources";
+        iLinks += int(bAToB) + int(bBToA);
+        pA->SetSource(nullptr);
+        pB->SetSource(nullptr);
+    }
+    one.join();
+    other.join();
+    EXPECT_EQ(iRounds, iLinks) << "one link a round";
+    EXPECT_NE(m_capture.Text().find("leads back to it, refused"), std::string::npos);
 }
 
 TEST_F(Templates, UnloadReleasesWhatItIsAskedTo)
