@@ -168,6 +168,126 @@ TEST_F(Fonts, BadFilesAndNamesAreRefusedWithALogLine)
     EXPECT_NE(std::string::npos, sLog.find("does not fit a page of 64")) << sLog;
 }
 
+namespace
+{
+// Big-endian words of a TrueType file.
+void Put16(std::string& s, uint32_t u)
+{
+    s += char(u >> 8);
+    s += char(u);
+}
+void Put32(std::string& s, uint32_t u)
+{
+    Put16(s, u >> 16);
+    Put16(s, u & 0xFFFF);
+}
+
+// The smallest TrueType face FreeType opens: one empty glyph, a Unicode map
+// that maps nothing, and the given font box in units of 1000 to the em.
+std::string CraftedFace(int16_t iXMin, int16_t iYMin, int16_t iXMax, int16_t iYMax)
+{
+    std::string head;
+    Put32(head, 0x00010000); // version
+    Put32(head, 0x00010000); // revision
+    Put32(head, 0);          // checksum adjustment
+    Put32(head, 0x5F0F3CF5); // magic
+    Put16(head, 0);          // flags
+    Put16(head, 1000);       // units per em
+    head.append(16, '\0');   // created, modified
+    for (int16_t i : {iXMin, iYMin, iXMax, iYMax})
+        Put16(head, uint16_t(i));
+    for (uint32_t u : {0u, 8u, 2u, 0u, 0u}) // style, smallest size, direction, short offsets, format
+        Put16(head, u);
+
+    std::string hhea;
+    Put32(hhea, 0x00010000);
+    for (uint32_t u : {800u, uint32_t(uint16_t(-200)), 0u, 500u}) // ascender, descender, gap, widest
+        Put16(hhea, u);
+    hhea.append(24, '\0'); // bearings, extent, caret, reserved, metric format
+    Put16(hhea, 1);        // one horizontal metric
+
+    std::string maxp;
+    Put32(maxp, 0x00010000);
+    Put16(maxp, 1); // one glyph
+    maxp.append(26, '\0');
+
+    std::string hmtx;
+    Put16(hmtx, 500);
+    Put16(hmtx, 0);
+
+    std::string glyf(12, '\0'); // no contours, an empty box
+    std::string loca;
+    Put16(loca, 0);
+    Put16(loca, 6); // in words
+
+    std::string cmap;
+    Put16(cmap, 0);
+    Put16(cmap, 1);
+    Put16(cmap, 3); // Windows Unicode
+    Put16(cmap, 1);
+    Put32(cmap, 12);
+    for (uint32_t u : {4u, 24u, 0u, 2u, 2u, 0u, 0u, 0xFFFFu, 0u, 0xFFFFu, 1u, 0u}) // one closing segment
+        Put16(cmap, u);
+
+    const std::pair<const char*, std::string*> tables[] = {{"cmap", &cmap}, {"glyf", &glyf}, {"head", &head},
+                                                           {"hhea", &hhea}, {"hmtx", &hmtx}, {"loca", &loca},
+                                                           {"maxp", &maxp}};
+    const uint32_t uCount = sizeof tables / sizeof tables[0];
+    std::string file;
+    Put32(file, 0x00010000);
+    for (uint32_t u : {uCount, 64u, 2u, uCount * 16 - 64})
+        Put16(file, u);
+    std::string body;
+    uint32_t uOffset = 12 + 16 * uCount;
+    for (const auto& table : tables)
+    {
+        std::string& data = *table.second;
+        file += table.first;
+        Put32(file, 0); // FreeType does not check the sums
+        Put32(file, uOffset);
+        Put32(file, uint32_t(data.size()));
+        data.resize((data.size() + 3) & ~size_t(3), '\0');
+        body += data;
+        uOffset += uint32_t(data.size());
+    }
+    return file + body;
+}
+} // namespace
+
+// A face whose font box is empty on either axis gives a glyph cell of 0,
+// which the page rule cannot divide by: refused with a log line. The same
+// face with a box loads, so it is the cell that is refused, not the file.
+TEST_F(Fonts, AFaceWithAnEmptyGlyphCellIsRefused)
+{
+    const struct
+    {
+        const char* pcName;
+        int16_t aiBox[4];
+        bool bLoads;
+    } cases[] = {
+        {"Boxed", {0, -200, 500, 800}, true},
+        {"Flat", {0, 0, 0, 0}, false},
+        {"Thin", {100, -200, 100, 800}, false},
+        {"Low", {0, 300, 500, 300}, false},
+    };
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE(k.pcName);
+        NxTest::LogCapture log;
+        const std::string sFile = std::string(k.pcName) + ".ttf";
+        NxTest::WriteFile(m_dir / ("fonts/b/" + sFile),
+                          CraftedFace(k.aiBox[0], k.aiBox[1], k.aiBox[2], k.aiBox[3]));
+        Nx::FTFont* pFont = Font((std::string(k.pcName) + " 12").c_str());
+        EXPECT_EQ(k.bLoads, pFont != nullptr);
+        if (k.bLoads && pFont)
+        {
+            EXPECT_GT(pFont->GetCellWidth(), 0u);
+        }
+        const std::string sLine = sFile + "\" has an empty glyph cell at 12 pixels";
+        EXPECT_EQ(!k.bLoads, log.Text().find(sLine) != std::string::npos) << log.Text();
+    }
+}
+
 TEST(FontPages, SizeFollowsTheGlyphsStillToComeAndTheLargestTexture)
 {
     struct Case
