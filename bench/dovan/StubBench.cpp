@@ -194,30 +194,43 @@ void BM_StubVsLink(benchmark::State& state)
         BenchIntMsg stubMsg;
         LinkIntMsg linkMsg;
         int iStamp = 0;
+        auto stubFrame = [&]
+        {
+            for (int i = 0; i < iPerFrame; ++i)
+            {
+                stubMsg.m_iValue = i;
+                stubs.pSender->SendMsg(&stubMsg, true);
+            }
+            stubs.Frame();
+        };
+        auto linkFrame = [&]
+        {
+            for (int i = 0; i < iPerFrame; ++i)
+            {
+                linkMsg.m_iValue = i;
+                links.pSender->SendMsg(&linkMsg, true);
+            }
+            links.pSender->Flush();
+            links.layer.Run(++iStamp, 0.0f);
+            nLinkTaken += links.Drain();
+        };
+        // The two go first by turns: neither gains from the order.
+        bool bStubFirst = true;
         for (auto _ : state)
         {
-            state.SetIterationTime(timer.Path(
-                [&]
-                {
-                    for (int i = 0; i < iPerFrame; ++i)
-                    {
-                        stubMsg.m_iValue = i;
-                        stubs.pSender->SendMsg(&stubMsg, true);
-                    }
-                    stubs.Frame();
-                }));
-            timer.Base(
-                [&]
-                {
-                    for (int i = 0; i < iPerFrame; ++i)
-                    {
-                        linkMsg.m_iValue = i;
-                        links.pSender->SendMsg(&linkMsg, true);
-                    }
-                    links.pSender->Flush();
-                    links.layer.Run(++iStamp, 0.0f);
-                    nLinkTaken += links.Drain();
-                });
+            double dStub = 0;
+            if (bStubFirst)
+            {
+                dStub = timer.Path(stubFrame);
+                timer.Base(linkFrame);
+            }
+            else
+            {
+                timer.Base(linkFrame);
+                dStub = timer.Path(stubFrame);
+            }
+            state.SetIterationTime(dStub);
+            bStubFirst = !bStubFirst;
             nSent += iPerFrame;
         }
         for (int i = 0; i < 5000 && (stubs.system.m_iSeen < nSent || nLinkTaken < nSent); ++i)

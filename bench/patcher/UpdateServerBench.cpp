@@ -156,13 +156,13 @@ struct PacketPair
 
 void BM_ServeVsPacketLoop(benchmark::State& state)
 {
-    const char* pcMb = std::getenv("DV_SERVE_MB");
-    const int64_t nTotal = int64_t(pcMb ? std::atoi(pcMb) : 200) << 20;
     Release();
     BenchStartNetwork();
     BenchServer server(Release(), {});
     PacketPair pair;
-    if (!server.iPort || !pair.Open() || Fetch(server.iPort, "big.bin", 0) != nTotal)
+    // The server sends the file's gzip copy: the loop pushes as many bytes.
+    const int64_t nTotal = server.iPort ? Fetch(server.iPort, "big.bin", 0) : -1;
+    if (nTotal <= 0 || !pair.Open())
     {
         state.SkipWithError("no server or no socket pair");
         BenchEndNetwork();
@@ -177,11 +177,10 @@ void BM_ServeVsPacketLoop(benchmark::State& state)
         if (nFetched != nTotal || nPushed != nTotal)
             state.SkipWithError("a transfer fell short");
     }
+    const double dMb = double(state.iterations()) * double(nTotal) / (1 << 20);
     state.SetBytesProcessed(int64_t(state.iterations()) * nTotal);
-    state.counters["fetch_MBps"] =
-        double(state.iterations()) * double(nTotal) / timer.PathSeconds() / (1 << 20);
-    state.counters["loop_MBps"] =
-        double(state.iterations()) * double(nTotal) / timer.BaseSeconds() / (1 << 20);
+    state.counters["fetch_MBps"] = dMb / timer.PathSeconds();
+    state.counters["loop_MBps"] = dMb / timer.BaseSeconds();
     state.counters["speed_ratio"] = timer.BaseSeconds() / timer.PathSeconds();
     BenchEndNetwork();
 }
