@@ -1,5 +1,5 @@
 // A path and its baseline timed side by side in one benchmark: both run in
-// every iteration, one after the other, and the benchmark reports the time
+// every iteration, going first by turns, and the benchmark reports the time
 // of one call of each and their ratio (the pair of PairedTiming.h, with the
 // times per call beside the ratio and a choice of clock). Measured so, the
 // ratio of one run stays steady on a shared machine where two separate
@@ -38,6 +38,24 @@ public:
     // Run f, add its time to the path's or the baseline's and return it.
     template <class F> double Path(F&& f) { return Add(m_dPath, f); }
     template <class F> double Base(F&& f) { return Add(m_dBase, f); }
+    // Both, going first by turns (the one that runs second finds the caches
+    // warm with what both touch, or pays for what the first left pending);
+    // the path's time.
+    template <class P, class B> double Both(P&& path, B&& base)
+    {
+        double d = 0;
+        if ((m_bPathFirst = !m_bPathFirst))
+        {
+            d = Path(path);
+            Base(base);
+        }
+        else
+        {
+            Base(base);
+            d = Path(path);
+        }
+        return d;
+    }
 
     // Counters "path_<unit>" and "base_<unit>": the time of one call (given
     // the calls per iteration) in "ns", "us" or "ms"; "ratio": path time over
@@ -67,5 +85,6 @@ private:
 
     double (*m_pfnClock)();
     double m_dPath = 0, m_dBase = 0;
+    bool m_bPathFirst = false;
 };
 } // namespace dvbench

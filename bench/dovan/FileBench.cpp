@@ -136,9 +136,8 @@ void BM_FileBodyVsZlib(benchmark::State& state)
     dvbench::PairTimer timer;
     for (auto _ : state)
     {
-        state.SetIterationTime(timer.Path([&] { FileRoundTrip(sName, back); }));
-        benchmark::DoNotOptimize(back.data());
-        timer.Base([&] { ZlibRoundTrip(sName + ".plain", packed, back, bThroughFile); });
+        state.SetIterationTime(timer.Both([&] { FileRoundTrip(sName, back); }, [&]
+                                          { ZlibRoundTrip(sName + ".plain", packed, back, bThroughFile); }));
         benchmark::DoNotOptimize(back.data());
     }
     ::unlink(sName.c_str());

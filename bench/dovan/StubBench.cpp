@@ -215,22 +215,9 @@ void BM_StubVsLink(benchmark::State& state)
             nLinkTaken += links.Drain();
         };
         // The two go first by turns: neither gains from the order.
-        bool bStubFirst = true;
         for (auto _ : state)
         {
-            double dStub = 0;
-            if (bStubFirst)
-            {
-                dStub = timer.Path(stubFrame);
-                timer.Base(linkFrame);
-            }
-            else
-            {
-                timer.Base(linkFrame);
-                dStub = timer.Path(stubFrame);
-            }
-            state.SetIterationTime(dStub);
-            bStubFirst = !bStubFirst;
+            state.SetIterationTime(timer.Both(stubFrame, linkFrame));
             nSent += iPerFrame;
         }
         for (int i = 0; i < 5000 && (stubs.system.m_iSeen < nSent || nLinkTaken < nSent); ++i)

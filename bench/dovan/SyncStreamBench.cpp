@@ -183,8 +183,9 @@ void BM_UpdateVsRaw(benchmark::State& state)
         for (size_t o = 0; o < rig.objs.size(); o += size_t(iStep))
             for (auto& e : rig.objs[o]->m_elements)
                 *e = iValue % 1000;
-        state.SetIterationTime(timer.Path([&] { pSyncStub->SendUpdateChangedMsg(pStub); }));
-        timer.Base([&] { llRawBytes += RawPass(stream, iObjects, iStep, iElements, iValue % 1000); });
+        state.SetIterationTime(
+            timer.Both([&] { pSyncStub->SendUpdateChangedMsg(pStub); },
+                       [&] { llRawBytes += RawPass(stream, iObjects, iStep, iElements, iValue % 1000); }));
         benchmark::DoNotOptimize(stream.GetBuffer());
     }
     timer.Report(state, 1, "us");

@@ -142,15 +142,14 @@ void BM_BtbVsRaw(benchmark::State& state)
     for (auto _ : state)
     {
         std::unique_ptr<TUtTable> pTable;
-        state.SetIterationTime(timer.Path([&] { pTable = LoadForm(".btb"); }));
+        state.SetIterationTime(timer.Both([&] { pTable = LoadForm(".btb"); }, [&] { RawRead(plain); }));
+        benchmark::DoNotOptimize(plain.data());
         pTable.reset();
         // The heap merges the freed cells at its next large request: made
         // here, untimed, so that neither side pays for it.
         void* pLarge = std::malloc(1 << 16);
         benchmark::DoNotOptimize(pLarge);
         std::free(pLarge);
-        timer.Base([&] { RawRead(plain); });
-        benchmark::DoNotOptimize(plain.data());
     }
     timer.Report(state, 1, "ms");
 }

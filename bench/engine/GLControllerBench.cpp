@@ -206,7 +206,7 @@ void BM_RepeatedSetter(benchmark::State& state)
         benchmark::DoNotOptimize(p);
         benchmark::DoNotOptimize(pCache);
         const uint8_t* pValues = values.data();
-        timer.Path(
+        timer.Both(
             [&]
             {
                 for (int i = 0; i < kSetterCalls; ++i)
@@ -215,8 +215,7 @@ void BM_RepeatedSetter(benchmark::State& state)
                     p->SetCulling(pValues[2 * i + 1]);
                     benchmark::ClobberMemory();
                 }
-            });
-        timer.Base(
+            },
             [&]
             {
                 for (int i = 0; i < kSetterCalls; ++i)

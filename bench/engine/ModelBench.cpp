@@ -200,9 +200,8 @@ void BM_SkinVsLoop(benchmark::State& state)
     dvbench::PairTimer timer;
     for (auto _ : state)
     {
-        state.SetIterationTime(timer.Path([&] { mesh.Skin(nullptr, palette, 1); }));
+        state.SetIterationTime(timer.Both([&] { mesh.Skin(nullptr, palette, 1); }, [&] { loop.Run(); }));
         benchmark::DoNotOptimize(mesh.GetSkinnedVertices().Data());
-        timer.Base([&] { loop.Run(); });
     }
     timer.Report(state, 1, "ms");
 }
@@ -392,14 +391,14 @@ void BM_AnimationVsPlain(benchmark::State& state)
     {
         clock.AdvanceNanoseconds(16000000);
         UpdateClock();
-        state.SetIterationTime(timer.Path(
+        state.SetIterationTime(timer.Both(
             [&]
             {
                 for (auto& pModel : models)
                     pModel->UpdateAnimation();
-            }));
+            },
+            [&] { plain.Run(); }));
         benchmark::DoNotOptimize(models.back()->GetPalette().Data());
-        timer.Base([&] { plain.Run(); });
     }
     timer.Report(state, 1, "us");
     ResetClock();

@@ -164,9 +164,8 @@ void BM_SoundLoadVsOvRead(benchmark::State& state)
     for (auto _ : state)
     {
         bool bLoaded = false;
-        state.SetIterationTime(timer.Path(
-            [&] { bLoaded = sound.SetSourceData(track.bytes.data(), uint32_t(track.bytes.size())); }));
-        timer.Base(
+        state.SetIterationTime(timer.Both(
+            [&] { bLoaded = sound.SetSourceData(track.bytes.data(), uint32_t(track.bytes.size())); },
             [&]
             {
                 std::unique_ptr<char[]> pcm;
@@ -177,7 +176,7 @@ void BM_SoundLoadVsOvRead(benchmark::State& state)
                 if (uPlain)
                     alDeleteBuffers(1, &uPlain);
                 uPlain = uNew;
-            });
+            }));
         if (!bLoaded)
         {
             state.SkipWithError("the track does not decode");

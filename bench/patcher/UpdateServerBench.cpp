@@ -172,8 +172,8 @@ void BM_ServeVsPacketLoop(benchmark::State& state)
     for (auto _ : state)
     {
         int64_t nFetched = 0, nPushed = 0;
-        state.SetIterationTime(timer.Path([&] { nFetched = Fetch(server.iPort, "big.bin", 0); }));
-        timer.Base([&] { nPushed = pair.Transfer(nTotal); });
+        state.SetIterationTime(timer.Both([&] { nFetched = Fetch(server.iPort, "big.bin", 0); },
+                                          [&] { nPushed = pair.Transfer(nTotal); }));
         if (nFetched != nTotal || nPushed != nTotal)
             state.SkipWithError("a transfer fell short");
     }
