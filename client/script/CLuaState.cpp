@@ -1,5 +1,11 @@
 #include "script/CLuaState.h"
 
+#include "script/ScriptEnvironment.h"
+#include "script/ScriptFile.h"
+
+#include "Utility/TUtReport.h"
+#include "platform/MessageBox.h"
+
 extern "C"
 {
 #include <lauxlib.h>
@@ -25,10 +31,11 @@ int ErrorHandler(lua_State* L)
     return 1;
 }
 
-// Lua ends the process after this returns.
+// An error raised outside every protected call. Lua ends the process with
+// exit code 1 after this returns.
 int Panic(lua_State*)
 {
-    std::fprintf(stderr, "Lua operate error\n");
+    plat::ShowMessageBox("Lua", "Lua operate error");
     return 0;
 }
 
@@ -38,6 +45,13 @@ int IndexTable(lua_State* L)
 {
     lua_gettable(L, 1);
     return 1;
+}
+
+// table (1)[key (2)] = value (3), under a protected call for a raising __newindex.
+int AssignTable(lua_State* L)
+{
+    lua_settable(L, 1);
+    return 0;
 }
 
 // Pushes the global whose interned name sits in the registry under iNameRef,
@@ -347,7 +361,9 @@ CLuaState::CLuaState()
 {
     m_pState = luaL_newstate();
     lua_atpanic(m_pState, Panic);
+    SetScriptPlatform(m_pState);
     luaL_openlibs(m_pState);
+    OpenScriptLoaders(m_pState);
     lua_pushlightuserdata(m_pState, m_pState);
     lua_pushlightuserdata(m_pState, this);
     lua_settable(m_pState, LUA_REGISTRYINDEX);
@@ -453,46 +469,81 @@ void CLuaState::PushValues(const CLuaValueList& values)
         PushValue(value);
 }
 
+void CLuaState::ReportProtectedError()
+{
+    lua_State* L = m_pState;
+    const char* pcText = lua_tostring(L, -1);
+    ReportMessage((std::string("Lua Err Message: ") + (pcText ? pcText : "")).c_str());
+    lua_pop(L, 1);
+}
+
+void CLuaState::IndexTop(const char* pcKey)
+{
+    lua_State* L = m_pState;
+    lua_pushcfunction(L, IndexTable);
+    lua_insert(L, -2);
+    lua_pushstring(L, pcKey);
+    if (lua_pcall(L, 2, 1, 0) != 0)
+    {
+        ReportProtectedError();
+        lua_pushnil(L);
+    }
+}
+
+void CLuaState::PushGlobal(const char* pcName)
+{
+    lua_State* L = m_pState;
+    // Without a metatable on the globals the read cannot raise.
+    if (!lua_getmetatable(L, LUA_GLOBALSINDEX))
+    {
+        lua_getfield(L, LUA_GLOBALSINDEX, pcName);
+        return;
+    }
+    lua_pop(L, 1);
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    IndexTop(pcName);
+}
+
 int CLuaState::GetGlobal(const char* pcName, CLuaValue& rValue)
 {
-    lua_getglobal(m_pState, pcName);
+    PushGlobal(pcName);
     GetValue(-1, rValue);
     return lua_gettop(m_pState);
 }
 
 int CLuaState::SetGlobal(const char* pcName, const CLuaValue& value)
 {
-    const int iBefore = lua_gettop(m_pState);
+    lua_State* L = m_pState;
+    const bool bGuarded = lua_getmetatable(L, LUA_GLOBALSINDEX) != 0;
+    if (bGuarded)
+    {
+        lua_pop(L, 1);
+        lua_pushcfunction(L, AssignTable);
+        lua_pushvalue(L, LUA_GLOBALSINDEX);
+        lua_pushstring(L, pcName);
+    }
+    const int iBefore = lua_gettop(L);
     PushValue(value);
-    if (lua_gettop(m_pState) == iBefore)
-        lua_pushnil(m_pState); // none pushes nothing
-    lua_setglobal(m_pState, pcName);
-    return lua_gettop(m_pState);
+    if (lua_gettop(L) == iBefore)
+        lua_pushnil(L); // none pushes nothing
+    if (!bGuarded)
+        lua_setfield(L, LUA_GLOBALSINDEX, pcName);
+    else if (lua_pcall(L, 3, 0, 0) != 0)
+        ReportProtectedError();
+    return lua_gettop(L);
 }
 
 int CLuaState::GetTableField(const char* pcTable, const char* pcKey, CLuaValue& rValue)
 {
     lua_State* L = m_pState;
-    lua_getglobal(L, pcTable);
+    PushGlobal(pcTable);
     if (!lua_istable(L, -1))
     {
         lua_pop(L, 1);
         lua_pushnil(L);
     }
     else
-    {
-        lua_pushcfunction(L, IndexTable);
-        lua_insert(L, -2);
-        lua_pushstring(L, pcKey);
-        if (lua_pcall(L, 2, 1, 0) != 0)
-        {
-            ReportMessage(
-                (std::string("Lua Err Message: ") + (lua_tostring(L, -1) ? lua_tostring(L, -1) : ""))
-                    .c_str());
-            lua_pop(L, 1);
-            lua_pushnil(L);
-        }
-    }
+        IndexTop(pcKey);
     GetValue(-1, rValue);
     return lua_gettop(L);
 }
@@ -506,7 +557,7 @@ CLuaFunction* CLuaState::FunctionOnTop()
 
 CLuaFunction* CLuaState::GetFunction(const char* pcName)
 {
-    lua_getglobal(m_pState, pcName);
+    PushGlobal(pcName);
     return FunctionOnTop();
 }
 
@@ -520,10 +571,24 @@ CLuaFunction* CLuaState::GetTableFunction(const char* pcTable, const char* pcKey
 CLuaFunction* CLuaState::LoadBuffer(const char* pcChunkName, const char* pcText)
 {
     lua_State* L = m_pState;
+    if (!pcText)
+        pcText = "";
+    std::string sMessage;
+    if (IsPrecompiledChunk(pcText, std::strlen(pcText)) && !GetScriptFileSettings().bAllowPrecompiled)
+    {
+        // Lua 5.1 does not check precompiled chunks: a crafted one breaks memory safety.
+        sMessage = std::string("cannot load ") + (pcChunkName ? pcChunkName : "?") +
+                   ": precompiled chunks are not allowed";
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "CLuaState::LoadBuffer", "%s",
+                  sMessage.c_str());
+        std::fprintf(stderr, "%s", sMessage.c_str());
+        ReportMessage(sMessage.c_str());
+        return nullptr;
+    }
     if (luaL_loadbuffer(L, pcText, std::strlen(pcText), pcChunkName) == 0)
         return FunctionOnTop();
     const char* pcMessage = lua_tostring(L, -1);
-    std::string sMessage = pcMessage ? pcMessage : "";
+    sMessage = pcMessage ? pcMessage : "";
     std::fprintf(stderr, "%s", sMessage.c_str());
     ReportMessage(sMessage.c_str());
     lua_pop(L, 1);

@@ -1,5 +1,6 @@
 // The Lua 5.1 layer under the client's scripts: a state with the standard
-// libraries, the global "ErrorHandler" and a message sink; tagged script
+// libraries as the client changes them (ScriptEnvironment.h), the global
+// "ErrorHandler", a panic box and a message sink; tagged script
 // values; registry references that keep a value alive; handles on script
 // functions that call them under protection and keep their results.
 #pragma once
@@ -197,7 +198,9 @@ public:
     void GetValue(int iIndex, CLuaValue& rValue);
     void PushValue(const CLuaValue& value);
     void PushValues(const CLuaValueList& values);
-    // Each leaves the value read on the stack and gives the stack height.
+    // Each leaves the value read on the stack and gives the stack height. A
+    // metamethod of the globals that raises is caught: the read gives nil, the
+    // write does not happen, and the error goes to the sink.
     int GetGlobal(const char* pcName, CLuaValue& rValue);
     int SetGlobal(const char* pcName, const CLuaValue& value);
     // A global that is not a table gives nil rather than a Lua error.
@@ -207,6 +210,9 @@ public:
     // Null also when the global is not a table (where indexing it would end
     // the process from Lua's panic handler).
     CLuaFunction* GetTableFunction(const char* pcTable, const char* pcKey);
+    // Compiles the text up to its first zero byte; a failure's message goes to
+    // standard error (no line end) and the sink. Precompiled chunks are refused
+    // unless the script-file settings allow them (ScriptFile.h).
     CLuaFunction* LoadBuffer(const char* pcChunkName, const char* pcText);
     // The state that owns the Lua state, or null.
     static CLuaState* FromLuaState(lua_State* pState);
@@ -221,6 +227,12 @@ private:
     void ReadValue(int iAbsolute, CLuaValue& rValue);
     // PushValue that tells how many values it pushed (none and threads: 0).
     int PushArgument(const CLuaValue& value);
+    // Pushes the global, or nil when reading it raised (reported).
+    void PushGlobal(const char* pcName);
+    // Replaces the table on top by its field, or nil when indexing raised (reported).
+    void IndexTop(const char* pcKey);
+    // Reports the error value on top as "Lua Err Message: ..." and pops it.
+    void ReportProtectedError();
 
     lua_State* m_pState = nullptr;
     CLuaEventHandler* m_pSink = nullptr;

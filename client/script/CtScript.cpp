@@ -1,0 +1,63 @@
+#include "script/CtScript.h"
+
+#include "script/ScriptEnvironment.h"
+
+extern "C"
+{
+#include <lua.h>
+}
+
+#include <stdexcept>
+
+namespace Nx
+{
+namespace
+{
+// Slots without a function are bindings still to come; each fills its own.
+const ScriptRegistration s_aRegistrations[SCRIPT_REGISTRATION_COUNT] = {
+    {"Utility", nullptr},           {"MathsPackage", nullptr},   {"AudioPackage", nullptr},
+    {"ObjectPackage", nullptr},     {"SfxPackage", nullptr},     {"GraphicsPackage", nullptr},
+    {"GameObjectPackage", nullptr}, {"UIPackage", nullptr},      {"PlayerPackage", nullptr},
+    {"ClientPackage", nullptr},     {"MsgBoxPackage", nullptr},  {"Nx_MsgBox", nullptr},
+    {"TablesPackage", nullptr},     {"Tables2Package", nullptr},
+};
+} // namespace
+
+const ScriptRegistration* GetScriptRegistrations()
+{
+    return s_aRegistrations;
+}
+
+bool OpenScriptRegistrations(lua_State* L, const ScriptRegistration* pRegistrations, size_t uCount,
+                             std::string* psError)
+{
+    const int iTop = lua_gettop(L);
+    for (size_t i = 0; i < uCount; ++i)
+    {
+        const ScriptRegistration& registration = pRegistrations[i];
+        if (!registration.pfnOpen)
+            continue;
+        // Protected: a raising registration would otherwise end the process.
+        lua_pushcfunction(L, registration.pfnOpen);
+        if (lua_pcall(L, 0, 0, 0) != 0)
+        {
+            const char* pcText = lua_tostring(L, -1);
+            if (psError)
+                *psError = std::string("script registration ") + registration.pcName +
+                           " failed: " + (pcText ? pcText : "(no message)");
+            lua_settop(L, iTop);
+            return false;
+        }
+        lua_settop(L, iTop);
+    }
+    return true;
+}
+
+CtScript::CtScript()
+{
+    OpenStageSafety(GetLuaState());
+    std::string sError;
+    if (!OpenScriptRegistrations(GetLuaState(), s_aRegistrations, SCRIPT_REGISTRATION_COUNT, &sError))
+        throw std::runtime_error(sError);
+}
+} // namespace Nx
