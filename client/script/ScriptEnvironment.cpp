@@ -427,5 +427,15 @@ void OpenStageSafety(lua_State* L)
         WrapNamedFileFunction(L, iIo, "output", FAIL_AS_ARGUMENT);
     }
     lua_pop(L, 1);
+    // The registry holds the native pointers the host trusts (the state's owner,
+    // references, function handles); a script that could rewrite them could
+    // make the host use one object as another.
+    lua_getglobal(L, "debug");
+    if (lua_istable(L, -1))
+    {
+        lua_pushnil(L);
+        lua_setfield(L, -2, "getregistry");
+    }
+    lua_pop(L, 1);
 }
 } // namespace Nx

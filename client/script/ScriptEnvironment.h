@@ -13,7 +13,8 @@
 // refused with a log line and fails as a missing file would.
 //
 // Stage states (CtScript) also lose `os.execute` and `io.popen` (no shell),
-// `os.exit` raises an error instead of ending the client, and `io.open`,
+// `os.exit` raises an error instead of ending the client, `debug.getregistry`
+// is gone (the registry holds native pointers), and `io.open`,
 // `io.lines`, `io.input`, `io.output`, `os.remove` and `os.rename` resolve
 // their names under the install as above.
 #pragma once

@@ -35,6 +35,8 @@ TEST_F(ScriptSafetyTest, StageStateFunctions)
         {"return tostring(os.execute)", "nil", false},
         {"return tostring(io.popen)", "nil", false},
         {"local ok, e = pcall(os.exit, 0) return e", "os.exit is not available to stage scripts", false},
+        {"return tostring(debug.getregistry)", "nil", false},
+        {"return type(debug.traceback)", "function", false},
         // io.open
         {"local f, e, n = io.open('../x') return tostring(f) .. '|' .. e .. '|' .. n",
          "nil|../x" + sMissing + "|2", true},
