@@ -15,6 +15,8 @@
 
 namespace Nx
 {
+static_assert(uint32_t(imaging::kMaxSide) == MAX_IMAGE_SIDE, "textures and the decoder share the side limit");
+
 namespace
 {
 bool SidesOk(uint32_t uWidth, uint32_t uHeight)
@@ -131,12 +133,12 @@ bool DecodePNG(const uint8_t* pData, uint32_t uSize, const String&, ImageData& i
     return Store(bDecoded, decoded, notes, image);
 }
 
-bool DecodeHDR(const uint8_t* pData, uint32_t uSize, const String&, ImageData& image)
+namespace
 {
-    if (!pData || uSize < 4 || std::memcmp(pData, "#?RA", 4) != 0)
-        return false;
-    image.Reset();
-    uint32_t uWidth = 0, uHeight = 0;
+// The size line "-Y <height> +X <width>" and the data after its line; false
+// without one, or for a size outside the limits.
+bool HdrHeader(const uint8_t* pData, uint32_t uSize, uint32_t& uWidth, uint32_t& uHeight, const uint8_t*& p)
+{
     uint32_t uLine = 0;
     bool bFound = false;
     for (uint32_t i = 4; i + 17 <= uSize; ++i)
@@ -160,7 +162,45 @@ bool DecodeHDR(const uint8_t* pData, uint32_t uSize, const String&, ImageData& i
     const uint8_t* pEnd = static_cast<const uint8_t*>(std::memchr(pData + uLine, '\n', uSize - uLine));
     if (!pEnd)
         return false;
-    const uint8_t* p = pEnd + 1;
+    p = pEnd + 1;
+    return true;
+}
+
+// Run-length scanlines, stored bottom row first; false for a damaged one.
+bool HdrRunLength(const uint8_t* p, uint32_t uLeft, uint32_t uWidth, uint32_t uHeight, float* pPixels)
+{
+    ByteBuffer line;
+    uint8_t* pLine = line.Grow(uWidth * 4);
+    for (uint32_t y = 0; y < uHeight && uLeft >= 5; ++y)
+    {
+        if (p[0] != 2 || p[1] != 2 || p[2] != (uWidth >> 8) || p[3] != (uWidth & 0xFF))
+            return false;
+        p += 4;
+        uLeft -= 4;
+        for (uint32_t c = 0; c < 4; ++c)
+            if (!ReadPlane(p, uLeft, pLine + c * uWidth, uWidth))
+                return false;
+        float* pRow = pPixels + size_t(uHeight - 1 - y) * uWidth * 3;
+        for (uint32_t x = 0; x < uWidth; ++x)
+        {
+            const uint8_t aRGBE[4] = {pLine[x], pLine[uWidth + x], pLine[2 * uWidth + x],
+                                      pLine[3 * uWidth + x]};
+            ConvertRGBE(aRGBE, pRow + 3 * x);
+        }
+    }
+    return true;
+}
+} // namespace
+
+bool DecodeHDR(const uint8_t* pData, uint32_t uSize, const String&, ImageData& image)
+{
+    if (!pData || uSize < 4 || std::memcmp(pData, "#?RA", 4) != 0)
+        return false;
+    image.Reset();
+    uint32_t uWidth = 0, uHeight = 0;
+    const uint8_t* p = nullptr;
+    if (!HdrHeader(pData, uSize, uWidth, uHeight, p))
+        return false;
     uint32_t uLeft = uint32_t(pData + uSize - p);
     if (uLeft < 2)
         return false;
@@ -170,34 +210,10 @@ bool DecodeHDR(const uint8_t* pData, uint32_t uSize, const String&, ImageData& i
         return false;
     if (uWidth >= 8 && uWidth <= 32767 && uLeft >= 3 && p[0] == 2 && p[1] == 2 && p[2] < 128)
     {
-        ByteBuffer line;
-        uint8_t* pLine = line.Grow(uWidth * 4);
-        for (uint32_t y = 0; y < uHeight && uLeft >= 5; ++y)
-        {
-            if (p[0] != 2 || p[1] != 2 || p[2] != (uWidth >> 8) || p[3] != (uWidth & 0xFF))
-            {
-                image.Reset();
-                return false;
-            }
-            p += 4;
-            uLeft -= 4;
-            bool bPlanes = true;
-            for (uint32_t c = 0; c < 4 && bPlanes; ++c)
-                bPlanes = ReadPlane(p, uLeft, pLine + c * uWidth, uWidth);
-            if (!bPlanes)
-            {
-                image.Reset();
-                return false;
-            }
-            float* pRow = pPixels + size_t(uHeight - 1 - y) * uWidth * 3;
-            for (uint32_t x = 0; x < uWidth; ++x)
-            {
-                const uint8_t aRGBE[4] = {pLine[x], pLine[uWidth + x], pLine[2 * uWidth + x],
-                                          pLine[3 * uWidth + x]};
-                ConvertRGBE(aRGBE, pRow + 3 * x);
-            }
-        }
-        return true;
+        if (HdrRunLength(p, uLeft, uWidth, uHeight, pPixels))
+            return true;
+        image.Reset();
+        return false;
     }
     LogPrintf(
         "[WARNING] %s",
