@@ -50,7 +50,8 @@ struct Image
 };
 
 // What a decode has to say: the reason of a refusal ("PNG: ...") and the
-// warnings libpng gave on the way (damaged ancillary chunks it skipped).
+// warnings libpng gave on the way (damaged ancillary chunks it skipped; the
+// first 64).
 struct Notes
 {
     std::string sError;

@@ -58,9 +58,15 @@ void PngError(png_structp png, png_const_charp pcMsg)
     png_longjmp(png, 1);
 }
 
+// A damaged file may warn once per chunk: the first ones are kept, so a file
+// of many small chunks cannot grow the notes without end.
+constexpr size_t kMaxWarnings = 64;
+
 void PngWarning(png_structp png, png_const_charp pcMsg)
 {
-    static_cast<PngSource*>(png_get_error_ptr(png))->pNotes->warnings.push_back(pcMsg);
+    std::vector<std::string>& warnings = static_cast<PngSource*>(png_get_error_ptr(png))->pNotes->warnings;
+    if (warnings.size() < kMaxWarnings)
+        warnings.push_back(pcMsg);
 }
 
 // Reads the header; false (the reason in the source) on any error.

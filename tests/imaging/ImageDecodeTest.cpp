@@ -138,6 +138,25 @@ TEST(ImagingDecode, RefusalsLeaveNothingAndSayWhy)
     }
 }
 
+// Ancillary chunks with a wrong checksum are skipped with a warning each; the
+// notes keep the first 64 however many the file holds.
+TEST(ImagingDecode, PngWarningsAreKeptUpToALimit)
+{
+    const std::string sPng = Sample("png_grey");
+    std::string sDamaged = sPng.substr(0, 33); // the signature and the header chunk
+    for (int i = 0; i < 100; ++i)
+        sDamaged += std::string("\x00\x00\x00\x01tEXta\x00\x00\x00\x00", 13);
+    sDamaged += sPng.substr(33);
+    imaging::Image image, plain;
+    imaging::Notes notes, plainNotes;
+    ASSERT_TRUE(Decode(sDamaged, image, notes)) << notes.sError;
+    ASSERT_TRUE(Decode(sPng, plain, plainNotes));
+    EXPECT_EQ(image.frames[0].pixels, plain.frames[0].pixels);
+    EXPECT_TRUE(plainNotes.warnings.empty());
+    ASSERT_EQ(notes.warnings.size(), 64u);
+    EXPECT_NE(notes.warnings[0].find("CRC"), std::string::npos) << notes.warnings[0];
+}
+
 // Every cut of every sample (every 16th of the larger ones, whose pixels take
 // most of the time): an image within the limits, or a refusal with a reason,
 // the same on a second decode.
