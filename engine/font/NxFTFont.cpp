@@ -373,7 +373,7 @@ ITexture* FTFont::NewPage()
     pPage->Create(zeros.data(), m_uPageWidth, m_uPageHeight, 1, TF_ALPHA, TF_DEFAULT);
     pPage->SetFiltering(TFILTER_LINEAR);
     pPage->SetSerializable(false);
-    pPage->GetHandle();
+    pPage->Prepare();
     m_pages.Push(pPage);
     return pPage;
 }

@@ -681,7 +681,7 @@ void GLController::SetTexture(uint32_t uUnit, ITexture* pTexture)
         // name since it was bound: its name decides, not the pointer.
         bool bSame = unit.pTexture == pTexture;
         unit.pTexture = pTexture;
-        uint32_t uName = pTexture->GetHandle();
+        uint32_t uName = pTexture->Prepare();
         if (!bSame || uName != unit.uName)
         {
             unit.uName = uName;
@@ -704,7 +704,7 @@ void GLController::SetTexture(uint32_t uUnit, ITexture* pTexture)
         unit.pTexture = pTexture;
         unit.uTarget = eTarget;
         gl.glEnable(eTarget);
-        unit.uName = pTexture->GetHandle();
+        unit.uName = pTexture->Prepare();
         gl.glBindTexture(eTarget, unit.uName);
     }
     else if (uUnit < 8 && m_aStreams[8 + uUnit].bEnabled)

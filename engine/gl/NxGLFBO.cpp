@@ -181,8 +181,7 @@ void GLFBO::Rebuild()
             pTexture->SetWrapMode(TWRAP_CLAMP_TO_EDGE);
         }
         aeDrawBuffers[iDrawBuffers++] = eAttachment;
-        gl.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, eAttachment, GL_TEXTURE_2D, pTexture->GetHandle(),
-                                     0);
+        gl.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, eAttachment, GL_TEXTURE_2D, pTexture->Prepare(), 0);
     }
 
     uint32_t uDepthFormat = 0, uStencilFormat = 0;
@@ -216,7 +215,7 @@ void GLFBO::Rebuild()
             part.pTexture->SetWrapMode(TWRAP_CLAMP_TO_ONE);
         }
         gl.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, part.eAttachment, GL_TEXTURE_2D,
-                                     part.pTexture->GetHandle(), 0);
+                                     part.pTexture->Prepare(), 0);
     }
 
     if (iDrawBuffers > 0)

@@ -407,61 +407,91 @@ bool GLTexture::Upload()
     return true;
 }
 
-uint32_t GLTexture::GetHandle()
+uint32_t GLTexture::Prepare()
 {
-    bool bBound = false;
-    if (!m_uHandle && !m_bUploadFailed && IsValid())
+    bool bBound = UploadOnFirstUse();
+    if (m_uHandle)
     {
-        {
-            SpinGuard guard(m_uLock);
-            bBound = Upload();
-        }
-        // A failed upload bound its name too, before deleting it.
-        if (!bBound)
+        bool bPowers = IsPowerOfTwo(uint32_t(m_size.x)) && IsPowerOfTwo(uint32_t(m_size.y));
+        ApplyFiltering(bPowers, bBound);
+        ApplyAnisotropy(bBound);
+        ApplyWrapMode(bPowers, bBound);
+        UpdateMipmaps(bBound);
+        if (bBound)
             RestoreBinding();
     }
-    if (!m_uHandle)
+    m_uLastUsed = GetCurTime();
+    return m_uHandle;
+}
+
+bool GLTexture::UploadOnFirstUse()
+{
+    if (m_uHandle || m_bUploadFailed || !IsValid())
+        return false;
+    bool bBound;
     {
-        m_uLastUsed = GetCurTime();
-        return 0;
+        SpinGuard guard(m_uLock);
+        bBound = Upload();
     }
-    auto bind = [&]
-    {
-        if (!bBound)
-            gl.glBindTexture(m_uTarget, m_uHandle);
-        bBound = true;
-    };
-    bool bPowers = IsPowerOfTwo(uint32_t(m_size.x)) && IsPowerOfTwo(uint32_t(m_size.y));
+    // A failed upload bound its name too, before deleting it.
+    if (!bBound)
+        RestoreBinding();
+    return bBound;
+}
+
+void GLTexture::BindOnce(bool& bBound)
+{
+    if (!bBound)
+        gl.glBindTexture(m_uTarget, m_uHandle);
+    bBound = true;
+}
+
+bool GLTexture::WantsMipmaps() const
+{
+    return (m_uFiltering & TFILTER_MIPMAP) != 0;
+}
+
+bool GLTexture::CanMipmap() const
+{
+    // Mipmaps need their generation entry point; without it a mipmapped
+    // filtering would leave the texture incomplete, so it samples linearly.
+    return WantsMipmaps() && gl.glGenerateMipmapEXT;
+}
+
+void GLTexture::ApplyFiltering(bool bPowers, bool& bBound)
+{
     if (m_uFiltering == TFILTER_DEFAULT)
         m_uFiltering =
             bPowers ? (IsFloatFormat(m_uFormat) ? TFILTER_LINEAR : TFILTER_ANISOTROPIC) : TFILTER_NEAREST;
-    bool bMipmapped = (m_uFiltering & TFILTER_MIPMAP) != 0;
-    // Mipmaps need their generation entry point; without it a mipmapped
-    // filtering would leave the texture incomplete, so it samples linearly.
-    bool bCanMipmap = bMipmapped && gl.glGenerateMipmapEXT;
-    if (m_uAppliedFiltering != m_uFiltering)
+    if (m_uAppliedFiltering == m_uFiltering)
+        return;
+    BindOnce(bBound);
+    m_uAppliedFiltering = m_uFiltering;
+    GLint iMin = GL_NEAREST, iMag = GL_NEAREST;
+    if (CanMipmap())
     {
-        bind();
-        m_uAppliedFiltering = m_uFiltering;
-        GLint iMin = GL_NEAREST, iMag = GL_NEAREST;
-        if (bCanMipmap)
-        {
-            iMin = GL_LINEAR_MIPMAP_NEAREST;
-            iMag = GL_LINEAR;
-        }
-        else if (bMipmapped || m_uFiltering == TFILTER_LINEAR)
-            iMin = iMag = GL_LINEAR;
-        gl.glTexParameteri(m_uTarget, GL_TEXTURE_MIN_FILTER, iMin);
-        gl.glTexParameteri(m_uTarget, GL_TEXTURE_MAG_FILTER, iMag);
+        iMin = GL_LINEAR_MIPMAP_NEAREST;
+        iMag = GL_LINEAR;
     }
+    else if (WantsMipmaps() || m_uFiltering == TFILTER_LINEAR)
+        iMin = iMag = GL_LINEAR;
+    gl.glTexParameteri(m_uTarget, GL_TEXTURE_MIN_FILTER, iMin);
+    gl.glTexParameteri(m_uTarget, GL_TEXTURE_MAG_FILTER, iMag);
+}
+
+void GLTexture::ApplyAnisotropy(bool& bBound)
+{
     // Anisotropy only where the driver has the extension.
-    uint32_t uAnisotropy = bMipmapped ? GetDefaultAnisotropy() : 1;
-    if (uAnisotropy != m_uAppliedAnisotropy && uAnisotropy != 0 && g_glCaps.uMaxAnisotropy != 0)
-    {
-        bind();
-        m_uAppliedAnisotropy = uAnisotropy;
-        gl.glTexParameterf(m_uTarget, GL_TEXTURE_MAX_ANISOTROPY_EXT, float(uAnisotropy));
-    }
+    uint32_t uAnisotropy = WantsMipmaps() ? GetDefaultAnisotropy() : 1;
+    if (uAnisotropy == m_uAppliedAnisotropy || uAnisotropy == 0 || g_glCaps.uMaxAnisotropy == 0)
+        return;
+    BindOnce(bBound);
+    m_uAppliedAnisotropy = uAnisotropy;
+    gl.glTexParameterf(m_uTarget, GL_TEXTURE_MAX_ANISOTROPY_EXT, float(uAnisotropy));
+}
+
+void GLTexture::ApplyWrapMode(bool bPowers, bool& bBound)
+{
     if (m_uWrapMode == TWRAP_DEFAULT)
     {
         if (IsDepthFormat(m_uFormat))
@@ -471,75 +501,78 @@ uint32_t GLTexture::GetHandle()
         else
             m_uWrapMode = TWRAP_CLAMP_TO_EDGE;
     }
-    if (m_uAppliedWrapMode != m_uWrapMode)
+    if (m_uAppliedWrapMode == m_uWrapMode)
+        return;
+    BindOnce(bBound);
+    m_uAppliedWrapMode = m_uWrapMode;
+    GLint iWrap = GL_REPEAT;
+    const GLfloat afZero[4] = {0, 0, 0, 0}, afOne[4] = {1, 1, 1, 1};
+    const GLfloat* pBorder = nullptr;
+    switch (m_uWrapMode)
     {
-        bind();
-        m_uAppliedWrapMode = m_uWrapMode;
-        GLint iWrap = GL_REPEAT;
-        const GLfloat afZero[4] = {0, 0, 0, 0}, afOne[4] = {1, 1, 1, 1};
-        const GLfloat* pBorder = nullptr;
-        switch (m_uWrapMode)
-        {
-        case TWRAP_MIRROR:
-            iWrap = GL_MIRRORED_REPEAT;
-            break;
-        case TWRAP_CLAMP_TO_EDGE:
-            iWrap = GL_CLAMP_TO_EDGE;
-            break;
-        case TWRAP_CLAMP_TO_ZERO:
-            iWrap = GL_CLAMP_TO_BORDER;
-            pBorder = afZero;
-            break;
-        case TWRAP_CLAMP_TO_ONE:
-            iWrap = GL_CLAMP_TO_BORDER;
-            pBorder = afOne;
-            break;
-        default:
-            break;
-        }
-        gl.glTexParameteri(m_uTarget, GL_TEXTURE_WRAP_S, iWrap);
-        gl.glTexParameteri(m_uTarget, GL_TEXTURE_WRAP_T, iWrap);
-        gl.glTexParameteri(m_uTarget, GL_TEXTURE_WRAP_R, iWrap);
-        if (pBorder)
-            gl.glTexParameterfv(m_uTarget, GL_TEXTURE_BORDER_COLOR, pBorder);
+    case TWRAP_MIRROR:
+        iWrap = GL_MIRRORED_REPEAT;
+        break;
+    case TWRAP_CLAMP_TO_EDGE:
+        iWrap = GL_CLAMP_TO_EDGE;
+        break;
+    case TWRAP_CLAMP_TO_ZERO:
+        iWrap = GL_CLAMP_TO_BORDER;
+        pBorder = afZero;
+        break;
+    case TWRAP_CLAMP_TO_ONE:
+        iWrap = GL_CLAMP_TO_BORDER;
+        pBorder = afOne;
+        break;
+    default:
+        break;
     }
-    if (bCanMipmap)
+    gl.glTexParameteri(m_uTarget, GL_TEXTURE_WRAP_S, iWrap);
+    gl.glTexParameteri(m_uTarget, GL_TEXTURE_WRAP_T, iWrap);
+    gl.glTexParameteri(m_uTarget, GL_TEXTURE_WRAP_R, iWrap);
+    if (pBorder)
+        gl.glTexParameterfv(m_uTarget, GL_TEXTURE_BORDER_COLOR, pBorder);
+}
+
+void GLTexture::UpdateMipmaps(bool& bBound)
+{
+    if (!CanMipmap())
+        return;
+    if (!m_bMipmapsMade)
     {
-        if (!m_bMipmapsMade)
-        {
-            bind();
-            gl.glGenerateMipmapEXT(m_uTarget);
-            SubTextureBytes(m_uSizeInMemory);
-            uint64_t uBits = TextureBitsPerPixel(m_uFormat);
-            uint64_t w = uint64_t(m_size.x), h = uint64_t(m_size.y), d = m_uDepth ? m_uDepth : 1;
-            uint64_t uTotal = 0;
-            for (;;)
-            {
-                uint64_t uLevel = (w * h * d * uBits) >> 3;
-                uTotal += uLevel ? uLevel : 1;
-                if (w == 1 && h == 1 && d == 1)
-                    break;
-                w = w > 1 ? w / 2 : 1;
-                h = h > 1 ? h / 2 : 1;
-                d = d > 1 ? d / 2 : 1;
-            }
-            if (m_uType == TYPE_CUBE)
-                uTotal *= 6;
-            m_uSizeInMemory = uint32_t(uTotal);
-            AddTextureBytes(m_uSizeInMemory);
-        }
-        else if (m_bMipmapsDirty)
-        {
-            bind();
-            gl.glGenerateMipmapEXT(m_uTarget);
-        }
-        m_bMipmapsMade = true;
-        m_bMipmapsDirty = false;
+        BindOnce(bBound);
+        gl.glGenerateMipmapEXT(m_uTarget);
+        SubTextureBytes(m_uSizeInMemory);
+        m_uSizeInMemory = MipmappedSize();
+        AddTextureBytes(m_uSizeInMemory);
     }
-    if (bBound)
-        RestoreBinding();
-    m_uLastUsed = GetCurTime();
-    return m_uHandle;
+    else if (m_bMipmapsDirty)
+    {
+        BindOnce(bBound);
+        gl.glGenerateMipmapEXT(m_uTarget);
+    }
+    m_bMipmapsMade = true;
+    m_bMipmapsDirty = false;
+}
+
+uint32_t GLTexture::MipmappedSize() const
+{
+    uint64_t uBits = TextureBitsPerPixel(m_uFormat);
+    uint64_t w = uint64_t(m_size.x), h = uint64_t(m_size.y), d = m_uDepth ? m_uDepth : 1;
+    uint64_t uTotal = 0;
+    for (;;)
+    {
+        uint64_t uLevel = (w * h * d * uBits) >> 3;
+        uTotal += uLevel ? uLevel : 1;
+        if (w == 1 && h == 1 && d == 1)
+            break;
+        w = w > 1 ? w / 2 : 1;
+        h = h > 1 ? h / 2 : 1;
+        d = d > 1 ? d / 2 : 1;
+    }
+    if (m_uType == TYPE_CUBE)
+        uTotal *= 6;
+    return uint32_t(uTotal);
 }
 
 void GLTexture::RestoreBinding()

@@ -1,7 +1,7 @@
 // A named OpenGL texture with its source images kept in memory until the
 // upload: loaded by name at first use, from image files, from memory, or
 // storage only. The upload and the sampler state go to OpenGL lazily at the
-// first GetHandle after a change; the memory copy is freed after the upload,
+// first Prepare after a change; the memory copy is freed after the upload,
 // and a dropped OpenGL name is deleted through a frame callback of the owning
 // graphics object.
 //
@@ -38,7 +38,8 @@ public:
     uint32_t GetWrapMode() const override { return m_uWrapMode; }
     uint32_t GetSizeInMemory() const override { return m_uSizeInMemory; }
     uint32_t GetMaxSize() const override;
-    uint32_t GetHandle() override;
+    uint32_t GetHandle() const override { return m_uHandle; }
+    uint32_t Prepare() override;
     uint32_t GetType() const override { return m_uType; }
     uint32_t GetLastUsedTime() const override { return m_uLastUsed; }
     const String& GetSource(uint32_t uFace) const override;
@@ -66,6 +67,19 @@ private:
     // Under the lock; true when an OpenGL name came of it.
     bool Upload();
     void FailUpload();
+    // The steps of Prepare. bBound says whether the texture is bound on the
+    // active unit already: each step binds it once, before its first call.
+    bool UploadOnFirstUse();
+    void BindOnce(bool& bBound);
+    bool WantsMipmaps() const;
+    bool CanMipmap() const;
+    void ApplyFiltering(bool bPowers, bool& bBound);
+    void ApplyAnisotropy(bool& bBound);
+    void ApplyWrapMode(bool bPowers, bool& bBound);
+    void UpdateMipmaps(bool& bBound);
+    // The bytes of every level of the mipmap chain, counted for the memory
+    // statistics.
+    uint32_t MipmappedSize() const;
     // After binding itself: the active unit gets back what the controller
     // bound there.
     void RestoreBinding();

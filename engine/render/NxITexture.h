@@ -42,8 +42,12 @@ public:
     virtual uint32_t GetSizeInMemory() const = 0;
     // The largest texture size the driver reports.
     virtual uint32_t GetMaxSize() const = 0;
-    // Uploads and applies pending state; the OpenGL name or 0.
-    virtual uint32_t GetHandle() = 0;
+    // The OpenGL name, or 0 before the first Prepare (or after a release).
+    virtual uint32_t GetHandle() const = 0;
+    // Makes the texture ready to sample: uploads the pending content on first
+    // use and sends changed filtering, wrap mode and mipmaps to OpenGL. The
+    // OpenGL name, or 0 when there is no content.
+    virtual uint32_t Prepare() = 0;
     virtual uint32_t GetType() const = 0;
     virtual uint32_t GetLastUsedTime() const = 0;
     // The source name of a face; 6 or more gives face 0's.

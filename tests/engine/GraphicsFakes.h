@@ -106,7 +106,8 @@ public:
     uint32_t GetWrapMode() const override { return 0; }
     uint32_t GetSizeInMemory() const override { return 0; }
     uint32_t GetMaxSize() const override { return 0; }
-    uint32_t GetHandle() override { return m_bValid ? m_uHandle : 0; }
+    uint32_t GetHandle() const override { return m_bValid ? m_uHandle : 0; }
+    uint32_t Prepare() override { return GetHandle(); }
     uint32_t GetType() const override { return m_bValid ? m_uType : 0; }
     uint32_t GetLastUsedTime() const override { return 0; }
     const String& GetSource(uint32_t) const override { return m_sName; }

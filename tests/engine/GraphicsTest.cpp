@@ -411,7 +411,7 @@ TEST(GraphicsManager, ReleaseResourcesInOrder)
     Nx::ITexture* pTexture = f.g.GetTexture("t", true);
     const uint8_t aPixel[4] = {1, 2, 3, 4};
     pTexture->Create(aPixel, 1, 1, 1, 5, 5);
-    uint32_t uTexture = pTexture->GetHandle();
+    uint32_t uTexture = pTexture->Prepare();
     f.g.GetMaterial("m", true);
     f.g.GetTechnique("Opaque", true);
     ASSERT_NE(nullptr, f.g.CreateRenderTarget());
@@ -972,7 +972,7 @@ TEST(GraphicsTextures, ALazyBindElsewhereLeavesTheControllersTextureDrawn)
         uint32_t uA = pA->GetHandle();
         ASSERT_EQ(uA, Last2DBinding(f.Take(), 0));
 
-        pB->GetHandle(); // first use: the upload
+        pB->Prepare(); // first use: the upload
         Calls calls = f.Take();
         EXPECT_EQ(uA, Last2DBinding(calls, uA));
         EXPECT_TRUE(OnlyCalls(calls, {"glActiveTexture", "glGetInteger", "glGetFloat"}).empty());
@@ -982,7 +982,7 @@ TEST(GraphicsTextures, ALazyBindElsewhereLeavesTheControllersTextureDrawn)
 
         pB->SetFiltering(Nx::TFILTER_NEAREST);
         pB->SetWrapMode(Nx::TWRAP_MIRROR);
-        pB->GetHandle(); // the sampler state goes out
+        pB->Prepare(); // the sampler state goes out
         f.g.SetTexture(pA);
         calls = f.Take();
         EXPECT_TRUE(

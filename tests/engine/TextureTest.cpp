@@ -48,10 +48,31 @@ TEST(Texture, DefaultFilteringAndWrapFollowSizeAndFormat)
         GLTexture t("t", &graphics);
         ASSERT_TRUE(t.Create(nullptr, k.uWidth, k.uHeight, 1, k.uFormat, k.uFormat));
         t.SetFiltering(Nx::TFILTER_DEFAULT);
-        EXPECT_NE(0u, t.GetHandle());
+        EXPECT_NE(0u, t.Prepare());
         EXPECT_EQ(k.uFiltering, t.GetFiltering()) << k.uWidth << "x" << k.uHeight;
         EXPECT_EQ(k.uWrapMode, t.GetWrapMode()) << k.uWidth << "x" << k.uHeight;
     }
+}
+
+// The name is only read: before the first Prepare it is 0 and asks nothing of
+// OpenGL, a pending change stays pending, and Prepare does the work.
+TEST(Texture, GetHandleOnlyReadsTheNameAndPrepareUploads)
+{
+    GlFixture f;
+    TestController graphics;
+    GLTexture t("t", &graphics);
+    ASSERT_TRUE(t.Create(nullptr, 4, 4, 1, Nx::TF_RGBA, Nx::TF_RGBA));
+    f.rec.Clear();
+    EXPECT_EQ(0u, t.GetHandle());
+    EXPECT_EQ(Calls{}, f.Take());
+    uint32_t uName = t.Prepare();
+    ASSERT_NE(0u, uName);
+    EXPECT_FALSE(f.Take().empty());
+    t.SetWrapMode(Nx::TWRAP_MIRROR);
+    EXPECT_EQ(uName, t.GetHandle());
+    EXPECT_EQ(Calls{}, f.Take()) << "the changed wrap mode waits for Prepare";
+    EXPECT_EQ(uName, t.Prepare());
+    EXPECT_FALSE(OnlyCalls(f.Take(), {"glTexParameteri"}).empty());
 }
 
 TEST(Texture, UploadAppliesStatesOnceAndAMipmappedFilteringIsLinearWithoutMipmaps)
@@ -62,7 +83,7 @@ TEST(Texture, UploadAppliesStatesOnceAndAMipmappedFilteringIsLinearWithoutMipmap
     ASSERT_TRUE(t.Create(nullptr, 256, 128, 1, Nx::TF_RGBA, Nx::TF_RGBA));
     t.SetFiltering(Nx::TFILTER_DEFAULT);
     f.rec.Clear();
-    EXPECT_EQ(1u, t.GetHandle());
+    EXPECT_EQ(1u, t.Prepare());
     Calls expected = {GlCall("glGenTextures", 1),
                       GlCall("glBindTexture", GL_TEXTURE_2D, 1),
                       GlCall("glTexImage2D", GL_TEXTURE_2D, 0, GL_RGBA, 256, 128, 0, GL_RGB, GL_UNSIGNED_BYTE,
@@ -75,11 +96,11 @@ TEST(Texture, UploadAppliesStatesOnceAndAMipmappedFilteringIsLinearWithoutMipmap
                       GlCall("glTexParameteri", GL_TEXTURE_2D, GL_TEXTURE_WRAP_R, GL_REPEAT)};
     EXPECT_EQ(expected, f.Take());
     EXPECT_EQ(256u * 128 * 4, t.GetSizeInMemory());
-    EXPECT_EQ(1u, t.GetHandle());
+    EXPECT_EQ(1u, t.Prepare());
     EXPECT_EQ(Calls{}, f.Take());
     // A change binds once and sends only itself.
     t.SetWrapMode(Nx::TWRAP_CLAMP_TO_ZERO);
-    t.GetHandle();
+    t.Prepare();
     const float afZero[4] = {0, 0, 0, 0};
     EXPECT_EQ((Calls{GlCall("glBindTexture", GL_TEXTURE_2D, 1),
                      GlCall("glTexParameteri", GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER),
@@ -119,7 +140,7 @@ TEST_F(CubeTest, SixFacesInTheirOrderAndTheirSizeInMemory)
     EXPECT_EQ(dir / "px", t.GetSource(7).c_str());
     EXPECT_EQ(uint32_t(Nx::ITexture::TYPE_CUBE), t.GetType());
     t.SetFiltering(Nx::TFILTER_LINEAR);
-    EXPECT_NE(0u, t.GetHandle());
+    EXPECT_NE(0u, t.Prepare());
     EXPECT_EQ(98304u, t.GetSizeInMemory());
     EXPECT_EQ(98304u, Nx::g_glCaps.uTextureBytes);
     EXPECT_EQ(uint32_t(Nx::TWRAP_CLAMP_TO_EDGE), t.GetWrapMode());
@@ -133,7 +154,7 @@ TEST_F(CubeTest, MipmapsCountTheWholeChainFromLevelOneThree)
     ASSERT_TRUE(LoadCube(t));
     t.SetFiltering(Nx::TFILTER_MIPMAP);
     f.rec.Clear();
-    t.GetHandle();
+    t.Prepare();
     EXPECT_EQ(131064u, t.GetSizeInMemory());
     EXPECT_EQ(131064u, Nx::g_glCaps.uTextureBytes);
     Calls calls = f.Take();
@@ -142,7 +163,7 @@ TEST_F(CubeTest, MipmapsCountTheWholeChainFromLevelOneThree)
     EXPECT_EQ(GlCall("glGenerateMipmapEXT", GL_TEXTURE_CUBE_MAP), calls.back());
     // Dirty mipmaps are made again at the next use.
     t.InvalidateMipmaps();
-    t.GetHandle();
+    t.Prepare();
     EXPECT_EQ((Calls{GlCall("glBindTexture", GL_TEXTURE_CUBE_MAP, 1),
                      GlCall("glGenerateMipmapEXT", GL_TEXTURE_CUBE_MAP)}),
               f.Take());
@@ -169,7 +190,7 @@ TEST(Texture, MipmappedOnePixelDxt1CountsOneByte)
     const uint8_t au[4] = {1, 2, 3, 4};
     ASSERT_TRUE(t.Create(au, 1, 1, 1, Nx::TF_RGBA, Nx::TF_DXT1));
     t.SetFiltering(Nx::TFILTER_MIPMAP);
-    t.GetHandle();
+    t.Prepare();
     EXPECT_EQ(1u, t.GetSizeInMemory());
 }
 
@@ -198,7 +219,7 @@ TEST(Texture, ReleaseReloadsAndTheStatisticsReturnToTheSameValue)
     NxTest::TempDir dir;
     NxTest::WriteFile(dir / "grey.png", RgbaPng(16, 7));
     GLTexture t((dir / "grey").c_str(), &graphics);
-    uint32_t uFirst = t.GetHandle();
+    uint32_t uFirst = t.Prepare();
     ASSERT_NE(0u, uFirst);
     uint32_t uBytes = Nx::g_glCaps.uTextureBytes;
     EXPECT_EQ(16u * 16 * 4, uBytes);
@@ -208,7 +229,7 @@ TEST(Texture, ReleaseReloadsAndTheStatisticsReturnToTheSameValue)
     f.rec.Clear();
     graphics.BeginScene();
     EXPECT_EQ(Calls{GlCall("glDeleteTextures", 1, std::string("[1]"))}, f.Take());
-    EXPECT_NE(0u, t.GetHandle());
+    EXPECT_NE(0u, t.Prepare());
     EXPECT_EQ(uBytes, Nx::g_glCaps.uTextureBytes);
 }
 
@@ -221,19 +242,19 @@ TEST(Texture, FailedUploadIsRememberedUntilTheContentIsReplaced)
     GLTexture t((dir / "big").c_str(), &graphics);
     f.rec.PushError(GL_OUT_OF_MEMORY);
     NxTest::LogCapture log;
-    EXPECT_EQ(0u, t.GetHandle());
+    EXPECT_EQ(0u, t.Prepare());
     EXPECT_TRUE(t.UploadFailed());
     EXPECT_EQ(0u, Nx::g_glCaps.uTextureBytes);
     f.rec.Clear();
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(0u, t.GetHandle());
+        EXPECT_EQ(0u, t.Prepare());
     EXPECT_FALSE(t.IsValid());
     EXPECT_EQ(Calls{}, f.Take()) << "no reload, no upload";
     EXPECT_EQ("[WARNING] GL_OUT_OF_MEMORY \n"
               "[WARNING] glTexImage returned: 'GL_OUT_OF_MEMORY' \n",
               log.Text());
     t.Release();
-    EXPECT_NE(0u, t.GetHandle());
+    EXPECT_NE(0u, t.Prepare());
 }
 
 TEST(Texture, CreateFromMemory)
@@ -268,7 +289,7 @@ TEST(Texture, UpdateReplacesARectangleAndPutsBackTheControllersBinding)
     const uint8_t au[6] = {1, 2, 3, 4, 5, 6};
     EXPECT_TRUE(t.Update(au, 0, 0, 3, 2)) << "nothing to update before the upload";
     ASSERT_TRUE(t.Create(nullptr, 64, 64, 1, Nx::TF_ALPHA, Nx::TF_ALPHA));
-    uint32_t uHandle = t.GetHandle();
+    uint32_t uHandle = t.Prepare();
     FakeTexture other(9), cube(7, Nx::ITexture::TYPE_CUBE);
     const struct
     {
@@ -305,7 +326,7 @@ TEST(Texture, UpdateReplacesARectangleAndPutsBackTheControllersBinding)
     GLTexture volume("volume", &graphics);
     const uint8_t auVolume[8] = {};
     ASSERT_TRUE(volume.Create(auVolume, 2, 2, 2, Nx::TF_ALPHA, Nx::TF_ALPHA));
-    ASSERT_NE(0u, volume.GetHandle());
+    ASSERT_NE(0u, volume.Prepare());
     f.rec.Clear();
     EXPECT_FALSE(volume.Update(au, 0, 0, 1, 1));
     EXPECT_EQ(Calls{}, f.Take());

@@ -654,7 +654,7 @@ TEST_F(GraphicsXvfb, ReloadedAndUpdatedTexturesDrawTheirCurrentContent)
     Nx::ITexture* pPage = m_gl.GetTexture("page", true);
     const std::vector<uint8_t> clear(16, 0), opaque(16, 255);
     ASSERT_TRUE(pPage->Create(clear.data(), 4, 4, 1, Nx::TF_ALPHA, Nx::TF_ALPHA));
-    ASSERT_NE(0u, pPage->GetHandle());
+    ASSERT_NE(0u, pPage->Prepare());
     EXPECT_TRUE(pPage->Update(opaque.data(), 0, 0, 4, 4));
     EXPECT_EQ((std::vector<int>{0, 0, 255}), draw(pTexture));
     EXPECT_EQ((std::vector<int>{255, 255, 255}), draw(pPage));
