@@ -725,25 +725,168 @@ bool TreeValue::Print(String& out, uint32_t uDepth) const
     return true;
 }
 
+namespace
+{
+// The steps of TreeValue::GuessType: each stores what it recognises in the
+// target when there is one and answers its type.
+uint8_t GuessString(const String& text, TreeValue* pTarget)
+{
+    if (pTarget)
+        pTarget->SetString(text);
+    return TreeValue::TYPE_STRING;
+}
+
+// "0x" and more than five digits: a colour, or a packed RGB read as three
+// floats. TYPE_NONE when it is neither, and the text is read as a number.
+uint8_t GuessHex(const char* pc, uint32_t uLen, TreeValue* pTarget)
+{
+    if (uLen > 9)
+    {
+        Color4ub c;
+        if (!ScanColor(pc, c))
+            return TreeValue::TYPE_NONE;
+        if (pTarget)
+            pTarget->SetColor(c);
+        return TreeValue::TYPE_COLOR;
+    }
+    Vector3f v;
+    unsigned uValue;
+    bool bRead = std::sscanf(pc, "%f %f %f", &v.x, &v.y, &v.z) == 3;
+    if (!bRead && std::sscanf(pc, "0x%x", &uValue) == 1)
+    {
+        v = Vector3f(float((uValue >> 16) & 0xFF) / 255.0f, float((uValue >> 8) & 0xFF) / 255.0f,
+                     float(uValue & 0xFF) / 255.0f);
+        bRead = true;
+    }
+    if (!bRead)
+        return TreeValue::TYPE_NONE;
+    if (pTarget)
+        pTarget->SetFloat3(v);
+    return TreeValue::TYPE_FLOAT3;
+}
+
+// "%d"; a number above the Int range that fits 32 bits (an unsigned value as
+// the text form writes it) is read as UInt, not overflowed.
+uint8_t GuessInteger(const String& text, TreeValue* pTarget)
+{
+    const char* pc = text.c_str();
+    char* pcEnd;
+    long long llValue = std::strtoll(pc, &pcEnd, 10);
+    if (pcEnd == pc)
+        return GuessString(text, pTarget);
+    if (llValue > INT32_MAX && llValue <= int64_t(UINT32_MAX))
+    {
+        if (pTarget)
+            pTarget->SetUInt(uint32_t(llValue));
+        return TreeValue::TYPE_UINT;
+    }
+    if (pTarget)
+        pTarget->SetInt(llValue > INT32_MAX ? INT32_MAX : llValue < INT32_MIN ? INT32_MIN : int32_t(llValue));
+    return TreeValue::TYPE_INT;
+}
+
+// One word without a point: a bool, a hexadecimal colour or vector, an integer.
+uint8_t GuessWord(const String& text, TreeValue* pTarget)
+{
+    const char* pc = text.c_str();
+    const uint32_t uLen = text.Length();
+    if (text.IsEqualNoCase("true") || text.IsEqualNoCase("false"))
+    {
+        if (pTarget)
+            pTarget->SetBool(text.IsEqualNoCase("true"));
+        return TreeValue::TYPE_BOOL;
+    }
+    if (uLen > 7 && pc[0] == '0' && pc[1] == 'x')
+    {
+        uint8_t uType = GuessHex(pc, uLen, pTarget);
+        if (uType != TreeValue::TYPE_NONE)
+            return uType;
+    }
+    return GuessInteger(text, pTarget);
+}
+
+// One word with points: a float when there is exactly one.
+uint8_t GuessFloat(const String& text, uint32_t uPoints, TreeValue* pTarget)
+{
+    float f;
+    if (uPoints != 1 || std::sscanf(text.c_str(), "%f", &f) != 1)
+        return GuessString(text, pTarget);
+    if (pTarget)
+        pTarget->SetFloat(f);
+    return TreeValue::TYPE_FLOAT;
+}
+
+// Two words: two shorts without points, else two floats.
+uint8_t GuessPair(const String& text, uint32_t uPoints, TreeValue* pTarget)
+{
+    const char* pc = text.c_str();
+    if (uPoints == 0)
+    {
+        Vector2i v;
+        if (!ScanShort2(pc, v))
+            return GuessString(text, pTarget);
+        if (pTarget)
+            pTarget->SetShort2(v);
+        return TreeValue::TYPE_SHORT2;
+    }
+    Vector2f v;
+    if (std::sscanf(pc, "%f %f", &v.x, &v.y) != 2)
+        return GuessString(text, pTarget);
+    if (pTarget)
+        pTarget->SetFloat2(v);
+    return TreeValue::TYPE_FLOAT2;
+}
+
+uint8_t GuessTriple(const String& text, TreeValue* pTarget)
+{
+    Vector3f v;
+    if (std::sscanf(text.c_str(), "%f %f %f", &v.x, &v.y, &v.z) != 3)
+        return GuessString(text, pTarget);
+    if (pTarget)
+        pTarget->SetFloat3(v);
+    return TreeValue::TYPE_FLOAT3;
+}
+
+// Four words; three are enough.
+uint8_t GuessQuad(const String& text, TreeValue* pTarget)
+{
+    Quaternion q;
+    if (ScanFloat4(text.c_str(), q) < 3)
+        return GuessString(text, pTarget);
+    if (pTarget)
+        pTarget->SetFloat4(q);
+    return TreeValue::TYPE_FLOAT4;
+}
+
+// More words, digits and blanks only: the first number as a UShort.
+uint8_t GuessUShort(const String& text, TreeValue* pTarget)
+{
+    const char* pc = text.c_str();
+    for (uint32_t i = 0; i < text.Length(); ++i)
+        if (!IsAsciiDigit(uint8_t(pc[i])) && pc[i] != ' ' && pc[i] != '\t')
+            return GuessString(text, pTarget);
+    uint32_t u;
+    if (!ScanUInt32(pc, u))
+        return GuessString(text, pTarget);
+    if (pTarget)
+        pTarget->SetUShort(uint16_t(u));
+    return TreeValue::TYPE_USHORT;
+}
+} // namespace
+
 uint8_t TreeValue::GuessType(const String& text, TreeValue* pTarget)
 {
     const uint32_t uLen = text.Length();
     if (text.IsEmpty())
         return TYPE_NONE;
     const char* pc = text.c_str();
-    auto asString = [&](const String& s)
-    {
-        if (pTarget)
-            pTarget->SetString(s);
-        return uint8_t(TYPE_STRING);
-    };
     if (pc[0] == '"' && pc[uLen - 1] == '"')
     {
         if (uLen < 3)
-            return asString(text);
+            return GuessString(text, pTarget);
         String sInside;
         text.SubString(sInside, 1, uLen - 1);
-        return asString(sInside);
+        return GuessString(sInside, pTarget);
     }
     uint32_t uBlanks = 0, uPoints = 0;
     for (uint32_t i = 0; i < uLen; ++i)
@@ -751,128 +894,19 @@ uint8_t TreeValue::GuessType(const String& text, TreeValue* pTarget)
         uBlanks += pc[i] == ' ';
         uPoints += pc[i] == '.';
     }
-
-    if (uBlanks == 0 && uPoints == 0)
+    switch (uBlanks)
     {
-        if (text.IsEqualNoCase("true") || text.IsEqualNoCase("false"))
-        {
-            if (pTarget)
-                pTarget->SetBool(text.IsEqualNoCase("true"));
-            return TYPE_BOOL;
-        }
-        if (uLen > 7 && pc[0] == '0' && pc[1] == 'x')
-        {
-            if (uLen > 9)
-            {
-                Color4ub c;
-                if (ScanColor(pc, c))
-                {
-                    if (pTarget)
-                        pTarget->SetColor(c);
-                    return TYPE_COLOR;
-                }
-            }
-            else
-            {
-                Vector3f v;
-                unsigned uValue;
-                bool bRead = std::sscanf(pc, "%f %f %f", &v.x, &v.y, &v.z) == 3;
-                if (!bRead && std::sscanf(pc, "0x%x", &uValue) == 1)
-                {
-                    v = Vector3f(float((uValue >> 16) & 0xFF) / 255.0f, float((uValue >> 8) & 0xFF) / 255.0f,
-                                 float(uValue & 0xFF) / 255.0f);
-                    bRead = true;
-                }
-                if (bRead)
-                {
-                    if (pTarget)
-                        pTarget->SetFloat3(v);
-                    return TYPE_FLOAT3;
-                }
-            }
-        }
-        // "%d"; a number above the Int range that fits 32 bits (an unsigned
-        // value as the text form writes it) is read as UInt, not overflowed.
-        char* pcEnd;
-        long long llValue = std::strtoll(pc, &pcEnd, 10);
-        if (pcEnd == pc)
-            return asString(text);
-        if (llValue > INT32_MAX && llValue <= int64_t(UINT32_MAX))
-        {
-            if (pTarget)
-                pTarget->SetUInt(uint32_t(llValue));
-            return TYPE_UINT;
-        }
-        if (pTarget)
-            pTarget->SetInt(llValue > INT32_MAX   ? INT32_MAX
-                            : llValue < INT32_MIN ? INT32_MIN
-                                                  : int32_t(llValue));
-        return TYPE_INT;
+    case 0:
+        return uPoints == 0 ? GuessWord(text, pTarget) : GuessFloat(text, uPoints, pTarget);
+    case 1:
+        return GuessPair(text, uPoints, pTarget);
+    case 2:
+        return GuessTriple(text, pTarget);
+    case 3:
+        return GuessQuad(text, pTarget);
+    default:
+        return GuessUShort(text, pTarget);
     }
-    if (uBlanks == 0)
-    {
-        float f;
-        if (uPoints == 1 && std::sscanf(pc, "%f", &f) == 1)
-        {
-            if (pTarget)
-                pTarget->SetFloat(f);
-            return TYPE_FLOAT;
-        }
-        return asString(text);
-    }
-    if (uBlanks == 1)
-    {
-        if (uPoints == 0)
-        {
-            Vector2i v;
-            if (ScanShort2(pc, v))
-            {
-                if (pTarget)
-                    pTarget->SetShort2(v);
-                return TYPE_SHORT2;
-            }
-            return asString(text);
-        }
-        Vector2f v;
-        if (std::sscanf(pc, "%f %f", &v.x, &v.y) == 2)
-        {
-            if (pTarget)
-                pTarget->SetFloat2(v);
-            return TYPE_FLOAT2;
-        }
-        return asString(text);
-    }
-    if (uBlanks == 2)
-    {
-        Vector3f v;
-        if (std::sscanf(pc, "%f %f %f", &v.x, &v.y, &v.z) == 3)
-        {
-            if (pTarget)
-                pTarget->SetFloat3(v);
-            return TYPE_FLOAT3;
-        }
-        return asString(text);
-    }
-    if (uBlanks == 3)
-    {
-        Quaternion q;
-        if (ScanFloat4(pc, q) >= 3)
-        {
-            if (pTarget)
-                pTarget->SetFloat4(q);
-            return TYPE_FLOAT4;
-        }
-        return asString(text);
-    }
-    for (uint32_t i = 0; i < uLen; ++i)
-        if (!IsAsciiDigit(uint8_t(pc[i])) && pc[i] != ' ' && pc[i] != '\t')
-            return asString(text);
-    uint32_t u;
-    if (!ScanUInt32(pc, u))
-        return asString(text);
-    if (pTarget)
-        pTarget->SetUShort(uint16_t(u));
-    return TYPE_USHORT;
 }
 
 bool TreeValue::Parse(const String& text)

@@ -447,127 +447,150 @@ uint32_t GLGraphics::DrawHelper(uint32_t uKind)
     switch (uKind)
     {
     case 0:
-    {
-        ITexture* pSkybox = GetSkybox();
-        if (!pSkybox)
-            return 0;
-        if (!m_pSkyboxVertices)
-        {
-            m_pSkyboxVertices = CreateVBO();
-            m_pSkyboxVertices->Lock();
-            if (void* p = m_pSkyboxVertices->Map(sizeof s_afSkyboxCorners, IVBO::KIND_VERTEX, false))
-                std::memcpy(p, s_afSkyboxCorners, sizeof s_afSkyboxCorners);
-            m_pSkyboxVertices->Unlock();
-            m_pSkyboxIndices = CreateVBO();
-            m_pSkyboxIndices->Lock();
-            m_pSkyboxIndices->SetData(s_auSkyboxIndices, sizeof s_auSkyboxIndices, IVBO::KIND_INDEX, false);
-            m_pSkyboxIndices->Unlock();
-        }
-        SetFog(false);
-        SetDepthTest(false);
-        SetDepthWrite(false);
-        SetAlphaTest(false);
-        SetColorWrite(true);
-        SetLighting(0);
-        SetBlending(1);
-        SetTexture(pSkybox);
-        SetShader(nullptr, false);
-        SetColor(ColorPair(Color4f(1, 1, 1, 1))); // also switches colour-material tracking on
-        Matrix44 world;
-        world.Translate(GetCameraPosition());
-        SetWorldMatrix(world);
-        static const uint32_t s_auOff[] = {2, 3, 1, 7, 6, 9};
-        for (uint32_t u : s_auOff)
-            SetVertexStream(u, nullptr, nullptr, 0, 0, 0);
-        SetVertexStream(8, m_pSkyboxVertices, nullptr, GL_FLOAT, 3, 12);
-        SetVertexStream(0, m_pSkyboxVertices, nullptr, GL_FLOAT, 3, 12);
-        DrawIndexed(m_pSkyboxIndices, 2, 36);
-        ResetWorldMatrix();
-        return 12;
-    }
+        return DrawSkybox();
     case 1:
     case 2:
-    {
-        Vector2i size = GetTargetSize();
-        const float w = size.x, h = size.y;
-        // Texture t at corner (x, y); kind 2 turns the texture upside down.
-        const float afCorners[4][2] = {{0, 0}, {0, h}, {w, h}, {w, 0}};
-        const float afTex[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-        gl.glBegin(GL_QUADS);
-        for (int i = 0; i < 4; ++i)
-        {
-            gl.glTexCoord2f(afTex[i][0], uKind == 2 ? 1 - afTex[i][1] : afTex[i][1]);
-            gl.glVertex3f(afCorners[i][0], afCorners[i][1], 0);
-        }
-        gl.glEnd();
-        return 2;
-    }
+        return DrawScreenQuad(uKind == 2);
     case 3:
-    {
-        const float afTex[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-        const float afCorners[4][2] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
-        gl.glBegin(GL_QUADS);
-        gl.glNormal3f(0, 0, 1);
-        for (int i = 0; i < 4; ++i)
-        {
-            gl.glTexCoord2f(afTex[i][0], afTex[i][1]);
-            gl.glVertex3f(afCorners[i][0], afCorners[i][1], 0);
-        }
-        gl.glEnd();
-        return 2;
-    }
+        return DrawUnitQuad();
     case 4:
     case 5:
-    {
-        uint32_t uLighting = GetLighting();
-        SetFog(true);
-        SetDepthTest(true);
-        SetDepthWrite(true);
-        SetAlphaTest(false);
-        SetColorWrite(true);
-        SetLighting(0);
-        SetBlending(1);
-        SetMaterial(nullptr);
-        gl.glBegin(GL_LINES);
-        if (uKind == 4)
-        {
-            gl.glColor4ub(50, 50, 50, 255);
-            for (int i = 1; i <= 10; ++i)
-            {
-                const float f = float(i);
-                const float afLines[4][4] = {
-                    {f, 10, f, -10}, {-f, 10, -f, -10}, {10, f, -10, f}, {10, -f, -10, -f}};
-                for (const auto& l : afLines)
-                {
-                    gl.glVertex3f(l[0], l[1], 0);
-                    gl.glVertex3f(l[2], l[3], 0);
-                }
-            }
-            gl.glColor4ub(255, 0, 0, 255);
-            gl.glVertex3f(11, 0, 0);
-            gl.glVertex3f(-10, 0, 0);
-            gl.glColor4ub(0, 255, 0, 255);
-            gl.glVertex3f(0, 11, 0);
-            gl.glVertex3f(0, -10, 0);
-        }
-        else
-        {
-            for (int i = 0; i < 3; ++i)
-            {
-                gl.glColor4ub(i == 0 ? 255 : 0, i == 1 ? 255 : 0, i == 2 ? 255 : 0, 255);
-                gl.glVertex3f(0, 0, 0);
-                gl.glVertex3f(i == 0, i == 1, i == 2);
-            }
-        }
-        gl.glColor4ub(255, 255, 255, 255);
-        gl.glEnd();
-        if (uLighting != 0)
-            SetLighting(uLighting);
-        return uKind == 4 ? 42 : 3;
-    }
+        return DrawGuideLines(uKind == 4);
     default:
         return 0;
     }
+}
+
+uint32_t GLGraphics::DrawSkybox()
+{
+    ITexture* pSkybox = GetSkybox();
+    if (!pSkybox)
+        return 0;
+    if (!m_pSkyboxVertices)
+    {
+        m_pSkyboxVertices = CreateVBO();
+        m_pSkyboxVertices->Lock();
+        if (void* p = m_pSkyboxVertices->Map(sizeof s_afSkyboxCorners, IVBO::KIND_VERTEX, false))
+            std::memcpy(p, s_afSkyboxCorners, sizeof s_afSkyboxCorners);
+        m_pSkyboxVertices->Unlock();
+        m_pSkyboxIndices = CreateVBO();
+        m_pSkyboxIndices->Lock();
+        m_pSkyboxIndices->SetData(s_auSkyboxIndices, sizeof s_auSkyboxIndices, IVBO::KIND_INDEX, false);
+        m_pSkyboxIndices->Unlock();
+    }
+    SetFog(false);
+    SetDepthTest(false);
+    SetDepthWrite(false);
+    SetAlphaTest(false);
+    SetColorWrite(true);
+    SetLighting(0);
+    SetBlending(1);
+    SetTexture(pSkybox);
+    SetShader(nullptr, false);
+    SetColor(ColorPair(Color4f(1, 1, 1, 1))); // also switches colour-material tracking on
+    Matrix44 world;
+    world.Translate(GetCameraPosition());
+    SetWorldMatrix(world);
+    static const uint32_t s_auOff[] = {2, 3, 1, 7, 6, 9};
+    for (uint32_t u : s_auOff)
+        SetVertexStream(u, nullptr, nullptr, 0, 0, 0);
+    SetVertexStream(8, m_pSkyboxVertices, nullptr, GL_FLOAT, 3, 12);
+    SetVertexStream(0, m_pSkyboxVertices, nullptr, GL_FLOAT, 3, 12);
+    DrawIndexed(m_pSkyboxIndices, 2, 36);
+    ResetWorldMatrix();
+    return 12;
+}
+
+uint32_t GLGraphics::DrawScreenQuad(bool bFlipped)
+{
+    Vector2i size = GetTargetSize();
+    const float w = size.x, h = size.y;
+    // Texture t at corner (x, y); flipped turns the texture upside down.
+    const float afCorners[4][2] = {{0, 0}, {0, h}, {w, h}, {w, 0}};
+    const float afTex[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    gl.glBegin(GL_QUADS);
+    for (int i = 0; i < 4; ++i)
+    {
+        gl.glTexCoord2f(afTex[i][0], bFlipped ? 1 - afTex[i][1] : afTex[i][1]);
+        gl.glVertex3f(afCorners[i][0], afCorners[i][1], 0);
+    }
+    gl.glEnd();
+    return 2;
+}
+
+uint32_t GLGraphics::DrawUnitQuad()
+{
+    const float afTex[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    const float afCorners[4][2] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
+    gl.glBegin(GL_QUADS);
+    gl.glNormal3f(0, 0, 1);
+    for (int i = 0; i < 4; ++i)
+    {
+        gl.glTexCoord2f(afTex[i][0], afTex[i][1]);
+        gl.glVertex3f(afCorners[i][0], afCorners[i][1], 0);
+    }
+    gl.glEnd();
+    return 2;
+}
+
+namespace
+{
+// The ground grid: ten lines each way on both sides, then the red and green
+// axes through it.
+void EmitGrid()
+{
+    gl.glColor4ub(50, 50, 50, 255);
+    for (int i = 1; i <= 10; ++i)
+    {
+        const float f = float(i);
+        const float afLines[4][4] = {{f, 10, f, -10}, {-f, 10, -f, -10}, {10, f, -10, f}, {10, -f, -10, -f}};
+        for (const auto& l : afLines)
+        {
+            gl.glVertex3f(l[0], l[1], 0);
+            gl.glVertex3f(l[2], l[3], 0);
+        }
+    }
+    gl.glColor4ub(255, 0, 0, 255);
+    gl.glVertex3f(11, 0, 0);
+    gl.glVertex3f(-10, 0, 0);
+    gl.glColor4ub(0, 255, 0, 255);
+    gl.glVertex3f(0, 11, 0);
+    gl.glVertex3f(0, -10, 0);
+}
+
+// The three unit axes in red, green and blue.
+void EmitAxes()
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        gl.glColor4ub(i == 0 ? 255 : 0, i == 1 ? 255 : 0, i == 2 ? 255 : 0, 255);
+        gl.glVertex3f(0, 0, 0);
+        gl.glVertex3f(i == 0, i == 1, i == 2);
+    }
+}
+} // namespace
+
+uint32_t GLGraphics::DrawGuideLines(bool bGrid)
+{
+    uint32_t uLighting = GetLighting();
+    SetFog(true);
+    SetDepthTest(true);
+    SetDepthWrite(true);
+    SetAlphaTest(false);
+    SetColorWrite(true);
+    SetLighting(0);
+    SetBlending(1);
+    SetMaterial(nullptr);
+    gl.glBegin(GL_LINES);
+    if (bGrid)
+        EmitGrid();
+    else
+        EmitAxes();
+    gl.glColor4ub(255, 255, 255, 255);
+    gl.glEnd();
+    if (uLighting != 0)
+        SetLighting(uLighting);
+    return bGrid ? 42 : 3;
 }
 
 bool GLGraphics::IsVisible(const Vector3f& point)

@@ -96,6 +96,13 @@ private:
     void LoadResource(T* pResource, const TreeNode& child, bool bOverwrite, bool bSerializable);
     void RunFrameCallbacks();
 
+    // The debug helpers DrawHelper draws; each answers its triangle or line
+    // count.
+    uint32_t DrawSkybox();
+    uint32_t DrawScreenQuad(bool bFlipped);
+    uint32_t DrawUnitQuad();
+    uint32_t DrawGuideLines(bool bGrid);
+
     // Automatic uniform providers.
     void UniformTimeFactor(const String& sName, UniformValue& value);
     void UniformEyePosition(const String& sName, UniformValue& value);
