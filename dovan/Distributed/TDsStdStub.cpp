@@ -184,7 +184,9 @@ void TDsStdStub::RemoveVirStub(TDsVirStub* pVirStub)
 
 void TDsStdStub::_RecvMsg()
 {
-    if (!IsLinkConnected())
+    // A link closed by a failure still gives the messages that arrived
+    // before it; the caller then sees the closed link.
+    if (m_pLink == nullptr)
     {
         Disconnect(0, 0.0f, true);
         return;

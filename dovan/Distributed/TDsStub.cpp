@@ -281,6 +281,9 @@ void TDsStub::_RunRunning(int iTime, float fElapsed)
 {
     if (!IsLinkConnected())
     {
+        // What the peer sent before its close is handled before the close is.
+        _RecvMsg();
+        _RunRunningMsgs();
         Disconnect(0, 0.0f, true);
         return;
     }

@@ -219,12 +219,11 @@ template <class TSocket, class TImpl> TNwPacket* TDsTransportLayerLinkSocketImpl
         TNwDebugLine(TNW_LINE_KEEP_LEVEL, "%s::Recv(), socket is null\n", m_pcName);
         return nullptr;
     }
-    if (m_pSocket->GetState() != _TNwSocketBase::STATE_CONNECTED)
-    {
+    // A socket closed by a failure still holds what arrived before it.
+    TNwPacket* pPacket = m_pSocket->ReceivePacket(false);
+    if (pPacket == nullptr && m_pSocket->GetState() != _TNwSocketBase::STATE_CONNECTED)
         TNwDebugLine(TNW_LINE_KEEP_LEVEL, "%s::Recv(), socket hasn't been connected\n", m_pcName);
-        return nullptr;
-    }
-    return m_pSocket->ReceivePacket(false);
+    return pPacket;
 }
 
 template <class TSocket, class TImpl>

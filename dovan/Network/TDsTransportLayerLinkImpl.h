@@ -47,7 +47,8 @@ public:
     // False without socket or connection: the packet stays the caller's.
     virtual bool Send(TNwPacket* pPacket, int iPacketType) = 0;
     // The next received packet (the caller owns it), or null. Does not read
-    // the wire; the poll does.
+    // the wire; the poll does. After a failure closed the socket, the packets
+    // that arrived before it still come out.
     virtual TNwPacket* Recv() = 0;
     // The first call makes a listening socket (the result is that of the
     // bind); later calls only set address reuse and return true. An

@@ -216,6 +216,11 @@ int TNwTCPSendChannel::_Send(int iBudget)
     return iHandled;
 }
 
+bool TNwTCPSendChannel::HasStartedPacket() const
+{
+    return !m_lstPackets.empty() && (m_nPartialOffset > 0 || m_lstPackets.front()->IsPrepared());
+}
+
 void TNwTCPSendChannel::Clear()
 {
     m_nMessageNo = 0;

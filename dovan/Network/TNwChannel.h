@@ -44,6 +44,9 @@ public:
     // Deletes every queued packet; message numbers start again at 0.
     virtual void Clear() = 0;
     virtual int Count() const = 0;
+    // The front packet is numbered for the stream but not wholly written: no
+    // other packet may go on the stream before it.
+    virtual bool HasStartedPacket() const { return false; }
 
     _TNwSocketBase* GetSocket() const { return m_pSocket; }
     void SetSocket(_TNwSocketBase* pSocket) { m_pSocket = pSocket; }
@@ -150,6 +153,7 @@ public:
     int _Send(int iBudget) override;
     void Clear() override;
     int Count() const override { return int(m_lstPackets.size()); }
+    bool HasStartedPacket() const override;
 
     // Bytes of the front packet the socket has taken, 0 when none.
     int GetPartialOffset() const { return m_nPartialOffset; }

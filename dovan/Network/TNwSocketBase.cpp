@@ -21,7 +21,7 @@ _TNwSocketBase::_TNwSocketBase()
       m_nSendBufferFullCount(0), m_nUnused(0), m_btEncipher(1), m_btOption(1), m_abSendBufferFull{},
       m_fSendBufferFullTimeout(180.0f), m_apSendChannels{}, m_apReceiveChannels{}, m_nQueuedPacketLimit(20),
       m_nPacketsPerPump(64), m_sendBufferFullTimer(-1.0f), m_random(uint32_t(std::time(nullptr))),
-      m_bDelete(false)
+      m_bDelete(false), m_iStartedChannel(-1)
 {
 }
 
@@ -152,14 +152,20 @@ void _TNwSocketBase::_QueueInChannel(TNwPacket* pPacket, int iPacketType, int iT
     m_apSendChannels[iPacketType]->Send(pPacket, iSendArgument);
 }
 
-void _TNwSocketBase::_ClearChannels()
+void _TNwSocketBase::_ClearSendChannels()
 {
+    m_iStartedChannel = -1;
     for (int i = 0; i < CHANNEL_COUNT; ++i)
     {
         m_apSendChannels[i]->Clear();
-        m_apReceiveChannels[i]->Clear();
         m_abSendBufferFull[i] = 0;
     }
+}
+
+void _TNwSocketBase::_ClearReceiveChannels()
+{
+    for (int i = 0; i < CHANNEL_COUNT; ++i)
+        m_apReceiveChannels[i]->Clear();
 }
 
 TNwPacket* _TNwSocketBase::_TakeInRotation(int32_t& riIndex)
@@ -218,49 +224,71 @@ bool _TNwSocketBase::_Poll(bool bSend, bool bReceive)
 int _TNwSocketBase::_FlushChannels(const int32_t aiBudgets[CHANNEL_COUNT], bool bSystemFirst,
                                    const char* pcOwner)
 {
+    // A stream packet is numbered and enciphered when it is first tried: it
+    // must be written whole before any other packet, or the peer meets it out
+    // of its sequence (undecipherable) or cut by another packet's bytes.
+    if (m_iStartedChannel >= 0)
+    {
+        const int i = m_iStartedChannel;
+        const int r = i == PT_SYSTEM_PACKET
+                          ? m_apSendChannels[i]->_Send(aiBudgets[i])
+                          : _OnChannelFlushed(i, m_apSendChannels[i]->_Send(aiBudgets[i]), pcOwner);
+        if (_HoldsStartedPacket(i) || r < 0)
+            return r < 0 ? r : TNW_OK;
+    }
     if (bSystemFirst)
     {
         int r = m_apSendChannels[PT_SYSTEM_PACKET]->_Send(aiBudgets[PT_SYSTEM_PACKET]);
-        if (r < 0)
-            return r;
+        if (_HoldsStartedPacket(PT_SYSTEM_PACKET) || r < 0)
+            return r < 0 ? r : TNW_OK;
     }
     for (int i = 0; i < PT_SYSTEM_PACKET; ++i)
     {
-        int r = m_apSendChannels[i]->_Send(aiBudgets[i]);
-        if (r == TNW_SEND_LIST_TOO_LARGE)
-        {
-            TNwTnwDebugLine("Send Packet List too Large , Max Packet list is %d\n",
-                            int(TNwTCPSendChannel::MAX_PACKET_LIST));
-            OnError(r);
-            m_abSendBufferFull[i] = 0;
-            return r;
-        }
-        if (r == TNW_SEND_BUFFER_FULL)
-        {
-            if (!m_abSendBufferFull[i])
-            {
-                m_abSendBufferFull[i] = 1;
-                m_sendBufferFullTimer.Reset(false);
-                TNwReportError("Send Buffer FULL ", "%s::_Send(), first time when send buffer full\n",
-                               pcOwner);
-            }
-            else if (m_fSendBufferFullTimeout > 0.0f &&
-                     m_sendBufferFullTimer.Elapsed() > m_fSendBufferFullTimeout)
-            {
-                TNwReportError("Send Buffer FULL ", "%s::_Send(), close send buffer full sockets.\n",
-                               pcOwner);
-                OnError(r);
-            }
-            ++m_nSendBufferFullCount;
-            return r;
-        }
-        if (r >= 0 && m_abSendBufferFull[i])
-            TNwDebugLine(TNW_LINE_KEEP_LEVEL, "Send Buffer Flushed\n");
-        m_abSendBufferFull[i] = 0;
-        if (r < 0)
-            return r;
+        const int r = _OnChannelFlushed(i, m_apSendChannels[i]->_Send(aiBudgets[i]), pcOwner);
+        if (_HoldsStartedPacket(i) || r < 0)
+            return r < 0 ? r : TNW_OK;
     }
     return TNW_OK;
+}
+
+bool _TNwSocketBase::_HoldsStartedPacket(int iChannel)
+{
+    const bool bStarted = m_apSendChannels[iChannel] && m_apSendChannels[iChannel]->HasStartedPacket();
+    m_iStartedChannel = bStarted ? iChannel : -1;
+    return bStarted;
+}
+
+int _TNwSocketBase::_OnChannelFlushed(int i, int r, const char* pcOwner)
+{
+    if (r == TNW_SEND_LIST_TOO_LARGE)
+    {
+        TNwTnwDebugLine("Send Packet List too Large , Max Packet list is %d\n",
+                        int(TNwTCPSendChannel::MAX_PACKET_LIST));
+        OnError(r);
+        m_abSendBufferFull[i] = 0;
+        return r;
+    }
+    if (r == TNW_SEND_BUFFER_FULL)
+    {
+        if (!m_abSendBufferFull[i])
+        {
+            m_abSendBufferFull[i] = 1;
+            m_sendBufferFullTimer.Reset(false);
+            TNwReportError("Send Buffer FULL ", "%s::_Send(), first time when send buffer full\n", pcOwner);
+        }
+        else if (m_fSendBufferFullTimeout > 0.0f &&
+                 m_sendBufferFullTimer.Elapsed() > m_fSendBufferFullTimeout)
+        {
+            TNwReportError("Send Buffer FULL ", "%s::_Send(), close send buffer full sockets.\n", pcOwner);
+            OnError(r);
+        }
+        ++m_nSendBufferFullCount;
+        return r;
+    }
+    if (r >= 0 && m_abSendBufferFull[i])
+        TNwDebugLine(TNW_LINE_KEEP_LEVEL, "Send Buffer Flushed\n");
+    m_abSendBufferFull[i] = 0;
+    return r;
 }
 
 // ---------------------------------------------------------------------------

@@ -134,9 +134,14 @@ protected:
     // first negative result), then channels 0-5 in order, each within its
     // budget. A full channel raises its flag (reported the first time) and
     // closes the socket once the flag has stood longer than the time-out; a
-    // channel holding too many unwritten packets closes it at once. pcOwner
-    // names the socket class in the report texts.
+    // channel holding too many unwritten packets closes it at once. A channel
+    // left with a started stream packet ends the loop, and the next one begins
+    // with it. pcOwner names the socket class in the report texts.
     int _FlushChannels(const int32_t aiBudgets[CHANNEL_COUNT], bool bSystemFirst, const char* pcOwner);
+    // The flags, reports and closes that follow channel i's flush result r; r.
+    int _OnChannelFlushed(int i, int r, const char* pcOwner);
+    // Whether channel i holds a started stream packet (remembered for the next flush).
+    bool _HoldsStartedPacket(int iChannel);
     // The acceptance of one received packet: checksum (a datagram's was tested
     // by the reader that chose this socket), decipher with pDecipher unless it
     // is null, packet type; then it is counted and filed in the receive channel
@@ -163,8 +168,15 @@ protected:
     // Hands a packet to the send channel of its type; a time-critical packet
     // takes its time to live and its age starts now.
     void _QueueInChannel(TNwPacket* pPacket, int iPacketType, int iTimeToLive, int iSendArgument);
-    // Empties every channel and lowers the full flags (a closed connection).
-    void _ClearChannels();
+    // Empties every send channel and lowers the full flags (a closed connection).
+    void _ClearSendChannels();
+    // Forgets the packets received and not taken yet.
+    void _ClearReceiveChannels();
+    void _ClearChannels()
+    {
+        _ClearSendChannels();
+        _ClearReceiveChannels();
+    }
     // The next packet of channels 0-5 in rotation from riIndex, which moves
     // past the channel that gave one; null when none holds a packet.
     TNwPacket* _TakeInRotation(int32_t& riIndex);
@@ -194,6 +206,9 @@ protected:
     TUtTimer m_sendBufferFullTimer;
     TUtR250 m_random;
     bool m_bDelete; // released: the next poll deletes the socket
+    // The channel whose front packet is on the stream in part (or numbered
+    // and not written yet), -1 when none.
+    int32_t m_iStartedChannel;
 };
 
 template <class Socket> void _TNwSocketBase::_PollList(std::list<Socket*>& sockets, bool bSend, bool bReceive)

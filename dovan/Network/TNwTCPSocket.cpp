@@ -206,6 +206,8 @@ int TNwTCPSocket::_ProgressConnect()
         {
             _RestartCipher();
             m_streamQueue.Clear();
+            _ClearReceiveChannels();
+            m_iReceiveIndex = 0;
             m_iState = STATE_CONNECTED;
             return 0;
         }
@@ -234,18 +236,24 @@ void TNwTCPSocket::Disconnect()
 
 void TNwTCPSocket::Close(bool bOrderly)
 {
+    _CloseConnection(bOrderly);
+    _ClearReceiveChannels();
+    m_iReceiveIndex = 0;
+}
+
+void TNwTCPSocket::_CloseConnection(bool bOrderly)
+{
     m_iState = STATE_IDLE;
     TUT_ASSERT(m_pSocket != NULL);
     if (bOrderly)
         m_pSocket->Close();
     else
         m_pSocket->Reset();
-    _ClearChannels();
+    _ClearSendChannels();
     // Bytes of the old connection must not start the next one's stream.
     m_streamQueue.Clear();
     m_nPacketsSent = m_nPacketsReceived = 0;
     m_nUdpPacketsLost = 0;
-    m_iReceiveIndex = 0;
 }
 
 bool TNwTCPSocket::OnError(int iCode)
@@ -254,7 +262,9 @@ bool TNwTCPSocket::OnError(int iCode)
     m_iState = STATE_IDLE;
     TNwDebugLine(TNW_LINE_KEEP_LEVEL,
                  "TNwTCPSocket::OnError(), Closing socket. error code : %dreset socket\n", iCode);
-    Close(false);
+    // The packets that arrived whole before the failure (a peer's last words
+    // before it closed) stay for the reader; the next connection clears them.
+    _CloseConnection(false);
     return false;
 }
 
@@ -328,7 +338,9 @@ int TNwTCPSocket::_ReceiveFrom(TNwStreamSource& source)
 
 TNwPacket* TNwTCPSocket::ReceivePacket(bool bPull)
 {
-    if (bPull && _Receive() != 0)
+    // A closed socket has nothing more to read, but still hands out what it
+    // received before the close.
+    if (bPull && m_iState == STATE_CONNECTED && _Receive() != 0)
         return nullptr;
     return _TakeInRotation(m_iReceiveIndex);
 }

@@ -52,7 +52,8 @@ public:
     int Connect(const char* pcHost, int iPort, float fTimeout, bool bWait, bool bReport);
     void Disconnect();
     // State 0, channels and counters cleared. Orderly closes the handle; else a
-    // fresh handle is made for a later connect.
+    // fresh handle is made for a later connect. A failure (OnError) closes the
+    // same way but keeps the packets already received for ReceivePacket.
     void Close(bool bOrderly);
 
     // Queues a packet of type 0-6 (the socket owns it from here). Not connected:
@@ -69,7 +70,7 @@ public:
     // The same from another source of the connection's bytes (tests, fuzzing).
     int _ReceiveFrom(TNwStreamSource& source);
     // The next packet by rotation over channels 0-5, or null; with pull the
-    // wire is read first. The caller owns the packet.
+    // wire is read first (while connected). The caller owns the packet.
     TNwPacket* ReceivePacket(bool bPull);
     int QueuedGuaranteedPackets() const;
 
@@ -95,6 +96,8 @@ public:
 private:
     void _Init(int iFlushBudget);
     int _ProgressConnect() override;
+    // Close without forgetting the received packets.
+    void _CloseConnection(bool bOrderly);
     // Both directions back at the start of the key streams and the sequence
     // numbers: a new connection's peer starts there.
     void _RestartCipher();

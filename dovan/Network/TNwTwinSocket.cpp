@@ -217,6 +217,8 @@ int TNwTwinSocket::_ProgressConnect()
             m_nHandshakeFill = 0;
             m_bServerUdpKnown = false;
             m_streamQueue.Clear();
+            _ClearReceiveChannels();
+            m_iReceiveIndex = 0;
             m_iState = STATE_UDP_HANDSHAKE;
         }
         if (_TimedOut())
@@ -380,14 +382,20 @@ void TNwTwinSocket::Disconnect()
 
 void TNwTwinSocket::Close()
 {
+    _CloseConnection();
+    _ClearReceiveChannels();
+    m_iReceiveIndex = 0;
+}
+
+void TNwTwinSocket::_CloseConnection()
+{
     m_iState = STATE_IDLE;
     TUT_ASSERT(m_pTcp != NULL);
     m_pTcp->Reset();
     m_bServerUdpKnown = false;
-    _ClearChannels();
+    _ClearSendChannels();
     m_streamQueue.Clear();
     m_nHandshakeFill = 0;
-    m_iReceiveIndex = 0;
     ResetCounter();
 }
 
@@ -395,7 +403,9 @@ bool TNwTwinSocket::OnError(int iCode)
 {
     m_iLastError = iCode;
     m_iState = STATE_IDLE;
-    Close();
+    // What arrived whole before the failure stays for the reader; the next
+    // connection clears it.
+    _CloseConnection();
     return false;
 }
 
@@ -559,7 +569,7 @@ void TNwTwinSocket::_PollTimers()
 
 TNwPacket* TNwTwinSocket::ReceivePacket(bool bPull)
 {
-    if (bPull && _Receive() != 0 && TNwGetLastError() != 0)
+    if (bPull && m_iState == STATE_CONNECTED && _Receive() != 0 && TNwGetLastError() != 0)
         return nullptr;
     return _TakeInRotation(m_iReceiveIndex);
 }

@@ -57,6 +57,8 @@ public:
     // A connected socket, or null. Only while listening.
     TNwTwinSocket* Accept();
     void Disconnect();
+    // State 0, channels and counters cleared, a fresh TCP handle. A failure
+    // (OnError) closes the same way but keeps the packets already received.
     void Close();
 
     int Send(TNwPacket* pPacket, int iPacketType, bool bFlush = true, uint32_t nIgnored = 0,
@@ -112,6 +114,8 @@ public:
 private:
     friend class TNwTwinDomain;
     int _ProgressConnect() override;
+    // Close without forgetting the received packets.
+    void _CloseConnection();
     bool _ConnectUDPPort(bool bRekey);
     bool _TimedOut();
     int _ReceiveTCP();

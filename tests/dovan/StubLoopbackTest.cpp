@@ -39,6 +39,7 @@ public:
     void OnDisconnected(TDsMsg* pMsg, TDsStub* pStub) override
     {
         m_kDisconnected.push_back(pStub);
+        m_kGotAtDisconnect.push_back(m_kSystem.m_kGot.size());
         TDsApp::OnDisconnected(pMsg, pStub);
     }
 
@@ -47,6 +48,7 @@ public:
     RecordingSystem m_kSystem;
     std::vector<TDsStub*> m_kConnected;
     std::vector<TDsStub*> m_kDisconnected;
+    std::vector<size_t> m_kGotAtDisconnect; // messages handled when each went
 };
 
 class StubLoopbackTest : public NetTest, public ::testing::WithParamInterface<int>
@@ -170,6 +172,36 @@ TEST_P(StubLoopbackTest, HandShakeThenMessagesBothWaysWithTheArrivingStub)
     EXPECT_EQ(std::vector<TDsStub*>({m_pStub}), m_pConnectingApp->m_kDisconnected);
     EXPECT_EQ(1u, m_pConnectingApp->m_kConnected.size());
     EXPECT_TRUE(m_pConnector->IsConnecting(m_pStub)); // reconnecting
+}
+
+TEST_P(StubLoopbackTest, MessagesSentJustBeforeAPeersCloseAreHandledBeforeItsDisconnect)
+{
+    Start();
+    ASSERT_TRUE(RoundsUntil(
+        [this] { return m_pConnector->GetRunningCount() == 1 && m_pAcceptor->GetRunningCount() == 1; }));
+    TDsStdStub* pAccepted = static_cast<TDsStdStub*>(m_pAcceptor->FindStub(200));
+    ASSERT_TRUE(pAccepted);
+    // Written out, then the link closes at once: the bytes and the close
+    // reach the other side together.
+    const int kMessages = 30;
+    for (int i = 0; i < kMessages; ++i)
+    {
+        LinkIntMsg kLast(300 + i);
+        ASSERT_TRUE(pAccepted->SendMsg(&kLast, true));
+    }
+    ASSERT_TRUE(pAccepted->FlushLink());
+    ASSERT_EQ(0, pAccepted->GetLink()->GetQueuedSendPackets());
+    pAccepted->Disconnect(0, 0.0f, true);
+
+    ASSERT_TRUE(RoundsUntil([this] { return !m_pConnectingApp->m_kDisconnected.empty(); }));
+    std::vector<int> kValues;
+    for (const Arrival& a : m_pConnectingApp->m_kSystem.m_kGot)
+        kValues.push_back(a.iValue);
+    std::vector<int> kExpected;
+    for (int i = 0; i < kMessages; ++i)
+        kExpected.push_back(300 + i);
+    EXPECT_EQ(kExpected, kValues);
+    EXPECT_EQ(std::vector<size_t>{size_t(kMessages)}, m_pConnectingApp->m_kGotAtDisconnect);
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, StubLoopbackTest,

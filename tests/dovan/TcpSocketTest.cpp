@@ -134,23 +134,7 @@ TEST_F(TcpSocketTest, APacketSplitAcrossReadsIsDeliveredOnlyWhenWhole)
 
 TEST_F(TcpSocketTest, APartialWriteResumesAtItsOffset)
 {
-    // A small receive window makes the sender's kernel take packets in small
-    // pieces, and a small send buffer makes it stop part way through one.
-    int iSmall = 4096;
-    ::setsockopt(m_pListener->GetSocket()->GetHandle(), SOL_SOCKET, SO_RCVBUF, &iSmall, sizeof(iSmall));
-    Pair();
-    SetSendBuffer(m_pClient, 4096);
-    for (int i = 0; i < 10; ++i)
-        m_pClient->Send(MakePacket(30000, uint8_t(i)), PT_GUARANTEED_ORDERED, false);
-    auto* pChannel = static_cast<TNwTCPSendChannel*>(m_pClient->GetSendChannel(PT_GUARANTEED_ORDERED));
-    // The server does not read: the client's buffer fills part way through a packet.
-    bool bPartial = false;
-    for (int i = 0; i < 200 && !bPartial; ++i)
-    {
-        m_pClient->_Send();
-        bPartial = pChannel->GetPartialOffset() > 0;
-    }
-    ASSERT_TRUE(bPartial);
+    ASSERT_TRUE(StopInsideAPacket(10));
     int32_t nSentBefore = m_pClient->GetPacketsSent();
 
     std::vector<std::unique_ptr<TNwPacket>> got;
@@ -158,6 +142,30 @@ TEST_F(TcpSocketTest, APartialWriteResumesAtItsOffset)
     for (size_t i = 0; i < got.size(); ++i)
         EXPECT_EQ(PayloadOf(*got[i]), Pattern(30000, uint8_t(i))) << i;
     EXPECT_GT(m_pClient->GetPacketsSent(), nSentBefore);
+    EXPECT_TRUE(m_pServer->IsConnected());
+}
+
+TEST_F(TcpSocketTest, APacketOnTheStreamInPartIsFinishedBeforeAnotherChannelWrites)
+{
+    // Channel 1 stops part way through a packet; urgent packets queued then
+    // (channel 0 is flushed first) must wait for it, or they would cut it.
+    TNwTCPSendChannel* pChannel = StopInsideAPacket(4);
+    ASSERT_TRUE(pChannel);
+    EXPECT_TRUE(pChannel->HasStartedPacket());
+    for (int i = 0; i < 3; ++i)
+        m_pClient->Send(MakePacket(5000, uint8_t(100 + i)), PT_GUARANTEED_URGENT, true);
+
+    std::vector<std::unique_ptr<TNwPacket>> got;
+    ASSERT_TRUE(Collect(m_pServer, 7, got));
+    std::multiset<std::vector<uint8_t>> payloads, expected;
+    for (const auto& p : got)
+        payloads.insert(PayloadOf(*p));
+    for (int i = 0; i < 4; ++i)
+        expected.insert(Pattern(30000, uint8_t(i)));
+    for (int i = 0; i < 3; ++i)
+        expected.insert(Pattern(5000, uint8_t(100 + i)));
+    EXPECT_EQ(payloads, expected);
+    EXPECT_EQ(m_pServer->GetTcpDecipherFailures(), 0);
     EXPECT_TRUE(m_pServer->IsConnected());
 }
 
@@ -307,16 +315,86 @@ TEST_F(TcpSocketTest, BadPacketsAreConsumedWithTheirCodesAndTheConnectionStays)
     EXPECT_EQ(pServer->GetPacketsReceived(), 2);
 }
 
-TEST_F(TcpSocketTest, APeerThatClosesMidPacketClosesTheSocket)
+TEST_F(TcpSocketTest, APeerThatClosesMidPacketClosesTheSocketAfterHandingOutTheWholeOnes)
 {
     RawTcp raw;
     TNwTCPSocket* pServer = RawToServer(raw);
     ASSERT_NE(pServer, nullptr);
     TNwEncryptor sender(TcpWords());
-    raw.Write(WireBytes(sender, 1, 50, 1, 0), 0, 10);
+    raw.Write(WireBytes(sender, 1, 50, 1, 0));
+    raw.Write(WireBytes(sender, 2, 70, 2, 1));
+    raw.Write(WireBytes(sender, 1, 50, 3, 2), 0, 10);
     raw.Close();
     EXPECT_TRUE(PollTcpUntil([&] { return !pServer->IsConnected(); }));
     EXPECT_EQ(pServer->GetLastErrorCode(), TNW_FAILED);
+    // The two whole packets are still there; the cut one is not.
+    std::unique_ptr<TNwPacket> p1(pServer->ReceivePacket(true));
+    std::unique_ptr<TNwPacket> p2(pServer->ReceivePacket(true));
+    ASSERT_TRUE(p1 && p2);
+    EXPECT_EQ(PayloadOf(*p1), Pattern(50, 1));
+    EXPECT_EQ(PayloadOf(*p2), Pattern(70, 2));
+    EXPECT_EQ(pServer->ReceivePacket(true), nullptr);
+}
+
+TEST_F(TcpSocketTest, EveryPacketSentBeforeAPeersCloseIsReceivedAfterIt)
+{
+    // More packets than one poll takes, of every delivered kind, and large
+    // ones: the close is seen only once the stream before it is read.
+    struct Case
+    {
+        int iPackets;
+        int iPayload;
+    };
+    for (const Case& c : {Case{1, 10}, Case{200, 40}, Case{12, 30000}})
+    {
+        Pair();
+        for (int i = 0; i < c.iPackets; ++i)
+            m_pClient->Send(MakePacket(c.iPayload, uint8_t(i)), i % 3, true); // types 0, 1 and 2
+        ASSERT_TRUE(PollTcpUntil([&] { return m_pClient->QueuedSendPackets() == 0; }));
+        m_pClient->Disconnect();
+        ASSERT_TRUE(PollTcpUntil([&] { return !m_pServer->IsConnected(); })) << c.iPackets;
+
+        std::multiset<std::vector<uint8_t>> expected, got;
+        for (int i = 0; i < c.iPackets; ++i)
+            expected.insert(Pattern(c.iPayload, uint8_t(i)));
+        while (TNwPacket* p = m_pServer->ReceivePacket(true))
+        {
+            got.insert(PayloadOf(*p));
+            delete p;
+        }
+        EXPECT_EQ(got, expected) << c.iPackets << " packets of " << c.iPayload;
+        delete m_pClient;
+        delete m_pServer;
+    }
+}
+
+TEST_F(TcpSocketTest, PacketsLeftFromAClosedConnectionNeverReachTheNextOne)
+{
+    RawTcp listener;
+    const int iPort = listener.Listen();
+    TNwTCPSocket client;
+    auto connect = [&]
+    {
+        EXPECT_EQ(client.Connect("127.0.0.1", iPort, 0.0f, false, false), 0);
+        return Until([&] { return client.IsConnected(); },
+                     [&]
+                     {
+                         Advance(0.11);
+                         TNwTCPSocket::PollAll(true, true);
+                     });
+    };
+    ASSERT_TRUE(connect());
+    RawTcp first(listener.Accept());
+    TNwEncryptor sender(TcpWords());
+    first.Write(WireBytes(sender, 1, 20, 1, 0));
+    first.Close();
+    ASSERT_TRUE(PollTcpUntil([&] { return !client.IsConnected(); }));
+    EXPECT_EQ(client.QueuedReceivedPackets(), 1);
+
+    ASSERT_TRUE(connect());
+    RawTcp second(listener.Accept());
+    EXPECT_EQ(client.QueuedReceivedPackets(), 0);
+    EXPECT_EQ(client.ReceivePacket(false), nullptr);
 }
 
 TEST_F(TcpSocketTest, SendingWithoutAConnectionDeletesThePacketButQueuesSystemPackets)

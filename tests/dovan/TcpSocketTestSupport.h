@@ -3,6 +3,7 @@
 // that reads and writes the stream byte by byte.
 #pragma once
 
+#include "Network/TNwChannel.h"
 #include "Network/TNwSocket.h"
 #include "Network/TNwTCPSocket.h"
 
@@ -158,6 +159,29 @@ protected:
             r = m_pClient->_Send();
         }
         return r;
+    }
+    // A pair whose client stops part way through a packet of channel 1 (of
+    // iPackets 30000-byte packets, seeds 0, 1, ...): a small receive window
+    // makes the sender's kernel take them in small pieces, and a small send
+    // buffer makes it stop inside one. The channel, or null when no flush
+    // stopped inside a packet.
+    TNwTCPSendChannel* StopInsideAPacket(int iPackets)
+    {
+        int iSmall = 4096;
+        ::setsockopt(m_pListener->GetSocket()->GetHandle(), SOL_SOCKET, SO_RCVBUF, &iSmall, sizeof(iSmall));
+        Pair();
+        SetSendBuffer(m_pClient, 4096);
+        for (int i = 0; i < iPackets; ++i)
+            m_pClient->Send(MakePacket(30000, uint8_t(i)), PT_GUARANTEED_ORDERED, false);
+        auto* pChannel = static_cast<TNwTCPSendChannel*>(m_pClient->GetSendChannel(PT_GUARANTEED_ORDERED));
+        // The server does not read: the client's buffer fills part way through a packet.
+        for (int i = 0; i < 200; ++i)
+        {
+            m_pClient->_Send();
+            if (pChannel->GetPartialOffset() > 0)
+                return pChannel;
+        }
+        return nullptr;
     }
     // Collects every packet the socket hands out until n are in.
     static bool Collect(TNwTCPSocket* pSocket, size_t n, std::vector<std::unique_ptr<TNwPacket>>& out)

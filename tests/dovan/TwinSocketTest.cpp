@@ -61,6 +61,30 @@ TEST_F(TwinTest, DatagramTypesTravelByUdpAndTheOthersByTcp)
     }
 }
 
+TEST_F(TwinTest, EveryStreamPacketSentBeforeAPeersCloseIsReceivedAfterIt)
+{
+    // One stream packet a poll: the close is read only after all of them.
+    Listen();
+    auto [pClient, pServer] = ConnectTwin();
+    ASSERT_TRUE(pServer);
+    const int kPackets = 40;
+    for (int i = 0; i < kPackets; ++i)
+        pClient->Send(MakePacket(100 + i, uint8_t(i)), i % 3, true);
+    ASSERT_TRUE(PollUntil([&] { return pClient->QueuedSendPackets() == 0; }));
+    pClient->Disconnect();
+    ASSERT_TRUE(PollUntil([&] { return !pServer->IsConnected(); }));
+
+    std::multiset<std::vector<uint8_t>> expected, got;
+    for (int i = 0; i < kPackets; ++i)
+        expected.insert(Pattern(100 + i, uint8_t(i)));
+    while (TNwPacket* p = pServer->ReceivePacket(true))
+    {
+        got.insert(PayloadOf(*p));
+        delete p;
+    }
+    EXPECT_EQ(got, expected);
+}
+
 TEST_F(TwinTest, WithUdpDisabledDatagramTypesAreCountedButNeverSent)
 {
     Listen(false);

@@ -86,8 +86,8 @@ TEST_F(UpdateServerTest, FaultSwitches)
         {"disconnect:file=big.bin,after=100,count=1", "big.bin",
          [](const ScriptClient& c, size_t)
          {
-             // What arrived before the close may be dropped with the connection.
-             EXPECT_LE(c.Data().size(), 100u);
+             // What arrived before the close is handed out before the close.
+             EXPECT_EQ(c.Data().size(), 100u);
              EXPECT_FALSE(c.IsConnected());
          },
          0},
