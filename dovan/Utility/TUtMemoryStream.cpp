@@ -766,10 +766,12 @@ bool TUtMemoryStream::ReadString(TUtString& sText, int)
     if (!_ReadInt(uLength, m_iStrLenBitCnt))
         return EndRead(uStart, false);
     // The NUL must close exactly uLength bytes, all inside the buffer: the
-    // search never looks past the capacity.
+    // search never looks past the capacity. No writer sends more than
+    // m_iMaxStrLen bytes, and readers format texts into buffers of that size:
+    // a longer length field is refused like a mismatch.
     const uint64_t ulText = RoundUpToByte(m_nPosInBit);
     const uint8_t* pcText = nullptr;
-    if (uLength >= 1 && ulText < m_nCapacityInBit)
+    if (uLength >= 1 && uLength <= m_iMaxStrLen && ulText < m_nCapacityInBit)
     {
         pcText = m_pcBuf + ulText / 8;
         const uint64_t ulAvail = (m_nCapacityInBit - ulText) / 8;
@@ -779,7 +781,7 @@ bool TUtMemoryStream::ReadString(TUtString& sText, int)
     }
     if (pcText == nullptr)
     {
-        Warn("string read warning", "string length mismatch");
+        Warn("string read warning", uLength > m_iMaxStrLen ? "string too long" : "string length mismatch");
         SetLastError(ERROR_STRING_LENGTH, false);
         return false;
     }

@@ -128,6 +128,8 @@ public:
     // copied into its target before its end mark is checked.)
     bool ReadLongLong(long long& llValue, int iBits) override;
     bool ReadBool(bool& bValue) override;
+    // A length field above m_iMaxStrLen is refused as a mismatch is
+    // (ERROR_STRING_LENGTH): no writer sends one.
     bool ReadString(TUtString& sText, int iWidth = 32) override;
     bool ReadInt(int& iValue, int iBits) override;
     bool ReadFloat(float& fValue, int iBits) override;

@@ -647,19 +647,39 @@ TEST_F(MemoryStreamFailure, StringRoomIsStrictlyMoreThanLengthFieldAndBytes)
     }
 }
 
+namespace
+{
+// A length field of L (11 bits, then 5 fill bits) and L - 1 text bytes closed
+// by a NUL: well formed whatever L is.
+Bytes_t WellFormedString(uint32_t uLength)
+{
+    Bytes_t bytes{uint8_t(uLength & 0xFF), uint8_t(uLength >> 8)};
+    bytes.insert(bytes.end(), uLength - 1, 'z');
+    bytes.push_back(0x00);
+    return bytes;
+}
+} // namespace
+
 TEST_F(MemoryStreamFailure, StringWhoseNulIsNotWhereItsLengthSaysFailsWithError4)
 {
+    const char* const kMismatch = "string length mismatch";
+    const char* const kTooLong = "string too long";
     struct Case
     {
         const char* pcName;
         Bytes_t bytes;
+        const char* pcWarning;
     } cases[] = {
-        {"NUL early", {0x03, 0x00, 'a', 0x00, 0x00}},
-        {"no NUL in L bytes", {0x02, 0x00, 'a', 'b', 0x00}},
-        {"buffer ends before the NUL", {0x05, 0x00, 'a', 'b', 'c'}},
-        {"length 0", {0x00, 0x00, 0x00, 0x00}},
-        {"length beyond the buffer", {0xFF, 0x07, 'a', 'b'}},
-        {"no room for the text", {0x01, 0x00}},
+        {"NUL early", {0x03, 0x00, 'a', 0x00, 0x00}, kMismatch},
+        {"no NUL in L bytes", {0x02, 0x00, 'a', 'b', 0x00}, kMismatch},
+        {"buffer ends before the NUL", {0x05, 0x00, 'a', 'b', 'c'}, kMismatch},
+        {"length 0", {0x00, 0x00, 0x00, 0x00}, kMismatch},
+        {"length beyond the buffer", {0xFF, 0x07, 'a', 'b'}, kTooLong},
+        {"no room for the text", {0x01, 0x00}, kMismatch},
+        // No writer sends more than 1023 bytes and a NUL: longer texts are
+        // refused even when their NUL is in place.
+        {"well formed, length 1025", WellFormedString(1025), kTooLong},
+        {"well formed, length 2047", WellFormedString(2047), kTooLong},
     };
     for (const Case& c : cases)
     {
@@ -672,8 +692,21 @@ TEST_F(MemoryStreamFailure, StringWhoseNulIsNotWhereItsLengthSaysFailsWithError4
         EXPECT_EQ(t, "keep") << c.pcName;
         EXPECT_EQ(s.GetErrorState(true), TUtStream::ERROR_STRING_LENGTH) << c.pcName;
         EXPECT_EQ(s.GetPos(), 11) << c.pcName << ": after the length field";
-        EXPECT_EQ(Reports(), Reports_t{Warning("string read warning", "string length mismatch")}) << c.pcName;
+        EXPECT_EQ(Reports(), Reports_t{Warning("string read warning", c.pcWarning)}) << c.pcName;
     }
+}
+
+TEST_F(MemoryStreamFailure, TheLongestStringAWriterSendsIsRead)
+{
+    const Bytes_t bytes = WellFormedString(1024);
+    TUtMemoryStream s(const_cast<uint8_t*>(bytes.data()), int32_t(bytes.size()), 0,
+                      uint32_t(8 * bytes.size()));
+    TUtString t;
+    EXPECT_TRUE(s.ReadString(t, 32));
+    EXPECT_EQ(std::string(t.GetBuffer()), std::string(1023, 'z'));
+    EXPECT_EQ(s.GetPos(), int32_t(8 * bytes.size()));
+    EXPECT_EQ(s.GetErrorState(true), 0);
+    EXPECT_TRUE(Reports().empty());
 }
 
 TEST_F(MemoryStreamFailure, NestedStreamWriteLimits)

@@ -12,6 +12,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -438,6 +440,85 @@ TEST(SystemMsgTest, ACutConfigurationBlockIsRefused)
         }
     }
     EXPECT_TRUE(Reported(reports, "Constructs msg-VSvMsgIdentityInfo#467 fail!(stream issue)"));
+}
+
+namespace
+{
+// A configuration setting message by hand: entry "A" with "one", a
+// 1023-byte text and a third value whose length field says iLastLength
+// (well formed: iLastLength - 1 bytes and the NUL), then entry "B".
+TUtMemoryStream& WriteSettingWithText(TUtMemoryStream& s, uint32_t uLastLength)
+{
+    s.WriteInt(VSvMsgConfigSetting().GetKey(), 16);
+    for (int i = 0; i < 3; ++i)
+        s.WriteString("", 32);
+    s.WriteInt(0, 32);
+    s.WriteInt(2, 32);
+    s.WriteString("A", 32);
+    s.WriteInt(3, 32);
+    s.WriteString("one", 32);
+    s.WriteString(std::string(1023, 'y').c_str(), 32);
+    s._WriteInt(uLastLength, TUtMemoryStream::m_iStrLenBitCnt);
+    s.AlignToByte();
+    for (uint32_t i = 0; i + 1 < uLastLength; ++i)
+        s._WriteInt('q', 8);
+    s._WriteInt(0, 8);
+    s.WriteString("B", 32);
+    s.WriteInt(1, 32);
+    s.WriteString("two", 32);
+    s.SetBitPos(0);
+    return s;
+}
+
+std::vector<std::string> ValuesOf(TUtConfiguration& info, const char* pcLabel)
+{
+    std::vector<std::string> values;
+    if (info.SelectLabel(pcLabel))
+        for (const TUtString* p = info.FirstValue(); p; p = info.NextValue())
+            values.push_back(p->GetBuffer());
+    return values;
+}
+} // namespace
+
+TEST(SystemMsgTest, ATextLongerThanAnyWriterSendsDropsTheMessage)
+{
+    VSvSystemMsgFactory factory;
+    {
+        // 1023 bytes and the NUL: the longest text travels whole.
+        FileReports reports;
+        TUtMemoryStream s(8192);
+        bool bError = false;
+        std::unique_ptr<TDsMsg> pMsg(
+            TDsMsg::UnSerialize(WriteSettingWithText(s, 1024), factory, true, bError));
+        auto* pSetting = dynamic_cast<VSvMsgConfigSetting*>(pMsg.get());
+        ASSERT_NE(pSetting, nullptr);
+        EXPECT_FALSE(bError);
+        EXPECT_EQ(ValuesOf(pSetting->m_Info, "A"),
+                  (std::vector<std::string>{"one", std::string(1023, 'y'), std::string(1023, 'q')}));
+        EXPECT_EQ(ValuesOf(pSetting->m_Info, "B"), std::vector<std::string>{"two"});
+    }
+    for (uint32_t uLength : {1025u, 2047u})
+    {
+        SCOPED_TRACE(uLength);
+        FileReports reports;
+        TUtMemoryStream s(8192);
+        bool bError = false;
+        EXPECT_EQ(TDsMsg::UnSerialize(WriteSettingWithText(s, uLength), factory, true, bError), nullptr);
+        EXPECT_TRUE(bError);
+        EXPECT_TRUE(Reported(reports, "string too long"));
+        EXPECT_TRUE(Reported(reports, "Constructs msg-VSvMsgConfigSetting#480 fail!(stream issue)"));
+
+        // The list stops at the value that failed: what came before it is
+        // kept, nothing after it is read.
+        TUtConfiguration info;
+        WriteSettingWithText(s, uLength);
+        int iKey = 0;
+        ASSERT_TRUE(s.ReadInt(iKey, 16));
+        EXPECT_FALSE(info.Deserialize(s));
+        EXPECT_TRUE(Reported(reports, "entry 0 of 2 cannot be read (value count 3)"));
+        EXPECT_EQ(ValuesOf(info, "A"), (std::vector<std::string>{"one", std::string(1023, 'y')}));
+        EXPECT_EQ(info.GetValue("B"), nullptr);
+    }
 }
 
 TEST(SystemMsgTest, APrototypeReadAgainHoldsOnlyTheNewBlock)
