@@ -167,6 +167,16 @@ void VSvAppBase::OnRecvRemoteAddress(TDsMsg* pMsg, TDsStub* pStub)
 void VSvAppBase::OnRecvEcho(TDsMsg* pMsg, TDsStub* pStub)
 {
     VSvMsgEcho* pEcho = static_cast<VSvMsgEcho*>(pMsg);
+    // Our own echo comes home with one bounce left on the wire. One with none
+    // started elsewhere: its send time is another machine's clock, and timing
+    // it would move ours.
+    if (pEcho->IsSpent())
+    {
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, "VSvAppBase::OnRecvEcho()",
+                  "echo with %d bounces from %s#%d dropped", int(pEcho->m_iBouncesRead),
+                  pStub ? pStub->GetStubName() : "", pStub ? pStub->StubID() : 0);
+        return;
+    }
     if (pEcho->m_iBounces != 0)
     {
         SendToStub(pEcho, pStub);

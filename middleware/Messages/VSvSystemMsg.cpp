@@ -245,6 +245,7 @@ bool VSvMsgEcho::SerializeFrom(TUtStream& stream)
     Plain(stream);
     if (!stream.ReadInt(m_iSendTime, 32) || !stream.ReadString(m_sText) || !stream.ReadInt(m_iBounces, 32))
         return false;
+    m_iBouncesRead = m_iBounces;
     m_iBounces = m_iBounces > 0 ? m_iBounces - 1 : 0;
     return true;
 }

@@ -260,8 +260,11 @@ class VSvMsgEcho : public TDsMsg
     VSvMsgEcho();
     bool SerializeTo(TUtStream& stream) override;
     // A count that is already 0 or below reads as 0: a peer cannot start an
-    // exchange that is reflected for ever.
+    // exchange that is reflected for ever. Such an echo did not start at the
+    // reader (its own come home with 1): IsSpent tells.
     bool SerializeFrom(TUtStream& stream) override;
+    // Read with a count of 0 or below: nobody is to bounce it or time it.
+    bool IsSpent() const { return m_iBouncesRead <= 0; }
 
     // The monotonic clock in milliseconds, cut to 32 bits; round trips are
     // differences modulo 2^32.
@@ -272,6 +275,9 @@ class VSvMsgEcho : public TDsMsg
     int32_t m_iSendTime;
     TUtString m_sText;
     int32_t m_iBounces = 2;
+    // The count as it arrived (before the bounce taken off); 1 on a message
+    // that was never read.
+    int32_t m_iBouncesRead = 1;
 };
 
 class VSvMsgShutdownProcess : public TDsMsg

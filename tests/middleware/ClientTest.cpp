@@ -500,6 +500,38 @@ TEST_F(ClientRoadTest, TheGamebaseEchoPacesTheWorldClock)
     EXPECT_LT(m_kTime.GetWorldTime(), uint64_t(5000000 + 10000 * 60));
 }
 
+TEST_F(ClientRoadTest, AnEchoThatDidNotStartHereLeavesTheClocksAlone)
+{
+    Stage* pStage = LogIn();
+    ASSERT_TRUE(RoundsUntil([this] { return AllReady(); }));
+    TDsStub* pGamebaseStub = pStage->GetGamebaseStub();
+    // The server's own probes, sent with its clock 40 minutes away from ours:
+    // read as our echo coming home, half of that would go into the world time.
+    for (int iBounces : {0, -3})
+    {
+        VSvMsgEcho kEcho;
+        kEcho.m_iSendTime = int32_t(VSvMsgEcho::ClockMilliseconds() - 2400000u);
+        kEcho.m_iBounces = iBounces;
+        kEcho.m_sText = "server probe";
+        ASSERT_TRUE(m_pGamebase->ClientStub()->SendMsg(&kEcho, true));
+        const std::string sLine = "echo with " + std::to_string(iBounces) + " bounces from " +
+                                  pGamebaseStub->GetStubName() + "#" +
+                                  std::to_string(pGamebaseStub->StubID()) + " dropped";
+        ASSERT_TRUE(RoundsUntil([&] { return Reported(m_reports, sLine); })) << iBounces;
+    }
+    EXPECT_TRUE(pStage->m_kEchoes.empty());
+    EXPECT_EQ(0.0f, m_kTime.GetLastEchoTime());
+    EXPECT_EQ(0u, VSvStub::GetVSvStub(pGamebaseStub)->GetEchoTime());
+    EXPECT_FALSE(Reported(m_reports, "server probe Echo Time"));
+
+    // The world time is the server's, with no transit added.
+    VSvMsgGameWorldTime kTime;
+    kTime.m_iWorldTime = 5000000;
+    ASSERT_TRUE(m_pGamebase->ClientStub()->SendMsg(&kTime, true));
+    ASSERT_TRUE(RoundsUntil([&] { return m_kTime.GetWorldTime() >= 5000000; }));
+    EXPECT_LT(m_kTime.GetWorldTime(), uint64_t(5000000 + VSvTimeManager::TICKS_PER_SECOND * 60));
+}
+
 TEST_F(ClientRoadTest, TheNextStageTakesEverythingOver)
 {
     Stage* pFirst = LogIn();

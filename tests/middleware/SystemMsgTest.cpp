@@ -392,6 +392,28 @@ TEST(SystemMsgTest, DefaultsOfTheCatalogue)
     EXPECT_FALSE(VSvMsgServerAddr().GetAddress().IsAssigned(false));
 }
 
+TEST(SystemMsgTest, AnEchoReadWithNoBounceLeftIsSpent)
+{
+    struct Case
+    {
+        int32_t iOnWire, iAfterRead;
+        bool bSpent;
+    } cases[] = {{2, 1, false}, {1, 0, false}, {0, 0, true}, {-3, 0, true}, {INT32_MIN, 0, true}};
+    for (const Case& c : cases)
+    {
+        VSvMsgEcho kOut;
+        kOut.m_iBounces = c.iOnWire;
+        TUtMemoryStream s(64);
+        ASSERT_TRUE(kOut.SerializeTo(s));
+        s.SetBitPos(0);
+        VSvMsgEcho kIn;
+        ASSERT_TRUE(kIn.SerializeFrom(s)) << c.iOnWire;
+        EXPECT_EQ(kIn.m_iBounces, c.iAfterRead) << c.iOnWire;
+        EXPECT_EQ(kIn.IsSpent(), c.bSpent) << c.iOnWire;
+    }
+    EXPECT_FALSE(VSvMsgEcho().IsSpent()); // a local one was never read
+}
+
 TEST(SystemMsgTest, OnlyTheRemoteAddressQueryLeavesTheModeAlone)
 {
     VSvMsgQueryRemoteAddress query;
