@@ -26,6 +26,25 @@ const int kType = 41;
 const int kConnectionType = 223;
 const int kObjType = 1, kObjID = 7, kMapType = 2, kMapID = 1;
 
+// Counts the containers of every insertion message as it arrives.
+class RecordingSync : public TScSyncSystem
+{
+public:
+    RecordingSync() : TScSyncSystem(0.2f) {}
+    void OnSyncMapInsertContainers(TDsMsg* pMsg, TDsStub* pStub) override
+    {
+        TUtMemoryStream& s = *pMsg->GetRecvStream();
+        const int32_t iPos = s.GetPos();
+        int iType = 0, iCount = 0;
+        s.SetBitPos(0);
+        if (s.ReadInt(iType, 32) && s.ReadInt(iCount, 7))
+            m_kInsertCounts.push_back(iCount);
+        s.SetBitPos(uint32_t(iPos));
+        TScSyncSystem::OnSyncMapInsertContainers(pMsg, pStub);
+    }
+    std::vector<int> m_kInsertCounts;
+};
+
 class SyncApp : public TDsApp
 {
 public:
@@ -44,14 +63,14 @@ public:
 
     int m_iNextStubID;
     StubTestMsgFactory m_kFactory;
-    TScSyncSystem m_kSync{0.2f};
+    RecordingSync m_kSync;
 };
 
 // Element 0 is the owner's (level 5), element 1 may come up from a proxy (level -10).
 class Obj : public TScSyncObj
 {
 public:
-    explicit Obj(TScSyncSystem& sync) : TScSyncObj(&sync)
+    explicit Obj(TScSyncSystem& sync, int iID = kObjID) : TScSyncObj(&sync)
     {
         a.SetRange(0, 1000, false);
         a.SetSyncLevel(5);
@@ -59,7 +78,7 @@ public:
         b.SetSyncLevel(-10);
         AddSyncElement(&a);
         AddSyncElement(&b);
-        SetSyncTypeID(kObjType, kObjID);
+        SetSyncTypeID(kObjType, iID);
     }
     ~Obj() override { ClearSyncTypeID(); }
     void OnSyncConnected() override { m_log.push_back("connected"); }
@@ -71,10 +90,20 @@ public:
     {
         m_log.push_back("element " + std::to_string(iIndex));
     }
+    void OnSyncRoleSwitched() override
+    {
+        m_log.push_back(IsProxy() ? "switched to proxy" : "switched to owner");
+    }
+    void OnSwitchSyncRoleFail(int iCode) override
+    {
+        m_log.push_back("switch failed " + std::to_string(iCode));
+    }
+    bool AcceptSwitchSyncRole(TDsStub*) override { return m_bGivesRoleAway; }
 
     TScInteger a{1};
     TScInteger b{2};
     std::vector<std::string> m_log;
+    bool m_bGivesRoleAway = false;
 };
 
 class Box : public TScContainer
@@ -89,7 +118,10 @@ public:
 class Map : public TScSyncMap
 {
 public:
-    explicit Map(TScSyncSystem& sync) : TScSyncMap(true, &sync) { SetSyncTypeID(kMapType, kMapID); }
+    explicit Map(TScSyncSystem& sync, int iID = kMapID) : TScSyncMap(true, &sync)
+    {
+        SetSyncTypeID(kMapType, iID);
+    }
     ~Map() override { ClearSyncTypeID(); }
     TScContainer* CreateContainer() override { return new Box(); }
     void OnSyncConnected() override { m_iConnectedCount = GetContainerCount(); }
@@ -166,6 +198,38 @@ protected:
     TUtIntTypeIntID OwnerPair(int i) const { return TUtIntTypeIntID(kType, m_pStubs[i]->StubID()); }
     // Proxy i's stub as the owner names it.
     TUtIntTypeIntID ProxyPair(int i) const { return TUtIntTypeIntID(kType, 200 + i); }
+    // Proxy 0's object connected to the owner's, whose element a holds the
+    // value; proxy 0's stub as the owner names it (null when the owner has no
+    // view of it).
+    TUtIntTypeIntID ConnectProxy0(Obj& owner, int iValue, Obj& proxy)
+    {
+        owner.a = iValue;
+        owner.CommitAll();
+        proxy.SetSyncLevels(100, 10);
+        EXPECT_TRUE(proxy.Connect(OwnerPair(0), 0));
+        EXPECT_TRUE(RoundsUntil([&] { return proxy.GetConnectionState() == CON_STATE_CONNECTED; }));
+        for (int id : {200, 201})
+            if (m_pOwnerApp->m_kSync.FindConnectedSyncBase(TUtIntTypeIntID(kType, id), &owner))
+                return TUtIntTypeIntID(kType, id);
+        return TUtIntTypeIntID();
+    }
+    // After a switch: each side moves values the way its new role says. The
+    // new proxy's upload level is the one its request carried.
+    void ExpectValuesFlowFrom(Obj& newOwner, Obj& newProxy, bool bProxyUploads)
+    {
+        newOwner.a = 321;
+        EXPECT_TRUE(RoundsUntil([&] { return newProxy.a.GetValue() == 321; }));
+        newProxy.b = 44;
+        newProxy.a = 999; // never the proxy's to change
+        if (bProxyUploads)
+        {
+            EXPECT_TRUE(RoundsUntil([&] { return newOwner.b.GetValue() == 44; }));
+        }
+        for (int i = 0; i < 10; ++i)
+            Round();
+        EXPECT_EQ(bProxyUploads ? 44 : 2, newOwner.b.GetValue());
+        EXPECT_EQ(321, newOwner.a.GetValue());
+    }
 
     std::unique_ptr<SyncApp> m_pOwnerApp;
     std::unique_ptr<SyncApp> m_pProxyApps[2];
@@ -287,4 +351,78 @@ TEST_F(SyncLoopbackTest, AProxyMapReceivesTheContainersThenFollowsTheOwner)
         Round();
     EXPECT_EQ(20, proxy.Value(2));
     EXPECT_EQ(20, static_cast<Box*>(owner.FindContainer(2))->m_iValue);
+}
+
+TEST_F(SyncLoopbackTest, AProxyAsksForTheOwnerRoleAndTheOwnerHandsItOver)
+{
+    Obj owner(m_pOwnerApp->m_kSync), proxy(m_pProxyApps[0]->m_kSync);
+    const TUtIntTypeIntID kProxyStub = ConnectProxy0(owner, 11, proxy);
+    ASSERT_FALSE(kProxyStub.IsNull());
+
+    // Asked without an offer, the owner refuses unless its object agrees.
+    ASSERT_TRUE(proxy.SwitchSyncRoleToOwner(TUtIntTypeIntID(), 100, 0));
+    ASSERT_TRUE(RoundsUntil([&] { return proxy.GetSwitchState() == 0; }));
+    EXPECT_EQ(std::vector<std::string>({"connected", "switch failed 0"}), proxy.m_log);
+    EXPECT_TRUE(proxy.IsProxy());
+    EXPECT_FALSE(owner.IsProxy());
+
+    owner.m_bGivesRoleAway = true;
+    proxy.m_log.clear();
+    ASSERT_TRUE(proxy.SwitchSyncRoleToOwner(TUtIntTypeIntID(), 100, 10));
+    ASSERT_TRUE(RoundsUntil([&] { return !proxy.IsProxy() && owner.IsProxy(); }));
+    EXPECT_EQ(std::vector<std::string>({"switched to owner"}), proxy.m_log);
+    EXPECT_EQ(std::vector<std::string>({"switched to proxy"}), owner.m_log);
+    EXPECT_EQ(11, proxy.a.GetValue());
+    EXPECT_EQ(CON_STATE_CONNECTED, owner.GetConnectionState());
+    EXPECT_EQ(kProxyStub, owner.ConnectSyncStubID());
+    EXPECT_EQ(0, m_pOwnerApp->m_kSync.GetSwitchingCount());
+    EXPECT_EQ(0, m_pProxyApps[0]->m_kSync.GetSwitchingCount());
+    ExpectValuesFlowFrom(proxy, owner, true);
+}
+
+TEST_F(SyncLoopbackTest, AnOwnerOffersItsRoleToAProxy)
+{
+    Obj owner(m_pOwnerApp->m_kSync), proxy(m_pProxyApps[0]->m_kSync);
+    const TUtIntTypeIntID kProxyStub = ConnectProxy0(owner, 12, proxy);
+    ASSERT_FALSE(kProxyStub.IsNull());
+
+    ASSERT_TRUE(owner.SwitchSyncRoleToOwner(kProxyStub, 100, 10));
+    ASSERT_TRUE(RoundsUntil([&] { return !proxy.IsProxy() && owner.IsProxy(); }));
+    EXPECT_EQ(std::vector<std::string>({"connected", "switched to owner"}), proxy.m_log);
+    EXPECT_EQ(std::vector<std::string>({"switched to proxy"}), owner.m_log);
+    EXPECT_EQ(kProxyStub, owner.ConnectSyncStubID());
+    EXPECT_EQ(0, owner.GetSwitchState());
+    EXPECT_EQ(0, m_pOwnerApp->m_kSync.GetSwitchingCount());
+    // The proxy takes an offer asking for levels 100 and 0: nothing goes up.
+    ExpectValuesFlowFrom(proxy, owner, false);
+}
+
+TEST_F(SyncLoopbackTest, AProxyOfAnObjectTheOwnerDoesNotHaveDisconnectsWithReason2)
+{
+    Obj owner(m_pOwnerApp->m_kSync);
+    Obj asking(m_pProxyApps[0]->m_kSync, kObjID + 1);
+    ASSERT_TRUE(asking.Connect(OwnerPair(0), 0));
+    ASSERT_TRUE(RoundsUntil([&] { return !asking.m_log.empty(); }));
+    EXPECT_EQ(std::vector<std::string>({"disconnected 2"}), asking.m_log);
+    EXPECT_EQ(CON_STATE_DISCONNECTED, asking.GetConnectionState());
+    EXPECT_FALSE(asking.IsProxy());
+    EXPECT_EQ(0, m_pProxyApps[0]->m_kSync.GetConnectingCount());
+    EXPECT_EQ(0, m_pOwnerApp->m_kSync.CountConnectedSyncStubs(&owner));
+}
+
+TEST_F(SyncLoopbackTest, TwoHundredPendingContainersGoOutAs120Then80)
+{
+    // 120 is the most one message carries (7-bit count); with every one of
+    // the 200 still in the map the rest is 80. (79 is what is left when one
+    // container leaves the map after it was marked, as a unit test does.)
+    Map owner(m_pOwnerApp->m_kSync);
+    for (int id = 1; id <= 200; ++id)
+        owner.InsertContainer(id, new Box(id));
+    Map proxy(m_pProxyApps[0]->m_kSync);
+    ASSERT_TRUE(proxy.Connect(OwnerPair(0), 0));
+    ASSERT_TRUE(RoundsUntil([&] { return proxy.GetConnectionState() == CON_STATE_CONNECTED; }));
+    EXPECT_EQ(std::vector<int>({120, 80}), m_pProxyApps[0]->m_kSync.m_kInsertCounts);
+    EXPECT_EQ(200, proxy.m_iConnectedCount);
+    EXPECT_EQ(200, proxy.GetContainerCount());
+    EXPECT_EQ(137, proxy.Value(137));
 }
