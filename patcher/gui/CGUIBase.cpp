@@ -45,6 +45,8 @@ CGUIBase::CGUIBase(uint32_t nId)
 
 CGUIBase::~CGUIBase()
 {
+    if (m_pListener)
+        m_pListener->OnWidgetGone(this);
     DestroyAll(m_children);
     DestroyAll(m_backChildren);
 }

@@ -22,11 +22,13 @@ struct GuiDrawContext
 
 class CGUIBase;
 
-// Hears that a widget of a tree changed what it shows.
+// Hears that a widget of a tree changed what it shows, and that a widget it
+// listens to is going (whichever of the two goes first unlinks the other).
 class GuiChangeListener
 {
 public:
     virtual void OnWidgetChanged(CGUIBase* pWidget) = 0;
+    virtual void OnWidgetGone(CGUIBase* pWidget) = 0;
 
 protected:
     ~GuiChangeListener() = default;
@@ -43,7 +45,7 @@ public:
     };
 
     explicit CGUIBase(uint32_t nId);
-    // Destroys both child lists' widgets (last first).
+    // Destroys both child lists' widgets (last first); its listener forgets it.
     virtual ~CGUIBase();
     CGUIBase(const CGUIBase&) = delete;
     CGUIBase& operator=(const CGUIBase&) = delete;

@@ -1,5 +1,13 @@
 #include "gui/GuiWindow.h"
 
+GuiWindow::~GuiWindow()
+{
+    for (std::list<CGUIBase*>* pList : {&m_widgets, &m_overlays})
+        for (CGUIBase* p : *pList)
+            if (p && p->m_pListener == this)
+                p->m_pListener = nullptr;
+}
+
 void GuiWindow::AddGui(CGUIBase* pWidget)
 {
     if (!pWidget)
@@ -17,6 +25,12 @@ void GuiWindow::OnWidgetChanged(CGUIBase*)
     m_bChanged = true;
     if (m_onChanged)
         m_onChanged();
+}
+
+void GuiWindow::OnWidgetGone(CGUIBase* pWidget)
+{
+    m_widgets.remove(pWidget);
+    m_overlays.remove(pWidget);
 }
 
 bool GuiWindow::TakeChanged()

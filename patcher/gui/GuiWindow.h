@@ -1,7 +1,8 @@
 // The widget registry of one window: its top-level widgets, sorted by
 // descending ordering key (first = topmost), and a second list drawn after them
-// that nothing in the toolkit fills. The widgets are not owned. It hears every
-// change of what its widgets show, and keeps it until asked.
+// that nothing in the toolkit fills. The widgets are not owned; one that goes
+// leaves the lists. It hears every change of what its widgets show, and keeps
+// it until asked.
 #pragma once
 
 #include "gui/CGUIBase.h"
@@ -22,6 +23,8 @@ class GuiWindow : public GuiChangeListener
 {
 public:
     explicit GuiWindow(plat::Window* hWnd = nullptr) : m_hWnd(hWnd) {}
+    // The widgets it listens to stop telling it.
+    ~GuiWindow();
     // Its widgets know it by address.
     GuiWindow(const GuiWindow&) = delete;
     GuiWindow& operator=(const GuiWindow&) = delete;
@@ -42,6 +45,8 @@ public:
 
     // A widget changed what it shows: remembered, and the handler called.
     void OnWidgetChanged(CGUIBase* pWidget) override;
+    // A widget it listens to is going: off both lists.
+    void OnWidgetGone(CGUIBase* pWidget) override;
     // Whether a widget changed since the last call.
     bool TakeChanged();
     void SetChangeHandler(std::function<void()> fn) { m_onChanged = std::move(fn); }

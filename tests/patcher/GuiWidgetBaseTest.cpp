@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <list>
 #include <string>
 #include <vector>
 
@@ -135,7 +136,22 @@ TEST(GuiWidgetBase, OnlyRealChangesAreToldUpToTheWindowRecord)
     EXPECT_FALSE(window.TakeChanged()) << "taken once";
     top.SetHidden(true);
     EXPECT_EQ(nHandled, 2) << "the top-level widget tells the record itself";
-    window.m_widgets.clear();
+}
+
+TEST(GuiWidgetBase, AWidgetAndItsWindowRecordUnlinkWhicheverGoesFirst)
+{
+    CGUIBase kept(906);
+    {
+        GuiWindow window;
+        CGUIBase* pGone = new CGUIBase(907);
+        window.AddGui(pGone);
+        window.AddGui(&kept);
+        delete pGone;
+        EXPECT_EQ(window.m_widgets, std::list<CGUIBase*>{&kept}) << "a widget that goes leaves the list";
+        EXPECT_EQ(kept.m_pListener, &window);
+    }
+    EXPECT_EQ(kept.m_pListener, nullptr) << "the record that goes first is forgotten";
+    kept.SetHidden(true); // tells no one
 }
 
 TEST(GuiWidgetBase, DepthAndHoverOrderSiblings)
