@@ -88,6 +88,12 @@ expect FAIL "$(first imaging '*.cpp')" '#include "basic/NxString.h"' "the image 
 expect FAIL "$(first imaging '*.h')" '#include "Utility/TUtString.h"' "the image decoder reaches the core library"
 expect FAIL "$(first platform '*.cpp')" '#include "imaging/Image.h"' "platform reaches the image decoder"
 expect FAIL "$(first patcher/utility '*.cpp')" '#include "imaging/Image.h"' "the patcher's family reaches the image decoder"
+expect FAIL "$(first tests/client '*.cpp')" '#include "testkit/engine/GraphicsFakes.h"' \
+  "a test program outside the engine uses the engine's test doubles"
+expect FAIL "$(first testkit '*.cpp')" '#include "testkit/engine/GraphicsFakes.h"' \
+  "testkit reaches its engine part"
+expect PASS "$(first bench/engine '*.cpp')" '#include "testkit/engine/GraphicsFakes.h"' \
+  "an engine benchmark uses the engine's test doubles"
 expect PASS "$(first engine/basic '*.cpp')" '#include "imaging/Image.h"' "the engine uses the image decoder"
 expect PASS "$(first patcher/gui '*.cpp')" '#include "imaging/Image.h"' "the patcher's GUI uses the image decoder"
 expect PASS "$(first imaging '*.cpp')" '#include "platform/FileSystem.h"' "the image decoder uses platform"

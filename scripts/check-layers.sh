@@ -9,7 +9,9 @@
 #   middleware above dovan; the engine on platform and imaging; the client above all
 #   the patcher side (patcher/, launcher/) on platform, imaging and dovan, never on
 #          the client side or the engine
-#   testkit (support of tests, benchmarks, fuzz targets) on platform and dovan
+#   testkit (support of tests, benchmarks, fuzz targets) on platform and dovan;
+#          its engine part (testkit/engine/) on the engine and testkit, for
+#          the engine's tests, benchmarks and fuzz targets only
 #   tests/, bench/, fuzz/, tools/: any library, testkit, and their own folder
 #          only (never each other's files)
 # An include is resolved as the compiler would: beside the including file,
@@ -37,6 +39,7 @@ unit_of() {
     client/*) UNIT=client ;;
     patcher/utility/*) UNIT=patcher-family ;;
     patcher/* | launcher/*) UNIT=patcher ;;
+    testkit/engine/*) UNIT=testkit-engine ;;
     testkit/*) UNIT=testkit ;;
     tests/* | bench/* | fuzz/* | tools/*)
       local rest=${p#*/}
@@ -63,6 +66,9 @@ allowed() {
     patcher-family) ALLOWED="platform dovan-floor dovan-Utility" ;;
     patcher) ALLOWED="$CORE imaging patcher-family" ;;
     testkit) ALLOWED="$CORE" ;;
+    testkit-engine) ALLOWED="platform imaging engine testkit" ;;
+    tests/engine | bench/engine | fuzz/engine)
+      ALLOWED="$CORE imaging middleware engine client patcher-family patcher testkit testkit-engine" ;;
     *) ALLOWED="$CORE imaging middleware engine client patcher-family patcher testkit" ;;
   esac
 }

@@ -7,7 +7,7 @@
 #include "gl/NxGlRecorder.h"
 #include "render/NxIMaterial.h"
 
-#include "NullGraphics.h"
+#include "testkit/engine/GraphicsFakes.h"
 #include "testkit/BenchPair.h"
 
 #include <benchmark/benchmark.h>
@@ -17,18 +17,18 @@
 
 namespace
 {
-class Technique : public NxBench::PlainTechnique
+class Technique : public NxTest::FakeTechnique
 {
 public:
     Technique(uint8_t uBlending, uint8_t uCulling, bool bDepthWrite)
-        : NxBench::PlainTechnique("", States(uBlending, uCulling, bDepthWrite))
+        : NxTest::FakeTechnique(States(uBlending, uCulling, bDepthWrite), "")
     {
     }
 
 private:
-    static NxBench::TechniqueStates States(uint8_t uBlending, uint8_t uCulling, bool bDepthWrite)
+    static NxTest::TechniqueStates States(uint8_t uBlending, uint8_t uCulling, bool bDepthWrite)
     {
-        NxBench::TechniqueStates s;
+        NxTest::TechniqueStates s;
         s.uBlending = uBlending;
         s.uCulling = uCulling;
         s.bDepthWrite = bDepthWrite;
@@ -89,7 +89,7 @@ private:
     Nx::Array<RenderingMethod> m_methods;
 };
 
-using Controller = NxBench::NullManager<Nx::GLController>;
+using Controller = NxTest::NullManager<Nx::GLController>;
 
 struct Scene
 {

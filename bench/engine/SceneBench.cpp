@@ -6,7 +6,7 @@
 #include "core/NxCore.h"
 #include "scene/NxScene.h"
 
-#include "NullGraphics.h"
+#include "testkit/engine/GraphicsFakes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,18 +23,18 @@ const uint32_t kPerGroup = 100;
 const char* const kPasses[] = {"Opaque", "Transparent", "Particle", "Glow", "Glare"};
 
 // Every operation does nothing; the passes' techniques are kept by name.
-class PassGraphics : public NxBench::NullGraphics
+class PassGraphics : public NxTest::NullGraphics
 {
 public:
     PassGraphics()
     {
-        NxBench::TechniqueStates states;
+        NxTest::TechniqueStates states;
         states.bFog = true;
         states.uLighting = 0;
         for (const char* pc : kPasses)
         {
             states.uSorting = String(pc) == "Transparent" ? 2 : 0;
-            GetTechniques().Push(new NxBench::PlainTechnique(pc, states));
+            GetTechniques().Push(new NxTest::FakeTechnique(states, pc));
         }
     }
     ITechnique* Pass(const char* pcName) { return GetTechnique(pcName, false); }

@@ -3,8 +3,8 @@
 // wait for the test's go: loader threads can be held at a known point.
 #pragma once
 
-#include "EngineFakes.h"
-#include "GraphicsFakes.h"
+#include "testkit/engine/RecordingFakes.h"
+#include "testkit/engine/GraphicsFakes.h"
 #include "TestSupport.h"
 
 #include "basic/NxPlatform.h"
@@ -191,7 +191,7 @@ protected:
     TempDir m_dir;
     InDataFolder m_folder;
     LogCapture m_capture;
-    GfxTest::GlFixture m_gl;
+    NxTest::GlFixture m_gl;
     CallLog m_log;
     RecordedGraphics m_graphics;
     LoadWindow m_window;

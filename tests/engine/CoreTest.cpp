@@ -1,6 +1,6 @@
 // The engine core's frame against the recording fakes, its input routing and
 // its timed update lists.
-#include "GraphicsFakes.h"
+#include "testkit/engine/GraphicsFakes.h"
 #include "SceneSupport.h"
 
 #include "scene/NxMesh.h"
@@ -25,7 +25,7 @@ public:
     bool SupportsVBO() override { return true; }
     Nx::IVBO* CreateVBO() override
     {
-        Nx::IVBO* p = new GfxTest::FakeVBO(Nx::IVBO::KIND_VERTEX);
+        Nx::IVBO* p = new NxTest::FakeVBO(Nx::IVBO::KIND_VERTEX);
         m_live.insert(p);
         return p;
     }

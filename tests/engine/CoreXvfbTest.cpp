@@ -3,7 +3,7 @@
 // settings and resources fill the graphics object's lists, its core section
 // the registries, and the first frame clears to its background colour.
 // Without a display these skip.
-#include "EngineFakes.h"
+#include "testkit/engine/RecordingFakes.h"
 #include "TestSupport.h"
 #include "XvfbSupport.h"
 

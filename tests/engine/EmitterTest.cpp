@@ -2,8 +2,8 @@
 // and ageing per frame, the backlog, stopping and restarting with child
 // emitters and a sound, killed particles, flipped texture coordinates, the
 // properties, the pool cap and the exact draw calls.
-#include "EngineFakes.h"
-#include "GraphicsFakes.h"
+#include "testkit/engine/RecordingFakes.h"
+#include "testkit/engine/GraphicsFakes.h"
 
 #include "audio/NxISound.h"
 #include "basic/NxBounds.h"
@@ -104,7 +104,7 @@ private:
 };
 
 // A 64 x 32 texture named "spark".
-class Spark : public GfxTest::FakeTexture
+class Spark : public NxTest::FakeTexture
 {
 public:
     Spark() : FakeTexture(7), m_sName("spark") {}

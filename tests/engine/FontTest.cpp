@@ -2,7 +2,7 @@
 // (the program's "font" folder, the font folders, "Config/Font.ini", the
 // default), glyph pages, widths, colour tags and quads, over the recording
 // OpenGL table so that the pages are real textures of the graphics object.
-#include "GraphicsFakes.h"
+#include "testkit/engine/GraphicsFakes.h"
 #include "TestSupport.h"
 
 #include "basic/NxTreeNode.h"
@@ -64,7 +64,7 @@ protected:
 
     NxTest::TempDir m_dir;
     std::string m_sOldFolder;
-    GfxTest::GlFixture m_gl;
+    NxTest::GlFixture m_gl;
     Nx::GLGraphics m_graphics;
 };
 
@@ -451,7 +451,7 @@ TEST_F(Dejavu, BuildQuadsTakesTheTagColourOnlyInModeTwo)
     EXPECT_FALSE(m_pFont->BuildQuads(v, pPage, Nx::Vector2f(), given, text, 4, 4, 0, nullptr));
     EXPECT_FALSE(m_pFont->BuildQuads(v, pPage, Nx::Vector2f(), given, text, 10, 99, 0, nullptr));
     // Another page takes none of them, but the call still succeeds.
-    GfxTest::FakeTexture other(7);
+    NxTest::FakeTexture other(7);
     EXPECT_TRUE(m_pFont->BuildQuads(v, &other, Nx::Vector2f(), given, text, 0, 99, 0, nullptr));
     EXPECT_EQ(0u, v.Count());
 }

@@ -1,11 +1,11 @@
 // The capability check, the extension test and the error check against
 // scripted drivers of the recording table.
-#include "GraphicsFakes.h"
+#include "testkit/engine/GraphicsFakes.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
-using namespace GfxTest;
+using namespace NxTest;
 
 namespace
 {

@@ -1,12 +1,12 @@
 // The render-state controller against the recording OpenGL table: exact call
 // sequences of every setter, techniques, matrices, bindings, lights and draws.
-#include "GraphicsFakes.h"
+#include "testkit/engine/GraphicsFakes.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-using namespace GfxTest;
+using namespace NxTest;
 using Nx::Color4f;
 using Nx::ColorPair;
 using Nx::Vector2f;
@@ -219,20 +219,20 @@ TEST_P(SetterTest, IssuesExactlyTheseCalls)
     const SetterCase& k = GetParam();
     GlFixture f;
     TestController c;
-    StateTechnique t;
+    FakeTechnique t;
     if (k.setup)
         k.setup(c);
     // A technique whose states are those of the controller now: applying it
     // issues nothing, and the act shows whether it stays current.
-    t.m_s = States{c.GetFog(),
-                   c.GetDepthWrite(),
-                   c.GetDepthTest(),
-                   c.GetColorWrite(),
-                   c.GetAlphaTest(),
-                   c.GetWireframe(),
-                   uint8_t(c.GetLighting()),
-                   uint8_t(c.GetBlending()),
-                   uint8_t(c.GetCulling())};
+    t.m_s = TechniqueStates{c.GetFog(),
+                            c.GetDepthWrite(),
+                            c.GetDepthTest(),
+                            c.GetColorWrite(),
+                            c.GetAlphaTest(),
+                            c.GetWireframe(),
+                            uint8_t(c.GetLighting()),
+                            uint8_t(c.GetBlending()),
+                            uint8_t(c.GetCulling())};
     c.SetTechnique(&t, false);
     f.rec.Clear();
     k.act(c);
@@ -261,7 +261,7 @@ TEST(GLController, TechniqueAppliesNineStatesInOrder)
     GlFixture f;
     TestController c;
     c.SetFogRange(Vector2f(5, 50));
-    States s;
+    TechniqueStates s;
     s.bFog = true;
     s.bColorWrite = false;
     s.bAlphaTest = false;
@@ -269,7 +269,7 @@ TEST(GLController, TechniqueAppliesNineStatesInOrder)
     s.uLighting = 2;
     s.uBlending = 3;
     s.uCulling = 1;
-    StateTechnique t(s);
+    FakeTechnique t(s);
     c.SetMaterial(nullptr);
     f.rec.Clear();
     c.SetTechnique(&t, false);
@@ -511,7 +511,7 @@ TEST(GLController, MaterialColoursTexturesAndShader)
 {
     GlFixture f;
     TestController c;
-    StateTechnique t;
+    FakeTechnique t;
     FakeTexture tex(9);
     FakeShader shader;
     FakeMaterial a(Color4f(1, 0.5f, 0.25f, 1), Color4f(0.2f, 0.2f, 0.2f, 0.5f), 0.5f, 0.5f);

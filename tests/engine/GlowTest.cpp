@@ -1,8 +1,8 @@
 // Glow sprites against a recording graphics object and a manual clock: culling,
 // the flare's fade, the document keys, the colour under a light, and the
 // exact calls of the "Glow" and "Glare" passes.
-#include "EngineFakes.h"
-#include "GraphicsFakes.h"
+#include "testkit/engine/RecordingFakes.h"
+#include "testkit/engine/GraphicsFakes.h"
 
 #include "basic/NxBounds.h"
 #include "basic/NxPlatform.h"
@@ -27,7 +27,7 @@ using NxTest::Fmt;
 
 namespace
 {
-class NamedTexture : public GfxTest::FakeTexture
+class NamedTexture : public NxTest::FakeTexture
 {
 public:
     explicit NamedTexture(const char* pcName) : FakeTexture(1), m_sName(pcName) {}

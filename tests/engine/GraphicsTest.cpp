@@ -2,7 +2,7 @@
 // the manager's lists, frame callbacks, clears, point conversions, settings,
 // automatic uniforms, buffers and debug drawing. Level 2.0 runs against a
 // driver scripted as Mesa answers.
-#include "GraphicsFakes.h"
+#include "testkit/engine/GraphicsFakes.h"
 #include "TestSupport.h"
 
 #include "basic/NxTreeNode.h"
@@ -21,7 +21,7 @@
 #include <new>
 #include <thread>
 
-using namespace GfxTest;
+using namespace NxTest;
 using Nx::Color4f;
 using Nx::TreeNode;
 using Nx::Vector2i;

@@ -1,5 +1,5 @@
 // The interfaces' identities and the fakes that stand for them.
-#include "EngineFakes.h"
+#include "testkit/engine/RecordingFakes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Meshes: loading and derivation, broken files, skinning into arrays and into
 // the shared buffer, and drawing through the recording table at levels 1.0
 // (client memory) and 2.0 (buffer objects).
-#include "GraphicsFakes.h"
+#include "testkit/engine/GraphicsFakes.h"
 #include "TestSupport.h"
 
 #include "basic/NxRandom.h"
@@ -15,7 +15,7 @@
 #include <cstring>
 #include <sstream>
 
-using namespace GfxTest;
+using namespace NxTest;
 using Nx::Mesh;
 using Nx::TreeNode;
 using Nx::Vector2f;

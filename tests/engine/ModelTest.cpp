@@ -447,7 +447,7 @@ TEST_F(ModelAnimation, WithoutInstancesOnlyTheTimeMoves)
 namespace
 {
 // A shader whose program takes "Nx_boneTransforms", or one without it.
-class PaletteShader : public GfxTest::FakeShader
+class PaletteShader : public NxTest::FakeShader
 {
 public:
     explicit PaletteShader(bool bTakes) : m_bTakes(bTakes) {}

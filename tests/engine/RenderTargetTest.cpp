@@ -1,7 +1,7 @@
 // Render targets on the recording table at level 2.0: sizes, the format rules
 // of the attachments, stencil sharing the depth texture, what a bind builds
 // and clears, and the deferred deletion of a released target's name.
-#include "GraphicsFakes.h"
+#include "testkit/engine/GraphicsFakes.h"
 #include "TestSupport.h"
 
 #include "gl/NxGLFBO.h"
@@ -12,7 +12,7 @@
 
 #include <regex>
 
-using namespace GfxTest;
+using namespace NxTest;
 using Nx::GLFBO;
 using Nx::Vector2i;
 

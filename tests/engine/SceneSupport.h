@@ -3,7 +3,7 @@
 // a fixture that owns a core over the recording fakes and a manual clock.
 #pragma once
 
-#include "EngineFakes.h"
+#include "testkit/engine/RecordingFakes.h"
 #include "MathSupport.h"
 
 #include "basic/NxBounds.h"

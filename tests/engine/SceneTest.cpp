@@ -1,6 +1,6 @@
 // Scenes: the type registry, lights and sorting in a pass, the queue order,
 // the "Scene" section, and loading on a second thread while frames run.
-#include "GraphicsFakes.h"
+#include "testkit/engine/GraphicsFakes.h"
 #include "SceneSupport.h"
 
 #include "basic/NxRandom.h"
@@ -275,8 +275,8 @@ public:
 
 TEST_F(SceneTest, EveryLitPassSetsItsLightsUnderTheViewAlone)
 {
-    GfxTest::GlFixture gl;
-    GfxTest::TestController graphics;
+    NxTest::GlFixture gl;
+    NxTest::TestController graphics;
     graphics.SetViewport(Nx::Vector2i(800, 600));
     graphics.SetCameraOrientation(Nx::Vector3f(0, -10, 0), Nx::Vector3f(0, 1, 0), Nx::Vector3f(0, 0, 1));
     graphics.SetCameraRange(Nx::Vector3f(1, 101, 90));
@@ -291,13 +291,13 @@ TEST_F(SceneTest, EveryLitPassSetsItsLightsUnderTheViewAlone)
     pCube->m_world.m[12] = 3;
     pCube->m_world.m[14] = -1;
     Cull();
-    GfxTest::StateTechnique opaque, transparent;
+    NxTest::FakeTechnique opaque, transparent;
     opaque.m_s.uLighting = transparent.m_s.uLighting = 1;
     gl.rec.Clear();
     ASSERT_EQ(1u, GetScene().Render(&graphics, &opaque, false));
     ASSERT_EQ(1u, GetScene().Render(&graphics, &transparent, false));
     // OpenGL takes a light's position through the model-view loaded at the call.
-    const std::string sView = GfxTest::GlCall("glLoadMatrixf", graphics.GetViewMatrix().m);
+    const std::string sView = NxTest::GlCall("glLoadMatrixf", graphics.GetViewMatrix().m);
     std::string sLoaded = sView; // loaded by the switch to 3D
     const std::string sPosition =
         "glLightfv(" + std::to_string(GL_LIGHT0) + "," + std::to_string(GL_POSITION) + ",";

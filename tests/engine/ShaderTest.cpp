@@ -1,7 +1,7 @@
 // Shaders: the light-block expansion and the source lookup as plain text, and
 // the programs per light count, their fallbacks and the uniform uploads on the
 // recording table with a scripted GLSL compiler.
-#include "GraphicsFakes.h"
+#include "testkit/engine/GraphicsFakes.h"
 #include "TestSupport.h"
 
 #include "basic/NxPlatform.h"
@@ -16,7 +16,7 @@
 #include <map>
 #include <unistd.h>
 
-using namespace GfxTest;
+using namespace NxTest;
 using Nx::GLShader;
 
 namespace

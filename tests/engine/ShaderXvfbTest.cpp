@@ -2,7 +2,7 @@
 // renderer under Xvfb) at capability level 2.0, and what level 1.0 leaves of
 // them. Frames are saved as PNG files under screenshots/. Without a display
 // these skip.
-#include "GraphicsFakes.h"
+#include "testkit/engine/GraphicsFakes.h"
 #include "ImageSupport.h"
 #include "TestSupport.h"
 #include "XvfbSupport.h"
@@ -176,7 +176,7 @@ TEST_F(ShaderXvfb, ALightBlockLinksForZeroOneAndTwoLightsAndColoursByThem)
     Nx::IShader* pShader = g.GetShader("lights", true);
     pShader->SetSource(kLitVertex, false);
     pShader->SetSource(kLitFragment, true);
-    GfxTest::FakeLight red, green;
+    NxTest::FakeLight red, green;
     red.diffuse = Color4f(1, 0, 0, 1);
     green.diffuse = Color4f(0, 1, 0, 1);
     Nx::ILight* apLights[2] = {&red, &green};

@@ -1,8 +1,8 @@
 // 3D text over a fake font whose glyphs are 8 pixels wide and advance 10:
 // the layout of the quads, the passes per glyph page, the rebuild after every
 // change, the exact draw calls, culling and the properties of the object.
-#include "EngineFakes.h"
-#include "GraphicsFakes.h"
+#include "testkit/engine/RecordingFakes.h"
+#include "testkit/engine/GraphicsFakes.h"
 
 #include "basic/NxBounds.h"
 #include "basic/NxTreeNode.h"
@@ -104,7 +104,7 @@ private:
 };
 
 // A page texture known by its name in the call log.
-class NamedPage : public GfxTest::FakeTexture
+class NamedPage : public NxTest::FakeTexture
 {
 public:
     explicit NamedPage(const char* pc) : FakeTexture(1), m_sName(pc) {}

@@ -1,7 +1,7 @@
 // Textures against the recording OpenGL table: lazy loading by name, the
 // default sampler states, the upload and its size in memory, cube maps,
 // memory content, deferred deletion, failed uploads and saving.
-#include "GraphicsFakes.h"
+#include "testkit/engine/GraphicsFakes.h"
 #include "ImageSupport.h"
 #include "TestSupport.h"
 
@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace GfxTest;
+using namespace NxTest;
 using Nx::GLTexture;
 
 namespace

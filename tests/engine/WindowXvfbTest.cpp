@@ -2,7 +2,7 @@
 // renderer under Xvfb): creation from a "Window" node, pixels read back,
 // SDL events to the event receiver, and the pixel-format fallback. Each frame
 // drawn is saved as a PNG under screenshots/. Without a display these skip.
-#include "GraphicsFakes.h"
+#include "testkit/engine/GraphicsFakes.h"
 #include "ImageSupport.h"
 #include "TestSupport.h"
 #include "XvfbSupport.h"
@@ -24,7 +24,7 @@
 #include <sys/stat.h>
 #include <thread>
 
-using namespace GfxTest;
+using namespace NxTest;
 using Nx::Vector2i;
 
 namespace

@@ -1,7 +1,10 @@
 // Recording fakes of the interfaces that the engine core and the scene call:
 // every call appends one line to a log shared by all fakes, so a test can
 // compare the exact order of a frame across window, graphics, UI and audio.
+// The graphics fake makes its techniques as the built-in passes have them.
 #pragma once
+
+#include "testkit/engine/GraphicsFakes.h"
 
 #include "audio/NxIAudio.h"
 #include "basic/NxTreeNode.h"
@@ -65,48 +68,6 @@ inline std::string Fmt(const Nx::Vector2i& v)
 {
     return "(" + std::to_string(v.x) + "," + std::to_string(v.y) + ")";
 }
-
-class FakeTechnique : public Nx::ITechnique
-{
-public:
-    explicit FakeTechnique(const char* pcName, uint8_t uLighting = 0, uint8_t uSorting = 0)
-        : m_sName(pcName), m_uLighting(uLighting), m_uSorting(uSorting)
-    {
-    }
-    Nx::ClassID GetClassID() const override { return Nx::CLASS_TECHNIQUE; }
-    bool IsOfClass(Nx::ClassID id) const override { return id == Nx::CLASS_TECHNIQUE; }
-    const Nx::String& GetName() const override { return m_sName; }
-    uint32_t GetMask() const override { return 1; }
-    bool GetFog() const override { return true; }
-    bool GetDepthWrite() const override { return true; }
-    bool GetDepthTest() const override { return true; }
-    bool GetColorWrite() const override { return true; }
-    bool GetAlphaTest() const override { return true; }
-    bool GetWireframe() const override { return false; }
-    uint8_t GetLighting() const override { return m_uLighting; }
-    uint8_t GetBlending() const override { return 1; }
-    uint8_t GetCulling() const override { return 2; }
-    uint8_t GetSorting() const override { return m_uSorting; }
-    void SetFog(bool) override {}
-    void SetDepthWrite(bool) override {}
-    void SetDepthTest(bool) override {}
-    void SetColorWrite(bool) override {}
-    void SetAlphaTest(bool) override {}
-    void SetWireframe(bool) override {}
-    void SetLighting(uint8_t u) override { m_uLighting = u; }
-    void SetBlending(uint8_t) override {}
-    void SetCulling(uint8_t) override {}
-    void SetSorting(uint8_t u) override { m_uSorting = u; }
-    bool IsSerializable() const override { return false; }
-    void SetSerializable(bool) override {}
-    bool Load(const Nx::TreeNode&, bool) override { return true; }
-    bool Save(Nx::TreeNode&) const override { return false; }
-
-private:
-    Nx::String m_sName;
-    uint8_t m_uLighting;
-    uint8_t m_uSorting;
-};
 
 // Records the calls the core and the scene make; the getters give plain
 // values. Techniques are made on request and kept by name (lighting and

@@ -1,12 +1,16 @@
-// Fakes of the graphics resources for the controller's tests: a technique with
-// every state settable, a light, textures, a material, a render target, a
-// shader, a client-memory buffer, and a controller whose manager half does
-// nothing.
+// The engine's graphics test doubles, shared by its tests and benchmarks: a
+// technique with every state settable, a light, textures, a material, a
+// render target, a shader, a client-memory buffer; the resource-manager half
+// doing nothing over any render half, a graphics object doing nothing at all,
+// the controller whose manager half does nothing with its frame callbacks,
+// and the recording OpenGL table set up as a driver of a given level.
 #pragma once
 
+#include "font/NxIFont.h"
 #include "gl/NxGLCapabilities.h"
 #include "gl/NxGLController.h"
 #include "gl/NxGlRecorder.h"
+#include "render/NxIGraphics.h"
 #include "render/NxILight.h"
 #include "render/NxIMaterial.h"
 #include "render/NxIRenderTarget.h"
@@ -15,27 +19,35 @@
 #include "render/NxITexture.h"
 #include "render/NxIVBO.h"
 
-#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
-namespace GfxTest
+namespace NxTest
 {
 using Nx::String;
 
-struct States
+struct TechniqueStates
 {
     bool bFog = false, bDepthWrite = true, bDepthTest = true, bColorWrite = true, bAlphaTest = true,
          bWireframe = false;
-    uint8_t uLighting = 1, uBlending = 1, uCulling = 2;
+    uint8_t uLighting = 1, uBlending = 1, uCulling = 2, uSorting = 0;
 };
 
-class StateTechnique : public Nx::ITechnique
+class FakeTechnique : public Nx::ITechnique
 {
 public:
-    explicit StateTechnique(const States& s = States()) : m_s(s), m_sName("Test") {}
-    States m_s;
+    explicit FakeTechnique(const TechniqueStates& s = TechniqueStates(), const char* pcName = "Test")
+        : m_s(s), m_sName(pcName)
+    {
+    }
+    // As the built-in pass techniques are: fog on, the given lighting and sorting.
+    FakeTechnique(const char* pcName, uint8_t uLighting, uint8_t uSorting = 0)
+        : m_s(PassStates(uLighting, uSorting)), m_sName(pcName)
+    {
+    }
+    explicit FakeTechnique(const char* pcName) : FakeTechnique(pcName, 0, 0) {}
+    TechniqueStates m_s;
 
     Nx::ClassID GetClassID() const override { return Nx::CLASS_TECHNIQUE; }
     bool IsOfClass(Nx::ClassID id) const override { return id == Nx::CLASS_TECHNIQUE; }
@@ -50,7 +62,7 @@ public:
     uint8_t GetLighting() const override { return m_s.uLighting; }
     uint8_t GetBlending() const override { return m_s.uBlending; }
     uint8_t GetCulling() const override { return m_s.uCulling; }
-    uint8_t GetSorting() const override { return 0; }
+    uint8_t GetSorting() const override { return m_s.uSorting; }
     void SetFog(bool b) override { m_s.bFog = b; }
     void SetDepthWrite(bool b) override { m_s.bDepthWrite = b; }
     void SetDepthTest(bool b) override { m_s.bDepthTest = b; }
@@ -60,13 +72,21 @@ public:
     void SetLighting(uint8_t u) override { m_s.uLighting = u; }
     void SetBlending(uint8_t u) override { m_s.uBlending = u; }
     void SetCulling(uint8_t u) override { m_s.uCulling = u; }
-    void SetSorting(uint8_t) override {}
+    void SetSorting(uint8_t u) override { m_s.uSorting = u; }
     bool IsSerializable() const override { return false; }
     void SetSerializable(bool) override {}
     bool Load(const Nx::TreeNode&, bool) override { return true; }
     bool Save(Nx::TreeNode&) const override { return false; }
 
 private:
+    static TechniqueStates PassStates(uint8_t uLighting, uint8_t uSorting)
+    {
+        TechniqueStates s;
+        s.bFog = true;
+        s.uLighting = uLighting;
+        s.uSorting = uSorting;
+        return s;
+    }
     String m_sName;
 };
 
@@ -294,43 +314,39 @@ private:
     uint32_t m_uKind, m_uHandle;
 };
 
-// The controller with its manager half doing nothing.
-class TestController : public Nx::GLController
+// The manager half over Base: the lists are kept but nothing is made; a
+// technique is found by name among those put in GetTechniques().
+template <typename Base> class NullManager : public Base
 {
 public:
-    using Nx::GLController::UpdateMatrices;
+    using FrameCallback = typename Base::FrameCallback;
     bool IsVisible(const Nx::Vector3f&) override { return false; }
     Nx::Vector3f ConvertTo3D(const Nx::Vector2i&) override { return Nx::Vector3f(); }
     Nx::Vector2i ConvertTo2D(const Nx::Vector3f&) override { return Nx::Vector2i(); }
     bool Initialize() override { return true; }
     void ReleaseResources() override {}
-    void AddFrameCallback(const FrameCallback& callback, uint32_t uArgument) override
-    {
-        m_callbacks.push_back({callback, uArgument});
-    }
+    void AddFrameCallback(const FrameCallback&, uint32_t) override {}
     void Clear(bool, bool, bool) override {}
-    // Runs and empties the frame callbacks.
-    void BeginScene() override
-    {
-        std::vector<std::pair<FrameCallback, uint32_t>> run;
-        run.swap(m_callbacks);
-        for (auto& k : run)
-            k.first(k.second);
-    }
-    size_t PendingCallbacks() const { return m_callbacks.size(); }
+    void BeginScene() override {}
     void EndScene() override {}
     uint32_t DrawHelper(uint32_t) override { return 0; }
-    Nx::ResourceArray<Nx::ITechnique>& GetTechniques() override { return *m_pTechniques; }
-    Nx::ResourceArray<Nx::IMaterial>& GetMaterials() override { return *m_pMaterials; }
-    Nx::ResourceArray<Nx::ITexture>& GetTextures() override { return *m_pTextures; }
-    Nx::ResourceArray<Nx::IShader>& GetShaders() override { return *m_pShaders; }
-    Nx::ResourceArray<Nx::IFont>& GetFonts() override { return *m_pFonts; }
-    bool SupportsVBO() override { return Nx::g_glCaps.bBufferObjects; }
+    Nx::ResourceArray<Nx::ITechnique>& GetTechniques() override { return m_techniques; }
+    Nx::ResourceArray<Nx::IMaterial>& GetMaterials() override { return m_materials; }
+    Nx::ResourceArray<Nx::ITexture>& GetTextures() override { return m_textures; }
+    Nx::ResourceArray<Nx::IShader>& GetShaders() override { return m_shaders; }
+    Nx::ResourceArray<Nx::IFont>& GetFonts() override { return m_fonts; }
+    bool SupportsVBO() override { return false; }
     Nx::IVBO* CreateVBO() override { return nullptr; }
     Nx::IRenderTarget* CreateRenderTarget() override { return nullptr; }
     void ReleaseVBO(Nx::IVBO*) override {}
     void ReleaseRenderTarget(Nx::IRenderTarget*) override {}
-    Nx::ITechnique* GetTechnique(const String&, bool) override { return nullptr; }
+    Nx::ITechnique* GetTechnique(const String& sName, bool) override
+    {
+        for (Nx::ITechnique* p : m_techniques)
+            if (p->GetName() == sName)
+                return p;
+        return nullptr;
+    }
     Nx::IMaterial* GetMaterial(const String&, bool) override { return nullptr; }
     Nx::ITexture* GetTexture(const String&, bool) override { return nullptr; }
     Nx::IShader* GetShader(const String&, bool) override { return nullptr; }
@@ -341,13 +357,124 @@ public:
     bool SaveSettings(Nx::TreeNode&) override { return true; }
 
 private:
+    Nx::ResourceArray<Nx::ITechnique> m_techniques;
+    Nx::ResourceArray<Nx::IMaterial> m_materials;
+    Nx::ResourceArray<Nx::ITexture> m_textures;
+    Nx::ResourceArray<Nx::IShader> m_shaders;
+    Nx::ResourceArray<Nx::IFont> m_fonts;
+};
+
+// Every operation does nothing; the target is 800 x 600 and every matrix the
+// identity.
+class NullGraphics : public NullManager<Nx::IGraphics>
+{
+public:
+    void SetFog(bool) override {}
+    void SetDepthWrite(bool) override {}
+    void SetDepthTest(bool) override {}
+    void SetColorWrite(bool) override {}
+    void SetAlphaTest(bool) override {}
+    void SetStencilTest(bool) override {}
+    void SetWireframe(bool) override {}
+    void SetLighting(uint32_t) override {}
+    void SetBlending(uint32_t) override {}
+    void SetCulling(uint32_t) override {}
+    void SetADT(float) override {}
+    void SetThickness(float) override {}
+    void SetNormalize(bool) override {}
+    void SetDepthOffset(bool) override {}
+    void SetViewport(const Nx::Vector2i&) override {}
+    void SetFogRange(const Nx::Vector2f&) override {}
+    void SetBackgroundColor(const Nx::Color4f&) override {}
+    void SetDefaultAF(uint32_t) override {}
+    void SetCameraOrientation(const Nx::Vector3f&, const Nx::Vector3f&, const Nx::Vector3f&) override {}
+    void SetCameraRange(const Nx::Vector3f&) override {}
+    bool GetFog() const override { return false; }
+    bool GetDepthWrite() const override { return false; }
+    bool GetDepthTest() const override { return false; }
+    bool GetAlphaTest() const override { return false; }
+    bool GetStencilTest() const override { return false; }
+    bool GetWireframe() const override { return false; }
+    uint32_t GetLighting() const override { return 0; }
+    uint32_t GetBlending() const override { return 0; }
+    uint32_t GetCulling() const override { return 0; }
+    float GetADT() const override { return 0; }
+    float GetThickness() const override { return 0; }
+    bool GetNormalize() const override { return false; }
+    bool GetDepthOffset() const override { return false; }
+    uint32_t GetDefaultAF() const override { return 0; }
+    Nx::Vector2i GetViewport() const override { return Nx::Vector2i(800, 600); }
+    const Nx::Vector2f& GetFogRange() const override { return m_vector2; }
+    const Nx::Color4f& GetBackgroundColor() const override { return m_color; }
+    Nx::ITexture* GetSkybox() const override { return nullptr; }
+    Nx::ITechnique* GetCurrentTechnique() const override { return nullptr; }
+    Nx::Vector2i GetTargetSize() const override { return Nx::Vector2i(800, 600); }
+    const Nx::Vector3f& GetCameraPosition() const override { return m_vector3; }
+    const Nx::Vector3f& GetCameraDirection() const override { return m_vector3; }
+    const Nx::Vector3f& GetCameraUp() const override { return m_vector3; }
+    const Nx::Vector2f& GetCameraRange() const override { return m_vector2; }
+    float GetFieldOfView() const override { return 0; }
+    const Nx::Matrix44& GetWorldMatrix() override { return m_matrix; }
+    const Nx::Matrix44& GetViewMatrix() override { return m_matrix; }
+    const Nx::Matrix44& GetProjectionMatrix() override { return m_matrix; }
+    const Nx::Matrix44& GetViewProjectionMatrix() override { return m_matrix; }
+    const Nx::Matrix44& GetInverseViewMatrix() override { return m_matrix; }
+    const Nx::Matrix44& GetInverseProjectionMatrix() override { return m_matrix; }
+    const Nx::Matrix44& GetInverseViewProjectionMatrix() override { return m_matrix; }
+    void SetWorldMatrix(const Nx::Matrix44&) override {}
+    void ResetWorldMatrix() override {}
+    void LoadModelView(const Nx::Matrix44&) override {}
+    void ApplyViewMatrix() override {}
+    void SetRenderTarget(Nx::IRenderTarget*) override {}
+    void SetTechnique(Nx::ITechnique*, bool) override {}
+    bool SetTexture(Nx::ITexture*) override { return false; }
+    bool SetMaterial(Nx::IMaterial*) override { return false; }
+    uint32_t SetShader(Nx::IShader*, bool) override { return 0; }
+    void SetSkybox(Nx::ITexture*) override {}
+    void SetColor(const Nx::ColorPair&) override {}
+    void Set3DMode(uint32_t) override {}
+    void BindBuffer(Nx::IVBO*, uint32_t) override {}
+    void SetTexture(uint32_t, Nx::ITexture*) override {}
+    void SetLight(uint32_t, Nx::ILight*) override {}
+    void SetDepthFunc(uint32_t) override {}
+    void SetStencilFunc(uint32_t, int32_t, uint32_t) override {}
+    void SetStencilOp(uint32_t, uint32_t, uint32_t) override {}
+    void SetVertexStream(uint32_t, Nx::IVBO*, const void*, uint32_t, uint32_t, uint32_t) override {}
+    uint32_t DrawArrays(uint32_t, uint32_t) override { return 0; }
+    uint32_t DrawIndexed(const uint16_t*, uint32_t, uint32_t) override { return 0; }
+    uint32_t DrawIndexed(Nx::IVBO*, uint32_t, uint32_t) override { return 0; }
+
+private:
+    Nx::Vector2f m_vector2;
+    Nx::Vector3f m_vector3;
+    Nx::Color4f m_color;
+    Nx::Matrix44 m_matrix;
+};
+
+// The OpenGL controller with its manager half doing nothing but keep the
+// frame callbacks, which BeginScene runs; buffer objects as the capability
+// check found them.
+class TestController : public NullManager<Nx::GLController>
+{
+public:
+    using Nx::GLController::UpdateMatrices;
+    void AddFrameCallback(const FrameCallback& callback, uint32_t uArgument) override
+    {
+        m_callbacks.push_back({callback, uArgument});
+    }
+    // Runs and empties the frame callbacks.
+    void BeginScene() override
+    {
+        std::vector<std::pair<FrameCallback, uint32_t>> run;
+        run.swap(m_callbacks);
+        for (auto& k : run)
+            k.first(k.second);
+    }
+    size_t PendingCallbacks() const { return m_callbacks.size(); }
+    bool SupportsVBO() override { return Nx::g_glCaps.bBufferObjects; }
+
+private:
     std::vector<std::pair<FrameCallback, uint32_t>> m_callbacks;
-    // Never used by these tests.
-    Nx::ResourceArray<Nx::ITechnique>* m_pTechniques = nullptr;
-    Nx::ResourceArray<Nx::IMaterial>* m_pMaterials = nullptr;
-    Nx::ResourceArray<Nx::ITexture>* m_pTextures = nullptr;
-    Nx::ResourceArray<Nx::IShader>* m_pShaders = nullptr;
-    Nx::ResourceArray<Nx::IFont>* m_pFonts = nullptr;
 };
 
 // A recorder with a scripted 8-light driver, the capability check run at
@@ -358,27 +485,8 @@ struct GlFixture
     // Level 1.3 on a "1.4" driver loads the entry points (mipmap generation...);
     // level 2.0 on a "2.1" driver adds buffer and framebuffer objects, draw
     // buffers, packed depth-stencil, four colour attachments and shader programs.
-    explicit GlFixture(float fLevel = 1.0f)
-    {
-        Nx::ResetCapabilitiesForTests();
-        rec.SetString(GL_VERSION, fLevel >= 2.0f ? "2.1 Test" : fLevel >= 1.3f ? "1.4 Test" : "1.1 Test");
-        rec.SetString(GL_EXTENSIONS, fLevel >= 2.0f   ? "GL_ARB_depth_texture GL_EXT_framebuffer_object "
-                                                        "GL_ARB_vertex_buffer_object GL_ARB_draw_buffers "
-                                                        "GL_EXT_packed_depth_stencil GL_ARB_shader_objects "
-                                                        "GL_ARB_fragment_shader GL_ARB_vertex_shader"
-                                     : fLevel >= 1.3f ? "GL_ARB_depth_texture"
-                                                      : "");
-        if (fLevel >= 2.0f)
-        {
-            rec.SetString(GL_SHADING_LANGUAGE_VERSION, "1.20");
-            rec.SetInteger(GL_MAX_COLOR_ATTACHMENTS_EXT, 4);
-        }
-        rec.SetInteger(GL_MAX_LIGHTS, 8);
-        rec.SetInteger(GL_MAX_TEXTURE_SIZE, 2048);
-        Nx::CheckCapabilities(fLevel);
-        rec.Clear();
-    }
-    ~GlFixture() { Nx::ResetCapabilitiesForTests(); }
+    explicit GlFixture(float fLevel = 1.0f);
+    ~GlFixture();
     std::vector<std::string> Take() { return rec.Take(); }
 };
 
@@ -386,16 +494,5 @@ using Calls = std::vector<std::string>;
 using Nx::GlCall;
 
 // The calls whose text starts with one of the prefixes, in order.
-inline Calls OnlyCalls(const Calls& calls, std::initializer_list<const char*> prefixes)
-{
-    Calls out;
-    for (const std::string& s : calls)
-        for (const char* pc : prefixes)
-            if (s.compare(0, std::strlen(pc), pc) == 0)
-            {
-                out.push_back(s);
-                break;
-            }
-    return out;
-}
-} // namespace GfxTest
+Calls OnlyCalls(const Calls& calls, std::initializer_list<const char*> prefixes);
+} // namespace NxTest
