@@ -1,9 +1,14 @@
 // Table files as the update server delivers them: the bytes are a table text
-// file, and its first table goes through LoadTableFrom into the world, match,
-// app and app-level tables. Each table is refused with exactly one log line
-// and keeps no row, or it was a table of rows at least as wide as its rows
-// read and every kept row came from a row of it with that key.
+// file, and its first table goes through LoadTableFrom into every game table
+// class. Each table is refused with exactly one log line and keeps no row, or
+// it was a table of rows at least as wide as its rows read and every kept row
+// came from a row of it with that key. Then every lookup is asked about the
+// kept rows' ids and a few others: none may end the program, and the answers
+// that select rows hold for the rows they give.
 #include "core/AppTable.h"
+#include "core/ClientTables.h"
+#include "core/FeatureTables.h"
+#include "core/MatchAwardTable.h"
 #include "core/MatchTable.h"
 #include "core/RegionTable.h"
 
@@ -15,7 +20,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <set>
+#include <vector>
 
 using namespace Nx;
 
@@ -72,6 +79,133 @@ void CheckTable(GameTableLoader& table, TUtTable& file, TUtTableListData* pTable
         Check(keys.count(pRow->EntryID) == 1);
     table.CloseGetEntry(iHandle);
 }
+// The kept rows' ids, then ids no row is likely to have.
+std::vector<int> Ids(GameTableLoader& table)
+{
+    std::vector<int> ids;
+    int iHandle = -1;
+    for (TUtTableEntry* pRow = table.GetFirstEntry(iHandle); pRow; pRow = table.GetNextEntry(iHandle))
+        ids.push_back(pRow->EntryID);
+    table.CloseGetEntry(iHandle);
+    for (int i : {0, -1, 1, 3, INT_MAX, INT_MIN})
+        ids.push_back(i);
+    return ids;
+}
+
+const int32_t kNumbers[] = {0, 1, 2, 10, 15, 100, -1, INT_MAX, INT_MIN};
+
+void AskAwards(MatchAwardTable& awards)
+{
+    for (int iID : Ids(awards))
+    {
+        const MatchAwardEntry* pRow = awards.GetEntry(iID);
+        const int32_t iList = pRow ? pRow->AwardID() : iID;
+        const int32_t iCount = awards.GetRankCount(iList);
+        if (pRow)
+            Check(iCount >= pRow->GetRankBegin() && iCount >= pRow->GetRankEnd());
+        for (int32_t iRank : kNumbers)
+        {
+            const MatchAwardEntry* pFound = awards.FindRankEntry(iList, iRank);
+            Check(!pFound || (pFound->AwardID() == iList && pFound->InRank(iRank)));
+        }
+    }
+}
+
+void AskRules(MatchRuleTable& rules)
+{
+    for (int iID : Ids(rules))
+    {
+        const MatchStageEntry* pRow = rules.GetEntry(iID);
+        const int32_t iRule = pRow ? pRow->RuleID() : iID;
+        Check(rules.GetStageCount(iRule) >= (pRow ? 1 : 0));
+        for (int32_t iStage : kNumbers)
+        {
+            const MatchStageEntry* pFound = rules.GetStageEntry(iRule, iStage);
+            Check(!pFound || (pFound->RuleID() == iRule && pFound->StageIndex() == iStage));
+        }
+        if (!pRow)
+            continue;
+        const int iRecords = pRow->GetIsLandStageCount();
+        for (int32_t i : kNumbers)
+        {
+            const int iIndex = pRow->GetIsLandStageIndex(i);
+            Check(iRecords == 0 ? iIndex == 0 : iIndex >= 1 && iIndex <= iRecords);
+            int32_t iBegin = 0, iEnd = 0, iTimes = 0, iValue = 0;
+            pRow->GetIsLandStageInfo(i, iBegin, iEnd, iTimes);
+            Check(iBegin == pRow->GetIsLandStageInfoBegin(iIndex) &&
+                  iEnd == pRow->GetIsLandStageInfoEnd(iIndex) &&
+                  iTimes == pRow->GetIsLandStageInfoTimes(iIndex));
+            Check(pRow->GetParam(i, iValue) == (i >= 0 && i < pRow->GetParamCount()));
+        }
+    }
+}
+
+void AskFeatures(BankTable& bank, ExpTable& exp, ChatTable& chat, ActionTable& actions, MailTable& mail,
+                 RewardTable& rewards)
+{
+    for (int iID : Ids(bank))
+    {
+        Check(bank.GetRowInt1(iID) == (bank.GetEntry(iID) ? bank.GetEntry(iID)->GetRowInt1() : 99999));
+        bank.GetRowInt2(iID), bank.GetRowInt3(iID), bank.GetRowInt4(iID), bank.GetRowInt5(iID);
+        bank.GetRowInt6(iID), bank.GetRowFloat(iID), bank.GetRowString1(iID), bank.GetRowString2(iID);
+    }
+    for (int iID : Ids(exp))
+        Check(exp.NextExp(iID) ==
+              (exp.GetEntry(iID) ? exp.GetEntry(iID)->NextExp() : ExpTable::NO_NEXT_LEVEL));
+    for (int iID : Ids(chat))
+        Check(chat.GetEntry(iID) || (chat.GetRowInt1(iID) == 0 && chat.GetRowInt2(iID) == 0));
+    for (int iID : Ids(actions))
+        if (const ActionEntry* p = actions.GetEntry(iID))
+            (void)(p->ItemType() + p->ItemCount() + p->GoldSwitch() + p->GoldAmount() + p->ItemRequired());
+    for (int iID : Ids(mail))
+        for (int n = -1; n <= 20; ++n)
+            Check(mail.GetEntry(iID) || mail.GetRowInt(iID, n) == 0);
+    for (int iID : Ids(rewards))
+    {
+        rewards.GetColumn1(iID), rewards.GetColumn11(iID), rewards.GetColumn12(iID), rewards.GetColumn15(iID);
+        rewards.GetColumn16(iID), rewards.GetColumn19(iID);
+    }
+}
+
+void AskClient(CtTextTable& texts, CtIconTable& icons, CtModelTable& models, CtUrlTable& urls,
+               CtShowTable& shows, CtFlagTable& flags, CtGameShowTable& games, CtWroldShowTable& worlds)
+{
+    for (int iID : Ids(texts))
+        Check(texts.FindEntry(iID) || texts.GetText(iID).IsEmpty());
+    for (int iID : Ids(icons))
+        icons.GetIcon(iID);
+    for (int iID : Ids(models))
+        models.GetModel(iID);
+    for (int iID : Ids(urls))
+        urls.GetUrl(iID);
+    for (int iID : Ids(shows))
+        shows.GetFile(iID);
+    for (int iID : Ids(flags))
+    {
+        const TUtTableEntry* pRow = flags.FindEntry(iID);
+        const CtFlagTableEntry* p = static_cast<const CtFlagTableEntry*>(pRow);
+        const int32_t iFirst = p ? p->GetFirstKey() : iID, iSecond = p ? p->GetSecondKey() : iID;
+        const int iKey = flags.GetKey(iFirst, iSecond);
+        Check(!p || (iKey <= iID && flags.FindEntry(iKey) != nullptr));
+        flags.GetFile(iFirst, iSecond);
+    }
+    int iTotal = 0;
+    std::set<int32_t> sps;
+    for (int iID : Ids(games))
+        if (const CtGameShowTableEntry* p = games.GetEntry(iID))
+            sps.insert(p->GetSpNumber());
+    for (int32_t iSp : sps)
+        iTotal += games.GetEntryCount(iSp);
+    Check(iTotal == games.GetEntryCount());
+    games.GetFirstSpNumber();
+    for (int iID : Ids(worlds))
+    {
+        worlds.GetLogoName(iID);
+        if (const CtWroldShowTableEntry* p = worlds.GetEntry(iID))
+            Check(worlds.GetEntryCount(p->GetSpNumber()) >= 1);
+    }
+    Check(worlds.GetEntryCount() > 0 || worlds.GetFirstSpNumber() == 0);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
@@ -98,5 +232,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
     CheckTable(matches, file, pTable);
     CheckTable(apps, file, pTable);
     CheckTable(levels, file, pTable);
+
+    MatchAwardTable awards;
+    MatchRuleTable rules;
+    BankTable bank;
+    ExpTable exp;
+    ChatTable chat;
+    ActionTable actions;
+    MailTable mail;
+    RewardTable rewards;
+    CtTextTable texts;
+    CtIconTable icons;
+    CtModelTable models;
+    CtUrlTable urls;
+    CtShowTable shows;
+    CtFlagTable flags;
+    CtGameShowTable games;
+    CtWroldShowTable worlds;
+    for (GameTableLoader* p :
+         std::vector<GameTableLoader*>{&awards, &rules, &bank, &exp, &chat, &actions, &mail, &rewards, &texts,
+                                       &icons, &models, &urls, &shows, &flags, &games, &worlds})
+        CheckTable(*p, file, pTable);
+    AskAwards(awards);
+    AskRules(rules);
+    AskFeatures(bank, exp, chat, actions, mail, rewards);
+    AskClient(texts, icons, models, urls, shows, flags, games, worlds);
     return 0;
 }
