@@ -7,6 +7,7 @@
 #include "Distributed/TDsStdStubManager.h"
 #include "Distributed/TDsVirStub.h"
 #include "Utility/TUtMemoryStream.h"
+#include "testkit/FileReports.h"
 
 #include "StubTestSupport.h"
 
@@ -178,6 +179,97 @@ TEST(RouteIdentity, OrderTextAndWireForms)
     s.SetCheckedMode(false);
     kByID.SerializeTo(s);
     EXPECT_EQ(std::vector<uint8_t>({0xF1, 0x0E, 0x00, 0x00, 0x00, 0x00}), Bytes(s));
+}
+
+namespace
+{
+bool Reported(const FileReports& reports, const std::string& sPart)
+{
+    for (const FileReport& r : reports.All())
+        if (r.sText.find(sPart) != std::string::npos)
+            return true;
+    return false;
+}
+
+// A route message as it arrives: its receive stream holds the carried
+// message (its first iBits bits only when iBits is not -1).
+TDsMsgRouteMsg* Arrived(TDsMsg& carried, int32_t iBits = -1)
+{
+    TDsMsgRouteMsg out;
+    EXPECT_TRUE(out.WrapMsg(carried));
+    out.SetSendLength(iBits);
+    TUtMemoryStream wire(4096);
+    EXPECT_TRUE(out.SerializeTo(wire));
+    wire.SetBitPos(0);
+    auto* pIn = new TDsMsgRouteMsg;
+    EXPECT_TRUE(pIn->SerializeFrom(wire));
+    return pIn;
+}
+
+TDsMsgStubConnectChecking Checking()
+{
+    TDsMsgStubConnectChecking kChecking;
+    kChecking.m_iStubType = 7;
+    kChecking.m_iConnectionType = 223;
+    kChecking.m_iLocalID = 4242;
+    return kChecking;
+}
+} // namespace
+
+TEST(RouteUnpack, TheCarriedMessageComesOutAndTheRouteMessageGoesUnlessKept)
+{
+    TDsSystemMsgFactory factory;
+    TDsMsgStubConnectChecking kChecking = Checking();
+    std::unique_ptr<TDsMsgRouteMsg> pKept(Arrived(kChecking));
+    // Kept, it can be opened again: each time from the start of its bits.
+    for (int i = 0; i < 2; ++i)
+    {
+        std::unique_ptr<TDsMsg> pInner(TDsRouterSystem::UnPackMsg(pKept.get(), factory, true));
+        auto* p = dynamic_cast<TDsMsgStubConnectChecking*>(pInner.get());
+        ASSERT_NE(p, nullptr) << i;
+        EXPECT_EQ(7, p->m_iStubType);
+        EXPECT_EQ(223, p->m_iConnectionType);
+        EXPECT_EQ(4242, p->m_iLocalID);
+    }
+    // Not kept, the route message is deleted (the sanitizer sees a leak or a
+    // second delete).
+    std::unique_ptr<TDsMsg> pInner(TDsRouterSystem::UnPackMsg(Arrived(kChecking), factory, false));
+    EXPECT_NE(dynamic_cast<TDsMsgStubConnectChecking*>(pInner.get()), nullptr);
+}
+
+TEST(RouteUnpack, OtherMessagesPassAsTheyAreAndBadCarriedBitsGiveNull)
+{
+    TDsSystemMsgFactory factory;
+    EXPECT_EQ(nullptr, TDsRouterSystem::UnPackMsg(nullptr, factory, false));
+    TDsMsgPingMsg kPing;
+    for (bool bKeep : {true, false})
+        EXPECT_EQ(&kPing, TDsRouterSystem::UnPackMsg(&kPing, factory, bKeep));
+
+    // A carried key the factory does not know, and carried bits cut short.
+    FileReports reports;
+    LinkIntMsg kUnknown(5);
+    EXPECT_EQ(nullptr, TDsRouterSystem::UnPackMsg(Arrived(kUnknown), factory, false));
+    EXPECT_TRUE(Reported(reports, "not found"));
+    TDsMsgStubConnectChecking kChecking = Checking();
+    std::unique_ptr<TDsMsgRouteMsg> pCut(Arrived(kChecking, 24));
+    ASSERT_EQ(24u, pCut->GetRecvStream()->GetBitSize());
+    EXPECT_EQ(nullptr, TDsRouterSystem::UnPackMsg(pCut.get(), factory, true));
+}
+
+TEST(RouteUnpack, ARouteMessageInsideOneIsNamedAndGivenOut)
+{
+    TDsSystemMsgFactory factory;
+    FileReports reports;
+    TDsMsgPingMsg kPing;
+    TDsMsgRouteMsg kMiddle;
+    ASSERT_TRUE(kMiddle.WrapMsg(kPing));
+    std::unique_ptr<TDsMsg> pInner(TDsRouterSystem::UnPackMsg(Arrived(kMiddle), factory, false));
+    ASSERT_NE(pInner, nullptr);
+    EXPECT_EQ(ID_OF_TDsMsgRouteMsg, pInner->GetID());
+    EXPECT_TRUE(Reported(reports, "Double Route Msg"));
+    std::unique_ptr<TDsMsg> pPing(TDsRouterSystem::UnPackMsg(pInner.release(), factory, false));
+    ASSERT_NE(pPing, nullptr);
+    EXPECT_EQ(ID_OF_TDsMsgPingMsg, pPing->GetID());
 }
 
 TEST_F(RouterTest, RouteMessagesRoundTripInPlainBits)

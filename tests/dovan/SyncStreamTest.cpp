@@ -118,6 +118,21 @@ public:
     int m_v;
 };
 
+// A container whose content is its value and iBytes more bytes.
+class WideBox : public Box
+{
+public:
+    WideBox(int v, int iBytes) : Box(v), m_iBytes(iBytes) {}
+    bool SerializeTo(TUtMemoryStream& s) override
+    {
+        bool bOk = Box::SerializeTo(s);
+        for (int i = 0; bOk && i < m_iBytes; ++i)
+            bOk = s.WriteInt(0x5A, 8);
+        return bOk;
+    }
+    int m_iBytes;
+};
+
 class Map : public TScSyncMap
 {
 public:
@@ -275,6 +290,40 @@ TEST_F(SyncStreamTest, AFailedSendIsUndoneAndTheDataGoesOutNextPass)
     EXPECT_EQ(65535, pFresh->GetLastSentChangeCount());
     EXPECT_TRUE(pFresh->IsStreamPending(0));
     EXPECT_FALSE(pFresh->IsUpdateChangedEnabled());
+}
+
+TEST_F(SyncStreamTest, AContainerNoMapMessageCanHoldIsGivenUpAndTheOthersGoOut)
+{
+    // A map message holds 4096 bytes: container 2 never fits, container 4
+    // fits only in a message of its own beginning.
+    Map map(&m_system, 1);
+    for (int id : {1, 3, 5})
+        map.InsertContainer(id, new Box(id));
+    map.InsertContainer(2, new WideBox(2, 5000));
+    map.InsertContainer(4, new WideBox(4, 3000));
+    auto* pView = static_cast<TScConnectedSyncMap*>(m_system.AddConnectedSyncBase(&map, m_peer.Pair()));
+    for (int id = 1; id <= 5; ++id)
+        pView->AddInserted(id);
+
+    DebugOutCapture capture;
+    // 1 goes, and the message ends before 2; the next one begins with 2,
+    // which even an empty message cannot hold: it is given up, 3 and 4 go.
+    EXPECT_TRUE(m_system.SendMapMsg(ID_OF_TScMapMsgInsertContainers, &m_peer, pView, &map));
+    EXPECT_EQ(std::string::npos, capture.Text().find("does not fit"));
+    EXPECT_TRUE(m_system.SendMapMsg(ID_OF_TScMapMsgInsertContainers, &m_peer, pView, &map));
+    EXPECT_NE(std::string::npos,
+              capture.Text().find("Container 2 of SyncMap 33554433 does not fit a map message, not sent"));
+    EXPECT_TRUE(m_system.SendMapMsg(ID_OF_TScMapMsgInsertContainers, &m_peer, pView, &map));
+    EXPECT_FALSE(m_system.SendMapMsg(ID_OF_TScMapMsgInsertContainers, &m_peer, pView, &map));
+    EXPECT_TRUE(pView->Inserted().empty());
+
+    ASSERT_EQ(3u, m_peer.m_keys.size());
+    EXPECT_EQ(std::vector<int>({0x02000001, 1, 1, 1}), m_peer.Fields(0, {32, 7, 32, 32}));
+    EXPECT_EQ(std::vector<int>({0x02000001, 2, 3, 3, 4, 4}), m_peer.Fields(1, {32, 7, 32, 32, 32, 32}));
+    EXPECT_EQ(32u + 7u + 64u + 64u + 8u * 3000u, m_peer.m_bits[1]);
+    EXPECT_EQ(std::vector<int>({0x02000001, 1, 5, 5}), m_peer.Fields(2, {32, 7, 32, 32}));
+    for (uint32_t uBits : m_peer.m_bits)
+        EXPECT_LE(uBits, 8u * uint32_t(TScMapMsgInsertContainers::BYTE_SIZE));
 }
 
 TEST_F(SyncStreamTest, MapMessagesCarryAtMost120ContainersAndSkipRemovedOnes)
