@@ -105,6 +105,13 @@ void TDsStdStub::_CloseLink(bool bCloseLink)
         m_pLink->Disconnect();
 }
 
+void TDsStdStub::SetStubManager(TDsStubManager* pManager)
+{
+    TDsStub::SetStubManager(pManager);
+    // Once per change of manager, never per message.
+    m_pStdManager = dynamic_cast<TDsStdStubManager*>(pManager);
+}
+
 bool TDsStdStub::IsLinkConnected()
 {
     return m_pLink && m_pLink->IsConnected();
@@ -230,8 +237,8 @@ void TDsStdStub::_RecvOne()
         _ConstructInto(this, GetStubManager() ? GetStubManager()->GetMsgFactory() : nullptr);
         return;
     }
-    TDsStdStubManager* pHost = dynamic_cast<TDsStdStubManager*>(GetStubManager());
-    TDsVirStubManager* pVirManager = pHost ? pHost->FindVirStubManager(kAddr.GetChannelType()) : nullptr;
+    TDsVirStubManager* pVirManager =
+        m_pStdManager ? m_pStdManager->FindVirStubManager(kAddr.GetChannelType()) : nullptr;
     if (pVirManager == nullptr)
     {
         TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, "TDsStdStub::_RecvMsgFilter() warning !!",

@@ -14,6 +14,7 @@
 #include "Utility/TUtContainer.h"
 
 class TDsSerializableFactory;
+class TDsStdStubManager;
 class TDsTransportLayerLink;
 class TDsVirStub;
 
@@ -42,6 +43,10 @@ public:
     void _OnLinkConnected() override;
     void _CloseLink(bool bCloseLink) override;
     bool IsLinkConnected() override;
+    // The manager as a standard one too: the receive step finds its virtual
+    // stub managers through it, with no cast per message.
+    void SetStubManager(TDsStubManager* pManager) override;
+    TDsStdStubManager* GetStdStubManager() const { return m_pStdManager; }
 
     // Takes the link and refreshes its addresses from the socket. A twin
     // link keeps the second port it was given: the socket reports none.
@@ -77,6 +82,8 @@ private:
     TUtSafeMapIDAllocator<int, TDsVirStub> m_kVirStubIDs{&m_kVirStubs, TDS_MIN_VIR_STUB_REG_ID,
                                                          TDS_MAX_VIR_STUB_REG_ID, 0};
     TDsTransportLayerLink* m_pLink = nullptr;
+    // The stub manager when it is a standard one, else null.
+    TDsStdStubManager* m_pStdManager = nullptr;
     float m_fFlushInterval = 0.0f;
     float m_fFlushTimer = 0.0f;
     int m_iLastNetError = 0;

@@ -97,8 +97,8 @@ public:
     void SetRetryConnect(bool bRetry) { m_bRetryConnect = bRetry; }
     void SetLinkOption(bool bOption) { m_bLinkOption = bOption; }
 
-    // Kept by the manager.
-    void SetStubManager(TDsStubManager* pManager) { m_pStubManager = pManager; }
+    // Kept by the manager (set when it adds the stub, null when it removes it).
+    virtual void SetStubManager(TDsStubManager* pManager) { m_pStubManager = pManager; }
     void SetLocalID(int iLocalID) { m_iLocalID = iLocalID; }
     void SetStubInnerID(const TUtIntTypeIntID& innerID) { m_StubInnerID = innerID; }
 

@@ -527,6 +527,19 @@ TEST_F(StubTest, LocalIdsRotateWrapAndRestartAtOne)
     EXPECT_EQ(1, add());
 }
 
+TEST_F(StubTest, AStandardStubKnowsItsStandardManagerWhileItIsAdded)
+{
+    StartConnector();
+    EXPECT_EQ(m_pConnector.get(), m_pStub->GetStdStubManager());
+    auto pStub = std::make_unique<TestStdStub>(kType);
+    EXPECT_EQ(nullptr, pStub->GetStdStubManager());
+    ASSERT_TRUE(m_pConnector->AddStub(pStub.get()));
+    EXPECT_EQ(m_pConnector.get(), pStub->GetStdStubManager());
+    m_pConnector->RemoveStub(pStub.get());
+    EXPECT_EQ(nullptr, pStub->GetStdStubManager());
+    EXPECT_EQ(nullptr, pStub->GetStubManager());
+}
+
 TEST_F(StubTest, AFullAcceptorClosesTheNewLink)
 {
     StartAcceptor(0);
