@@ -1,0 +1,48 @@
+#include "ServerParts.h"
+
+#include "Messages/VSvSystemMsg.h"
+#include "Utility/TUtConfig.h"
+#include "Utility/TUtReport.h"
+
+namespace platformserver
+{
+using namespace parts;
+
+GamebaseApp::GamebaseApp(const Scenario& kScenario, Directory& kDirectory)
+    : BackendApp("Gamebase", kScenario, kDirectory, GAMEBASE_STUB, kScenario.iGamebaseID, GAMEBASE_LINK_CLASS,
+                 VSV_GAMEBASE_FROM_CLIENT_VIR_CONNECTION)
+{
+}
+
+void GamebaseApp::OnClientIdentity(VSvMsgIdentityInfo* pMsg, TDsStub* pStub)
+{
+    const int iAccountID = pMsg->m_iID;
+    const int iCode = m_kDirectory.GetLoginCode(iAccountID);
+    if (iCode == 0 || iCode != pMsg->m_iLoginCode)
+    {
+        Refuse(pStub, REASON_LOGIN_CODE, "identity does not match a login");
+        return;
+    }
+    if (pMsg->m_iSubID != m_kScenario.iServerManagerID)
+    {
+        Refuse(pStub, REASON_INVALID, "another server manager");
+        return;
+    }
+    const int iClientID = m_kDirectory.AddClient(iAccountID);
+    if (!ActivateStub(iClientID, pStub, true))
+        return;
+    const Region& kRegion = m_kScenario.kRegions.front();
+    VSvMsgServerAddr kRegionAddr;
+    kRegionAddr.SetVirAddress(
+        VSV_REGION_FROM_CLIENT_VIR_CONNECTION,
+        BackendAddress(REGION_STUB, kRegion.iInstance, VSV_REGION_FROM_CLIENT_VIR_CONNECTION));
+    kRegionAddr.SetClientInfo(iClientID, iCode);
+    SendToStub(&kRegionAddr, pStub);
+    VSvMsgServerAddr kCommunityAddr;
+    kCommunityAddr.SetVirAddress(
+        VSV_COMMUNITY_FROM_CLIENT_VIR_CONNECTION,
+        BackendAddress(COMMUNITY_STUB, m_kScenario.iCommunityID, VSV_COMMUNITY_FROM_CLIENT_VIR_CONNECTION));
+    kCommunityAddr.SetClientInfo(iClientID, iCode);
+    SendToStub(&kCommunityAddr, pStub);
+}
+} // namespace platformserver

@@ -1,0 +1,111 @@
+#include "ServerParts.h"
+
+#include "Entities/VSvEnSyncSystem.h"
+#include "Messages/VSvSystemMsg.h"
+#include "Scene/VSvScMsg.h"
+#include "Score/VSvEnScoreMap.h"
+#include "Utility/TUtConfig.h"
+#include "Utility/TUtReport.h"
+
+namespace platformserver
+{
+using namespace parts;
+
+bool ServerGameObject::AcceptSyncLevels(TDsStub* /*pStub*/, int /*iSyncLevelDL*/, int iSyncLevelUL)
+{
+    // No client owns a scene object yet: nothing of theirs may reach it.
+    return iSyncLevelUL == 0;
+}
+
+bool ServerGameObject::AcceptSwitchSyncRole(TDsStub* /*pStub*/)
+{
+    return false;
+}
+
+RegionApp::RegionApp(const Scenario& kScenario, const Region& kRegion, Directory& kDirectory)
+    : BackendApp("Region" + std::to_string(kRegion.iInstance), kScenario, kDirectory, REGION_STUB,
+                 kRegion.iInstance, REGION_LINK_CLASS, VSV_REGION_FROM_CLIENT_VIR_CONNECTION),
+      m_kRegion(kRegion)
+{
+    m_pSceneMap = std::make_unique<VSvGameMapEntity>();
+    m_pSceneMap->SetSyncSystem(GetSyncSystem());
+    m_pSceneMap->SetEntityType(SCENE_MAP_TYPE);
+    m_pSceneMap->Register(kRegion.iInstance);
+    for (const SceneObject& kObject : kScenario.kSceneObjects)
+    {
+        auto pObject = std::make_unique<ServerGameObject>();
+        pObject->SetSyncSystem(GetSyncSystem());
+        pObject->Register(kObject.iEntityID);
+        pObject->SetPlayer(kObject.iPlayer);
+        pObject->SetElement3(kObject.iValue);
+        const int iKey = (VSvGameObjEntity::DEFAULT_ENTITY_TYPE << 24) | kObject.iEntityID;
+        m_pSceneMap->InsertContainer(iKey,
+                                     new VSvGameMeContainer(iKey, VSvGameObjEntity::DEFAULT_ENTITY_TYPE));
+        m_kObjects.push_back(std::move(pObject));
+    }
+    m_pScoreMap = std::make_unique<VSvEnScoreMap>();
+    m_pScoreMap->SetSyncSystem(GetSyncSystem());
+    m_pScoreMap->Register(VSvEnScoreMap::MakeScoreMapID(SCORE_MAP_TYPE, SCORE_MAP_ID));
+}
+
+RegionApp::~RegionApp()
+{
+    // The entities leave the sync system before the application's systems go.
+    m_pScoreMap.reset();
+    m_pSceneMap.reset();
+    m_kObjects.clear();
+}
+
+void RegionApp::RegisterMsgFunctions()
+{
+    BackendApp::RegisterMsgFunctions();
+    TDS_MSG_FUN(ID_OF_VSvMsgStageReady, OnRecvStageReady);
+}
+
+ServerGameObject* RegionApp::FindObject(int iEntityID)
+{
+    for (auto& pObject : m_kObjects)
+        if (pObject->GetEntityID() == iEntityID)
+            return pObject.get();
+    return nullptr;
+}
+
+void RegionApp::OnClientIdentity(VSvMsgIdentityInfo* pMsg, TDsStub* pStub)
+{
+    const Directory::Client* pClient = m_kDirectory.FindClient(pMsg->m_iID);
+    if (pClient == nullptr)
+    {
+        Refuse(pStub, REASON_INVALID, "unknown client id");
+        return;
+    }
+    if (pClient->iLoginCode != pMsg->m_iLoginCode)
+    {
+        Refuse(pStub, REASON_LOGIN_CODE, "login code of another client");
+        return;
+    }
+    if (!ActivateStub(pMsg->m_iID, pStub, true))
+        return;
+    VSvMsgIdentityInfo kAnswer;
+    kAnswer.m_iID = m_kRegion.iInstance;
+    kAnswer.m_iSubID = m_kRegion.iID;
+    kAnswer.m_Info.SetValue("Name", m_kRegion.sName.c_str());
+    kAnswer.m_Info.SetValue("SceneFile", m_kRegion.sSceneFile.c_str());
+    kAnswer.m_Info.SetValue("Client", std::to_string(pMsg->m_iID).c_str());
+    SendToStub(&kAnswer, pStub);
+}
+
+void RegionApp::OnRecvStageReady(TDsMsg* /*pMsg*/, TDsStub* pStub)
+{
+    if (pStub->GetStubType() != VSV_VIR_CLIENT_STUB || !Running(pStub))
+        return;
+    VSvMsgStageReady kReady;
+    SendToStub(&kReady, pStub);
+    VSvMsgGameWorldTime kTime;
+    kTime.m_iWorldTime = m_kScenario.iWorldTime;
+    SendToStub(&kTime, pStub);
+    VSvScMsgCreateMap kMap;
+    kMap.m_iMapType = SCENE_MAP_TYPE;
+    kMap.m_iMapID = m_kRegion.iInstance;
+    SendToStub(&kMap, pStub);
+}
+} // namespace platformserver
