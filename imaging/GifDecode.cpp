@@ -1,7 +1,7 @@
 // GIF through giflib, record by record: every frame is composited onto the
 // logical screen as its control block says, and each composite is kept whole.
 #include "imaging/Image.h"
-#include "imaging/SizeCheck.h"
+#include "imaging/DecodeSteps.h"
 
 #include <gif_lib.h>
 

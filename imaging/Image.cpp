@@ -1,9 +1,10 @@
 #include "imaging/Image.h"
 
-#include "imaging/SizeCheck.h"
+#include "imaging/DecodeSteps.h"
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace imaging
 {
@@ -33,6 +34,23 @@ bool CheckSize(uint64_t w, uint64_t h, uint64_t nFrames, size_t nSize, uint64_t 
         rsError = ac;
         return false;
     }
+    return true;
+}
+
+bool DecodeToFrame(bool (*pfnInto)(const uint8_t*, size_t, const RowTarget&, Image&, Notes&),
+                   const uint8_t* pData, size_t nSize, Image& rImage, Notes& rNotes)
+{
+    std::vector<uint8_t> pixels;
+    RowTarget target;
+    target.place = [&pixels](const Image& header)
+    {
+        pixels.resize(header.RowBytes() * size_t(header.nHeight));
+        return pixels.data();
+    };
+    if (!pfnInto(pData, nSize, target, rImage, rNotes))
+        return false;
+    rImage.frames.resize(1);
+    rImage.frames[0].pixels.swap(pixels);
     return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,5 +71,21 @@ bool DecodeImage(const uint8_t* pData, size_t nSize, Image& rImage, Notes& rNote
 bool DecodePng(const uint8_t* pData, size_t nSize, Image& rImage, Notes& rNotes);
 // A JPEG must name an application segment (JFIF, Exif...) right after its start.
 bool DecodeJpeg(const uint8_t* pData, size_t nSize, Image& rImage, Notes& rNotes);
+
+// Where a still image's rows go, for a caller that keeps pixels in memory of
+// its own: Place is called once the header passed every check, with the size
+// and layout (no frames), and gives a block of nHeight rows of RowBytes()
+// each, or null to refuse. Rows are written bottom first when bBottomUp.
+struct RowTarget
+{
+    std::function<uint8_t*(const Image&)> place;
+    bool bBottomUp = false;
+};
+// DecodePng and DecodeJpeg into the caller's block: rHeader gets the size and
+// layout and no frames. On a refusal the block's content is undefined.
+bool DecodePngInto(const uint8_t* pData, size_t nSize, const RowTarget& target, Image& rHeader,
+                   Notes& rNotes);
+bool DecodeJpegInto(const uint8_t* pData, size_t nSize, const RowTarget& target, Image& rHeader,
+                    Notes& rNotes);
 bool DecodeGif(const uint8_t* pData, size_t nSize, Image& rImage, Notes& rNotes);
 } // namespace imaging

@@ -1,7 +1,7 @@
 // JPEG through libjpeg. The steps that libjpeg may leave by longjmp hold no
 // C++ objects; each sets its own jump point.
 #include "imaging/Image.h"
-#include "imaging/SizeCheck.h"
+#include "imaging/DecodeSteps.h"
 
 #include <cstdio> // before jpeglib.h, which uses FILE
 #include <jpeglib.h>
@@ -49,22 +49,27 @@ bool JpegReadHeader(jpeg_decompress_struct* pInfo, JpegError* pErr, const uint8_
     return true;
 }
 
-// Decodes grey files as grey and every other layout as RGB, rows top first.
+// Decodes grey files as grey and every other layout as RGB, rows top first
+// (bottom first when bBottomUp).
 bool JpegReadRows(jpeg_decompress_struct* pInfo, JpegError* pErr, uint8_t* pOut, size_t nRowBytes,
-                  int nChannels)
+                  int nChannels, bool bBottomUp)
 {
     if (setjmp(pErr->jump))
         return false;
     pInfo->out_color_space = nChannels == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_start_decompress(pInfo);
-    if (pInfo->output_components != nChannels)
+    if (pInfo->output_components != nChannels ||
+        size_t(pInfo->output_width) * size_t(nChannels) != nRowBytes ||
+        pInfo->output_height != pInfo->image_height)
     {
         std::snprintf(pErr->acError, sizeof(pErr->acError), "JPEG: unexpected output layout");
         return false;
     }
     while (pInfo->output_scanline < pInfo->output_height && !pErr->bCorrupt)
     {
-        JSAMPROW row = pOut + size_t(pInfo->output_scanline) * nRowBytes;
+        const size_t y = bBottomUp ? size_t(pInfo->output_height) - 1 - pInfo->output_scanline
+                                   : size_t(pInfo->output_scanline);
+        JSAMPROW row = pOut + y * nRowBytes;
         if (jpeg_read_scanlines(pInfo, &row, 1) != 1)
             pErr->bCorrupt = true;
     }
@@ -95,7 +100,7 @@ bool JpegAccept(const jpeg_decompress_struct& info, size_t nSize, std::string& r
 }
 } // namespace
 
-bool DecodeJpeg(const uint8_t* pData, size_t nSize, Image& rImage, Notes& rNotes)
+bool DecodeJpegInto(const uint8_t* pData, size_t nSize, const RowTarget& target, Image& rImage, Notes& rNotes)
 {
     rImage.Clear();
     if (Sniff(pData, nSize) != Format::Jpeg)
@@ -131,10 +136,11 @@ bool DecodeJpeg(const uint8_t* pData, size_t nSize, Image& rImage, Notes& rNotes
     rImage.nWidth = int(info.image_width);
     rImage.nHeight = int(info.image_height);
     rImage.nChannels = info.jpeg_color_space == JCS_GRAYSCALE ? 1 : 3;
-    rImage.frames.resize(1);
-    rImage.frames[0].pixels.resize(rImage.RowBytes() * size_t(rImage.nHeight));
+    uint8_t* pPixels = target.place(rImage);
+    if (!pPixels)
+        std::snprintf(err.acError, sizeof(err.acError), "JPEG: no memory for the pixels");
     const bool bOk =
-        JpegReadRows(&info, &err, rImage.frames[0].pixels.data(), rImage.RowBytes(), rImage.nChannels);
+        pPixels && JpegReadRows(&info, &err, pPixels, rImage.RowBytes(), rImage.nChannels, target.bBottomUp);
     jpeg_destroy_decompress(&info);
     if (!bOk)
     {
@@ -142,5 +148,9 @@ bool DecodeJpeg(const uint8_t* pData, size_t nSize, Image& rImage, Notes& rNotes
         rImage.Clear();
     }
     return bOk;
+}
+bool DecodeJpeg(const uint8_t* pData, size_t nSize, Image& rImage, Notes& rNotes)
+{
+    return DecodeToFrame(&DecodeJpegInto, pData, nSize, rImage, rNotes);
 }
 } // namespace imaging

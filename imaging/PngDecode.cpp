@@ -1,7 +1,7 @@
 // PNG through libpng. The steps that libpng may leave by longjmp hold no C++
 // objects; each sets its own jump point.
 #include "imaging/Image.h"
-#include "imaging/SizeCheck.h"
+#include "imaging/DecodeSteps.h"
 
 #include <png.h>
 
@@ -136,7 +136,7 @@ bool PngPrepare(png_structp png, png_infop info, PngSource& src, Image& rImage, 
 }
 } // namespace
 
-bool DecodePng(const uint8_t* pData, size_t nSize, Image& rImage, Notes& rNotes)
+bool DecodePngInto(const uint8_t* pData, size_t nSize, const RowTarget& target, Image& rImage, Notes& rNotes)
 {
     rImage.Clear();
     if (Sniff(pData, nSize) != Format::Png)
@@ -157,14 +157,18 @@ bool DecodePng(const uint8_t* pData, size_t nSize, Image& rImage, Notes& rNotes)
     }
     png_set_read_fn(png, &src, &PngRead);
     bool bOk = PngPrepare(png, info, src, rImage, rNotes.sError);
+    uint8_t* pPixels = bOk ? target.place(rImage) : nullptr;
+    if (bOk && !pPixels)
+    {
+        rNotes.sError = "PNG: no memory for the pixels";
+        bOk = false;
+    }
     if (bOk)
     {
-        rImage.frames.resize(1);
-        std::vector<uint8_t>& pixels = rImage.frames[0].pixels;
-        pixels.resize(rImage.RowBytes() * size_t(rImage.nHeight));
-        std::vector<png_bytep> rows(size_t(rImage.nHeight));
-        for (size_t y = 0; y < rows.size(); ++y)
-            rows[y] = pixels.data() + y * rImage.RowBytes();
+        const size_t nRows = size_t(rImage.nHeight);
+        std::vector<png_bytep> rows(nRows);
+        for (size_t y = 0; y < nRows; ++y)
+            rows[y] = pPixels + rImage.RowBytes() * (target.bBottomUp ? nRows - 1 - y : y);
         bOk = PngReadRows(png, rows.data());
         if (!bOk)
             rNotes.sError = src.acError[0] ? src.acError : "PNG: damaged file";
@@ -173,5 +177,10 @@ bool DecodePng(const uint8_t* pData, size_t nSize, Image& rImage, Notes& rNotes)
     if (!bOk)
         rImage.Clear();
     return bOk;
+}
+
+bool DecodePng(const uint8_t* pData, size_t nSize, Image& rImage, Notes& rNotes)
+{
+    return DecodeToFrame(&DecodePngInto, pData, nSize, rImage, rNotes);
 }
 } // namespace imaging

@@ -1,8 +1,8 @@
 // The three decoders. PNG and JPEG go to the shared decoder (imaging/), which
-// checks sizes and refuses damaged data; its rows, top first, are stored
-// bottom first in the texture format of their channels. Radiance files are the
-// engine's own: sizes from the header are checked against MAX_IMAGE_SIDE and
-// multiplied in 64 bits before anything is allocated.
+// checks sizes and refuses damaged data; it writes the rows straight into
+// the image, bottom first, in the texture format of their channels. Radiance
+// files are the engine's own: sizes from the header are checked against
+// MAX_IMAGE_SIDE and multiplied in 64 bits before anything is allocated.
 #include "image/NxImage.h"
 
 #include "basic/NxLog.h"
@@ -42,32 +42,29 @@ uint32_t FormatOfChannels(int nChannels)
     }
 }
 
-// A decoded single picture into the image, bottom row first.
-bool StoreBottomUp(const imaging::Image& decoded, ImageData& image)
+// Where the shared decoder puts a picture's rows: the image's own block, in
+// the texture format of the channels, bottom row first.
+imaging::RowTarget BottomUpInto(ImageData& image)
 {
-    uint32_t uFormat = FormatOfChannels(decoded.nChannels);
-    if (uFormat == 0 || decoded.frames.size() != 1)
-        return false;
-    uint8_t* pPixels = image.Allocate(uint32_t(decoded.nWidth), uint32_t(decoded.nHeight), 1, uFormat);
-    if (!pPixels)
-        return false;
-    const size_t uRow = decoded.RowBytes();
-    const uint8_t* pTop = decoded.frames[0].pixels.data();
-    for (size_t y = 0, uRows = size_t(decoded.nHeight); y < uRows; ++y)
-        std::memcpy(pPixels + uRow * (uRows - 1 - y), pTop + uRow * y, uRow);
-    return true;
+    imaging::RowTarget target;
+    target.bBottomUp = true;
+    target.place = [&image](const imaging::Image& header) -> uint8_t*
+    {
+        uint32_t uFormat = FormatOfChannels(header.nChannels);
+        return uFormat ? image.Allocate(uint32_t(header.nWidth), uint32_t(header.nHeight), 1, uFormat)
+                       : nullptr;
+    };
+    return target;
 }
 
-// The shared decoder's result as the engine keeps it; libpng's warnings logged
-// as they always were.
-bool Store(bool bDecoded, const imaging::Image& decoded, const imaging::Notes& notes, ImageData& image)
+// libpng's warnings logged as they always were; a refusal leaves nothing.
+bool Kept(bool bDecoded, const imaging::Notes& notes, ImageData& image)
 {
     for (const std::string& s : notes.warnings)
         LogPrintf("[WARNING] %s", s.c_str());
-    if (bDecoded && StoreBottomUp(decoded, image))
-        return true;
-    image.Reset();
-    return false;
+    if (!bDecoded)
+        image.Reset();
+    return bDecoded;
 }
 
 // ---- HDR ----
@@ -119,18 +116,16 @@ bool ReadPlane(const uint8_t*& p, uint32_t& uLeft, uint8_t* pPlane, uint32_t uWi
 
 bool DecodeJPG(const uint8_t* pData, uint32_t uSize, const String&, ImageData& image)
 {
-    imaging::Image decoded;
+    imaging::Image header;
     imaging::Notes notes;
-    bool bDecoded = imaging::DecodeJpeg(pData, uSize, decoded, notes);
-    return Store(bDecoded, decoded, notes, image);
+    return Kept(imaging::DecodeJpegInto(pData, uSize, BottomUpInto(image), header, notes), notes, image);
 }
 
 bool DecodePNG(const uint8_t* pData, uint32_t uSize, const String&, ImageData& image)
 {
-    imaging::Image decoded;
+    imaging::Image header;
     imaging::Notes notes;
-    bool bDecoded = imaging::DecodePng(pData, uSize, decoded, notes);
-    return Store(bDecoded, decoded, notes, image);
+    return Kept(imaging::DecodePngInto(pData, uSize, BottomUpInto(image), header, notes), notes, image);
 }
 
 namespace
