@@ -80,13 +80,6 @@ template <class Connection> void CancelConnecting(Connection* pConnection)
     }
 }
 
-template <class T> void DeleteAndNull(T*& p, bool bDelete)
-{
-    if (bDelete)
-        delete p;
-    p = nullptr;
-}
-
 // Sends an identity on the stub: only the named fields, the rest 0.
 void SendIdentity(VSvAppBase* pApp, TDsStub* pStub, int iID, int iSubID, int iLoginCode)
 {
@@ -121,27 +114,27 @@ int VSvCtClient::DrawLoginCode()
 VSvCtClient::VSvCtClient(float fSystemRate) : VSvApp(fSystemRate)
 {
     m_iLoginCode = DrawLoginCode();
-    m_pGamebase = new VSvGamebaseFromClientVirConnection;
-    m_pRegion = new VSvRegionFromClientVirConnection;
-    m_pCommunity = new VSvCommunityFromClientVirConnection;
-    m_pMasterLogin = new VSvMasterLoginFromClientConnection;
-    m_pServerManager = new VSvServerManagerFromClientConnection;
+    m_pGamebase = std::make_unique<VSvGamebaseFromClientVirConnection>();
+    m_pRegion = std::make_unique<VSvRegionFromClientVirConnection>();
+    m_pCommunity = std::make_unique<VSvCommunityFromClientVirConnection>();
+    m_pMasterLogin = std::make_unique<VSvMasterLoginFromClientConnection>();
+    m_pServerManager = std::make_unique<VSvServerManagerFromClientConnection>();
     m_pGamebase->Init(TDS_CON_CONNECT, this);
     m_pRegion->Init(TDS_CON_CONNECT, this);
     m_pCommunity->Init(TDS_CON_CONNECT, this);
     m_pMasterLogin->Init(TDS_CON_CONNECT, this);
     m_pServerManager->Init(TDS_CON_CONNECT, this);
-    m_pEntitySystem = new VSvCtEntitySystem;
+    m_pEntitySystem = std::make_unique<VSvCtEntitySystem>();
     // The region alone announces the scene; the server manager alone may
     // stop the program.
     m_pEntitySystem->AddCreateMapStubType(VSV_VIR_REGION_STUB);
     AllowShutdownFrom(VSV_SERVER_MANAGER_STUB);
-    RegisterSystem(m_pEntitySystem);
+    RegisterSystem(m_pEntitySystem.get());
 }
 
 VSvCtClient::~VSvCtClient()
 {
-    ReleaseConnections(true);
+    ReleaseConnections();
 }
 
 void VSvCtClient::RegisterMsgFunctions()
@@ -171,27 +164,27 @@ bool VSvCtClient::Initialize()
 
 TDsStub* VSvCtClient::GetServerManagerStub() const
 {
-    return FirstStubOf(m_pServerManager);
+    return FirstStubOf(m_pServerManager.get());
 }
 
 TDsStub* VSvCtClient::GetMasterLoginStub() const
 {
-    return FirstStubOf(m_pMasterLogin);
+    return FirstStubOf(m_pMasterLogin.get());
 }
 
 TDsStub* VSvCtClient::GetGamebaseStub() const
 {
-    return FirstStubOf(m_pGamebase);
+    return FirstStubOf(m_pGamebase.get());
 }
 
 TDsStub* VSvCtClient::GetRegionStub() const
 {
-    return FirstStubOf(m_pRegion);
+    return FirstStubOf(m_pRegion.get());
 }
 
 TDsStub* VSvCtClient::GetCommunityStub() const
 {
-    return FirstStubOf(m_pCommunity);
+    return FirstStubOf(m_pCommunity.get());
 }
 
 bool VSvCtClient::SendToRegion(TDsMsg* pMsg)
@@ -373,8 +366,9 @@ void VSvCtClient::ConnectGamebase(TDsStub* pServerManagerStub)
     }
     const int iChannelType = (VSV_GAMEBASE_FROM_CLIENT_VIR_CONNECTION << 8) + 0;
     TUT_ASSERT(iChannelType <= TDS_MAX_VIR_CHANNEL_TYPE);
-    InsertConnectInfo(m_pGamebase, TDsVirAddress(VSV_GAMEBASE_SERVER_STUB, m_iGamebaseID, iChannelType));
-    m_pGamebase->Go(m_pServerManager, false, true, true, true);
+    InsertConnectInfo(m_pGamebase.get(),
+                      TDsVirAddress(VSV_GAMEBASE_SERVER_STUB, m_iGamebaseID, iChannelType));
+    m_pGamebase->Go(m_pServerManager.get(), false, true, true, true);
 }
 
 void VSvCtClient::OnRecvServerManagerAddr(TDsMsg* pMsg, TDsStub* pStub)
@@ -396,8 +390,8 @@ void VSvCtClient::OnRecvServerManagerAddr(TDsMsg* pMsg, TDsStub* pStub)
         GetConfig().SetValue("SERVERMANAGERCONNECTPORT", sPort);
         // The newest address replaces the earlier ones: connecting to an
         // old server manager would hand it a login code it never issued.
-        ClearConnectInfo(m_pServerManager);
-        CancelConnecting(m_pServerManager);
+        ClearConnectInfo(m_pServerManager.get());
+        CancelConnecting(m_pServerManager.get());
         if (m_pServerManager->RetrieveConnecionInfo(GetConfig()))
             m_pServerManager->Go(false, false, true, true);
         else
@@ -408,7 +402,7 @@ void VSvCtClient::OnRecvServerManagerAddr(TDsMsg* pMsg, TDsStub* pStub)
     }
     case VSV_REGION_FROM_CLIENT_VIR_CONNECTION:
     {
-        TDsStubManager* pConnector = ConnectorOf(m_pRegion);
+        TDsStubManager* pConnector = ConnectorOf(m_pRegion.get());
         TDsStub* pCurrent =
             pConnector && m_iRegionInstanceID ? pConnector->FindStub(m_iRegionInstanceID) : nullptr;
         const bool bRunning = pCurrent && pCurrent->StubState() == TDsBase::TDS_SERVICE_RUNNING;
@@ -416,15 +410,15 @@ void VSvCtClient::OnRecvServerManagerAddr(TDsMsg* pMsg, TDsStub* pStub)
             m_iRegionTranslating = 1;
         DisconnectRegionStubs(0);
         m_iClientID = pAddr->m_iClientID;
-        ClearConnectInfo(m_pRegion);
-        InsertConnectInfo(m_pRegion, pAddr->m_VirAddress);
-        m_pRegion->Go(m_pServerManager, false, true, true, true);
+        ClearConnectInfo(m_pRegion.get());
+        InsertConnectInfo(m_pRegion.get(), pAddr->m_VirAddress);
+        m_pRegion->Go(m_pServerManager.get(), false, true, true, true);
         m_iLoginCode = pAddr->m_iLoginCode;
         break;
     }
     case VSV_COMMUNITY_FROM_CLIENT_VIR_CONNECTION:
-        InsertConnectInfo(m_pCommunity, pAddr->m_VirAddress);
-        m_pCommunity->Go(m_pServerManager, false, true, true, true);
+        InsertConnectInfo(m_pCommunity.get(), pAddr->m_VirAddress);
+        m_pCommunity->Go(m_pServerManager.get(), false, true, true, true);
         break;
     default:
         break;
@@ -433,7 +427,7 @@ void VSvCtClient::OnRecvServerManagerAddr(TDsMsg* pMsg, TDsStub* pStub)
 
 void VSvCtClient::DisconnectRegionStubs(int iKeepID)
 {
-    TDsStubManager* pConnector = ConnectorOf(m_pRegion);
+    TDsStubManager* pConnector = ConnectorOf(m_pRegion.get());
     if (pConnector == nullptr)
         return;
     if (iKeepID == 0)
@@ -552,36 +546,36 @@ void VSvCtClient::SendBufferedMessages()
 
 // ---------------------------------------------------------------- stages
 
-void VSvCtClient::ReleaseConnections(bool bDeleteThem)
+void VSvCtClient::ReleaseConnections()
 {
-    DeleteAndNull(m_pMasterLogin, bDeleteThem);
-    DeleteAndNull(m_pEntitySystem, bDeleteThem);
-    DeleteAndNull(m_pServerManager, bDeleteThem);
-    DeleteAndNull(m_pGamebase, bDeleteThem);
-    DeleteAndNull(m_pRegion, bDeleteThem);
-    DeleteAndNull(m_pCommunity, bDeleteThem);
+    m_pMasterLogin.reset();
+    m_pEntitySystem.reset();
+    m_pServerManager.reset();
+    m_pGamebase.reset();
+    m_pRegion.reset();
+    m_pCommunity.reset();
 }
 
 void VSvCtClient::ResetConnections(bool bClearAddresses)
 {
     if (bClearAddresses)
     {
-        ClearConnectInfo(m_pGamebase);
-        ClearConnectInfo(m_pCommunity);
-        ClearConnectInfo(m_pServerManager);
-        ClearConnectInfo(m_pRegion);
+        ClearConnectInfo(m_pGamebase.get());
+        ClearConnectInfo(m_pCommunity.get());
+        ClearConnectInfo(m_pServerManager.get());
+        ClearConnectInfo(m_pRegion.get());
     }
-    DisconnectAllOf(m_pServerManager);
-    DisconnectAllOf(m_pCommunity);
-    DisconnectAllOf(m_pRegion);
+    DisconnectAllOf(m_pServerManager.get());
+    DisconnectAllOf(m_pCommunity.get());
+    DisconnectAllOf(m_pRegion.get());
     if (m_pEntitySystem)
         m_pEntitySystem->Clear();
 }
 
-template <class Connection> void VSvCtClient::_TakeConnection(Connection*& pMine, Connection*& pTheirs)
+template <class Connection>
+void VSvCtClient::_TakeConnection(std::unique_ptr<Connection>& pMine, std::unique_ptr<Connection>& pTheirs)
 {
-    pMine = pTheirs;
-    pTheirs = nullptr;
+    pMine = std::move(pTheirs);
     if (pMine == nullptr)
         return;
     // Init on a connection that has its manager only names the application.
@@ -617,16 +611,15 @@ void VSvCtClient::Enter(VSvCtClient* pPrevious)
 {
     if (pPrevious == nullptr || pPrevious == this)
         return;
-    ReleaseConnections(true);
+    ReleaseConnections();
     // Keys both stages hold keep this stage's entries.
     GetMsgFactory()->MergeFactory(*pPrevious->GetMsgFactory(), true);
 
-    m_pEntitySystem = pPrevious->m_pEntitySystem;
-    pPrevious->m_pEntitySystem = nullptr;
+    m_pEntitySystem = std::move(pPrevious->m_pEntitySystem);
     if (m_pEntitySystem)
     {
-        pPrevious->UnregisterSystem(m_pEntitySystem);
-        RegisterSystem(m_pEntitySystem);
+        pPrevious->UnregisterSystem(m_pEntitySystem.get());
+        RegisterSystem(m_pEntitySystem.get());
     }
 
     _TakeConnection(m_pMasterLogin, pPrevious->m_pMasterLogin);
@@ -650,6 +643,4 @@ void VSvCtClient::Enter(VSvCtClient* pPrevious)
     m_iRegionTranslating = pPrevious->m_iRegionTranslating;
     m_iGamebaseID = pPrevious->m_iGamebaseID;
     m_iRegionInstanceID = pPrevious->m_iRegionInstanceID;
-
-    pPrevious->ReleaseConnections(false);
 }

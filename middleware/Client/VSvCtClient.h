@@ -84,9 +84,9 @@ public:
     void ConnectGamebase(TDsStub* pServerManagerStub);
     // 0: every region stub; otherwise every one but the stub of that id.
     void DisconnectRegionStubs(int iKeepID);
-    // Deletes (when asked) the connections and the entity system; the
-    // pointers are null afterwards in any case.
-    void ReleaseConnections(bool bDeleteThem);
+    // Deletes the connections and the entity system this stage still owns,
+    // in the order the links need (master login first, community last).
+    void ReleaseConnections();
     // Empties the virtual and server-manager addresses when asked,
     // disconnects the server-manager, community and region stubs and clears
     // the entity system.
@@ -103,12 +103,15 @@ public:
     void SendBufferedMessages();
     int GetBufferedMessageCount() const { return int(m_kBuffered.size()); }
 
-    VSvServerManagerFromClientConnection* GetServerManagerConnection() const { return m_pServerManager; }
-    VSvMasterLoginFromClientConnection* GetMasterLoginConnection() const { return m_pMasterLogin; }
-    VSvGamebaseFromClientVirConnection* GetGamebaseConnection() const { return m_pGamebase; }
-    VSvRegionFromClientVirConnection* GetRegionConnection() const { return m_pRegion; }
-    VSvCommunityFromClientVirConnection* GetCommunityConnection() const { return m_pCommunity; }
-    VSvCtEntitySystem* GetEntitySystem() const { return m_pEntitySystem; }
+    VSvServerManagerFromClientConnection* GetServerManagerConnection() const
+    {
+        return m_pServerManager.get();
+    }
+    VSvMasterLoginFromClientConnection* GetMasterLoginConnection() const { return m_pMasterLogin.get(); }
+    VSvGamebaseFromClientVirConnection* GetGamebaseConnection() const { return m_pGamebase.get(); }
+    VSvRegionFromClientVirConnection* GetRegionConnection() const { return m_pRegion.get(); }
+    VSvCommunityFromClientVirConnection* GetCommunityConnection() const { return m_pCommunity.get(); }
+    VSvCtEntitySystem* GetEntitySystem() const { return m_pEntitySystem.get(); }
 
     int GetLoginCode() const { return m_iLoginCode; }
     int GetAccountID() const { return m_iAccountID; }
@@ -135,14 +138,16 @@ private:
     void _OnServerManagerIdentity(TDsMsg* pMsg, TDsStub* pStub);
     void _OnRegionIdentity(TDsMsg* pMsg, TDsStub* pStub);
     // Moves one connection of the previous stage and its connector here.
-    template <class Connection> void _TakeConnection(Connection*& pMine, Connection*& pTheirs);
+    // Takes over the previous stage's connection (it owns it from here).
+    template <class Connection>
+    void _TakeConnection(std::unique_ptr<Connection>& pMine, std::unique_ptr<Connection>& pTheirs);
     void _AddRouteTo(TDsStub* pStub);
 
-    VSvServerManagerFromClientConnection* m_pServerManager = nullptr;
-    VSvMasterLoginFromClientConnection* m_pMasterLogin = nullptr;
-    VSvGamebaseFromClientVirConnection* m_pGamebase = nullptr;
-    VSvRegionFromClientVirConnection* m_pRegion = nullptr;
-    VSvCommunityFromClientVirConnection* m_pCommunity = nullptr;
+    std::unique_ptr<VSvServerManagerFromClientConnection> m_pServerManager;
+    std::unique_ptr<VSvMasterLoginFromClientConnection> m_pMasterLogin;
+    std::unique_ptr<VSvGamebaseFromClientVirConnection> m_pGamebase;
+    std::unique_ptr<VSvRegionFromClientVirConnection> m_pRegion;
+    std::unique_ptr<VSvCommunityFromClientVirConnection> m_pCommunity;
     int m_iRegionInstanceID = 0;
     int m_iClientID = 0;
     int m_iLoginCode = 0;
@@ -150,7 +155,7 @@ private:
     int m_iRegionID = 0;
     int m_iGamebaseID = 0;
     int m_iRegionTranslating = 0;
-    VSvCtEntitySystem* m_pEntitySystem = nullptr;
+    std::unique_ptr<VSvCtEntitySystem> m_pEntitySystem;
     TUtCountdown m_kEchoCountdown{float(ECHO_PERIOD_SECONDS)};
     VSvTimeManager* m_pTimeManager = nullptr;
     std::vector<std::unique_ptr<VSvBufferedMessage>> m_kBuffered;
