@@ -139,6 +139,13 @@ protected:
     bool Connect();
 
 private:
+    // Run's parts: the finished state's step, the connection's check (false: the
+    // run has ended as disconnected), the request the state asks for, the
+    // received packets handed to Dispatch.
+    int32_t _RunFinished();
+    bool _CheckConnection();
+    void _SendDue();
+    int32_t _DrainPackets();
     bool _Failure(const char* pcLog, const TUtString& sStatus);
     bool _ProtocolError(const char* pcWhat);
     void _RequestNextFile();
@@ -178,4 +185,7 @@ private:
     double m_dInactivityLimit;
     Starter m_fnStart;
     std::vector<TUtString> m_triedHosts;
+
+    // Allows the one 1001 of a process.
+    static bool s_bVersionQueryDue;
 };
