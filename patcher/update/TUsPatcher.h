@@ -152,6 +152,12 @@ private:
     void _RequestSpecial(const char* pcWhat, const TUtString& sName);
     bool _InstallList(const TUtString& sTemp);
     bool _InstallFile(const TUtString& sTemp);
+    // _InstallFile's steps: the installed file against the list (the digest
+    // taken while unpacking, when it was); a failed file queued again (false at
+    // the retry that is one too many); the special states' next state.
+    bool _VerifyInstalled(const TUtString& sKey, const uint8_t acDigest[16]);
+    bool _QueueRetry(const TUtString& sRequest);
+    void _AfterInstall(bool bPassed);
     // The server-list key under which the received name is listed, or empty.
     TUtString _FindListKey(const TUtString& sName) const;
     bool _MustVerify(const TUtString& sKey, const TUtString& sFile) const;

@@ -2,6 +2,7 @@
 // install of the list and of each file, the digest check and the record.
 #include "update/TUsPatcher.h"
 
+#include "update/TUsInstall.h"
 #include "update/TUsLabels.h"
 #include "update/TUsListFile.h"
 #include "update/TUsLog.h"
@@ -125,8 +126,8 @@ bool TUsPatcher::OnFileData(const uint8_t* pcPayload, int iLength)
 bool TUsPatcher::_InstallList(const TUtString& sTemp)
 {
     const TUtString& sName = m_sReceiveName;
-    TUtDeleteFile(sName, true, true);
-    if (!TUtCompress::UnCompressFile(sTemp, sName))
+    // The gzip reader passes a plain list through unchanged.
+    if (!TUsInstallFile(sTemp, sName, true, nullptr))
     {
         TUsLogLine("TUsPatcher: UnCompress file error:  %s.\n", sName.GetBuffer());
         m_bStatusChanged = 1;
@@ -184,17 +185,9 @@ bool TUsPatcher::_InstallFile(const TUtString& sTemp)
             GetLabel(TUsLabels::ReceiveUnExpectFile_.pcKey, TUsLabels::ReceiveUnExpectFile_.pcDefault) +
                 sName);
     }
-    bool bInstalled;
     // Digested while unpacked: the installed file is not read back to be checked.
-    uint8_t acDigest[16];
-    if (m_bCompressMode)
-    {
-        TUtDeleteFile(sName, true, true);
-        bInstalled = TUtCompress::UnCompressFileDigest(sTemp, sName, acDigest);
-    }
-    else
-        bInstalled = TUtCopyFile(sTemp, sName, true);
-    if (!bInstalled)
+    uint8_t acDigest[16] = {};
+    if (!TUsInstallFile(sTemp, sName, m_bCompressMode != 0, m_bCompressMode ? acDigest : nullptr))
     {
         TUsLogLine("TUsPatcher: %s file error:  %s.\n", m_bCompressMode ? "UnCompress" : "Copy",
                    sName.GetBuffer());
@@ -203,41 +196,58 @@ bool TUsPatcher::_InstallFile(const TUtString& sTemp)
             GetLabel(TUsLabels::CanNotWriteFile_.pcKey, TUsLabels::CanNotWriteFile_.pcDefault) + sName;
         return false;
     }
-    plat::MarkProgramRunnable(sName.GetBuffer());
-
     bool bPassed = true;
     if (m_iVerifyChecksum || _MustVerify(sKey, sName))
     {
-        if (m_bCompressMode && !m_iVerifyOnCopy)
-            bPassed = _MatchesList(TUsDigestText(acDigest), sName, sKey);
-        else if (m_iVerifyOnCopy)
+        bPassed = _VerifyInstalled(sKey, acDigest);
+        // Asked again by the received name in the protocol's form.
+        if (!bPassed && !_QueueRetry(Swapped(sName, '/', '\\')))
         {
-            const TUtString sCopy = sName + "__";
-            TUtCompress::UnCompressFile(sName, sCopy);
-            bPassed = VerifyFileChecksum(sCopy, sKey);
-            TUtDeleteFile(sCopy, true, true);
-        }
-        else
-            bPassed = VerifyFileChecksum(sName, sKey);
-        if (bPassed)
-            TUsLogLine("TUsPatcher :file : %s checksum ok !!\n", sName.GetBuffer());
-        else
-        {
-            // Asked again by the received name in the protocol's form.
-            m_downloadList.push_back(Swapped(sName, '/', '\\'));
-            if (++m_iRetryCount >= MAX_RETRIES)
-            {
-                TUsLogError("TUsPatcher Error!!", "re-patch too many files !!");
-                TUtDeleteFile(sTemp, true, true);
-                return false;
-            }
+            TUtDeleteFile(sTemp, true, true);
+            return false;
         }
     }
     TUtDeleteFile(sTemp, true, true);
     if (bPassed)
         m_index.SetValue(sKey, *m_serverList.GetValue(sKey));
     SaveIndex();
+    _AfterInstall(bPassed);
+    m_bRequestPending = 0;
+    return true;
+}
 
+bool TUsPatcher::_VerifyInstalled(const TUtString& sKey, const uint8_t acDigest[16])
+{
+    const TUtString& sName = m_sReceiveName;
+    bool bPassed;
+    if (m_bCompressMode && !m_iVerifyOnCopy)
+        bPassed = _MatchesList(TUsDigestText(acDigest), sName, sKey);
+    else if (m_iVerifyOnCopy)
+    {
+        const TUtString sCopy = sName + "__";
+        TUtCompress::UnCompressFile(sName, sCopy);
+        bPassed = VerifyFileChecksum(sCopy, sKey);
+        TUtDeleteFile(sCopy, true, true);
+    }
+    else
+        bPassed = VerifyFileChecksum(sName, sKey);
+    if (bPassed)
+        TUsLogLine("TUsPatcher :file : %s checksum ok !!\n", sName.GetBuffer());
+    return bPassed;
+}
+
+bool TUsPatcher::_QueueRetry(const TUtString& sRequest)
+{
+    m_downloadList.push_back(sRequest);
+    if (++m_iRetryCount < MAX_RETRIES)
+        return true;
+    TUsLogError("TUsPatcher Error!!", "re-patch too many files !!");
+    return false;
+}
+
+void TUsPatcher::_AfterInstall(bool bPassed)
+{
+    const TUtString& sName = m_sReceiveName;
     switch (m_iState)
     {
     case STATE_LAUNCHER:
@@ -270,8 +280,6 @@ bool TUsPatcher::_InstallFile(const TUtString& sTemp)
     default:
         break;
     }
-    m_bRequestPending = 0;
-    return true;
 }
 
 bool TUsPatcher::CalcFileChecksum(const TUtString& sFile, TUtString& sOut)

@@ -3,6 +3,7 @@
 // Whatever the moment, every file of the release must end with its digest, the
 // records must hold the release's values and nothing may be written outside the
 // player's folder. DV_KILL_SEED repeats a printed seed.
+#include "update/TUsInstall.h"
 #include "update/TUsListFile.h"
 
 #include "UpdateServerSupport.h"
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -36,6 +38,18 @@ std::map<std::string, std::string> Snapshot(const std::string& sRoot)
                                     return sTop.rfind("player", 0) == 0 || sTop == "transcript" ||
                                            sTop == "port" || sTop == "debug_out.log";
                                 });
+}
+
+// The trials' seed: DV_KILL_SEED, else a fresh one; printed and recorded so
+// that a failure can be repeated.
+unsigned KillSeed(const char* pcTrials)
+{
+    unsigned nSeed = std::random_device{}();
+    if (const char* pc = std::getenv("DV_KILL_SEED"))
+        nSeed = unsigned(std::strtoul(pc, nullptr, 10));
+    std::printf("%s: seed %u (DV_KILL_SEED=%u repeats them)\n", pcTrials, nSeed, nSeed);
+    testing::Test::RecordProperty("kill_seed", std::to_string(nSeed));
+    return nSeed;
 }
 
 // Counts the lines a growing file gains, reading only what is new.
@@ -94,11 +108,7 @@ protected:
 
 TEST_F(UpdateKillTest, ARunKilledAtAnyMomentCompletesWithTheReleaseDigests)
 {
-    unsigned nSeed = std::random_device{}();
-    if (const char* pc = std::getenv("DV_KILL_SEED"))
-        nSeed = unsigned(std::strtoul(pc, nullptr, 10));
-    std::printf("kill trials: seed %u (DV_KILL_SEED=%u repeats them)\n", nSeed, nSeed);
-    RecordProperty("kill_seed", std::to_string(nSeed));
+    const unsigned nSeed = KillSeed("kill trials");
     SCOPED_TRACE("seed " + std::to_string(nSeed));
     std::mt19937 gen(nSeed);
 
@@ -175,5 +185,176 @@ TEST_F(UpdateKillTest, ARunKilledAtAnyMomentCompletesWithTheReleaseDigests)
         checkRecorded(sPlayer);
         EXPECT_EQ(Entries(P(sPlayer + "/version.log"))["DataVersion"], sVersion);
         EXPECT_EQ(Snapshot(m_sDir), outside);
+    }
+}
+
+// Kill trials aimed at the install step: the patcher's configuration (which the
+// run reads), the patcher's program (the very program that runs and replaces
+// itself) and an ordinary file, each a few megabytes so that the install takes
+// a while. The player holds the release but for the target, in its old form.
+// The kill comes when the target's staging file beside it has reached a seeded
+// share of the new size, or as soon as the target changes in any way (a
+// patcher that wrote in place would be caught cutting it). Every trial must
+// leave the old or the new file whole, and the runs after it must end the
+// update with the release's bytes.
+class UpdateInstallKillTest : public UpdateServerTest
+{
+protected:
+    struct Target
+    {
+        std::string sName;
+        std::string sOld, sNew;
+    };
+
+    void SetUp() override
+    {
+        UpdateServerTest::SetUp();
+        m_iPort = dvtest::FreeLoopbackPort();
+        ASSERT_NE(m_iPort, 0);
+        const std::string sPatcher = Get(DV_UPDATERUN_PATH);
+        ASSERT_FALSE(sPatcher.empty());
+        std::mt19937 gen(11);
+        const auto random = [&](size_t n)
+        {
+            std::string s(n, '\0');
+            for (char& c : s)
+                c = char(gen());
+            return s;
+        };
+        std::string sPadding;
+        for (int i = 0; sPadding.size() < 400000; ++i)
+            sPadding += "Padding" + std::to_string(i) + " = \"" + std::to_string(gen()) + "\";\n";
+        m_targets = {{"config/Updater.bcc", Config(""), Config(sPadding)},
+                     {"Repair.exe", sPatcher, sPatcher + "\nrelease 2\n"},
+                     {"data/big.bin", random(2500000), random(2500000)}};
+        std::map<std::string, std::string> files;
+        for (const Target& t : m_targets)
+            files[t.sName] = t.sNew;
+        Release(files);
+        m_release = Entries(P("rel/update.log"));
+        ASSERT_EQ(Start({"--port", std::to_string(m_iPort)}), m_iPort);
+    }
+    // The configuration for the server, enciphered as the install keeps it.
+    std::string Config(const std::string& sExtra)
+    {
+        TUtConfiguration config(false);
+        EXPECT_TRUE(config.ParseText(
+            ("UpdateServerIP0 = 127.0.0.1;\nUpdateServerPort = " + std::to_string(m_iPort) +
+             ";\nLauncher = \"Launcher.exe\";\nPatcher = \"Repair.exe\";\nApplication = \"client.exe\";\n" +
+             sExtra)
+                .c_str()));
+        EXPECT_TRUE(config.SaveAs(P("config.bcc").c_str(), TUtConfiguration::KIND_CRYPT));
+        return Get(P("config.bcc"));
+    }
+    // The release in sPlayer, but for the target's old bytes and its missing record.
+    void MakePlayer(const std::string& sPlayer, const Target& target)
+    {
+        std::string sIndex;
+        for (const auto& entry : m_release)
+        {
+            Write(sPlayer + "/" + entry.first,
+                  entry.first == target.sName ? target.sOld : Get(P("src/" + entry.first)));
+            if (entry.first != target.sName)
+                sIndex += entry.first + " = \"" + entry.second + "\";\n";
+        }
+        Write(sPlayer + "/update.log", sIndex);
+        ASSERT_EQ(::chmod(P(sPlayer + "/Repair.exe").c_str(), 0755), 0);
+    }
+    // The player's own patcher program, as a run after a restart would be.
+    plat::ProcessId StartRun(const std::string& sPlayer)
+    {
+        return plat::StartProcess(P(sPlayer + "/Repair.exe"),
+                                  {"--install", DV_SOURCE_DIR "/data", "--config", "config/Updater.bcc"},
+                                  P(sPlayer).c_str());
+    }
+    // Kills the run when the trigger fires; whether it was killed.
+    bool KillAt(plat::ProcessId pid, const std::string& sPlayer, const Target& target, double dShare)
+    {
+        const std::string sTarget = P(sPlayer + "/" + target.sName);
+        const std::string sStage = P(sPlayer + "/" + TUsStagingName(target.sName.c_str()).GetBuffer());
+        const off_t nAt = off_t(dShare * double(target.sNew.size()));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            int iCode = 0;
+            if (plat::WaitProcess(pid, false, &iCode))
+                return false;
+            struct stat st
+            {
+            };
+            const bool bStaged = ::stat(sStage.c_str(), &st) == 0 && st.st_size >= nAt;
+            const bool bTouched =
+                ::stat(sTarget.c_str(), &st) != 0 || size_t(st.st_size) != target.sOld.size();
+            if (bStaged || bTouched)
+            {
+                ::kill(pid_t(pid), SIGKILL);
+                plat::WaitProcess(pid, true, &iCode);
+                return true;
+            }
+        }
+        ADD_FAILURE() << "the run neither reached the install nor ended";
+        ::kill(pid_t(pid), SIGKILL);
+        int iCode = 0;
+        plat::WaitProcess(pid, true, &iCode);
+        return false;
+    }
+
+    int m_iPort = 0;
+    std::vector<Target> m_targets;
+    std::map<std::string, std::string> m_release;
+};
+
+TEST_F(UpdateInstallKillTest, AKillDuringAnInstallLeavesTheOldOrTheNewFileWhole)
+{
+    const int kTrialsPerTarget = 3;
+    const unsigned nSeed = KillSeed("install kill trials");
+    SCOPED_TRACE("seed " + std::to_string(nSeed));
+    std::mt19937 gen(nSeed);
+    const std::string sVersion = Entries(P("rel/version.log"))["DataVersion"];
+
+    for (const Target& target : m_targets)
+    {
+        int iMidInstall = 0;
+        for (int iTrial = 0; iTrial < kTrialsPerTarget; ++iTrial)
+        {
+            const std::string sPlayer =
+                "player_" + std::to_string(&target - &m_targets[0]) + "_" + std::to_string(iTrial);
+            const double dShare = std::uniform_real_distribution<double>(0.0, 1.0)(gen);
+            SCOPED_TRACE(target.sName + ", trial " + std::to_string(iTrial) + ", staged share " +
+                         std::to_string(dShare));
+            MakePlayer(sPlayer, target);
+            const plat::ProcessId pid = StartRun(sPlayer);
+            ASSERT_NE(pid, 0);
+            const bool bKilled = KillAt(pid, sPlayer, target, dShare);
+            const std::string sStage = P(sPlayer + "/" + TUsStagingName(target.sName.c_str()).GetBuffer());
+            const bool bMidInstall = bKilled && Exists(sStage);
+            iMidInstall += bMidInstall;
+            const std::string sLeft = Get(P(sPlayer + "/" + target.sName));
+            const char* pcLeft = sLeft == target.sOld   ? "the old file"
+                                 : sLeft == target.sNew ? "the new file"
+                                                        : nullptr;
+            std::printf("%s trial %d: %s at %.2f of the staging file%s, left %s\n", target.sName.c_str(),
+                        iTrial, bKilled ? "killed" : "not killed, ended", dShare,
+                        bMidInstall ? " (mid-install)" : "", pcLeft ? pcLeft : "a damaged file");
+            EXPECT_NE(pcLeft, nullptr) << sLeft.size() << " bytes left";
+
+            // The next runs go on: a restart through the launcher, then the rest.
+            int iCode = -1;
+            for (int iRun = 0; iRun < 3 && iCode != 0; ++iRun)
+            {
+                const plat::ProcessId next = StartRun(sPlayer);
+                ASSERT_NE(next, 0);
+                iCode = WaitExit(next, 60);
+                EXPECT_TRUE(iCode == 0 || iCode == 3) << "run " << iRun << " ended with " << iCode;
+            }
+            EXPECT_EQ(iCode, 0);
+            EXPECT_TRUE(Get(P(sPlayer + "/" + target.sName)) == target.sNew);
+            EXPECT_EQ(Entries(P(sPlayer + "/update.log"))[target.sName], m_release[target.sName]);
+            EXPECT_EQ(Entries(P(sPlayer + "/version.log"))["DataVersion"], sVersion);
+            EXPECT_FALSE(Exists(sStage));
+        }
+        // The trigger is the staging file itself: a kill that missed it every
+        // time would show nothing.
+        EXPECT_GE(iMidInstall, 1) << target.sName;
     }
 }
