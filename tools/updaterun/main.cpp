@@ -3,11 +3,15 @@
 // One update run of the patcher in the current folder, without a window: the run
 // is created as the patcher's dialog creates it and stepped back to back (waiting
 // on the socket between steps) until it finishes or ends. The install folder
-// holds config/keys.cfg for the packet sockets. Programs the run would start
-// (the launcher after a self-update, none otherwise) are only named on stdout.
+// holds config/keys.cfg for the packet sockets. Without --game the run is the
+// lobby's (1000), as the launcher starts it. Programs the run would start (the
+// launcher after a self-update, none otherwise) are only named on stdout. The
+// system's texts (GBK) are printed in the terminal's encoding (its locale's
+// character set; UTF-8 under the plain C locale).
 //
-// Exit status: 0 "Patch Finished.", 3 a restart through the launcher was asked
-// for, 1 the run ended (the status text on stderr), 2 bad usage.
+// Exit status: 0 "Patch Finished." (or a game that is current: nothing to do),
+// 3 a restart through the launcher was asked for, 1 the run ended (the status
+// text on stderr), 2 bad usage.
 #include "update/TUsLog.h"
 #include "update/TUsPatcher.h"
 
@@ -16,23 +20,74 @@
 #include "Network/TNwTCPSocket.h"
 #include "platform/Clock.h"
 #include "platform/KeyFile.h"
+#include "platform/Window.h"
 
+#include <iconv.h>
+#include <langinfo.h>
 #include <poll.h>
 
+#include <cctype>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace
 {
 bool s_bVerbose = false;
+std::string s_sCodeset;
+
+// The character set of the user's locale, read without keeping that locale.
+std::string TerminalCodeset()
+{
+    const std::string sOld = std::setlocale(LC_CTYPE, nullptr);
+    std::setlocale(LC_CTYPE, "");
+    const char* pc = nl_langinfo(CODESET);
+    std::string sCodeset = pc ? pc : "";
+    std::setlocale(LC_CTYPE, sOld.c_str());
+    for (char& c : sCodeset)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return sCodeset;
+}
+
+// A GBK text of the system as the terminal shows it.
+std::string ForTerminal(const std::string& sText)
+{
+    const std::string& s = s_sCodeset;
+    if (s == "GBK" || s == "GB2312" || s == "GB18030" || s == "CP936")
+        return sText;
+    const std::string sUtf8 = plat::GbkToUtf8(sText);
+    if (s.empty() || s == "UTF-8" || s == "UTF8" || s == "ANSI_X3.4-1968")
+        return sUtf8;
+    // Another character set: what it lacks becomes its nearest form; where
+    // the library cannot, the UTF-8 text stands.
+    iconv_t cd = ::iconv_open((s + "//TRANSLIT").c_str(), "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return sUtf8;
+    std::string sOut(sUtf8.size() * 4 + 16, '\0');
+    char* pcIn = const_cast<char*>(sUtf8.data());
+    char* pcOut = &sOut[0];
+    size_t nIn = sUtf8.size(), nOut = sOut.size();
+    const bool bDone = ::iconv(cd, &pcIn, &nIn, &pcOut, &nOut) != size_t(-1);
+    ::iconv_close(cd);
+    if (!bDone)
+        return sUtf8;
+    sOut.resize(sOut.size() - nOut);
+    return sOut;
+}
 
 void Log(int iKind, const char* pcTitle, const char* pcText)
 {
     if (iKind != 0)
-        std::fprintf(stderr, "%s: %s\n", pcTitle, pcText);
+        std::fprintf(stderr, "%s: %s\n", ForTerminal(pcTitle).c_str(), ForTerminal(pcText).c_str());
     else if (s_bVerbose)
-        std::fputs(pcText, stdout);
+        std::fputs(ForTerminal(pcText).c_str(), stdout);
+}
+
+bool IsLobby(const std::string& sGame)
+{
+    return sGame.empty() || sGame == "1000";
 }
 
 int Usage(const char* pcWhy)
@@ -71,7 +126,7 @@ int Drive(TUsPatcher& run)
 
 int main(int argc, char** argv)
 {
-    std::string sInstall = ".", sConfig = "./Updater.cfg", sParam = "zr/game", sGame;
+    std::string sInstall = ".", sConfig = "./Updater.cfg", sParam = "zr/game", sGame = "1000";
     for (int i = 1; i < argc; ++i)
     {
         const std::string sArg = argv[i];
@@ -95,6 +150,7 @@ int main(int argc, char** argv)
             return Usage(("unknown option " + sArg).c_str());
     }
     std::signal(SIGPIPE, SIG_IGN);
+    s_sCodeset = TerminalCodeset();
     TUsSetLogHook(&Log);
     plat::SetInstallFolder(sInstall);
     TNwNetwork::Initialize();
@@ -113,11 +169,21 @@ int main(int argc, char** argv)
                 std::printf("start %s (%zu arguments)\n", sProgram.c_str(), args.size());
                 return true;
             });
-        iExit = run.GetResultCode() == TUsPatcher::RESULT_RUNNING ? Drive(run) : 1;
-        std::printf("%s\n", run.GetStatusText().GetBuffer());
-        if (iExit == 1)
-            std::fprintf(stderr, "updaterun: the run ended (%d): %s\n", run.GetResultCode(),
-                         run.GetStatusText().GetBuffer());
+        if (!IsLobby(sGame) && !run.IsGameNeedsUpdate())
+        {
+            // As the patcher reports it: finished, without a connection.
+            std::printf("game %s is current: nothing to do\n", sGame.c_str());
+            iExit = 0;
+        }
+        else
+        {
+            iExit = run.GetResultCode() == TUsPatcher::RESULT_RUNNING ? Drive(run) : 1;
+            const std::string sEnd = ForTerminal(run.GetStatusText().GetBuffer());
+            std::printf("%s\n", sEnd.c_str());
+            if (iExit == 1)
+                std::fprintf(stderr, "updaterun: the run ended (%d): %s\n", run.GetResultCode(),
+                             sEnd.c_str());
+        }
     }
     while (TNwTCPSocket::GetInitCount() > 0)
         TNwTCPSocket::End();
