@@ -500,6 +500,14 @@ bool TUsPatcherData::_NeedUpdateGame(const TUtString& sGameId)
     if (const TUtString* p = versions.GetValue(TUtString(kGamesPrefix) + sGameId))
         m_sGameNewVersion = p->Mid(0, 32);
     TUtConfiguration current(false);
+    if (!plat::PathExists(TUtResolveDataPath(sGameVersion).GetBuffer()))
+    {
+        // A game not installed yet: nothing is wrong.
+        TUsLogLine("TUsPatcher: %s does not exist yet: game %s is installed whole.\n",
+                   sGameVersion.GetBuffer(), sGameId.GetBuffer());
+        m_bGameNeedsUpdate = 1;
+        return true;
+    }
     if (!current._Parse(("./" + sGameVersion).GetBuffer(), TUtConfiguration::KIND_NAMED, nullptr))
     {
         TUsLogWarning("WARNING", "Can not append games current version file !!!");

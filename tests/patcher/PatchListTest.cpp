@@ -232,17 +232,23 @@ TEST_F(PatchList, NeedUpdateGame)
         const char* pcGameVersions; // null: no file
         const char* pcGameVersion;  // null: no file
         bool bNeeds;
+        const char* pcLog; // the line it writes, or null
     };
     const std::string sNew = "games/1234 = \"" + D1 + "\";\n";
     const std::string sSame = "DataVersion = \"" + D1 + "\";\n";
     const std::string sOther = "DataVersion = \"" + D2 + "\";\n";
+    // A game not installed yet is no fault: an information line, not a warning.
     const Case cases[] = {
-        {"no gameversion.log", nullptr, sSame.c_str(), true},
-        {"no games/1234/version.log", sNew.c_str(), nullptr, true},
-        {"equal", sNew.c_str(), sSame.c_str(), false},
-        {"different", sNew.c_str(), sOther.c_str(), true},
-        {"short", "games/1234 = \"ABC\";\n", "DataVersion = \"ABC\";\n", true},
-        {"game absent from gameversion.log", "games/9999 = x;\n", sSame.c_str(), true},
+        {"no gameversion.log", nullptr, sSame.c_str(), true,
+         "ERROR|Can not append games new version file !!!"},
+        {"no games/1234/version.log", sNew.c_str(), nullptr, true,
+         "TUsPatcher: games/1234/version.log does not exist yet: game 1234 is installed whole.\n"},
+        {"games/1234/version.log that does not load", sNew.c_str(), "DataVersion without a value\n", true,
+         "WARNING|Can not append games current version file !!!"},
+        {"equal", sNew.c_str(), sSame.c_str(), false, nullptr},
+        {"different", sNew.c_str(), sOther.c_str(), true, nullptr},
+        {"short", "games/1234 = \"ABC\";\n", "DataVersion = \"ABC\";\n", true, nullptr},
+        {"game absent from gameversion.log", "games/9999 = x;\n", sSame.c_str(), true, nullptr},
     };
     for (const Case& c : cases)
     {
@@ -252,17 +258,23 @@ TEST_F(PatchList, NeedUpdateGame)
             Write("gameversion.log", c.pcGameVersions);
         if (c.pcGameVersion)
             Write("games/1234/version.log", c.pcGameVersion);
+        UsLogRecorder log;
         TUsPatcherData data;
         EXPECT_EQ(data._NeedUpdateGame("1234"), c.bNeeds) << c.pcWhat;
         EXPECT_EQ(data.m_bGameNeedsUpdate, c.bNeeds ? 1 : 0) << c.pcWhat;
+        if (c.pcLog)
+        {
+            EXPECT_TRUE(log.Has(c.pcLog)) << c.pcWhat;
+        }
+        for (const std::string& sLine : log.Get())
+            EXPECT_TRUE((c.pcLog && sLine == c.pcLog) || sLine.find("_NeedUpdateGame") != std::string::npos)
+                << c.pcWhat << ": " << sLine;
     }
     TUsPatcherData data;
     EXPECT_TRUE(data._NeedUpdateGame(""));
     EXPECT_TRUE(data._NeedUpdateGame("1000"));
     EXPECT_EQ(data.m_bGameNeedsUpdate, 0); // untouched
     EXPECT_TRUE(data._NeedUpdateGame("../.."));
-    EXPECT_TRUE(m_log.Has("ERROR|Can not append games new version file !!!"));
-    EXPECT_TRUE(m_log.Has("WARNING|Can not append games current version file !!!"));
 }
 
 TEST_F(PatchList, GameVersionsAreTheDigestsOfEachGamesEntries)
