@@ -1,6 +1,8 @@
 #include "skin/PellorSkin.h"
 
+#include "Utility/TUtPath.h"
 #include "Utility/TUtReport.h"
+#include "platform/FileSystem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,12 +63,19 @@ void CPellorSkin::BuildSkin()
         return;
     // 1. The background, from the named image or else the built-in one.
     const TUtString sName = m_keys.fnText ? m_keys.fnText("Background", "default") : TUtString("default");
-    m_pTexture = m_rManager.LoadTexture(sName);
+    // The default name without such a file is the usual install: the built-in
+    // skin serves, and that is no fault to warn of.
+    const bool bNoImage = sName == "default" && !plat::PathExists(TUtResolveDataPath(sName).GetBuffer());
+    m_pTexture = bNoImage ? nullptr : m_rManager.LoadTexture(sName);
     if (!m_pTexture)
     {
         m_bDefaultSkin = true;
-        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, "Skin",
-                  "cannot load the skin image %s; the built-in skin is used", sName.GetBuffer());
+        if (bNoImage)
+            TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "Skin",
+                      "no skin image named: the built-in skin is used");
+        else
+            TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, "Skin",
+                      "cannot load the skin image %s; the built-in skin is used", sName.GetBuffer());
         m_pTexture = m_rManager.LoadResourceTexture(SKIN_RESOURCE_ID, "png");
     }
     if (!m_pTexture)

@@ -5,6 +5,7 @@
 
 #include "skin/PellorSkin.h"
 
+#include "testkit/FileReports.h"
 #include "testkit/QuietReports.h"
 
 #include <gtest/gtest.h>
@@ -122,10 +123,23 @@ TEST_F(Skin, WithoutABackgroundKeyTheBuiltInImageAndTheDefKeysServe)
     PutFill(keys, "Def");
     PutFill(keys); // the plain keys must not be read
     keys["ProgressBar_Chunk_W"] = "999";
-    dvtest::QuietReports quiet;
+    FileReports reports;
     CPellorSkin skin(m_manager, nullptr, Reader(keys));
     skin.BuildSkin();
     EXPECT_TRUE(skin.IsDefaultSkin());
+    // The usual install names no image: an information line, no warning.
+    ASSERT_EQ(reports.Count(), 1u);
+    EXPECT_EQ(reports.All()[0].iKind, TUT_REPORT_KIND_NONE);
+    EXPECT_EQ(reports.LastText(), "no skin image named: the built-in skin is used");
+    // A named image that does not load is worth a warning.
+    keys["Background"] = "nothere.png";
+    reports.Clear();
+    CPellorSkin named(m_manager, nullptr, Reader(keys));
+    named.BuildSkin();
+    EXPECT_TRUE(named.IsDefaultSkin());
+    ASSERT_FALSE(reports.All().empty());
+    EXPECT_EQ(reports.All().back().iKind, TUT_REPORT_KIND_WARNING);
+    EXPECT_EQ(reports.LastText(), "cannot load the skin image nothere.png; the built-in skin is used");
     EXPECT_EQ(skin.GetSkinWidth(), 320);
     EXPECT_EQ(skin.GetSkinHeight(), 160);
     EXPECT_EQ(RectOf(skin, 1002), (Box{10, 140, 200, 14}));
