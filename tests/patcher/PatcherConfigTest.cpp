@@ -209,6 +209,9 @@ TEST_F(PatcherConfig, TheInstallsEncipheredConfigurationReads)
     EXPECT_EQ(m_data.m_iVerifyChecksum, 1);
     EXPECT_EQ(m_data.m_iVerifyOnCopy, 0);
     EXPECT_STREQ(m_data.GetLabel("LABEL_PatchFail", "").GetBuffer(), "更新失败!");
+    // The sample names its (empty) debug mode: a normal start notes no missing key.
+    EXPECT_TRUE(m_data.m_sDebugMode.IsEmpty());
+    EXPECT_FALSE(m_log.HasText("Can not get parameter DebugMode"));
     EXPECT_FALSE(Exists(DV_INSTALL_DIR "/config/Updater.cfg")); // only the enciphered file ships
 }
 } // namespace
