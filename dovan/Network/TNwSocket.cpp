@@ -575,11 +575,11 @@ int TNwSocket::Receive(void* pBuffer, int iSize)
     ssize_t n = ::recv(m_iHandle, pBuffer, size_t(iSize > 0 ? iSize : 0), 0);
     if (n == 0 && iSize > 0)
     {
-        // An orderly close by the peer.
+        // An orderly close by the peer: the normal end of a conversation, no
+        // error (and no error code to report).
         SetLastError(0);
         _Fail();
-        TNW_LOG(TUT_REPORT_KIND_ERROR, "TNwSocket::Receive error!", "%s", "");
-        GetErrorText();
+        TNW_LOG(TUT_REPORT_KIND_NONE, "TNwSocket::Receive", "the peer closed the connection");
         return TNW_PEER_CLOSED;
     }
     if (n < 0)

@@ -225,7 +225,10 @@ TEST_F(SocketPair, PeerCloseIsMinusThreeAndFailedState)
     char ac[16];
     EXPECT_EQ(m_pClient->Receive(ac, sizeof(ac)), TNW_PEER_CLOSED);
     EXPECT_EQ(m_pClient->GetState(), uint32_t(TNwSocket::STATE_FAILED));
-    EXPECT_TRUE(rec.Has("TNwSocket::Receive error!|"));
+    // A disconnect, not an error.
+    EXPECT_TRUE(rec.Has("TNwSocket::Receive|the peer closed the connection"));
+    EXPECT_FALSE(rec.Has("TNwSocket::Receive error!|"));
+    EXPECT_FALSE(rec.HasText("Undefined error."));
 }
 
 TEST_F(SocketPair, SendAfterAnAbortiveCloseReportsAReset)
