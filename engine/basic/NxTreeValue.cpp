@@ -950,7 +950,7 @@ bool TreeValue::Parse(const String& text)
 
 bool TreeValue::ParseArray(const String& text, uint32_t uBrace, uint32_t uClose, uint8_t uElement)
 {
-    String sLine, sWord;
+    String sLine;
     uint32_t uPos = uBrace + 1;
     for (;;)
     {
@@ -963,103 +963,115 @@ bool TreeValue::ParseArray(const String& text, uint32_t uBrace, uint32_t uClose,
             if (uElement == TYPE_NONE)
                 return false;
         }
-        const char* pc = sLine.c_str();
-        switch (uElement)
-        {
-        case TYPE_BOOL:
-        {
-            bool b;
-            sLine.ToBool(b);
-            BoolArray().Push(b);
-            break;
-        }
-        case TYPE_INT:
-        case TYPE_UINT:
-        case TYPE_USHORT:
-            for (uint32_t uWord = sLine.NextWord(sWord, 0); sWord.IsNotEmpty();
-                 uWord = sLine.NextWord(sWord, uWord))
-            {
-                // A word that does not convert still adds an element, 0.
-                int32_t i = 0;
-                uint32_t u = 0;
-                uint16_t s = 0;
-                if (uElement == TYPE_INT)
-                {
-                    sWord.ToInt(i);
-                    IntArray().Push(i);
-                }
-                else if (uElement == TYPE_UINT)
-                {
-                    sWord.ToUInt(u);
-                    UIntArray().Push(u);
-                }
-                else
-                {
-                    sWord.ToUInt16(s);
-                    UShortArray().Push(s);
-                }
-            }
-            break;
-        case TYPE_SHORT2:
-        {
-            Vector2i v;
-            ScanShort2(pc, v);
-            Short2Array().Push(v);
-            break;
-        }
-        case TYPE_FLOAT:
-        {
-            float f = 0;
-            std::sscanf(pc, "%f", &f);
-            FloatArray().Push(f);
-            break;
-        }
-        case TYPE_FLOAT2:
-        {
-            Vector2f v;
-            if (std::sscanf(pc, "%f %f", &v.x, &v.y) != 2)
-                v = Vector2f();
-            Float2Array().Push(v);
-            break;
-        }
-        case TYPE_FLOAT3:
-        {
-            Vector3f v;
-            if (std::sscanf(pc, "%f %f %f", &v.x, &v.y, &v.z) != 3)
-                v = Vector3f();
-            Float3Array().Push(v);
-            break;
-        }
-        case TYPE_FLOAT4:
-        {
-            Quaternion q;
-            if (ScanFloat4(pc, q) < 3)
-                q = Quaternion();
-            Float4Array().Push(Color4f(q.x, q.y, q.z, q.w));
-            break;
-        }
-        case TYPE_COLOR:
-        {
-            Color4ub c;
-            ScanColor(pc, c);
-            ColorArray().Push(c);
-            break;
-        }
-        case TYPE_STRING:
-        {
-            String sElement;
-            if (sLine.Length() >= 2 && pc[0] == '"' && pc[sLine.Length() - 1] == '"')
-                sLine.SubString(sElement, 1, sLine.Length() - 1);
-            else
-                sElement = sLine;
-            StringArray().Push(sElement);
-            break;
-        }
-        default:
+        if (!AppendElementLine(sLine, uElement))
             return false;
-        }
     }
     return m_uType != TYPE_NONE;
+}
+
+bool TreeValue::AppendElementLine(const String& sLine, uint8_t uElement)
+{
+    const char* pc = sLine.c_str();
+    switch (uElement)
+    {
+    case TYPE_BOOL:
+    {
+        bool b;
+        sLine.ToBool(b);
+        BoolArray().Push(b);
+        break;
+    }
+    case TYPE_INT:
+    case TYPE_UINT:
+    case TYPE_USHORT:
+        AppendWholeNumbers(sLine, uElement);
+        break;
+    case TYPE_SHORT2:
+    {
+        Vector2i v;
+        ScanShort2(pc, v);
+        Short2Array().Push(v);
+        break;
+    }
+    case TYPE_FLOAT:
+    {
+        float f = 0;
+        std::sscanf(pc, "%f", &f);
+        FloatArray().Push(f);
+        break;
+    }
+    case TYPE_FLOAT2:
+    {
+        Vector2f v;
+        if (std::sscanf(pc, "%f %f", &v.x, &v.y) != 2)
+            v = Vector2f();
+        Float2Array().Push(v);
+        break;
+    }
+    case TYPE_FLOAT3:
+    {
+        Vector3f v;
+        if (std::sscanf(pc, "%f %f %f", &v.x, &v.y, &v.z) != 3)
+            v = Vector3f();
+        Float3Array().Push(v);
+        break;
+    }
+    case TYPE_FLOAT4:
+    {
+        Quaternion q;
+        if (ScanFloat4(pc, q) < 3)
+            q = Quaternion();
+        Float4Array().Push(Color4f(q.x, q.y, q.z, q.w));
+        break;
+    }
+    case TYPE_COLOR:
+    {
+        Color4ub c;
+        ScanColor(pc, c);
+        ColorArray().Push(c);
+        break;
+    }
+    case TYPE_STRING:
+    {
+        String sElement;
+        if (sLine.Length() >= 2 && pc[0] == '"' && pc[sLine.Length() - 1] == '"')
+            sLine.SubString(sElement, 1, sLine.Length() - 1);
+        else
+            sElement = sLine;
+        StringArray().Push(sElement);
+        break;
+    }
+    default:
+        return false;
+    }
+    return true;
+}
+
+void TreeValue::AppendWholeNumbers(const String& sLine, uint8_t uElement)
+{
+    String sWord;
+    for (uint32_t uWord = sLine.NextWord(sWord, 0); sWord.IsNotEmpty(); uWord = sLine.NextWord(sWord, uWord))
+    {
+        // A word that does not convert still adds an element, 0.
+        int32_t i = 0;
+        uint32_t u = 0;
+        uint16_t s = 0;
+        if (uElement == TYPE_INT)
+        {
+            sWord.ToInt(i);
+            IntArray().Push(i);
+        }
+        else if (uElement == TYPE_UINT)
+        {
+            sWord.ToUInt(u);
+            UIntArray().Push(u);
+        }
+        else
+        {
+            sWord.ToUInt16(s);
+            UShortArray().Push(s);
+        }
+    }
 }
 
 // ---------------------------------------------------------------- binary form

@@ -143,6 +143,11 @@ private:
     }
     void SetObject(void* p) { std::memcpy(m_acPayload, &p, sizeof(p)); }
     bool ParseArray(const String& text, uint32_t uBrace, uint32_t uClose, uint8_t uElement);
+    // The steps of ParseArray: one line's elements appended to the array of
+    // that element type (false for a type arrays do not hold), and one line of
+    // whole numbers, each word an element (0 for a word that does not convert).
+    bool AppendElementLine(const String& sLine, uint8_t uElement);
+    void AppendWholeNumbers(const String& sLine, uint8_t uElement);
 
     alignas(8) uint8_t m_acPayload[16];
     uint8_t m_uType;
