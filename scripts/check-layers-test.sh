@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # check-layers-test.sh [TREE]
 # Shows that check-layers.sh catches what it is for: on a scratch copy of the
-# tree's sources, each case adds one include to one file and the check must
-# fail naming that file and line (or pass, for the cases that respect the layers).
+# tree's sources, each case adds one include to one file (or one link to one
+# CMakeLists.txt) and the check must fail naming that file and line (or pass,
+# for the cases that respect the layers).
 set -euo pipefail
 tree=$(cd "${1:-$(dirname "$0")/..}" && pwd)
 check=$tree/scripts/check-layers.sh
@@ -25,6 +26,13 @@ fi
 # The first source of a folder (the cases name folders, not files that may move).
 first() {
   find "$work/$1" -maxdepth 1 -name "$2" -type f | LC_ALL=C sort | head -1 | sed "s|^$work/||"
+}
+
+# A folder's CMakeLists.txt, when the folder has one.
+listfile() {
+  if [ -f "$work/$1/CMakeLists.txt" ]; then
+    echo "$1/CMakeLists.txt"
+  fi
 }
 
 # The cases are gathered first and then checked in two runs (every wrong
@@ -97,11 +105,29 @@ expect PASS "$(first bench/engine '*.cpp')" '#include "testkit/engine/GraphicsFa
 expect PASS "$(first engine/basic '*.cpp')" '#include "imaging/Image.h"' "the engine uses the image decoder"
 expect PASS "$(first patcher/gui '*.cpp')" '#include "imaging/Image.h"' "the patcher's GUI uses the image decoder"
 expect PASS "$(first imaging '*.cpp')" '#include "platform/FileSystem.h"' "the image decoder uses platform"
+expect FAIL "$(first launcher/bootstrap '*.cpp')" '#include "app/PellorDlg.h"' \
+  "the launcher reaches the patcher application"
+expect FAIL "$(first patcher/update '*.cpp')" '#include "app/PellorDlg.h"' "the update client reaches the application"
+expect FAIL "$(first patcher/utility '*.cpp')" '#include "update/TUsListFile.h"' "the patcher's core reaches the update client"
+expect FAIL "$(listfile launcher)" 'target_link_libraries(launcher_core PRIVATE patcher_app)' \
+  "the launcher links the patcher application"
+expect FAIL "$(listfile patcher)" 'target_link_libraries(patcher_update PUBLIC patcher_app)' \
+  "the update client links the application above it"
+expect FAIL "$(listfile patcher)" 'target_link_libraries(patcher_update PRIVATE dovan)' \
+  "the patcher side links the client's core library"
+expect FAIL "$(listfile engine)" 'target_link_libraries(engine PRIVATE dovan)' "the engine links the core library"
+expect FAIL "$(listfile dovan)" 'target_link_libraries(dovan PUBLIC middleware)' "dovan links the middleware"
+expect FAIL "$(listfile platform)" 'dv_add_library(platform_extra DIRS . DEPS engine)' "a platform library on the engine"
 expect PASS "$(first dovan/Distributed '*.cpp')" '#include "Network/TNwPacket.h"' "Distributed uses Network"
 expect PASS "$(first dovan/Network '*.cpp')" '#include "Distributed/TDsMsg.h"' "Network uses Distributed"
 expect PASS "$(first middleware/Systems '*.cpp')" '#include "Main/TMnApp.h"' "the middleware uses Main"
 expect PASS "$(first client/features '*.cpp')" '#include "World/VSvWorld.h"' "the client uses the middleware"
 expect PASS "$(first dovan/Main '*.cpp')" '#include "Maths/TMhAngle.h"' "Main uses Maths"
+expect PASS "$(first patcher/skin '*.cpp')" '#include "app/PellorDlg.h"' "the skin uses the application"
+expect PASS "$(first launcher/bootstrap '*.cpp')" '#include "Utility/TUtConfig.h"' "the launcher uses the patcher's core"
+expect PASS "$(listfile patcher)" 'target_link_libraries(patcher_skin PRIVATE patcher_update)' \
+  "the skin links the update client"
+expect PASS "$(listfile middleware)" 'target_link_libraries(middleware PUBLIC dovan)' "the middleware links dovan"
 
 failures=0
 if [ ${#fails[@]} -ne 0 ]; then
@@ -145,4 +171,4 @@ if [ $failures -ne 0 ]; then
   echo "$failures case(s) wrong"
   exit 1
 fi
-echo "every wrong include is caught"
+echo "every wrong include and link is caught"

@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # check-layers.sh [TREE]
 #
-# Fails when a file includes a file of a layer above its own. From the bottom:
+# Fails when a file includes a file of a layer above its own, or when a library
+# (or program) links one above its own. From the bottom:
 #   platform
 #   imaging (the image file decoder) on platform alone
 #   dovan: the assertion and report code (the floor), Utility, Maths, Network
 #          with Distributed (the link's framing uses the messages), Sync, Main
 #   middleware above dovan; the engine on platform and imaging; the client above all
-#   the patcher side (patcher/, launcher/) on platform, imaging and dovan, never on
-#          the client side or the engine
+#   the patcher side on platform and the parts of dovan that patcher_core
+#          compiles again (floor, Utility, Network), never on the client side,
+#          the engine or the library dovan itself:
+#            patcher/utility (patcher_core), then patcher/update, gui (also on
+#            imaging) and shell; patcher/app on update; patcher/skin on gui
+#            and app; the patcher program over all of them
+#   launcher/ on patcher_core alone (it never reaches the patcher application)
 #   testkit (support of tests, benchmarks, fuzz targets) on platform and dovan;
 #          its engine part (testkit/engine/) on the engine and testkit, for
 #          the engine's tests, benchmarks and fuzz targets only
@@ -17,6 +23,11 @@
 # An include is resolved as the compiler would: beside the including file,
 # then under the include roots (the patcher's family first on the patcher
 # side). Includes that resolve to no file of the tree (system headers) pass.
+# Links are read from the CMakeLists.txt files: each target made by
+# dv_add_library, add_library or add_executable belongs to the units of its
+# folders (or sources), and every library of the tree that target_link_libraries
+# or DEPS names must belong to units it may include. DV_LAYERS_DEBUG=1 also
+# lists the units found for each target.
 set -euo pipefail
 tree=$(cd "${1:-$(dirname "$0")/..}" && pwd)
 cd "$tree"
@@ -38,7 +49,13 @@ unit_of() {
     engine/*) UNIT=engine ;;
     client/*) UNIT=client ;;
     patcher/utility/*) UNIT=patcher-family ;;
-    patcher/* | launcher/*) UNIT=patcher ;;
+    patcher/update/*) UNIT=patcher-update ;;
+    patcher/gui/*) UNIT=patcher-gui ;;
+    patcher/shell/*) UNIT=patcher-shell ;;
+    patcher/app/*) UNIT=patcher-app ;;
+    patcher/skin/*) UNIT=patcher-skin ;;
+    patcher/*) UNIT=patcher-program ;;
+    launcher/*) UNIT=launcher ;;
     testkit/engine/*) UNIT=testkit-engine ;;
     testkit/*) UNIT=testkit ;;
     tests/* | bench/* | fuzz/* | tools/*)
@@ -50,6 +67,8 @@ unit_of() {
 
 # What a unit may include besides itself, in ALLOWED.
 readonly CORE="platform dovan-floor dovan-Utility dovan-Maths dovan-Network dovan-Sync dovan-Main"
+readonly PATCHER_BASE="platform dovan-floor dovan-Utility dovan-Network patcher-family"
+readonly PATCHER="patcher-update patcher-gui patcher-shell patcher-app patcher-skin patcher-program"
 allowed() {
   case $1 in
     platform) ALLOWED="" ;;
@@ -64,12 +83,17 @@ allowed() {
     engine) ALLOWED="platform imaging" ;;
     client) ALLOWED="$CORE imaging middleware engine" ;;
     patcher-family) ALLOWED="platform dovan-floor dovan-Utility" ;;
-    patcher) ALLOWED="$CORE imaging patcher-family" ;;
+    patcher-update | patcher-shell) ALLOWED="$PATCHER_BASE" ;;
+    patcher-gui) ALLOWED="$PATCHER_BASE imaging" ;;
+    patcher-app) ALLOWED="$PATCHER_BASE patcher-update" ;;
+    patcher-skin) ALLOWED="$PATCHER_BASE imaging patcher-update patcher-gui patcher-app" ;;
+    patcher-program) ALLOWED="$PATCHER_BASE imaging $PATCHER" ;;
+    launcher) ALLOWED="$PATCHER_BASE" ;;
     testkit) ALLOWED="$CORE" ;;
     testkit-engine) ALLOWED="platform imaging engine testkit" ;;
     tests/engine | bench/engine | fuzz/engine)
-      ALLOWED="$CORE imaging middleware engine client patcher-family patcher testkit testkit-engine" ;;
-    *) ALLOWED="$CORE imaging middleware engine client patcher-family patcher testkit" ;;
+      ALLOWED="$CORE imaging middleware engine client patcher-family $PATCHER launcher testkit testkit-engine" ;;
+    *) ALLOWED="$CORE imaging middleware engine client patcher-family $PATCHER launcher testkit" ;;
   esac
 }
 
@@ -100,7 +124,7 @@ resolve() {
     TARGET=$NORMAL
     return
   fi
-  local roots="dovan engine middleware client patcher"
+  local roots="dovan engine middleware client patcher launcher"
   case $from in
     patcher/* | launcher/* | tests/patcher/* | tests/launcher/* | bench/patcher/* | fuzz/patcher/*)
       roots="patcher/utility/include $roots" ;;
@@ -163,7 +187,126 @@ done < <(
   [ -z "$files" ] || grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' $files
 )
 
+# ---- links
+
+# Libraries whose sources their CMakeLists gathers in variables, with the units
+# those sources belong to (patcher_core compiles the floor, Utility and Network
+# of dovan again against the patcher's family).
+declare -A TARGET_UNITS=(
+  [patcher_core]="patcher-family dovan-floor dovan-Utility dovan-Network"
+)
+
+# The targets and links of every CMakeLists.txt, one record a line:
+#   T <file> <line> <target> <tree paths of its folders or sources>
+#   L <file> <line> <target> <the targets it links>
+# A command may span lines; comments are dropped; arguments that are variables,
+# generator expressions or keywords are left out.
+cmake_records() {
+  awk '
+    function strip(text,   out, i, c, quoted) {
+      out = ""; quoted = 0
+      for (i = 1; i <= length(text); i++) {
+        c = substr(text, i, 1)
+        if (c == "\"") quoted = !quoted
+        if (c == "#" && !quoted) break
+        out = out c
+      }
+      return out
+    }
+    function emit(   args, n, a, i, cmd, name, mode, paths, deps, dir) {
+      cmd = command
+      sub(/[ \t]*\(.*/, "", cmd); gsub(/[ \t]/, "", cmd)
+      args = command
+      sub(/^[^(]*\(/, "", args); sub(/\)[ \t]*$/, "", args)
+      n = split(args, a, /[ \t\n]+/)
+      name = ""; paths = ""; deps = ""; mode = ""
+      dir = FILENAME; sub(/\/?CMakeLists\.txt$/, "", dir)
+      if (dir != "") dir = dir "/"
+      for (i = 1; i <= n; i++) {
+        if (a[i] == "") continue
+        if (name == "") { name = a[i]; continue }
+        if (a[i] ~ /^\$/ || a[i] ~ /^"/) continue
+        if (cmd == "dv_add_library") {
+          if (a[i] ~ /^(DIRS|DEPS|INCLUDE_ROOT|INCLUDE_AS)$/) { mode = a[i]; continue }
+          if (mode == "DIRS") paths = paths " " (a[i] == "." ? dir "x" : dir a[i] "/x")
+          else if (mode == "DEPS") deps = deps " " a[i]
+        } else if (cmd == "target_link_libraries") {
+          if (a[i] ~ /^(PUBLIC|PRIVATE|INTERFACE|LINK_PUBLIC|LINK_PRIVATE|LINK_INTERFACE_LIBRARIES)$/) continue
+          deps = deps " " a[i]
+        } else {
+          if (a[i] ~ /^(ALIAS|IMPORTED)$/) return
+          if (a[i] ~ /^(STATIC|SHARED|MODULE|OBJECT|INTERFACE|GLOBAL|EXCLUDE_FROM_ALL|WIN32|MACOSX_BUNDLE)$/) continue
+          paths = paths " " dir a[i]
+        }
+      }
+      if (name == "" || name ~ /^\$/) return
+      if (cmd != "target_link_libraries") printf "T\t%s\t%d\t%s\t%s\n", FILENAME, start, name, paths
+      if (deps != "") printf "L\t%s\t%d\t%s\t%s\n", FILENAME, start, name, deps
+    }
+    FNR == 1 { depth = 0; command = "" }
+    {
+      text = strip($0)
+      if (depth == 0) {
+        if (text !~ /^[ \t]*(dv_add_library|add_library|add_executable|target_link_libraries)[ \t]*\(/) next
+        command = ""; start = FNR
+      }
+      command = command " " text
+      opened = gsub(/\(/, "(", text); closed = gsub(/\)/, ")", text)
+      depth += opened - closed
+      if (depth <= 0) { depth = 0; emit() }
+    }
+  ' "$@"
+}
+
+cmake_files=$(find "${dirs[@]}" -name CMakeLists.txt -type f | LC_ALL=C sort)
+records=""
+if [ -n "$cmake_files" ]; then
+  # shellcheck disable=SC2086
+  records=$(cmake_records $cmake_files)
+fi
+
+while IFS=$'\t' read -r kind file line name paths; do
+  [ "$kind" = T ] || continue
+  [ -z "${TARGET_UNITS[$name]+set}" ] || continue
+  units=""
+  [ -n "$paths" ] || paths="${file%/*}/x"
+  for p in $paths; do
+    unit_of "$p"
+    case " $units " in *" $UNIT "*) ;; *) units="$units $UNIT" ;; esac
+  done
+  TARGET_UNITS[$name]=${units# }
+done <<<"$records"
+
+links=0
+while IFS=$'\t' read -r kind file line name deps; do
+  [ "$kind" = L ] || continue
+  from_units=${TARGET_UNITS[$name]-}
+  if [ -z "$from_units" ]; then
+    unit_of "${file%/*}/x"
+    from_units=$UNIT
+  fi
+  for dep in $deps; do
+    [ -n "${TARGET_UNITS[$dep]+set}" ] || continue
+    links=$((links + 1))
+    wrong=""
+    for u in $from_units; do
+      allowed "$u"
+      for v in ${TARGET_UNITS[$dep]}; do
+        [ "$u" != "$v" ] || continue
+        case " $ALLOWED " in *" $v "*) ;; *) wrong="$u may not link $v" ;; esac
+      done
+    done
+    if [ -n "$wrong" ]; then
+      echo "$file:$line: $name may not link $dep ($wrong)"
+      status=1
+    fi
+  done
+done <<<"$records"
+
+if [ -n "${DV_LAYERS_DEBUG:-}" ]; then
+  for name in "${!TARGET_UNITS[@]}"; do echo "target $name: ${TARGET_UNITS[$name]}"; done
+fi
 if [ $status = 0 ]; then
-  echo "layers: $count includes of the tree's own files, none of a layer above"
+  echo "layers: $count includes of the tree's own files and $links links of its libraries, none of a layer above"
 fi
 exit $status

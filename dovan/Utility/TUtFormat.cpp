@@ -1,5 +1,6 @@
 #include "Utility/TUtFormat.h"
 
+#include "Utility/TUtNumberText.h"
 #include "Utility/TUtReport.h"
 #include "platform/FileSystem.h"
 
@@ -252,9 +253,9 @@ void WriteU32(TUtValueStream& file, uint32_t u)
     file.Write(ac, 4);
 }
 
-void WriteText(TUtValueStream& file, const TUtString& s)
+void WriteText(TUtValueStream& file, const std::string& s)
 {
-    file._WriteText(s.GetBuffer(), static_cast<size_t>(s.GetLength()));
+    file._WriteText(s.data(), s.size());
 }
 
 // A binary string: length then bytes; false (s empty) on a short or oversized one.
@@ -269,7 +270,7 @@ bool ReadBinaryString(TUtValueStream& file, std::string& s, const char* pcTitle)
     {
         TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, pcTitle,
                   "string length %u exceeds the %lld bytes left in %s", uLength, static_cast<long long>(left),
-                  file.GetName().GetBuffer());
+                  file._ReportName());
         return false;
     }
     // In pieces: a stream whose end is unknown cannot make a length from the file
@@ -303,13 +304,13 @@ void TUtWriteValue(TUtValueStream& file, int32_t i)
     if (file.IsBinary())
         WriteU32(file, static_cast<uint32_t>(i));
     else
-        WriteText(file, TUtString(i));
+        WriteText(file, TUtDecimalText(i));
 }
 
 void TUtWriteValue(TUtValueStream& file, float f)
 {
     if (!file.IsBinary())
-        return WriteText(file, TUtString(f));
+        return WriteText(file, TUtFloatText(f, "%f"));
     uint32_t u = 0;
     std::memcpy(&u, &f, 4);
     WriteU32(file, u);
@@ -341,7 +342,7 @@ void TUtReadValue(TUtValueStream& file, int32_t& i)
     uint32_t u = 0;
     std::string sWord;
     if (file.IsBinary() ? ReadU32(file, u) : file._ReadWord(sWord))
-        i = file.IsBinary() ? static_cast<int32_t>(u) : TUtString(sWord).ToInt();
+        i = file.IsBinary() ? static_cast<int32_t>(u) : TUtTextToInt32(sWord.c_str(), sWord.size());
 }
 
 void TUtReadValue(TUtValueStream& file, float& f)
@@ -351,7 +352,7 @@ void TUtReadValue(TUtValueStream& file, float& f)
     if (file.IsBinary() && ReadU32(file, u))
         std::memcpy(&f, &u, 4);
     else if (!file.IsBinary() && file._ReadWord(sWord))
-        f = TUtString(sWord).ToFloat();
+        f = TUtTextToFloat(sWord.c_str(), sWord.size());
 }
 
 void TUtReadValue(TUtValueStream& file, std::string& s, const char* pcTitle)
@@ -360,16 +361,6 @@ void TUtReadValue(TUtValueStream& file, std::string& s, const char* pcTitle)
         ReadBinaryString(file, s, pcTitle);
     else
         file._ReadWord(s);
-}
-
-void TUtReadValue(TUtValueStream& file, TUtString& s, const char* pcTitle)
-{
-    std::string sBytes;
-    if (file.IsBinary())
-        ReadBinaryString(file, sBytes, pcTitle);
-    else if (!file._ReadWord(sBytes))
-        return;
-    s = sBytes.c_str(); // the text ends at its first zero byte
 }
 
 void TUtWriteFormatted(TUtValueStream& file, const char* pcFormat, va_list args)

@@ -2,10 +2,10 @@
 // TUtFile) and the network share, written once: little-endian 32-bit words,
 // the compressed body of a file and the typed values of << and >>. Each family
 // passes its own limits and report titles; see the families' TUtFile.h for the
-// formats themselves.
+// formats themselves. It knows no string class: numbers become text through
+// Utility/TUtNumberText.h, and the string class's own values are in
+// Utility/TUtStringValue.h.
 #pragma once
-
-#include "Utility/TUtString.h"
 
 #include <cstdarg>
 #include <cstdint>
@@ -96,7 +96,8 @@ public:
     virtual uint32_t Read(void* pBuffer, uint32_t uSize) = 0;
     virtual uint32_t Write(const void* pBuffer, uint32_t uSize) = 0;
     virtual bool IsBinary() const = 0;
-    virtual const TUtString& GetName() const = 0;
+    // The name the reports give the stream.
+    virtual const char* _ReportName() const = 0;
 
     // Text mode: bytes written as they are, one word read, one character read
     // (EOF at the end).
@@ -118,13 +119,11 @@ void TUtWriteValue(TUtValueStream& file, float f);
 void TUtWriteValue(TUtValueStream& file, const char* p, size_t n);
 // Reading leaves the value as it was when the file has nothing for it. A binary
 // string whose length exceeds the bytes left is reported under pcTitle and read
-// as empty (the position stays after the length); a TUtString ends at its first
-// zero byte.
+// as empty (the position stays after the length).
 void TUtReadValue(TUtValueStream& file, char& c);
 void TUtReadValue(TUtValueStream& file, int32_t& i);
 void TUtReadValue(TUtValueStream& file, float& f);
 void TUtReadValue(TUtValueStream& file, std::string& s, const char* pcTitle);
-void TUtReadValue(TUtValueStream& file, TUtString& s, const char* pcTitle);
 // printf into the file, written as a string of any length is.
 void TUtWriteFormatted(TUtValueStream& file, const char* pcFormat, va_list args)
     __attribute__((format(printf, 2, 0)));
@@ -172,11 +171,6 @@ template <class File> TUtIfValueStream<File> operator<<(File& file, float f)
 template <class File> TUtIfValueStream<File> operator<<(File& file, const char* pcText)
 {
     TUtWriteValue(file, pcText, pcText ? std::char_traits<char>::length(pcText) : 0);
-    return file;
-}
-template <class File> TUtIfValueStream<File> operator<<(File& file, const TUtString& s)
-{
-    TUtWriteValue(file, s.GetBuffer(), static_cast<size_t>(s.GetLength()));
     return file;
 }
 template <class File> TUtIfValueStream<File> operator<<(File& file, const std::string& s)
@@ -233,11 +227,6 @@ template <class File> TUtIfValueStream<File> operator>>(File& file, unsigned lon
 template <class File> TUtIfValueStream<File> operator>>(File& file, float& f)
 {
     TUtReadValue(file, f);
-    return file;
-}
-template <class File> TUtIfValueStream<File> operator>>(File& file, TUtString& s)
-{
-    TUtReadValue(file, s, File::STRING_REPORT_TITLE);
     return file;
 }
 template <class File> TUtIfValueStream<File> operator>>(File& file, std::string& s)

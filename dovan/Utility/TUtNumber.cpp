@@ -1,6 +1,6 @@
 #include "Utility/TUtNumber.h"
 
-#include "Utility/TUtAssert.h"
+#include "Utility/TUtNumberText.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -9,96 +9,16 @@
 #include <new>
 #include <string>
 
-namespace
-{
-// Decimal text of a value built digit by digit from its magnitude, so that
-// the most negative value gives its full text.
-template <typename TSigned, typename TUnsigned> TUtString DigitText(TSigned iValue)
-{
-    char acText[32];
-    char* pc = acText + sizeof(acText);
-    *--pc = 0;
-    TUnsigned uMagnitude = iValue < 0 ? static_cast<TUnsigned>(0) - static_cast<TUnsigned>(iValue)
-                                      : static_cast<TUnsigned>(iValue);
-    do
-    {
-        *--pc = static_cast<char>('0' + uMagnitude % 10);
-        uMagnitude /= 10;
-    } while (uMagnitude);
-    if (iValue < 0)
-        *--pc = '-';
-    return TUtString(pc);
-}
-
-// '0' in front until the text has width characters.
-TUtString PadWithZeros(const TUtString& sText, int iWidth)
-{
-    if (sText.GetLength() >= iWidth)
-        return sText;
-    TUtString sPadded(nullptr, iWidth);
-    for (int i = sText.GetLength(); i < iWidth; ++i)
-        sPadded += '0';
-    sPadded += sText;
-    return sPadded;
-}
-
-// True when the format holds exactly one conversion and it takes a double.
-bool IsOneFloatFormat(const char* pcFormat)
-{
-    int iConversions = 0;
-    for (const char* pc = pcFormat; *pc; ++pc)
-    {
-        if (*pc != '%')
-            continue;
-        ++pc;
-        if (*pc == '%')
-            continue;
-        pc += std::strspn(pc, "-+ #0");
-        pc += std::strspn(pc, "0123456789");
-        if (*pc == '.')
-        {
-            ++pc;
-            pc += std::strspn(pc, "0123456789");
-        }
-        if (*pc == 'l')
-            ++pc;
-        if (!*pc || !std::strchr("eEfFgGaA", *pc))
-            return false;
-        ++iConversions;
-    }
-    return iConversions == 1;
-}
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-// The full text of one double through a checked format: no fixed buffer cuts it.
-TUtString FloatText(double dValue, const char* pcFormat)
-{
-    TUT_ASSERT(IsOneFloatFormat(pcFormat));
-    char acText[256];
-    int iLength = std::snprintf(acText, sizeof(acText), pcFormat, dValue);
-    if (iLength < 0)
-        return TUtString();
-    if (static_cast<size_t>(iLength) < sizeof(acText))
-        return TUtString(acText);
-    std::string sText(static_cast<size_t>(iLength) + 1, '\0');
-    std::snprintf(&sText[0], sText.size(), pcFormat, dValue);
-    sText.resize(static_cast<size_t>(iLength));
-    return TUtString(sText);
-}
-#pragma GCC diagnostic pop
-} // namespace
-
 // ---- TUtInteger ----
 
 TUtString TUtInteger::ToString() const
 {
-    return DigitText<int32_t, uint32_t>(m_iValue);
+    return TUtString(TUtDecimalText(m_iValue));
 }
 
 TUtString TUtInteger::ToString(int iWidth) const
 {
-    return PadWithZeros(ToString(), iWidth);
+    return TUtString(TUtZeroPadded(TUtDecimalText(m_iValue), iWidth));
 }
 
 TUtString TUtInteger::ToStringRadix(int iRadix) const
@@ -124,22 +44,22 @@ TUtString TUtInteger::ToStringRadix(int iRadix) const
 
 TUtString TUtLong::ToString() const
 {
-    return DigitText<int32_t, uint32_t>(m_iValue);
+    return TUtString(TUtDecimalText(m_iValue));
 }
 
 TUtString TUtLong::ToString(int iWidth) const
 {
-    return PadWithZeros(ToString(), iWidth);
+    return TUtString(TUtZeroPadded(TUtDecimalText(m_iValue), iWidth));
 }
 
 TUtString TUtLongLong::ToString() const
 {
-    return DigitText<int64_t, uint64_t>(m_iValue);
+    return TUtString(TUtDecimalText(m_iValue));
 }
 
 TUtString TUtLongLong::ToString(int iWidth) const
 {
-    return PadWithZeros(ToString(), iWidth);
+    return TUtString(TUtZeroPadded(TUtDecimalText(m_iValue), iWidth));
 }
 
 // ---- TUtFloat, TUtDouble ----
@@ -151,24 +71,24 @@ TUtFloat::TUtFloat(const TUtString& sText)
 
 TUtString TUtFloat::ToString() const
 {
-    return FloatText(m_fValue, "%f");
+    return TUtString(TUtFloatText(m_fValue, "%f"));
 }
 
 TUtString TUtFloat::ToString(const char* pcFormat) const
 {
-    return FloatText(m_fValue, pcFormat ? pcFormat : "%f");
+    return TUtString(TUtFloatText(m_fValue, pcFormat ? pcFormat : "%f"));
 }
 
 TUtDouble::TUtDouble(const TUtString& sText) : m_dValue(std::strtod(sText.GetBuffer(), nullptr)) {}
 
 TUtString TUtDouble::ToString() const
 {
-    return FloatText(m_dValue, "%e");
+    return TUtString(TUtFloatText(m_dValue, "%e"));
 }
 
 TUtString TUtDouble::ToString(const char* pcFormat) const
 {
-    return FloatText(m_dValue, pcFormat ? pcFormat : "%e");
+    return TUtString(TUtFloatText(m_dValue, pcFormat ? pcFormat : "%e"));
 }
 
 // ---- TUtFlag ----

@@ -2,7 +2,7 @@
 
 #include "Utility/TUtAssert.h"
 #include "Utility/TUtFormat.h"
-#include "Utility/TUtNumber.h"
+#include "Utility/TUtNumberText.h"
 #include "Utility/TUtOut.h"
 #include "Utility/TUtReport.h"
 
@@ -129,15 +129,11 @@ TUtString::TUtString(char c) : TUtString()
     _Append(&c, 1);
 }
 
-TUtString::TUtString(int iValue, int iWidth) : TUtString()
-{
-    TUtInteger value(iValue);
-    *this = iWidth > 0 ? value.ToString(iWidth) : value.ToString();
-}
+TUtString::TUtString(int iValue, int iWidth) : TUtString(TUtZeroPadded(TUtDecimalText(iValue), iWidth)) {}
 
-TUtString::TUtString(float fValue, const char* pcFormat) : TUtString()
+TUtString::TUtString(float fValue, const char* pcFormat)
+    : TUtString(TUtFloatText(fValue, pcFormat ? pcFormat : "%f"))
 {
-    *this = TUtFloat(fValue).ToString(pcFormat);
 }
 
 TUtString::~TUtString()
@@ -623,96 +619,19 @@ void TUtString::Reverse()
 
 // ---- conversion ----
 
-namespace
-{
-template <typename TUnsigned> TUnsigned ParseInteger(const char* pc, int iLength)
-{
-    if (iLength == 0)
-        return 0;
-    const char* pcEnd = pc + iLength;
-    while (*pc == ' ')
-        ++pc;
-    TUnsigned uValue = 0;
-    bool bNegative = false, bHex = false;
-    if (*pc == '+')
-        ++pc;
-    else if (*pc == '-')
-    {
-        ++pc;
-        bNegative = true;
-    }
-    else if (*pc == '0' && pc + 1 < pcEnd)
-    {
-        ++pc;
-        if (*pc == 'x' || *pc == 'X')
-        {
-            ++pc;
-            bHex = true;
-        }
-    }
-    if (bHex)
-    {
-        // Every remaining byte is a digit; a byte that is none counts as 0.
-        for (; pc < pcEnd; ++pc)
-        {
-            char c = *pc;
-            unsigned iDigit = 0;
-            if (IsDigit(c))
-                iDigit = static_cast<unsigned>(c - '0');
-            else if (c >= 'a' && c <= 'f')
-                iDigit = static_cast<unsigned>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F')
-                iDigit = static_cast<unsigned>(c - 'A' + 10);
-            uValue = uValue * 16 + iDigit;
-        }
-    }
-    else
-    {
-        for (; pc < pcEnd && IsDigit(*pc); ++pc)
-            uValue = uValue * 10 + static_cast<unsigned>(*pc - '0');
-    }
-    return bNegative ? static_cast<TUnsigned>(0) - uValue : uValue;
-}
-} // namespace
-
 int32_t TUtString::ToInt() const
 {
-    return static_cast<int32_t>(ParseInteger<uint32_t>(m_pcData, m_iLength));
+    return TUtTextToInt32(m_pcData, static_cast<size_t>(m_iLength));
 }
 
 int64_t TUtString::ToInt64() const
 {
-    return static_cast<int64_t>(ParseInteger<uint64_t>(m_pcData, m_iLength));
+    return TUtTextToInt64(m_pcData, static_cast<size_t>(m_iLength));
 }
 
 float TUtString::ToFloat() const
 {
-    if (m_iLength == 0)
-        return 0;
-    const char* pc = m_pcData;
-    while (*pc == ' ')
-        ++pc;
-    float fSign = 1;
-    if (*pc == '+')
-        ++pc;
-    else if (*pc == '-')
-    {
-        ++pc;
-        fSign = -1;
-    }
-    float fInteger = 0;
-    for (; IsDigit(*pc); ++pc)
-        fInteger = fInteger * 10 + static_cast<float>(*pc - '0');
-    float fFraction = 0;
-    if (*pc == '.')
-    {
-        int iDigits = 0;
-        for (++pc; IsDigit(*pc); ++pc, ++iDigits)
-            fFraction = fFraction * 10 + static_cast<float>(*pc - '0');
-        while (iDigits-- > 0)
-            fFraction /= 10;
-    }
-    return (fInteger + fFraction) * fSign;
+    return TUtTextToFloat(m_pcData, static_cast<size_t>(m_iLength));
 }
 
 int TUtString::Format(const char* pcFormat, ...)

@@ -5,7 +5,7 @@
 // double-byte characters and the length, and a text cut for the crash reporter
 // is a head of the text within the limit that splits no character.
 #include "app/PatcherCommandLine.h"
-#include "app/PatcherConfig.h"
+#include "Utility/PatcherConfig.h"
 
 #include "platform/Process.h"
 

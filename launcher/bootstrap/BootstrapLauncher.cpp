@@ -1,7 +1,6 @@
 #include "bootstrap/BootstrapLauncher.h"
 
-#include "app/PatcherConfig.h"
-
+#include "Utility/PatcherConfig.h"
 #include "Utility/TUtFileSystem.h"
 
 #include "platform/Clock.h"

@@ -1,6 +1,6 @@
 #include "PatcherCommandLine.h"
 
-#include "PatcherConfig.h"
+#include "Utility/PatcherConfig.h"
 
 #include "platform/Process.h"
 

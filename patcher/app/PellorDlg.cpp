@@ -1,11 +1,10 @@
 #include "PellorDlg.h"
 
-#include "PatcherConfig.h"
-
 #include "update/TUsLabels.h"
 #include "update/TUsPatcherData.h"
 
 #include "Network/TNwNetwork.h"
+#include "Utility/PatcherConfig.h"
 #include "Utility/TUtCrashReport.h"
 #include "Utility/TUtFileSystem.h"
 #include "Utility/TUtLog.h"

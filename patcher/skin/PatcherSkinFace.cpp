@@ -3,7 +3,7 @@
 #include "skin/PellorSkin.h"
 #include "skin/SkinWindow.h"
 
-#include "app/PatcherConfig.h"
+#include "Utility/PatcherConfig.h"
 #include "gui/GuiText.h"
 #include "update/TUsUpdateTool.h"
 

@@ -1,6 +1,6 @@
 // The patcher's main dialog in this process: a scripted run in place of the
 // update client, timers on a hand-moved clock, the shared block made by the test.
-#include "app/PatcherConfig.h"
+#include "Utility/PatcherConfig.h"
 #include "app/PellorApp.h"
 #include "app/PellorDlg.h"
 

@@ -6,7 +6,7 @@
 
 #include "skin/PatcherSkinFace.h"
 
-#include "app/PatcherConfig.h"
+#include "Utility/PatcherConfig.h"
 #include "app/PellorDlg.h"
 
 #include "testkit/FakeWindowSystem.h"

@@ -3,7 +3,7 @@
 // bars, their fills and the texts must lie inside it.
 #include "SkinTestSupport.h"
 
-#include "app/PatcherConfig.h"
+#include "Utility/PatcherConfig.h"
 #include "skin/PellorSkin.h"
 
 #include "platform/KeyFile.h"

@@ -31,6 +31,7 @@
 #include "Utility/TUtFormat.h"
 #include "Utility/TUtMutex.h"
 #include "Utility/TUtString.h"
+#include "Utility/TUtStringValue.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -82,7 +83,8 @@ public:
     bool IsBinary() const override { return (m_ulMode & MODE_BINARY) == MODE_BINARY; }
     // No stream, the stream at its end, or a compressed body read to its end.
     bool IsEOF() const;
-    const TUtString& GetName() const override { return m_sName; }
+    const TUtString& GetName() const { return m_sName; }
+    const char* _ReportName() const override { return m_sName.GetBuffer(); }
     uint32_t GetMode() const { return m_ulMode; }
 
     // Stores the final compressed block, then closes an owned stream (or flushes

@@ -1,4 +1,4 @@
-#include "PatcherConfig.h"
+#include "Utility/PatcherConfig.h"
 
 #include "Utility/TUtLog.h"
 

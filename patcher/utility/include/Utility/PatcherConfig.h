@@ -1,6 +1,7 @@
 // The patcher's program-wide configuration: "config/Updater.bcc" as the dialog
 // loaded it, with the caption texts (LABEL_*) and the skin's keys. Labels are
-// compared as bytes.
+// compared as bytes. Here in the patcher's core because the launcher reads the
+// same file the same way (its "MessageBoxes" key) without the application.
 #pragma once
 
 #include "Utility/TUtConfig.h"
