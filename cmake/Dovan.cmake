@@ -93,10 +93,11 @@ function(dv_add_test_suite name)
   target_compile_definitions(${name} PRIVATE
     DV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR}/data"
     DV_INSTALL_DIR="${DV_INSTALL_DIR}")
-  set(discovery)
-  if(A_FILTER)
-    list(APPEND discovery TEST_FILTER ${A_FILTER})
+  # Tests named *Xvfb* run only under their own X server (the suite's _xvfb test).
+  if(NOT A_FILTER)
+    set(A_FILTER "-*Xvfb*")
   endif()
+  set(discovery TEST_FILTER ${A_FILTER})
   if(A_PREFIX)
     list(APPEND discovery TEST_PREFIX ${A_PREFIX})
   endif()

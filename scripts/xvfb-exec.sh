@@ -3,11 +3,22 @@
 # own. The server picks a free display number itself (-displayfd), so suites
 # started side by side never race for one as `xvfb-run -a` can (two runs then
 # take the same number: one is skipped, or its client meets the other's server).
-# Prints "Xvfb failed to start" (the test suites count that as skipped) when no
-# server comes up. Local connections only, none over TCP.
+# Local connections only, none over TCP.
+#
+# Whoever runs this asked for the X server: when it cannot start (not installed,
+# or it exits or stays silent), that is a failure with its reason, never a skip.
+# Under CI (CI set and not "false" or "0") a test that skips under the server
+# fails the run as well, so no rendering test passes without having run.
 set -u
 screen=${DV_XVFB_SCREEN:-1024x768x24}
-dir=$(mktemp -d "${TMPDIR:-/tmp}/dv-xvfb.XXXXXX") || exit 1
+
+fail() {
+  echo "Xvfb failed to start: $1" >&2
+  exit 1
+}
+
+command -v Xvfb >/dev/null || fail "Xvfb is not installed (Debian package xvfb; scripts/install-deps.sh)"
+dir=$(mktemp -d "${TMPDIR:-/tmp}/dv-xvfb.XXXXXX") || fail "no scratch folder under ${TMPDIR:-/tmp}"
 Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
 server=$!
 # shellcheck disable=SC2317 # called by the trap
@@ -25,8 +36,29 @@ for _ in $(seq 400); do
 done
 display=$(tr -dc '0-9' <"$dir/display")
 if [ -z "$display" ]; then
-  echo "Xvfb failed to start" >&2
+  if kill -0 "$server" 2>/dev/null; then
+    reason="no display number within 20 s"
+  else
+    reason="the server exited"
+  fi
+  echo "Xvfb failed to start: $reason; its log:" >&2
   sed 's/^/  /' "$dir/xvfb.log" >&2
   exit 1
 fi
-DISPLAY=":$display" "$@"
+
+case ${CI:-} in
+  "" | false | 0)
+    DISPLAY=":$display" "$@"
+    exit $? ;;
+esac
+DISPLAY=":$display" "$@" 2>&1 | tee "$dir/output"
+status=${PIPESTATUS[0]}
+if grep -q '^\[  SKIPPED \]' "$dir/output"; then
+  echo "under CI no test may skip under the X server; skipped:" >&2
+  # Each skipped test with the reason it gave (the lines since its start).
+  awk '/^\[ RUN/ { text = ""; next }
+       /^\[  SKIPPED \] .*\(/ { printf "  %s\n%s", $0, text; next }
+       { text = text "    " $0 "\n" }' "$dir/output" >&2
+  [ "$status" -ne 0 ] || status=1
+fi
+exit "$status"
