@@ -14,7 +14,7 @@ BackendApp::BackendApp(const std::string& sName, const Scenario& kScenario, Dire
                        int iStubType, int iID, int iLinkClass, int iClientClass)
     : ServerApp(sName, kScenario, kDirectory), m_pLink(NewLink(iLinkClass)),
       m_pClients(NewClientConnection(iClientClass)), m_iStubType(iStubType), m_iID(iID),
-      m_iLinkClass(iLinkClass), m_iClientClass(iClientClass)
+      m_iClientClass(iClientClass)
 {
 }
 

@@ -201,7 +201,6 @@ protected:
 private:
     int m_iStubType;
     int m_iID;
-    int m_iLinkClass;
     int m_iClientClass;
 };
 
