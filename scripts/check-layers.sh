@@ -194,6 +194,7 @@ done < <(
 # of dovan again against the patcher's family).
 declare -A TARGET_UNITS=(
   [patcher_core]="patcher-family dovan-floor dovan-Utility dovan-Network"
+  [testkit_engine]="testkit-engine"
 )
 
 # The targets and links of every CMakeLists.txt, one record a line:
