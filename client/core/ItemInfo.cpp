@@ -1,5 +1,7 @@
 #include "core/ItemInfo.h"
 
+#include "core/TablePath.h"
+
 #include "Utility/TUtMemoryStream.h"
 #include "Utility/TUtReport.h"
 
@@ -38,14 +40,6 @@ bool ToWholeInt(const std::string& sPiece, int32_t& iOut)
         return false;
     iOut = int32_t(llValue);
     return true;
-}
-
-std::string Joined(const char* pcFolder, const char* pcFile)
-{
-    std::string s = pcFolder ? pcFolder : "";
-    if (!s.empty() && s.back() != '/' && s.back() != '\\')
-        s += '/';
-    return s + pcFile;
 }
 } // namespace
 
@@ -119,7 +113,7 @@ bool ItemInfoManager::LoadItemContext(const char* pcTableFolder)
 {
     Clear();
     ItemInfoLoader items;
-    const std::string sItems = Joined(pcTableFolder, "items");
+    const std::string sItems = TableFilePath(pcTableFolder, "items");
     if (!items.LoadTable(sItems.c_str(), 0))
     {
         TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, kLoadError, "load table:%s failed!",
@@ -127,7 +121,7 @@ bool ItemInfoManager::LoadItemContext(const char* pcTableFolder)
         return false;
     }
     ItemTextInfoLoader texts;
-    const std::string sTexts = Joined(pcTableFolder, "item_text");
+    const std::string sTexts = TableFilePath(pcTableFolder, "item_text");
     if (!texts.LoadTable(sTexts.c_str(), 0))
     {
         TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, kLoadError, "load table:%s failed!",
