@@ -236,6 +236,16 @@ private:
     ConnectInfo m_kConnectInfo;
 };
 
+// Go's choices by name, so a call says what it asks for instead of passing a
+// row of booleans.
+struct TDsGoOptions
+{
+    bool bReconnect = false;    // connect again after the link is lost
+    bool bRetryConnect = false; // try again after a refused connect
+    bool bLog = true;           // log each address as it starts
+    bool bLinkOption = false;   // the link's option flag for its connects
+};
+
 // The connection over transport links; derived classes give the class id,
 // the name, the manager classes and the reading of their addresses.
 class TDsStdConnection
@@ -255,5 +265,9 @@ public:
                 pConnector->Connect(addr, bReconnect, bRetryConnect, IsDisconnectFirst(), bLinkOption, false);
             },
             [&](const TDsAddress& addr) { return pAcceptor->Listen(addr, false); }, bLog, false);
+    }
+    bool Go(const TDsGoOptions& kOptions)
+    {
+        return Go(kOptions.bReconnect, kOptions.bRetryConnect, kOptions.bLog, kOptions.bLinkOption);
     }
 };

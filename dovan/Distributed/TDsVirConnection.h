@@ -37,4 +37,9 @@ public:
             },
             [&](const TDsVirAddress& addr) { return pAcceptor->Listen(addr, pHost, false); }, bLog, true);
     }
+    bool Go(TDsStdConnection* pStdConnection, const TDsGoOptions& kOptions)
+    {
+        return Go(pStdConnection, kOptions.bReconnect, kOptions.bRetryConnect, kOptions.bLog,
+                  kOptions.bLinkOption);
+    }
 };

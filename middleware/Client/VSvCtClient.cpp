@@ -28,6 +28,18 @@ const char* const kAllReady = "************All Ready Start to Play*************"
 // standard stub's link closes before the request is flushed.
 const float kRefusalDelay = 0.5f;
 
+TDsGoOptions MakeGoOptions(bool bRetryConnect)
+{
+    TDsGoOptions kOptions;
+    kOptions.bRetryConnect = bRetryConnect;
+    kOptions.bLinkOption = true;
+    return kOptions;
+}
+// The servers behind the server manager are tried again after a refusal; the
+// server manager itself gets one try per address it was given.
+const TDsGoOptions kServerLinkGo = MakeGoOptions(true);
+const TDsGoOptions kServerManagerGo = MakeGoOptions(false);
+
 void Log(const char* pcText)
 {
     TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "", "%s", pcText);
@@ -368,7 +380,7 @@ void VSvCtClient::ConnectGamebase(TDsStub* pServerManagerStub)
     TUT_ASSERT(iChannelType <= TDS_MAX_VIR_CHANNEL_TYPE);
     InsertConnectInfo(m_pGamebase.get(),
                       TDsVirAddress(VSV_GAMEBASE_SERVER_STUB, m_iGamebaseID, iChannelType));
-    m_pGamebase->Go(m_pServerManager.get(), false, true, true, true);
+    m_pGamebase->Go(m_pServerManager.get(), kServerLinkGo);
 }
 
 void VSvCtClient::OnRecvServerManagerAddr(TDsMsg* pMsg, TDsStub* pStub)
@@ -393,7 +405,7 @@ void VSvCtClient::OnRecvServerManagerAddr(TDsMsg* pMsg, TDsStub* pStub)
         ClearConnectInfo(m_pServerManager.get());
         CancelConnecting(m_pServerManager.get());
         if (m_pServerManager->RetrieveConnecionInfo(GetConfig()))
-            m_pServerManager->Go(false, false, true, true);
+            m_pServerManager->Go(kServerManagerGo);
         else
             TUtReport(TUT_REPORT_MODE_SHOW, TUT_REPORT_KIND_WARNING,
                       "VSvCtClient::OnRecvServerManagerAddr Warning !",
@@ -412,13 +424,13 @@ void VSvCtClient::OnRecvServerManagerAddr(TDsMsg* pMsg, TDsStub* pStub)
         m_iClientID = pAddr->m_iClientID;
         ClearConnectInfo(m_pRegion.get());
         InsertConnectInfo(m_pRegion.get(), pAddr->m_VirAddress);
-        m_pRegion->Go(m_pServerManager.get(), false, true, true, true);
+        m_pRegion->Go(m_pServerManager.get(), kServerLinkGo);
         m_iLoginCode = pAddr->m_iLoginCode;
         break;
     }
     case VSV_COMMUNITY_FROM_CLIENT_VIR_CONNECTION:
         InsertConnectInfo(m_pCommunity.get(), pAddr->m_VirAddress);
-        m_pCommunity->Go(m_pServerManager.get(), false, true, true, true);
+        m_pCommunity->Go(m_pServerManager.get(), kServerLinkGo);
         break;
     default:
         break;
