@@ -76,6 +76,12 @@ bool GoodsInfoManager::LoadAllGoods(const char* pcTableFolder)
                   "load table:%s failed!", sPath.c_str());
         return false;
     }
+    BuildFrom(goods);
+    return true;
+}
+
+void GoodsInfoManager::BuildFrom(GoodsLoader& goods)
+{
     int iHandle = -1;
     for (TUtTableEntry* pRow = goods.GetFirstEntry(iHandle); pRow; pRow = goods.GetNextEntry(iHandle))
     {
@@ -92,7 +98,6 @@ bool GoodsInfoManager::LoadAllGoods(const char* pcTableFolder)
         m_Goods[p->GetID()] = std::move(p);
     }
     goods.CloseGetEntry(iHandle);
-    return true;
 }
 
 void GoodsInfoManager::DumpAll() const

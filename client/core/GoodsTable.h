@@ -116,6 +116,9 @@ public:
     // (Re)reads "goods" from the folder; false (logged, the manager left
     // empty) when the file is missing or refused.
     virtual bool LoadAllGoods(const char* pcTableFolder);
+    // Adds a record for every row of the loaded table (what LoadAllGoods does
+    // once the file is read).
+    void BuildFrom(GoodsLoader& goods);
     // One log line per goods in id order, between an opening and a closing line.
     virtual void DumpAll() const;
 

@@ -128,7 +128,12 @@ bool ItemInfoManager::LoadItemContext(const char* pcTableFolder)
                   sTexts.c_str());
         return false;
     }
+    BuildFrom(items, texts);
+    return true;
+}
 
+void ItemInfoManager::BuildFrom(ItemInfoLoader& items, ItemTextInfoLoader& texts)
+{
     int iHandle = -1;
     for (TUtTableEntry* pRow = items.GetFirstEntry(iHandle); pRow; pRow = items.GetNextEntry(iHandle))
     {
@@ -179,12 +184,12 @@ bool ItemInfoManager::LoadItemContext(const char* pcTableFolder)
         else
         {
             TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, kLoadError,
-                      "item TID<%u> has no row in %s; its texts are left empty", p->TID, sTexts.c_str());
+                      "item TID<%u> has no row in %s; its texts are left empty", p->TID,
+                      texts.GetFileName().IsEmpty() ? "item_text" : texts.GetFileName().GetBuffer());
         }
         InsertItemInfo(std::move(p));
     }
     items.CloseGetEntry(iHandle);
-    return true;
 }
 
 const ItemDetailInfo* ItemInfoManager::GetItemInfo(uint32_t uTID) const

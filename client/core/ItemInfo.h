@@ -182,6 +182,9 @@ public:
     // (Re)builds every record from "items" and "item_text" in the folder.
     // False (logged, the manager left empty) when either file is missing or refused.
     bool LoadItemContext(const char* pcTableFolder);
+    // Adds a record for every row of the loaded tables (what LoadItemContext
+    // does once both files are read).
+    void BuildFrom(ItemInfoLoader& items, ItemTextInfoLoader& texts);
     // Null for a TID without record.
     const ItemDetailInfo* GetItemInfo(uint32_t uTID) const;
     // Stores the record under its TID; a TID already stored keeps its first

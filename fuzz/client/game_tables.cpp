@@ -2,12 +2,15 @@
 // file, and its first table goes through LoadTableFrom into every game table
 // class. Each table is refused with exactly one log line and keeps no row, or
 // it was a table of rows at least as wide as its rows read and every kept row
-// came from a row of it with that key. Then every lookup is asked about the
+// came from a row of it with that key. The item text table reads the file's
+// second table when it has one. Then every lookup is asked about the
 // kept rows' ids and a few others: none may end the program, and the answers
 // that select rows hold for the rows they give.
 #include "core/AppTable.h"
 #include "core/ClientTables.h"
 #include "core/FeatureTables.h"
+#include "core/GoodsTable.h"
+#include "core/ItemInfo.h"
 #include "core/MatchAwardTable.h"
 #include "core/MatchTable.h"
 #include "core/RegionTable.h"
@@ -22,6 +25,7 @@
 #include <cstdlib>
 #include <climits>
 #include <set>
+#include <string>
 #include <vector>
 
 using namespace Nx;
@@ -206,6 +210,51 @@ void AskClient(CtTextTable& texts, CtIconTable& icons, CtModelTable& models, CtU
     }
     Check(worlds.GetEntryCount() > 0 || worlds.GetFirstSpNumber() == 0);
 }
+// Every record's texts are its "item_text" row's, or empty without one.
+void AskItems(item::ItemInfoLoader& rows, item::ItemTextInfoLoader& texts)
+{
+    item::ItemInfoManager items;
+    items.BuildFrom(rows, texts);
+    Check(int(items.Count()) == rows.GetEntryCount());
+    for (const auto& kv : items.Items())
+    {
+        const item::ItemDetailInfo& info = *kv.second;
+        const item::ItemTextInfoEntry* pText = texts.GetEntry(info.TID);
+        const std::string asTexts[] = {info.Name,    info.Text2, info.Text3, info.Icon,
+                                       info.UseText, info.Text6, info.Text7};
+        for (int n = 1; n <= item::ItemTextInfoEntry::TEXTS; ++n)
+            Check(pText ? asTexts[n - 1] == pText->Text(n).GetBuffer() : asTexts[n - 1].empty());
+        Check(items.GetItemInfo(info.TID) == &info);
+    }
+    for (int iID : Ids(rows))
+    {
+        Check(rows.GetEntry(uint32_t(iID)) || rows.GetInt(uint32_t(iID), 5) == 0);
+        rows.GetText(uint32_t(iID), item::ItemInfoEntry::APPS_CELL);
+        texts.GetName(uint32_t(iID)), texts.GetIcon(uint32_t(iID)), texts.GetText7(uint32_t(iID));
+    }
+}
+
+// Every goods record's lists are its texts' pairs, none of id 0.
+void AskGoods(market::GoodsLoader& rows)
+{
+    market::GoodsInfoManager goods;
+    goods.BuildFrom(rows);
+    Check(int(goods.Goods().size()) == rows.GetEntryCount());
+    for (const auto& kv : goods.Goods())
+    {
+        const market::GoodsInfo& info = *kv.second;
+        const market::GoodsEntry* pRow = rows.GetEntry(int(info.GetID()));
+        Check(pRow && pRow->DestGoods == info.GetDestGoodsText() &&
+              pRow->NormalPrice == info.GetNormalPriceText());
+        for (const market::GoodsList* pList :
+             {info.GetDestGoods(), info.GetNormalPrice(), info.GetVipPrice()})
+            for (const market::GoodsPair& pair : *pList)
+                Check(pair.ID != 0);
+    }
+    s_iReports = 0;
+    goods.DumpAll();
+    Check(s_iReports == int(goods.Goods().size()) + 2);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
@@ -223,6 +272,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
     TUtTableListData* pTable = file.GetFirstTable();
     if (!pTable)
         return 0;
+    // A second table of its own id, else the first.
+    TUtTableListData* pTextTable = file.GetNextTable();
+    if (!pTextTable || file.FindTable(pTextTable->GetTableID()) != pTextTable)
+        pTextTable = pTable;
 
     RegionTable world;
     MatchTable matches;
@@ -257,5 +310,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
     AskRules(rules);
     AskFeatures(bank, exp, chat, actions, mail, rewards);
     AskClient(texts, icons, models, urls, shows, flags, games, worlds);
+
+    item::ItemInfoLoader itemRows;
+    item::ItemTextInfoLoader itemTexts;
+    market::GoodsLoader goodsRows;
+    CheckTable(itemRows, file, pTable);
+    CheckTable(itemTexts, file, pTextTable);
+    CheckTable(goodsRows, file, pTable);
+    AskItems(itemRows, itemTexts);
+    AskGoods(goodsRows);
     return 0;
 }
