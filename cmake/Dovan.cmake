@@ -83,8 +83,11 @@ function(dv_add_test_suite name)
   if(NOT srcs)
     return()
   endif()
-  add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE ${A_LIBS} testkit dv_tree_location GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  # Every test program holds the thread rule (a test that starts threads says
+  # Thread in its name; tests/threadrule).
+  add_executable(${name} ${srcs} ${CMAKE_SOURCE_DIR}/tests/threadrule/ThreadRule.cpp)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} testkit dv_tree_location GTest::gtest GTest::gtest_main GTest::gmock
+                                        Threads::Threads ${CMAKE_DL_LIBS})
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR})
   # The test sources themselves are not optimised: under the sanitizers that
   # more than halves their compile time, the larger part of a clean build. The
@@ -93,8 +96,18 @@ function(dv_add_test_suite name)
   target_compile_definitions(${name} PRIVATE
     DV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR}/data"
     DV_INSTALL_DIR="${DV_INSTALL_DIR}")
-  # Tests named *Xvfb* run only under their own X server (the suite's _xvfb test).
-  if(NOT A_FILTER)
+  if(DV_TSAN)
+    # The ThreadSanitizer build runs exactly the tests whose names say Thread,
+    # which every test that starts threads must (tests/threadrule), but for
+    # those that need an X server; the programs holding such tests make up the
+    # target thread_tests.
+    set(A_FILTER "*Thread*-*Xvfb*")
+    set(A_PREFIX threads.)
+    list(APPEND A_PROPERTIES LABELS threads
+      ENVIRONMENT "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/threads.tsan.supp")
+    dv_add_to_thread_tests(${name} ${srcs})
+  elseif(NOT A_FILTER)
+    # Tests named *Xvfb* run only under their own X server (the suite's _xvfb test).
     set(A_FILTER "-*Xvfb*")
   endif()
   set(discovery TEST_FILTER ${A_FILTER})
@@ -106,6 +119,22 @@ function(dv_add_test_suite name)
     DISCOVERY_TIMEOUT 60
     ${discovery}
     PROPERTIES TIMEOUT 300 ${A_PROPERTIES})
+endfunction()
+
+# dv_add_to_thread_tests(NAME source...)
+# Puts the test program NAME into the target thread_tests when one of the
+# sources declares a test whose name says Thread (its TEST line names it).
+function(dv_add_to_thread_tests name)
+  if(NOT TARGET thread_tests)
+    add_custom_target(thread_tests)
+  endif()
+  foreach(src ${ARGN})
+    file(STRINGS ${src} named REGEX "^[A-Z_]*TEST[A-Z_]*\\(.*Thread")
+    if(named)
+      add_dependencies(thread_tests ${name})
+      return()
+    endif()
+  endforeach()
 endfunction()
 
 # dv_add_benchmark(NAME DIR dir LIBS lib...)

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <thread>
 
-TEST(CpuInfo, TablesAreSizedByTheProcessorCount)
+TEST(CpuInfoThreads, TablesAreSizedByTheProcessorCount)
 {
     fake::InstantMeasure kMeasure;
     fake::FakeMachine m;
@@ -39,7 +39,7 @@ TEST(CpuInfo, TablesAreSizedByTheProcessorCount)
     EXPECT_TRUE(fake::FakeMachine::Reports().empty());
 }
 
-TEST(CpuInfo, AProcessorWithoutAThreadCountsAsFinishedWithClockZero)
+TEST(CpuInfoThreads, AProcessorWithoutAThreadCountsAsFinishedWithClockZero)
 {
     fake::InstantMeasure kMeasure;
     fake::FakeMachine m;
@@ -67,7 +67,7 @@ TEST(CpuInfo, AProcessorWithoutAThreadCountsAsFinishedWithClockZero)
     }
 }
 
-TEST(CpuInfo, LoadsFromTwoSamples)
+TEST(CpuInfoThreads, LoadsFromTwoSamples)
 {
     fake::InstantMeasure kMeasure;
     fake::FakeMachine m;
@@ -101,7 +101,7 @@ TEST(CpuInfo, LoadsFromTwoSamples)
     EXPECT_FLOAT_EQ(k.GetLoad(0), 50.0f);
 }
 
-TEST(CpuInfo, UpdateLoadAfterAFailedSampleStartsAgain)
+TEST(CpuInfoThreads, UpdateLoadAfterAFailedSampleStartsAgain)
 {
     fake::InstantMeasure kMeasure;
     fake::FakeMachine m;
@@ -127,7 +127,7 @@ TEST(CpuInfo, UpdateLoadAfterAFailedSampleStartsAgain)
     EXPECT_FLOAT_EQ(k.GetLoad(0), 50.0f);
 }
 
-TEST(CpuInfo, BusyProcessorStaysWithinZeroToHundred)
+TEST(CpuInfoThreads, BusyProcessorStaysWithinZeroToHundred)
 {
     fake::InstantMeasure kMeasure;
     CPUInfo k;
@@ -163,7 +163,7 @@ TEST(CpuInfo, BusyProcessorStaysWithinZeroToHundred)
     EXPECT_GT(k.GetLoad(0), 50.0f);
 }
 
-TEST(CpuInfo, ClockMeasureCountsTicksPerMicrosecond)
+TEST(CpuInfoThreads, ClockMeasureCountsTicksPerMicrosecond)
 {
     plat::ManualClock kClock;
     kClock.SetTscRate(2.0e9);

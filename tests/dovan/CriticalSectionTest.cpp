@@ -15,7 +15,7 @@ template <typename F> auto OnOtherThread(F fn) -> decltype(fn())
 }
 } // namespace
 
-TEST(CriticalSection, FreshLockHasNoOwner)
+TEST(CriticalSectionThreads, FreshLockHasNoOwner)
 {
     TUtCriticalSection lock;
     EXPECT_FALSE(lock.IsOwner());
@@ -25,7 +25,7 @@ TEST(CriticalSection, FreshLockHasNoOwner)
               TUtCriticalSection::CurrentThreadId());
 }
 
-TEST(CriticalSection, OwnerHoldsOthersWait)
+TEST(CriticalSectionThreads, OwnerHoldsOthersWait)
 {
     TUtCriticalSection lock;
     lock.Lock();
@@ -50,7 +50,7 @@ TEST(CriticalSection, OwnerHoldsOthersWait)
     EXPECT_FALSE(lock.IsOwner());
 }
 
-TEST(CriticalSection, EveryUnlockClearsTheOwnerOfANestedLock)
+TEST(CriticalSectionThreads, EveryUnlockClearsTheOwnerOfANestedLock)
 {
     TUtCriticalSection lock;
     lock.Lock();
@@ -73,7 +73,7 @@ TEST(CriticalSection, EveryUnlockClearsTheOwnerOfANestedLock)
         }));
 }
 
-TEST(CriticalSection, GuardsASharedCounter)
+TEST(CriticalSectionThreads, GuardsASharedCounter)
 {
     TUtCriticalSection lock;
     long lCounter = 0;

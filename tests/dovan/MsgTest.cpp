@@ -226,7 +226,7 @@ TEST(MsgDeathTest, StreamMessagesTakeMemoryStreamsOnly)
 // bursts past what one block class keeps, freed on the thread that made them
 // or on another (whose exit returns its blocks). The sanitizer build checks
 // that no block is smaller than its message.
-TEST(MsgTest, PooledMessagesComeBackWhole)
+TEST(MsgTest, PooledMessagesComeBackWholeAcrossThreads)
 {
     auto Burst = [](int iCount, bool bOtherThread)
     {

@@ -30,7 +30,7 @@ FILE* TextFile(const char* pcText)
 }
 } // namespace
 
-TEST(SystemMonitor, FiguresBeforeAndAfterCreate)
+TEST(SystemMonitorThreads, FiguresBeforeAndAfterCreate)
 {
     fake::InstantMeasure kMeasure;
     fake::FakeMachine m;
@@ -69,7 +69,7 @@ TEST(SystemMonitor, FiguresBeforeAndAfterCreate)
     EXPECT_EQ(TUtGetCpuCount(), 0);
 }
 
-TEST(SystemMonitor, AFailedConnectionLeavesAMonitorWithoutProcessorFigures)
+TEST(SystemMonitorThreads, AFailedConnectionLeavesAMonitorWithoutProcessorFigures)
 {
     fake::InstantMeasure kMeasure;
     fake::FakeMachine m;
@@ -85,7 +85,7 @@ TEST(SystemMonitor, AFailedConnectionLeavesAMonitorWithoutProcessorFigures)
     TUtSystemMonitor::Destroy();
 }
 
-TEST(SystemMonitor, DiskFiguresOfTheCurrentFolder)
+TEST(SystemMonitorThreads, DiskFiguresOfTheCurrentFolder)
 {
     fake::FakeMachine m;
     m.disk = plat::DiskFacts{4096, 500ull * 262144, 130ull * 262144, 120ull * 262144};
@@ -96,7 +96,7 @@ TEST(SystemMonitor, DiskFiguresOfTheCurrentFolder)
     EXPECT_EQ(TUtGetDiskTotalMB(), 0u);
 }
 
-TEST(SystemMonitor, SumsTheValuesAfterAKey)
+TEST(SystemMonitorThreads, SumsTheValuesAfterAKey)
 {
     struct Case
     {
@@ -118,7 +118,7 @@ TEST(SystemMonitor, SumsTheValuesAfterAKey)
     EXPECT_EQ(TUtSumKeyedValues(nullptr, "SWAPFREE:"), 0);
 }
 
-TEST(SystemMonitor, SystemReportLines)
+TEST(SystemMonitorThreads, SystemReportLines)
 {
     fake::InstantMeasure kMeasure;
     fake::FakeMachine m;
@@ -135,7 +135,7 @@ TEST(SystemMonitor, SystemReportLines)
     TUtSystemMonitor::Destroy();
 }
 
-TEST(SystemMonitor, TheRealMachineCountsEveryUsableProcessor)
+TEST(SystemMonitorThreads, TheRealMachineCountsEveryUsableProcessor)
 {
     CPUInfo& k = SharedRealCpuInfo();
     cpu_set_t set;

@@ -8,7 +8,7 @@ using namespace NxTest;
 
 namespace
 {
-class AudioTest : public NullAudioTest
+class AudioThreads : public NullAudioTest
 {
 protected:
     void SetUp() override
@@ -34,13 +34,13 @@ protected:
     EngineClock m_clock;
 };
 
-TEST_F(AudioTest, LayerNeverUsedAnswersOneAndIsNotCreated)
+TEST_F(AudioThreads, LayerNeverUsedAnswersOneAndIsNotCreated)
 {
     EXPECT_EQ(m_pAudio->GetLayerVolume(7), 1.0f);
     EXPECT_EQ(m_pAudio->LayerCount(), 0u);
 }
 
-TEST_F(AudioTest, LayerVolumeScalesANewInstanceAfterTheNextUpdate)
+TEST_F(AudioThreads, LayerVolumeScalesANewInstanceAfterTheNextUpdate)
 {
     m_pAudio->SetLayerVolume(Nx::IAudio::LAYER_BACKGROUND, 0.5f, 0.0f);
     Nx::ISoundInstance* pInstance = Looping(Nx::IAudio::LAYER_BACKGROUND);
@@ -51,7 +51,7 @@ TEST_F(AudioTest, LayerVolumeScalesANewInstanceAfterTheNextUpdate)
     EXPECT_EQ(SourceState(pInstance), AL_PLAYING);
 }
 
-TEST_F(AudioTest, SoundsAreFoundWithoutRegardToCase)
+TEST_F(AudioThreads, SoundsAreFoundWithoutRegardToCase)
 {
     Nx::ISound* pClick = m_pAudio->GetSound("Click", true);
     ASSERT_NE(pClick, nullptr);
@@ -64,7 +64,7 @@ TEST_F(AudioTest, SoundsAreFoundWithoutRegardToCase)
     m_pAudio->Release(nullptr);
 }
 
-TEST_F(AudioTest, InstanceOfAMissingFileIsSilentButPlaying)
+TEST_F(AudioThreads, InstanceOfAMissingFileIsSilentButPlaying)
 {
     QuestionCounter questions;
     Nx::ISound* pSound = m_pAudio->GetSound((m_dir / "nothing").c_str(), true);
@@ -84,7 +84,7 @@ TEST_F(AudioTest, InstanceOfAMissingFileIsSilentButPlaying)
     EXPECT_EQ(m_pAudio->Instance(nullptr, 0, 0.0f, false, true), nullptr);
 }
 
-TEST_F(AudioTest, PlayFalseLeavesTheSourceStoppedUntilPlay)
+TEST_F(AudioThreads, PlayFalseLeavesTheSourceStoppedUntilPlay)
 {
     Nx::ISoundInstance* pInstance = Looping(0, false);
     EXPECT_TRUE(pInstance->IsPlaying()); // marked playing whatever the flag says
@@ -96,7 +96,7 @@ TEST_F(AudioTest, PlayFalseLeavesTheSourceStoppedUntilPlay)
     EXPECT_FLOAT_EQ(SourceGain(pInstance), 1.0f);
 }
 
-TEST_F(AudioTest, ReleaseInstanceInAnUnusedLayerCreatesIt)
+TEST_F(AudioThreads, ReleaseInstanceInAnUnusedLayerCreatesIt)
 {
     Nx::ISoundInstance* pInstance = Looping(4);
     m_pAudio->Release();
@@ -109,7 +109,7 @@ TEST_F(AudioTest, ReleaseInstanceInAnUnusedLayerCreatesIt)
     (void)pInstance;
 }
 
-TEST_F(AudioTest, ReleaseEmptiesTheObjectAndItWorksAgain)
+TEST_F(AudioThreads, ReleaseEmptiesTheObjectAndItWorksAgain)
 {
     Nx::ISoundInstance* pFirst = Looping(1);
     m_pAudio->SetLayerVolume(2, 0.3f, 0.0f);
@@ -129,7 +129,7 @@ TEST_F(AudioTest, ReleaseEmptiesTheObjectAndItWorksAgain)
     EXPECT_FLOAT_EQ(SourceGain(pAgain), 1.0f);
 }
 
-TEST_F(AudioTest, SetVolumeFadesLinearly)
+TEST_F(AudioThreads, SetVolumeFadesLinearly)
 {
     Nx::ISoundInstance* pInstance = Looping(0);
     Frame(0.016);
@@ -142,7 +142,7 @@ TEST_F(AudioTest, SetVolumeFadesLinearly)
     EXPECT_EQ(pInstance->GetVolume(), 0.5f);
 }
 
-TEST_F(AudioTest, LayerVolumeFadesItsInstances)
+TEST_F(AudioThreads, LayerVolumeFadesItsInstances)
 {
     Nx::ISoundInstance* pInstance = Looping(1);
     pInstance->SetVolume(0.8f, 0.0f);
@@ -153,7 +153,7 @@ TEST_F(AudioTest, LayerVolumeFadesItsInstances)
     EXPECT_EQ(pInstance->GetVolume(), 0.8f);
 }
 
-TEST_F(AudioTest, DistanceAttenuationOverTheDefaultRange)
+TEST_F(AudioThreads, DistanceAttenuationOverTheDefaultRange)
 {
     struct Case
     {
@@ -174,7 +174,7 @@ TEST_F(AudioTest, DistanceAttenuationOverTheDefaultRange)
     }
 }
 
-TEST_F(AudioTest, VelocityIsThePositionChangeTimesTheFrameSeconds)
+TEST_F(AudioThreads, VelocityIsThePositionChangeTimesTheFrameSeconds)
 {
     Nx::ISoundInstance* pInstance = m_pAudio->Instance(Tone(), Nx::Vector3f(0, 0, 0), 0, 0.0f, true, true);
     pInstance->SetPosition(Nx::Vector3f(2, 0, -4));
@@ -187,7 +187,7 @@ TEST_F(AudioTest, VelocityIsThePositionChangeTimesTheFrameSeconds)
     EXPECT_FLOAT_EQ(af[0], 2.0f);
 }
 
-TEST_F(AudioTest, PauseAtTheNextUpdateAndPlayResumesAtOnce)
+TEST_F(AudioThreads, PauseAtTheNextUpdateAndPlayResumesAtOnce)
 {
     m_pAudio->SetLayerVolume(0, 0.5f, 0.0f);
     Nx::ISoundInstance* pInstance = Looping(0);
@@ -207,7 +207,7 @@ TEST_F(AudioTest, PauseAtTheNextUpdateAndPlayResumesAtOnce)
     EXPECT_FALSE(pInstance->IsPaused());
 }
 
-TEST_F(AudioTest, StopFadesOutAndPlayStaysSilentUntilAVolume)
+TEST_F(AudioThreads, StopFadesOutAndPlayStaysSilentUntilAVolume)
 {
     Nx::ISoundInstance* pInstance = Looping(0);
     Frame(0.016);
@@ -230,7 +230,7 @@ TEST_F(AudioTest, StopFadesOutAndPlayStaysSilentUntilAVolume)
     EXPECT_FLOAT_EQ(SourceGain(pInstance), 1.0f);
 }
 
-TEST_F(AudioTest, StopWhenTheTargetIsAlreadySilentDoesNothing)
+TEST_F(AudioThreads, StopWhenTheTargetIsAlreadySilentDoesNothing)
 {
     Nx::ISoundInstance* pInstance = Looping(0);
     pInstance->SetVolume(0.0f, 0.0f);
@@ -242,7 +242,7 @@ TEST_F(AudioTest, StopWhenTheTargetIsAlreadySilentDoesNothing)
     EXPECT_EQ(SourceState(pInstance), AL_PLAYING);
 }
 
-TEST_F(AudioTest, TimePlayedCountsFrames)
+TEST_F(AudioThreads, TimePlayedCountsFrames)
 {
     Nx::ISoundInstance* pInstance = Looping(0);
     Frame(0.25);

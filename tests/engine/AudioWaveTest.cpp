@@ -87,7 +87,7 @@ bool WaitUntilStopped(Nx::ISoundInstance* pInstance)
     return true;
 }
 
-TEST(AudioWave, HalfTheLayerVolumeHalvesTheWrittenSamples)
+TEST(AudioWaveThreads, HalfTheLayerVolumeHalvesTheWrittenSamples)
 {
     TempDir dir;
     std::string sWave = dir / "out.wav";

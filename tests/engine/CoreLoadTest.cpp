@@ -19,7 +19,7 @@ using Nx::TreeNode;
 
 namespace
 {
-class CoreLoad : public CoreLoadFixture
+class CoreLoadThreads : public CoreLoadFixture
 {
 protected:
     bool Has(const std::string& sEntry)
@@ -40,7 +40,7 @@ const char* const kTriangle = "\t\tVertices = Float3[]\n\t\t{\n\t\t\t0 0 0\n\t\t
                               "\t\tTriangles = UShort[]\n\t\t{\n\t\t\t0 1 2\n\t\t}\n";
 } // namespace
 
-TEST_F(CoreLoad, EveryKeyOfACoreSection)
+TEST_F(CoreLoadThreads, EveryKeyOfACoreSection)
 {
     WriteDoc("src.cs", "Root\n{\n\tA = 1\n}\n");
     WriteDoc("job.cs", "Root\n{\n\tRan = 1\n}\n");
@@ -110,7 +110,7 @@ TEST_F(CoreLoad, EveryKeyOfACoreSection)
     EXPECT_EQ(3, std::count(entries.begin(), entries.end(), "Ran"));
 }
 
-TEST_F(CoreLoad, AFailingSectionStopsTheLoadWithTheEarlierEntriesApplied)
+TEST_F(CoreLoadThreads, AFailingSectionStopsTheLoadWithTheEarlierEntriesApplied)
 {
     // Not initialised: its settings cannot load.
     RecordedGraphics idle(&m_log);
@@ -133,7 +133,7 @@ TEST_F(CoreLoad, AFailingSectionStopsTheLoadWithTheEarlierEntriesApplied)
     }
 }
 
-TEST_F(CoreLoad, SavedCoreSectionIsGoldenAndWrittenOnlyWithResourcesOrExecutedNames)
+TEST_F(CoreLoadThreads, SavedCoreSectionIsGoldenAndWrittenOnlyWithResourcesOrExecutedNames)
 {
     WriteDoc("src.cs", "Root\n{\n\tA = 1\n}\n");
     MakeCore();
@@ -163,7 +163,7 @@ TEST_F(CoreLoad, SavedCoreSectionIsGoldenAndWrittenOnlyWithResourcesOrExecutedNa
     m_pCore.reset();
 }
 
-TEST_F(CoreLoad, FilesAreTextOrBinaryByExtensionAndFoundByTheDocumentLookup)
+TEST_F(CoreLoadThreads, FilesAreTextOrBinaryByExtensionAndFoundByTheDocumentLookup)
 {
     WriteDoc("src.cs", "Root\n{\n\tA = 1\n}\n");
     MakeCore();
@@ -189,7 +189,7 @@ TEST_F(CoreLoad, FilesAreTextOrBinaryByExtensionAndFoundByTheDocumentLookup)
     EXPECT_FALSE(m_pCore->LoadFile("missing"));
 }
 
-TEST_F(CoreLoad, ReleaseRunsInOrderUnderTheMeshLock)
+TEST_F(CoreLoadThreads, ReleaseRunsInOrderUnderTheMeshLock)
 {
     WriteDoc("src.cs", "Root\n{\n\tA = 1\n}\n");
     struct LockProbe : LoadUI
@@ -232,7 +232,7 @@ TEST_F(CoreLoad, ReleaseRunsInOrderUnderTheMeshLock)
     m_pCore.reset();
 }
 
-TEST_F(CoreLoad, LoadResourceEntriesSkipsEmptyKeys)
+TEST_F(CoreLoadThreads, LoadResourceEntriesSkipsEmptyKeys)
 {
     WriteDoc("src.cs", "Root\n{\n\tA = 1\n}\n");
     MakeCore();
@@ -246,7 +246,7 @@ TEST_F(CoreLoad, LoadResourceEntriesSkipsEmptyKeys)
 
 // Held, as while a loader thread runs it, the resource keeps its document
 // even when a reload is forced; once free it is read anew.
-TEST_F(CoreLoad, AResourceInUseKeepsItsDocument)
+TEST_F(CoreLoadThreads, AResourceInUseKeepsItsDocument)
 {
     WriteDoc("first.cs", "Root\n{\n\tA = 1\n}\n");
     WriteDoc("second.cs", "Root\n{\n\tB = 1\n}\n");
@@ -271,7 +271,7 @@ TEST_F(CoreLoad, AResourceInUseKeepsItsDocument)
 
 // ---- background execution ----
 
-TEST_F(CoreLoad, ExecuteWithoutContentStartsNothing)
+TEST_F(CoreLoadThreads, ExecuteWithoutContentStartsNothing)
 {
     MakeCore();
     ASSERT_TRUE(m_pCore->Load(*Doc("Root\n{\n\tExecute = \"nowhere\"\n}\n"), false));
@@ -281,7 +281,7 @@ TEST_F(CoreLoad, ExecuteWithoutContentStartsNothing)
     EXPECT_FALSE(m_pCore->ExecuteAsync(m_pCore->GetResource("nowhere", false)));
 }
 
-TEST_F(CoreLoad, AnExecutedDocumentRunsWhileFramesGoOnAndTheCoreWaitsForIt)
+TEST_F(CoreLoadThreads, AnExecutedDocumentRunsWhileFramesGoOnAndTheCoreWaitsForIt)
 {
     WriteDoc("slow.cs", "Root\n{\n\tSleep = 200\n\tDone = 1\n}\n");
     MakeCore();
@@ -297,7 +297,7 @@ TEST_F(CoreLoad, AnExecutedDocumentRunsWhileFramesGoOnAndTheCoreWaitsForIt)
     EXPECT_EQ(0, Nx::Core::GetLoaderCount());
 }
 
-TEST_F(CoreLoad, TwoExecutesOfOneNameTakeTurnsOnTheResourceLock)
+TEST_F(CoreLoadThreads, TwoExecutesOfOneNameTakeTurnsOnTheResourceLock)
 {
     WriteDoc("pair.cs", "Root\n{\n\tBegin = 1\n\tSleep = 150\n\tEnd = 1\n}\n");
     MakeCore();
@@ -309,7 +309,7 @@ TEST_F(CoreLoad, TwoExecutesOfOneNameTakeTurnsOnTheResourceLock)
     EXPECT_EQ((std::vector<std::string>{"Begin", "End", "Begin", "End"}), m_entries.Entries());
 }
 
-TEST_F(CoreLoad, ADocumentThatExecutesItselfRunsOnce)
+TEST_F(CoreLoadThreads, ADocumentThatExecutesItselfRunsOnce)
 {
     WriteDoc("self.cs", "Root\n{\n\tSelf = 1\n\tExecute = \"self\"\n}\n");
     WriteDoc("ping.cs", "Root\n{\n\tPing = 1\n\tCore\n\t{\n\t\tExecute = \"pong\"\n\t}\n}\n");
@@ -326,7 +326,7 @@ TEST_F(CoreLoad, ADocumentThatExecutesItselfRunsOnce)
     EXPECT_NE(sLog.find("\"ping\" would execute itself again"), std::string::npos) << sLog;
 }
 
-TEST_F(CoreLoad, LoadersQueueWindowGraphicsAndUIForTheNextUpdate)
+TEST_F(CoreLoadThreads, LoadersQueueWindowGraphicsAndUIForTheNextUpdate)
 {
     WriteDoc("setup.cs", "Root\n{\n\tWindow\n\t{\n\t}\n\tGraphics\n\t{\n\t\tMaterial = \"queued\"\n\t}\n"
                          "\tUI\n\t{\n\t}\n\tDone = 1\n}\n");
@@ -353,7 +353,7 @@ namespace
 {
 // Two loader threads fill the same registries while the core's own thread
 // runs frames and looks the entries up.
-TEST_F(CoreLoad, LoadersFillTheRegistriesWhileFramesRun)
+TEST_F(CoreLoadThreads, LoadersFillTheRegistriesWhileFramesRun)
 {
     WriteDoc("src.cs", "Root\n{\n\tA = 1\n}\n");
     for (const char* pcName : {"left", "right"})

@@ -10,7 +10,7 @@ using namespace NxTest;
 
 namespace
 {
-class SoundFileTest : public NullAudioTest
+class SoundFileThreads : public NullAudioTest
 {
 protected:
     Nx::Sound* Load(const std::string& sName)
@@ -68,7 +68,7 @@ double ChannelRms(const Nx::DecodedSound& d, uint32_t uChannel)
     return uFrames ? std::sqrt(dSum / uFrames) : 0.0;
 }
 
-TEST_F(SoundFileTest, WrappedFileIsPreferredAndExtensionsAreReplaced)
+TEST_F(SoundFileThreads, WrappedFileIsPreferredAndExtensionsAreReplaced)
 {
     std::string sMono = ToneBytes(Tone(1, 22050));
     std::string sStereo = ToneBytes(Tone(2, 44100));
@@ -92,7 +92,7 @@ TEST_F(SoundFileTest, WrappedFileIsPreferredAndExtensionsAreReplaced)
     EXPECT_EQ(BufferInfo(pPlain, AL_SIZE), 8820 * 4);
 }
 
-TEST_F(SoundFileTest, WrappedToneDecodesToTheSamplesOfItsPlainStream)
+TEST_F(SoundFileThreads, WrappedToneDecodesToTheSamplesOfItsPlainStream)
 {
     std::string sPlain = ToneBytes(Tone(2, 32000, 0.3));
     std::string sWrapped = WrapBytes(sPlain);
@@ -115,7 +115,7 @@ TEST_F(SoundFileTest, WrappedToneDecodesToTheSamplesOfItsPlainStream)
     EXPECT_EQ(unwrapped.uRate, 32000u);
 }
 
-TEST_F(SoundFileTest, BufferFormatFollowsTheStream)
+TEST_F(SoundFileThreads, BufferFormatFollowsTheStream)
 {
     struct Case
     {
@@ -139,7 +139,7 @@ TEST_F(SoundFileTest, BufferFormatFollowsTheStream)
     }
 }
 
-TEST_F(SoundFileTest, MultichannelStreamsAreMixedDownInVorbisOrder)
+TEST_F(SoundFileThreads, MultichannelStreamsAreMixedDownInVorbisOrder)
 {
     // Channel c sounds at 1 - c * step of the first: in Vorbis order the first
     // channel is front left and the last of three is right.
@@ -158,7 +158,7 @@ TEST_F(SoundFileTest, MultichannelStreamsAreMixedDownInVorbisOrder)
     EXPECT_NEAR(ChannelRms(three, 0) / ChannelRms(three, 1), dExpected, 0.05);
 }
 
-TEST_F(SoundFileTest, DamagedStreamsAreRefusedWithALogLine)
+TEST_F(SoundFileThreads, DamagedStreamsAreRefusedWithALogLine)
 {
     dvtest::ToneSettings noisy = Tone(1, 22050, 3.0);
     noisy.dNoise = 0.3;
@@ -214,7 +214,7 @@ TEST_F(SoundFileTest, DamagedStreamsAreRefusedWithALogLine)
     EXPECT_EQ(questions.Asked(), 0);
 }
 
-TEST_F(SoundFileTest, NewDataReplacesTheBufferAndBadDataDropsIt)
+TEST_F(SoundFileThreads, NewDataReplacesTheBufferAndBadDataDropsIt)
 {
     std::string sTone = ToneBytes(Tone(1, 44100));
     Nx::Sound sound(m_pAudio.get(), "replaced");
@@ -226,7 +226,7 @@ TEST_F(SoundFileTest, NewDataReplacesTheBufferAndBadDataDropsIt)
     EXPECT_EQ(sound.GetBuffer(), 0u);
 }
 
-TEST_F(SoundFileTest, AStreamDecodingPastTheLimitIsRefused)
+TEST_F(SoundFileThreads, AStreamDecodingPastTheLimitIsRefused)
 {
     // One second of stereo at 44.1 kHz is 176400 bytes of samples.
     std::string sTone = ToneBytes(Tone(2, 44100, 1.0));
@@ -240,7 +240,7 @@ TEST_F(SoundFileTest, AStreamDecodingPastTheLimitIsRefused)
     EXPECT_EQ(d.pcm.Size(), 176400u);
 }
 
-TEST_F(SoundFileTest, TruncatedWrappedFilesAreReadOnlyAsFarAsTheyGo)
+TEST_F(SoundFileThreads, TruncatedWrappedFilesAreReadOnlyAsFarAsTheyGo)
 {
     std::string sPlain = ToneBytes(Tone(1, 44100));
     std::string sWrapped = WrapBytes(sPlain);
@@ -268,7 +268,7 @@ TEST_F(SoundFileTest, TruncatedWrappedFilesAreReadOnlyAsFarAsTheyGo)
     EXPECT_EQ(questions.Asked(), 0);
 }
 
-TEST_F(SoundFileTest, ALoaderThreadDecodesWhileTheMainThreadUpdates)
+TEST_F(SoundFileThreads, ALoaderThreadDecodesWhileTheMainThreadUpdates)
 {
     std::string sTone = ToneBytes(Tone(2, 44100, 1.0));
     Nx::ISound* pSound = m_pAudio->GetSound("loaded on a thread", true);
@@ -292,7 +292,7 @@ TEST_F(SoundFileTest, ALoaderThreadDecodesWhileTheMainThreadUpdates)
 
 // The main thread plays a sound (which asks whether it holds data, and loads
 // its file the first time) while a loader thread gives it its data.
-TEST_F(SoundFileTest, ALoaderThreadSetsTheDataWhileTheMainThreadPlaysTheSound)
+TEST_F(SoundFileThreads, ALoaderThreadSetsTheDataWhileTheMainThreadPlaysTheSound)
 {
     std::string sTone = ToneBytes(Tone(1, 22050, 0.3));
     LogCapture log;

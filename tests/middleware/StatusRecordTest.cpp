@@ -201,7 +201,7 @@ TEST(ProcessStatus, ReportAndTableTexts)
               kFirst.StatusTable().GetBuffer());
 }
 
-TEST(ServerStatus, RegistersThirtySixElementsWithTheAveragesSwapped)
+TEST(ServerStatusThreads, RegistersThirtySixElementsWithTheAveragesSwapped)
 {
     VSvEnServerStatus s;
     EXPECT_EQ(246, s.GetEntityType());
@@ -232,7 +232,7 @@ TEST(ServerStatus, RegistersThirtySixElementsWithTheAveragesSwapped)
     EXPECT_FLOAT_EQ(100.0f, s.m_afCpuUsage[7].GetValue());
 }
 
-TEST(ServerStatus, MeasuresRankingLoadingAndAverages)
+TEST(ServerStatusThreads, MeasuresRankingLoadingAndAverages)
 {
     dvtest::QuietReports kQuiet;
     FakeMachine kMachine;
@@ -282,7 +282,7 @@ TEST(ServerStatus, MeasuresRankingLoadingAndAverages)
 
 // Eight slots on a machine with more processors: the first eight are
 // recorded and reported, the mean is that of all of them.
-TEST(ServerStatus, MoreProcessorsThanSlotsFillTheFirstEight)
+TEST(ServerStatusThreads, MoreProcessorsThanSlotsFillTheFirstEight)
 {
     dvtest::QuietReports kQuiet;
     FakeMachine kMachine;
@@ -305,7 +305,7 @@ TEST(ServerStatus, MoreProcessorsThanSlotsFillTheFirstEight)
 }
 
 // Figures of 0 give a usage or load of 0, never a division by zero.
-TEST(ServerStatus, ZeroFiguresGiveZeroLoads)
+TEST(ServerStatusThreads, ZeroFiguresGiveZeroLoads)
 {
     dvtest::QuietReports kQuiet;
     FakeMachine kMachine;
@@ -321,7 +321,7 @@ TEST(ServerStatus, ZeroFiguresGiveZeroLoads)
     EXPECT_TRUE(EndsWith(s.Report().GetBuffer(), "\nNumber of connection Now/Max: 5/0"));
 }
 
-TEST(ServerStatus, TableListsTheRecordsOfItsSyncSystem)
+TEST(ServerStatusThreads, TableListsTheRecordsOfItsSyncSystem)
 {
     dvtest::QuietReports kQuiet;
     VSvEnSyncSystem kSync(0.2f);

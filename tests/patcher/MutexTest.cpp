@@ -24,7 +24,7 @@ char ThreadState(pid_t tid)
 }
 } // namespace
 
-TEST(UtMutex, FactoryHandsOutTheOneImplementation)
+TEST(UtMutexThreads, FactoryHandsOutTheOneImplementation)
 {
     std::unique_ptr<TUtMutexBase> pMutex(TUtCreateMutex());
     ASSERT_NE(pMutex, nullptr);
@@ -32,7 +32,7 @@ TEST(UtMutex, FactoryHandsOutTheOneImplementation)
     EXPECT_FALSE(pMutex->IsOwner());
 }
 
-TEST(UtMutex, NestedLockingFreesAfterAsManyUnlocksAndTheOwnerIsNoCount)
+TEST(UtMutexThreads, NestedLockingFreesAfterAsManyUnlocksAndTheOwnerIsNoCount)
 {
     std::unique_ptr<TUtMutexBase> pMutex(TUtCreateMutex());
     pMutex->Lock();
@@ -55,7 +55,7 @@ TEST(UtMutex, NestedLockingFreesAfterAsManyUnlocksAndTheOwnerIsNoCount)
         .join();
 }
 
-TEST(UtMutex, ASecondThreadWaitsUntilEveryLevelIsUnlocked)
+TEST(UtMutexThreads, ASecondThreadWaitsUntilEveryLevelIsUnlocked)
 {
     std::unique_ptr<TUtMutexBase> pMutex(TUtCreateMutex());
     std::atomic<pid_t> waiterTid{0};
@@ -86,7 +86,7 @@ TEST(UtMutex, ASecondThreadWaitsUntilEveryLevelIsUnlocked)
     EXPECT_EQ(unlocksSeenByWaiter, 2);
 }
 
-TEST(UtMutex, TheFurtherOperationsChangeNothing)
+TEST(UtMutexThreads, TheFurtherOperationsChangeNothing)
 {
     std::unique_ptr<TUtMutexBase> pMutex(TUtCreateMutex());
     pMutex->Reserved1();
@@ -102,7 +102,7 @@ TEST(UtMutex, TheFurtherOperationsChangeNothing)
     EXPECT_FALSE(pMutex->IsOwner());
 }
 
-TEST(UtMutex, TheScopedLockHoldsForItsLifetime)
+TEST(UtMutexThreads, TheScopedLockHoldsForItsLifetime)
 {
     std::unique_ptr<TUtMutexBase> pMutex(TUtCreateMutex());
     {
