@@ -1,8 +1,8 @@
 #include "script/CtSfxSystem.h"
 
 #include "Utility/TUtLog.h"
+#include "basic/NxFile.h"
 #include "basic/NxTreeValue.h"
-#include "core/NxResource.h"
 #include "scene/NxScene.h"
 #include "script/CLuaState.h"
 #include "script/CtSfx.h"

@@ -2,6 +2,8 @@
 
 #include "platform/FileSystem.h"
 
+#include <cstring>
+
 namespace Nx
 {
 // One resolver for every data name of the system, so the engine and the core
@@ -9,6 +11,22 @@ namespace Nx
 std::string ResolveFilePath(const char* pcPath)
 {
     return plat::ResolveDataPath(pcPath ? pcPath : "");
+}
+
+bool PathStaysInDataFolder(const char* pcPath)
+{
+    if (!pcPath || pcPath[0] == '/' || pcPath[0] == '\\' || std::strchr(pcPath, ':'))
+        return false;
+    for (const char* pc = pcPath; *pc;)
+    {
+        const size_t uPart = std::strcspn(pc, "/\\");
+        if (uPart == 2 && pc[0] == '.' && pc[1] == '.')
+            return false;
+        pc += uPart;
+        if (*pc)
+            ++pc;
+    }
+    return true;
 }
 
 std::FILE* OpenFile(const char* pcPath, const char* pcMode)

@@ -14,6 +14,11 @@ namespace Nx
 // kept as written.
 std::string ResolveFilePath(const char* pcPath);
 
+// Documents name files, so such a name is outside input: it must stay inside
+// the data folder (the current folder), so no root, no drive or stream name
+// and no ".." part. Either separator counts. False for a null path.
+bool PathStaysInDataFolder(const char* pcPath);
+
 // fopen of the resolved path; null for a null or empty path.
 std::FILE* OpenFile(const char* pcPath, const char* pcMode);
 } // namespace Nx

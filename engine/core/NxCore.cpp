@@ -1,6 +1,7 @@
 #include "core/NxCore.h"
 
 #include "audio/NxIAudio.h"
+#include "basic/NxFile.h"
 #include "basic/NxLog.h"
 #include "basic/NxPlatform.h"
 #include "basic/NxTreeNode.h"

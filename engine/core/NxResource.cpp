@@ -1,27 +1,10 @@
 #include "core/NxResource.h"
 
+#include "basic/NxFile.h"
 #include "basic/NxLog.h"
-
-#include <cstring>
 
 namespace Nx
 {
-bool PathStaysInDataFolder(const char* pcPath)
-{
-    if (pcPath[0] == '/' || pcPath[0] == '\\' || std::strchr(pcPath, ':'))
-        return false;
-    for (const char* pc = pcPath; *pc;)
-    {
-        const size_t uPart = std::strcspn(pc, "/\\");
-        if (uPart == 2 && pc[0] == '.' && pc[1] == '.')
-            return false;
-        pc += uPart;
-        if (*pc)
-            ++pc;
-    }
-    return true;
-}
-
 Resource::Resource(const char* pcName) : m_sName(pcName)
 {
     LoadFrom(pcName);

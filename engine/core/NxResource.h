@@ -8,11 +8,6 @@
 
 namespace Nx
 {
-// Documents name files, so such a name is outside input: it must stay inside
-// the data folder (the current folder), so no root, no drive or stream name
-// and no ".." part. Either separator counts.
-bool PathStaysInDataFolder(const char* pcPath);
-
 class Resource
 {
 public:

@@ -1,5 +1,6 @@
 #include "gl/NxGLShader.h"
 
+#include "basic/NxFile.h"
 #include "basic/NxLog.h"
 #include "basic/NxPlatform.h"
 #include "basic/NxTreeNode.h"
@@ -242,8 +243,13 @@ void GLShader::LogLines(const char* pcText)
 
 GLShader::GLShader(const String& sName) : m_sName(sName), m_uLightCap(MaxLights() + 1)
 {
-    String sVertex = FindSourceFile(sName, ".vert");
-    String sFragment = FindSourceFile(sName, ".frag");
+    // The name comes from a document and names the source files.
+    const bool bInside = PathStaysInDataFolder(sName.c_str());
+    if (!bInside)
+        LogPrintf("[WARNING] Shader \"%s\": the name lies outside the data folder, no source is looked for",
+                  sName.c_str());
+    String sVertex = bInside ? FindSourceFile(sName, ".vert") : String();
+    String sFragment = bInside ? FindSourceFile(sName, ".frag") : String();
     LoadSourceFile(sVertex, false);
     LoadSourceFile(sFragment, true);
     m_bSerializable = sVertex.IsEmpty() && sFragment.IsEmpty();
@@ -329,8 +335,15 @@ bool GLShader::Load(const TreeNode& node, bool bOverwrite)
         }
         else if (sKey.IsEqualNoCase("Vertex") || sKey.IsEqualNoCase("Fragment"))
         {
-            if (const String* pPath = child.Value().GetString())
-                LoadSourceLocked(*pPath, sKey.IsEqualNoCase("Fragment"));
+            const String* pPath = child.Value().GetString();
+            if (!pPath)
+                continue;
+            // Refused as a file that does not load is: the stage is emptied.
+            const bool bInside = PathStaysInDataFolder(pPath->c_str());
+            if (!bInside)
+                LogPrintf("[WARNING] Shader \"%s\": \"%s\" lies outside the data folder, refused",
+                          m_sName.c_str(), pPath->c_str());
+            LoadSourceLocked(bInside ? *pPath : String(), sKey.IsEqualNoCase("Fragment"));
         }
     }
     return true;

@@ -50,7 +50,9 @@ public:
         LockWord uUniformLock = 0;
     };
 
-    // Finds and loads "<name>.vert" and "<name>.frag" (FindSourceFile).
+    // Finds and loads "<name>.vert" and "<name>.frag" (FindSourceFile). The
+    // name comes from documents: one that leaves the data folder (absolute,
+    // with a drive or stream name or a ".." part) finds nothing, logged.
     explicit GLShader(const String& sName);
     ~GLShader() override;
 
@@ -70,6 +72,9 @@ public:
     const String& GetSource(bool bFragment) const override { return Stage(bFragment).sText; }
     bool IsSerializable() const override { return m_bSerializable; }
     void SetSerializable(bool bSerializable) override { m_bSerializable = bSerializable; }
+    // "Vertex" and "Fragment" paths, "Serializable". A path that leaves the
+    // data folder is refused with a log line and empties its stage, as a
+    // file that does not load does.
     bool Load(const TreeNode& node, bool bOverwrite) override;
     bool Save(TreeNode& parent) override;
 

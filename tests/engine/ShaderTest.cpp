@@ -596,33 +596,96 @@ TEST(ShaderPrograms, ANewSourceRebuildsAtTheNextBindKeepingTheUniforms)
 TEST(ShaderPrograms, NodesLoadSourcesAndSaveTheirPaths)
 {
     ShaderFixture f;
-    NxTest::TempDir dir;
-    NxTest::WriteFile(dir / "s.vert", kLitVertex);
-    NxTest::WriteFile(dir / "s.frag", kPlainFragment);
+    InFolder folder; // document paths are data names, relative to it
+    NxTest::WriteFile("s.vert", kLitVertex);
+    NxTest::WriteFile("s.frag", kPlainFragment);
     Nx::TreeNode node;
-    node.AddChild("Vertex")->Value().SetString((dir / "s.vert").c_str());
-    node.AddChild("fragment")->Value().SetString((dir / "s.frag").c_str());
+    node.AddChild("Vertex")->Value().SetString("s.vert");
+    node.AddChild("fragment")->Value().SetString("s.frag");
     node.AddChild("Serializable")->Value().SetBool(true);
     node.AddChild("Other")->Value().SetString("ignored");
     EXPECT_TRUE(f.shader.Load(node, false));
     EXPECT_EQ("", std::string(f.shader.GetSourceFile(false).c_str())) << "it had sources: no overwrite";
     EXPECT_TRUE(f.shader.Load(node, true));
-    EXPECT_EQ(dir / "s.vert", std::string(f.shader.GetSourceFile(false).c_str()));
+    EXPECT_EQ("s.vert", std::string(f.shader.GetSourceFile(false).c_str()));
     EXPECT_EQ(kPlainFragment, std::string(f.shader.GetSource(true).c_str()));
     Nx::TreeNode saved;
     f.shader.Save(saved);
     const Nx::TreeNode* pSaved = saved.FindChild("Shader");
     ASSERT_NE(nullptr, pSaved);
     EXPECT_EQ("lit", std::string(pSaved->Value().GetString()->c_str()));
-    EXPECT_EQ(dir / "s.frag", std::string(pSaved->FindChild("Fragment")->Value().GetString()->c_str()));
+    EXPECT_EQ("s.frag", std::string(pSaved->FindChild("Fragment")->Value().GetString()->c_str()));
 
     // A path that does not load leaves its stage empty.
-    EXPECT_FALSE(f.shader.LoadSourceFile((dir / "none.vert").c_str(), false));
+    EXPECT_FALSE(f.shader.LoadSourceFile("none.vert", false));
     EXPECT_EQ("", std::string(f.shader.GetSource(false).c_str()));
     EXPECT_TRUE(f.shader.IsSerializable()) << "the fragment still has a path";
     f.shader.Release();
     EXPECT_FALSE(f.shader.IsValid());
     EXPECT_TRUE(f.shader.GetSourceFile(true).IsEmpty());
+}
+
+// Paths in a shader's entry are data names: each that leaves the data folder
+// is refused with a log line, though a file is there to be read, and empties
+// its stage; the others load. A name leaving it finds no source file.
+TEST(ShaderPrograms, DocumentPathsOutsideTheDataFolderAreRefused)
+{
+    ShaderFixture f;
+    InFolder folder;
+    char ac[4096];
+    ASSERT_NE(nullptr, getcwd(ac, sizeof ac));
+    const std::string sHere = ac;
+    mkdir("sub", 0755);
+    for (const char* pc :
+         {"s.vert", "sub/s.vert", "C:s.vert", "s.vert:x", "..s.vert", "s..vert", "../out.vert"})
+        NxTest::WriteFile(pc, kLitVertex);
+    const struct
+    {
+        std::string sPath;
+        bool bLoads;
+    } cases[] = {
+        {"s.vert", true},
+        {"sub/s.vert", true},
+        {"sub\\s.vert", true},
+        {"..s.vert", true},
+        {"s..vert", true},
+        {sHere + "/s.vert", false}, // absolute
+        {"\\s.vert", false},
+        {"C:s.vert", false}, // a drive
+        {"c:\\s.vert", false},
+        {"s.vert:x", false}, // a stream name
+        {"../out.vert", false},
+        {"..\\out.vert", false},
+        {"sub/../s.vert", false}, // back inside, refused alike
+        {"sub\\..\\..\\out.vert", false},
+        {"..", false},
+    };
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE(k.sPath);
+        const size_t uFrom = f.log.Text().size();
+        f.shader.SetSource(kLitVertex, false); // a stage that a refusal empties
+        Nx::TreeNode node;
+        node.AddChild("Vertex")->Value().SetString(k.sPath.c_str());
+        EXPECT_TRUE(f.shader.Load(node, true));
+        EXPECT_EQ(k.bLoads ? k.sPath : "", std::string(f.shader.GetSourceFile(false).c_str()));
+        EXPECT_EQ(k.bLoads ? kLitVertex : "", std::string(f.shader.GetSource(false).c_str()));
+        const std::string sLine = "Shader \"lit\": \"" + k.sPath + "\" lies outside the data folder, refused";
+        EXPECT_EQ(!k.bLoads, f.log.Text().find(sLine, uFrom) != std::string::npos) << f.log.Text();
+    }
+
+    NxTest::WriteFile("../out.frag", kPlainFragment);
+    for (const std::string& sName : {std::string("../out"), sHere + "/s"})
+    {
+        const size_t uFrom = f.log.Text().size();
+        GLShader named{Nx::String(sName.c_str())};
+        EXPECT_FALSE(named.IsValid()) << sName;
+        EXPECT_NE(std::string::npos,
+                  f.log.Text().find("Shader \"" + sName + "\": the name lies outside the data folder", uFrom))
+            << f.log.Text();
+    }
+    GLShader inside{Nx::String("sub/s")};
+    EXPECT_EQ("sub/s.vert", std::string(inside.GetSourceFile(false).c_str()));
 }
 
 TEST(ShaderPrograms, AtLevelOneNoShaderFunctionIsCalled)
