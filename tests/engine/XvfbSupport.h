@@ -3,6 +3,8 @@
 
 #include "gl/NxGlApi.h"
 #include "platform/Window.h"
+#include "testkit/LeakProbe.h"
+#include "testkit/MesaPreload.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -10,7 +12,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,11 +29,7 @@ inline std::unique_ptr<plat::WindowSystem> OpenXvfbWindowSystem(std::string& sSk
         sSkip = "no display";
         return nullptr;
     }
-    setenv("LP_NUM_THREADS", "0", 0);
-    for (const char* pc : {"libGL.so.1", "libGLX.so.0", "libGLdispatch.so.0", "libGLX_mesa.so.0",
-                           "libglapi.so.0", "libX11.so.6", "libX11-xcb.so.1", "libxcb.so.1",
-                           "libxcb-glx.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
-        dlopen(pc, RTLD_NOW | RTLD_NODELETE);
+    dvtest::PreloadMesa();
     std::string sError;
     std::unique_ptr<plat::WindowSystem> pSystem = plat::OpenSdlWindowSystem(&sError);
     if (!pSystem)

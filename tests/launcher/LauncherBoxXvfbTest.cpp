@@ -115,7 +115,7 @@ protected:
         // SDL's video start leaves the desktop bus's buffers to the leak check.
         if (!std::getenv("LSAN_OPTIONS"))
         {
-            ::setenv("LSAN_OPTIONS", "suppressions=" DV_SOURCE_DIR "/tests/platform/xvfb.lsan.supp", 1);
+            ::setenv("LSAN_OPTIONS", "suppressions=" DV_SOURCE_DIR "/tests/xvfb.lsan.supp", 1);
             m_bSetLsan = true;
         }
     }

@@ -10,6 +10,7 @@
 #include "app/PellorDlg.h"
 
 #include "testkit/FakeWindowSystem.h"
+#include "testkit/MesaPreload.h"
 #include "testkit/QuietReports.h"
 
 #include <gtest/gtest.h>
@@ -189,6 +190,7 @@ TEST_F(PatcherFace, PatcherFaceXvfbShowsTheSkinOnTheScreen)
     ASSERT_TRUE(Start(
         [&](std::string* ps)
         {
+            dvtest::PreloadMesa();
             std::unique_ptr<plat::WindowSystem> p = plat::OpenSdlWindowSystem(ps);
             pSystem = p.get();
             return p;

@@ -5,6 +5,8 @@
 #include "skin/SkinWindow.h"
 
 #include "testkit/FakeWindowSystem.h"
+#include "testkit/LeakProbe.h"
+#include "testkit/MesaPreload.h"
 #include "testkit/QuietReports.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +63,9 @@ TEST_F(Skin, SkinWindowXvfbShowsTheMiddlePieceOverTheBar)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "No X display: this test runs under xvfb-run (ctest's test_patcher_xvfb)";
+    // SDL's window surface loads Mesa and unloads it again; kept mapped, the
+    // blocks Mesa keeps are named in the leak check's report.
+    dvtest::PreloadMesa();
     std::string sError;
     std::unique_ptr<plat::WindowSystem> pSystem = plat::OpenSdlWindowSystem(&sError);
     ASSERT_NE(pSystem, nullptr) << sError;
