@@ -74,7 +74,7 @@ endfunction()
 # in it), registered with CTest: only the tests FILTER matches, when given, named
 # with the PREFIX and given the extra test PROPERTIES.
 function(dv_add_test_suite name)
-  cmake_parse_arguments(A "" "DIR;FILTER;PREFIX" "LIBS;FILES;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(A "" "DIR;FILTER;PREFIX;SERIAL" "LIBS;FILES;PROPERTIES" ${ARGN})
   if(A_FILES)
     list(TRANSFORM A_FILES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR}/ OUTPUT_VARIABLE srcs)
   else()
@@ -110,15 +110,37 @@ function(dv_add_test_suite name)
     # Tests named *Xvfb* run only under their own X server (the suite's _xvfb test).
     set(A_FILTER "-*Xvfb*")
   endif()
-  set(discovery TEST_FILTER ${A_FILTER})
+  # Tests matching SERIAL run alone: they write sound through a real-time
+  # mixer thread, which loses a period when parallel tests starve it.
+  set(serial_filter "")
+  if(A_SERIAL)
+    string(REPLACE "-" ";" parts "${A_FILTER}")
+    list(LENGTH parts n)
+    if(n GREATER 1)
+      list(GET parts 1 negative)
+      set(serial_filter "${A_SERIAL}-${negative}")
+      set(A_FILTER "${A_FILTER}:${A_SERIAL}")
+    else()
+      set(serial_filter "${A_SERIAL}")
+      set(A_FILTER "${A_FILTER}-${A_SERIAL}")
+    endif()
+  endif()
+  set(prefix "")
   if(A_PREFIX)
-    list(APPEND discovery TEST_PREFIX ${A_PREFIX})
+    set(prefix TEST_PREFIX ${A_PREFIX})
   endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
-    ${discovery}
+    TEST_FILTER ${A_FILTER} ${prefix}
     PROPERTIES TIMEOUT 300 ${A_PROPERTIES})
+  if(serial_filter)
+    gtest_discover_tests(${name}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      DISCOVERY_TIMEOUT 60
+      TEST_FILTER ${serial_filter} ${prefix}
+      PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE ${A_PROPERTIES})
+  endif()
 endfunction()
 
 # dv_add_to_thread_tests(NAME source...)
