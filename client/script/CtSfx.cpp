@@ -5,6 +5,7 @@
 #include "render/NxIGraphics.h"
 #include "script/CLuaState.h"
 #include "script/CtSfxSystem.h"
+#include "script/ScriptPointers.h"
 
 namespace Nx
 {
@@ -13,16 +14,23 @@ CLuaFunction* CtSfx::sUpdateParticle = nullptr;
 CLuaFunction* CtSfx::sSetRenderStates = nullptr;
 TUtLog* CtSfx::sLog = nullptr;
 
+CtSfx::CtSfx()
+{
+    ScriptPointers::Enter(this, SCRIPT_CLASS_SFX);
+}
+
 CtSfx::~CtSfx()
 {
+    ScriptPointers::Leave(this, SCRIPT_CLASS_SFX);
     if (mSystem)
         mSystem->Forget(this);
 }
 
-void CtSfx::CallScript(CLuaFunction* pFunction, void* pArgument)
+void CtSfx::CallScript(CLuaFunction* pFunction, void* pArgument, const char* pcArgumentClass)
 {
     if (!pFunction)
         return;
+    ScopedScriptPointer argument(pArgument, pcArgumentClass);
     // One list for every call: the effects run on the main thread only, and a
     // call copies its arguments onto the stack before the script runs.
     static CLuaValueList s_arguments(2);
@@ -33,17 +41,17 @@ void CtSfx::CallScript(CLuaFunction* pFunction, void* pArgument)
 
 void CtSfx::InitParticle(Particle* pParticle)
 {
-    CallScript(sInitParticle, pParticle);
+    CallScript(sInitParticle, pParticle, SCRIPT_CLASS_PARTICLE);
 }
 
 void CtSfx::UpdateParticle(Particle* pParticle)
 {
-    CallScript(sUpdateParticle, pParticle);
+    CallScript(sUpdateParticle, pParticle, SCRIPT_CLASS_PARTICLE);
 }
 
 void CtSfx::SetRenderStates(IGraphics* pGraphics)
 {
-    CallScript(sSetRenderStates, pGraphics);
+    CallScript(sSetRenderStates, pGraphics, SCRIPT_CLASS_GRAPHICS);
 }
 
 bool CtSfx::SetTexture(const char* pcName)

@@ -18,7 +18,8 @@ NX_CLASS_NAME(CLASS_SFX, "sfx");
 class CtSfx : public Emitter
 {
 public:
-    CtSfx() {}
+    // Scripts may reach the effect while it lives (ScriptPointers.h).
+    CtSfx();
     // Leaves the lists of the effect system that made it.
     ~CtSfx() override;
 
@@ -46,7 +47,8 @@ public:
     static TUtLog* sLog;
 
 private:
-    void CallScript(CLuaFunction* pFunction, void* pArgument);
+    // The argument is live for scripts during the call only.
+    void CallScript(CLuaFunction* pFunction, void* pArgument, const char* pcArgumentClass);
 
     CtSfxSystem* mSystem = nullptr;
 };

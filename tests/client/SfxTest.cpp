@@ -8,6 +8,7 @@
 #include "script/CtSfx.h"
 #include "script/CtSfxSystem.h"
 #include "script/IGameObject.h"
+#include "script/ScriptPointers.h"
 
 #include "Utility/TUtLog.h"
 #include "basic/NxPlatform.h"
@@ -45,13 +46,20 @@ struct Call
     void* pFirst;
     void* pSecond;
     bool bLight; // both arguments were light userdata
+    // Whether each was live for scripts, under the class it is handed as.
+    bool bFirstLive;
+    bool bSecondLive;
 };
 std::vector<Call> s_calls;
 
 int Record(lua_State* L)
 {
     const bool bLight = lua_islightuserdata(L, 2) && (lua_gettop(L) < 3 || lua_islightuserdata(L, 3));
-    s_calls.push_back(Call{lua_tostring(L, 1), lua_touserdata(L, 2), lua_touserdata(L, 3), bLight});
+    const std::string sWhat = lua_tostring(L, 1);
+    const char* pcSecond = sWhat == "states" ? Nx::SCRIPT_CLASS_GRAPHICS : Nx::SCRIPT_CLASS_PARTICLE;
+    s_calls.push_back(Call{sWhat, lua_touserdata(L, 2), lua_touserdata(L, 3), bLight,
+                           Nx::ScriptPointers::IsLive(lua_touserdata(L, 2), Nx::SCRIPT_CLASS_SFX),
+                           Nx::ScriptPointers::IsLive(lua_touserdata(L, 3), pcSecond)});
     return 0;
 }
 
@@ -190,6 +198,36 @@ TEST_F(SfxTest, ScriptFunctionsReceiveTheEffectAndTheParticle)
     ASSERT_EQ((std::vector<std::string>{"idle"}), Whats());
     EXPECT_EQ(static_cast<void*>(pEffect), s_calls[0].pFirst);
     EXPECT_TRUE(m_sink.lines.empty());
+}
+
+TEST_F(SfxTest, ScriptsReachEffectsWhileTheyLiveAndParticlesDuringTheCall)
+{
+    LoadScript(SCRIPT);
+    CtSfx* pEffect = m_pSystem->PlaySfx("x", Vector3f(), 1000);
+    ASSERT_NE(nullptr, pEffect);
+    Frame(100);
+    ASSERT_TRUE(pEffect->SetTexture("spark"));
+    pEffect->Render(&m_gl, pEffect->GetTechnique(), false);
+    ASSERT_EQ((std::vector<std::string>{"init", "update", "states"}), Whats());
+    for (const Call& c : s_calls)
+    {
+        EXPECT_TRUE(c.bFirstLive) << c.sWhat;
+        EXPECT_TRUE(c.bSecondLive) << c.sWhat;
+    }
+    // Afterwards the particle and the graphics object are no longer handed out.
+    EXPECT_FALSE(Nx::ScriptPointers::IsLive(&pEffect->GetParticle(0)));
+    EXPECT_FALSE(Nx::ScriptPointers::IsLive(static_cast<Nx::IGraphics*>(&m_gl)));
+    EXPECT_TRUE(Nx::ScriptPointers::IsLive(pEffect, Nx::SCRIPT_CLASS_SFX));
+    EXPECT_FALSE(Nx::ScriptPointers::IsLive(pEffect, Nx::SCRIPT_CLASS_PARTICLE));
+
+    // The listener's effect is live when the listener runs; a deleted effect is not.
+    m_pSystem->ActionListener(pEffect);
+    s_calls.clear();
+    m_pSystem->StopSfx(pEffect);
+    ASSERT_EQ(1u, s_calls.size());
+    EXPECT_TRUE(s_calls[0].bFirstLive);
+    delete pEffect;
+    EXPECT_FALSE(Nx::ScriptPointers::IsLive(pEffect));
 }
 
 TEST_F(SfxTest, WithoutAScriptEffectsStillEmit)

@@ -1,0 +1,52 @@
+// The objects that native code hands to scripts as raw pointers (light
+// userdata): each is entered here with its class name while it is reachable,
+// so that whatever turns a light userdata back into a typed object checks the
+// pointer first and refuses one that is dead, foreign or of another class.
+// Entries are counted: a pointer entered twice under one class stays live
+// until it has left twice. Any thread may enter and leave.
+#pragma once
+
+#include <cstddef>
+
+namespace Nx
+{
+// The class names under which the client enters its objects.
+extern const char* const SCRIPT_CLASS_GAME_OBJECT;
+extern const char* const SCRIPT_CLASS_DEBUG_CAMERA;
+extern const char* const SCRIPT_CLASS_SFX;
+extern const char* const SCRIPT_CLASS_PARTICLE;
+extern const char* const SCRIPT_CLASS_GRAPHICS;
+
+class ScriptPointers
+{
+public:
+    // Null pointers and null class names are ignored.
+    static void Enter(const void* p, const char* pcClass);
+    // One entry of the pointer under that class leaves; nothing when none.
+    static void Leave(const void* p, const char* pcClass);
+    // Whether the pointer is live under that class (the name compared exactly).
+    static bool IsLive(const void* p, const char* pcClass);
+    // Whether the pointer is live under any class.
+    static bool IsLive(const void* p);
+    // Live entries in all, for tests and leak checks.
+    static size_t Count();
+};
+
+// Enters a pointer for the length of a block: an object that scripts may
+// reach only during one call.
+class ScopedScriptPointer
+{
+public:
+    ScopedScriptPointer(const void* p, const char* pcClass) : m_p(p), m_pcClass(pcClass)
+    {
+        ScriptPointers::Enter(p, pcClass);
+    }
+    ScopedScriptPointer(const ScopedScriptPointer&) = delete;
+    ScopedScriptPointer& operator=(const ScopedScriptPointer&) = delete;
+    ~ScopedScriptPointer() { ScriptPointers::Leave(m_p, m_pcClass); }
+
+private:
+    const void* m_p;
+    const char* m_pcClass;
+};
+} // namespace Nx
