@@ -1,0 +1,213 @@
+// Arbitrary bodies of the feature messages, through the factory entries the
+// feature systems register and the dispatch of their handler tables. The
+// first byte picks the message kind (its key goes in front of the rest, the
+// body) and, in its top bit, new instances or the entries' shared
+// prototypes. A message is either refused (null, with the factory's error
+// set, nothing left behind) or built and then handled exactly once, by the
+// handler of its own id in its own system. A built message writes back to
+// the bits it consumed, but for the zero padding before byte-aligned
+// fields. The body is an exact-size copy, so the sanitizer sees any read
+// past it.
+#include "core/SubSystem.h"
+
+#include "Distributed/TDsApp.h"
+#include "Distributed/TDsSerializableFactory.h"
+#include "Utility/TUtMemoryStream.h"
+#include "testkit/BitCompare.h"
+#include "testkit/QuietReports.h"
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+// A message of every field kind the feature messages use, in a system of
+// its own, so that the base's field helpers meet every body.
+enum
+{
+    FUZZ_SYSTEM_ID = 42,
+    ID_OF_FUZZMSG_FIELDS = 1,
+    ID_OF_FUZZMSG_NONE = 2,
+};
+
+class FUZZMSG_FIELDS : public TDsMsg
+{
+    TDS_MSG_CLASS(FUZZMSG_FIELDS, ID_OF_FUZZMSG_FIELDS)
+public:
+    int GetType() const override { return FUZZ_SYSTEM_ID; }
+    bool SerializeTo(TUtStream& s) override
+    {
+        Nx::BeginFields(s);
+        return Nx::WriteField(s, m_cByte, 8) && Nx::WriteText(s, m_sText) &&
+               Nx::WriteField(s, m_sShort, 16) && Nx::WriteFlag(s, m_bFlag) && Nx::WriteField(s, m_iInt, 32);
+    }
+    bool SerializeFrom(TUtStream& s) override
+    {
+        Nx::BeginFields(s);
+        return Nx::ReadField(s, m_cByte, 8) && Nx::ReadText(s, m_sText) && Nx::ReadField(s, m_sShort, 16) &&
+               Nx::ReadFlag(s, m_bFlag) && Nx::ReadField(s, m_iInt, 32);
+    }
+
+    int8_t m_cByte = -1;
+    std::string m_sText;
+    int16_t m_sShort = -1;
+    bool m_bFlag = false;
+    int32_t m_iInt = 0;
+};
+
+class FUZZMSG_NONE : public TDsMsg
+{
+    TDS_MSG_CLASS(FUZZMSG_NONE, ID_OF_FUZZMSG_NONE)
+public:
+    int GetType() const override { return FUZZ_SYSTEM_ID; }
+    bool SerializeTo(TUtStream& s) override
+    {
+        Nx::BeginFields(s);
+        return true;
+    }
+    bool SerializeFrom(TUtStream& s) override
+    {
+        Nx::BeginFields(s);
+        return true;
+    }
+};
+
+typedef std::function<TDsSerializableFactoryEntry*()> EntryMaker;
+template <class Msg> EntryMaker Entry()
+{
+    return [] { return new TUtSerialFactEntryT<Msg>; };
+}
+
+// One system id with the entries of its received messages and a handler
+// for each, which counts what reaches it.
+class FuzzSystem : public Nx::SubSystem
+{
+public:
+    FuzzSystem(int iSystemID, std::vector<EntryMaker> kEntries)
+        : m_iSystemID(iSystemID), m_kEntries(std::move(kEntries))
+    {
+    }
+    TUtString GetName() const override { return "FuzzSystem"; }
+    int GetSystemID() const override { return m_iSystemID; }
+    bool RegisterFactoryEntries() override
+    {
+        for (const EntryMaker& make : m_kEntries)
+        {
+            TDsSerializableFactoryEntry* pEntry = make();
+            m_kKeys.push_back(pEntry->GetKey());
+            if (!InsertMsgFactoryEntry(pEntry))
+                return false;
+        }
+        return true;
+    }
+    const std::vector<int>& Keys() const { return m_kKeys; }
+
+    int m_iHandled = 0;
+    int m_iLastID = -1;
+
+protected:
+    void RegisterMsgFunctions() override
+    {
+        for (int iKey : m_kKeys)
+        {
+            const int iID = iKey & 511;
+            m_kMsgFunctions.Insert(
+                iID,
+                [this, iID](TDsMsg* pMsg, TDsStub*)
+                {
+                    if (pMsg->GetID() != iID)
+                        __builtin_trap();
+                    ++m_iHandled;
+                    m_iLastID = iID;
+                },
+                "ID_OF_FUZZ", "OnRecv");
+        }
+    }
+
+private:
+    int m_iSystemID;
+    std::vector<EntryMaker> m_kEntries;
+    std::vector<int> m_kKeys;
+};
+
+struct World
+{
+    World()
+    {
+        dvtest::SilenceReports();
+        kSystems.emplace_back(
+            new FuzzSystem(FUZZ_SYSTEM_ID, {Entry<FUZZMSG_FIELDS>(), Entry<FUZZMSG_NONE>()}));
+        for (auto& pSystem : kSystems)
+        {
+            kApp.RegisterSystem(pSystem.get());
+            if (!pSystem->Initialize())
+                __builtin_trap();
+            for (int iKey : pSystem->Keys())
+                kKeys.push_back(iKey);
+        }
+    }
+    TDsApp kApp;
+    std::vector<std::unique_ptr<FuzzSystem>> kSystems;
+    std::vector<int> kKeys;
+};
+
+World& GetWorld()
+{
+    static World* s_pWorld = new World();
+    return *s_pWorld;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1 || size > 4096)
+        return 0;
+    World& world = GetWorld();
+    const int iKey = world.kKeys[data[0] % world.kKeys.size()];
+    const bool bNew = (data[0] & 0x80) == 0;
+    // The key, then the body: exactly as long as that.
+    const size_t uBytes = 2 + (size - 1);
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[uBytes]);
+    buffer[0] = uint8_t(iKey);
+    buffer[1] = uint8_t(iKey >> 8);
+    std::memcpy(buffer.get() + 2, data + 1, size - 1);
+    TUtMemoryStream in(buffer.get(), int32_t(uBytes), 0, uint32_t(uBytes * 8));
+
+    bool bError = false;
+    TDsMsg* pMsg = TDsMsg::UnSerialize(in, *world.kApp.GetMsgFactory(), bNew, bError);
+    if (pMsg == nullptr)
+    {
+        if (!bError)
+            __builtin_trap();
+        return 0;
+    }
+    if (bError || pMsg->GetKey() != iKey || in.GetPos() < 0)
+        __builtin_trap();
+
+    // Handled once, by its own system's handler of its id.
+    std::vector<int> kBefore;
+    for (auto& pSystem : world.kSystems)
+        kBefore.push_back(pSystem->m_iHandled);
+    if (!world.kApp.HandleMsg(pMsg, nullptr))
+        __builtin_trap();
+    for (size_t i = 0; i < world.kSystems.size(); ++i)
+    {
+        FuzzSystem& system = *world.kSystems[i];
+        const int iExpected = kBefore[i] + (system.GetSystemID() == pMsg->GetType() ? 1 : 0);
+        if (system.m_iHandled != iExpected)
+            __builtin_trap();
+    }
+
+    // Written again: the bits it consumed.
+    TUtMemoryStream out(8192);
+    if (!pMsg->SerializeWithKey(out))
+        __builtin_trap();
+    dvtest::CheckSameBits(in, 0, out);
+    if (bNew)
+        delete pMsg;
+    return 0;
+}
