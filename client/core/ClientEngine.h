@@ -1,0 +1,112 @@
+// The engine objects the client application makes and owns: window,
+// graphics, audio and the engine core, with the UI system and the table
+// centre made through the same object, so that the order in which the
+// client makes and releases them is one place (CtClient) and tests can
+// record it. GLClientEngine is the program's: OpenGL window and graphics,
+// OpenAL audio, the engine core.
+#pragma once
+
+#include "basic/NxVector.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace plat
+{
+class WindowSystem;
+}
+
+namespace Nx
+{
+class Camera;
+class ClientUI;
+class Core;
+class CtTableCenter;
+class IAudio;
+class IGraphics;
+class IWindow;
+
+class ClientEngine
+{
+public:
+    virtual ~ClientEngine() {}
+
+    // Made by the client's Initialize, in this order.
+    virtual void CreateWindow() = 0;
+    virtual void CreateGraphics() = 0;
+    virtual void CreateAudio() = 0;
+    // Given the graphics and the audio object; never null.
+    virtual std::unique_ptr<ClientUI> CreateUISystem() = 0;
+    virtual void CreateCore(ClientUI* pUI) = 0;
+    virtual std::unique_ptr<CtTableCenter> CreateTableCenter() = 0;
+
+    // One engine frame seen through the camera; false when nothing could be
+    // drawn (no window made yet, or the window is gone).
+    virtual bool Frame(Camera* pCamera) = 0;
+    // True once a window that existed has been destroyed.
+    virtual bool IsWindowGone() const = 0;
+
+    // Released by the client's destructor, in this order.
+    virtual void ReleaseSounds() = 0;
+    virtual void ReleaseGraphicsResources() = 0;
+    virtual void DeleteCore() = 0;
+    virtual void DeleteGraphics() = 0;
+    virtual void DeleteAudio() = 0;
+    virtual void DeleteWindow() = 0;
+
+    virtual IWindow* GetWindow() const = 0;
+    virtual IGraphics* GetGraphics() const = 0;
+    virtual IAudio* GetAudio() const = 0;
+    virtual Core* GetCore() const = 0;
+    // The key's state and the pointer as the engine core saw them.
+    virtual bool IsKeyDown(uint16_t uKey) const = 0;
+    virtual Vector2i GetMousePos() const = 0;
+};
+
+// The program's engine objects. Without a window system (no display) no
+// window is made and the core runs without one; the UI system is made by
+// the given maker.
+class GLClientEngine : public ClientEngine
+{
+public:
+    struct Settings
+    {
+        plat::WindowSystem* pWindowSystem = nullptr;
+        float fCapabilityLevel = 1.0f;
+    };
+    typedef std::unique_ptr<ClientUI> (*UIMaker)(void* pContext, GLClientEngine& rEngine);
+
+    GLClientEngine(const Settings& kSettings, UIMaker pfnMakeUI, void* pUIContext);
+    ~GLClientEngine() override;
+
+    void CreateWindow() override;
+    void CreateGraphics() override;
+    void CreateAudio() override;
+    std::unique_ptr<ClientUI> CreateUISystem() override;
+    void CreateCore(ClientUI* pUI) override;
+    std::unique_ptr<CtTableCenter> CreateTableCenter() override;
+    bool Frame(Camera* pCamera) override;
+    bool IsWindowGone() const override;
+    void ReleaseSounds() override;
+    void ReleaseGraphicsResources() override;
+    void DeleteCore() override;
+    void DeleteGraphics() override;
+    void DeleteAudio() override;
+    void DeleteWindow() override;
+    IWindow* GetWindow() const override;
+    IGraphics* GetGraphics() const override;
+    IAudio* GetAudio() const override;
+    Core* GetCore() const override { return m_pCore.get(); }
+    bool IsKeyDown(uint16_t uKey) const override;
+    Vector2i GetMousePos() const override;
+
+private:
+    struct Objects;
+    Settings m_kSettings;
+    UIMaker m_pfnMakeUI;
+    void* m_pUIContext;
+    std::unique_ptr<Objects> m_pObjects;
+    std::unique_ptr<Core> m_pCore;
+    bool m_bWindowSeen = false;
+};
+} // namespace Nx

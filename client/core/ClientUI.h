@@ -1,0 +1,73 @@
+// What the client core asks of its UI system: the operations the stages,
+// the application and the features call (script state, login panel, room UI,
+// progress panel, message boxes, fading and scrolling notices, room-panel
+// refreshes, the keys and mouse as the UI saw them, clearing the root). The
+// program's UI system implements it; HeadlessUI stands in without a display
+// and tests record the calls.
+#pragma once
+
+#include "basic/NxVector.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace Nx
+{
+class CLuaState;
+class IUI;
+
+// One message box of the common widgets.
+struct MsgBoxRequest
+{
+    enum
+    {
+        BUTTON_OK = 1,
+        ICON_INFORMATION = 2,
+    };
+    std::string sContent;
+    std::string sTitle;
+    bool bModal = false;
+    int iKey = 0;
+    int iButtons = BUTTON_OK;
+    // Called with (key, pressed button bit) when the box closes: a script
+    // function of the state the UI holds by name, or a client function.
+    std::string sScriptCallback;
+    std::function<void(int, int)> fnCallback;
+    int iIcon = ICON_INFORMATION;
+};
+
+class ClientUI
+{
+public:
+    virtual ~ClientUI() {}
+
+    // The UI root the engine core routes input to and draws; null when the
+    // UI draws nothing (the core then runs without one).
+    virtual IUI* GetEngineUI() = 0;
+    // Called once per client frame, before the engine's.
+    virtual void OnFrame() {}
+
+    // The stage's script state, or null when the stage leaves.
+    virtual void SetScriptState(CLuaState* pState) = 0;
+    virtual void InitLoginPanel() = 0;
+    virtual void ReleaseLoginPanel() = 0;
+    virtual void InitRoomUI() = 0;
+    virtual void ReleaseRoomUI() = 0;
+    // Without a layout the progress panel's own in the UI folder.
+    virtual void OpenProgress(int iTextID, const char* pcLayout, int iFlag) = 0;
+    virtual void UpdateProgress(int iTextID) = 0;
+    virtual void CloseProgress(int iFlag) = 0;
+    virtual void ShowMsgBox(const MsgBoxRequest& kBox) = 0;
+    // Every open message box goes without its callback.
+    virtual void DiscardMessageBoxes() = 0;
+    virtual void ShowUpperFadeMsg(const char* pcText) = 0;
+    virtual void ShowHorScrollMsg(const char* pcText) = 0;
+    // The room panels' money labels read the main player again.
+    virtual void RefreshRoomMoney() = 0;
+    virtual bool IsKeyDown(uint16_t uKey) const = 0;
+    virtual Vector2i GetMousePos() const = 0;
+    // Top-level areas, skins and sound tables go.
+    virtual void ClearRoot() = 0;
+};
+} // namespace Nx

@@ -1,0 +1,233 @@
+#include "core/CtClient.h"
+
+#include "core/ClientEngine.h"
+#include "core/ClientUI.h"
+#include "core/Settings.h"
+#include "core/TableCenter.h"
+#include "features/CtUserDB.h"
+#include "platform/NamedLock.h"
+#include "platform/Registry.h"
+#include "scene/NxCamera.h"
+
+#include "Utility/TUtMD5.h"
+#include "Utility/TUtReport.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+Nx::CtClient* gClient = nullptr;
+
+namespace Nx
+{
+namespace
+{
+// The one-client-per-user lock.
+const char* const kInstanceLock = "VdHRhyu";
+
+// A client.ini larger than this is not ours.
+const std::streamsize kMaxIniBytes = plat::REGISTRY_FILE_LIMIT;
+
+bool ReadSmallFile(const std::string& sPath, std::string& rsText)
+{
+    std::ifstream kFile(sPath, std::ios::binary);
+    if (!kFile)
+        return false;
+    rsText.assign(std::istreambuf_iterator<char>(kFile.rdbuf()), std::istreambuf_iterator<char>());
+    if (std::streamsize(rsText.size()) > kMaxIniBytes)
+    {
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, "CtClient::GetSpnumber() warning",
+                  "%s is larger than %ld bytes; it is not read.", sPath.c_str(), long(kMaxIniBytes));
+        return false;
+    }
+    return true;
+}
+
+// The leading decimal number as the profile readers take it: blanks, a sign,
+// digits; anything else ends it (no digits: 0).
+int ProfileInt(const std::string& sValue)
+{
+    const long lValue = std::strtol(sValue.c_str(), nullptr, 10);
+    if (lValue > INT32_MAX || lValue < INT32_MIN)
+        return 0;
+    return int(lValue);
+}
+} // namespace
+
+CtClient::CtClient(std::unique_ptr<ClientEngine> pEngine) : m_pEngine(std::move(pEngine))
+{
+    if (Option::Instance().single)
+    {
+        m_pInstanceLock.reset(new plat::NamedLock(kInstanceLock));
+        if (!m_pInstanceLock->TryLock())
+        {
+            TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE,
+                      "CtClient:", "another client is running: this one ends.");
+            SetQuit(true);
+        }
+    }
+}
+
+CtClient::~CtClient()
+{
+    // The current stage is not deleted here: the stage switch deletes stages.
+    if (m_pUI)
+        m_pUI->ClearRoot();
+    if (m_pEngine)
+    {
+        m_pEngine->ReleaseSounds();
+        m_pEngine->ReleaseGraphicsResources();
+        m_pEngine->DeleteCore();
+    }
+    m_pUI.reset();
+    if (m_pEngine)
+    {
+        m_pEngine->DeleteGraphics();
+        m_pEngine->DeleteAudio();
+        m_pEngine->DeleteWindow();
+    }
+    m_pDebugEditor.reset();
+    m_pTables.reset();
+    m_pUserDB.reset();
+    m_pInstanceLock.reset();
+}
+
+bool CtClient::Initialize()
+{
+    TMnWinApp::Initialize();
+    m_pEngine->CreateWindow();
+    m_pEngine->CreateGraphics();
+    m_pEngine->CreateAudio();
+    m_pUI = m_pEngine->CreateUISystem();
+    m_pEngine->CreateCore(m_pUI.get());
+    m_pTables = m_pEngine->CreateTableCenter();
+    if (!m_pTables || !m_pTables->Load(Pathes::Instance().table.c_str(), GetSpnumber()))
+    {
+        // The tables come from the update server: a broken set ends the
+        // client with a log line, not an assertion.
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "CtClient::Initialize() error",
+                  "TableCenter Initialize error! (table folder \"%s\")", Pathes::Instance().table.c_str());
+        return false;
+    }
+    if (m_iStageCode != STAGE_LOGIN)
+        m_iPendingStageCode = STAGE_LOGIN;
+    m_iFrameTimer = AddTimer(float(FRAME_RATE), nullptr, FRAME_CATCH_UP, true);
+    SetSystemLoopRate(float(SYSTEM_LOOP_RATE));
+    return true;
+}
+
+void CtClient::OnTimer(int iTimerID, int iSteps, float fDt)
+{
+    if (iTimerID == m_iFrameTimer && iTimerID >= 0)
+    {
+        if (m_pUI)
+            m_pUI->OnFrame();
+        _StageFrame(iSteps, fDt);
+    }
+    RunOnce(iTimerID, iSteps, fDt);
+}
+
+void CtClient::_StageFrame(int iSteps, float fDt)
+{
+    if (!m_pStage)
+        return;
+}
+
+void CtClient::SetNextStage(int iCode)
+{
+    if (m_pStage && iCode == m_iStageCode)
+        return;
+    m_iPendingStageCode = iCode;
+}
+
+void CtClient::SetAccount(const TUtString& sAccount, const TUtString& sPassword)
+{
+    m_sAccount = sAccount;
+    m_sPassword = sPassword;
+}
+
+bool CtClient::OpenUserDatabase()
+{
+    if (!m_pUserDB)
+        m_pUserDB.reset(new CtUserDB());
+    else
+        m_pUserDB->Close();
+    return m_pUserDB->Initialize(m_sAccount);
+}
+
+void CtClient::OnCloseRequest(bool bQuit)
+{
+    SetQuit(bQuit);
+}
+
+TUtString CtClient::Md5Hex(const TUtString& sText)
+{
+    uint8_t acDigest[16];
+    TUtMd5(sText.GetBuffer(), size_t(sText.GetLength()), acDigest);
+    static const char kDigits[] = "0123456789abcdef";
+    char acHex[33];
+    for (int i = 0; i < 16; ++i)
+    {
+        acHex[2 * i] = kDigits[acDigest[i] >> 4];
+        acHex[2 * i + 1] = kDigits[acDigest[i] & 15];
+    }
+    acHex[32] = 0;
+    return TUtString(acHex);
+}
+
+TUtString CtClient::GetCookie()
+{
+    TUtString sText;
+    sText.Format("%s_%s_%d", m_sAccount.GetBuffer(), Md5Hex(m_sPassword).GetBuffer(), m_iCookie);
+    const TUtString sCookie = Md5Hex(sText);
+    // The cookie is a login credential: only that one was made is logged.
+    TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "", "login cookie computed.");
+    return sCookie;
+}
+
+int CtClient::GetSpnumber() const
+{
+    int iNumber = 0;
+    std::string sText;
+    std::string sValue;
+    if (ReadSmallFile(Pathes::Instance().config + "client.ini", sText) &&
+        plat::FindRegistryValue(sText, "Section", "Spnumber", sValue))
+        iNumber = ProfileInt(sValue);
+    return iNumber != 0 ? iNumber : Option::Instance().spnumber;
+}
+
+IWindow* CtClient::GetWindow() const
+{
+    return m_pEngine ? m_pEngine->GetWindow() : nullptr;
+}
+
+IGraphics* CtClient::GetGraphics() const
+{
+    return m_pEngine ? m_pEngine->GetGraphics() : nullptr;
+}
+
+IAudio* CtClient::GetAudio() const
+{
+    return m_pEngine ? m_pEngine->GetAudio() : nullptr;
+}
+
+void CtClient::SetDebugEditor(std::unique_ptr<ClientDebugEditor> pEditor)
+{
+    m_pDebugEditor = std::move(pEditor);
+}
+
+bool CtClient::IsKeyDown(uint16_t uKey, bool bFromUI) const
+{
+    if (bFromUI)
+        return m_pUI && m_pUI->IsKeyDown(uKey);
+    return m_pEngine && m_pEngine->IsKeyDown(uKey);
+}
+
+Vector2i CtClient::GetMousePos(bool bFromUI) const
+{
+    if (bFromUI)
+        return m_pUI ? m_pUI->GetMousePos() : Vector2i();
+    return m_pEngine ? m_pEngine->GetMousePos() : Vector2i();
+}
+} // namespace Nx

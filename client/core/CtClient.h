@@ -1,0 +1,156 @@
+// The client application: the root of the application tree, whose frame
+// timer drives every frame. It makes and owns the engine objects (through a
+// ClientEngine), the UI system and the game tables, holds the current stage
+// and the pending stage code, keeps what the login produced (account,
+// password, cookie number) and opens the account's own database. One per
+// process, reachable through gClient.
+#pragma once
+
+#include "Main/TMnWinApp.h"
+#include "Utility/TUtString.h"
+#include "basic/NxVector.h"
+
+#include <cstdint>
+#include <memory>
+
+class CtUserDB;
+
+namespace plat
+{
+class NamedLock;
+}
+
+namespace Nx
+{
+class ClientEngine;
+class ClientUI;
+class CtStage;
+class CtTableCenter;
+class IAudio;
+class IGraphics;
+class IWindow;
+
+// The stage codes the scripts see.
+enum StageCode
+{
+    STAGE_UNSPECIFIED = 0,
+    STAGE_LOGIN = 1,
+    STAGE_LOGINING = 2,
+    STAGE_LOBBY = 3,
+    STAGE_REGION = 4,
+    STAGE_GAME = 5,
+    STAGE_GAME_ENDING = 6,
+    STAGE_QUIT = 7,
+    STAGE_NUM = 8,
+};
+
+// The scene debug editor as the client reaches it (null until it exists).
+class ClientDebugEditor
+{
+public:
+    virtual ~ClientDebugEditor() {}
+    virtual void SetScriptState(class CLuaState* pState) = 0;
+};
+
+class CtClient : public TMnWinApp
+{
+public:
+    enum
+    {
+        FRAME_RATE = 60,
+        FRAME_CATCH_UP = 3,
+        SYSTEM_LOOP_RATE = 60,
+    };
+
+    // Takes the single-instance lock when the settings ask for one: when
+    // another client holds it, the quit flag is set (the loop ends at once).
+    explicit CtClient(std::unique_ptr<ClientEngine> pEngine);
+    ~CtClient() override;
+
+    TUtString GetAppName() override { return "Nx Client"; }
+    // Makes the engine objects, the UI system and the tables, loads the
+    // tables (false, logged, when they do not load: they are outside input),
+    // schedules the login stage and starts the frame timer.
+    bool Initialize() override;
+    void OnTimer(int iTimerID, int iSteps, float fDt) override;
+
+    // Ignored for the current stage's own code while that stage exists.
+    void SetNextStage(int iCode);
+    void SetAccount(const TUtString& sAccount, const TUtString& sPassword);
+    // Opens the current account's database, closing an earlier account's.
+    bool OpenUserDatabase();
+    // The UI's close request: the quit flag becomes bQuit.
+    void OnCloseRequest(bool bQuit);
+    // md5("account_md5(password)_cookie"), 32 lowercase hex digits.
+    TUtString GetCookie();
+    // "Spnumber" of section "Section" in the configuration folder's
+    // "client.ini"; Option.spnumber when that gives 0 or there is none.
+    int GetSpnumber() const;
+
+    int GetCurrentStageType() const { return m_iStageCode; }
+    int GetNextStageType() const { return m_iPendingStageCode; }
+    int GetPrevStageType() const { return m_iPreviousStageCode; }
+    CtStage* GetStage() const { return m_pStage; }
+    int GetFrameTimer() const { return m_iFrameTimer; }
+    int GetUpdateTimer() const { return m_iUpdateTimer; }
+    const TUtString& Account() const { return m_sAccount; }
+    int GetCookieNumber() const { return m_iCookie; }
+    void SetCookieNumber(int iCookie) { m_iCookie = iCookie; }
+    int GetAccountID() const { return m_iAccountID; }
+    void SetAccountID(int iAccountID) { m_iAccountID = iAccountID; }
+    int GetGamebaseValue() const { return m_iGamebaseValue; }
+
+    ClientEngine* GetEngine() const { return m_pEngine.get(); }
+    IWindow* GetWindow() const;
+    IGraphics* GetGraphics() const;
+    IAudio* GetAudio() const;
+    ClientUI* GetUISystem() const { return m_pUI.get(); }
+    CtTableCenter* GetTableCenter() const { return m_pTables.get(); }
+    CtUserDB* GetUserDB() const { return m_pUserDB.get(); }
+    ClientDebugEditor* GetDebugEditor() const { return m_pDebugEditor.get(); }
+    void SetDebugEditor(std::unique_ptr<ClientDebugEditor> pEditor);
+
+    bool IsKeyDown(uint16_t uKey, bool bFromUI) const;
+    Vector2i GetMousePos(bool bFromUI) const;
+
+    // Values the scripts keep across stages.
+    void SetGameSelectIndex(int i) { m_aiScriptIndex[0] = i; }
+    int GetGameSelectIndex() const { return m_aiScriptIndex[0]; }
+    void SetRegionSelectIndex(int i) { m_aiScriptIndex[1] = i; }
+    int GetRegionSelectIndex() const { return m_aiScriptIndex[1]; }
+    void SetGameStartRenderIndex(int i) { m_aiScriptIndex[2] = i; }
+    int GetGameStartRenderIndex() const { return m_aiScriptIndex[2]; }
+    void SetRegionStartRenderIndex(int i) { m_aiScriptIndex[3] = i; }
+    int GetRegionStartRenderIndex() const { return m_aiScriptIndex[3]; }
+
+    // The digest of a text as 32 lowercase hex digits.
+    static TUtString Md5Hex(const TUtString& sText);
+
+private:
+    // Update and draw the current stage (none: nothing).
+    void _StageFrame(int iSteps, float fDt);
+
+    std::unique_ptr<ClientEngine> m_pEngine;
+    std::unique_ptr<ClientUI> m_pUI;
+    int m_iCookie = 0;
+    std::unique_ptr<ClientDebugEditor> m_pDebugEditor;
+    int m_iFrameTimer = -1;
+    int m_iUpdateTimer = -1;
+    std::unique_ptr<CtTableCenter> m_pTables;
+    CtStage* m_pStage = nullptr;
+    int m_iStageCode = STAGE_UNSPECIFIED;
+    int m_iPendingStageCode = STAGE_UNSPECIFIED;
+    int m_iPreviousStageCode = STAGE_UNSPECIFIED;
+    TUtString m_sAccount;
+    TUtString m_sPassword;
+    int m_iGamebaseValue = 0;
+    int m_iAccountID = 0;
+    std::unique_ptr<CtUserDB> m_pUserDB;
+    std::unique_ptr<plat::NamedLock> m_pInstanceLock;
+    int m_aiScriptIndex[4] = {1, 1, 1, 1};
+};
+} // namespace Nx
+
+// The one client application; null before it is made and after a failed
+// initialisation.
+extern Nx::CtClient* gClient;

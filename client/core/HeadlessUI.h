@@ -1,0 +1,55 @@
+// The UI the program runs with until the lobby's UI system exists, and
+// without a display: it logs every call, closes each message box at the next
+// frame as if OK had been pressed, and asks the client to close when its
+// standard input ends (so a run is ended by closing that stream). The engine
+// core gets no UI root from it.
+#pragma once
+
+#include "core/ClientUI.h"
+
+#include <functional>
+#include <vector>
+
+namespace Nx
+{
+class HeadlessUI : public ClientUI
+{
+public:
+    // fnCloseRequest is called with true once the input has ended. iInput
+    // is the descriptor watched (standard input; -1 watches nothing).
+    explicit HeadlessUI(std::function<void(bool)> fnCloseRequest, int iInput = 0);
+
+    IUI* GetEngineUI() override { return nullptr; }
+    void OnFrame() override;
+
+    void SetScriptState(CLuaState* pState) override;
+    void InitLoginPanel() override;
+    void ReleaseLoginPanel() override;
+    void InitRoomUI() override;
+    void ReleaseRoomUI() override;
+    void OpenProgress(int iTextID, const char* pcLayout, int iFlag) override;
+    void UpdateProgress(int iTextID) override;
+    void CloseProgress(int iFlag) override;
+    void ShowMsgBox(const MsgBoxRequest& kBox) override;
+    void DiscardMessageBoxes() override;
+    void ShowUpperFadeMsg(const char* pcText) override;
+    void ShowHorScrollMsg(const char* pcText) override;
+    void RefreshRoomMoney() override;
+    bool IsKeyDown(uint16_t uKey) const override { return false; }
+    Vector2i GetMousePos() const override;
+    void ClearRoot() override;
+
+    bool InputEnded() const { return m_bInputEnded; }
+    size_t GetOpenBoxCount() const { return m_vecBoxes.size(); }
+
+private:
+    void _WatchInput();
+    void _CloseBoxes();
+
+    std::function<void(bool)> m_fnCloseRequest;
+    int m_iInput;
+    bool m_bInputEnded = false;
+    CLuaState* m_pScript = nullptr;
+    std::vector<MsgBoxRequest> m_vecBoxes;
+};
+} // namespace Nx

@@ -1,0 +1,3 @@
+#include "core/Settings.h"
+
+void RunSettingsScript(const char* /*pcFileName*/) {}

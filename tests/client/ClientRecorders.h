@@ -1,0 +1,144 @@
+// Recording doubles of the client application's parts: engine objects that
+// log when they are made, drawn and released, a UI that logs every call, and
+// a table centre whose load answers as told. One shared call list keeps the
+// order across all of them.
+#pragma once
+
+#include "core/ClientEngine.h"
+#include "core/ClientUI.h"
+#include "core/CtClient.h"
+#include "core/TableCenter.h"
+#include "scene/NxCamera.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ClientTest
+{
+typedef std::vector<std::string> Calls;
+
+class RecordingTables : public Nx::CtTableCenter
+{
+public:
+    RecordingTables(Calls& rCalls, bool bLoads) : m_rCalls(rCalls), m_bLoads(bLoads) {}
+    ~RecordingTables() override { m_rCalls.push_back("~tables"); }
+    bool Load(const char* pcFolder, int iSpNumber) override
+    {
+        m_rCalls.push_back("load tables " + std::string(pcFolder) + " " + std::to_string(iSpNumber));
+        return m_bLoads;
+    }
+
+private:
+    Calls& m_rCalls;
+    bool m_bLoads;
+};
+
+class RecordingUI : public Nx::ClientUI
+{
+public:
+    explicit RecordingUI(Calls& rCalls) : m_rCalls(rCalls) {}
+    ~RecordingUI() override { m_rCalls.push_back("~ui"); }
+
+    Nx::IUI* GetEngineUI() override { return nullptr; }
+    void OnFrame() override { m_rCalls.push_back("ui frame"); }
+    void SetScriptState(Nx::CLuaState* pState) override
+    {
+        m_pState = pState;
+        m_rCalls.push_back(pState ? "ui state" : "ui no state");
+    }
+    void InitLoginPanel() override { m_rCalls.push_back("ui login panel"); }
+    void ReleaseLoginPanel() override { m_rCalls.push_back("ui release login panel"); }
+    void InitRoomUI() override { m_rCalls.push_back("ui room"); }
+    void ReleaseRoomUI() override { m_rCalls.push_back("ui release room"); }
+    void OpenProgress(int iTextID, const char*, int) override
+    {
+        m_rCalls.push_back("ui progress " + std::to_string(iTextID));
+    }
+    void UpdateProgress(int iTextID) override
+    {
+        m_rCalls.push_back("ui progress text " + std::to_string(iTextID));
+    }
+    void CloseProgress(int) override { m_rCalls.push_back("ui close progress"); }
+    void ShowMsgBox(const Nx::MsgBoxRequest& kBox) override { m_rCalls.push_back("ui box " + kBox.sContent); }
+    void DiscardMessageBoxes() override { m_rCalls.push_back("ui discard boxes"); }
+    void ShowUpperFadeMsg(const char* pc) override { m_rCalls.push_back(std::string("ui fade ") + pc); }
+    void ShowHorScrollMsg(const char* pc) override { m_rCalls.push_back(std::string("ui scroll ") + pc); }
+    void RefreshRoomMoney() override { m_rCalls.push_back("ui money"); }
+    bool IsKeyDown(uint16_t uKey) const override { return uKey == 30; }
+    Nx::Vector2i GetMousePos() const override { return Nx::Vector2i(3, 4); }
+    void ClearRoot() override { m_rCalls.push_back("ui clear"); }
+
+    Nx::CLuaState* m_pState = nullptr;
+
+private:
+    Calls& m_rCalls;
+};
+
+class RecordingEngine : public Nx::ClientEngine
+{
+public:
+    RecordingEngine(Calls& rCalls, bool bTablesLoad = true) : m_rCalls(rCalls), m_bTablesLoad(bTablesLoad) {}
+
+    void CreateWindow() override { m_rCalls.push_back("window"); }
+    void CreateGraphics() override { m_rCalls.push_back("graphics"); }
+    void CreateAudio() override { m_rCalls.push_back("audio"); }
+    std::unique_ptr<Nx::ClientUI> CreateUISystem() override
+    {
+        m_rCalls.push_back("ui");
+        m_pUI = new RecordingUI(m_rCalls);
+        return std::unique_ptr<Nx::ClientUI>(m_pUI);
+    }
+    void CreateCore(Nx::ClientUI* pUI) override
+    {
+        m_rCalls.push_back(pUI == m_pUI ? "core with ui" : "core without ui");
+    }
+    std::unique_ptr<Nx::CtTableCenter> CreateTableCenter() override
+    {
+        m_rCalls.push_back("tables");
+        return std::unique_ptr<Nx::CtTableCenter>(new RecordingTables(m_rCalls, m_bTablesLoad));
+    }
+    bool Frame(Nx::Camera* pCamera) override
+    {
+        m_rCalls.push_back(pCamera == m_pSceneCamera ? "frame scene camera" : "frame default camera");
+        return m_bDraws;
+    }
+    bool IsWindowGone() const override { return m_bGone; }
+    void ReleaseSounds() override { m_rCalls.push_back("release sounds"); }
+    void ReleaseGraphicsResources() override { m_rCalls.push_back("release graphics resources"); }
+    void DeleteCore() override { m_rCalls.push_back("~core"); }
+    void DeleteGraphics() override { m_rCalls.push_back("~graphics"); }
+    void DeleteAudio() override { m_rCalls.push_back("~audio"); }
+    void DeleteWindow() override { m_rCalls.push_back("~window"); }
+    Nx::IWindow* GetWindow() const override { return nullptr; }
+    Nx::IGraphics* GetGraphics() const override { return nullptr; }
+    Nx::IAudio* GetAudio() const override { return nullptr; }
+    Nx::Core* GetCore() const override { return nullptr; }
+    bool IsKeyDown(uint16_t uKey) const override { return uKey == 31; }
+    Nx::Vector2i GetMousePos() const override { return Nx::Vector2i(5, 6); }
+
+    RecordingUI* m_pUI = nullptr;
+    // A frame through this camera is logged as the scene's.
+    Nx::Camera* m_pSceneCamera = nullptr;
+    bool m_bDraws = true;
+    bool m_bGone = false;
+
+private:
+    Calls& m_rCalls;
+    bool m_bTablesLoad;
+};
+
+// Only the calls that start with one of the prefixes.
+inline Calls Only(const Calls& kCalls, const std::vector<std::string>& kPrefixes)
+{
+    Calls kOut;
+    for (const std::string& s : kCalls)
+        for (const std::string& p : kPrefixes)
+            if (s.compare(0, p.size(), p) == 0)
+            {
+                kOut.push_back(s);
+                break;
+            }
+    return kOut;
+}
+} // namespace ClientTest
