@@ -21,7 +21,7 @@ PACKAGES=(
   libgl-dev libgl1-mesa-dri libpng-dev libjpeg62-turbo-dev libfreetype-dev fonts-dejavu-core fonts-wqy-zenhei
   libopenal-dev libopenal1 libogg-dev libvorbis-dev
   # client: scripts and the local account stores
-  liblua5.1-0-dev libsqlite3-dev
+  liblua5.1-0-dev libtolua++5.1-dev libsqlite3-dev
   # patcher: the skinned window is drawn with Cairo
   libcairo2-dev
   # patcher GUI toolkit: the frames of animated GIF images

@@ -22,6 +22,7 @@ const char* const CLIENT_LAUNCHER_PATH = "../Launcher.exe";
 const char* const CLIENT_LAUNCHER_FOLDER = "../";
 const char* const CLIENT_SETTINGS_SCRIPT = "globals.es";
 const char* const CLIENT_ENGINE_SETTINGS = "config/engine.cfg";
+const char* const CLIENT_INSTALL_FOLDER = "..";
 
 namespace
 {
@@ -71,6 +72,9 @@ bool IsClientCommandLine(const std::vector<std::string>& vecArgs)
 
 int RunClientProgram(int iArgc, char** ppcArgv)
 {
+    // The client runs in the install's lobby folder: the install, with its
+    // key file, is the folder above.
+    plat::SetInstallFolder(CLIENT_INSTALL_FOLDER);
     RunSettingsScript(CLIENT_SETTINGS_SCRIPT);
     const Option& kOption = Option::Instance();
     const Pathes& kPathes = Pathes::Instance();

@@ -32,6 +32,8 @@ extern const char* const CLIENT_LAUNCHER_FOLDER;
 // The settings script, and the engine settings read before the window.
 extern const char* const CLIENT_SETTINGS_SCRIPT;
 extern const char* const CLIENT_ENGINE_SETTINGS;
+// The install folder seen from the lobby folder the client runs in.
+extern const char* const CLIENT_INSTALL_FOLDER;
 
 // The log files the level keeps: below 1 none; 1 the error file; 2 the error
 // and warning files; 3 and above the main file too.

@@ -1,0 +1,245 @@
+// client.exe as a process in sample installs (the sample table set and the
+// lobby folder's settings, under a scratch folder): a run until its standard
+// input ends, the hand-over to a recording launcher, the failures that end it
+// with -1, and one client per user.
+#include "platform/Process.h"
+#include "testkit/IpcNamespace.h"
+#include "testkit/ScratchTest.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+// A client started with a pipe on its standard input.
+struct Client
+{
+    plat::ProcessId pid = 0;
+    int iInput = -1;
+
+    // Still running after the given time.
+    bool RunsFor(int iMs)
+    {
+        const auto kEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(iMs);
+        while (std::chrono::steady_clock::now() < kEnd)
+        {
+            if (plat::WaitProcess(pid, false, &iExit))
+            {
+                pid = 0;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+    // The exit code (255 for -1); the process is killed after 60 s.
+    int Finish()
+    {
+        if (iInput >= 0)
+        {
+            ::close(iInput);
+            iInput = -1;
+        }
+        if (pid && RunsFor(60000))
+            return Kill();
+        return iExit;
+    }
+    int Kill()
+    {
+        if (pid <= 0)
+            return -1000;
+        ::kill(pid_t(pid), SIGKILL);
+        plat::WaitProcess(pid, true, &iExit);
+        pid = 0;
+        return -1000;
+    }
+    ~Client()
+    {
+        if (iInput >= 0)
+            ::close(iInput);
+        if (pid)
+            Kill();
+    }
+    int iExit = -1;
+};
+
+class ClientProgram : public ScratchTest
+{
+protected:
+    void SetUp() override
+    {
+        ScratchTest::SetUp();
+        // The program runs headless, and silent.
+        if (const char* pc = std::getenv("DISPLAY"))
+            m_sDisplay = pc;
+        ::unsetenv("DISPLAY");
+        ::setenv("ALSOFT_DRIVERS", "null", 1);
+        m_pSpace.reset(new dvtest::ScopedIpcNamespace());
+        MakeInstall("inst", true);
+    }
+    void TearDown() override
+    {
+        m_pSpace.reset();
+        if (!m_sDisplay.empty())
+            ::setenv("DISPLAY", m_sDisplay.c_str(), 1);
+        ScratchTest::TearDown();
+    }
+
+    // The sample lobby folder and, when asked, the sample table set.
+    void MakeInstall(const std::string& sName, bool bTables)
+    {
+        const fs::path kRoot = P(sName);
+        fs::create_directories(kRoot);
+        fs::copy(DV_SOURCE_DIR "/data/lobby", kRoot / "lobby", fs::copy_options::recursive);
+        fs::copy(DV_SOURCE_DIR "/data/config", kRoot / "config", fs::copy_options::recursive);
+        if (bTables)
+            fs::copy(DV_SOURCE_DIR "/data/table", kRoot / "table", fs::copy_options::recursive);
+        // The launcher records how it was started.
+        const std::string sLauncher = (kRoot / "Launcher.exe").string();
+        Put(sLauncher, "#!/bin/sh\necho \"$# [$*] $(pwd)\" >> launcher.rec\n");
+        ::chmod(sLauncher.c_str(), 0755);
+    }
+    // Lines the settings script runs after the sample's.
+    void AddSettings(const std::string& sName, const std::string& sLines)
+    {
+        std::ofstream(P(sName + "/lobby/globals.es"), std::ios::app) << "\n" << sLines << "\n";
+    }
+    void Start(Client& rClient, const std::string& sInstall, const std::vector<std::string>& vecArgs)
+    {
+        plat::ProcessPipes kPipes;
+        kPipes.bInput = true;
+        rClient.pid = plat::StartProcess(DV_CLIENT_PATH, vecArgs, P(sInstall + "/lobby").c_str(), kPipes);
+        ASSERT_NE(0, rClient.pid);
+        rClient.iInput = kPipes.iInput;
+    }
+    // The lobby's log files' text.
+    std::string LogText(const std::string& sInstall)
+    {
+        std::string sAll;
+        const fs::path kLog = P(sInstall + "/lobby/log");
+        if (!fs::exists(kLog))
+            return sAll;
+        for (const auto& kEntry : fs::directory_iterator(kLog))
+            sAll += Get(kEntry.path().string());
+        return sAll;
+    }
+    std::string LauncherRecord(const std::string& sInstall)
+    {
+        const std::string sPath = P(sInstall + "/launcher.rec");
+        for (int i = 0; i < 250 && !Exists(sPath); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return Exists(sPath) ? Get(sPath) : std::string();
+    }
+
+    std::string m_sDisplay;
+    std::unique_ptr<dvtest::ScopedIpcNamespace> m_pSpace;
+};
+
+TEST_F(ClientProgram, RunsHeadlessUntilItsInputEnds)
+{
+    Client kClient;
+    Start(kClient, "inst", {"zr/game"});
+    EXPECT_TRUE(kClient.RunsFor(1500));
+    EXPECT_EQ(0, kClient.Finish());
+    // Folders from the settings: the log in "log/", the configuration in "config/".
+    const std::string sLog = LogText("inst");
+    EXPECT_NE(std::string::npos, sLog.find("Initialize done...")) << sLog;
+    EXPECT_NE(std::string::npos, sLog.find("config/client")) << sLog;
+    EXPECT_NE(std::string::npos, sLog.find("standard input ended: close requested.")) << sLog;
+    EXPECT_FALSE(Exists(P("inst/launcher.rec")));
+}
+
+TEST_F(ClientProgram, WithoutTheTableSetInitializeFails)
+{
+    MakeInstall("bare", false);
+    Client kClient;
+    Start(kClient, "bare", {"zr/game"});
+    EXPECT_EQ(255, kClient.Finish());
+    const std::string sLog = LogText("bare");
+    EXPECT_NE(std::string::npos, sLog.find("[GameApp]")) << sLog;
+    EXPECT_NE(std::string::npos, sLog.find("Initialize FAIL...")) << sLog;
+}
+
+TEST_F(ClientProgram, OtherCommandLinesHandOverToTheLauncher)
+{
+    const std::vector<std::vector<std::string>> kLines = {{}, {"zr/game "}, {"ZR/GAME"}, {"zr/game", "x"}};
+    int i = 0;
+    for (const std::vector<std::string>& vecArgs : kLines)
+    {
+        const std::string sName = "hand" + std::to_string(i++);
+        MakeInstall(sName, true);
+        Client kClient;
+        Start(kClient, sName, vecArgs);
+        EXPECT_EQ(0, kClient.Finish()) << sName;
+        // Once, without arguments, in the install folder.
+        EXPECT_EQ("0 [] " + fs::canonical(P(sName)).string() + "\n", LauncherRecord(sName)) << sName;
+        EXPECT_FALSE(fs::exists(P(sName + "/lobby/log"))) << sName;
+    }
+}
+
+TEST_F(ClientProgram, ALauncherThatCannotStartEndsWithMinusOne)
+{
+    ::unlink(P("inst/Launcher.exe").c_str());
+    Client kClient;
+    Start(kClient, "inst", {});
+    EXPECT_EQ(255, kClient.Finish());
+}
+
+TEST_F(ClientProgram, WithoutForcedUpdatesAnyCommandLineRuns)
+{
+    AddSettings("inst", "option.forceupdate = false");
+    Client kClient;
+    Start(kClient, "inst", {"whatever", "else"});
+    EXPECT_TRUE(kClient.RunsFor(1500));
+    EXPECT_EQ(0, kClient.Finish());
+    EXPECT_FALSE(Exists(P("inst/launcher.rec")));
+}
+
+TEST_F(ClientProgram, AMissingMainConfigurationEndsWithMinusOne)
+{
+    ::unlink(P("inst/lobby/config/client.cfg").c_str());
+    Client kClient;
+    Start(kClient, "inst", {"zr/game"});
+    EXPECT_EQ(255, kClient.Finish());
+}
+
+TEST_F(ClientProgram, ASecondClientEndsAtOnceWhenSingle)
+{
+    Client kFirst;
+    Start(kFirst, "inst", {"zr/game"});
+    ASSERT_TRUE(kFirst.RunsFor(1500));
+    Client kSecond;
+    Start(kSecond, "inst", {"zr/game"});
+    // It ends by itself, its input still open.
+    EXPECT_FALSE(kSecond.RunsFor(30000));
+    EXPECT_EQ(0, kSecond.iExit);
+    EXPECT_TRUE(kFirst.RunsFor(200));
+    EXPECT_EQ(0, kFirst.Finish());
+}
+
+TEST_F(ClientProgram, WithoutSingleBothRun)
+{
+    AddSettings("inst", "option.single = false");
+    Client kFirst;
+    Start(kFirst, "inst", {"zr/game"});
+    ASSERT_TRUE(kFirst.RunsFor(1500));
+    Client kSecond;
+    Start(kSecond, "inst", {"zr/game"});
+    EXPECT_TRUE(kSecond.RunsFor(1500));
+    EXPECT_EQ(0, kSecond.Finish());
+    EXPECT_EQ(0, kFirst.Finish());
+}
+} // namespace
