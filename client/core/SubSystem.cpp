@@ -3,6 +3,7 @@
 #include "Client/VSvCtClient.h"
 #include "Distributed/TDsMsgHandler.h"
 #include "Utility/TUtAssert.h"
+#include "Utility/TUtMemoryStream.h"
 #include "Utility/TUtString.h"
 
 #include <utility>
@@ -71,5 +72,15 @@ bool ReadText(TUtStream& stream, std::string& sText)
         return false;
     sText.assign(sRead.GetBuffer(), size_t(sRead.GetLength()));
     return true;
+}
+bool HasBitsFor(TUtStream& stream, uint32_t uCount, uint32_t uBitsEach)
+{
+    if (stream.StreamType() != TUtStream::STREAM_MEMORY)
+        return true;
+    const TUtMemoryStream& memory = static_cast<const TUtMemoryStream&>(stream);
+    if (memory.GetPos() < 0)
+        return false;
+    const uint64_t ulLeft = uint64_t(memory.GetCapacity()) - uint64_t(memory.GetPos());
+    return uint64_t(uCount) * uBitsEach <= ulLeft;
 }
 } // namespace Nx

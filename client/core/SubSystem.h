@@ -28,6 +28,7 @@
 #include "Systems/VSvSystem.h"
 #include "Utility/TUtStream.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -137,6 +138,10 @@ bool ReadFlag(TUtStream& stream, bool& bValue);
 // at most 1023 characters travel.
 bool WriteText(TUtStream& stream, const std::string& sText);
 bool ReadText(TUtStream& stream, std::string& sText);
+// Whether a memory stream holds uCount elements of uBitsEach bits after its
+// position: a list's count is checked before any element is made. Other
+// streams answer true.
+bool HasBitsFor(TUtStream& stream, uint32_t uCount, uint32_t uBitsEach);
 // The first step of every feature message's SerializeTo and SerializeFrom.
 inline void BeginFields(TUtStream& stream)
 {

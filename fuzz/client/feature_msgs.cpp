@@ -1,4 +1,5 @@
-// Arbitrary bodies of the feature messages, through the factory entries the
+// Arbitrary bodies of the feature messages (a test kind of every field
+// the base's helpers write, and the item messages), through the factory entries the
 // feature systems register and the dispatch of their handler tables. The
 // first byte picks the message kind (its key goes in front of the rest, the
 // body) and, in its top bit, new instances or the entries' shared
@@ -9,6 +10,7 @@
 // fields. The body is an exact-size copy, so the sanitizer sees any read
 // past it.
 #include "core/SubSystem.h"
+#include "features/ItemMsg.h"
 
 #include "Distributed/TDsApp.h"
 #include "Distributed/TDsSerializableFactory.h"
@@ -141,6 +143,15 @@ struct World
         dvtest::SilenceReports();
         kSystems.emplace_back(
             new FuzzSystem(FUZZ_SYSTEM_ID, {Entry<FUZZMSG_FIELDS>(), Entry<FUZZMSG_NONE>()}));
+        using namespace Nx::item;
+        kSystems.emplace_back(new FuzzSystem(
+            ITEM_SYSTEM_ID,
+            {Entry<SITEMMSG_PACKAGESIZELIST>(), Entry<SITEMMSG_ITEMLIST>(), Entry<SITEMMSG_SORTREDLIST>(),
+             Entry<SITEMMSG_USEITEM>(), Entry<SITEMMSG_USEITEMRESULT>(), Entry<SITEMMSG_AWARDREQUEST>(),
+             Entry<SITEMMSG_AWARDRESULT>(), Entry<SITEMMSG_DROPITEM>(), Entry<SITEMMSG_DROPITEMRESULT>(),
+             Entry<SITEMMSG_PACKSLOTUPDATE>(), Entry<SITEMMSG_PACKSLOTREMOVE>(),
+             Entry<SITEMMSG_ITEM_NOTICE>(), Entry<SITEMMSG_MOVEITEM>(), Entry<SITEMMSG_MOVEITEMRESULT>(),
+             Entry<SITEMMSG_SHOWITEMEFFECT>(), Entry<SITEMMSG_REQUEST_ITEMCONTENT>()}));
         for (auto& pSystem : kSystems)
         {
             kApp.RegisterSystem(pSystem.get());

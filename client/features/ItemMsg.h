@@ -1,0 +1,273 @@
+// The item messages of system 1 between the client and the region server:
+// the client's requests (use, award, drop, move, the package content) and
+// the server's answers and pushes (bag sizes, item lists, slot updates and
+// removals, a sort order, notices, effects, results).
+//
+// Every body is untyped bits in the order the members are declared. A
+// message that ends before its last field is refused whole: its reader
+// answers false at the first field it cannot read. A list's count is
+// checked against the bits left before any element is made, so a peer's
+// count never makes more elements than the body can hold.
+#pragma once
+
+#include "core/ItemInfo.h"
+#include "core/SubSystem.h"
+
+#include "Distributed/TDsMsg.h"
+#include "Utility/TUtContainer.h"
+#include "Utility/TUtString.h"
+
+#include <cstdint>
+
+namespace Nx
+{
+namespace item
+{
+enum
+{
+    ITEM_SYSTEM_ID = 1,
+    // Results and slots that no message has set.
+    NO_RESULT = -1,
+    NO_SLOT = 0xFFFF,
+    // One package type: the sender's size list holds at most one bag.
+    PACKAGETYPE_COUNT = 1,
+};
+
+enum
+{
+    ID_OF_SITEMMSG_PACKAGESIZELIST = 1,
+    ID_OF_SITEMMSG_ITEMLIST = 2,
+    ID_OF_SITEMMSG_SORTREDLIST = 3,
+    ID_OF_SITEMMSG_USEITEM = 4,
+    ID_OF_SITEMMSG_USEITEMRESULT = 5,
+    ID_OF_SITEMMSG_AWARDREQUEST = 6,
+    ID_OF_SITEMMSG_AWARDRESULT = 7,
+    ID_OF_SITEMMSG_DROPITEM = 8,
+    ID_OF_SITEMMSG_DROPITEMRESULT = 9,
+    ID_OF_SITEMMSG_PACKSLOTUPDATE = 10,
+    ID_OF_SITEMMSG_PACKSLOTREMOVE = 11,
+    ID_OF_SITEMMSG_ITEM_NOTICE = 12,
+    ID_OF_SITEMMSG_MOVEITEM = 13,
+    ID_OF_SITEMMSG_MOVEITEMRESULT = 14,
+    ID_OF_SITEMMSG_SHOWITEMEFFECT = 15,
+    ID_OF_SITEMMSG_REQUEST_ITEMCONTENT = 16,
+};
+
+// The id and class name of an item message.
+#define NX_ITEM_MSG(ClassName)                                                                               \
+    TDS_MSG_CLASS(ClassName, ID_OF_##ClassName)                                                              \
+    int GetType() const override                                                                             \
+    {                                                                                                        \
+        return ITEM_SYSTEM_ID;                                                                               \
+    }
+
+// u8 count, then that many u16 slot counts, of bag 0, 1, ...
+class SITEMMSG_PACKAGESIZELIST : public TDsMsg
+{
+    NX_ITEM_MSG(SITEMMSG_PACKAGESIZELIST)
+public:
+    SITEMMSG_PACKAGESIZELIST() = default;
+    SITEMMSG_PACKAGESIZELIST(const SITEMMSG_PACKAGESIZELIST& other);
+    SITEMMSG_PACKAGESIZELIST& operator=(const SITEMMSG_PACKAGESIZELIST& other);
+    bool SerializeTo(TUtStream& stream) override;
+    bool SerializeFrom(TUtStream& stream) override;
+
+    TUtSafeList<uint16_t> m_kSizes;
+};
+
+// u8 bag, u16 chunk index, u16 second value (carried, not used), u8 count,
+// then that many item records. The records are the message's own.
+class SITEMMSG_ITEMLIST : public TDsMsg
+{
+    NX_ITEM_MSG(SITEMMSG_ITEMLIST)
+public:
+    SITEMMSG_ITEMLIST() = default;
+    SITEMMSG_ITEMLIST(const SITEMMSG_ITEMLIST& other);
+    SITEMMSG_ITEMLIST& operator=(const SITEMMSG_ITEMLIST& other);
+    bool SerializeTo(TUtStream& stream) override;
+    bool SerializeFrom(TUtStream& stream) override;
+
+    uint8_t m_btBagIndex = 0;
+    uint16_t m_wChunkIndex = 0;
+    uint16_t m_wSecond = 0;
+    TUtSTLPtrList<ItemData> m_kItems;
+};
+
+// u8 bag, u8 count, then that many u16 slot indexes.
+class SITEMMSG_SORTREDLIST : public TDsMsg
+{
+    NX_ITEM_MSG(SITEMMSG_SORTREDLIST)
+public:
+    SITEMMSG_SORTREDLIST() = default;
+    SITEMMSG_SORTREDLIST(const SITEMMSG_SORTREDLIST& other);
+    SITEMMSG_SORTREDLIST& operator=(const SITEMMSG_SORTREDLIST& other);
+    bool SerializeTo(TUtStream& stream) override;
+    bool SerializeFrom(TUtStream& stream) override;
+
+    uint8_t m_btBagIndex = 0;
+    TUtSafeList<uint16_t> m_kSlots;
+};
+
+// u8 bag, u16 slot: the layout of the use and drop requests and the slot removal.
+class ItemSlotMsg : public TDsMsg
+{
+public:
+    int GetType() const override { return ITEM_SYSTEM_ID; }
+    bool SerializeTo(TUtStream& stream) override;
+    bool SerializeFrom(TUtStream& stream) override;
+
+    uint8_t m_btBagIndex = 0;
+    uint16_t m_wSlotIndex = 0;
+};
+
+// Unset, the slot is 0xFFFF.
+class SITEMMSG_USEITEM : public ItemSlotMsg
+{
+    TDS_MSG_CLASS(SITEMMSG_USEITEM, ID_OF_SITEMMSG_USEITEM)
+public:
+    SITEMMSG_USEITEM() { m_wSlotIndex = NO_SLOT; }
+};
+
+// i8 result, u8 bag, u16 slot, u32 item type: the layout of the use, award
+// and drop results.
+class ItemResultMsg : public TDsMsg
+{
+public:
+    int GetType() const override { return ITEM_SYSTEM_ID; }
+    bool SerializeTo(TUtStream& stream) override;
+    bool SerializeFrom(TUtStream& stream) override;
+
+    int8_t m_cResult = NO_RESULT;
+    uint8_t m_btBagIndex = 0;
+    uint16_t m_wSlotIndex = NO_SLOT;
+    uint32_t m_dwItemTID = 0;
+};
+
+class SITEMMSG_USEITEMRESULT : public ItemResultMsg
+{
+    TDS_MSG_CLASS(SITEMMSG_USEITEMRESULT, ID_OF_SITEMMSG_USEITEMRESULT)
+};
+
+class SITEMMSG_AWARDRESULT : public ItemResultMsg
+{
+    TDS_MSG_CLASS(SITEMMSG_AWARDRESULT, ID_OF_SITEMMSG_AWARDRESULT)
+};
+
+// The result layout and a last u8 (carried, not used).
+class SITEMMSG_DROPITEMRESULT : public ItemResultMsg
+{
+    TDS_MSG_CLASS(SITEMMSG_DROPITEMRESULT, ID_OF_SITEMMSG_DROPITEMRESULT)
+public:
+    bool SerializeTo(TUtStream& stream) override;
+    bool SerializeFrom(TUtStream& stream) override;
+
+    uint8_t m_btLast = 0;
+};
+
+// u8 bag, u16 slot, the award text.
+class SITEMMSG_AWARDREQUEST : public TDsMsg
+{
+    NX_ITEM_MSG(SITEMMSG_AWARDREQUEST)
+public:
+    bool SerializeTo(TUtStream& stream) override;
+    bool SerializeFrom(TUtStream& stream) override;
+
+    uint8_t m_btBagIndex = 0;
+    uint16_t m_wSlotIndex = 0;
+    TUtString m_strText;
+};
+
+class SITEMMSG_DROPITEM : public ItemSlotMsg
+{
+    TDS_MSG_CLASS(SITEMMSG_DROPITEM, ID_OF_SITEMMSG_DROPITEM)
+};
+
+class SITEMMSG_PACKSLOTREMOVE : public ItemSlotMsg
+{
+    TDS_MSG_CLASS(SITEMMSG_PACKSLOTREMOVE, ID_OF_SITEMMSG_PACKSLOTREMOVE)
+};
+
+// One item record, nothing before it.
+class SITEMMSG_PACKSLOTUPDATE : public TDsMsg
+{
+    NX_ITEM_MSG(SITEMMSG_PACKSLOTUPDATE)
+public:
+    bool SerializeTo(TUtStream& stream) override;
+    bool SerializeFrom(TUtStream& stream) override;
+
+    ItemData m_ItemData;
+};
+
+// u8 notice kind (0 got, 1 lost, 2 a third kind), u32 item type, u32 count.
+class SITEMMSG_ITEM_NOTICE : public TDsMsg
+{
+    NX_ITEM_MSG(SITEMMSG_ITEM_NOTICE)
+public:
+    bool SerializeTo(TUtStream& stream) override;
+    bool SerializeFrom(TUtStream& stream) override;
+
+    uint8_t m_btNotice = 0;
+    uint32_t m_dwItemTID = 0;
+    uint32_t m_dwCount = 0;
+};
+
+// u8 source bag, u16 source slot, u8 target bag, u16 target slot.
+class SITEMMSG_MOVEITEM : public TDsMsg
+{
+    NX_ITEM_MSG(SITEMMSG_MOVEITEM)
+public:
+    bool SerializeTo(TUtStream& stream) override;
+    bool SerializeFrom(TUtStream& stream) override;
+
+    uint8_t m_btSrcBag = 0;
+    uint16_t m_wSrcSlot = 0;
+    uint8_t m_btDstBag = 0;
+    uint16_t m_wDstSlot = 0;
+};
+
+// i8 result, then the move's four fields.
+class SITEMMSG_MOVEITEMRESULT : public TDsMsg
+{
+    NX_ITEM_MSG(SITEMMSG_MOVEITEMRESULT)
+public:
+    bool SerializeTo(TUtStream& stream) override;
+    bool SerializeFrom(TUtStream& stream) override;
+
+    int8_t m_cResult = NO_RESULT;
+    uint8_t m_btSrcBag = 0;
+    uint16_t m_wSrcSlot = NO_SLOT;
+    uint8_t m_btDstBag = 0;
+    uint16_t m_wDstSlot = NO_SLOT;
+};
+
+// Three u32 values for the bag window.
+class SITEMMSG_SHOWITEMEFFECT : public TDsMsg
+{
+    NX_ITEM_MSG(SITEMMSG_SHOWITEMEFFECT)
+public:
+    bool SerializeTo(TUtStream& stream) override;
+    bool SerializeFrom(TUtStream& stream) override;
+
+    uint32_t m_dwValue1 = 0;
+    uint32_t m_dwValue2 = 0;
+    uint32_t m_dwValue3 = 0;
+};
+
+// No field.
+class SITEMMSG_REQUEST_ITEMCONTENT : public TDsMsg
+{
+    NX_ITEM_MSG(SITEMMSG_REQUEST_ITEMCONTENT)
+public:
+    bool SerializeTo(TUtStream& stream) override;
+    bool SerializeFrom(TUtStream& stream) override;
+};
+
+// The fewest bits an item record takes: its numbers, two empty texts and
+// the block's flag.
+constexpr uint32_t ITEM_RECORD_MIN_BITS = 32 + 32 + 8 + 2 * (11 + 8) + 32 + 16 + 1;
+
+// The factory entries of every item message the client receives, in the
+// item system's order, handed to the system.
+bool InsertItemFactoryEntries(TDsSystem& system);
+} // namespace item
+} // namespace Nx
