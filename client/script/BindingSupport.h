@@ -1,0 +1,55 @@
+// What every generated script package shares: the one conversion of a script
+// number to a native parameter or field. Scripts pass doubles of any value; a
+// plain cast to a narrower integer is undefined outside its range, so integers
+// are truncated toward zero and keep their low bits (70000 in 16 bits is
+// 4464), and NaN and the infinities give 0.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <type_traits>
+
+namespace Nx
+{
+// The number truncated toward zero, modulo 2^64.
+inline uint64_t LuaNumberLowBits(double d)
+{
+    if (!std::isfinite(d))
+        return 0;
+    const double dWhole = std::trunc(d);
+    // Inside the signed 64-bit range the cast is exact.
+    if (dWhole >= -9223372036854775808.0 && dWhole < 9223372036854775808.0)
+        return static_cast<uint64_t>(static_cast<int64_t>(dWhole));
+    // Larger magnitudes are whole multiples of a power of two; fmod is exact.
+    const double dRest = std::fmod(dWhole, 18446744073709551616.0);
+    if (dRest < 0)
+        return 0 - static_cast<uint64_t>(-dRest);
+    return static_cast<uint64_t>(dRest);
+}
+
+template <typename T> std::remove_cv_t<T> LuaToNative(double d)
+{
+    using Plain = std::remove_cv_t<T>;
+    if constexpr (std::is_floating_point_v<Plain>)
+    {
+        return static_cast<Plain>(d);
+    }
+    else if constexpr (std::is_enum_v<Plain>)
+    {
+        return static_cast<Plain>(LuaToNative<std::underlying_type_t<Plain>>(d));
+    }
+    else if constexpr (std::is_same_v<Plain, bool>)
+    {
+        return d != 0;
+    }
+    else
+    {
+        static_assert(std::is_integral_v<Plain>, "a script number converts to a number type");
+        // Unsigned to narrower keeps the low bits; the signed result of the
+        // same bits is defined (two's complement) from C++20 and by GCC and
+        // clang before it.
+        using Bits = std::make_unsigned_t<Plain>;
+        return static_cast<Plain>(static_cast<Bits>(LuaNumberLowBits(d)));
+    }
+}
+} // namespace Nx
