@@ -44,6 +44,28 @@ public:
     float mComputedAlpha = 1.0f;
     bool mVisible = false;
 
+    void SetLeft(float fRelative, float fAbsolute) { SetAnchor(mLeft, fRelative, fAbsolute); }
+    void SetTop(float fRelative, float fAbsolute) { SetAnchor(mTop, fRelative, fAbsolute); }
+    void SetRight(float fRelative, float fAbsolute) { SetAnchor(mRight, fRelative, fAbsolute); }
+    void SetBottom(float fRelative, float fAbsolute) { SetAnchor(mBottom, fRelative, fAbsolute); }
+    UIAnchor& GetRelativeLeft() { return mLeft; }
+    UIAnchor& GetRelativeTop() { return mTop; }
+    UIAnchor& GetRelativeRight() { return mRight; }
+    UIAnchor& GetRelativeBottom() { return mBottom; }
+    const UIAnchor& GetRelativeLeft() const { return mLeft; }
+    const UIAnchor& GetRelativeTop() const { return mTop; }
+    const UIAnchor& GetRelativeRight() const { return mRight; }
+    const UIAnchor& GetRelativeBottom() const { return mBottom; }
+    // The own alpha; the next layout picks it up.
+    void SetAlpha(float fAlpha) { mAlpha = fAlpha; }
+    float GetAlpha() const { return mComputedAlpha; }
+    float GetRelativeAlpha() const { return mAlpha; }
+    // Absolute: pixel offsets x, y, x + w, y + h with no relative part; else
+    // the same four numbers as fractions with no pixel part.
+    void SetRect(float x, float y, float w, float h, bool bAbsolute);
+    // Adds to the four pixel offsets.
+    void Adjust(float fLeft, float fTop, float fRight, float fBottom);
+
     float GetLeft() const { return mRect[EDGE_LEFT]; }
     float GetRight() const { return mRect[EDGE_RIGHT]; }
     float GetTop() const { return mRect[EDGE_TOP]; }
@@ -52,5 +74,31 @@ public:
     float GetHeight() const { return GetBottom() - GetTop(); }
     // Every edge inclusive: left <= x <= right and top <= y <= bottom.
     bool Contains(const Vector2i& point) const;
+    // Overlaps its parent, is not empty and is more than faintly opaque.
+    bool IsVisible() const { return mVisible && mComputedAlpha > VISIBLE_ALPHA; }
+
+    // Lays the edges out against the parent's; true when the rectangle, the
+    // visibility or the computed alpha changed, and always when forced.
+    bool Layout(const UIRegion& parent, bool bForce);
+    // The parent of a top-level area: the whole screen, fully opaque.
+    static UIRegion Screen(const Vector2i& size);
+
+    // An alpha at or below this is invisible.
+    static constexpr float VISIBLE_ALPHA = 0.001f;
+
+private:
+    void SetAnchor(UIAnchor& anchor, float fRelative, float fAbsolute)
+    {
+        anchor.Set(fRelative, fAbsolute);
+        mChanged = true;
+    }
 };
+
+// Floats closer than this count as equal throughout the UI.
+constexpr float UI_EPSILON = 1e-6f;
+inline bool UIFloatsDiffer(float a, float b)
+{
+    float d = a - b;
+    return d > UI_EPSILON || d < -UI_EPSILON;
+}
 } // namespace Nx

@@ -1,0 +1,16 @@
+//NxA
+Root
+{
+LoadSkin = "../x"
+Layout
+{
+Area = "a"
+{
+Area = "a"
+{
+Tooltip = 12
+}
+Frame = "b"
+}
+}
+}

@@ -1,0 +1,295 @@
+// The bench the UI toolkit's tests run on: Nx::UI over the recording graphics
+// and audio with one call log, the engine clock on a manual clock, textures by
+// name with a size and a validity the test sets, and a test widget that draws
+// one quad of its texture per draw.
+#pragma once
+
+#include "testkit/engine/RecordingFakes.h"
+
+#include "basic/NxPlatform.h"
+#include "basic/NxTreeNode.h"
+#include "platform/Clock.h"
+#include "ui/NxUI.h"
+#include "ui/NxUIQueue.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace NxTest
+{
+// A texture with a name, a size and a validity the test controls.
+class UITexture : public FakeTexture
+{
+public:
+    UITexture(const char* pcName, int16_t w, int16_t h) : FakeTexture(1), m_sName(pcName), m_size(w, h) {}
+    const Nx::String& GetName() const override { return m_sName; }
+    Nx::Vector2i GetSize() const override { return m_size; }
+    bool IsValid() override { return m_bValid; }
+
+    Nx::String m_sName;
+    Nx::Vector2i m_size;
+    bool m_bValid = true;
+};
+
+// A vertex buffer that keeps what it was given and logs its uploads.
+class UIVBO : public FakeVBO
+{
+public:
+    explicit UIVBO(CallLog* pLog) : FakeVBO(Nx::IVBO::KIND_VERTEX), m_pLog(pLog) {}
+    void Release() override { m_pLog->Add("vbo.Release"); }
+    void Lock() override { m_pLog->Add("vbo.Lock"); }
+    bool SetData(const void* p, uint32_t uSize, uint32_t uKind, bool bDynamic) override
+    {
+        m_pLog->Add("vbo.SetData(" + std::to_string(uSize) + "," + std::to_string(uKind) + "," +
+                    (bDynamic ? "1" : "0") + ")");
+        const auto* pBytes = static_cast<const unsigned char*>(p);
+        m_data.assign(pBytes, pBytes + uSize);
+        return true;
+    }
+    void Unlock() override { m_pLog->Add("vbo.Unlock"); }
+    // The vertices of the last upload.
+    std::vector<Nx::IUI::Vertex> Vertices() const
+    {
+        std::vector<Nx::IUI::Vertex> out(m_data.size() / sizeof(Nx::IUI::Vertex));
+        if (!out.empty())
+            std::memcpy(out.data(), m_data.data(), out.size() * sizeof(Nx::IUI::Vertex));
+        return out;
+    }
+    std::vector<unsigned char> m_data;
+
+private:
+    CallLog* m_pLog;
+};
+
+// The draw-logging graphics with the UI's calls logged too: texture units,
+// vertex streams, buffers; quad lists report two triangles a quad.
+class UIGraphics : public DrawLogGraphics
+{
+public:
+    using DrawLogGraphics::DrawLogGraphics;
+    using DrawLogGraphics::SetTexture;
+    ~UIGraphics() override
+    {
+        for (UIVBO* p : m_live)
+            delete p;
+    }
+
+    void SetTexture(uint32_t uUnit, Nx::ITexture* p) override
+    {
+        m_pLog->Add("SetTexture(" + std::to_string(uUnit) + "," + (p ? p->GetName().c_str() : "null") + ")");
+    }
+    bool SetMaterial(Nx::IMaterial* p) override
+    {
+        m_pLog->Add(p ? "SetMaterial(material)" : "SetMaterial(null)");
+        return true;
+    }
+    void SetVertexStream(uint32_t uAttribute, Nx::IVBO* pBuffer, const void* pOffset, uint32_t uType,
+                         uint32_t uSize, uint32_t uStride) override
+    {
+        if (!pBuffer && !pOffset)
+        {
+            m_pLog->Add("SetVertexStream(" + std::to_string(uAttribute) + ",off)");
+            return;
+        }
+        m_pLog->Add("SetVertexStream(" + std::to_string(uAttribute) + "," + (pBuffer ? "vbo" : "memory") +
+                    "," + std::to_string(reinterpret_cast<uintptr_t>(pOffset)) + "," + std::to_string(uType) +
+                    "," + std::to_string(uSize) + "," + std::to_string(uStride) + ")");
+    }
+    uint32_t DrawArrays(uint32_t uPrimitive, uint32_t uCount) override
+    {
+        DrawLogGraphics::DrawArrays(uPrimitive, uCount);
+        return uPrimitive == 5 ? uCount / 2 : uCount;
+    }
+    bool SupportsVBO() override { return true; }
+    Nx::IVBO* CreateVBO() override
+    {
+        m_pLog->Add("CreateVBO");
+        UIVBO* p = new UIVBO(m_pLog);
+        m_live.push_back(p);
+        return p;
+    }
+    void ReleaseVBO(Nx::IVBO* p) override
+    {
+        m_pLog->Add("ReleaseVBO");
+        for (size_t i = 0; i < m_live.size(); ++i)
+            if (m_live[i] == p)
+            {
+                delete m_live[i];
+                m_live.erase(m_live.begin() + long(i));
+                break;
+            }
+    }
+    Nx::ITexture* GetTexture(const Nx::String& sName, bool) override
+    {
+        if (sName.IsEmpty())
+            return nullptr;
+        std::unique_ptr<UITexture>& p = m_textures[Lower(sName.c_str())];
+        if (!p)
+            p.reset(new UITexture(sName.c_str(), 128, 128));
+        return p.get();
+    }
+    UITexture* Texture(const char* pcName) { return static_cast<UITexture*>(GetTexture(pcName, true)); }
+    Nx::IFont* GetFont(const Nx::String& sName, bool) override
+    {
+        auto it = m_fonts.find(Lower(sName.c_str()));
+        return it == m_fonts.end() ? nullptr : it->second;
+    }
+    void AddFont(const char* pcName, Nx::IFont* pFont) { m_fonts[Lower(pcName)] = pFont; }
+    // The live buffers, oldest first.
+    const std::vector<UIVBO*>& Buffers() const { return m_live; }
+
+private:
+    static std::string Lower(std::string s)
+    {
+        for (char& c : s)
+            c = char(Nx::ToLowerAscii(uint8_t(c)));
+        return s;
+    }
+    std::vector<UIVBO*> m_live;
+    std::map<std::string, std::unique_ptr<UITexture>> m_textures;
+    std::map<std::string, Nx::IFont*> m_fonts;
+};
+
+NX_CLASS_NAME(CLASS_TEST_WIDGET, "Test Widget");
+
+// Draws one quad over its rectangle with its texture; a test may hook its layout.
+class TestWidget : public Nx::UIArea
+{
+public:
+    static Nx::ClassID TypeName() { return CLASS_TEST_WIDGET; }
+    Nx::ClassID GetClassID() const override { return CLASS_TEST_WIDGET; }
+    bool IsOfClass(Nx::ClassID id) const override { return id == CLASS_TEST_WIDGET || UIArea::IsOfClass(id); }
+    // Without a texture it asks for no queue, so tests see only their own.
+    void SetDirty() override
+    {
+        if (m_pTexture)
+            AcquireQueue(m_pTexture);
+    }
+    void OnTextureChanged(Nx::ITexture* p) override
+    {
+        if (p == m_pTexture)
+            SetDirty();
+    }
+    bool OnLayout(bool bChanged) override { return m_onLayout ? m_onLayout(this, bChanged) : false; }
+    void DrawSelf(Nx::UIQueue* pQueue) override
+    {
+        ++m_uDraws;
+        if (!pQueue->Matches(m_pTexture, mLayer, nullptr))
+            return;
+        const Nx::UIRegion& r = mRegion;
+        pQueue->AddRect(r.GetLeft(), r.GetTop(), r.GetRight(), r.GetBottom(), 0, 1, 1, 0,
+                        Nx::Color4ub(255, 255, 255, uint8_t(r.mComputedAlpha * 255 + 0.5f)));
+    }
+    bool LoadProperties(const Nx::TreeNode& node) override
+    {
+        if (!node.Name().IsEqualNoCase("Texture") || !mRoot)
+            return false;
+        Nx::String s;
+        node.Value().ToString(s);
+        m_pTexture = mRoot->GetTexture(s);
+        return true;
+    }
+    void SaveProperties(Nx::TreeNode& node) override
+    {
+        if (m_pTexture)
+            node.AddChild("Texture")->Value().SetString(m_pTexture->GetName());
+    }
+    void SetTexture(Nx::ITexture* p)
+    {
+        m_pTexture = p;
+        SetDirty();
+    }
+    // Raises the value-change delegate, as widgets do from their layout.
+    bool RaiseValueChange() { return FireValueChange(); }
+
+    Nx::ITexture* m_pTexture = nullptr;
+    uint32_t m_uDraws = 0;
+    std::function<bool(TestWidget*, bool)> m_onLayout;
+};
+
+// The UI on the recording fakes, at a screen size, with the clock at 10 s.
+struct UIBench
+{
+    explicit UIBench(int16_t w = 800, int16_t h = 600) : source(clock)
+    {
+        Nx::ResetClock();
+        Nx::UpdateClock();
+        Advance(10.0);
+        ui.reset(new Nx::UI(&graphics, &audio));
+        ui->RegisterWidget<TestWidget>();
+        Resize(w, h);
+    }
+    ~UIBench()
+    {
+        ui.reset();
+        Nx::ResetClock();
+    }
+    void Advance(double dSeconds)
+    {
+        clock.AdvanceSeconds(dSeconds);
+        Nx::UpdateClock();
+    }
+    void Resize(int16_t w, int16_t h)
+    {
+        Nx::Vector2i size(w, h);
+        ui->OnResize(&size);
+    }
+    uint32_t Frame()
+    {
+        ui->Update();
+        return ui->Render();
+    }
+    // A document from text ("//NxA" is added).
+    static bool Parse(Nx::TreeNode& node, const std::string& sText)
+    {
+        std::string s = "//NxA\n" + sText;
+        return node.LoadDocument(reinterpret_cast<uint8_t*>(&s[0]), uint32_t(s.size()), "test");
+    }
+    bool LoadText(const std::string& sText)
+    {
+        Nx::TreeNode node;
+        return Parse(node, sText) && ui->Load(node);
+    }
+    // Input as the window gives it.
+    bool Move(int16_t x, int16_t y, int16_t dx = 1, int16_t dy = 0)
+    {
+        Nx::Vector2i p(x, y), m(dx, dy);
+        return ui->OnMouseMove(&p, &m);
+    }
+    bool Key(uint16_t uKey, bool bDown, int16_t x = 0, int16_t y = 0)
+    {
+        Nx::Vector2i p(x, y);
+        return ui->OnKey(&p, uKey, bDown);
+    }
+    bool Click(int16_t x, int16_t y)
+    {
+        bool b = Key(Nx::KEY_MOUSE_LEFT, true, x, y);
+        return Key(Nx::KEY_MOUSE_LEFT, false, x, y) || b;
+    }
+    bool Wheel(float fSteps, int16_t x = 0, int16_t y = 0)
+    {
+        Nx::Vector2i p(x, y);
+        return ui->OnMouseWheel(&p, fSteps);
+    }
+    // A top-level area or a child of the type, laid out by absolute anchors.
+    template <typename T = Nx::UIArea>
+    T* Make(const char* pcName, float x, float y, float w, float h, Nx::UIArea* pParent = nullptr)
+    {
+        Nx::UIArea* p = pParent ? pParent->GetChild(T::TypeName(), pcName, false)
+                                : ui->GetArea(T::TypeName(), pcName, false);
+        if (p)
+            p->mRegion.SetRect(x, y, w, h, true);
+        return static_cast<T*>(p);
+    }
+
+    CallLog log;
+    UIGraphics graphics{&log};
+    FakeAudio audio{&log};
+    plat::ManualClock clock;
+    plat::ScopedClockSource source;
+    std::unique_ptr<Nx::UI> ui;
+};
+} // namespace NxTest
