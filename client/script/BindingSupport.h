@@ -1,13 +1,26 @@
 // What every generated script package shares: the one conversion of a script
-// number to a native parameter or field. Scripts pass doubles of any value; a
-// plain cast to a narrower integer is undefined outside its range, so integers
-// are truncated toward zero and keep their low bits (70000 in 16 bits is
-// 4464), and NaN and the infinities give 0.
+// number to a native parameter or field, and the ways its handlers build,
+// combine, convert and index native objects.
+//
+// Scripts pass doubles of any value; a plain cast to a narrower integer is
+// undefined outside its range, so integers are truncated toward zero and keep
+// their low bits (70000 in 16 bits is 4464), and NaN and the infinities give 0.
+//
+// A handler builds an object with ScriptNew, which uses the class's own
+// constructor when it has one and otherwise ScriptMake(ScriptTag<T>(), ...),
+// which a package declares in namespace Nx beside its types. Operators go
+// through ScriptAdd, ScriptSub... and conversions through ScriptConvert: the
+// native operator by default, or an overload the package declares (an
+// operator scripts have that the engine type has not). Indexing goes through
+// ScriptIndex, which a package overloads to check the index.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
+
+struct lua_State;
 
 namespace Nx
 {
@@ -51,5 +64,58 @@ template <typename T> std::remove_cv_t<T> LuaToNative(double d)
         using Bits = std::make_unsigned_t<Plain>;
         return static_cast<Plain>(static_cast<Bits>(LuaNumberLowBits(d)));
     }
+}
+
+template <typename T> struct ScriptTag
+{
+};
+
+template <typename T, typename... Args> T* ScriptNew(Args&&... args)
+{
+    if constexpr (std::is_constructible_v<T, Args&&...>)
+        return new T(std::forward<Args>(args)...);
+    else
+        return new T(ScriptMake(ScriptTag<T>(), std::forward<Args>(args)...));
+}
+
+template <typename A, typename B> auto ScriptAdd(const A& a, const B& b) -> decltype(a + b)
+{
+    return a + b;
+}
+template <typename A, typename B> auto ScriptSub(const A& a, const B& b) -> decltype(a - b)
+{
+    return a - b;
+}
+template <typename A, typename B> auto ScriptMul(const A& a, const B& b) -> decltype(a * b)
+{
+    return a * b;
+}
+template <typename A, typename B> auto ScriptDiv(const A& a, const B& b) -> decltype(a / b)
+{
+    return a / b;
+}
+template <typename A, typename B> auto ScriptEqual(const A& a, const B& b) -> decltype(a == b)
+{
+    return a == b;
+}
+template <typename A, typename B> auto ScriptLess(const A& a, const B& b) -> decltype(a < b)
+{
+    return a < b;
+}
+template <typename A, typename B> auto ScriptLessEqual(const A& a, const B& b) -> decltype(a <= b)
+{
+    return a <= b;
+}
+template <typename A> auto ScriptNegate(const A& a) -> decltype(-a)
+{
+    return -a;
+}
+template <typename T, typename A> auto ScriptConvert(const A& a) -> decltype(static_cast<T>(a))
+{
+    return static_cast<T>(a);
+}
+template <typename A, typename I> auto ScriptIndex(lua_State*, A& a, I i) -> decltype(a[i])
+{
+    return a[i];
 }
 } // namespace Nx

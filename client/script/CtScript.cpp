@@ -1,5 +1,6 @@
 #include "script/CtScript.h"
 
+#include "script/MathsBindings.h"
 #include "script/ScriptEnvironment.h"
 
 extern "C"
@@ -15,10 +16,12 @@ namespace
 {
 // Slots without a function are bindings still to come; each fills its own.
 const ScriptRegistration s_aRegistrations[SCRIPT_REGISTRATION_COUNT] = {
-    {"Utility", nullptr},           {"MathsPackage", nullptr},   {"AudioPackage", nullptr},
-    {"ObjectPackage", nullptr},     {"SfxPackage", nullptr},     {"GraphicsPackage", nullptr},
-    {"GameObjectPackage", nullptr}, {"UIPackage", nullptr},      {"PlayerPackage", nullptr},
-    {"ClientPackage", nullptr},     {"MsgBoxPackage", nullptr},  {"Nx_MsgBox", nullptr},
+    {"Utility", nullptr},           {"MathsPackage", tolua_MathsPackage_open},
+    {"AudioPackage", nullptr},      {"ObjectPackage", nullptr},
+    {"SfxPackage", nullptr},        {"GraphicsPackage", nullptr},
+    {"GameObjectPackage", nullptr}, {"UIPackage", nullptr},
+    {"PlayerPackage", nullptr},     {"ClientPackage", nullptr},
+    {"MsgBoxPackage", nullptr},     {"Nx_MsgBox", nullptr},
     {"TablesPackage", nullptr},     {"Tables2Package", nullptr},
 };
 } // namespace
