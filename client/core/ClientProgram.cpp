@@ -4,6 +4,7 @@
 #include "core/CtClient.h"
 #include "core/HeadlessUI.h"
 #include "core/Settings.h"
+#include "core/StageScene.h"
 #include "font/NxFontFiles.h"
 #include "gl/NxGLGraphics.h"
 #include "platform/KeyFile.h"

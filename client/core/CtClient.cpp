@@ -1,7 +1,10 @@
 #include "core/CtClient.h"
 
 #include "core/ClientEngine.h"
+#include "core/ClientScene.h"
 #include "core/ClientUI.h"
+#include "core/CtStage.h"
+#include "core/TimeManager.h"
 #include "core/Settings.h"
 #include "core/TableCenter.h"
 #include "features/CtUserDB.h"
@@ -71,7 +74,15 @@ CtClient::CtClient(std::unique_ptr<ClientEngine> pEngine) : m_pEngine(std::move(
 
 CtClient::~CtClient()
 {
-    // The current stage is not deleted here: the stage switch deletes stages.
+    // The stage still held, and one the quit code detached, go first (before
+    // what their scenes use) and without leaving: no script hook runs.
+    if (m_pStage)
+    {
+        RemoveChildApp(m_pStage);
+        delete m_pStage;
+        m_pStage = nullptr;
+    }
+    m_pQuitStage.reset();
     if (m_pUI)
         m_pUI->ClearRoot();
     if (m_pEngine)
@@ -121,6 +132,7 @@ void CtClient::OnTimer(int iTimerID, int iSteps, float fDt)
 {
     if (iTimerID == m_iFrameTimer && iTimerID >= 0)
     {
+        _StageTranslation();
         if (m_pUI)
             m_pUI->OnFrame();
         _StageFrame(iSteps, fDt);
@@ -132,6 +144,92 @@ void CtClient::_StageFrame(int iSteps, float fDt)
 {
     if (!m_pStage)
         return;
+    m_pStage->Update(iSteps, fDt);
+    ClientScene* pScene = m_pStage->GetScene(nullptr);
+    Camera* pCamera = pScene ? pScene->GetCamera() : nullptr;
+    bool bDrawn;
+    if (pCamera)
+        bDrawn = m_pEngine->Frame(pCamera);
+    else
+    {
+        Camera kDefault;
+        bDrawn = m_pEngine->Frame(&kDefault);
+    }
+    // A window never made stops nothing; one that was there and is gone ends the loop.
+    if (!bDrawn && m_pEngine->IsWindowGone())
+        SetQuit(true);
+}
+
+void CtClient::_StageTranslation()
+{
+    const int iCode = m_iPendingStageCode;
+    if (iCode == STAGE_GAME_ENDING)
+    {
+        m_iPendingStageCode = STAGE_QUIT;
+        return;
+    }
+    if (iCode == STAGE_UNSPECIFIED)
+        return;
+    // Scripts may ask for any number: a code without a stage is refused and
+    // the current stage stays.
+    if (iCode != STAGE_QUIT && !HasStageMaker(iCode))
+    {
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, "CtClient::_StageTranslation() warning",
+                  "Stage code %d has no stage: the switch is refused.", iCode);
+        m_iPendingStageCode = STAGE_UNSPECIFIED;
+        return;
+    }
+    CtStage* pOld = m_pStage;
+    if (pOld)
+        RemoveChildApp(pOld);
+    CtStage* pNew = nullptr;
+    if (iCode == STAGE_QUIT)
+    {
+        m_pQuitStage.reset(pOld);
+        pOld = nullptr;
+        SetQuit(true);
+    }
+    else
+        pNew = MakeStage(iCode);
+    m_iPreviousStageCode = m_iStageCode;
+    m_iStageCode = iCode;
+    m_pStage = pNew;
+    if (pNew)
+    {
+        AddChildApp(pNew);
+        if (pOld)
+            pOld->Leave();
+        if (!pNew->Initialize())
+            TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "CtClient::_StageTranslation() error",
+                      "Current stage: %s initial fail!!", pNew->GetAppName().GetBuffer());
+        // The old stage still lives: the new one may take its connections over.
+        if (pOld)
+            pNew->Enter(pOld);
+    }
+    delete pOld;
+    m_iPendingStageCode = STAGE_UNSPECIFIED;
+}
+
+Player* CtClient::GetMainPlayer() const
+{
+    return m_pStage ? m_pStage->GetMainPlayer() : nullptr;
+}
+
+ClientScene* CtClient::LoadScene(const char* pcName)
+{
+    return m_pStage ? m_pStage->LoadScene(pcName) : nullptr;
+}
+
+ClientScene* CtClient::GetScene(const char* pcName) const
+{
+    return m_pStage ? m_pStage->GetScene(pcName) : nullptr;
+}
+
+int64_t CtClient::GetWorldTime() const
+{
+    if (!m_pStage || !m_pStage->GetTimeManager())
+        return 0;
+    return int64_t(m_pStage->GetTimeManager()->GetWorldTime() / TimeManager::TICKS_PER_SECOND);
 }
 
 void CtClient::SetNextStage(int iCode)
@@ -158,6 +256,8 @@ bool CtClient::OpenUserDatabase()
 
 void CtClient::OnCloseRequest(bool bQuit)
 {
+    if (m_pStage && m_pStage->OnCloseRequest(bQuit))
+        return;
     SetQuit(bQuit);
 }
 

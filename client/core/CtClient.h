@@ -23,12 +23,14 @@ class NamedLock;
 namespace Nx
 {
 class ClientEngine;
+class ClientScene;
 class ClientUI;
 class CtStage;
 class CtTableCenter;
 class IAudio;
 class IGraphics;
 class IWindow;
+class Player;
 
 // The stage codes the scripts see.
 enum StageCode
@@ -75,11 +77,21 @@ public:
     void OnTimer(int iTimerID, int iSteps, float fDt) override;
 
     // Ignored for the current stage's own code while that stage exists.
+    // Any other code waits for the next frame's switch, which refuses one
+    // without a stage.
     void SetNextStage(int iCode);
+    // The current stage's main player; none by default.
+    Player* GetMainPlayer() const;
+    // The current stage's scenes (none without a stage).
+    ClientScene* LoadScene(const char* pcName);
+    ClientScene* GetScene(const char* pcName) const;
+    // The shared world time in whole seconds (0 before the first stage).
+    int64_t GetWorldTime() const;
     void SetAccount(const TUtString& sAccount, const TUtString& sPassword);
     // Opens the current account's database, closing an earlier account's.
     bool OpenUserDatabase();
-    // The UI's close request: the quit flag becomes bQuit.
+    // The UI's close request: the current stage may handle it (the region's
+    // exit); otherwise the quit flag becomes bQuit.
     void OnCloseRequest(bool bQuit);
     // md5("account_md5(password)_cookie"), 32 lowercase hex digits.
     TUtString GetCookie();
@@ -126,6 +138,9 @@ public:
     // The digest of a text as 32 lowercase hex digits.
     static TUtString Md5Hex(const TUtString& sText);
 
+    // The switch to the pending stage, run at the start of every frame.
+    void _StageTranslation();
+
 private:
     // Update and draw the current stage (none: nothing).
     void _StageFrame(int iSteps, float fDt);
@@ -137,7 +152,10 @@ private:
     int m_iFrameTimer = -1;
     int m_iUpdateTimer = -1;
     std::unique_ptr<CtTableCenter> m_pTables;
+    // Deleted by the switch that replaces it, or with the client.
     CtStage* m_pStage = nullptr;
+    // A stage detached by the quit code: never left, deleted with the client.
+    std::unique_ptr<CtStage> m_pQuitStage;
     int m_iStageCode = STAGE_UNSPECIFIED;
     int m_iPendingStageCode = STAGE_UNSPECIFIED;
     int m_iPreviousStageCode = STAGE_UNSPECIFIED;

@@ -654,5 +654,6 @@ void VSvCtClient::Enter(VSvCtClient* pPrevious)
     m_iLoginCode = pPrevious->m_iLoginCode;
     m_iRegionTranslating = pPrevious->m_iRegionTranslating;
     m_iGamebaseID = pPrevious->m_iGamebaseID;
+    m_iPlayerID = pPrevious->m_iPlayerID;
     m_iRegionInstanceID = pPrevious->m_iRegionInstanceID;
 }

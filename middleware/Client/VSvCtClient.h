@@ -119,6 +119,10 @@ public:
     int GetRegionID() const { return m_iRegionID; }
     int GetRegionInstanceID() const { return m_iRegionInstanceID; }
     int GetGamebaseID() const { return m_iGamebaseID; }
+    // The user's own player: set from the lobby's player data, compared by
+    // the region's player system; 0 until then.
+    int GetPlayerID() const { return m_iPlayerID; }
+    void SetPlayerID(int iPlayerID) { m_iPlayerID = iPlayerID; }
     int IsRegionTranslating() const { return m_iRegionTranslating; }
     void SetRegionTranslating(int iTranslating) { m_iRegionTranslating = iTranslating; }
 
@@ -154,6 +158,7 @@ private:
     int m_iAccountID = 0;
     int m_iRegionID = 0;
     int m_iGamebaseID = 0;
+    int m_iPlayerID = 0;
     int m_iRegionTranslating = 0;
     std::unique_ptr<VSvCtEntitySystem> m_pEntitySystem;
     TUtCountdown m_kEchoCountdown{float(ECHO_PERIOD_SECONDS)};

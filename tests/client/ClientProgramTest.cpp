@@ -159,6 +159,8 @@ TEST_F(ClientProgram, RunsHeadlessUntilItsInputEnds)
     EXPECT_NE(std::string::npos, sLog.find("Initialize done...")) << sLog;
     EXPECT_NE(std::string::npos, sLog.find("config/client")) << sLog;
     EXPECT_NE(std::string::npos, sLog.find("standard input ended: close requested.")) << sLog;
+    // No stage is registered for the login code yet: refused, and the client idles.
+    EXPECT_NE(std::string::npos, sLog.find("Stage code 1 has no stage: the switch is refused.")) << sLog;
     EXPECT_FALSE(Exists(P("inst/launcher.rec")));
 }
 

@@ -139,6 +139,18 @@ TEST_F(ClientStageTest, InitializeReadsTheMasterLoginAddressWithoutConnecting)
     EXPECT_EQ(nullptr, kStage.GetMasterLoginStub());
 }
 
+TEST_F(ClientStageTest, EnterCarriesTheOwnPlayerID)
+{
+    VSvCtClient kFirst;
+    EXPECT_EQ(0, kFirst.GetPlayerID());
+    kFirst.SetPlayerID(4242);
+    VSvCtClient kNext;
+    EXPECT_EQ(0, kNext.GetPlayerID());
+    kNext.Enter(&kFirst);
+    EXPECT_EQ(4242, kNext.GetPlayerID());
+    EXPECT_EQ(4242, kFirst.GetPlayerID());
+}
+
 TEST_F(ClientStageTest, NoticesReachTheStageFirstAndEndInTheSystems)
 {
     OrderedStage kStage;
