@@ -1,7 +1,9 @@
 #include "platform/UrlOpener.h"
 
+#include "platform/FileSystem.h"
 #include "platform/Process.h"
 
+#include <filesystem>
 #include <mutex>
 #include <strings.h>
 
@@ -59,6 +61,72 @@ UrlOpenResult OpenFileUrl(const std::string& sUrl)
     for (unsigned char c : sUrl)
         if (c < 0x20 || c == 0x7F)
             return URL_REFUSED;
+    return Open(sUrl);
+}
+
+namespace
+{
+// The root as an absolute path without a trailing separator ("" for "/").
+std::string AbsoluteRoot(const std::string& sRoot)
+{
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::absolute(sRoot.empty() ? "." : sRoot, error);
+    if (error)
+        return std::string();
+    std::string sOut = path.lexically_normal().string();
+    while (!sOut.empty() && sOut.back() == '/')
+        sOut.pop_back();
+    return sOut;
+}
+} // namespace
+
+std::string MakeOpenableUrl(const std::string& sTarget, const std::string& sInstallRoot, std::string* psWhy)
+{
+    auto refuse = [psWhy](const char* pcWhy)
+    {
+        if (psWhy)
+            *psWhy = pcWhy;
+        return std::string();
+    };
+    for (unsigned char c : sTarget)
+        if (c < 0x20 || c == 0x7F)
+            return refuse("a control byte");
+    if (IsOpenableUrl(sTarget))
+        return sTarget;
+    const std::string sRoot = AbsoluteRoot(sInstallRoot);
+    if (sRoot.empty() && !sInstallRoot.empty() && sInstallRoot[0] != '/')
+        return refuse("no install folder");
+    std::string sRelative;
+    if (HasScheme(sTarget, "file:", 5))
+    {
+        if (!HasScheme(sTarget, "file://", 7))
+            return refuse("a file address without a path");
+        const std::string sPath = sTarget.substr(7);
+        const std::string sPrefix = sRoot + '/';
+        if (sPath.compare(0, sPrefix.size(), sPrefix) != 0)
+            return refuse("a file outside the install folder");
+        sRelative = sPath.substr(sPrefix.size());
+    }
+    else
+    {
+        sRelative = sTarget;
+    }
+    if (sRelative.find('%') != std::string::npos)
+        return refuse("an escaped byte in a page's path");
+    std::string sResolved;
+    const PathFault fault = ResolveUnderRoot(sRoot.empty() ? "/" : sRoot, sRelative, sResolved);
+    if (fault != PathFault::None)
+        return refuse(PathFaultText(fault));
+    if (sResolved.empty() || sResolved[0] != '/')
+        return refuse("a page outside the install folder");
+    return "file://" + sResolved;
+}
+
+UrlOpenResult OpenUrlOrPage(const std::string& sTarget, const std::string& sInstallRoot, std::string* psWhy)
+{
+    const std::string sUrl = MakeOpenableUrl(sTarget, sInstallRoot, psWhy);
+    if (sUrl.empty())
+        return URL_REFUSED;
     return Open(sUrl);
 }
 } // namespace plat

@@ -23,4 +23,18 @@ bool IsOpenableUrl(const std::string& sUrl);
 // A "file:///" address that the caller has checked (a page inside the install
 // folder), handed to the same opener; refused when it holds a control character.
 UrlOpenResult OpenFileUrl(const std::string& sUrl);
+
+// The one rule for what the client opens for scripts and web panels: an http
+// or https address as it is, or one of the install's own pages as an absolute
+// "file://" address. A page is a "file://" address whose path lies below the
+// install root, or a path relative to it (either separator); both must pass
+// CheckRelativePath below the root and hold no '%' (an escaped ".." would leave
+// it). Anything else (another scheme, a control byte, a path that leaves the
+// root) gives an empty text and the reason in *psWhy. What comes out never
+// starts with '-' and holds no control byte.
+std::string MakeOpenableUrl(const std::string& sTarget, const std::string& sInstallRoot,
+                            std::string* psWhy = nullptr);
+// MakeOpenableUrl, then the opener; URL_REFUSED (with the reason) for a refused target.
+UrlOpenResult OpenUrlOrPage(const std::string& sTarget, const std::string& sInstallRoot,
+                            std::string* psWhy = nullptr);
 } // namespace plat

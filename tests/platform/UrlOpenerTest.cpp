@@ -1,6 +1,13 @@
 #include "platform/UrlOpener.h"
 
+#include "testkit/ScratchFolder.h"
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
 
 TEST(UrlOpener, OnlyHttpAndHttpsAddressesWithoutControlBytesOpen)
 {
@@ -31,5 +38,68 @@ TEST(UrlOpener, ReportsARefusedAddressAndAMissingOpener)
     EXPECT_EQ(plat::OpenUrl("ftp://example.com/"), plat::URL_REFUSED);
     plat::SetUrlOpenerProgram("/nonexistent/xdg-open");
     EXPECT_EQ(plat::OpenUrl("http://example.com/"), plat::URL_NO_OPENER);
+    plat::SetUrlOpenerProgram("");
+}
+
+// The one rule for what scripts and web panels open, against a real install root.
+TEST(UrlOpener, OpeningRuleCases)
+{
+    dvtest::ScratchFolder root("dv_urlrule");
+    ASSERT_FALSE(root.Path().empty());
+    ASSERT_TRUE(dvtest::PutFile(root / "Help.html", "<p>"));
+    const std::string sInside = "file://" + root.Path() + "/";
+    struct Case
+    {
+        const char* pcWhat;
+        std::string sTarget;
+        std::string sUrl; // empty: refused
+    } cases[] = {
+        {"http as it is", "http://www.example.com/a?b=1", "http://www.example.com/a?b=1"},
+        {"HTTPS in capitals", "HTTPS://example.com/%41", "HTTPS://example.com/%41"},
+        {"a file address inside the install", sInside + "pages/a.html", sInside + "pages/a.html"},
+        {"a file address finds the page's case", sInside + "help.html", sInside + "Help.html"},
+        {"a file address outside the install", "file:///etc/passwd", ""},
+        {"a file address beside the install", "file://" + root.Path() + "x/a.html", ""},
+        {"a file address leaving through ..", sInside + "../x", ""},
+        {"an escaped .. in a file address", sInside + "%2e%2e/x", ""},
+        {"a file address without a path", "file:pages/a.html", ""},
+        {"a relative page", "pages\\a.html", sInside + "pages/a.html"},
+        {"a relative page leaving through ..", "../x", ""},
+        {"a leading dash becomes part of a page path", "-x", sInside + "-x"},
+        {"an absolute path", "/etc/passwd", ""},
+        {"a control byte", "http://example.com/\x01", ""},
+        {"a line break in a page", "pages/a\nb.html", ""},
+        {"javascript", "javascript:alert(1)", ""},
+        {"another scheme", "ftp://example.com/", ""},
+        {"an empty target", "", ""},
+    };
+    for (const Case& c : cases)
+    {
+        std::string sWhy;
+        const std::string sUrl = plat::MakeOpenableUrl(c.sTarget, root.Path(), &sWhy);
+        EXPECT_EQ(c.sUrl, sUrl) << c.pcWhat;
+        EXPECT_EQ(c.sUrl.empty(), !sWhy.empty()) << c.pcWhat << ": " << sWhy;
+    }
+    // A relative root is made absolute.
+    EXPECT_EQ(0u, plat::MakeOpenableUrl("a.html", ".").find("file:///"));
+}
+
+// A recording program named as the opener gets the address as its only argument.
+TEST(UrlOpener, TheOpenerGetsTheAddressAsItsOnlyArgument)
+{
+    dvtest::ScratchFolder dir("dv_urlopen");
+    const std::string sProgram = dir / "opener.sh";
+    const std::string sOut = dir / "args";
+    ASSERT_TRUE(
+        dvtest::PutFile(sProgram, "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; } > \"" +
+                                      sOut + ".tmp\"\nmv \"" + sOut + ".tmp\" \"" + sOut + "\"\n"));
+    ASSERT_EQ(0, ::chmod(sProgram.c_str(), 0755));
+    plat::SetUrlOpenerProgram(sProgram);
+    EXPECT_EQ(plat::URL_OPENED, plat::OpenUrlOrPage("-x", dir.Path()));
+    std::string sArgs;
+    for (int i = 0; i < 500 && (sArgs = dvtest::GetFile(sOut)).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ("1\nfile://" + dir.Path() + "/-x\n", sArgs);
+    EXPECT_EQ(plat::URL_REFUSED, plat::OpenUrlOrPage("javascript:x", dir.Path()));
     plat::SetUrlOpenerProgram("");
 }
