@@ -24,7 +24,6 @@ public:
         ~CustomQueue() override;
         bool HasContent() const override { return mVertices.Count() != 0 || mVertexCount > 0; }
 
-        bool mOpaque = false;
         IGraphics* mGraphics;
         IVBO* mVBO = nullptr;
         uint32_t mVertexCount = 0;

@@ -48,5 +48,7 @@ public:
     bool mStream = false;
     bool mDirty = false;
     uint32_t mLayer = 0;
+    // Drawn with blending off (pictures that ignore alpha set it while they draw).
+    bool mOpaque = false;
 };
 } // namespace Nx

@@ -5,6 +5,8 @@
 
 #include "basic/NxVector.h"
 
+#include <cstdint>
+
 namespace Nx
 {
 // One edge: a fraction of the parent's width or height plus a pixel offset.
@@ -100,5 +102,11 @@ inline bool UIFloatsDiffer(float a, float b)
 {
     float d = a - b;
     return d > UI_EPSILON || d < -UI_EPSILON;
+}
+// A colour channel or alpha of 0..1 as a byte: x 255, rounded, clamped.
+inline uint8_t UIColorByte(float f)
+{
+    const float v = f * 255.0f + 0.5f;
+    return v <= 0.0f ? 0 : v >= 255.0f ? 255 : uint8_t(v);
 }
 } // namespace Nx

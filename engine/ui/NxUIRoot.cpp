@@ -4,12 +4,22 @@
 #include "basic/NxLog.h"
 #include "basic/NxTreeNode.h"
 #include "font/NxIFont.h"
+#include "ui/NxUIHighlight.h"
+#include "ui/NxUILabel.h"
+#include "ui/NxUIPicture.h"
+
+#include <algorithm>
 
 namespace Nx
 {
 UIRoot::UIRoot()
 {
+    // In the order of the full set: types still to come take their places.
     RegisterWidget<UIArea>();
+    RegisterWidget<UIHighlight>();
+    RegisterWidget<UIPicture>();
+    RegisterWidget<UISubPicture>();
+    RegisterWidget<UILabel>();
     RegisterWidget<UIAnimatedFrame>();
 
     mTooltipFrame.mName = "Tooltip";
@@ -411,8 +421,48 @@ bool UIRoot::ShowTooltip()
 
 bool UIRoot::BuildTooltip(UIArea* pSource)
 {
-    (void)pSource;
-    return false;
+    if (!mDefaultFont || !pSource || pSource->mTooltip.IsEmpty())
+        return false;
+    const WString sWide(pSource->mTooltip);
+    const float h = float(uint8_t(mDefaultFont->GetSize()));
+    const float w = mDefaultFont->GetWidth(sWide, 0, WString::END, true);
+    if (!UIFloatsDiffer(w, 0))
+        return false;
+    UIFace* pFace = mDefaultSkin ? mDefaultSkin->GetFace("Tooltip", true) : nullptr;
+    UIRegion& frame = mTooltipFrame.mRegion;
+    UIArea* pHolder = nullptr;
+    if (!pFace || !pFace->HasSize())
+    {
+        auto* pBackdrop = mTooltipFrame.GetTypedChild<UIHighlight>("Tooltip Backdrop");
+        if (!pBackdrop)
+            return false;
+        pBackdrop->SetColor(Color4f(0, 0, 0, 1));
+        pBackdrop->mRegion.SetLeft(0, -3);
+        pBackdrop->mRegion.SetTop(0, -3);
+        pBackdrop->mRegion.SetRight(1, 3);
+        pBackdrop->mRegion.SetBottom(1, 3);
+        frame.SetRight(0, w);
+        frame.SetBottom(0, h);
+        pHolder = pBackdrop;
+    }
+    else
+    {
+        auto* pBackground = mTooltipFrame.GetTypedChild<UISubPicture>("Tooltip Background");
+        if (!pBackground)
+            return false;
+        pBackground->Set(mDefaultSkin, "Tooltip", true);
+        const float b = std::max<float>(pFace->mBorder, 0);
+        frame.SetRight(0, 2 * b + w);
+        frame.SetBottom(0, h + 2 * b);
+        pHolder = pBackground;
+    }
+    auto* pLabel = pHolder->GetTypedChild<UILabel>("Tooltip Label");
+    if (!pLabel)
+        return false;
+    pLabel->SetLayer(1, true);
+    pLabel->SetFont(mDefaultFont);
+    pLabel->SetText(pSource->mTooltip);
+    return true;
 }
 
 bool UIRoot::PlaceTooltip()

@@ -7,11 +7,14 @@
 #include "testkit/engine/RecordingFakes.h"
 
 #include "basic/NxPlatform.h"
+#include "font/NxIFont.h"
 #include "basic/NxTreeNode.h"
 #include "platform/Clock.h"
 #include "ui/NxUI.h"
 #include "ui/NxUIQueue.h"
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -151,6 +154,136 @@ private:
     std::vector<UIVBO*> m_live;
     std::map<std::string, std::unique_ptr<UITexture>> m_textures;
     std::map<std::string, Nx::IFont*> m_fonts;
+};
+
+// A font of fixed advance: 8 pixels a character, size 12, one page. Glyph
+// quads are 8 x 12 with the baseline 10 pixels below their top; characters
+// below 32 are skipped; a colour tag is eight characters of no width when
+// tags are skipped, and with TAGS_APPLY it colours what follows.
+class FixedFont : public Nx::IFont
+{
+public:
+    static constexpr float ADVANCE = 8;
+    explicit FixedFont(Nx::ITexture* pPage, const char* pcName = "Fixed 12") : m_pPage(pPage), m_sName(pcName)
+    {
+    }
+    Nx::ClassID GetClassID() const override { return Nx::CLASS_FONT; }
+    bool IsOfClass(Nx::ClassID id) const override { return id == Nx::CLASS_FONT; }
+    const Nx::String& GetName() const override { return m_sName; }
+    uint32_t GetSize() const override { return 12; }
+    uint32_t GetPages(Nx::ITexture** ppFirst) const override
+    {
+        if (ppFirst)
+            *ppFirst = m_pPage;
+        return 1;
+    }
+    Nx::ITexture* GetPage(uint32_t u) const override { return u == 0 ? m_pPage : nullptr; }
+    bool Load(const Nx::String&, uint32_t) override { return false; }
+    float GetWidth(const Nx::WString& s, uint32_t uFrom, uint32_t uTo, bool bSkipTags) override
+    {
+        float w = 0;
+        uTo = std::min(uTo, s.Length());
+        for (uint32_t i = uFrom; i < uTo; ++i)
+        {
+            if (bSkipTags && IsColorTag(s, i))
+            {
+                i += 7;
+                continue;
+            }
+            w += ADVANCE;
+        }
+        return w;
+    }
+    uint32_t CountCharsInWidth(const Nx::WString& s, uint32_t uWidth, uint32_t uFrom, uint32_t uTo,
+                               bool bFromEnd, bool bCountHalf, bool bSkipTags) override
+    {
+        uTo = std::min(uTo, s.Length());
+        uint32_t uCount = 0;
+        float fUsed = 0;
+        for (uint32_t k = 0; k < uTo - std::min(uFrom, uTo); ++k)
+        {
+            const uint32_t i = bFromEnd ? uTo - 1 - k : uFrom + k;
+            const uint32_t uTagStart = bFromEnd && i >= 7 ? i - 7 : i;
+            if (bSkipTags && IsColorTag(s, uTagStart) && (!bFromEnd || i == uTagStart + 7))
+            {
+                uCount += 8;
+                k += 7;
+                continue;
+            }
+            const float fNeed = bCountHalf ? ADVANCE / 2 : ADVANCE;
+            if (fUsed + fNeed > float(uWidth))
+                break;
+            fUsed += ADVANCE;
+            ++uCount;
+        }
+        return uCount;
+    }
+    Nx::IGlyph* GetGlyph(char16_t) override { return nullptr; }
+    bool FindColorTag(const Nx::WString& s, Nx::Color4ub& c, uint32_t uFrom, uint32_t uTo) const override
+    {
+        bool bFound = false;
+        for (uint32_t i = uFrom; i + 8 <= std::min(uTo, s.Length()) + 0; ++i)
+            if (IsColorTag(s, i))
+            {
+                c = TagColour(s, i, c);
+                bFound = true;
+            }
+        return bFound;
+    }
+    bool BuildQuads(Nx::Array<Nx::IUI::Vertex>& out, Nx::ITexture* pPage, const Nx::Vector2f& pen,
+                    const Nx::Color4ub& colour, const Nx::WString& s, uint32_t uFrom, uint32_t uTo,
+                    uint32_t uTagMode, const Nx::UIRegion* pClip) override
+    {
+        uTo = std::min(uTo, s.Length());
+        if (uFrom >= uTo)
+            return false;
+        Nx::Color4ub c = colour;
+        float x = pen.x;
+        for (uint32_t i = uFrom; i < uTo; ++i)
+        {
+            if (uTagMode != TAGS_AS_TEXT && IsColorTag(s, i))
+            {
+                if (uTagMode == TAGS_APPLY)
+                    c = TagColour(s, i, c);
+                i += 7;
+                continue;
+            }
+            if (s.CharAt(i) < 32)
+                continue;
+            const float l = x, t = pen.y - 10, r = x + ADVANCE, b = pen.y + 2;
+            x += ADVANCE;
+            if (pPage != m_pPage)
+                continue;
+            if (pClip && !pClip->Contains(Nx::Vector2i(int16_t(l), int16_t(t))) &&
+                !pClip->Contains(Nx::Vector2i(int16_t(r), int16_t(b))))
+                continue;
+            out.Push(Nx::IUI::Vertex{l, t, 0, 0, c});
+            out.Push(Nx::IUI::Vertex{l, b, 0, 1, c});
+            out.Push(Nx::IUI::Vertex{r, b, 1, 1, c});
+            out.Push(Nx::IUI::Vertex{r, t, 1, 0, c});
+        }
+        return true;
+    }
+    bool IsSerializable() const override { return false; }
+    void SetSerializable(bool) override {}
+    bool Load(const Nx::TreeNode&, bool) override { return false; }
+    bool Save(Nx::TreeNode&) override { return false; }
+
+private:
+    static Nx::Color4ub TagColour(const Nx::WString& s, uint32_t i, Nx::Color4ub c)
+    {
+        auto hex = [&](uint32_t k)
+        {
+            char16_t ch = s.CharAt(i + 1 + k);
+            return uint8_t(ch <= '9' ? ch - '0' : ch - 'A' + 10);
+        };
+        c.r = uint8_t(hex(0) * 16 + hex(1));
+        c.g = uint8_t(hex(2) * 16 + hex(3));
+        c.b = uint8_t(hex(4) * 16 + hex(5));
+        return c;
+    }
+    Nx::ITexture* m_pPage;
+    Nx::String m_sName;
 };
 
 NX_CLASS_NAME(CLASS_TEST_WIDGET, "Test Widget");
