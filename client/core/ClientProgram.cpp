@@ -13,6 +13,7 @@
 
 #include "Utility/TUtLog.h"
 #include "Utility/TUtReport.h"
+#include "Utility/TUtTable.h"
 
 #include <memory>
 
@@ -109,6 +110,8 @@ int RunClientProgram(int iArgc, char** ppcArgv)
     kMain.SetConfigPath(kPathes.config.c_str());
     kMain.SetDataPath(kPathes.table.c_str());
     kMain.SetLogPath(kPathes.log.c_str());
+    // Bare table names of the core library resolve in the same folder.
+    TUtTable::SetTableDirectory(kPathes.table.c_str());
 
     if (!kMain.Init(pWindows.get(), iArgc, ppcArgv, true, true, true, true))
     {

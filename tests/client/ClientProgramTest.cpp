@@ -168,11 +168,22 @@ TEST_F(ClientProgram, WithoutTheTableSetInitializeFails)
 {
     MakeInstall("bare", false);
     Client kClient;
-    Start(kClient, "bare", {"zr/game"});
+    // Its standard error kept in a file: a shown report is written there
+    // without a desktop.
+    plat::ProcessPipes kPipes;
+    kPipes.bInput = true;
+    kClient.pid = plat::StartProcess("/bin/sh", {"-c", "exec \"$0\" zr/game 2>stderr.txt", DV_CLIENT_PATH},
+                                     P("bare/lobby").c_str(), kPipes);
+    ASSERT_NE(0, kClient.pid);
+    kClient.iInput = kPipes.iInput;
     EXPECT_EQ(255, kClient.Finish());
     const std::string sLog = LogText("bare");
     EXPECT_NE(std::string::npos, sLog.find("[GameApp]")) << sLog;
     EXPECT_NE(std::string::npos, sLog.find("Initialize FAIL...")) << sLog;
+    EXPECT_NE(std::string::npos, sLog.find("Load world table error!")) << sLog;
+    // Shown, not only logged.
+    const std::string sShown = Get(P("bare/lobby/stderr.txt"));
+    EXPECT_NE(std::string::npos, sShown.find("[GameApp]: Initialize FAIL...")) << sShown;
 }
 
 TEST_F(ClientProgram, OtherCommandLinesHandOverToTheLauncher)
