@@ -83,6 +83,11 @@ function(dv_add_test_suite name)
   if(NOT srcs)
     return()
   endif()
+  if(DV_TSAN)
+    # A program left without sources stays defined (the suites' own settings
+    # name it) but is not built: it holds no thread test.
+    dv_thread_test_sources(srcs ${srcs})
+  endif()
   # Every test program holds the thread rule (a test that starts threads says
   # Thread in its name; tests/threadrule).
   add_executable(${name} ${srcs} ${CMAKE_SOURCE_DIR}/tests/threadrule/ThreadRule.cpp)
@@ -141,6 +146,21 @@ function(dv_add_test_suite name)
       TEST_FILTER ${serial_filter} ${prefix}
       PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE ${A_PROPERTIES})
   endif()
+endfunction()
+
+# dv_thread_test_sources(OUT source...)
+# The sources a ThreadSanitizer program needs: those that declare a test whose
+# name says Thread, and the support sources that declare no test at all. The
+# other test sources would only be compiled a second time to be filtered out.
+function(dv_thread_test_sources out)
+  set(kept "")
+  foreach(src ${ARGN})
+    file(READ ${src} text)
+    if(NOT text MATCHES "(^|\n)[A-Z_]*TEST[A-Z_]*\\(" OR text MATCHES "(^|\n)[A-Z_]*TEST[A-Z_]*\\([^)]*Thread")
+      list(APPEND kept ${src})
+    endif()
+  endforeach()
+  set(${out} ${kept} PARENT_SCOPE)
 endfunction()
 
 # dv_add_to_thread_tests(NAME source...)
