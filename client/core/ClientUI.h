@@ -15,6 +15,8 @@
 namespace Nx
 {
 class CLuaState;
+class IFriendPanel;
+class ISystemPromptPanel;
 class IUI;
 
 // One message box of the common widgets.
@@ -69,5 +71,9 @@ public:
     virtual Vector2i GetMousePos() const = 0;
     // Top-level areas, skins and sound tables go.
     virtual void ClearRoot() = 0;
+    // The room UI's friend and system-prompt panels (features/FriendPanels.h);
+    // null while the room UI lacks them.
+    virtual IFriendPanel* GetUIFriend() { return nullptr; }
+    virtual ISystemPromptPanel* GetUISystemPrompt() { return nullptr; }
 };
 } // namespace Nx

@@ -54,8 +54,8 @@ public:
     // answers true; false when the id has none.
     bool Dispatch(TDsMsg* pMsg, TDsStub* pStub) const;
     // A member function of the system class, called on the system itself.
-    template <class System, class Result>
-    bool InsertMember(int iMsgID, System* pSystem, Result (System::*pfn)(TDsMsg*, TDsStub*),
+    template <class Object, class System, class Result>
+    bool InsertMember(int iMsgID, Object* pSystem, Result (System::*pfn)(TDsMsg*, TDsStub*),
                       const char* pcMsgName, const char* pcFunName)
     {
         return Insert(

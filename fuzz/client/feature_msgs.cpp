@@ -1,15 +1,16 @@
-// Arbitrary bodies of the feature messages (a test kind of every field
-// the base's helpers write, and the item messages), through the factory entries the
-// feature systems register and the dispatch of their handler tables. The
-// first byte picks the message kind (its key goes in front of the rest, the
-// body) and, in its top bit, new instances or the entries' shared
-// prototypes. A message is either refused (null, with the factory's error
-// set, nothing left behind) or built and then handled exactly once, by the
-// handler of its own id in its own system. A built message writes back to
-// the bits it consumed, but for the zero padding before byte-aligned
-// fields. The body is an exact-size copy, so the sanitizer sees any read
-// past it.
+// Arbitrary bodies of the feature messages (a test kind of every field the
+// base's helpers write, the item and the relation messages), through the
+// factory entries the feature systems register and the dispatch of their
+// handler tables. The first byte picks the message kind (its key goes in
+// front of the rest, the body) and, in its top bit, new instances or the
+// entries' shared prototypes. A message is either refused (null, with the
+// factory's error set, nothing left behind) or built and then handled
+// exactly once, by the handler of its own id in its own system. A built
+// message writes back to the bits it consumed, but for the zero padding
+// before byte-aligned fields. The body is an exact-size copy, so the
+// sanitizer sees any read past it.
 #include "core/SubSystem.h"
+#include "features/FriendMsg.h"
 #include "features/ItemMsg.h"
 
 #include "Distributed/TDsApp.h"
@@ -178,7 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1 || size > 4096)
         return 0;
     World& world = GetWorld();
-    const int iKey = world.kKeys[data[0] % world.kKeys.size()];
+    const int iKey = world.kKeys[(data[0] & 0x7F) % world.kKeys.size()];
     const bool bNew = (data[0] & 0x80) == 0;
     // The key, then the body: exactly as long as that.
     const size_t uBytes = 2 + (size - 1);

@@ -9,9 +9,8 @@
 #include "Distributed/TDsSerializableFactory.h"
 #include "Distributed/TDsStubManager.h"
 #include "Utility/TUtMemoryStream.h"
-#include "Utility/TUtTimer.h"
-#include "platform/Clock.h"
 
+#include "FeatureTestSupport.h"
 #include "testkit/FileReports.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +19,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+using ClientTest::Reported;
 
 namespace
 {
@@ -135,25 +136,10 @@ protected:
     }
 };
 
-bool Reported(const FileReports& reports, const std::string& sText)
-{
-    for (const FileReport& r : reports.All())
-        if (r.sText.find(sText) != std::string::npos || r.sTitle.find(sText) != std::string::npos)
-            return true;
-    return false;
-}
-
 class FeatureSystem : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        // A stage measures its timer once: on a hand-driven clock here.
-        plat::ManualClock kClock;
-        plat::ScopedClockSource kScope(kClock);
-        kClock.SetAdvancePerRead(10000);
-        TUtFastTimer::Calibrate(1.0f, true);
-    }
+    static void SetUpTestSuite() { ClientTest::CalibrateStageTimer(); }
     void SetUp() override
     {
         m_kStage.RegisterSystem(&m_kSystem);
