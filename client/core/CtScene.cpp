@@ -152,6 +152,18 @@ CtScene::~CtScene()
     m_bLoaded = false;
 }
 
+// A name is read by whoever searches the parent's children (a loader thread
+// too): it changes under the parent's lock.
+static void Rename(Object* pObject, const String& sName)
+{
+    Object* pParent = pObject->GetParent();
+    if (pParent)
+        pParent->Lock();
+    pObject->SetName(sName);
+    if (pParent)
+        pParent->Unlock();
+}
+
 Object* CtScene::FindUnder(Object* pRoot, const String& sName)
 {
     if (!pRoot)
@@ -260,11 +272,11 @@ bool CtScene::Load(const char* pcPath)
         return false;
     }
     SetSceneObject(pFound);
-    pFound->SetName(sPath);
+    Rename(pFound, sPath);
     Object* pCamera = FindUnder(m_pCore->GetScene(), String("GameCamera"));
     if (pCamera && pCamera->IsOfClass(CLASS_DEBUG_CAMERA))
     {
-        pCamera->SetName(String(sPath, "c"));
+        Rename(pCamera, String(sPath, "c"));
         SetCamera(static_cast<DebugCamera*>(pCamera));
     }
     else

@@ -724,6 +724,35 @@ TEST_F(SceneTest, ListenersMayChangeTheSceneThatReportsToThem)
     s_pScene = nullptr;
 }
 
+// A document that runs another on a loader thread: that thread extends the
+// tree while the scene finds, renames and fills its objects under their locks.
+TEST_F(SceneTest, LoaderThreadsExtendTheTreeWhileTheSceneLoadsAndFills)
+{
+    WriteText("more.cs", "//NxA\n\nRoot\n{\n\tScene\n\t{\n\t\tObject = \"Extra\"\n\t\t{\n"
+                         "\t\t\tObject = \"inner\"\n\t\t\t{\n\t\t\t}\n\t\t}\n\t}\n}\n");
+    std::string sDocument = ReadText("game.cs");
+    const size_t uAt = sDocument.find("{\n") + 2;
+    sDocument.insert(uAt, "\tExecute = \"more\"\n");
+    WriteText("threaded.cs", sDocument);
+    CtScene& scene = Scene();
+    ASSERT_TRUE(scene.Load("threaded"));
+    for (int32_t i = 0; i < 50; ++i)
+    {
+        ASSERT_NE(nullptr, scene.AddObject(i, Nx::OBJECT_GAME));
+        scene.FindNativeObject("inner");
+        EXPECT_NE(nullptr, scene.GetPointLight());
+    }
+    while (Nx::Core::GetLoaderCount() > 0)
+        usleep(1000);
+    Root()->Lock();
+    Nx::Object* pExtra = Root()->FindChild(Nx::String("Extra"), false);
+    Root()->Unlock();
+    ASSERT_NE(nullptr, pExtra);
+    EXPECT_EQ(1u, pExtra->GetChildCount());
+    EXPECT_EQ(50u, scene.GetObjects().size());
+    EXPECT_STREQ("threaded", scene.GetSceneFile());
+}
+
 TEST_F(SceneTest, ConvertTo3DFollowsTheViewRayToTheDepth)
 {
     WriteText("nocamera.cs", Document("", nullptr));
