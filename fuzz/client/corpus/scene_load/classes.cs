@@ -1,0 +1,23 @@
+//NxA
+
+Root
+{
+	Scene
+	{
+		Camera = "GameCamera"
+		{
+		}
+		Object = "GameScene"
+		{
+			Directional Light = "PLight"
+			{
+			}
+			Animatable = "1"
+			{
+				Text = "1"
+				{
+				}
+			}
+		}
+	}
+}

@@ -1,0 +1,11 @@
+//NxA
+
+Root
+{
+	Scene
+	{
+		Object = "Other"
+		{
+		}
+	}
+}
