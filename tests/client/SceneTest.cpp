@@ -340,6 +340,31 @@ TEST_F(SceneTest, LightsAndNativeObjectsByNameAndClass)
         }
     }
 
+    // A "GameCamera" anywhere in the core is taken; one of another camera class
+    // is not (and, left so named, hides later ones: the first by name counts).
+    struct CameraCase
+    {
+        const char* pcBeside;
+        bool bTaken;
+    } aCameras[] = {
+        {"\t\tObject = \"rig\"\n\t\t{\n\t\t\tDebug Camera = \"gamecamera\"\n\t\t\t{\n\t\t\t}\n\t\t}\n", true},
+        {"\t\tCamera = \"GameCamera\"\n\t\t{\n\t\t}\n", false},
+        {"\t\tAnimated Camera = \"GameCamera\"\n\t\t{\n\t\t}\n", false},
+    };
+    for (const CameraCase& c : aCameras)
+    {
+        const std::string sName = "camera" + std::to_string(i++);
+        WriteText(sName + ".cs", Document("", c.pcBeside));
+        CtScene scene(&m_core, &m_gl, &m_window);
+        ASSERT_TRUE(scene.Load(sName.c_str())) << sName;
+        EXPECT_EQ(c.bTaken, scene.GetCamera() != nullptr) << sName;
+        if (c.bTaken)
+        {
+            EXPECT_EQ(Nx::CLASS_DEBUG_CAMERA, scene.GetCamera()->GetClassID());
+            EXPECT_EQ(sName + "c", scene.GetCamera()->GetName().c_str());
+        }
+    }
+
     // The whole subtree is searched, in any letter case, and only under the scene object.
     WriteText("deep.cs",
               Document("\t\t\tObject = \"a\"\n\t\t\t{\n\t\t\t\tText = \"Deep\"\n\t\t\t\t{\n\t\t\t\t}\n"
