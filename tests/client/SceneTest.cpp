@@ -8,6 +8,8 @@
 #include "core/CtScene.h"
 #include "core/GameObject.h"
 #include "script/CLuaState.h"
+#include "script/CtSfx.h"
+#include "script/CtSfxSystem.h"
 #include "script/ScriptPointers.h"
 
 #include "Utility/TUtReport.h"
@@ -847,6 +849,28 @@ TEST_F(SceneTest, ConvertTo3DFollowsTheViewRayToTheDepth)
     EXPECT_NEAR(0.0f, centre.x, 1e-4f);
     const Vector3f far = scene.ConvertTo3D(Vector2i(700, 300), 0.0f);
     EXPECT_NEAR(2.0f * near.x, far.x, 1e-3f); // twice the height above the plane
+}
+
+TEST_F(SceneTest, EffectsPlayOnGameObjectsAndGoWithThem)
+{
+    Nx::CtSfxSystem effects(nullptr, m_core.GetScene(), nullptr);
+    CtScene& scene = Scene();
+    ASSERT_TRUE(scene.Load("game"));
+    GameObject* p = scene.AddObject(1, Nx::OBJECT_GAME);
+    p->SetPosition(1, 2, 3);
+    Frame();
+    Nx::CtSfx* pEffect = effects.PlaySfx("spark", p, 1000);
+    ASSERT_NE(nullptr, pEffect);
+    EXPECT_EQ(p->GetNativeObject(), pEffect->GetParent());
+    Frame();
+    EXPECT_EQ(Vector3f(1, 2, 3), pEffect->GetAbsolutePosition());
+    EXPECT_TRUE(Nx::ScriptPointers::IsLive(pEffect, Nx::SCRIPT_CLASS_SFX));
+    // The effect goes with the object's node, and leaves the effect system's lists.
+    scene.RemoveObject(1);
+    EXPECT_FALSE(Nx::ScriptPointers::IsLive(pEffect));
+    ASSERT_NE(nullptr, effects.GetEffects("spark"));
+    EXPECT_TRUE(effects.GetEffects("spark")->empty());
+    Frames(2);
 }
 
 TEST_F(SceneTest, ReleaseEmptiesTheCoreAndNoPointerStaysLive)
