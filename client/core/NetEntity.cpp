@@ -41,6 +41,8 @@ NetEntity::NetEntity(int iEntityType, VSvEsEntitySystem* pListener) : VSvGameObj
 
 NetEntity::~NetEntity()
 {
+    if (m_pPlayer != nullptr && m_pPlayer->GetNetEntity() == this)
+        m_pPlayer->ForgetNetEntity();
     m_pPlayer = nullptr;
 }
 

@@ -22,7 +22,7 @@ class NetEntity : public VSvGameObjEntity
 public:
     // Any type; the region stage makes every entity the server announces one.
     explicit NetEntity(int iEntityType, VSvEsEntitySystem* pListener = nullptr);
-    // Clears the player link first.
+    // Clears the player link first; a player still linked forgets the entity.
     ~NetEntity() override;
     NetEntity(const NetEntity&) = delete;
     NetEntity& operator=(const NetEntity&) = delete;

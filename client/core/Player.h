@@ -138,6 +138,13 @@ public:
     {
         return m_pEntity;
     }
+    // Called by an entity that goes while its player still lives (the
+    // entity system clears its entities without telling the players): the
+    // player then answers as one without an entity.
+    void ForgetNetEntity()
+    {
+        m_pEntity = nullptr;
+    }
 
     bool IsLookon() const
     {

@@ -24,7 +24,7 @@ bool Same(const Scenario& a, const Scenario& b)
         a.iServerManagerID != b.iServerManagerID || a.iGamebaseID != b.iGamebaseID ||
         a.iCommunityID != b.iCommunityID || a.iWorldTime != b.iWorldTime ||
         a.kAccounts.size() != b.kAccounts.size() || a.kRegions.size() != b.kRegions.size() ||
-        a.kSceneObjects.size() != b.kSceneObjects.size())
+        a.kSceneObjects.size() != b.kSceneObjects.size() || a.kPlayers.size() != b.kPlayers.size())
         return false;
     for (size_t i = 0; i < a.kAccounts.size(); ++i)
         if (a.kAccounts[i].sName != b.kAccounts[i].sName || a.kAccounts[i].iID != b.kAccounts[i].iID)
@@ -39,6 +39,15 @@ bool Same(const Scenario& a, const Scenario& b)
             a.kSceneObjects[i].iPlayer != b.kSceneObjects[i].iPlayer ||
             a.kSceneObjects[i].iValue != b.kSceneObjects[i].iValue)
             return false;
+    for (size_t i = 0; i < a.kPlayers.size(); ++i)
+    {
+        const ScenarioPlayer& p = a.kPlayers[i];
+        const ScenarioPlayer& q = b.kPlayers[i];
+        if (p.iPlayerID != q.iPlayerID || p.iAccountID != q.iAccountID || p.sName != q.sName ||
+            p.iLevel != q.iLevel || p.iGender != q.iGender || p.iJob != q.iJob || p.iGMRight != q.iGMRight ||
+            p.iMoney != q.iMoney || p.iGameMoney != q.iGameMoney || p.iMatchID != q.iMatchID)
+            return false;
+    }
     return true;
 }
 
@@ -71,6 +80,19 @@ std::string Canonical(const Scenario& s)
                  std::to_string(o.iValue) + ",";
         t.back() = ';';
     }
+    if (!s.kPlayers.empty())
+    {
+        t += "\nPLAYERS =";
+        for (const ScenarioPlayer& p : s.kPlayers)
+        {
+            t += " " + std::to_string(p.iPlayerID) + ", " + std::to_string(p.iAccountID) + ", " +
+                 Quoted(p.sName);
+            for (int i : {p.iLevel, p.iGender, p.iJob, p.iGMRight, p.iMoney, p.iGameMoney, p.iMatchID})
+                t += ", " + std::to_string(i);
+            t += ",";
+        }
+        t.back() = ';';
+    }
     return t + "\n";
 }
 
@@ -90,6 +112,9 @@ bool Printable(const Scenario& s)
             return false;
     for (const Region& r : s.kRegions)
         if (!plain(r.sName) || !plain(r.sSceneFile))
+            return false;
+    for (const ScenarioPlayer& p : s.kPlayers)
+        if (!plain(p.sName))
             return false;
     return true;
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,15 @@ TEST(PlayerKindsTest, LinkIsSetByThePlayerAndClearedWhenItGoes)
         EXPECT_EQ(entity.GetPlayer(), &player);
     }
     EXPECT_EQ(entity.GetPlayer(), nullptr);
+
+    // The other way round: a player whose entity went answers neutrally.
+    auto pEntity = std::make_unique<NetEntity>(1);
+    CtPlayer player(nullptr, pEntity.get());
+    pEntity->SetLevel(40);
+    EXPECT_EQ(player.GetLevel(), 40);
+    pEntity.reset();
+    EXPECT_EQ(player.GetNetEntity(), nullptr);
+    EXPECT_EQ(player.GetLevel(), 0);
 }
 
 namespace

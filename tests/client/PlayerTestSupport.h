@@ -4,6 +4,7 @@
 
 #include "core/Player.h"
 #include "core/PlayerHost.h"
+#include "core/PlayerSystem.h"
 
 #include "Client/VSvCtClient.h"
 #include "Sync/TScElement.h"
@@ -46,7 +47,18 @@ public:
     std::vector<std::string> calls;
 };
 
-class RecordingRegionStage : public VSvCtClient, public Nx::RegionPlayerEvents
+// A stage that keeps its own player id.
+class OwnIdStage : public VSvCtClient, public Nx::OwnPlayerStage
+{
+public:
+    void SetOwnPlayerID(int iPlayerID) override { m_iOwnPlayerID = iPlayerID; }
+    int GetOwnPlayerID() const override { return m_iOwnPlayerID; }
+
+private:
+    int m_iOwnPlayerID = 0;
+};
+
+class RecordingRegionStage : public OwnIdStage, public Nx::RegionPlayerEvents
 {
 public:
     explicit RecordingRegionStage(std::vector<std::string>& kCalls) : m_kCalls(kCalls) {}
@@ -71,7 +83,7 @@ private:
     std::vector<std::string>& m_kCalls;
 };
 
-class RecordingLobbyStage : public VSvCtClient, public Nx::LobbyPlayerEvents
+class RecordingLobbyStage : public OwnIdStage, public Nx::LobbyPlayerEvents
 {
 public:
     void CallOnMainPlayerUpdate() override { ++iUpdates; }

@@ -1,7 +1,9 @@
 // The client application against the local platform server: a stage that
 // takes its region walks the whole connect road to play, once with the
 // server in the test's own process and once against the spawned program.
-#include "RoadFixture.h"
+#include "Server.h"
+
+#include "testkit/RoadFixture.h"
 
 #include "Client/VSvCtClient.h"
 #include "EntitySystem/VSvEsEntitySystem.h"
@@ -85,6 +87,8 @@ bool Reported(const FileReports& kReports, const char* pcText)
             return true;
     return false;
 }
+
+typedef dvtest::RoadFixture<platformserver::Server, platformserver::Scenario> RoadFixture;
 
 class ClientStageRoadTest : public RoadFixture
 {

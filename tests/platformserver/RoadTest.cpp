@@ -2,7 +2,9 @@
 // 127.0.0.1: the whole connect road, and each server's refusal of a wrong
 // login code, client id or server identity.
 #include "RoadClient.h"
-#include "RoadFixture.h"
+#include "Server.h"
+
+#include "testkit/RoadFixture.h"
 
 #include "Distributed/TDsRouteIdentifyInfo.h"
 #include "Distributed/TDsRouterSystem.h"
@@ -25,6 +27,8 @@ const char* const kScenario = "SERVERMANAGERID = 3;\n"
                               "ACCOUNTS = alice, 1001, bob, 1002;\n"
                               "REGIONS = 6, 7, \"Plaza\", \"scene/plaza.scn\";\n"
                               "SCENEOBJECTS = 11, 0, 5, 12, 1001, 6, 13, 0, 7;\n";
+
+typedef dvtest::RoadFixture<platformserver::Server, platformserver::Scenario> RoadFixture;
 
 class RoadTest : public RoadFixture
 {

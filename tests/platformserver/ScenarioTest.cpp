@@ -59,6 +59,37 @@ TEST(ScenarioTest, AFullFileIsReadFieldByField)
     EXPECT_TRUE(kLean.kSceneObjects.empty());
 }
 
+TEST(ScenarioTest, PlayersAreReadWithTheirValues)
+{
+    Scenario s;
+    std::string sError;
+    ASSERT_TRUE(
+        ParseScenario("SERVERMANAGERID=1;GAMEBASEID=1;COMMUNITYID=1;ACCOUNTS=a,1001;REGIONS=1,1,R,S;\n"
+                      "PLAYERS = 5, 1001, \"Bob\", 12, 1, 3, 2, 500, 70, 9,\n"
+                      "          7, 0, \"Ann\", 65535, 0, -1, 0, -10, 0, 0,\n"
+                      "          16777215, 0, \"Cy\", 0, 2, 0, 0, 0, 0, 0;\n",
+                      "players.cfg", s, sError))
+        << sError;
+    ASSERT_EQ(s.kPlayers.size(), 3u);
+    const ScenarioPlayer& b = s.kPlayers[0];
+    EXPECT_EQ(b.iPlayerID, 5);
+    EXPECT_EQ(b.iAccountID, 1001);
+    EXPECT_EQ(b.sName, "Bob");
+    EXPECT_EQ(b.iLevel, 12);
+    EXPECT_EQ(b.iGender, 1);
+    EXPECT_EQ(b.iJob, 3);
+    EXPECT_EQ(b.iGMRight, 2);
+    EXPECT_EQ(b.iMoney, 500);
+    EXPECT_EQ(b.iGameMoney, 70);
+    EXPECT_EQ(b.iMatchID, 9);
+    // Nobody's players may share the account 0.
+    EXPECT_EQ(s.kPlayers[1].iAccountID, 0);
+    EXPECT_EQ(s.kPlayers[2].iAccountID, 0);
+    EXPECT_EQ(s.kPlayers[1].iLevel, 65535);
+    EXPECT_EQ(s.kPlayers[1].iMoney, -10);
+    EXPECT_EQ(s.kPlayers[2].iPlayerID, 0xFFFFFF);
+}
+
 TEST(ScenarioTest, FaultsNameTheFileAndTheLine)
 {
     dvtest::QuietReports quiet; // the configuration parser reports its own faults too
@@ -81,6 +112,20 @@ TEST(ScenarioTest, FaultsNameTheFileAndTheLine)
         {kBase + "SCENEOBJECTS = 1, 0;\n", "s.cfg:6: SCENEOBJECTS takes groups of 3 values"},
         {kBase + "SCENEOBJECTS = 16777216, 0, 0;\n", "s.cfg:6: scene object id: '16777216' is not a number"},
         {kBase + "SCENEOBJECTS = 5, 0, 0,\n 5, 1, 1;\n", "s.cfg:6: scene object 5 is given twice"},
+        {kBase + "PLAYERS = 5, 1, \"Bob\", 1, 1, 0, 0, 0, 0;\n",
+         "s.cfg:6: PLAYERS takes groups of 10 values"},
+        {kBase + "PLAYERS = 0, 1, \"Bob\", 1, 1, 0, 0, 0, 0, 0;\n",
+         "s.cfg:6: player id: '0' is not a number"},
+        {kBase + "PLAYERS = 5, 1, \"\", 1, 1, 0, 0, 0, 0, 0;\n", "s.cfg:6: player name is empty"},
+        {kBase + "PLAYERS = 5, 1, \"" + std::string(1024, 'n') + "\", 1, 1, 0, 0, 0, 0, 0;\n",
+         "s.cfg:6: player name is longer than 1023 bytes"},
+        {kBase + "PLAYERS = 5, 1, B, 65536, 1, 0, 0, 0, 0, 0;\n",
+         "s.cfg:6: player level: '65536' is not a number in 0..65535"},
+        {kBase + "PLAYERS = 5, -1, B, 1, 1, 0, 0, 0, 0, 0;\n", "s.cfg:6: player account: '-1'"},
+        {kBase + "PLAYERS = 5, 1, B, 1, 1, 0, 0, 0, 0, 0,\n 5, 0, C, 1, 1, 0, 0, 0, 0, 0;\n",
+         "s.cfg:6: player 5 is given twice"},
+        {kBase + "PLAYERS = 5, 1, B, 1, 1, 0, 0, 0, 0, 0,\n 6, 1, C, 1, 1, 0, 0, 0, 0, 0;\n",
+         "s.cfg:6: player account 1 is given twice"},
         {kBase + "WORLDTIME 5;\n", "s.cfg:6: not an entry of the form LABEL = value, ...;"},
         {kBase + "WORLDTIME = \"5;\n", "s.cfg:6: a quoted value runs past the end of its line"},
         {"SERVERMANAGERID = 20;\n", "s.cfg:1: SERVERMANAGERID: '20' is not a number in 1..19"},

@@ -3,6 +3,7 @@
 #include "Messages/VSvSystemMsg.h"
 #include "Utility/TUtConfig.h"
 #include "Utility/TUtReport.h"
+#include "core/PlayerMsgs.h"
 
 namespace platformserver
 {
@@ -31,6 +32,15 @@ void GamebaseApp::OnClientIdentity(VSvMsgIdentityInfo* pMsg, TDsStub* pStub)
     const int iClientID = m_kDirectory.AddClient(iAccountID);
     if (!ActivateStub(iClientID, pStub, true))
         return;
+    for (const ScenarioPlayer& kPlayer : m_kScenario.kPlayers)
+    {
+        if (kPlayer.iAccountID != iAccountID)
+            continue;
+        Nx::SPRMSG_PLAYER_DATA kData;
+        if (MakePlayerData(kPlayer).Write(*kData.GetSendStream()))
+            SendToStub(&kData, pStub);
+        break;
+    }
     const Region& kRegion = m_kScenario.kRegions.front();
     VSvMsgServerAddr kRegionAddr;
     kRegionAddr.SetVirAddress(

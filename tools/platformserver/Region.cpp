@@ -6,6 +6,7 @@
 #include "Score/VSvEnScoreMap.h"
 #include "Utility/TUtConfig.h"
 #include "Utility/TUtReport.h"
+#include "core/PlayerElements.h"
 
 namespace platformserver
 {
@@ -43,6 +44,15 @@ RegionApp::RegionApp(const Scenario& kScenario, const Region& kRegion, Directory
                                      new VSvGameMeContainer(iKey, VSvGameObjEntity::DEFAULT_ENTITY_TYPE));
         m_kObjects.push_back(std::move(pObject));
     }
+    for (const ScenarioPlayer& kPlayer : kScenario.kPlayers)
+    {
+        auto pPlayer = std::make_unique<ServerPlayerObject>(kPlayer, kDirectory);
+        pPlayer->SetSyncSystem(GetSyncSystem());
+        pPlayer->Register(kPlayer.iPlayerID);
+        const int iKey = (Nx::PLAYER_ENTITY_TYPE << 24) | kPlayer.iPlayerID;
+        m_pSceneMap->InsertContainer(iKey, new VSvGameMeContainer(iKey, Nx::PLAYER_ENTITY_TYPE));
+        m_kPlayers.push_back(std::move(pPlayer));
+    }
     m_pScoreMap = std::make_unique<VSvEnScoreMap>();
     m_pScoreMap->SetSyncSystem(GetSyncSystem());
     m_pScoreMap->Register(VSvEnScoreMap::MakeScoreMapID(SCORE_MAP_TYPE, SCORE_MAP_ID));
@@ -54,6 +64,7 @@ RegionApp::~RegionApp()
     m_pScoreMap.reset();
     m_pSceneMap.reset();
     m_kObjects.clear();
+    m_kPlayers.clear();
 }
 
 void RegionApp::RegisterMsgFunctions()
@@ -67,6 +78,14 @@ ServerGameObject* RegionApp::FindObject(int iEntityID)
     for (auto& pObject : m_kObjects)
         if (pObject->GetEntityID() == iEntityID)
             return pObject.get();
+    return nullptr;
+}
+
+ServerPlayerObject* RegionApp::FindPlayer(int iPlayerID)
+{
+    for (auto& pPlayer : m_kPlayers)
+        if (pPlayer->GetEntityID() == iPlayerID)
+            return pPlayer.get();
     return nullptr;
 }
 

@@ -19,6 +19,8 @@ namespace
 // A scenario is a few dozen lines; anything far larger is not one.
 const size_t kMaxFileBytes = 1 << 20;
 const size_t kMaxEntries = 4096;
+// A name travels as a text of at most 1023 bytes.
+const size_t kMaxPlayerName = 1023;
 
 struct Entry
 {
@@ -261,6 +263,41 @@ bool ParseScenario(const std::string& sText, const std::string& sName, Scenario&
                                    Unique(kReader, kEntry, kIDs, kObject.iEntityID, "scene object") &&
                                    (kScenario.kSceneObjects.push_back(kObject), true);
                         }))
+        return false;
+
+    kIDs.clear();
+    std::set<int> kAccounts;
+    if (!kReader.Groups(
+            "PLAYERS", false, 10,
+            [&](const Entry& kEntry, const std::string* pValues)
+            {
+                ScenarioPlayer kPlayer;
+                const bool bOk =
+                    kReader.Number(kEntry, "player id", pValues[0], 1, 0xFFFFFF, kPlayer.iPlayerID) &&
+                    kReader.Number(kEntry, "player account", pValues[1], 0, INT_MAX, kPlayer.iAccountID) &&
+                    kReader.Text(kEntry, "player name", pValues[2], kPlayer.sName) &&
+                    (kPlayer.sName.size() <= kMaxPlayerName ||
+                     kReader.Fail(kEntry.iLine, "player name is longer than " +
+                                                    std::to_string(kMaxPlayerName) + " bytes")) &&
+                    kReader.Number(kEntry, "player level", pValues[3], 0, 0xFFFF, kPlayer.iLevel) &&
+                    kReader.Number(kEntry, "player gender", pValues[4], 0, 0xFFFF, kPlayer.iGender) &&
+                    kReader.Number(kEntry, "player job", pValues[5], INT_MIN, INT_MAX, kPlayer.iJob) &&
+                    kReader.Number(kEntry, "player GM right", pValues[6], INT_MIN, INT_MAX,
+                                   kPlayer.iGMRight) &&
+                    kReader.Number(kEntry, "player money", pValues[7], INT_MIN, INT_MAX, kPlayer.iMoney) &&
+                    kReader.Number(kEntry, "player game money", pValues[8], INT_MIN, INT_MAX,
+                                   kPlayer.iGameMoney) &&
+                    kReader.Number(kEntry, "player match id", pValues[9], INT_MIN, INT_MAX,
+                                   kPlayer.iMatchID) &&
+                    Unique(kReader, kEntry, kIDs, kPlayer.iPlayerID, "player");
+                if (!bOk)
+                    return false;
+                if (kPlayer.iAccountID != 0 &&
+                    !Unique(kReader, kEntry, kAccounts, kPlayer.iAccountID, "player account"))
+                    return false;
+                kScenario.kPlayers.push_back(kPlayer);
+                return true;
+            }))
         return false;
 
     if (!kReader.NoneUnknown())

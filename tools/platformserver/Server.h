@@ -22,6 +22,7 @@
 #include "App/VSvApp.h"
 #include "Connections/VSvConnections.h"
 #include "Entities/VSvGameEntity.h"
+#include "Players.h"
 #include "Scenario.h"
 
 #include <map>
@@ -210,8 +211,9 @@ public:
     GamebaseApp(const Scenario& kScenario, Directory& kDirectory);
 
 protected:
-    // {account id, server-manager id, login code}: a client id, then the
-    // region's and the community's addresses.
+    // {account id, server-manager id, login code}: a client id, the player
+    // data of the account's player (when it has one), then the region's and
+    // the community's addresses.
     void OnClientIdentity(VSvMsgIdentityInfo* pMsg, TDsStub* pStub) override;
 };
 
@@ -234,6 +236,7 @@ public:
     VSvGameMapEntity* GetSceneMap() { return m_pSceneMap.get(); }
     VSvEnScoreMap* GetScoreMap() { return m_pScoreMap.get(); }
     ServerGameObject* FindObject(int iEntityID);
+    ServerPlayerObject* FindPlayer(int iPlayerID);
 
     void OnRecvStageReady(TDsMsg* pMsg, TDsStub* pStub);
 
@@ -247,6 +250,7 @@ private:
     std::unique_ptr<VSvGameMapEntity> m_pSceneMap;
     std::unique_ptr<VSvEnScoreMap> m_pScoreMap;
     std::vector<std::unique_ptr<ServerGameObject>> m_kObjects;
+    std::vector<std::unique_ptr<ServerPlayerObject>> m_kPlayers;
 };
 
 class CommunityApp : public BackendApp

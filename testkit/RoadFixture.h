@@ -1,8 +1,8 @@
 // What the road tests share: the network on a hand-driven clock, the server
 // stepped in rounds of 50 ms with its peers, and a bounded wait for a state.
+// The local platform server is a tool above this kit, so the suites name its
+// classes: dvtest::RoadFixture<platformserver::Server, platformserver::Scenario>.
 #pragma once
-
-#include "Server.h"
 
 #include "Network/TDsTransportLayer.h"
 #include "Network/TNwNetwork.h"
@@ -19,7 +19,9 @@
 #include <memory>
 #include <poll.h>
 
-class RoadFixture : public ::testing::Test
+namespace dvtest
+{
+template <class Server, class Scenario> class RoadFixture : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -73,7 +75,8 @@ protected:
 
     plat::ManualClock m_clock;
     plat::ScopedClockSource m_scope{m_clock};
-    platformserver::Scenario m_kScenario;
-    std::unique_ptr<platformserver::Server> m_pServer;
+    Scenario m_kScenario;
+    std::unique_ptr<Server> m_pServer;
     int m_iCount = 0;
 };
+} // namespace dvtest
