@@ -7,7 +7,8 @@
 // - LobbyPlayerEvents: implemented by the lobby stage; runs the lobby
 //   script's main-player update.
 // - PlayerHost: the client's current stage and the panels and boxes the
-//   players and the player centre drive. The client installs one.
+//   players and the player centre drive. Unless one is installed, the
+//   program's client (gClient) and its UI system are the host.
 #pragma once
 
 class TScElement;
@@ -40,10 +41,9 @@ public:
     virtual ~PlayerHost() = default;
     // The client's current stage, or null.
     virtual VSvCtClient* GetCurrentStage() = 0;
-    // The room panels' money labels, from the main player.
-    virtual void RefreshItemBagMoney() = 0;
-    virtual void RefreshMarketMoney() = 0;
-    virtual void RefreshBankMoney() = 0;
+    // The room panels' money labels (item bag, market, bank) read the main
+    // player again.
+    virtual void RefreshRoomMoney() = 0;
     virtual void CloseProgress() = 0;
     // A message box: content, title, modal, key, button bits (1 = OK), icon
     // (2 = information), no callback.
@@ -51,8 +51,10 @@ public:
                             int iIcon) = 0;
 };
 
-// Null until the client installs its host; the players then skip what needs it.
+// The installed host, else the one on gClient (which has no stage and does
+// nothing while there is no client). Never null.
 PlayerHost* GetPlayerHost();
+// Null puts the client's host back.
 void SetPlayerHost(PlayerHost* pHost);
 
 // The current stage as region or lobby stage, or null.

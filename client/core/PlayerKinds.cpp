@@ -4,6 +4,10 @@
 #include "core/PlayerElements.h"
 #include "core/PlayerHost.h"
 
+#include "core/ClientUI.h"
+#include "core/CtClient.h"
+#include "core/CtStage.h"
+
 #include "Client/VSvCtClient.h"
 #include "Sync/TScElement.h"
 
@@ -15,12 +19,48 @@ CtLobbyPlayer* gLobbyMainPlayer = nullptr;
 
 namespace
 {
+// The program's host: the client's current stage and its UI system.
+class ClientPlayerHost : public PlayerHost
+{
+public:
+    VSvCtClient* GetCurrentStage() override { return gClient ? gClient->GetStage() : nullptr; }
+    void RefreshRoomMoney() override
+    {
+        if (ClientUI* pUI = UI())
+            pUI->RefreshRoomMoney();
+    }
+    void CloseProgress() override
+    {
+        if (ClientUI* pUI = UI())
+            pUI->CloseProgress(0);
+    }
+    void ShowMsgBox(const char* pcContent, const char* pcTitle, bool bModal, int iKey, int iButtons,
+                    int iIcon) override
+    {
+        ClientUI* pUI = UI();
+        if (pUI == nullptr)
+            return;
+        MsgBoxRequest kBox;
+        kBox.sContent = pcContent;
+        kBox.sTitle = pcTitle;
+        kBox.bModal = bModal;
+        kBox.iKey = iKey;
+        kBox.iButtons = iButtons;
+        kBox.iIcon = iIcon;
+        pUI->ShowMsgBox(kBox);
+    }
+
+private:
+    static ClientUI* UI() { return gClient ? gClient->GetUISystem() : nullptr; }
+};
+
+ClientPlayerHost g_kClientHost;
 PlayerHost* g_pPlayerHost = nullptr;
 } // namespace
 
 PlayerHost* GetPlayerHost()
 {
-    return g_pPlayerHost;
+    return g_pPlayerHost ? g_pPlayerHost : &g_kClientHost;
 }
 
 void SetPlayerHost(PlayerHost* pHost)
@@ -30,8 +70,7 @@ void SetPlayerHost(PlayerHost* pHost)
 
 RegionPlayerEvents* FindRegionPlayerEvents()
 {
-    VSvCtClient* pStage = g_pPlayerHost ? g_pPlayerHost->GetCurrentStage() : nullptr;
-    return dynamic_cast<RegionPlayerEvents*>(pStage);
+    return dynamic_cast<RegionPlayerEvents*>(GetPlayerHost()->GetCurrentStage());
 }
 
 CtPlayer::CtPlayer(CtPlayerSystem* pOwner, NetEntity* pEntity) : Player(pEntity), m_pOwner(pOwner)
@@ -68,13 +107,8 @@ void CtPlayer::SetAppScoreItem(const AppScoreItem& kItem)
 void CtMainPlayer::OnAttributeChanged(int iIndex, TScElement* pElement)
 {
     const int iID = pElement != nullptr ? pElement->GetElementID() : 0;
-    PlayerHost* pHost = GetPlayerHost();
-    if (pHost != nullptr && (iID == PLAYER_ELEMENT_ID_MONEY || iID == PLAYER_ELEMENT_ID_GAME_MONEY))
-    {
-        pHost->RefreshItemBagMoney();
-        pHost->RefreshMarketMoney();
-        pHost->RefreshBankMoney();
-    }
+    if (iID == PLAYER_ELEMENT_ID_MONEY || iID == PLAYER_ELEMENT_ID_GAME_MONEY)
+        GetPlayerHost()->RefreshRoomMoney();
     CtPlayer::OnAttributeChanged(iIndex, pElement);
 }
 } // namespace Nx

@@ -47,8 +47,8 @@ class CtMainPlayer : public CtPlayer
 public:
     CtMainPlayer(CtPlayerSystem* pOwner, NetEntity* pEntity) : CtPlayer(pOwner, pEntity) {}
 
-    // A money change refreshes the item bag, market and bank panels, in this
-    // order and whatever the stage; then what CtPlayer does.
+    // A money change refreshes the room panels' money (item bag, market and
+    // bank) once, whatever the stage; then what CtPlayer does.
     void OnAttributeChanged(int iIndex, TScElement* pElement) override;
 };
 

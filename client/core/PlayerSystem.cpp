@@ -5,6 +5,7 @@
 #include "core/PlayerKinds.h"
 #include "core/PlayerMsgs.h"
 
+#include "Client/VSvCtClient.h"
 #include "Distributed/TDsApp.h"
 #include "Distributed/TDsCoreMsg.h"
 #include "Utility/TUtMemoryStream.h"
@@ -29,19 +30,13 @@ const EnterRefusal kEnterRefusals[] = {
     {4, "房间冲突！"},
 };
 const char* const kEnterRefusalTitle = "  提示";
+
+// The middleware client of the stage a system is registered in.
+VSvCtClient* StageOf(TDsApp* pApp)
+{
+    return dynamic_cast<VSvCtClient*>(pApp);
+}
 } // namespace
-
-int GetStageOwnPlayerID(TDsApp* pStage)
-{
-    const OwnPlayerStage* pOwn = dynamic_cast<OwnPlayerStage*>(pStage);
-    return pOwn ? pOwn->GetOwnPlayerID() : 0;
-}
-
-void SetStageOwnPlayerID(TDsApp* pStage, int iPlayerID)
-{
-    if (OwnPlayerStage* pOwn = dynamic_cast<OwnPlayerStage*>(pStage))
-        pOwn->SetOwnPlayerID(iPlayerID);
-}
 
 bool CtPlayerCenter::RegisterFactoryEntries()
 {
@@ -91,7 +86,8 @@ void CtPlayerCenter::OnPlayerData(TDsMsg* pMsg, TDsStub* /*pStub*/)
     pLobby->SetExp(kData.iExp);
     if (GetParentApp() != nullptr)
     {
-        SetStageOwnPlayerID(GetParentApp(), kData.iPlayerID);
+        if (VSvCtClient* pStage = StageOf(GetParentApp()))
+            pStage->SetPlayerID(kData.iPlayerID);
         CallMainPlayerUpdate();
     }
 }
@@ -129,8 +125,6 @@ void CtPlayerCenter::OnEnterRegionResult(TDsMsg* pMsg, TDsStub* /*pStub*/)
 {
     const int iResult = static_cast<SPRMSG_ENTER_REGION_RESULT*>(pMsg)->m_iResult;
     PlayerHost* pHost = GetPlayerHost();
-    if (pHost == nullptr)
-        return;
     pHost->CloseProgress();
     for (const EnterRefusal& kRefusal : kEnterRefusals)
         if (kRefusal.iResult == iResult)
@@ -153,7 +147,8 @@ void CtPlayerSystem::OnCreate(NetEntity* pEntity)
                   "a player of id %d is there already; the new one is refused", iID);
         return;
     }
-    const bool bMain = iID == GetStageOwnPlayerID(GetParentApp());
+    VSvCtClient* pStage = StageOf(GetParentApp());
+    const bool bMain = pStage != nullptr && iID == pStage->GetPlayerID();
     CtPlayer* pPlayer =
         bMain ? new (std::nothrow) CtMainPlayer(this, pEntity) : new (std::nothrow) CtPlayer(this, pEntity);
     if (pPlayer == nullptr)

@@ -14,24 +14,12 @@
 
 #include <map>
 
-class TDsApp;
-
 namespace Nx
 {
 class CtMainPlayer;
 class CtPlayer;
 class NetEntity;
 class Player;
-
-// The stage's own player id, kept by the stage until the middleware client
-// carries it: a stage that has one implements this.
-class OwnPlayerStage
-{
-public:
-    virtual ~OwnPlayerStage() = default;
-    virtual void SetOwnPlayerID(int iPlayerID) = 0;
-    virtual int GetOwnPlayerID() const = 0;
-};
 
 class PlayerSystem : public SubSystem
 {
@@ -102,7 +90,4 @@ private:
     std::map<int, CtPlayer*>::iterator m_itCursor = m_kPlayers.end();
 };
 
-// The own player id of the stage a system is registered in; 0 without one.
-int GetStageOwnPlayerID(TDsApp* pStage);
-void SetStageOwnPlayerID(TDsApp* pStage, int iPlayerID);
 } // namespace Nx

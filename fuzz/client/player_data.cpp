@@ -14,9 +14,11 @@
 
 #include "core/PlayerHost.h"
 
-#include "Distributed/TDsApp.h"
+#include "Client/VSvCtClient.h"
 #include "Distributed/TDsSerializableFactory.h"
 #include "Utility/TUtMemoryStream.h"
+#include "Utility/TUtTimer.h"
+#include "platform/Clock.h"
 #include "testkit/QuietReports.h"
 
 #include <cstdint>
@@ -28,16 +30,23 @@ namespace
 {
 const bool s_bQuiet = dvtest::SilenceReports();
 
-class FuzzLobby : public TDsApp, public Nx::LobbyPlayerEvents, public Nx::OwnPlayerStage
+class FuzzLobby : public VSvCtClient, public Nx::LobbyPlayerEvents
 {
 public:
     void CallOnMainPlayerUpdate() override { ++iUpdates; }
-    void SetOwnPlayerID(int iPlayerID) override { iOwnID = iPlayerID; }
-    int GetOwnPlayerID() const override { return iOwnID; }
 
     int iUpdates = 0;
-    int iOwnID = 0;
 };
+
+// A stage measures its timer once: on a hand-driven clock here.
+bool Calibrated()
+{
+    plat::ManualClock kClock;
+    plat::ScopedClockSource kScope(kClock);
+    kClock.SetAdvancePerRead(10000);
+    TUtFastTimer::Calibrate(1.0f, true);
+    return true;
+}
 
 struct World
 {
@@ -47,6 +56,7 @@ struct World
         if (!kCenter.Initialize() || Nx::gLobbyMainPlayer == nullptr)
             __builtin_trap();
     }
+    bool bCalibrated = Calibrated();
     FuzzLobby kApp;
     Nx::CtPlayerCenter kCenter;
 };
@@ -164,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     World& world = GetWorld();
     Nx::CtLobbyPlayer& kLobby = *Nx::gLobbyMainPlayer;
     Mark(kLobby);
-    world.kApp.iOwnID = -77;
+    world.kApp.SetPlayerID(-77);
     const Nx::PlayerData kBefore = Held(kLobby);
     const int iUpdates = world.kApp.iUpdates;
     const bool bNew = (data[0] & 1) == 0;
@@ -200,11 +210,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();
     if (bWhole)
     {
-        if (!Same(Held(kLobby), kExpected) || world.kApp.iOwnID != kExpected.iPlayerID ||
+        if (!Same(Held(kLobby), kExpected) || world.kApp.GetPlayerID() != kExpected.iPlayerID ||
             world.kApp.iUpdates != iUpdates + 1)
             __builtin_trap();
     }
-    else if (!Same(Held(kLobby), kBefore) || world.kApp.iOwnID != -77 || world.kApp.iUpdates != iUpdates)
+    else if (!Same(Held(kLobby), kBefore) || world.kApp.GetPlayerID() != -77 ||
+             world.kApp.iUpdates != iUpdates)
         __builtin_trap();
     if (bNew)
         delete pMsg;

@@ -87,11 +87,10 @@ public:
         RunSystems(iCount, fDt);
         OnSyncTimer(GetSyncTimer(), 1, fDt);
     }
-    // What the stage switch does, with the own player id carried by hand.
+    // What the stage switch does: the connections and the own player id come over.
     void TakeOver(LobbyStage& kLobby)
     {
         Enter(&kLobby);
-        SetOwnPlayerID(kLobby.GetOwnPlayerID());
         GetEntitySystem()->SetListener(this);
         SendStageReady();
     }
@@ -102,7 +101,7 @@ public:
     }
     void OnObjEntityConnecting(VSvGameObjEntity* pEntity) override
     {
-        const bool bOwn = (pEntity->SyncTypeID() & 0xFFFFFF) == GetOwnPlayerID();
+        const bool bOwn = (pEntity->SyncTypeID() & 0xFFFFFF) == GetPlayerID();
         pEntity->SetSyncLevels(bOwn ? 80 : 40, bOwn ? 60 : 20);
         m_kLevels[pEntity->SyncTypeID() & 0xFFFFFF] = {pEntity->GetDownloadLevel(),
                                                        pEntity->GetUploadLevel()};
@@ -192,7 +191,7 @@ TEST_F(PlayerRoadTest, TheOwnPlayerEntityBecomesTheMainPlayer)
     EXPECT_EQ(Nx::gLobbyMainPlayer->GetGender(), 1);
     EXPECT_EQ(Nx::gLobbyMainPlayer->GetMoney(), 500);
     EXPECT_EQ(Nx::gLobbyMainPlayer->GetGameMoney(), 70);
-    EXPECT_EQ(m_pLobby->GetOwnPlayerID(), 5);
+    EXPECT_EQ(m_pLobby->GetPlayerID(), 5);
     m_pLobby.reset();
 
     WalkToTheRegion();
@@ -279,9 +278,8 @@ TEST_F(PlayerRoadTest, EveryElementSetOnTheOwnerReachesThePlayerOnce)
     std::string sName;
     pMain->GetPlayerName(sName);
     EXPECT_EQ(sName, "Bobby");
-    // Its money changes refreshed the room panels, once each.
-    EXPECT_EQ(m_kHost.calls,
-              (std::vector<std::string>{"itembag", "market", "bank", "itembag", "market", "bank"}));
+    // Its two money changes refreshed the room panels' money, once each.
+    EXPECT_EQ(m_kHost.calls, (std::vector<std::string>{"money", "money"}));
 }
 
 TEST_F(PlayerRoadTest, APlayerThatLeavesTheSceneLeavesThePlayerSystem)

@@ -146,7 +146,7 @@ protected:
     {
         m_kStage.RegisterSystem(&m_kSystem);
         ASSERT_TRUE(m_kSystem.Initialize());
-        m_kStage.SetOwnPlayerID(5);
+        m_kStage.SetPlayerID(5);
     }
     void TearDown() override
     {
@@ -305,7 +305,7 @@ TEST_F(PlayerCenterTest, PlayerDataFillsTheLobbyPlayerAndTheOwnId)
     EXPECT_EQ(kLobby.GetMoney(), -500);
     EXPECT_EQ(kLobby.GetGameMoney(), 70);
     EXPECT_EQ(kLobby.GetExp(), 1234);
-    EXPECT_EQ(m_kStage.GetOwnPlayerID(), 5);
+    EXPECT_EQ(m_kStage.GetPlayerID(), 5);
     EXPECT_EQ(m_kStage.iUpdates, 1);
     EXPECT_EQ(m_reports.Count(), 0u);
 
@@ -337,7 +337,7 @@ TEST_F(PlayerCenterTest, AShortPlayerDataStreamAppliesNothing)
         EXPECT_EQ(sName, "Bob") << iBits;
         EXPECT_TRUE(Reported(m_reports, "CtPlayerCenter::OnPlayerData Error !")) << iBits;
     }
-    EXPECT_EQ(m_kStage.GetOwnPlayerID(), 5);
+    EXPECT_EQ(m_kStage.GetPlayerID(), 5);
     EXPECT_EQ(m_kStage.iUpdates, 1);
 }
 
@@ -408,7 +408,7 @@ TEST_F(PlayerCenterTest, SetMainPlayerCopiesTheRegionsMainPlayer)
     EXPECT_EQ(kLobby.GetExp(), 300);
     EXPECT_EQ(m_kStage.iUpdates, 1);
     // The own player id is the player data's business.
-    EXPECT_EQ(m_kStage.GetOwnPlayerID(), 0);
+    EXPECT_EQ(m_kStage.GetPlayerID(), 0);
 }
 
 TEST_F(PlayerSystemTest, PlayersIterateInIdOrderAndTheOwnIsMain)

@@ -1,5 +1,6 @@
 // The player facade over a real entity, the three player kinds and the score
 // records, with recording doubles for the stages and the room panels.
+#include "core/CtClient.h"
 #include "core/NetEntity.h"
 #include "core/Player.h"
 #include "core/PlayerKinds.h"
@@ -242,20 +243,12 @@ TEST(PlayerKindsTest, ChangesReachPanelsAndRegionStage)
         Calls expected;
     };
     const Case cases[] = {
-        {"main money in region",
-         true,
-         true,
-         Nx::PLAYER_INDEX_MONEY,
-         {"itembag", "market", "bank", "changed:18/44"}},
-        {"main game money in region",
-         true,
-         true,
-         Nx::PLAYER_INDEX_GAME_MONEY,
-         {"itembag", "market", "bank", "changed:37/25"}},
+        {"main money in region", true, true, Nx::PLAYER_INDEX_MONEY, {"money", "changed:18/44"}},
+        {"main game money in region", true, true, Nx::PLAYER_INDEX_GAME_MONEY, {"money", "changed:37/25"}},
         {"main level in region", true, true, Nx::PLAYER_INDEX_LEVEL, {"changed:14/8"}},
         {"other money in region", false, true, Nx::PLAYER_INDEX_MONEY, {"changed:18/44"}},
         {"other buff frame in region", false, true, 77, {"changed:77/76"}},
-        {"main money in lobby", true, false, Nx::PLAYER_INDEX_MONEY, {"itembag", "market", "bank"}},
+        {"main money in lobby", true, false, Nx::PLAYER_INDEX_MONEY, {"money"}},
         {"main level in lobby", true, false, Nx::PLAYER_INDEX_LEVEL, {}},
         {"other money in lobby", false, false, Nx::PLAYER_INDEX_MONEY, {}},
     };
@@ -263,8 +256,10 @@ TEST(PlayerKindsTest, ChangesReachPanelsAndRegionStage)
         EXPECT_EQ(ChangeOn(c.bMain, c.bInRegion, c.iIndex), c.expected) << c.pcWhat;
 }
 
-TEST(PlayerKindsTest, WithoutHostChangesGoNowhere)
+TEST(PlayerKindsTest, WithoutClientChangesGoNowhere)
 {
+    // No host installed and no client: the client's host has no stage and no UI.
+    ASSERT_EQ(gClient, nullptr);
     NetEntity entity(1);
     CtMainPlayer player(nullptr, &entity);
     entity.OnSyncElementChanged(Nx::PLAYER_INDEX_MONEY, entity.GetElementAt(Nx::PLAYER_INDEX_MONEY));

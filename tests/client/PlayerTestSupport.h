@@ -4,7 +4,6 @@
 
 #include "core/Player.h"
 #include "core/PlayerHost.h"
-#include "core/PlayerSystem.h"
 
 #include "Client/VSvCtClient.h"
 #include "Sync/TScElement.h"
@@ -21,7 +20,7 @@ struct PlayerChange
     int iElementID;
 };
 
-// Every call in one list, in order: "itembag", "market", "bank",
+// Every call in one list, in order: "money",
 // "progress", "box:<content>|<title>|modal|key|buttons|icon", and the
 // region stage's "created:<id>", "removed:<id>", "changed:<index>/<element id>".
 class RecordingHost : public Nx::PlayerHost
@@ -31,9 +30,7 @@ public:
     ~RecordingHost() override { Nx::SetPlayerHost(nullptr); }
 
     VSvCtClient* GetCurrentStage() override { return pStage; }
-    void RefreshItemBagMoney() override { calls.push_back("itembag"); }
-    void RefreshMarketMoney() override { calls.push_back("market"); }
-    void RefreshBankMoney() override { calls.push_back("bank"); }
+    void RefreshRoomMoney() override { calls.push_back("money"); }
     void CloseProgress() override { calls.push_back("progress"); }
     void ShowMsgBox(const char* pcContent, const char* pcTitle, bool bModal, int iKey, int iButtons,
                     int iIcon) override
@@ -47,18 +44,7 @@ public:
     std::vector<std::string> calls;
 };
 
-// A stage that keeps its own player id.
-class OwnIdStage : public VSvCtClient, public Nx::OwnPlayerStage
-{
-public:
-    void SetOwnPlayerID(int iPlayerID) override { m_iOwnPlayerID = iPlayerID; }
-    int GetOwnPlayerID() const override { return m_iOwnPlayerID; }
-
-private:
-    int m_iOwnPlayerID = 0;
-};
-
-class RecordingRegionStage : public OwnIdStage, public Nx::RegionPlayerEvents
+class RecordingRegionStage : public VSvCtClient, public Nx::RegionPlayerEvents
 {
 public:
     explicit RecordingRegionStage(std::vector<std::string>& kCalls) : m_kCalls(kCalls) {}
@@ -83,7 +69,7 @@ private:
     std::vector<std::string>& m_kCalls;
 };
 
-class RecordingLobbyStage : public OwnIdStage, public Nx::LobbyPlayerEvents
+class RecordingLobbyStage : public VSvCtClient, public Nx::LobbyPlayerEvents
 {
 public:
     void CallOnMainPlayerUpdate() override { ++iUpdates; }
