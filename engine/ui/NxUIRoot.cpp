@@ -6,6 +6,7 @@
 #include "font/NxIFont.h"
 #include "ui/NxUIHighlight.h"
 #include "ui/NxUILabel.h"
+#include "ui/NxUIMovieClip.h"
 #include "ui/NxUIPicture.h"
 
 #include <algorithm>
@@ -21,6 +22,8 @@ UIRoot::UIRoot()
     RegisterWidget<UISubPicture>();
     RegisterWidget<UILabel>();
     RegisterWidget<UIAnimatedFrame>();
+    RegisterWidget<UIShadedArea>();
+    RegisterWidget<UIMovieClip>();
 
     mTooltipFrame.mName = "Tooltip";
     mTooltipFrame.SetRoot(this);

@@ -78,10 +78,10 @@ bool UISkin::Load(const TreeNode& node)
             ITexture* pTexture = mRoot ? mRoot->GetTexture(sValue) : nullptr;
             if (pTexture != mTexture)
             {
-                ITexture* pOld = mTexture;
+                // The widgets still on the old texture ask for its queue first.
+                if (mTexture && mRoot)
+                    mRoot->RefreshTexture(mTexture);
                 mTexture = pTexture;
-                if (pOld && mRoot)
-                    mRoot->RefreshTexture(pOld);
                 if (mTexture)
                 {
                     mTexture->SetFiltering(1);

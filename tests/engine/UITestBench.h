@@ -6,6 +6,7 @@
 
 #include "testkit/engine/RecordingFakes.h"
 
+#include "audio/NxISound.h"
 #include "basic/NxPlatform.h"
 #include "font/NxIFont.h"
 #include "basic/NxTreeNode.h"
@@ -286,6 +287,80 @@ private:
     Nx::String m_sName;
 };
 
+// Sounds by name for the names the test made; instances log their making and
+// their playing in the call log.
+class TestSoundInstance : public Nx::ISoundInstance
+{
+public:
+    TestSoundInstance(Nx::ISound* pSound, CallLog* pLog) : m_pSound(pSound), m_pLog(pLog) {}
+    Nx::ISound* GetSound() const override { return m_pSound; }
+    bool Is3D() const override { return false; }
+    bool IsPlaying() const override { return false; }
+    bool IsPaused() const override { return false; }
+    void Update(uint32_t) override {}
+    void DestroySelf() override {}
+    void Play() override { m_pLog->Add(std::string("sound.Play(") + m_pSound->GetName().c_str() + ")"); }
+    void Pause(float) override {}
+    void Stop(float) override {}
+    void SetPosition(const Nx::Vector3f&) override {}
+    void SetVolume(float, float) override {}
+    void SetRepeat(bool) override {}
+    void SetRange(const Nx::Vector2f&) override {}
+    void SetEffect() override {}
+    float GetVolume() const override { return 1; }
+    bool GetRepeat() const override { return false; }
+    const Nx::Vector3f& GetPosition() const override { return m_position; }
+    uint32_t GetLayer() const override { return 0; }
+    const Nx::Vector2f& GetRange() const override { return m_range; }
+    bool GetEffect() const override { return false; }
+
+private:
+    Nx::ISound* m_pSound;
+    CallLog* m_pLog;
+    Nx::Vector3f m_position;
+    Nx::Vector2f m_range;
+};
+
+class TestSound : public Nx::ISound
+{
+public:
+    TestSound(const char* pcName, CallLog* pLog) : m_sName(pcName), m_pLog(pLog) {}
+    const Nx::String& GetName() const override { return m_sName; }
+    Nx::IAudio* GetAudio() const override { return nullptr; }
+    bool IsValid() override { return true; }
+    bool SetSourceData(const void*, uint32_t) override { return false; }
+    Nx::ISoundInstance* Play(const Nx::Vector3f&, uint32_t, float, bool, bool) override { return nullptr; }
+    Nx::ISoundInstance* Play(uint32_t uLayer, float fFade, bool bLoop, bool bPlay) override
+    {
+        m_pLog->Add(std::string("sound.Instance(") + m_sName.c_str() + "," + std::to_string(uLayer) + "," +
+                    Fmt(fFade) + "," + (bLoop ? "1" : "0") + "," + (bPlay ? "1" : "0") + ")");
+        m_instances.emplace_back(new TestSoundInstance(this, m_pLog));
+        return m_instances.back().get();
+    }
+
+private:
+    Nx::String m_sName;
+    CallLog* m_pLog;
+    std::vector<std::unique_ptr<TestSoundInstance>> m_instances;
+};
+
+// The recording audio with the sounds a test names.
+class UIAudio : public FakeAudio
+{
+public:
+    explicit UIAudio(CallLog* pLog) : FakeAudio(pLog), m_pLog(pLog) {}
+    void AddSound(const char* pcName) { m_sounds[pcName].reset(new TestSound(pcName, m_pLog)); }
+    Nx::ISound* GetSound(const Nx::String& sName, bool) override
+    {
+        auto it = m_sounds.find(sName.c_str());
+        return it == m_sounds.end() ? nullptr : it->second.get();
+    }
+
+private:
+    CallLog* m_pLog;
+    std::map<std::string, std::unique_ptr<TestSound>> m_sounds;
+};
+
 NX_CLASS_NAME(CLASS_TEST_WIDGET, "Test Widget");
 
 // Draws one quad over its rectangle with its texture; a test may hook its layout.
@@ -420,7 +495,7 @@ struct UIBench
 
     CallLog log;
     UIGraphics graphics{&log};
-    FakeAudio audio{&log};
+    UIAudio audio{&log};
     plat::ManualClock clock;
     plat::ScopedClockSource source;
     std::unique_ptr<Nx::UI> ui;
