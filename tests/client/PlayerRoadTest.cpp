@@ -101,7 +101,7 @@ public:
     }
     void OnObjEntityConnecting(VSvGameObjEntity* pEntity) override
     {
-        const bool bOwn = (pEntity->SyncTypeID() & 0xFFFFFF) == GetPlayerID();
+        const bool bOwn = bUploadAll || (pEntity->SyncTypeID() & 0xFFFFFF) == GetPlayerID();
         pEntity->SetSyncLevels(bOwn ? 80 : 40, bOwn ? 60 : 20);
         m_kLevels[pEntity->SyncTypeID() & 0xFFFFFF] = {pEntity->GetDownloadLevel(),
                                                        pEntity->GetUploadLevel()};
@@ -118,6 +118,8 @@ public:
 
     Nx::CtPlayerSystem m_kPlayers;
     std::map<int, std::pair<int, int>> m_kLevels;
+    // Asks the own player's levels for every entity.
+    bool bUploadAll = false;
 };
 
 typedef dvtest::RoadFixture<platformserver::Server, platformserver::Scenario> RoadFixture;
@@ -152,7 +154,7 @@ protected:
 
     // Login to the region's entities: the lobby until the player data and
     // the region's identity, then the region stage.
-    void WalkToTheRegion()
+    void WalkToTheRegion(bool bUploadAll = false, int iPlayers = 2)
     {
         m_pLobby = std::make_unique<LobbyStage>(m_pServer->GetMasterLoginPort());
         ASSERT_TRUE(m_pLobby->Initialize());
@@ -161,11 +163,13 @@ protected:
             RoundsUntil([this] { return m_pLobby->iUpdates == 1 && m_pLobby->GetRegionInstanceID() != 0; }));
         m_pRegion = std::make_unique<RegionStage>(m_kCalls, m_pServer->GetMasterLoginPort());
         ASSERT_TRUE(m_pRegion->Initialize());
+        m_pRegion->bUploadAll = bUploadAll;
         m_pRegion->TakeOver(*m_pLobby);
         m_pLobby.reset();
         // The region stage is the client's current stage now.
         m_kHost.pStage = m_pRegion.get();
-        ASSERT_TRUE(RoundsUntil([this] { return m_pRegion->m_kPlayers.GetPlayerCount() == 2; }));
+        ASSERT_TRUE(
+            RoundsUntil([this, iPlayers] { return m_pRegion->m_kPlayers.GetPlayerCount() == iPlayers; }));
     }
 
     ClientTest::RecordingHost m_kHost;
@@ -291,4 +295,52 @@ TEST_F(PlayerRoadTest, APlayerThatLeavesTheSceneLeavesThePlayerSystem)
     EXPECT_EQ(m_pRegion->m_kPlayers.GetPlayer(7), nullptr);
     EXPECT_NE(m_pRegion->m_kPlayers.GetMainPlayer(), nullptr);
     EXPECT_EQ(m_kCalls, std::vector<std::string>{"removed:7"});
+}
+
+TEST_F(PlayerRoadTest, LevelsDecideWhatTravelsForWhichPlayer)
+{
+    WalkToTheRegion();
+    Nx::CtPlayerSystem& kPlayers = m_pRegion->m_kPlayers;
+    Nx::CtPlayer* pOther = kPlayers.GetPlayer(7);
+    Nx::CtMainPlayer* pMain = kPlayers.GetMainPlayer();
+    ASSERT_NE(pOther, nullptr);
+    ASSERT_NE(pMain, nullptr);
+    ServerPlayerObject* pOtherOwner = m_pServer->GetRegion(0).FindPlayer(7);
+    ServerPlayerObject* pOwnOwner = m_pServer->GetRegion(0).FindPlayer(5);
+
+    // At download level 40 the money (level 75) of another player never comes.
+    EXPECT_EQ(pOtherOwner->GetInt(Nx::PLAYER_INDEX_MONEY), 10);
+    EXPECT_EQ(pOther->GetMoney(), 0);
+    pOtherOwner->SetInt(Nx::PLAYER_INDEX_MONEY, 999);
+    pOtherOwner->SetInt(Nx::PLAYER_INDEX_LEVEL, 50);
+    ASSERT_TRUE(RoundsUntil([pOther] { return pOther->GetLevel() == 50; }));
+    EXPECT_EQ(pOther->GetMoney(), 0);
+
+    // The own player may change its state (level -35) up to the server at
+    // upload level 60; another player's proxy, at 20, may not.
+    pMain->SetState(5);
+    ASSERT_TRUE(RoundsUntil([pOwnOwner] { return pOwnOwner->GetInt(Nx::PLAYER_INDEX_STATE) == 5; }));
+    pOther->SetState(6);
+    for (int i = 0; i < 20; ++i)
+        Round();
+    EXPECT_EQ(pOther->GetState(), 0);
+    EXPECT_EQ(pOtherOwner->GetInt(Nx::PLAYER_INDEX_STATE), 0);
+    // A level the proxy may not change stays the server's.
+    pMain->SetLevel(70);
+    for (int i = 0; i < 20; ++i)
+        Round();
+    EXPECT_EQ(pOwnOwner->GetInt(Nx::PLAYER_INDEX_LEVEL), 12);
+    EXPECT_EQ(pMain->GetLevel(), 12);
+}
+
+TEST_F(PlayerRoadTest, TheServerTakesUploadsOnlyFromTheClientThatPlaysThePlayer)
+{
+    // Asking to upload into another player's object is refused: it never
+    // connects, while the own one does.
+    WalkToTheRegion(true, 1);
+    for (int i = 0; i < 40; ++i)
+        Round();
+    EXPECT_EQ(m_pRegion->m_kPlayers.GetPlayerCount(), 1);
+    EXPECT_NE(m_pRegion->m_kPlayers.GetMainPlayer(), nullptr);
+    EXPECT_EQ(m_pRegion->m_kPlayers.GetPlayer(7), nullptr);
 }
