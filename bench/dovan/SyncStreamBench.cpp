@@ -7,8 +7,8 @@
 // the element count, each element's index and value), a new message every
 // 60 records; it reports us per pass of each and their ratio. The pass
 // should stay within 10x of the raw writes and grow with the objects alone
-// (10x the objects, at most 12x the time). Beside them, a proxy's read and
-// apply of one changed record.
+// (10x the objects, at most 12x the time: BM_UpdateGrowth times both sizes
+// in one run). Beside them, a proxy's read and apply of one changed record.
 #include "Distributed/TDsStub.h"
 #include "Sync/TScConnectedSyncBase.h"
 #include "Sync/TScInteger.h"
@@ -195,6 +195,51 @@ void BM_UpdateVsRaw(benchmark::State& state)
     TUtSetReportHook(nullptr);
 }
 
+// The growth of the pass with the objects, measured in one run: a rig of O
+// objects and one of 10 O (one peer, 4 elements, all changed), each pass
+// timed right after the untimed change of its own rig's values, the two by
+// turns. "ratio" is the time of the large pass over the small one's: at most
+// 12 for a pass linear in the objects.
+void BM_UpdateGrowth(benchmark::State& state)
+{
+    TUtSetReportHook(&NoReports);
+    const int iObjects = int(state.range(0)), iElements = 4;
+    Rig small(1, iObjects, iElements), large(1, iObjects * 10, iElements);
+    dvbench::PairTimer timer;
+    int iValue = 0;
+    // The values changed, then the pass of the rig alone timed: path for the
+    // large rig, baseline for the small one.
+    auto pass = [&](Rig& rig, bool bLarge)
+    {
+        for (auto& pObj : rig.objs)
+            for (auto& e : pObj->m_elements)
+                *e = iValue % 1000;
+        TScSyncStub* pSyncStub = rig.sync.FindSyncStub({7, 1});
+        TDsStub* pStub = rig.sync.FindStub({7, 1});
+        auto run = [&] { pSyncStub->SendUpdateChangedMsg(pStub); };
+        return bLarge ? timer.Path(run) : timer.Base(run);
+    };
+    bool bLargeFirst = false;
+    for (auto _ : state)
+    {
+        ++iValue;
+        double d = 0;
+        if ((bLargeFirst = !bLargeFirst))
+        {
+            d = pass(large, true);
+            pass(small, false);
+        }
+        else
+        {
+            pass(small, false);
+            d = pass(large, true);
+        }
+        state.SetIterationTime(d);
+    }
+    timer.Report(state, 1, "us");
+    TUtSetReportHook(nullptr);
+}
+
 // A proxy reads and applies one changed record of E elements.
 void BM_ProxyReadApply(benchmark::State& state)
 {
@@ -233,6 +278,12 @@ BENCHMARK(BM_UpdatePass)->Apply(Args)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UpdateVsRaw)
     ->ArgNames({"objects", "percent"})
     ->ArgsProduct({{100, 1000, 10000}, {1, 100}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UpdateGrowth)
+    ->ArgName("objects")
+    ->Arg(100)
+    ->Arg(1000)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProxyReadApply)->Arg(4)->Arg(32);

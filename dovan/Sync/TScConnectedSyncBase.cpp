@@ -1,9 +1,12 @@
 #include "Sync/TScConnectedSyncBase.h"
 
 #include "Sync/TScSyncObj.h"
+#include "Sync/TScSyncSystemIf.h"
 #include "Utility/TUtAssert.h"
 #include "Utility/TUtMemoryStream.h"
 #include "Utility/TUtReport.h"
+
+#include <algorithm>
 
 TScConnectedSyncBase::TScConnectedSyncBase(TScSyncBase* pSyncBase)
 {
@@ -18,10 +21,24 @@ TScConnectedSyncBase::TScConnectedSyncBase(TScSyncBase* pSyncBase)
 
 void TScConnectedSyncBase::Reset(TScSyncBase* pSyncBase, bool bResetBase)
 {
+    m_uFoundVersion = 0;
     if (!bResetBase)
         return;
     m_iSyncTypeID = pSyncBase != nullptr ? pSyncBase->SyncTypeID() : 0;
     m_uLastSentChangeCount = TSC_NO_CHANGE;
+}
+
+TScSyncBase* TScConnectedSyncBase::FindBase(TScSyncSystemIf* pSyncSystem, int iKind)
+{
+    // The update pass asks this of every view: a lookup in the registry per
+    // view would cost more than the view's record.
+    const uint64_t uVersion = pSyncSystem->GetRegistryVersion();
+    if (uVersion != 0 && uVersion == m_uFoundVersion && iKind == m_iFoundKind)
+        return m_pFoundBase;
+    m_pFoundBase = pSyncSystem->FindSyncBase(m_iSyncTypeID, iKind);
+    m_uFoundVersion = uVersion;
+    m_iFoundKind = iKind;
+    return m_pFoundBase;
 }
 
 bool TScConnectedSyncBase::WriteSyncTypeID(TUtMemoryStream& stream) const
@@ -58,12 +75,15 @@ void TScConnectedSyncObj::Reset(TScSyncBase* pSyncBase, bool bResetBase)
     m_bActive = true;
     m_bLastSentActive = true;
     for (int i = 0; i < TScBase::TOTAL_STREAMING_MESSAGE; ++i)
-        m_abStreamPending[i] = m_abStreamWritten[i] = false;
-    m_Elements.DeleteAll();
+    {
+        m_abStreamPending[i] = false;
+        m_auWrittenPass[i] = 0;
+    }
     auto* pSyncObj = dynamic_cast<TScSyncObj*>(pSyncBase);
     const int iCount = pSyncObj != nullptr ? pSyncObj->GetSyncElementCount() : 0;
-    for (int i = 0; i < iCount; ++i)
-        m_Elements.Append(new _TScConnectedSyncElement());
+    m_Elements.assign(size_t(std::max(iCount, 0)), _TScConnectedSyncElement());
+    if (!m_Elements.empty())
+        m_Elements.back().m_bLast = true;
 }
 
 void TScConnectedSyncObj::SetSyncLevels(int iSyncLevelDL, int iSyncLevelUL)
@@ -83,14 +103,14 @@ void TScConnectedSyncObj::RequestStream(int iMsgID)
 {
     CheckStreamKind(iMsgID);
     m_abStreamPending[iMsgID] = true;
-    m_abStreamWritten[iMsgID] = false;
+    m_auWrittenPass[iMsgID] = 0;
 }
 
-void TScConnectedSyncObj::DoneStream(int iMsgID, bool bWritten)
+void TScConnectedSyncObj::DoneStream(int iMsgID, uint64_t uPass)
 {
     CheckStreamKind(iMsgID);
     m_abStreamPending[iMsgID] = false;
-    m_abStreamWritten[iMsgID] = bWritten;
+    m_auWrittenPass[iMsgID] = uPass;
 }
 
 bool TScConnectedSyncObj::IsStreamPending(int iMsgID) const
@@ -99,22 +119,22 @@ bool TScConnectedSyncObj::IsStreamPending(int iMsgID) const
     return m_abStreamPending[iMsgID];
 }
 
-bool TScConnectedSyncObj::IsStreamWritten(int iMsgID) const
+bool TScConnectedSyncObj::IsStreamWrittenIn(int iMsgID, uint64_t uPass) const
 {
     CheckStreamKind(iMsgID);
-    return m_abStreamWritten[iMsgID];
+    return uPass != 0 && m_auWrittenPass[iMsgID] == uPass;
 }
 
 void TScConnectedSyncObj::ClearStreamWritten(int iMsgID)
 {
     CheckStreamKind(iMsgID);
-    m_abStreamWritten[iMsgID] = false;
+    m_auWrittenPass[iMsgID] = 0;
 }
 
 void TScConnectedSyncObj::UndoAllSent()
 {
-    for (auto* p = FirstElement(); p != nullptr; p = static_cast<_TScConnectedSyncElement*>(p->m_pNext))
-        p->UndoSent();
+    for (_TScConnectedSyncElement& element : m_Elements)
+        element.UndoSent();
 }
 
 TScConnectedSyncMap::TScConnectedSyncMap(TScSyncBase* pSyncMap) : TScConnectedSyncBase(pSyncMap) {}

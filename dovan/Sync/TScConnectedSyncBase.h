@@ -5,13 +5,14 @@
 #pragma once
 
 #include "Sync/TScBase.h"
-#include "Utility/TUtList.h"
-
+#include <cstddef>
 #include <cstdint>
 #include <set>
+#include <vector>
 
 class TScSyncBase;
 class TScSyncObj;
+class TScSyncSystemIf;
 class TUtMemoryStream;
 
 class TScConnectedSyncBase
@@ -30,6 +31,10 @@ public:
     uint16_t GetLastSentChangeCount() const { return m_uLastSentChangeCount; }
     void SetLastSentChangeCount(uint16_t uCount) { m_uLastSentChangeCount = uCount; }
 
+    // The registered base of the view's type-id and of that kind, as
+    // FindSyncBase answers it; remembered while the registry's version stays.
+    TScSyncBase* FindBase(TScSyncSystemIf* pSyncSystem, int iKind);
+
     bool WriteSyncTypeID(TUtMemoryStream& stream) const;
     // A peer's 32 bits; a short read is logged and answers false.
     static bool ReadSyncTypeID(TUtMemoryStream& stream, int32_t& iSyncTypeID);
@@ -38,10 +43,15 @@ public:
 private:
     int32_t m_iSyncTypeID = 0;
     uint16_t m_uLastSentChangeCount = TSC_NO_CHANGE;
+    // FindBase's last answer, its kind and the registry version it held for.
+    TScSyncBase* m_pFoundBase = nullptr;
+    uint64_t m_uFoundVersion = 0;
+    int m_iFoundKind = 0;
 };
 
-// The change count last sent of one element.
-class _TScConnectedSyncElement : public TUtListData
+// The change count last sent of one element. A view keeps its elements side
+// by side, one after another, as the object's elements are numbered.
+class _TScConnectedSyncElement
 {
 public:
     void MarkSent(uint16_t uCount) { m_uLastSent = uCount; }
@@ -51,9 +61,13 @@ public:
         m_uLastSent = m_uLastSent == 0 ? uint16_t(TSC_MAX_CHANGE_COUNT - 1) : uint16_t(m_uLastSent - 1);
     }
     uint16_t GetLastSent() const { return m_uLastSent; }
+    // The view's next element, null after the last.
+    _TScConnectedSyncElement* Next() { return m_bLast ? nullptr : this + 1; }
 
 private:
+    friend class TScConnectedSyncObj;
     uint16_t m_uLastSent = TSC_NO_CHANGE;
+    bool m_bLast = false;
 };
 
 class TScConnectedSyncObj : public TScConnectedSyncBase
@@ -85,36 +99,36 @@ public:
     void SetUpdateChangedEnabled(bool bOn) { m_bUpdateChangedEnabled = bOn; }
     bool IsUpdateChangedEnabled() const { return m_bUpdateChangedEnabled; }
 
-    // Stream kinds are asserted in [0, 2).
+    // Stream kinds are asserted in [0, 2). A stream message numbers its
+    // passes from 1; a view keeps the number of the pass that last wrote it
+    // (0: none), so that a new pass needs no walk to clear the marks.
     void RequestStream(int iMsgID);
-    void DoneStream(int iMsgID, bool bWritten);
+    // Not pending; written in pass uPass (0: not written).
+    void DoneStream(int iMsgID, uint64_t uPass);
     bool IsStreamPending(int iMsgID) const;
-    bool IsStreamWritten(int iMsgID) const;
+    bool IsStreamWrittenIn(int iMsgID, uint64_t uPass) const;
     void ClearStreamWritten(int iMsgID);
     void UndoAllSent();
 
-    // The view element of element index i (null past the end).
+    // The view element of element index i (null outside the elements).
     _TScConnectedSyncElement* GetElement(int i)
     {
-        return static_cast<_TScConnectedSyncElement*>(m_Elements.GetAt(i));
+        return i >= 0 && size_t(i) < m_Elements.size() ? &m_Elements[size_t(i)] : nullptr;
     }
-    _TScConnectedSyncElement* FirstElement()
-    {
-        return static_cast<_TScConnectedSyncElement*>(m_Elements.GetFirst());
-    }
-    int GetElementCount() const { return m_Elements.GetCount(); }
+    _TScConnectedSyncElement* FirstElement() { return m_Elements.empty() ? nullptr : m_Elements.data(); }
+    int GetElementCount() const { return int(m_Elements.size()); }
 
 private:
     static void CheckStreamKind(int iMsgID);
 
-    TUtLList m_Elements{false, true};
+    std::vector<_TScConnectedSyncElement> m_Elements;
     int32_t m_iSyncLevelDL = TScBase::SYNC_ELEMENT_LEVEL_MAX;
     int32_t m_iSyncLevelUL = 0;
     bool m_bUpdateChangedEnabled = false;
     bool m_bActive = true;
     bool m_bLastSentActive = true;
     bool m_abStreamPending[TScBase::TOTAL_STREAMING_MESSAGE] = {};
-    bool m_abStreamWritten[TScBase::TOTAL_STREAMING_MESSAGE] = {};
+    uint64_t m_auWrittenPass[TScBase::TOTAL_STREAMING_MESSAGE] = {};
 };
 
 class TScConnectedSyncMap : public TScConnectedSyncBase

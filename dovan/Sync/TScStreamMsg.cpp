@@ -51,15 +51,15 @@ void Drop(const char* pcTitle, const char* pcWhat)
 void SentMarks(TScConnectedSyncObj* pView, std::vector<uint16_t>& marks)
 {
     marks.clear();
-    for (int i = 0; i < pView->GetElementCount(); ++i)
-        marks.push_back(pView->GetElement(i)->GetLastSent());
+    for (_TScConnectedSyncElement* p = pView->FirstElement(); p != nullptr; p = p->Next())
+        marks.push_back(p->GetLastSent());
 }
 
 void RestoreMarks(TScConnectedSyncObj* pView, const std::vector<uint16_t>& marks)
 {
-    for (size_t i = 0; i < marks.size(); ++i)
-        if (_TScConnectedSyncElement* pElement = pView->GetElement(int(i)))
-            pElement->MarkSent(marks[i]);
+    size_t i = 0;
+    for (_TScConnectedSyncElement* p = pView->FirstElement(); p != nullptr && i < marks.size(); p = p->Next())
+        p->MarkSent(marks[i++]);
 }
 } // namespace
 
@@ -116,13 +116,11 @@ void TScMsgT::ResetSendStream()
     GetSendStream()->SetCheckedMode(false);
 }
 
-void TScMsgT::ClearWrittenFlags(TScSyncStub* pSyncStub)
+void TScMsgT::ClearWrittenFlags(TScSyncStub*)
 {
-    TScViewMap& views = pSyncStub->GetObjectViews();
-    int iHandle = -1;
-    for (TScConnectedSyncBase* p = views.GetFirst(iHandle); p != nullptr; p = views.GetNext(iHandle))
-        static_cast<TScConnectedSyncObj*>(p)->ClearStreamWritten(GetStreamingMsgID());
-    views.CloseGet(iHandle);
+    // A view counts as written only with this pass's number: the marks of
+    // earlier passes go stale without a walk over the views.
+    ++m_uPass;
 }
 
 void TScMsgT::UndoSerializeTo(TScSyncStub* pSyncStub)
@@ -136,7 +134,7 @@ void TScMsgT::UndoSerializeTo(TScSyncStub* pSyncStub)
     for (TScConnectedSyncBase* p = views.GetFirst(iHandle); p != nullptr; p = views.GetNext(iHandle))
     {
         auto* pView = static_cast<TScConnectedSyncObj*>(p);
-        if (pView->IsStreamWritten(GetStreamingMsgID()))
+        if (pView->IsStreamWrittenIn(GetStreamingMsgID(), m_uPass))
             _UndoSerializeTo(pView, pSyncStub->GetSyncSystem());
     }
     views.CloseGet(iHandle);
@@ -156,6 +154,7 @@ bool TScMsgT::Serialize(TScSyncStub* pSyncStub)
     TUtMemoryStream& stream = *pStream;
     stream.SetCheckedMode(false);
     TScSyncSystemIf* pSyncSystem = pSyncStub->GetSyncSystem();
+    m_pPeerStub = pSyncSystem->FindStub(pSyncStub->GetStubPair());
     int iCount = 0;
     const uint32_t uStart = Pos(stream);
     PutField(stream, 0, COUNT_BITS);
@@ -166,12 +165,10 @@ bool TScMsgT::Serialize(TScSyncStub* pSyncStub)
         auto* pView = static_cast<TScConnectedSyncObj*>(p);
         if (!_NeedSerializeTo(pView, pSyncStub))
             continue;
-        auto* pSyncObj = static_cast<TScSyncObj*>(
-            pSyncSystem->FindSyncBase(pView->GetSyncTypeID(), TScSyncBase::SYNC_KIND_OBJ));
+        auto* pSyncObj = static_cast<TScSyncObj*>(pView->FindBase(pSyncSystem, TScSyncBase::SYNC_KIND_OBJ));
         if (pSyncObj == nullptr)
         {
-            pView->DoneStream(GetStreamingMsgID(), false);
-            pView->ClearStreamWritten(GetStreamingMsgID());
+            pView->DoneStream(GetStreamingMsgID(), 0);
             continue;
         }
         if (!_CheckBuffer(stream, pSyncObj))
@@ -309,7 +306,7 @@ bool TScMsgFirstTimeUpdateAll::_SerializeTo(TUtMemoryStream& stream, TScConnecte
                   "TScMsgFirstTimeUpdateAll::_SerializeTo() error!", "_SerializeTo() fail !!");
         return false;
     }
-    pView->DoneStream(GetStreamingMsgID(), true);
+    pView->DoneStream(GetStreamingMsgID(), Pass());
     pView->SetUpdateChangedEnabled(true);
     pView->SetLastSentChangeCount(pSyncObj->GetChangeCount());
     return true;
@@ -380,7 +377,7 @@ void TScMsgFirstTimeUpdateAll::_UndoSerializeTo(TScConnectedSyncObj* pView, TScS
 {
     TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, "TScMsgFirstTimeUpdateAll::_UndoSerializeTo()",
               " SendMsg fail, undo this message!!");
-    if (!pView->IsStreamWritten(GetStreamingMsgID()))
+    if (!pView->IsStreamWrittenIn(GetStreamingMsgID(), Pass()))
         return;
     pView->RequestStream(GetStreamingMsgID());
     pView->UndoAllSent();
@@ -399,7 +396,7 @@ bool TScMsgUpdateChanged::_ProcessBeforeSerializeTo(TScConnectedSyncObj* pView, 
     TUT_ASSERT(pSyncObj);
     if (!pSyncObj->IsReadyToSend())
         return false;
-    const bool bActive = pSyncObj->IsSyncTo(pSyncStub->GetSyncSystem()->FindStub(pSyncStub->GetStubPair()));
+    const bool bActive = pSyncObj->IsSyncTo(PeerStub());
     if (!bActive)
     {
         if (!pView->IsActive())
@@ -426,7 +423,7 @@ bool TScMsgUpdateChanged::_SerializeTo(TUtMemoryStream& stream, TScConnectedSync
     if (!pView->WriteSyncTypeID(stream) ||
         !pSyncObj->WriteContent(&stream, pView, false, bDownload, true, false))
         return false;
-    pView->DoneStream(GetStreamingMsgID(), true);
+    pView->DoneStream(GetStreamingMsgID(), Pass());
     pView->SetLastSentChangeCount(pSyncObj->GetChangeCount());
     return true;
 }
@@ -457,7 +454,7 @@ void TScMsgUpdateChanged::_UndoSerializeTo(TScConnectedSyncObj* pView, TScSyncSy
 {
     TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, "TScMsgUpdateChanged::_UndoSerializeTo()",
               " SendMsg fail, undo this message !!");
-    if (!pView->IsStreamWritten(GetStreamingMsgID()))
+    if (!pView->IsStreamWrittenIn(GetStreamingMsgID(), Pass()))
         return;
     pView->UndoAllSent();
     pView->SetLastSentChangeCount(uint16_t(pView->GetLastSentChangeCount() - 1));

@@ -72,6 +72,11 @@ protected:
     virtual void _UndoSerializeTo(TScConnectedSyncObj* pView, TScSyncSystemIf* pSyncSystem) = 0;
     // Where the record being read ends: its reader must not pass it.
     uint32_t RecordEnd() const { return m_uRecordEnd; }
+    // The number of the pass under way (from 1; ClearWrittenFlags starts one).
+    uint64_t Pass() const { return m_uPass; }
+    // The peer stub of the fill under way, looked up once a fill (no send
+    // happens within one).
+    TDsStub* PeerStub() const { return m_pPeerStub; }
 
 private:
     // The next view of the walk: the one the last fill stopped at, then the cursor's.
@@ -87,6 +92,8 @@ private:
     // What a record's write marks on its view, kept for the cut-back; reused.
     std::vector<uint16_t> m_Marks;
     uint32_t m_uRecordEnd = 0;
+    uint64_t m_uPass = 0;
+    TDsStub* m_pPeerStub = nullptr;
     int32_t m_iLenBits;
     bool m_bAllDone = false;
 };

@@ -26,7 +26,7 @@ constexpr uint32_t kLeastElementBits = kTypeCodeBits + 2;
 
 _TScConnectedSyncElement* Next(_TScConnectedSyncElement* p)
 {
-    return static_cast<_TScConnectedSyncElement*>(p->m_pNext);
+    return p->Next();
 }
 
 // A count written into b bits, refused with a log line (not the stream's

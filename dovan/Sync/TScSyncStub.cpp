@@ -146,8 +146,7 @@ void TScSyncStub::UpdateMaps(TDsStub* pStub)
          pBase = m_MapViews.GetNext(iHandle))
     {
         auto* pView = static_cast<TScConnectedSyncMap*>(pBase);
-        TScSyncBase* pSyncMap =
-            m_pSyncSystem->FindSyncBase(pView->GetSyncTypeID(), TScSyncBase::SYNC_KIND_MAP);
+        TScSyncBase* pSyncMap = pView->FindBase(m_pSyncSystem, TScSyncBase::SYNC_KIND_MAP);
         TUT_ASSERT(pSyncMap);
         if (pView->IsConnectedSent())
         {

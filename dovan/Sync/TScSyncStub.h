@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Sync/TScConnectedSyncBase.h"
+#include "Sync/TScViewMap.h"
 #include "Utility/TUtContainer.h"
 #include "Utility/TUtIntTypeIntID.h"
 
@@ -17,8 +18,6 @@ class TDsStub;
 class TScSyncBase;
 class TScSyncStub;
 class TScSyncSystemIf;
-
-typedef TUtSafePtrMap<int32_t, TScConnectedSyncBase> TScViewMap;
 
 // What a sync stub asks of a streaming message (a first full update or an
 // update-changed): it walks the object views bound to it and each fill puts

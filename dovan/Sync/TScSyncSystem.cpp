@@ -10,8 +10,18 @@
 #include "Utility/TUtAssert.h"
 #include "Utility/TUtReport.h"
 
+#include <atomic>
+
 namespace
 {
+// Registry versions are drawn from one counter, so that no two registries
+// ever hand out the same number.
+uint64_t NextRegistryVersion()
+{
+    static std::atomic<uint64_t> s_uNext{1};
+    return s_uNext++;
+}
+
 // Levels travel in 7 bits; views hold 0..100.
 int ClampLevel(int iLevel, const char* pcTitle)
 {
@@ -37,7 +47,10 @@ void RemoveIfSame(TUtSafePtrMap<int, TScSyncBase>& bases, TScSyncBase* pSyncBase
 }
 } // namespace
 
-TScSyncSystem::TScSyncSystem(float fUpdatePeriod) : m_fUpdatePeriod(fUpdatePeriod) {}
+TScSyncSystem::TScSyncSystem(float fUpdatePeriod)
+    : m_fUpdatePeriod(fUpdatePeriod), m_uRegistryVersion(NextRegistryVersion())
+{
+}
 
 TScSyncSystem::~TScSyncSystem()
 {
@@ -91,6 +104,7 @@ bool TScSyncSystem::RegisterSyncBase(TScSyncBase* pSyncBase)
 {
     TUT_ASSERT(pSyncBase);
     TUT_ASSERT(pSyncBase->SyncTypeID());
+    m_uRegistryVersion = NextRegistryVersion();
     return m_SyncBaseMap.Insert(pSyncBase->SyncTypeID(), pSyncBase);
 }
 
@@ -100,6 +114,8 @@ bool TScSyncSystem::UnregisterSyncBase(TScSyncBase* pSyncBase)
     TUT_ASSERT(pSyncBase->SyncTypeID());
     // A base that was replaced under its type-id leaves its successor alone.
     const bool bFound = m_SyncBaseMap.Find(pSyncBase->SyncTypeID()) == pSyncBase;
+    if (bFound)
+        m_uRegistryVersion = NextRegistryVersion();
     RemoveIfSame(m_SyncBaseMap, pSyncBase);
     RemoveIfSame(m_ConnectingMap, pSyncBase);
     RemoveIfSame(m_SwitchingMap, pSyncBase);

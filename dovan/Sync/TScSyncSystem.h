@@ -37,6 +37,7 @@ public:
     bool RemoveSwitchingSyncObj(TScSyncObj* pSyncObj) override;
     bool RemoveSwitchingSyncObj(int iSyncTypeID) override;
     TScSyncBase* FindSyncBase(int iSyncTypeID, int iKind) override;
+    uint64_t GetRegistryVersion() const override { return m_uRegistryVersion; }
 
     TDsStub* FindStub(const TUtIntTypeIntID& kStubPair) const override
     {
@@ -100,4 +101,5 @@ private:
     TUtSafePtrMap<int, TScSyncBase> m_SwitchingMap{false};
     TUtSafePtrMap<TUtIntTypeIntID, TScSyncStub> m_SyncStubMap{true};
     float m_fUpdatePeriod;
+    uint64_t m_uRegistryVersion;
 };

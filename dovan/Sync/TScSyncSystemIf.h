@@ -6,6 +6,7 @@
 
 #include "Utility/TUtIntTypeIntID.h"
 
+#include <cstdint>
 #include <vector>
 
 class TDsStub;
@@ -30,6 +31,11 @@ public:
     virtual bool RemoveSwitchingSyncObj(int iSyncTypeID) = 0;
     // Null when absent or of another kind (1 object, 2 map).
     virtual TScSyncBase* FindSyncBase(int iSyncTypeID, int iKind) = 0;
+    // A number that moves on whenever a base is registered or unregistered,
+    // never the same in two registries; 0 for a registry that keeps none. A
+    // view remembers what FindSyncBase gave it under a number and asks again
+    // only once the number moved on.
+    virtual uint64_t GetRegistryVersion() const { return 0; }
 
     // The peer stub of a (stub type, stub id) pair.
     virtual TDsStub* FindStub(const TUtIntTypeIntID& kStubPair) const = 0;

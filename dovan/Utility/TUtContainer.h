@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <iterator>
 #include <list>
 #include <map>
@@ -78,11 +79,12 @@ private:
     bool m_abInUse[HANDLE_COUNT];
 };
 
-// Index to Type*, ascending by key.
-template <class Index, class Type> class TUtSafePtrMap
+// Index to Type*, ascending by key. Alloc places the map's nodes.
+template <class Index, class Type, class Alloc = std::allocator<std::pair<const Index, Type*>>>
+class TUtSafePtrMap
 {
 public:
-    typedef std::map<Index, Type*> Storage;
+    typedef std::map<Index, Type*, std::less<Index>, Alloc> Storage;
 
     explicit TUtSafePtrMap(bool bOwns = true) : m_bOwns(bOwns) { m_Handles.FreeAll(&m_mapStorage); }
     virtual ~TUtSafePtrMap() { RemoveAll(); }
@@ -126,7 +128,7 @@ public:
     }
     void RemoveAll()
     {
-        Storage old;
+        Storage old(m_mapStorage.get_allocator());
         old.swap(m_mapStorage);
         m_Handles.FreeAll(&m_mapStorage);
         if (m_bOwns)

@@ -292,6 +292,68 @@ TEST_F(SyncStreamTest, AFailedSendIsUndoneAndTheDataGoesOutNextPass)
     EXPECT_FALSE(pFresh->IsUpdateChangedEnabled());
 }
 
+// A failed send undoes what its own pass wrote, never what went out in an
+// earlier pass: the next pass sends again only the object changed since.
+TEST_F(SyncStreamTest, AnUndoneSendLeavesWhatEarlierPassesWroteAlone)
+{
+    ChangedObjects(3);
+    TScSyncStub* pSyncStub = m_system.FindSyncStub(m_peer.Pair());
+    ASSERT_TRUE(pSyncStub);
+    pSyncStub->SendUpdateChangedMsg(&m_peer);
+    ASSERT_EQ(std::vector<int>({1, 2, 3}), RecordIDs(m_peer));
+
+    m_objs[1]->a = 7;
+    m_peer.m_bFailSends = true;
+    pSyncStub->SendUpdateChangedMsg(&m_peer);
+    EXPECT_TRUE(pSyncStub->IsSendFailed());
+    for (int i : {0, 2})
+    {
+        auto* pView =
+            static_cast<TScConnectedSyncObj*>(pSyncStub->FindConnectedView(m_objs[size_t(i)].get()));
+        EXPECT_EQ(m_objs[size_t(i)]->GetChangeCount(), pView->GetLastSentChangeCount()) << i;
+        EXPECT_EQ(m_objs[size_t(i)]->a.GetChangeCount(), pView->GetElement(0)->GetLastSent()) << i;
+    }
+    m_peer.m_bFailSends = false;
+    m_peer.m_keys.clear();
+    m_peer.m_payloads.clear();
+    m_peer.m_bits.clear();
+    pSyncStub->SendUpdateChangedMsg(&m_peer);
+    EXPECT_EQ(std::vector<int>({2}), RecordIDs(m_peer));
+}
+
+// A view stands for whatever base is registered under its type-id: a base
+// registered anew under it is the one the next pass writes, and once that
+// one is gone nothing is written for the type-id.
+TEST_F(SyncStreamTest, APassWritesTheBaseRegisteredLastUnderAViewsTypeID)
+{
+    ChangedObjects(1);
+    TScSyncStub* pSyncStub = m_system.FindSyncStub(m_peer.Pair());
+    ASSERT_TRUE(pSyncStub);
+    pSyncStub->SendUpdateChangedMsg(&m_peer);
+    ASSERT_EQ(std::vector<int>({1}), RecordIDs(m_peer));
+    {
+        DebugOutCapture log; // the registry's line about the key it replaced
+        Obj successor(&m_system, 1);
+        // Counts past the first object's, so that the view sees a change.
+        successor.a = 899;
+        successor.a = 900;
+        ASSERT_NE(m_objs[0]->GetChangeCount(), successor.GetChangeCount());
+        m_peer.m_keys.clear();
+        m_peer.m_payloads.clear();
+        m_peer.m_bits.clear();
+        pSyncStub->SendUpdateChangedMsg(&m_peer);
+        ASSERT_EQ(std::vector<int>({1}), RecordIDs(m_peer));
+        // count 6, length 18, type-id 32, element count 2, index 2, value 10
+        EXPECT_EQ(900, m_peer.Fields(0, {6, 18, 32, 2, 2, 10})[5]);
+    }
+    m_objs[0]->a = 300;
+    m_peer.m_keys.clear();
+    m_peer.m_payloads.clear();
+    m_peer.m_bits.clear();
+    pSyncStub->SendUpdateChangedMsg(&m_peer);
+    EXPECT_TRUE(RecordIDs(m_peer).empty());
+}
+
 TEST_F(SyncStreamTest, AContainerNoMapMessageCanHoldIsGivenUpAndTheOthersGoOut)
 {
     // A map message holds 4096 bytes: container 2 never fits, container 4

@@ -217,3 +217,41 @@ TEST_F(SyncStubTest, TheMapStepConnectsOwnerViewsOnceTheirInsertsAreOut)
     EXPECT_TRUE(pProxyView->IsConnectedSent());
     proxy.SetSyncRole(SYNC_ROLE_OWNER);
 }
+
+// The view map keeps its nodes in a pool of its own: walks that remove the
+// view they stand on, a map emptied (every node back in the pool, which then
+// lets its blocks go) and filled again all keep the map's order and lookups.
+TEST(SyncViewMap, WalksRemovalsAndARefillAfterEveryNodeWentBack)
+{
+    // Not owning: the values are marks, never views.
+    TScViewMap views(false);
+    auto mark = [](int i) { return reinterpret_cast<TScConnectedSyncBase*>(uintptr_t(i) * 16); };
+    for (int round = 0; round < 2; ++round)
+    {
+        const int iCount = round == 0 ? 1000 : 300;
+        for (int i = iCount; i >= 1; --i) // against the key order
+            views.Insert(i, mark(i));
+        ASSERT_EQ(views.Count(), iCount);
+        int iHandle = -1, iExpected = 1;
+        for (TScConnectedSyncBase* p = views.GetFirst(iHandle); p != nullptr; p = views.GetNext(iHandle))
+        {
+            ASSERT_EQ(p, mark(iExpected)) << round;
+            if (iExpected % 2 == 0)
+                views.Remove(iExpected);
+            ++iExpected;
+        }
+        views.CloseGet(iHandle);
+        EXPECT_EQ(iExpected, iCount + 1);
+        EXPECT_EQ(views.Count(), iCount / 2);
+        EXPECT_EQ(views.Find(7), mark(7));
+        EXPECT_EQ(views.Find(8), nullptr);
+        if (round == 0)
+            views.RemoveAll();
+        else
+            for (int i = 1; i <= iCount; i += 2)
+                EXPECT_TRUE(views.Remove(i));
+        EXPECT_EQ(views.Count(), 0);
+    }
+    views.Insert(5, mark(5));
+    EXPECT_EQ(views.Find(5), mark(5));
+}
