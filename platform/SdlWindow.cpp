@@ -579,6 +579,15 @@ protected:
         iHeight = kMode.h;
         return true;
     }
+    bool GetWorkAreaSize(int32_t& iWidth, int32_t& iHeight) const override
+    {
+        SDL_Rect kBounds;
+        if (SDL_GetDisplayUsableBounds(0, &kBounds) != 0)
+            return false;
+        iWidth = kBounds.w;
+        iHeight = kBounds.h;
+        return true;
+    }
     void ShowCursor(bool bShow) override { SDL_ShowCursor(bShow ? SDL_ENABLE : SDL_DISABLE); }
 
     void _WaitEvents(uint32_t uMilliseconds) override

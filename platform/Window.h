@@ -278,6 +278,9 @@ public:
 
     // The desktop's size; false when it is not known.
     virtual bool GetScreenSize(int32_t& iWidth, int32_t& iHeight) const { return false; }
+    // What of the desktop windows may use (without panels and docks); false
+    // when it is not known.
+    virtual bool GetWorkAreaSize(int32_t& iWidth, int32_t& iHeight) const { return false; }
     // Forces the mouse cursor shown or hidden; the default is the arrow.
     virtual void ShowCursor(bool bShow) {}
 

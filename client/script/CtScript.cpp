@@ -1,6 +1,7 @@
 #include "script/CtScript.h"
 
 #include "script/MathsBindings.h"
+#include "script/ScriptUtility.h"
 #include "script/ScriptEnvironment.h"
 
 extern "C"
@@ -16,13 +17,13 @@ namespace
 {
 // Slots without a function are bindings still to come; each fills its own.
 const ScriptRegistration s_aRegistrations[SCRIPT_REGISTRATION_COUNT] = {
-    {"Utility", nullptr},           {"MathsPackage", tolua_MathsPackage_open},
-    {"AudioPackage", nullptr},      {"ObjectPackage", nullptr},
-    {"SfxPackage", nullptr},        {"GraphicsPackage", nullptr},
-    {"GameObjectPackage", nullptr}, {"UIPackage", nullptr},
-    {"PlayerPackage", nullptr},     {"ClientPackage", nullptr},
-    {"MsgBoxPackage", nullptr},     {"Nx_MsgBox", nullptr},
-    {"TablesPackage", nullptr},     {"Tables2Package", nullptr},
+    {"Utility", OpenUtilityLibrary}, {"MathsPackage", tolua_MathsPackage_open},
+    {"AudioPackage", nullptr},       {"ObjectPackage", nullptr},
+    {"SfxPackage", nullptr},         {"GraphicsPackage", nullptr},
+    {"GameObjectPackage", nullptr},  {"UIPackage", nullptr},
+    {"PlayerPackage", nullptr},      {"ClientPackage", nullptr},
+    {"MsgBoxPackage", nullptr},      {"Nx_MsgBox", nullptr},
+    {"TablesPackage", nullptr},      {"Tables2Package", nullptr},
 };
 } // namespace
 

@@ -1,13 +1,11 @@
 #include "platform/UrlOpener.h"
 
+#include "testkit/ArgumentRecorder.h"
 #include "testkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <sys/stat.h>
-#include <thread>
 
 TEST(UrlOpener, OnlyHttpAndHttpsAddressesWithoutControlBytesOpen)
 {
@@ -88,17 +86,11 @@ TEST(UrlOpener, OpeningRuleCases)
 TEST(UrlOpener, TheOpenerGetsTheAddressAsItsOnlyArgument)
 {
     dvtest::ScratchFolder dir("dv_urlopen");
-    const std::string sProgram = dir / "opener.sh";
-    const std::string sOut = dir / "args";
-    ASSERT_TRUE(
-        dvtest::PutFile(sProgram, "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; } > \"" +
-                                      sOut + ".tmp\"\nmv \"" + sOut + ".tmp\" \"" + sOut + "\"\n"));
-    ASSERT_EQ(0, ::chmod(sProgram.c_str(), 0755));
-    plat::SetUrlOpenerProgram(sProgram);
+    dvtest::ArgumentRecorder recorder(dir.Path());
+    ASSERT_FALSE(recorder.Program().empty());
+    plat::SetUrlOpenerProgram(recorder.Program());
     EXPECT_EQ(plat::URL_OPENED, plat::OpenUrlOrPage("-x", dir.Path()));
-    std::string sArgs;
-    for (int i = 0; i < 500 && (sArgs = dvtest::GetFile(sOut)).empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::string sArgs = recorder.Wait();
     EXPECT_EQ("1\nfile://" + dir.Path() + "/-x\n", sArgs);
     EXPECT_EQ(plat::URL_REFUSED, plat::OpenUrlOrPage("javascript:x", dir.Path()));
     plat::SetUrlOpenerProgram("");
