@@ -59,7 +59,8 @@ public:
 
     float mFadeFrom = 0;
     float mFadeAlpha = 0;
-    float mFadeStart = 0;
+    // Long before any clock: a new frame's first pass finds its fade over.
+    float mFadeStart = -1000.0f;
     float mFadeTime = 0.15f;
     Vector2f mMoveFrom;
     Vector2f mMoveTarget;

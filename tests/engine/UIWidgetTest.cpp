@@ -352,3 +352,24 @@ TEST(UITooltip, NothingWithoutFontOrText)
     }
 }
 } // namespace
+
+namespace
+{
+TEST(UIPicture, NoSkinDropsTheFaceKeepingItsNameForTheNext)
+{
+    WidgetBench t;
+    auto* s = t.Make<Nx::UISubPicture>("s", 0, 0, 10, 10, t.frame);
+    t.Face("Panel", 0, 0, 16, 16);
+    s->Set(t.skin, "Panel", true);
+    ASSERT_NE(nullptr, s->GetFace());
+    s->SetSkin(nullptr, true);
+    EXPECT_EQ(nullptr, s->GetFace());
+    t.Frame();
+    EXPECT_EQ(0u, t.Vertices(t.skinTexture).size()) << "nothing drawn without a skin";
+    Nx::UISkin* other = t.ui->GetSkin("other");
+    s->SetSkin(other, true);
+    ASSERT_NE(nullptr, s->GetFace());
+    EXPECT_STREQ("Panel", s->GetFace()->mName.c_str()) << "the next skin's face of the kept name";
+    EXPECT_EQ(s->GetFace(), other->FindFace("panel"));
+}
+} // namespace
