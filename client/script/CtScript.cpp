@@ -2,6 +2,7 @@
 
 #include "script/MathsBindings.h"
 #include "script/ScriptUtility.h"
+#include "script/ToluaSafety.h"
 #include "script/ScriptEnvironment.h"
 
 extern "C"
@@ -63,5 +64,6 @@ CtScript::CtScript()
     std::string sError;
     if (!OpenScriptRegistrations(GetLuaState(), s_aRegistrations, SCRIPT_REGISTRATION_COUNT, &sError))
         throw std::runtime_error(sError);
+    RestrictToluaTable(GetLuaState());
 }
 } // namespace Nx

@@ -1,0 +1,55 @@
+#include "script/ToluaSafety.h"
+
+#include "script/ScriptPointers.h"
+
+#include <tolua++.h>
+
+#include <cstring>
+#include <string>
+
+namespace Nx
+{
+namespace
+{
+int CheckedCast(lua_State* L)
+{
+    const char* pcClass = luaL_checkstring(L, 2);
+    void* p = nullptr;
+    switch (lua_type(L, 1))
+    {
+    case LUA_TNIL:
+        lua_pushnil(L);
+        return 1;
+    case LUA_TLIGHTUSERDATA:
+        p = lua_touserdata(L, 1);
+        break;
+    case LUA_TUSERDATA:
+        p = tolua_tousertype(L, 1, nullptr);
+        break;
+    default:
+        return luaL_argerror(L, 1, "an object or a light userdata expected");
+    }
+    // A const class names the same objects.
+    std::string sClass = pcClass;
+    if (sClass.compare(0, 6, "const ") == 0)
+        sClass.erase(0, 6);
+    if (!p || !ScriptPointers::IsLive(p, sClass.c_str()))
+        return luaL_error(L, "tolua.cast refused a pointer that is not a live '%s'", pcClass);
+    tolua_pushusertype(L, p, pcClass);
+    return 1;
+}
+} // namespace
+
+void RestrictToluaTable(lua_State* L)
+{
+    lua_getglobal(L, "tolua");
+    if (lua_istable(L, -1))
+    {
+        lua_pushnil(L);
+        lua_setfield(L, -2, "takeownership");
+        lua_pushcfunction(L, CheckedCast);
+        lua_setfield(L, -2, "cast");
+    }
+    lua_pop(L, 1);
+}
+} // namespace Nx

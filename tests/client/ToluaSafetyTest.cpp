@@ -1,0 +1,84 @@
+// The package runtime's tolua table in stage states: no takeownership, and a
+// cast only of pointers live under the class asked for.
+#include "BareLua.h"
+
+#include "script/CtScript.h"
+#include "script/MathsBindings.h"
+#include "script/ScriptPointers.h"
+#include "script/ToluaSafety.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using ClientTest::BareLua;
+
+class ToluaSafety : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_lua.Open(tolua_MathsPackage_open));
+        Nx::RestrictToluaTable(m_lua.L());
+        lua_pushlightuserdata(m_lua.L(), &m_vector);
+        lua_setglobal(m_lua.L(), "handed");
+    }
+
+    Nx::Vector3f m_vector{1, 2, 3};
+    BareLua m_lua;
+};
+
+TEST_F(ToluaSafety, TakeOwnershipIsGone)
+{
+    EXPECT_EQ("nil, function",
+              m_lua.Run("return type(tolua.takeownership) == 'function' or nil, type(tolua.cast)"));
+}
+
+TEST_F(ToluaSafety, CastOnlyOfLivePointersOfThatClass)
+{
+    struct Case
+    {
+        const char* pcWhat;
+        const char* pcClass; // entered under it, or null
+        const char* pcChunk;
+        std::string sResult;
+    } aCases[] = {
+        {"a live pointer of the class", "Vector3f", "return tolua.cast(handed, 'Vector3f').y", "2"},
+        {"the const class", "Vector3f", "return tolua.cast(handed, 'const Vector3f').z", "3"},
+        {"nil stays nil", nullptr, "return tolua.cast(nil, 'Vector3f')", "nil"},
+        {"a pointer never entered", nullptr, "return tolua.cast(handed, 'Vector3f')",
+         "error: [string \"test\"]:1: tolua.cast refused a pointer that is not a live 'Vector3f'"},
+        {"a live pointer of another class", "Color4ub", "return tolua.cast(handed, 'Vector3f')",
+         "error: [string \"test\"]:1: tolua.cast refused a pointer that is not a live 'Vector3f'"},
+        {"a script's own object", "Vector3f", "return tolua.cast(Vector3f(1, 2, 3), 'Color4ub')",
+         "error: [string \"test\"]:1: tolua.cast refused a pointer that is not a live 'Color4ub'"},
+        {"a number", nullptr, "return tolua.cast(12, 'Vector3f')",
+         "error: [string \"test\"]:1: bad argument #1 to 'cast' (an object or a light userdata expected)"},
+        {"no class", nullptr, "return tolua.cast(handed)",
+         "error: [string \"test\"]:1: bad argument #2 to 'cast' (string expected, got no value)"},
+    };
+    for (const Case& c : aCases)
+    {
+        if (c.pcClass)
+            Nx::ScriptPointers::Enter(&m_vector, c.pcClass);
+        EXPECT_EQ(c.sResult, m_lua.Run(c.pcChunk)) << c.pcWhat;
+        if (c.pcClass)
+            Nx::ScriptPointers::Leave(&m_vector, c.pcClass);
+    }
+    // Once it has left, the same pointer is refused.
+    EXPECT_EQ(0u, m_lua.Run("return tolua.cast(handed, 'Vector3f')").find("error: "));
+}
+
+TEST(ToluaSafetyStage, StageStatesHaveTheRestrictedTable)
+{
+    Nx::CtScript script;
+    lua_State* L = script.GetLuaState();
+    ASSERT_EQ(0, luaL_dostring(L, "return tolua.takeownership == nil and type(tolua.cast) == 'function'"));
+    EXPECT_TRUE(lua_toboolean(L, -1));
+    lua_settop(L, 0);
+    ASSERT_NE(0, luaL_dostring(L, "return tolua.cast(Vector3f(), 'Vector3f')"));
+    EXPECT_NE(std::string::npos, std::string(lua_tostring(L, -1)).find("tolua.cast refused"))
+        << lua_tostring(L, -1);
+    lua_settop(L, 0);
+}
+} // namespace
