@@ -35,6 +35,12 @@ public:
     // Redraws its slots from the bag it shows, through CtBag::GetWindowItem
     // (slots 0..SLOT_WIDGETS-1): a record in a higher slot is never drawn.
     virtual void Refresh() = 0;
+    // The server's answer to a use (result 0 is success) and to an award
+    // request, with the slot and item type it names.
+    virtual void OnUseItemResult(int iResult, uint32_t uSlot, uint32_t uTID) = 0;
+    virtual void OnAwardResult(int iResult, uint32_t uSlot, uint32_t uTID) = 0;
+    // Three values whose meaning is the server's.
+    virtual void ShowItemEffect(uint32_t uValue1, uint32_t uValue2, uint32_t uValue3) = 0;
 };
 
 // What the package and its bags ask of the item system.

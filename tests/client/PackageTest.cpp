@@ -4,6 +4,8 @@
 // the package cannot hold.
 #include "features/CtPackage.h"
 
+#include "ItemTestSupport.h"
+
 #include "testkit/FileReports.h"
 
 #include <gtest/gtest.h>
@@ -14,42 +16,11 @@
 
 using namespace Nx::item;
 
+using ClientTest::Item;
+using ClientTest::RecordingWindow;
+
 namespace
 {
-// Records what the package tells it; on a redraw it reads every slot it may
-// draw and fails on a record it should never have been given.
-class RecordingWindow : public IItemBagWindow
-{
-public:
-    void SetBag(CtBag* pBag) override
-    {
-        m_pBag = pBag;
-        m_kCalls.push_back("bag " + std::to_string(pBag->GetBagID()));
-    }
-    void SetOpenSlotCount(int iCount) override
-    {
-        if (iCount < 0 || iCount > SLOT_WIDGETS)
-            ADD_FAILURE() << "open slots " << iCount;
-        m_kCalls.push_back("open " + std::to_string(iCount));
-    }
-    void Refresh() override
-    {
-        m_kCalls.push_back("refresh");
-        m_iDrawn = 0;
-        for (uint32_t u = 0; m_pBag && u < SLOT_WIDGETS; ++u)
-            if (const ItemData* p = m_pBag->GetWindowItem(u))
-            {
-                if (p->Slot >= SLOT_WIDGETS || p->Slot != u)
-                    ADD_FAILURE() << "drawn record of slot " << p->Slot << " in widget " << u;
-                ++m_iDrawn;
-            }
-    }
-
-    CtBag* m_pBag = nullptr;
-    std::vector<std::string> m_kCalls;
-    int m_iDrawn = 0;
-};
-
 class RecordingItemSystem : public IItemRequests
 {
 public:
@@ -73,15 +44,6 @@ public:
     IItemBagWindow* m_pWindow = nullptr;
     std::vector<std::string> m_kSent;
 };
-
-ItemData Item(uint32_t uTID, uint16_t wSlot, uint32_t uCount = 1)
-{
-    ItemData item;
-    item.TID = uTID;
-    item.Slot = wSlot;
-    item.Count = uCount;
-    return item;
-}
 
 class Package : public ::testing::Test
 {
