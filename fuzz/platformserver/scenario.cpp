@@ -48,6 +48,14 @@ bool Same(const Scenario& a, const Scenario& b)
             p.iMoney != q.iMoney || p.iGameMoney != q.iGameMoney || p.iMatchID != q.iMatchID)
             return false;
     }
+    if (a.kFriends != b.kFriends || a.kBlackList != b.kBlackList ||
+        a.kFriendDetails.size() != b.kFriendDetails.size())
+        return false;
+    for (size_t i = 0; i < a.kFriendDetails.size(); ++i)
+        if (a.kFriendDetails[i].iAccount != b.kFriendDetails[i].iAccount ||
+            std::memcmp(a.kFriendDetails[i].aiValues, b.kFriendDetails[i].aiValues,
+                        sizeof(a.kFriendDetails[i].aiValues)) != 0)
+            return false;
     return true;
 }
 
@@ -90,6 +98,27 @@ std::string Canonical(const Scenario& s)
             for (int i : {p.iLevel, p.iGender, p.iJob, p.iGMRight, p.iMoney, p.iGameMoney, p.iMatchID})
                 t += ", " + std::to_string(i);
             t += ",";
+        }
+        t.back() = ';';
+    }
+    for (const auto& kList :
+         {std::make_pair("FRIENDS", &s.kFriends), std::make_pair("BLACKLIST", &s.kBlackList)})
+    {
+        if (kList.second->empty())
+            continue;
+        t += "\n" + std::string(kList.first) + " =";
+        for (const auto& kPair : *kList.second)
+            t += " " + std::to_string(kPair.first) + ", " + std::to_string(kPair.second) + ",";
+        t.back() = ';';
+    }
+    if (!s.kFriendDetails.empty())
+    {
+        t += "\nFRIENDDETAILS =";
+        for (const FriendDetails& d : s.kFriendDetails)
+        {
+            t += " " + std::to_string(d.iAccount) + ",";
+            for (int v : d.aiValues)
+                t += " " + std::to_string(v) + ",";
         }
         t.back() = ';';
     }
@@ -160,6 +189,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t iSize)
     kIDs.clear();
     for (const SceneObject& o : kOut.kSceneObjects)
         if (o.iEntityID < 1 || o.iEntityID > 0xFFFFFF || !kIDs.insert(o.iEntityID).second)
+            std::abort();
+    // The relation entries name accounts; a detail's value 5 is a byte, its mark a flag.
+    kIDs.clear();
+    for (const Account& a : kOut.kAccounts)
+        kIDs.insert(a.iID);
+    for (const auto* pList : {&kOut.kFriends, &kOut.kBlackList})
+        for (const auto& kPair : *pList)
+            if (!kIDs.count(kPair.first) || !kIDs.count(kPair.second) || kPair.first == kPair.second)
+                std::abort();
+    for (const FriendDetails& d : kOut.kFriendDetails)
+        if (!kIDs.count(d.iAccount) || d.aiValues[4] < -128 || d.aiValues[4] > 127 || d.aiValues[7] < 0 ||
+            d.aiValues[7] > 1)
             std::abort();
 
     if (!Printable(kOut))

@@ -167,3 +167,51 @@ TEST(ScenarioTest, AFileThatCannotBeReadIsNamed)
     EXPECT_FALSE(LoadScenario(kDir / "bad.cfg", s, sError));
     EXPECT_EQ(sError, kDir / "bad.cfg" + ":14: GAMEBASEID is given twice (first on line 5)");
 }
+
+TEST(ScenarioTest, RelationListsAndFriendDetails)
+{
+    dvtest::QuietReports quiet;
+    const std::string kBase = "SERVERMANAGERID = 1;\nGAMEBASEID = 1;\nCOMMUNITYID = 1;\n"
+                              "ACCOUNTS = a, 1, b, 2, c, 3;\nREGIONS = 1, 1, R, S;\n";
+    Scenario s;
+    std::string sError;
+    ASSERT_TRUE(ParseScenario(
+        kBase + "FRIENDS = 1, 2, 2, 1, 1, 3;\nBLACKLIST = 3, 1;\n"
+                "FRIENDDETAILS = 2, 1, 2, 3, 4, -128, 1, 8, 1,\n 3, 0, 0, 0, 0, 127, 0, 0, 0;\n",
+        "s.cfg", s, sError))
+        << sError;
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{1, 2}, {2, 1}, {1, 3}}), s.kFriends);
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{3, 1}}), s.kBlackList);
+    ASSERT_EQ(2u, s.kFriendDetails.size());
+    EXPECT_EQ(2, s.kFriendDetails[0].iAccount);
+    EXPECT_EQ(-128, s.kFriendDetails[0].aiValues[4]);
+    EXPECT_EQ(1, s.kFriendDetails[0].aiValues[7]);
+    EXPECT_EQ(127, s.kFriendDetails[1].aiValues[4]);
+    // None of them is required.
+    ASSERT_TRUE(ParseScenario(kBase, "s.cfg", s, sError)) << sError;
+    EXPECT_TRUE(s.kFriends.empty() && s.kBlackList.empty() && s.kFriendDetails.empty());
+
+    struct Case
+    {
+        std::string sText;
+        const char* pcError;
+    } const kCases[] = {
+        {kBase + "FRIENDS = 1, 4;\n", "s.cfg:6: listed account 4 is no account"},
+        {kBase + "FRIENDS = 1, 1;\n", "s.cfg:6: an account does not list itself"},
+        {kBase + "FRIENDS = 1, 2, 1, 2;\n", "s.cfg:6: pair 1,2 is given twice"},
+        {kBase + "BLACKLIST = 9, 1;\n", "s.cfg:6: relation account 9 is no account"},
+        {kBase + "BLACKLIST = 1;\n", "s.cfg:6: BLACKLIST takes groups of 2 values"},
+        {kBase + "FRIENDDETAILS = 1, 0, 0, 0, 0, 128, 0, 0, 0;\n",
+         "s.cfg:6: detail value: '128' is not a number"},
+        {kBase + "FRIENDDETAILS = 1, 0, 0, 0, 0, 0, 0, 0, 2;\n",
+         "s.cfg:6: detail value: '2' is not a number in 0..1"},
+        {kBase + "FRIENDDETAILS = 1, 0, 0, 0, 0, 0, 0, 0, 0,\n 1, 0, 0, 0, 0, 0, 0, 0, 0;\n",
+         "s.cfg:6: detail account 1 is given twice"},
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.sText);
+        EXPECT_FALSE(ParseScenario(c.sText, "s.cfg", s, sError));
+        EXPECT_EQ(sError.rfind(c.pcError, 0), 0u) << sError;
+    }
+}

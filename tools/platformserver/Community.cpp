@@ -1,5 +1,7 @@
 #include "ServerParts.h"
 
+#include "Relation.h"
+
 #include "Messages/VSvSystemMsg.h"
 #include "Utility/TUtConfig.h"
 #include "Utility/TUtReport.h"
@@ -10,8 +12,16 @@ using namespace parts;
 
 CommunityApp::CommunityApp(const Scenario& kScenario, Directory& kDirectory)
     : BackendApp("Community", kScenario, kDirectory, COMMUNITY_STUB, kScenario.iCommunityID,
-                 COMMUNITY_LINK_CLASS, VSV_COMMUNITY_FROM_CLIENT_VIR_CONNECTION)
+                 COMMUNITY_LINK_CLASS, VSV_COMMUNITY_FROM_CLIENT_VIR_CONNECTION),
+      m_pRelations(new RelationService(kScenario, kDirectory))
 {
+    RegisterSystem(m_pRelations.get());
+}
+
+CommunityApp::~CommunityApp()
+{
+    // The service leaves before the application's stubs do.
+    UnregisterSystem(m_pRelations.get());
 }
 
 void CommunityApp::OnClientIdentity(VSvMsgIdentityInfo* pMsg, TDsStub* pStub)
@@ -21,6 +31,7 @@ void CommunityApp::OnClientIdentity(VSvMsgIdentityInfo* pMsg, TDsStub* pStub)
         Refuse(pStub, REASON_INVALID, "unknown client id");
         return;
     }
-    ActivateStub(pMsg->m_iID, pStub, true);
+    if (ActivateStub(pMsg->m_iID, pStub, true))
+        m_pRelations->OnClientOnline(m_kDirectory.FindClient(pMsg->m_iID)->iAccountID, pStub);
 }
 } // namespace platformserver

@@ -300,6 +300,56 @@ bool ParseScenario(const std::string& sText, const std::string& sName, Scenario&
             }))
         return false;
 
+    // The relation lists name scenario accounts, each pair once.
+    auto fnAccount = [&](const Entry& kEntry, const char* pcWhat, const std::string& sValue, int& iOut)
+    {
+        if (!kReader.Number(kEntry, pcWhat, sValue, 1, INT_MAX, iOut))
+            return false;
+        for (const Account& kAccount : kScenario.kAccounts)
+            if (kAccount.iID == iOut)
+                return true;
+        return kReader.Fail(kEntry.iLine, std::string(pcWhat) + " " + sValue + " is no account");
+    };
+    for (auto kList :
+         {std::make_pair("FRIENDS", &kScenario.kFriends), std::make_pair("BLACKLIST", &kScenario.kBlackList)})
+    {
+        std::set<std::string> kPairs;
+        if (!kReader.Groups(kList.first, false, 2,
+                            [&](const Entry& kEntry, const std::string* pValues)
+                            {
+                                std::pair<int, int> kPair;
+                                if (!fnAccount(kEntry, "relation account", pValues[0], kPair.first) ||
+                                    !fnAccount(kEntry, "listed account", pValues[1], kPair.second) ||
+                                    !Unique(kReader, kEntry, kPairs, pValues[0] + "," + pValues[1], "pair"))
+                                    return false;
+                                if (kPair.first == kPair.second)
+                                    return kReader.Fail(kEntry.iLine, "an account does not list itself");
+                                kList.second->push_back(kPair);
+                                return true;
+                            }))
+            return false;
+    }
+    kIDs.clear();
+    if (!kReader.Groups("FRIENDDETAILS", false, 9,
+                        [&](const Entry& kEntry, const std::string* pValues)
+                        {
+                            FriendDetails kDetails;
+                            if (!fnAccount(kEntry, "detail account", pValues[0], kDetails.iAccount) ||
+                                !Unique(kReader, kEntry, kIDs, kDetails.iAccount, "detail account"))
+                                return false;
+                            for (int i = 0; i < 8; ++i)
+                            {
+                                const long lMin = i == 4 ? -128 : i == 7 ? 0 : INT_MIN;
+                                const long lMax = i == 4 ? 127 : i == 7 ? 1 : INT_MAX;
+                                if (!kReader.Number(kEntry, "detail value", pValues[i + 1], lMin, lMax,
+                                                    kDetails.aiValues[i]))
+                                    return false;
+                            }
+                            kScenario.kFriendDetails.push_back(kDetails);
+                            return true;
+                        }))
+        return false;
+
     if (!kReader.NoneUnknown())
         return false;
     kOut = std::move(kScenario);

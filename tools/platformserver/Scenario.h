@@ -24,11 +24,27 @@
 // values. The gamebase sends an admitted client the player data of the
 // player of its account, when there is one.
 //
+// The community server's relation service takes each account's lists and the
+// values its friends see (player ids are account ids; a relation key is the
+// id plus 16777216). All three are optional:
+//
+//   FRIENDS           = 1001, 1002;         # account, an account on its friend list; repeated
+//   BLACKLIST         = 1001, 1003;         # account, an account on its black list; repeated
+//   FRIENDDETAILS     = 1002, 1, 2, 3, 40, 5, 1, 8, 0;
+//                       # account, values 1 to 5 (5: -128..127), sex, value 8, mark (0/1)
+//
+// Its result codes: an add is answered 0 (taken) or 2 (no such player, or
+// the sender itself); the outcome of a friend add follows as a confirmation,
+// 0 (friends now; the asked player accepted), 1 (not connected, or it
+// declined) or 5 (already a friend). A delete answers 0 or 3 (not on the
+// sender's list).
+//
 // Labels are not case sensitive. A missing or malformed entry is refused with
 // a message that names the file and the line.
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platformserver
@@ -68,6 +84,22 @@ struct ScenarioPlayer
     int iMatchID = 0;
 };
 
+enum
+{
+    RELATION_RESULT_DONE = 0,
+    RELATION_RESULT_NOT_CONNECTED = 1,
+    RELATION_RESULT_UNKNOWN = 2,
+    RELATION_RESULT_ABSENT = 3,
+    RELATION_RESULT_ALREADY = 5,
+};
+
+// What an account's friends see of it: values 1 to 5, sex, value 8, mark.
+struct FriendDetails
+{
+    int iAccount = 0;
+    int aiValues[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+};
+
 struct Scenario
 {
     int iMasterLoginPort = 0;
@@ -80,6 +112,10 @@ struct Scenario
     std::vector<Region> kRegions;
     std::vector<SceneObject> kSceneObjects;
     std::vector<ScenarioPlayer> kPlayers;
+    // (account, listed account)
+    std::vector<std::pair<int, int>> kFriends;
+    std::vector<std::pair<int, int>> kBlackList;
+    std::vector<FriendDetails> kFriendDetails;
 };
 
 // Reads a scenario file; on failure sError is "<file>:<line>: <what>" (line 0

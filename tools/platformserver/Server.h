@@ -253,14 +253,22 @@ private:
     std::vector<std::unique_ptr<ServerPlayerObject>> m_kPlayers;
 };
 
+class RelationService;
+
 class CommunityApp : public BackendApp
 {
 public:
     CommunityApp(const Scenario& kScenario, Directory& kDirectory);
+    ~CommunityApp() override;
+    // The relation service (system 106): friend and black lists.
+    RelationService& GetRelations() { return *m_pRelations; }
 
 protected:
     // {client id}.
     void OnClientIdentity(VSvMsgIdentityInfo* pMsg, TDsStub* pStub) override;
+
+private:
+    std::unique_ptr<RelationService> m_pRelations;
 };
 
 // The five applications (a region application per scenario region).

@@ -1,0 +1,245 @@
+// The relation service against client stages with their friend systems, all
+// over 127.0.0.1: a friend request answered at once, the friendship filed
+// on the asker's side, the lists, a friend leaving, a delete; and requests
+// sent past the client's checks that change nobody's list.
+#include "RoadStage.h"
+
+#include "Relation.h"
+#include "Server.h"
+
+#include "testkit/RoadFixture.h"
+
+#include "core/ClientUI.h"
+#include "features/CtFriendSystem.h"
+#include "features/FriendPanels.h"
+
+#include "testkit/FileReports.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace platformserver;
+using namespace Nx::relation;
+
+namespace
+{
+typedef dvtest::RoadFixture<platformserver::Server, platformserver::Scenario> RoadFixture;
+
+const char* const kScenario = "SERVERMANAGERID = 3;\n"
+                              "GAMEBASEID = 9;\n"
+                              "COMMUNITYID = 4;\n"
+                              "ACCOUNTS = alice, 1001, bob, 1002, cid, 1003, dan, 1004;\n"
+                              "REGIONS = 6, 7, \"Plaza\", \"scene/plaza.scn\";\n"
+                              "BLACKLIST = 1001, 1003;\n"
+                              "FRIENDDETAILS = 1002, 1, 2, 3, 40, -5, 1, 8, 1;\n";
+const int K = RELATION_KEY_BASE;
+
+// The notices, prompts and friend rows a player sees.
+class SeenUI : public Nx::ClientUI, public Nx::IFriendPanel, public Nx::ISystemPromptPanel
+{
+public:
+    Nx::IUI* GetEngineUI() override { return nullptr; }
+    void SetScriptState(Nx::CLuaState*) override {}
+    void InitLoginPanel() override {}
+    void ReleaseLoginPanel() override {}
+    void InitRoomUI() override {}
+    void ReleaseRoomUI() override {}
+    void OpenProgress(int, const char*, int) override {}
+    void UpdateProgress(int) override {}
+    void CloseProgress(int) override {}
+    void ShowMsgBox(const Nx::MsgBoxRequest&) override {}
+    void DiscardMessageBoxes() override {}
+    void ShowUpperFadeMsg(const char* pcText) override { m_kSeen.push_back(std::string("fade ") + pcText); }
+    void ShowHorScrollMsg(const char*) override {}
+    void RefreshRoomMoney() override {}
+    bool IsKeyDown(uint16_t) const override { return false; }
+    Nx::Vector2i GetMousePos() const override { return Nx::Vector2i(0, 0); }
+    void ClearRoot() override {}
+    Nx::IFriendPanel* GetUIFriend() override { return this; }
+    Nx::ISystemPromptPanel* GetUISystemPrompt() override { return this; }
+
+    void AddFriendItem(Nx::CtFriend* pFriend) override { m_kSeen.push_back("row " + pFriend->m_strName); }
+    void RemoveFriendItem(int iPlayerID) override
+    {
+        m_kSeen.push_back("no row " + std::to_string(iPlayerID));
+    }
+    void RefreshFriendItems() override { m_kSeen.push_back("refresh"); }
+    void AddPrompt(const std::string& a, const std::string&) override { m_kSeen.push_back("prompt " + a); }
+
+    bool Saw(const std::string& s) const { return Count(s) > 0; }
+    int Count(const std::string& s) const
+    {
+        int n = 0;
+        for (const std::string& t : m_kSeen)
+            n += t == s ? 1 : 0;
+        return n;
+    }
+
+    std::vector<std::string> m_kSeen;
+};
+
+// A player: a stage with a friend system (or none, to leave requests
+// unanswered) and what it saw.
+struct Player
+{
+    Player(int iMasterLoginPort, bool bFriends) : kStage(iMasterLoginPort)
+    {
+        if (bFriends)
+        {
+            pFriends = std::make_unique<SCtFriendSystem>(&kUI, nullptr);
+            kStage.RegisterSystem(pFriends.get());
+        }
+    }
+    ~Player()
+    {
+        if (pFriends)
+            kStage.UnregisterSystem(pFriends.get());
+    }
+    SeenUI kUI;
+    RegionStage kStage;
+    std::unique_ptr<SCtFriendSystem> pFriends;
+};
+
+class FriendRoadTest : public RoadFixture
+{
+protected:
+    void DropPeers() override { m_kPlayers.clear(); }
+    void StepPeers(float fDt) override
+    {
+        for (auto& pPlayer : m_kPlayers)
+            pPlayer->kStage.Step(m_iCount, fDt);
+    }
+    RelationService& Relations() { return m_pServer->GetCommunity().GetRelations(); }
+    void StartServer()
+    {
+        std::string sError;
+        ASSERT_TRUE(ParseScenario(kScenario, "friends.cfg", m_kScenario, sError)) << sError;
+        m_pServer = Start(m_kScenario, sError);
+        ASSERT_TRUE(m_pServer) << sError;
+        ASSERT_TRUE(RoundsUntil([this] { return m_pServer->IsReady(); }));
+    }
+
+    // Logs in and waits until the relation service has the player online.
+    Player& Join(int iAccountID, bool bFriends = true)
+    {
+        m_kPlayers.push_back(std::make_unique<Player>(m_pServer->GetMasterLoginPort(), bFriends));
+        Player& kPlayer = *m_kPlayers.back();
+        EXPECT_TRUE(kPlayer.kStage.Initialize());
+        EXPECT_TRUE(kPlayer.kStage.GetMasterLoginConnection()->Go(false, false, true, true));
+        EXPECT_TRUE(RoundsUntil([&] { return Relations().IsOnline(iAccountID); }));
+        EXPECT_EQ(iAccountID, kPlayer.kStage.GetAccountID());
+        return kPlayer;
+    }
+    void Leave(Player& kPlayer)
+    {
+        for (auto it = m_kPlayers.begin(); it != m_kPlayers.end(); ++it)
+            if (it->get() == &kPlayer)
+            {
+                m_kPlayers.erase(it);
+                return;
+            }
+    }
+
+    bool Logged(const std::string& s) const
+    {
+        for (const FileReport& r : m_reports.All())
+            if (r.sText.find(s) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    FileReports m_reports;
+    std::vector<std::unique_ptr<Player>> m_kPlayers;
+};
+} // namespace
+
+TEST_F(FriendRoadTest, TwoPlayersBecomeFriendsSeeEachOtherGoAndPart)
+{
+    ASSERT_NO_FATAL_FAILURE(StartServer());
+    Player& kAlice = Join(1001);
+    Player& kBob = Join(1002);
+    SCtFriendSystem& kA = *kAlice.pFriends;
+
+    // Alice asks; Bob's client accepts at once and tells Bob.
+    ASSERT_TRUE(kA.AddFriend(1002, "bob"));
+    ASSERT_TRUE(RoundsUntil([&] { return kA.FindFriend(1002 + K) != nullptr; }));
+    Nx::CtFriend* pBob = kA.FindFriend(1002 + K);
+    EXPECT_EQ(1002, pBob->m_iID);
+    EXPECT_EQ("bob", pBob->m_strName);
+    EXPECT_TRUE(kAlice.kUI.Saw("row bob"));
+    EXPECT_TRUE(kBob.kUI.Saw("fade alice"));
+    EXPECT_TRUE(kBob.kUI.Saw("prompt alice"));
+    EXPECT_TRUE(Relations().IsFriend(1001, 1002));
+    EXPECT_FALSE(Relations().IsFriend(1002, 1001));
+
+    // The lists: the friend with the values its scenario gives, online.
+    ASSERT_TRUE(kA.GetFriendList());
+    ASSERT_TRUE(kA.GetBlackList());
+    ASSERT_TRUE(RoundsUntil([&] { return kA.FindBlack(1003 + K) != nullptr; }));
+    pBob = kA.FindFriend(1002 + K);
+    ASSERT_NE(nullptr, pBob);
+    EXPECT_EQ(40, pBob->m_iDetail4);
+    EXPECT_EQ(-5, pBob->m_cDetail5);
+    EXPECT_TRUE(pBob->m_bOnline);
+    EXPECT_EQ(1, pBob->m_iSex);
+    EXPECT_TRUE(pBob->m_bMark);
+    EXPECT_EQ(1, kA.GetFriendCount());
+
+    // Bob goes: Alice hears he is offline.
+    Leave(kBob);
+    ASSERT_TRUE(RoundsUntil([&] { return !kA.FindFriend(1002 + K)->m_bOnline; }));
+    EXPECT_FALSE(Relations().IsOnline(1002));
+
+    // Alice deletes him.
+    ASSERT_TRUE(kA.DelFriend(1002, "bob"));
+    ASSERT_TRUE(RoundsUntil([&] { return kA.FindFriend(1002 + K) == nullptr; }));
+    EXPECT_TRUE(kAlice.kUI.Saw("no row 1002"));
+    EXPECT_FALSE(Relations().IsFriend(1001, 1002));
+}
+
+TEST_F(FriendRoadTest, RequestsPastTheClientsChecksChangeNobodysList)
+{
+    ASSERT_NO_FATAL_FAILURE(StartServer());
+    Player& kAlice = Join(1001);
+    Join(1002);
+    Player& kCid = Join(1003);
+    // Dan's client has no friend system: Alice's request to him stays open.
+    Join(1004, false);
+    SCtFriendSystem& kA = *kAlice.pFriends;
+    ASSERT_TRUE(kA.AddFriend(1002, "bob"));
+    ASSERT_TRUE(RoundsUntil([&] { return kA.FindFriend(1002 + K) != nullptr; }));
+    ASSERT_TRUE(kA.AddFriend(1004, "dan"));
+    for (int i = 0; i < 20; ++i)
+        Round();
+
+    // Cid confirms the open request (the second the service issued) as if asked.
+    SFriendMsgAskConfirm kForged;
+    kForged.m_bAccept = true;
+    kForged.m_iAskerUID = 1001 + K;
+    kForged.m_iRequest = 2;
+    ASSERT_TRUE(kCid.kStage.SendToCommunity(&kForged));
+    // A second add of Bob, which the client itself would not send.
+    SFriendMsgAdd kAgain;
+    kAgain.m_iID = 1002;
+    kAgain.m_strName = "bob";
+    kAgain.m_cRelation = RELATION_FRIEND;
+    ASSERT_TRUE(kAlice.kStage.SendToCommunity(&kAgain));
+    // A delete of a player not on Alice's list.
+    ASSERT_TRUE(kA.DelFriend(1003, "cid"));
+    ASSERT_TRUE(RoundsUntil([&] { return Logged("friend iUID<16778219> not exist"); }));
+    for (int i = 0; i < 20; ++i)
+        Round();
+
+    // The first "bob" notice was the friendship (texts are empty here), the
+    // second the refusal of the second add.
+    EXPECT_EQ(2, kAlice.kUI.Count("fade bob"));
+    EXPECT_FALSE(Relations().IsFriend(1001, 1004));
+    EXPECT_FALSE(Relations().IsFriend(1003, 1001));
+    EXPECT_EQ(1u, Relations().CountFriends(1001));
+    EXPECT_EQ(0u, Relations().CountFriends(1003));
+    EXPECT_EQ(0u, Relations().CountFriends(1004));
+    EXPECT_EQ(nullptr, kA.FindFriend(1004 + K));
+    EXPECT_EQ(1, kA.GetFriendCount());
+    EXPECT_TRUE(Logged("a confirmation from 1003 for request 2"));
+}

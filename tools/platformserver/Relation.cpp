@@ -1,0 +1,281 @@
+#include "Relation.h"
+
+#include "ServerParts.h"
+
+#include "Distributed/TDsStub.h"
+#include "Utility/TUtReport.h"
+
+namespace platformserver
+{
+using namespace Nx::relation;
+
+RelationService::RelationService(const Scenario& kScenario, Directory& kDirectory)
+    : m_kScenario(kScenario), m_kDirectory(kDirectory)
+{
+    for (const auto& kPair : kScenario.kFriends)
+        m_kFriends[kPair.first].insert(kPair.second);
+    for (const auto& kPair : kScenario.kBlackList)
+        m_kBlack[kPair.first].insert(kPair.second);
+}
+
+bool RelationService::RegisterFactoryEntries()
+{
+    return InsertFriendRequestEntries(*this);
+}
+
+bool RelationService::Send(TDsMsg& msg, TDsStub* pStub)
+{
+    return pStub != nullptr && pStub->SendMsg(&msg, true);
+}
+
+int RelationService::AccountOf(TDsStub* pStub) const
+{
+    if (pStub == nullptr || pStub->GetStubType() != VSV_VIR_CLIENT_STUB || !parts::Running(pStub))
+        return 0;
+    const Directory::Client* pClient = m_kDirectory.FindClient(pStub->StubID());
+    return pClient ? pClient->iAccountID : 0;
+}
+
+bool RelationService::Known(int iAccountID) const
+{
+    for (const Account& kAccount : m_kScenario.kAccounts)
+        if (kAccount.iID == iAccountID)
+            return true;
+    return false;
+}
+
+std::string RelationService::NameOf(int iAccountID) const
+{
+    for (const Account& kAccount : m_kScenario.kAccounts)
+        if (kAccount.iID == iAccountID)
+            return kAccount.sName;
+    return std::string();
+}
+
+TDsStub* RelationService::StubOf(int iAccountID) const
+{
+    auto it = m_kOnline.find(iAccountID);
+    return it == m_kOnline.end() ? nullptr : it->second;
+}
+
+bool RelationService::IsFriend(int iAccountID, int iFriendID) const
+{
+    auto it = m_kFriends.find(iAccountID);
+    return it != m_kFriends.end() && it->second.count(iFriendID) != 0;
+}
+
+bool RelationService::IsBlack(int iAccountID, int iOtherID) const
+{
+    auto it = m_kBlack.find(iAccountID);
+    return it != m_kBlack.end() && it->second.count(iOtherID) != 0;
+}
+
+size_t RelationService::CountFriends(int iAccountID) const
+{
+    auto it = m_kFriends.find(iAccountID);
+    return it == m_kFriends.end() ? 0 : it->second.size();
+}
+
+void RelationService::FillDetail(int iAccountID, FriendDetail& kDetail) const
+{
+    kDetail = FriendDetail();
+    for (const FriendDetails& kValues : m_kScenario.kFriendDetails)
+        if (kValues.iAccount == iAccountID)
+        {
+            kDetail.m_iDetail1 = kValues.aiValues[0];
+            kDetail.m_iDetail2 = kValues.aiValues[1];
+            kDetail.m_iDetail3 = kValues.aiValues[2];
+            kDetail.m_iDetail4 = kValues.aiValues[3];
+            kDetail.m_cDetail5 = int8_t(kValues.aiValues[4]);
+            kDetail.m_iSex = kValues.aiValues[5];
+            kDetail.m_iDetail8 = kValues.aiValues[6];
+            kDetail.m_bMark = kValues.aiValues[7] != 0;
+        }
+    kDetail.m_bOnline = StubOf(iAccountID) != nullptr;
+}
+
+void RelationService::TellFriendsOf(int iAccountID)
+{
+    for (const auto& kList : m_kFriends)
+    {
+        TDsStub* pStub = kList.second.count(iAccountID) ? StubOf(kList.first) : nullptr;
+        if (pStub == nullptr)
+            continue;
+        SFriendMsgFriendUpdate kUpdate;
+        kUpdate.m_cKind = 0;
+        kUpdate.m_iUID = iAccountID + RELATION_KEY_BASE;
+        kUpdate.m_strName = NameOf(iAccountID);
+        FillDetail(iAccountID, kUpdate);
+        Send(kUpdate, pStub);
+    }
+}
+
+void RelationService::OnClientOnline(int iAccountID, TDsStub* pStub)
+{
+    m_kOnline[iAccountID] = pStub;
+    TellFriendsOf(iAccountID);
+}
+
+void RelationService::OnStubDisconnected(TDsMsg*, TDsStub* pStub)
+{
+    for (auto it = m_kOnline.begin(); it != m_kOnline.end(); ++it)
+        if (it->second == pStub)
+        {
+            const int iAccountID = it->first;
+            m_kOnline.erase(it);
+            TellFriendsOf(iAccountID);
+            return;
+        }
+}
+
+bool RelationService::DispatchMsg(TDsMsg* pMsg, TDsStub* pStub)
+{
+    const int iSender = AccountOf(pStub);
+    if (iSender == 0 || StubOf(iSender) != pStub)
+    {
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, "RelationService",
+                  "%s from a stub of no player", pMsg->GetClassName());
+        return true;
+    }
+    switch (pMsg->GetID())
+    {
+    case ID_OF_SFriendMsgAdd:
+        OnAdd(static_cast<SFriendMsgAdd&>(*pMsg), iSender, pStub);
+        return true;
+    case ID_OF_SFriendMsgDel:
+        OnDel(static_cast<SFriendMsgDel&>(*pMsg), iSender, pStub);
+        return true;
+    case ID_OF_SFriendMsgAskConfirm:
+        OnAskConfirm(static_cast<SFriendMsgAskConfirm&>(*pMsg), iSender);
+        return true;
+    case ID_OF_SFriendMsgGetFriendList:
+        SendFriendList(iSender, pStub);
+        return true;
+    case ID_OF_SFriendMsgGetBlackList:
+        SendBlackList(iSender, pStub);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void RelationService::OnAdd(SFriendMsgAdd& msg, int iSender, TDsStub* pStub)
+{
+    const int iTarget = msg.m_iID;
+    SFriendMsgAddResult kResult;
+    kResult.m_cRelation = msg.m_cRelation == RELATION_BLACK ? RELATION_BLACK : RELATION_FRIEND;
+    kResult.m_iID1 = iTarget + RELATION_KEY_BASE;
+    kResult.m_iID2 = iTarget;
+    kResult.m_strName = NameOf(iTarget);
+    if (!Known(iTarget) || iTarget == iSender)
+    {
+        kResult.m_cResult = RELATION_RESULT_UNKNOWN;
+        Send(kResult, pStub);
+        return;
+    }
+    kResult.m_cResult = RELATION_RESULT_DONE;
+    if (kResult.m_cRelation == RELATION_BLACK)
+    {
+        m_kBlack[iSender].insert(iTarget);
+        Send(kResult, pStub);
+        return;
+    }
+    Send(kResult, pStub);
+    SFriendMsgAddConfirm kConfirm;
+    kConfirm.m_iID1 = iTarget;
+    kConfirm.m_iID2 = iTarget + RELATION_KEY_BASE;
+    kConfirm.m_strName = NameOf(iTarget);
+    TDsStub* pTarget = StubOf(iTarget);
+    if (IsFriend(iSender, iTarget) || pTarget == nullptr)
+    {
+        kConfirm.m_cResult = pTarget == nullptr && !IsFriend(iSender, iTarget) ? RELATION_RESULT_NOT_CONNECTED
+                                                                               : RELATION_RESULT_ALREADY;
+        Send(kConfirm, pStub);
+        return;
+    }
+    const int iRequest = m_iNextRequest++;
+    m_kRequests[iRequest] = Request{iSender, iTarget};
+    SFriendMsgAsk kAsk;
+    kAsk.m_iTargetID = iTarget;
+    kAsk.m_iAskerID = iSender;
+    kAsk.m_strName = NameOf(iSender);
+    kAsk.m_iRequest = iRequest;
+    Send(kAsk, pTarget);
+}
+
+void RelationService::OnAskConfirm(SFriendMsgAskConfirm& msg, int iSender)
+{
+    auto it = m_kRequests.find(msg.m_iRequest);
+    if (it == m_kRequests.end() || it->second.iTarget != iSender ||
+        it->second.iAsker + RELATION_KEY_BASE != msg.m_iAskerUID)
+    {
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, "RelationService",
+                  "a confirmation from %d for request %d it was not asked", iSender, msg.m_iRequest);
+        return;
+    }
+    const Request kRequest = it->second;
+    m_kRequests.erase(it);
+    SFriendMsgAddConfirm kConfirm;
+    kConfirm.m_iID1 = kRequest.iTarget;
+    kConfirm.m_iID2 = kRequest.iTarget + RELATION_KEY_BASE;
+    kConfirm.m_strName = NameOf(kRequest.iTarget);
+    if (msg.m_bAccept)
+    {
+        m_kFriends[kRequest.iAsker].insert(kRequest.iTarget);
+        kConfirm.m_cResult = RELATION_RESULT_DONE;
+    }
+    else
+        kConfirm.m_cResult = RELATION_RESULT_NOT_CONNECTED;
+    Send(kConfirm, StubOf(kRequest.iAsker));
+}
+
+void RelationService::OnDel(SFriendMsgDel& msg, int iSender, TDsStub* pStub)
+{
+    SFriendMsgDelResult kResult;
+    kResult.m_iID1 = msg.m_iID + RELATION_KEY_BASE;
+    kResult.m_iID2 = msg.m_iID;
+    kResult.m_strName = NameOf(msg.m_iID);
+    kResult.m_cRelation = RELATION_FRIEND;
+    kResult.m_cResult =
+        m_kFriends[iSender].erase(msg.m_iID) != 0 ? RELATION_RESULT_DONE : RELATION_RESULT_ABSENT;
+    Send(kResult, pStub);
+}
+
+void RelationService::SendFriendList(int iSender, TDsStub* pStub)
+{
+    SFriendMsgFriendList kList;
+    SFriendMsgFriendListDetail kDetails;
+    kList.m_cResult = RELATION_RESULT_DONE;
+    kDetails.m_cResult = RELATION_RESULT_DONE;
+    for (int iFriend : m_kFriends[iSender])
+    {
+        auto* pItem = new SFriendMsgFriendListItem();
+        pItem->m_iUID = iFriend + RELATION_KEY_BASE;
+        pItem->m_iID = iFriend;
+        pItem->m_strName = NameOf(iFriend);
+        kList.m_kItems.PushBack(pItem);
+        auto* pDetail = new SFriendMsgFriendListDetailItem();
+        pDetail->m_iUID = iFriend + RELATION_KEY_BASE;
+        FillDetail(iFriend, *pDetail);
+        kDetails.m_kItems.PushBack(pDetail);
+    }
+    Send(kList, pStub);
+    Send(kDetails, pStub);
+}
+
+void RelationService::SendBlackList(int iSender, TDsStub* pStub)
+{
+    SFriendMsgBlackListDetail kList;
+    kList.m_cResult = RELATION_RESULT_DONE;
+    for (int iOther : m_kBlack[iSender])
+    {
+        auto* pItem = new SFriendMsgBlackListDetailItem();
+        pItem->m_iUID = iOther + RELATION_KEY_BASE;
+        pItem->m_iValue1 = 0;
+        pItem->m_iValue2 = 0;
+        pItem->m_iValue3 = 0;
+        kList.m_kItems.PushBack(pItem);
+    }
+    Send(kList, pStub);
+}
+} // namespace platformserver

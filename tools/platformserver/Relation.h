@@ -1,0 +1,75 @@
+// The community server's relation service (system 106): each account's
+// friend list and black list, friend requests between connected players,
+// the lists on request and the friend notices when a player comes or goes.
+//
+// The service is the authority: the sender is the account its stub runs
+// under, names come from the scenario, a confirmation counts only from the
+// player asked and for a request this service issued, and every answer is
+// built from its own records, never from what the message claims.
+#pragma once
+
+#include "Scenario.h"
+#include "Systems/VSvSystem.h"
+#include "features/FriendMsg.h"
+
+#include <map>
+#include <set>
+#include <string>
+
+class TDsStub;
+
+namespace platformserver
+{
+class Directory;
+class ServerApp;
+
+class RelationService : public VSvSystem
+{
+public:
+    RelationService(const Scenario& kScenario, Directory& kDirectory);
+
+    TUtString GetName() const override { return "RelationService"; }
+    int GetSystemID() const override { return Nx::relation::RELATION_SYSTEM_ID; }
+    bool RegisterFactoryEntries() override;
+    bool DispatchMsg(TDsMsg* pMsg, TDsStub* pStub) override;
+    void OnStubDisconnected(TDsMsg* pMsg, TDsStub* pStub) override;
+
+    // A client's stub runs under the account: its friends hear it is online.
+    void OnClientOnline(int iAccountID, TDsStub* pStub);
+
+    bool IsFriend(int iAccountID, int iFriendID) const;
+    bool IsBlack(int iAccountID, int iOtherID) const;
+    size_t CountFriends(int iAccountID) const;
+    bool IsOnline(int iAccountID) const { return StubOf(iAccountID) != nullptr; }
+
+private:
+    int AccountOf(TDsStub* pStub) const;
+    std::string NameOf(int iAccountID) const;
+    bool Known(int iAccountID) const;
+    TDsStub* StubOf(int iAccountID) const;
+    static bool Send(TDsMsg& msg, TDsStub* pStub);
+    void FillDetail(int iAccountID, Nx::relation::FriendDetail& kDetail) const;
+    // Every connected account that lists this one hears its state.
+    void TellFriendsOf(int iAccountID);
+
+    void OnAdd(Nx::relation::SFriendMsgAdd& msg, int iSender, TDsStub* pStub);
+    void OnDel(Nx::relation::SFriendMsgDel& msg, int iSender, TDsStub* pStub);
+    void OnAskConfirm(Nx::relation::SFriendMsgAskConfirm& msg, int iSender);
+    void SendFriendList(int iSender, TDsStub* pStub);
+    void SendBlackList(int iSender, TDsStub* pStub);
+
+    struct Request
+    {
+        int iAsker = 0;
+        int iTarget = 0;
+    };
+
+    const Scenario& m_kScenario;
+    Directory& m_kDirectory;
+    std::map<int, std::set<int>> m_kFriends;
+    std::map<int, std::set<int>> m_kBlack;
+    std::map<int, TDsStub*> m_kOnline;
+    std::map<int, Request> m_kRequests;
+    int m_iNextRequest = 1;
+};
+} // namespace platformserver
