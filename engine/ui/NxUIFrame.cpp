@@ -266,7 +266,7 @@ bool UIAnimatedFrame::OnAnimate(bool bChanged)
     }
     if (UIFloatsDiffer(mFadeAlpha, mRegion.mAlpha))
     {
-        float t = mFadeTime <= 0 ? 1.0f : std::min(std::max((fNow - mFadeStart) / mFadeTime, 0.0f), 1.0f);
+        const float t = UIFadeFraction(fNow, mFadeStart, mFadeTime);
         mFadeAlpha = (1 - t) * mFadeFrom + t * mRegion.mAlpha;
         mRegion.mComputedAlpha = mRegion.mParentAlpha * mFadeAlpha;
         if (!UIFloatsDiffer(t, 1))
@@ -276,7 +276,7 @@ bool UIAnimatedFrame::OnAnimate(bool bChanged)
     if (mMoveTime > 0 &&
         (UIFloatsDiffer(mMovePosition.x, mMoveTarget.x) || UIFloatsDiffer(mMovePosition.y, mMoveTarget.y)))
     {
-        float t = std::min(std::max((fNow - mMoveStart) / mMoveTime, 0.0f), 1.0f);
+        const float t = UIFadeFraction(fNow, mMoveStart, mMoveTime);
         mMovePosition.x = (1 - t) * mMoveFrom.x + t * mMoveTarget.x;
         mMovePosition.y = (1 - t) * mMoveFrom.y + t * mMoveTarget.y;
         PlaceAt(mMovePosition.x, mMovePosition.y);

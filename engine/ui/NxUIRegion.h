@@ -103,6 +103,15 @@ inline bool UIFloatsDiffer(float a, float b)
     float d = a - b;
     return d > UI_EPSILON || d < -UI_EPSILON;
 }
+// How far a timed change has come: 0 at its start, 1 once its time has
+// passed (at once for a time of 0 or less).
+inline float UIFadeFraction(float fNow, float fStart, float fTime)
+{
+    if (fTime <= 0)
+        return 1.0f;
+    const float t = (fNow - fStart) / fTime;
+    return t < 0 ? 0.0f : t > 1 ? 1.0f : t;
+}
 // A colour channel or alpha of 0..1 as a byte: x 255, rounded, clamped.
 inline uint8_t UIColorByte(float f)
 {

@@ -4,10 +4,12 @@
 #include "basic/NxLog.h"
 #include "basic/NxTreeNode.h"
 #include "font/NxIFont.h"
+#include "ui/NxUIButton.h"
 #include "ui/NxUIHighlight.h"
 #include "ui/NxUILabel.h"
 #include "ui/NxUIMovieClip.h"
 #include "ui/NxUIPicture.h"
+#include "ui/NxUISlider.h"
 
 #include <algorithm>
 
@@ -22,6 +24,9 @@ UIRoot::UIRoot()
     RegisterWidget<UISubPicture>();
     RegisterWidget<UILabel>();
     RegisterWidget<UIAnimatedFrame>();
+    RegisterWidget<UIAnimatedSlider>();
+    RegisterWidget<UIAnimatedButton>();
+    RegisterWidget<UIAnimatedCheckbox>();
     RegisterWidget<UIShadedArea>();
     RegisterWidget<UIMovieClip>();
 
