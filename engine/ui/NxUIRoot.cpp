@@ -7,9 +7,11 @@
 #include "ui/NxUIButton.h"
 #include "ui/NxUIHighlight.h"
 #include "ui/NxUILabel.h"
+#include "ui/NxUIMenu.h"
 #include "ui/NxUIMovieClip.h"
 #include "ui/NxUIPicture.h"
 #include "ui/NxUISlider.h"
+#include "ui/NxUIWindow.h"
 
 #include <algorithm>
 
@@ -23,6 +25,10 @@ UIRoot::UIRoot()
     RegisterWidget<UIPicture>();
     RegisterWidget<UISubPicture>();
     RegisterWidget<UILabel>();
+    RegisterWidget<UIContext>();
+    RegisterWidget<UIMenu>();
+    RegisterWidget<UIList>();
+    RegisterWidget<UIWindow>();
     RegisterWidget<UIAnimatedFrame>();
     RegisterWidget<UIAnimatedSlider>();
     RegisterWidget<UIAnimatedButton>();
@@ -387,6 +393,21 @@ UISound* UIRoot::GetSoundTable(const String& sName)
     return *ppTable;
 }
 
+UIContext* UIRoot::GetContextMenu(bool bCreate)
+{
+    if (!mContextMenu && bCreate)
+    {
+        UIArea* pArea = GetArea(UIContext::TypeName(), "_Context Menu_", true);
+        if (pArea && pArea->IsOfClass(UIContext::TypeName()))
+        {
+            pArea->mSerializable = false;
+            mContextMenu = static_cast<UIContext*>(pArea);
+            m_pContextArea = pArea;
+        }
+    }
+    return mContextMenu;
+}
+
 void UIRoot::RefreshTexture(ITexture* pTexture)
 {
     {
@@ -608,7 +629,12 @@ bool UIRoot::Save(TreeNode& parent)
                 mSkins.ValueAt(i)->Save(*pUI);
     }
     UILockGuard guard(mAreaLock);
-    if (mAreas.IsNotEmpty())
+    // "Layout" only when something goes in it, so what was saved reads back
+    // to the same document.
+    bool bAny = false;
+    for (UIArea* pArea : mAreas)
+        bAny |= pArea && pArea->mSerializable;
+    if (bAny)
     {
         TreeNode* pLayout = pUI->AddChild("Layout");
         for (UIArea* pArea : mAreas)

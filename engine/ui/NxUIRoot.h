@@ -106,6 +106,8 @@ public:
     IFont* GetDefaultFont() const { return mDefaultFont; }
     void SetDefaultFont(IFont* pFont) { mDefaultFont = pFont; }
     void RefreshTexture(ITexture* pTexture);
+    // The shared context menu "_Context Menu_", made on request.
+    UIContext* GetContextMenu(bool bCreate);
 
     // Reads a document file (name, then its ".bcs" and ".cs" forms); false
     // with a log line when the name leaves the data folder, the documents
