@@ -15,6 +15,7 @@
 namespace Nx
 {
 class CLuaState;
+class IBankWindow;
 class IFriendPanel;
 class ISystemPromptPanel;
 class IUI;
@@ -75,5 +76,7 @@ public:
     // null while the room UI lacks them.
     virtual IFriendPanel* GetUIFriend() { return nullptr; }
     virtual ISystemPromptPanel* GetUISystemPrompt() { return nullptr; }
+    // The room UI's bank window (features/BankWindow.h); null without one.
+    virtual IBankWindow* GetUIBank() { return nullptr; }
 };
 } // namespace Nx

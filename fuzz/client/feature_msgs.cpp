@@ -1,5 +1,5 @@
 // Arbitrary bodies of the feature messages (a test kind of every field the
-// base's helpers write, the item and the relation messages), through the
+// base's helpers write, the item, relation and bank messages), through the
 // factory entries the feature systems register and the dispatch of their
 // handler tables. The first byte picks the message kind (its key goes in
 // front of the rest, the body) and, in its top bit, new instances or the
@@ -10,6 +10,7 @@
 // before byte-aligned fields. The body is an exact-size copy, so the
 // sanitizer sees any read past it.
 #include "core/SubSystem.h"
+#include "features/BankMsg.h"
 #include "features/FriendMsg.h"
 #include "features/ItemMsg.h"
 
@@ -153,6 +154,22 @@ struct World
              Entry<SITEMMSG_PACKSLOTUPDATE>(), Entry<SITEMMSG_PACKSLOTREMOVE>(),
              Entry<SITEMMSG_ITEM_NOTICE>(), Entry<SITEMMSG_MOVEITEM>(), Entry<SITEMMSG_MOVEITEMRESULT>(),
              Entry<SITEMMSG_SHOWITEMEFFECT>(), Entry<SITEMMSG_REQUEST_ITEMCONTENT>()}));
+        using namespace Nx::relation;
+        kSystems.emplace_back(new FuzzSystem(
+            RELATION_SYSTEM_ID,
+            {Entry<SFriendMsgAdd>(), Entry<SFriendMsgAddResult>(), Entry<SFriendMsgDel>(),
+             Entry<SFriendMsgDelResult>(), Entry<SFriendMsgAsk>(), Entry<SFriendMsgAskConfirm>(),
+             Entry<SFriendMsgAddConfirm>(), Entry<SFriendMsgGetFriendList>(), Entry<SFriendMsgFriendList>(),
+             Entry<SFriendMsgFriendListDetail>(), Entry<SFriendMsgGetBlackList>(),
+             Entry<SFriendMsgBlackListDetail>(), Entry<SFriendMsgFriendUpdate>(),
+             Entry<SFriendMsgBlackUpdate>()}));
+        kSystems.emplace_back(new FuzzSystem(
+            Nx::BANK_SYSTEM_ID,
+            {Entry<Nx::BANKMSG_CC_SAVE>(), Entry<Nx::BANKMSG_CC_SAVE_RESULT>(),
+             Entry<Nx::BANKMSG_CC_WITHDRAW>(), Entry<Nx::BANKMSG_CC_WITHDRAW_RESULT>(),
+             Entry<Nx::BANKMSG_CC_TRANSFER>(), Entry<Nx::BANKMSG_CC_TRANSFER_RESULT>(),
+             Entry<Nx::BANKMSG_CC_CHANGEPSW>(), Entry<Nx::BANKMSG_CC_CHANGEPSW_RESULT>(),
+             Entry<Nx::BANKMSG_CC_REQUEST_BANKINFO>(), Entry<Nx::BANKMSG_CC_BANKINFO_RESULT>()}));
         for (auto& pSystem : kSystems)
         {
             kApp.RegisterSystem(pSystem.get());
