@@ -60,6 +60,7 @@ RegionApp::RegionApp(const Scenario& kScenario, const Region& kRegion, Directory
 
 RegionApp::~RegionApp()
 {
+    m_pItems.reset();
     // The entities leave the sync system before the application's systems go.
     m_pScoreMap.reset();
     m_pSceneMap.reset();
@@ -87,6 +88,24 @@ ServerPlayerObject* RegionApp::FindPlayer(int iPlayerID)
         if (pPlayer->GetEntityID() == iPlayerID)
             return pPlayer.get();
     return nullptr;
+}
+
+ServerPlayerObject* RegionApp::FindPlayerOfAccount(int iAccountID)
+{
+    for (auto& pPlayer : m_kPlayers)
+        if (iAccountID != 0 && pPlayer->GetAccountID() == iAccountID)
+            return pPlayer.get();
+    return nullptr;
+}
+
+void RegionApp::EnableItems(const ItemTables& kTables)
+{
+    if (m_pItems)
+        return;
+    m_pItems =
+        std::make_unique<ItemService>(m_kScenario, kTables, m_kDirectory,
+                                      [this](int iAccountID) { return FindPlayerOfAccount(iAccountID); });
+    RegisterSystem(m_pItems.get());
 }
 
 void RegionApp::OnClientIdentity(VSvMsgIdentityInfo* pMsg, TDsStub* pStub)

@@ -202,6 +202,68 @@ bool Unique(Reader& kReader, const Entry& kEntry, std::set<T>& kSeen, Key kKey, 
     os << pcWhat << " " << kKey << " is given twice";
     return kReader.Fail(kEntry.iLine, os.str());
 }
+
+// The packages: bags per account in order, records in them, the chunk size.
+bool ParseItems(Reader& kReader, Scenario& kScenario)
+{
+    std::set<int> kAccounts;
+    for (const Account& kAccount : kScenario.kAccounts)
+        kAccounts.insert(kAccount.iID);
+    std::map<int, std::vector<int>> kBags; // account -> open slots by bag
+    if (!kReader.Groups(
+            "ITEMBAGS", false, 3,
+            [&](const Entry& kEntry, const std::string* pValues)
+            {
+                ItemBag kBag;
+                if (!kReader.Number(kEntry, "bag account", pValues[0], 1, INT_MAX, kBag.iAccountID) ||
+                    !kReader.Number(kEntry, "bag", pValues[1], 0, 254, kBag.iBag) ||
+                    !kReader.Number(kEntry, "bag open slots", pValues[2], 0, 0xFFFF, kBag.iOpenSlots))
+                    return false;
+                if (!kAccounts.count(kBag.iAccountID))
+                    return kReader.Fail(kEntry.iLine, "bag account " + std::to_string(kBag.iAccountID) +
+                                                          " is not in ACCOUNTS");
+                std::vector<int>& kSlots = kBags[kBag.iAccountID];
+                if (kBag.iBag != int(kSlots.size()))
+                    return kReader.Fail(kEntry.iLine, "bag " + std::to_string(kBag.iBag) + " of account " +
+                                                          std::to_string(kBag.iAccountID) +
+                                                          " should be bag " + std::to_string(kSlots.size()));
+                kSlots.push_back(kBag.iOpenSlots);
+                kScenario.kItemBags.push_back(kBag);
+                return true;
+            }))
+        return false;
+
+    std::set<std::vector<int>> kTaken;
+    if (!kReader.Groups(
+            "ITEMS", false, 5,
+            [&](const Entry& kEntry, const std::string* pValues)
+            {
+                ScenarioItem kItem;
+                kItem.iLine = kEntry.iLine;
+                if (!kReader.Number(kEntry, "item account", pValues[0], 1, INT_MAX, kItem.iAccountID) ||
+                    !kReader.Number(kEntry, "item bag", pValues[1], 0, 254, kItem.iBag) ||
+                    !kReader.Number(kEntry, "item slot", pValues[2], 0, 0xFFFF, kItem.iSlot) ||
+                    !kReader.Number(kEntry, "item type", pValues[3], 1, INT_MAX, kItem.iTID) ||
+                    !kReader.Number(kEntry, "item count", pValues[4], 1, INT_MAX, kItem.iCount))
+                    return false;
+                auto it = kBags.find(kItem.iAccountID);
+                if (it == kBags.end() || kItem.iBag >= int(it->second.size()))
+                    return kReader.Fail(kEntry.iLine, "item bag " + std::to_string(kItem.iBag) +
+                                                          " of account " + std::to_string(kItem.iAccountID) +
+                                                          " is not in ITEMBAGS");
+                if (kItem.iSlot >= it->second[size_t(kItem.iBag)])
+                    return kReader.Fail(kEntry.iLine, "item slot " + std::to_string(kItem.iSlot) +
+                                                          " is not below the bag's open slots");
+                if (!kTaken.insert({kItem.iAccountID, kItem.iBag, kItem.iSlot}).second)
+                    return kReader.Fail(kEntry.iLine, "item slot " + std::to_string(kItem.iSlot) +
+                                                          " of bag " + std::to_string(kItem.iBag) +
+                                                          " is given twice");
+                kScenario.kItems.push_back(kItem);
+                return true;
+            }))
+        return false;
+    return kReader.Int("ITEMCHUNK", false, 1, 255, kScenario.iItemChunk);
+}
 } // namespace
 
 bool ParseScenario(const std::string& sText, const std::string& sName, Scenario& kOut, std::string& sError)
@@ -350,8 +412,12 @@ bool ParseScenario(const std::string& sText, const std::string& sName, Scenario&
                         }))
         return false;
 
+    if (!ParseItems(kReader, kScenario))
+        return false;
+
     if (!kReader.NoneUnknown())
         return false;
+    kScenario.sFile = sName;
     kOut = std::move(kScenario);
     return true;
 }

@@ -18,6 +18,12 @@
 //                       500, 70, 9,         #   money, game money, match id; repeated
 //                       7, 0, "Ann", 3, 2, 0, 0, 10, 0, 0;
 //
+//   ITEMBAGS          = 1001, 0, 24,        # account id, bag, open slots (0..65535); an
+//                       1001, 1, 16;        #   account's bags go 0, 1, 2, ... in order
+//   ITEMS             = 1001, 1, 0, 1001, 3,  # account id, bag, slot (below the open
+//                       1001, 2, 5, 2001, 1;  #   slots), item type id, count (1..); repeated
+//   ITEMCHUNK         = 2;                  # records in one item list: 1..255 (255)
+//
 // Scene objects are plain game objects (type 249). Players are player
 // objects in every region's scene map: type 1 under their player id, with
 // the client's 78 player elements; the region's own sync rules clamp their
@@ -38,6 +44,31 @@
 // 0 (friends now; the asked player accepted), 1 (not connected, or it
 // declined) or 5 (already a friend). A delete answers 0 or 3 (not on the
 // sender's list).
+//
+// The region's item side (message system 1) keeps each account's package:
+// its bags (the size list may name several) and records. The item type's
+// bag must be the bag its item information names; the server reads the
+// install's "items", "item_text" and "matchlist" tables ("table/") when
+// the scenario has bags, and a record whose type those tables lack, or lay
+// in another bag, is refused naming the file and the line. A content
+// request gets the size list, then the records in item lists of at most
+// ITEMCHUNK records, chunks 0, 1, ... (one empty chunk 0 without records).
+// The server decides every request of the account behind the sending stub,
+// whatever the client checked; a refusal answers one of these results:
+//
+//   1  the slot holds no record (use, award, drop, move source)
+//   2  a requirement is not met: the item's kind (1 or 3; 3 for an award),
+//      gender rule, job or minimum level against the player object's
+//      values, a move across bags, onto a slot at or beyond the open
+//      slots, onto itself or in a bag the account lacks
+//   3  not usable now: the account has no player object, or its match has
+//      no row in the match table
+//   4  the item's app list holds neither 0 nor the app of the player's match
+//
+// A granted item (Server::GrantItem, or "grant <account> <type> <count>"
+// on the program's standard input) joins the account's record of the type,
+// else the first free open slot of the type's bag, and reaches a connected
+// client as a slot update and a notice of kind 0.
 //
 // Labels are not case sensitive. A missing or malformed entry is refused with
 // a message that names the file and the line.
@@ -100,8 +131,26 @@ struct FriendDetails
     int aiValues[8] = {0, 0, 0, 0, 0, 0, 0, 0};
 };
 
+struct ItemBag
+{
+    int iAccountID = 0;
+    int iBag = 0;       // 0..254
+    int iOpenSlots = 0; // 0..65535
+};
+
+struct ScenarioItem
+{
+    int iLine = 0; // where the record stands in the scenario
+    int iAccountID = 0;
+    int iBag = 0;
+    int iSlot = 0;
+    int iTID = 0;
+    int iCount = 0;
+};
+
 struct Scenario
 {
+    std::string sFile; // the name the scenario was read under
     int iMasterLoginPort = 0;
     int iServerManagerPort = 0;
     int iServerManagerID = 1;
@@ -116,6 +165,9 @@ struct Scenario
     std::vector<std::pair<int, int>> kFriends;
     std::vector<std::pair<int, int>> kBlackList;
     std::vector<FriendDetails> kFriendDetails;
+    std::vector<ItemBag> kItemBags;
+    std::vector<ScenarioItem> kItems;
+    int iItemChunk = 255;
 };
 
 // Reads a scenario file; on failure sError is "<file>:<line>: <what>" (line 0

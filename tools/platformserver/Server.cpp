@@ -2,6 +2,7 @@
 
 #include "Messages/VSvSystemMsg.h"
 #include "Utility/TUtReport.h"
+#include "platform/KeyFile.h"
 
 #include <iterator>
 
@@ -65,6 +66,24 @@ void Server::Step(float fDt)
     m_pCommunity->Step(fDt);
 }
 
+bool Server::GrantItem(int iAccountID, uint32_t uTID, uint32_t uCount)
+{
+    bool bGranted = false;
+    for (auto& pRegion : m_kRegions)
+        if (ItemService* pItems = pRegion->GetItems())
+            bGranted = pItems->Grant(iAccountID, uTID, uCount) || bGranted;
+    return bGranted;
+}
+
+int PrepareItems(const Scenario& kScenario, ItemTables& kTables, std::string& sError)
+{
+    if (kScenario.kItemBags.empty())
+        return 0;
+    if (!kTables.Load(plat::GetInstallFolder() + "/table/", sError))
+        return 3;
+    return CheckScenarioItems(kScenario, kTables, sError) ? 0 : 2;
+}
+
 bool Server::IsReady()
 {
     return m_pServerManager->AllBackendsRouted();
@@ -88,6 +107,14 @@ std::unique_ptr<Server> Start(const Scenario& kScenario, std::string& sError)
     for (const Region& kRegion : kHeld.kRegions)
         kServer.m_kRegions.push_back(std::make_unique<RegionApp>(kHeld, kRegion, kDirectory));
     kServer.m_pCommunity = std::make_unique<CommunityApp>(kHeld, kDirectory);
+    if (!kHeld.kItemBags.empty())
+    {
+        kServer.m_pItemTables = std::make_unique<ItemTables>();
+        if (PrepareItems(kHeld, *kServer.m_pItemTables, sError) != 0)
+            return nullptr;
+        for (auto& pRegion : kServer.m_kRegions)
+            pRegion->EnableItems(*kServer.m_pItemTables);
+    }
 
     if (!kServer.m_pServerManager->Listen(sError) || !kServer.m_pMasterLogin->Listen(sError))
         return nullptr;

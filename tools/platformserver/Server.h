@@ -20,6 +20,7 @@
 #pragma once
 
 #include "App/VSvApp.h"
+#include "Items.h"
 #include "Connections/VSvConnections.h"
 #include "Entities/VSvGameEntity.h"
 #include "Players.h"
@@ -237,6 +238,11 @@ public:
     VSvEnScoreMap* GetScoreMap() { return m_pScoreMap.get(); }
     ServerGameObject* FindObject(int iEntityID);
     ServerPlayerObject* FindPlayer(int iPlayerID);
+    // The player object the account plays; null without one.
+    ServerPlayerObject* FindPlayerOfAccount(int iAccountID);
+    // The item side on these tables (kept by the caller); null until then.
+    void EnableItems(const ItemTables& kTables);
+    ItemService* GetItems() { return m_pItems.get(); }
 
     void OnRecvStageReady(TDsMsg* pMsg, TDsStub* pStub);
 
@@ -251,6 +257,7 @@ private:
     std::unique_ptr<VSvEnScoreMap> m_pScoreMap;
     std::vector<std::unique_ptr<ServerGameObject>> m_kObjects;
     std::vector<std::unique_ptr<ServerPlayerObject>> m_kPlayers;
+    std::unique_ptr<ItemService> m_pItems;
 };
 
 class RelationService;
@@ -291,6 +298,8 @@ public:
     RegionApp& GetRegion(size_t i) { return *m_kRegions[i]; }
     size_t GetRegionCount() const { return m_kRegions.size(); }
     CommunityApp& GetCommunity() { return *m_pCommunity; }
+    // Grants the item in every region with the item side; false when none took it.
+    bool GrantItem(int iAccountID, uint32_t uTID, uint32_t uCount);
 
 private:
     friend std::unique_ptr<Server> Start(const Scenario& kScenario, std::string& sError);
@@ -303,7 +312,14 @@ private:
     std::unique_ptr<GamebaseApp> m_pGamebase;
     std::vector<std::unique_ptr<RegionApp>> m_kRegions;
     std::unique_ptr<CommunityApp> m_pCommunity;
+    std::unique_ptr<ItemTables> m_pItemTables;
 };
+
+// With item bags in the scenario: the install's item and match tables
+// ("table/") into kTables and every record checked against them. 0 when
+// ready (or without bags), 2 for a record the tables refuse (sError names
+// the scenario's file and line), 3 when the tables do not load.
+int PrepareItems(const Scenario& kScenario, ItemTables& kTables, std::string& sError);
 
 // Builds the applications, listens and starts the back-ends' links; null with
 // the reason when a port cannot be had. The network layer must be started.

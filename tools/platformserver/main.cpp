@@ -9,12 +9,15 @@
 //   READY master-login=<port> server-manager=<port>
 //
 // It ends cleanly on SIGTERM or SIGINT, or when its standard input closes.
+// A line "grant <account> <item type> <count>" on standard input grants an
+// item (Scenario.h); other lines are logged and ignored.
 // Its log files ("platformserver.log", and the network layer's) go in the log
 // folder, which is made when missing.
 //
 // Exit codes: 0 clean end, 1 bad command line or log folder, 2 missing or
-// malformed scenario (the message names the file and the line), 3 missing
-// keys or a port that cannot be had.
+// malformed scenario (the message names the file and the line; an item
+// record the install's tables refuse too), 3 missing keys or tables, or a
+// port that cannot be had.
 #include "Scenario.h"
 #include "Server.h"
 
@@ -59,8 +62,8 @@ int Usage(const char* pcWhy)
 }
 
 // Waits up to iMs for standard input; false once it has closed. What comes
-// is read and dropped.
-bool InputOpen(bool& bWatch, int iMs)
+// is appended to sInput.
+bool InputOpen(bool& bWatch, int iMs, std::string& sInput)
 {
     if (!bWatch)
     {
@@ -78,7 +81,37 @@ bool InputOpen(bool& bWatch, int iMs)
     }
     char acBuffer[256];
     const ssize_t n = ::read(0, acBuffer, sizeof(acBuffer));
+    if (n > 0)
+        sInput.append(acBuffer, size_t(n));
     return n > 0 || (n < 0 && errno == EINTR);
+}
+
+// Runs every whole line of sInput; a line far longer than any command is
+// dropped as it grows.
+void RunCommands(platformserver::Server& kServer, std::string& sInput)
+{
+    const size_t kMaxLine = 256;
+    size_t uEnd;
+    while ((uEnd = sInput.find('\n')) != std::string::npos)
+    {
+        const std::string sLine = sInput.substr(0, uEnd);
+        sInput.erase(0, uEnd + 1);
+        int iAccount = 0;
+        unsigned uTID = 0, uCount = 0;
+        char acRest[2];
+        if (std::sscanf(sLine.c_str(), "grant %d %u %u %1s", &iAccount, &uTID, &uCount, acRest) == 3)
+            debug_out.DisplayMsg(0, "platformserver", "grant %d %u %u: %s", iAccount, uTID, uCount,
+                                 kServer.GrantItem(iAccount, uTID, uCount) ? "granted" : "refused");
+        else if (sLine.size() <= kMaxLine)
+            debug_out.DisplayMsg(0, "platformserver", "unknown command \"%s\"", sLine.c_str());
+        else
+            debug_out.DisplayMsg(0, "platformserver", "unknown command of %zu bytes", sLine.size());
+    }
+    if (sInput.size() > kMaxLine)
+    {
+        debug_out.DisplayMsg(0, "platformserver", "a line of more than %zu bytes dropped", kMaxLine);
+        sInput.clear();
+    }
 }
 } // namespace
 
@@ -138,6 +171,18 @@ int main(int argc, char** argv)
     ::sigaction(SIGINT, &kStop, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
+    {
+        // Records the install's tables refuse are the scenario's fault.
+        platformserver::ItemTables kTables;
+        const int iItems = platformserver::PrepareItems(kScenario, kTables, sError);
+        if (iItems != 0)
+        {
+            std::fprintf(stderr, "platformserver: %s\n", sError.c_str());
+            debug_out.DisplayMsg(0, "platformserver", "%s", sError.c_str());
+            return iItems;
+        }
+    }
+
     TNwNetwork::Initialize();
     TDsTransportLayer::Instance()->SetRunInterval(0.0f);
     std::unique_ptr<platformserver::Server> pServer = platformserver::Start(kScenario, sError);
@@ -153,6 +198,7 @@ int main(int argc, char** argv)
 
     bool bReady = false;
     bool bWatchInput = true;
+    std::string sInput;
     auto last = std::chrono::steady_clock::now();
     while (!g_bStop)
     {
@@ -171,8 +217,9 @@ int main(int argc, char** argv)
             std::fflush(stdout);
             debug_out.DisplayMsg(0, "platformserver", "every back-end is routed: ready");
         }
-        if (!InputOpen(bWatchInput, 5))
+        if (!InputOpen(bWatchInput, 5, sInput))
             break;
+        RunCommands(*pServer, sInput);
     }
     debug_out.DisplayMsg(0, "platformserver", "%s",
                          g_bStop ? "stopped by a signal" : "standard input closed");

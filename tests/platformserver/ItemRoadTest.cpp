@@ -1,0 +1,465 @@
+// The item system against the local platform server over 127.0.0.1: a
+// stage that takes its region registers the player and item systems, asks
+// for the item content once its own player entity is there, and drives
+// uses, awards, drops and moves; the server's packages and the client's
+// must end alike. Requests sent past the client's checks show the server's
+// own rights. Once more against the spawned program.
+#include "RoadUI.h"
+#include "Server.h"
+
+#include "core/ClientTables.h"
+#include "core/ClientUI.h"
+#include "core/NetEntity.h"
+#include "core/PlayerKinds.h"
+#include "core/PlayerSystem.h"
+#include "core/TableCenter.h"
+#include "features/CtItemSystem.h"
+#include "script/CLuaState.h"
+
+#include "Client/VSvCtClient.h"
+#include "EntitySystem/VSvEsEntitySystem.h"
+#include "platform/Process.h"
+
+#include "testkit/FileReports.h"
+#include "testkit/RoadFixture.h"
+#include "testkit/ScratchFolder.h"
+
+extern "C"
+{
+#include <lua.h>
+}
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace platformserver;
+using namespace Nx::item;
+
+namespace
+{
+// Bob plays account 1001 at level 5, gender 1, job 0, in match 2001 (app 3).
+// Bag 1: 1001 (kind 1, any app) x2, 1003 (kind 3, apps 1;2;3), 1002 (kind
+// 3, apps 3;7, level 10); bag 2: 2002 (apps 5 and any, gender rule 2); bag
+// 3: 3001 (no app). Three records a chunk: two chunks.
+const char* const kScenario = "SERVERMANAGERID = 3;\n"
+                              "GAMEBASEID = 9;\n"
+                              "COMMUNITYID = 4;\n"
+                              "ACCOUNTS = alice, 1001;\n"
+                              "REGIONS = 6, 7, \"Plaza\", \"scene/plaza.scn\";\n"
+                              "PLAYERS = 5, 1001, \"Bob\", 5, 1, 0, 0, 500, 70, 2001;\n"
+                              "ITEMBAGS = 1001, 0, 8, 1001, 1, 8, 1001, 2, 8, 1001, 3, 4;\n"
+                              "ITEMS = 1001, 1, 0, 1001, 2,\n"
+                              "        1001, 1, 1, 1003, 1,\n"
+                              "        1001, 1, 2, 1002, 1,\n"
+                              "        1001, 2, 0, 2002, 1,\n"
+                              "        1001, 3, 0, 3001, 1;\n"
+                              "ITEMCHUNK = 3;\n";
+const char* const kTables = DV_SOURCE_DIR "/data/table";
+
+// The hook's calls reach the stage through this global.
+std::vector<std::string>* g_pHeard = nullptr;
+int Heard(lua_State* L)
+{
+    if (g_pHeard)
+        g_pHeard->push_back(std::string(lua_tostring(L, 1)) + " " + lua_tostring(L, 2));
+    return 0;
+}
+
+// The bag window's displays and the fading messages, in one list.
+class Window : public IItemBagWindow
+{
+public:
+    explicit Window(std::vector<std::string>& rShown) : m_rShown(rShown) {}
+    void SetBag(CtBag*) override {}
+    void SetOpenSlotCount(int) override {}
+    void Refresh() override {}
+    void OnUseItemResult(int iResult, uint32_t uSlot, uint32_t uTID) override
+    {
+        m_rShown.push_back("use " + std::to_string(iResult) + " " + std::to_string(uSlot) + " " +
+                           std::to_string(uTID));
+    }
+    void OnAwardResult(int iResult, uint32_t uSlot, uint32_t uTID) override
+    {
+        m_rShown.push_back("award " + std::to_string(iResult) + " " + std::to_string(uSlot) + " " +
+                           std::to_string(uTID));
+    }
+    void ShowItemEffect(uint32_t, uint32_t, uint32_t) override {}
+
+private:
+    std::vector<std::string>& m_rShown;
+};
+
+// Counts the item lists that arrive.
+class ItemListCounter : public TDsMsgFilter
+{
+public:
+    bool Accept(int iSystemID, int iMsgID, TDsStub*) override
+    {
+        if (iSystemID == ITEM_SYSTEM_ID && iMsgID == ID_OF_SITEMMSG_ITEMLIST)
+            ++iLists;
+        return true;
+    }
+    int iLists = 0;
+};
+
+// A stage that takes its region, as the region stage will: its player
+// entities become the player system's players, the own one (player 5) the
+// main player; the item content is asked for once that one exists.
+class RegionStage : public VSvCtClient, public VSvCtEntityEvent
+{
+public:
+    RegionStage(int iMasterLoginPort, Nx::TableCenter& kMatches, const Nx::CtTextTable& kTexts)
+        : m_kUI(shown), m_kWindow(shown), m_kItems(&m_kUI, &kMatches, &kTexts, kTables, m_kInfo)
+    {
+        GetConfig().SetValue("MASTERLOGINSERVERCONNECTADDRESS", "127.0.0.1");
+        TUtString sPort;
+        sPort.Format("%d", iMasterLoginPort);
+        GetConfig().SetValue("MASTERLOGINSERVERCONNECTPORT", sPort);
+        SetPlayerID(5);
+        GetEntitySystem()->SetListener(this);
+        RegisterSystem(&m_kPlayers);
+        RegisterSystem(&m_kItems);
+        RegisterMsgFilter(&m_kCounter);
+        m_kItems.SetItemBagWindow(&m_kWindow);
+        m_kScript.RegisterFunction("Heard", &Heard);
+        std::unique_ptr<Nx::CLuaFunction> pChunk(
+            m_kScript.LoadBuffer("room", "function OnUseItem_RecvResult(t, r) Heard(t, r) end"));
+        if (pChunk)
+            pChunk->CallNoArgs();
+        m_kItems.BindScriptHooks(&m_kScript);
+        g_pHeard = &heard;
+    }
+    ~RegionStage() override
+    {
+        g_pHeard = nullptr;
+        m_kItems.BindScriptHooks(nullptr);
+        UnregisterMsgFilter();
+        GetEntitySystem()->Clear();
+        m_kPlayers.ClearPlayers();
+        UnregisterSystem(&m_kItems);
+        UnregisterSystem(&m_kPlayers);
+    }
+    int OnRegionIdentified(int /*iRegionID*/) override { return 1; }
+    void Step(int iCount, float fDt)
+    {
+        RunSystems(iCount, fDt);
+        OnSyncTimer(GetSyncTimer(), 1, fDt);
+        if (!m_bAsked && m_kPlayers.GetMainPlayer() != nullptr)
+        {
+            m_bAsked = true;
+            m_kItems.RequestItemContent();
+        }
+    }
+
+    VSvGameObjEntity* CreateGameEntity(int iEntityType, int /*iContainerKey*/) override
+    {
+        return new Nx::NetEntity(iEntityType);
+    }
+    void OnObjEntityConnecting(VSvGameObjEntity* pEntity) override
+    {
+        const bool bOwn = (pEntity->SyncTypeID() & 0xFFFFFF) == GetPlayerID();
+        pEntity->SetSyncLevels(bOwn ? 80 : 40, bOwn ? 60 : 20);
+    }
+    void OnObjEntityConnected(VSvGameObjEntity* pEntity) override
+    {
+        if (pEntity->GetEntityType() == Nx::PLAYER_ENTITY_TYPE)
+            m_kPlayers.OnCreate(static_cast<Nx::NetEntity*>(pEntity));
+    }
+    void OnObjEntityRemoved(VSvGameObjEntity* pEntity) override
+    {
+        m_kPlayers.OnDestroy(dynamic_cast<Nx::NetEntity*>(pEntity));
+    }
+
+    CtItemSystem& Items() { return m_kItems; }
+    bool Ready() { return m_kItems.IsPackageReady() && m_kPlayers.GetMainPlayer() != nullptr; }
+    int ItemLists() const { return m_kCounter.iLists; }
+
+    std::vector<std::string> shown;
+    std::vector<std::string> heard;
+
+private:
+    roadtest::FadeUI m_kUI;
+    Window m_kWindow;
+    ItemInfoManager m_kInfo;
+    Nx::CtPlayerSystem m_kPlayers;
+    CtItemSystem m_kItems;
+    Nx::CLuaState m_kScript;
+    ItemListCounter m_kCounter;
+    bool m_bAsked = false;
+};
+
+bool Reported(const FileReports& kReports, const char* pcText)
+{
+    for (const FileReport& r : kReports.All())
+        if (r.sText.find(pcText) != std::string::npos)
+            return true;
+    return false;
+}
+
+// (bag, slot) -> (type, count) of a package.
+typedef std::map<std::pair<int, int>, std::pair<uint32_t, uint32_t>> Contents;
+
+Contents ClientContents(CtPackage& kPackage)
+{
+    Contents k;
+    for (int iBag = 0; iBag < kPackage.GetBagCount(); ++iBag)
+        for (const auto& kSlot : kPackage.GetBag(uint32_t(iBag))->GetItems())
+            k[{iBag, kSlot.first}] = {kSlot.second.TID, kSlot.second.Count};
+    return k;
+}
+
+Contents ServerContents(const ServerPackage& kPackage)
+{
+    Contents k;
+    for (size_t uBag = 0; uBag < kPackage.size(); ++uBag)
+        for (const auto& kSlot : kPackage[uBag].kSlots)
+            k[{int(uBag), kSlot.first}] = {kSlot.second.TID, kSlot.second.Count};
+    return k;
+}
+
+typedef dvtest::RoadFixture<platformserver::Server, platformserver::Scenario> RoadFixture;
+
+class ItemRoadTest : public RoadFixture
+{
+protected:
+    void SetUp() override
+    {
+        RoadFixture::SetUp();
+        ASSERT_TRUE(m_kTexts.LoadTable((std::string(kTables) + "/text").c_str(), 0));
+        ASSERT_NE(m_kTables.GetMatchTable(DV_SOURCE_DIR "/data/table/matchlist"), nullptr);
+    }
+    void DropPeers() override { m_pStage.reset(); }
+    void StepPeers(float fDt) override
+    {
+        if (m_pStage)
+            m_pStage->Step(m_iCount, fDt);
+    }
+    void StartInProcess()
+    {
+        std::string sError;
+        ASSERT_TRUE(ParseScenario(kScenario, "items.cfg", m_kScenario, sError)) << sError;
+        m_pServer = Start(m_kScenario, sError);
+        ASSERT_TRUE(m_pServer) << sError;
+        ASSERT_TRUE(RoundsUntil([this] { return m_pServer->IsReady(); }));
+        Enter(m_pServer->GetMasterLoginPort());
+    }
+    void Enter(int iPort, int iWaitMs = 0)
+    {
+        m_pStage = std::make_unique<RegionStage>(iPort, m_kTables, m_kTexts);
+        ASSERT_TRUE(m_pStage->Initialize());
+        ASSERT_TRUE(m_pStage->GetMasterLoginConnection()->Go(false, false, true, true));
+        ASSERT_TRUE(RoundsUntil([this] { return m_pStage->Ready(); }, iWaitMs ? 30000 : 3000, iWaitMs));
+    }
+    ItemService& Service() { return *m_pServer->GetRegion(0).GetItems(); }
+    Contents OnServer() { return ServerContents(*Service().GetPackage(1001)); }
+    Contents OnClient() { return ClientContents(m_pStage->Items().GetPackage()); }
+    // A few rounds for answers that may or may not come.
+    void Settle(int iWaitMs = 0)
+    {
+        for (int i = 0; i < 10; ++i)
+            RoundsUntil([] { return true; }, 1, iWaitMs);
+    }
+    template <class Done> void Until(Done done, int iWaitMs = 0)
+    {
+        ASSERT_TRUE(RoundsUntil(done, iWaitMs ? 30000 : 3000, iWaitMs));
+    }
+
+    FileReports m_reports;
+    Nx::CtTextTable m_kTexts;
+    Nx::TableCenter m_kTables;
+    std::unique_ptr<RegionStage> m_pStage;
+};
+
+const Contents kStart = {
+    {{1, 0}, {1001, 2}}, {{1, 1}, {1003, 1}}, {{1, 2}, {1002, 1}}, {{2, 0}, {2002, 1}}, {{3, 0}, {3001, 1}}};
+} // namespace
+
+TEST_F(ItemRoadTest, ContentArrivesInTwoChunksAndBothSidesMatch)
+{
+    ASSERT_NO_FATAL_FAILURE(StartInProcess());
+    EXPECT_EQ(m_pStage->ItemLists(), 2);
+    EXPECT_EQ(m_pStage->Items().GetPackage().GetBagCount(), 4);
+    EXPECT_EQ(m_pStage->Items().GetPackage().GetBag(3)->GetBagSize(), 4u);
+    EXPECT_EQ(OnClient(), kStart);
+    EXPECT_EQ(OnServer(), kStart);
+    EXPECT_EQ(Service().GetRequestCount(ID_OF_SITEMMSG_REQUEST_ITEMCONTENT), 1);
+}
+
+TEST_F(ItemRoadTest, UsesLowerTheCountAndTheLastEmptiesTheSlot)
+{
+    ASSERT_NO_FATAL_FAILURE(StartInProcess());
+    ASSERT_TRUE(m_pStage->Items().UseItem(1, 0));
+    Until([this] { return m_pStage->heard.size() == 1; });
+    EXPECT_EQ(m_pStage->Items().GetItemCount(1001), 1);
+    EXPECT_EQ(OnServer().at({1, 0}).second, 1u);
+    ASSERT_TRUE(m_pStage->Items().UseItem(1, 0));
+    Until([this] { return m_pStage->heard.size() == 2; });
+    EXPECT_EQ(m_pStage->Items().GetPackage().GetItem(1, 0), nullptr);
+    EXPECT_EQ(OnServer().count({1, 0}), 0u);
+    EXPECT_EQ(m_pStage->heard, (std::vector<std::string>{"1001 0", "1001 0"}));
+    EXPECT_EQ(m_pStage->shown, (std::vector<std::string>{"use 0 0 1001", "use 0 0 1001"}));
+    EXPECT_EQ(OnClient(), OnServer());
+    // An empty slot now: the bag answers true and sends nothing.
+    EXPECT_TRUE(m_pStage->Items().GetPackage().GetBag(1)->UseItem(0));
+}
+
+TEST_F(ItemRoadTest, DropMoveAndSwapLandAlikeOnBothSides)
+{
+    ASSERT_NO_FATAL_FAILURE(StartInProcess());
+    CtBag* pBag = m_pStage->Items().GetPackage().GetBag(1);
+    // Onto an empty slot.
+    ASSERT_TRUE(pBag->RequestMove(0, 5));
+    Until([this] { return OnClient().count({1, 5}) == 1; });
+    EXPECT_EQ(OnClient(), OnServer());
+    EXPECT_EQ(OnServer().at({1, 5}).first, 1001u);
+    // A swap.
+    ASSERT_TRUE(pBag->RequestMove(5, 2));
+    Until([this] { return OnClient().at({1, 5}).first == 1002u; });
+    EXPECT_EQ(OnClient(), OnServer());
+    EXPECT_EQ(OnServer().at({1, 2}).first, 1001u);
+    // A drop.
+    ASSERT_TRUE(pBag->RequestDrop(1));
+    Until([this] { return OnClient().count({1, 1}) == 0; });
+    EXPECT_EQ(OnClient(), OnServer());
+    EXPECT_EQ(OnServer().size(), 4u);
+}
+
+TEST_F(ItemRoadTest, AnAwardWithAWideTextIsTaken)
+{
+    ASSERT_NO_FATAL_FAILURE(StartInProcess());
+    // GBK bytes of two characters and a plain tail.
+    const std::string sText = "\xd7\xa3\xba\xd8 happy";
+    ASSERT_TRUE(m_pStage->Items().AwardRequest(1, 1, sText));
+    Until([this] { return !m_pStage->shown.empty(); });
+    EXPECT_EQ(m_pStage->shown, std::vector<std::string>{"award 0 1 1003"});
+    EXPECT_EQ(Service().GetAwardText(1001), sText);
+    Until([this] { return OnClient().count({1, 1}) == 0; });
+    EXPECT_EQ(OnClient(), OnServer());
+}
+
+TEST_F(ItemRoadTest, AUseTheClientRefusesNeverReachesTheServer)
+{
+    ASSERT_NO_FATAL_FAILURE(StartInProcess());
+    const int iBefore = Service().GetRequestCount();
+    struct Case
+    {
+        int iBag, iSlot;
+        const char* pcShown;
+    } const kCases[] = {
+        {1, 2, "fade 您的等级不够，不能使用该道具。"}, // 1002 needs level 10
+        {2, 0, "fade 该道具不适合您的性别。"},         // 2002 needs gender 0
+        {3, 0, "fade 该道具不能在本房间使用。"},       // 3001 has no app
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.pcShown);
+        m_pStage->shown.clear();
+        EXPECT_TRUE(m_pStage->Items().UseItem(uint32_t(c.iBag), uint32_t(c.iSlot)));
+        EXPECT_EQ(m_pStage->shown, std::vector<std::string>{c.pcShown});
+    }
+    EXPECT_FALSE(m_pStage->Items().AwardRequest(1, 0, "x")); // kind 1
+    Settle();
+    EXPECT_EQ(Service().GetRequestCount(), iBefore);
+    EXPECT_EQ(OnClient(), kStart);
+    EXPECT_EQ(OnServer(), kStart);
+}
+
+TEST_F(ItemRoadTest, TheServerRefusesRequestsSentPastTheClientsChecks)
+{
+    ASSERT_NO_FATAL_FAILURE(StartInProcess());
+    RegionStage& kStage = *m_pStage;
+    SITEMMSG_USEITEM kUse;
+    kUse.m_btBagIndex = 1;
+    kUse.m_wSlotIndex = 2; // 1002 needs level 10; Bob is 5
+    ASSERT_TRUE(kStage.SendToRegion(&kUse));
+    Until([&kStage] { return !kStage.shown.empty(); });
+    EXPECT_EQ(kStage.shown, std::vector<std::string>{"use 2 2 1002"});
+    EXPECT_EQ(kStage.heard, std::vector<std::string>{"1002 2"});
+
+    struct Move
+    {
+        const char* pcWhat;
+        int iSrcBag, iSrcSlot, iDstBag, iDstSlot;
+        int iResult;
+    } const kMoves[] = {
+        {"across bags", 1, 0, 2, 3, 2},
+        {"beyond the open slots", 1, 0, 1, 8, 2},
+        {"far beyond them", 1, 0, 1, 0xFFFF, 2},
+        {"onto itself", 1, 0, 1, 0, 2},
+        {"in a bag the account lacks", 7, 0, 7, 1, 2},
+        {"from an empty slot", 1, 6, 1, 7, 1},
+    };
+    for (const Move& m : kMoves)
+    {
+        SCOPED_TRACE(m.pcWhat);
+        const int iCount = Service().GetRequestCount(ID_OF_SITEMMSG_MOVEITEM);
+        SITEMMSG_MOVEITEM kMove;
+        kMove.m_btSrcBag = uint8_t(m.iSrcBag);
+        kMove.m_wSrcSlot = uint16_t(m.iSrcSlot);
+        kMove.m_btDstBag = uint8_t(m.iDstBag);
+        kMove.m_wDstSlot = uint16_t(m.iDstSlot);
+        ASSERT_TRUE(kStage.SendToRegion(&kMove));
+        Until([&] { return Service().GetRequestCount(ID_OF_SITEMMSG_MOVEITEM) == iCount + 1; });
+        EXPECT_EQ(Service().GetLastResult(ID_OF_SITEMMSG_MOVEITEM), m.iResult);
+    }
+    SITEMMSG_DROPITEM kDrop;
+    kDrop.m_btBagIndex = 1;
+    kDrop.m_wSlotIndex = 6;
+    ASSERT_TRUE(kStage.SendToRegion(&kDrop));
+    Until([this] { return Reported(m_reports, "Drop item in slot index<6> failed, Result<1>"); });
+    Settle();
+    EXPECT_EQ(OnClient(), kStart);
+    EXPECT_EQ(OnServer(), kStart);
+}
+
+TEST_F(ItemRoadTest, AGrantedItemReachesTheClient)
+{
+    ASSERT_NO_FATAL_FAILURE(StartInProcess());
+    ASSERT_TRUE(m_pServer->GrantItem(1001, 1001, 3));
+    Until([this] { return m_pStage->Items().GetItemCount(1001) == 5; });
+    // A new type takes the first free open slot of its bag.
+    ASSERT_TRUE(m_pServer->GrantItem(1001, 3002, 1));
+    Until([this] { return m_pStage->Items().HasItemOfType(3002); });
+    EXPECT_EQ(OnServer().at({3, 1}).first, 3002u);
+    EXPECT_EQ(OnClient(), OnServer());
+    // No information, no such account, or a full bag: nothing changes.
+    EXPECT_FALSE(m_pServer->GrantItem(1001, 4242, 1));
+    EXPECT_FALSE(m_pServer->GrantItem(1002, 1001, 1));
+    EXPECT_FALSE(m_pServer->GrantItem(1001, 1001, 0));
+    EXPECT_FALSE(m_pServer->GrantItem(1001, 1001, 0xFFFFFFFFu));
+    Settle();
+    EXPECT_EQ(OnClient(), OnServer());
+    EXPECT_FALSE(Reported(m_reports, "CtItemSystem"));
+}
+
+#ifdef DV_PLATFORMSERVER_PATH
+TEST_F(ItemRoadTest, AgainstTheProgram)
+{
+    dvtest::ScratchFolder kDir("dv_itemroad");
+    roadtest::SpawnedServer kServer(kDir, kScenario);
+    ASSERT_NE(kServer.GetLoginPort(), 0) << "no READY line: " << kServer.GetFirstLine();
+    // At most a minute of real time for each wait.
+    ASSERT_NO_FATAL_FAILURE(Enter(kServer.GetLoginPort(), 2));
+    EXPECT_EQ(m_pStage->ItemLists(), 2);
+    EXPECT_EQ(OnClient(), kStart);
+    ASSERT_TRUE(m_pStage->Items().UseItem(1, 0));
+    Until([this] { return m_pStage->heard.size() == 1; }, 2);
+    EXPECT_EQ(m_pStage->Items().GetItemCount(1001), 1);
+    ASSERT_TRUE(m_pStage->Items().GetPackage().GetBag(1)->RequestMove(1, 6));
+    Until([this] { return OnClient().count({1, 6}) == 1; }, 2);
+    // A grant through the program's input.
+    ASSERT_TRUE(kServer.Write("grant 1001 1001 4\n"));
+    Until([this] { return m_pStage->Items().GetItemCount(1001) == 5; }, 2);
+    EXPECT_EQ(m_pStage->heard, std::vector<std::string>{"1001 0"});
+    m_pStage.reset();
+    EXPECT_EQ(kServer.Finish(), 0);
+    EXPECT_NE(dvtest::GetFile(kDir / "log/platformserver.log").find("grant 1001 1001 4: granted"),
+              std::string::npos);
+}
+#endif

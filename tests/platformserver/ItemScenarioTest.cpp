@@ -1,0 +1,123 @@
+// The scenario's item entries: bags, records and the chunk size read back,
+// every malformed entry refused with the file and the line, and the records
+// checked against the install's item tables.
+#include "Items.h"
+#include "Scenario.h"
+#include "Server.h"
+
+#include "platform/KeyFile.h"
+#include "testkit/QuietReports.h"
+
+#include <gtest/gtest.h>
+
+using namespace platformserver;
+
+namespace
+{
+const std::string kBase = "SERVERMANAGERID = 1;\nGAMEBASEID = 1;\nCOMMUNITYID = 1;\n"
+                          "ACCOUNTS = a, 1001, b, 1002;\nREGIONS = 1, 1, R, S;\n";
+} // namespace
+
+TEST(ItemScenarioTest, BagsRecordsAndChunkSizeAreRead)
+{
+    Scenario s;
+    std::string sError;
+    ASSERT_TRUE(ParseScenario(kBase + "ITEMBAGS = 1001, 0, 0, 1001, 1, 65535, 1002, 0, 4;\n"
+                                      "ITEMS = 1001, 1, 65534, 1001, 2147483647,\n"
+                                      "        1002, 0, 3, 2001, 1;\n"
+                                      "ITEMCHUNK = 255;\n",
+                              "s.cfg", s, sError))
+        << sError;
+    ASSERT_EQ(s.kItemBags.size(), 3u);
+    EXPECT_EQ(s.kItemBags[1].iOpenSlots, 65535);
+    EXPECT_EQ(s.kItemBags[2].iAccountID, 1002);
+    ASSERT_EQ(s.kItems.size(), 2u);
+    EXPECT_EQ(s.kItems[0].iSlot, 65534);
+    EXPECT_EQ(s.kItems[0].iCount, 2147483647);
+    EXPECT_EQ(s.kItems[1].iLine, 7);
+    EXPECT_EQ(s.iItemChunk, 255);
+    EXPECT_EQ(s.sFile, "s.cfg");
+    // All three are optional; the chunk is 255 then.
+    ASSERT_TRUE(ParseScenario(kBase, "s.cfg", s, sError)) << sError;
+    EXPECT_TRUE(s.kItemBags.empty() && s.kItems.empty());
+    EXPECT_EQ(s.iItemChunk, 255);
+}
+
+TEST(ItemScenarioTest, MalformedItemEntriesNameTheFileAndTheLine)
+{
+    dvtest::QuietReports quiet;
+    const std::string kBags = kBase + "ITEMBAGS = 1001, 0, 4,\n 1001, 1, 8;\n";
+    struct Case
+    {
+        std::string sText;
+        const char* pcError;
+    } const kCases[] = {
+        {kBase + "ITEMBAGS = 1003, 0, 4;\n", "s.cfg:6: bag account 1003 is not in ACCOUNTS"},
+        {kBase + "ITEMBAGS = 1001, 1, 4;\n", "s.cfg:6: bag 1 of account 1001 should be bag 0"},
+        {kBase + "ITEMBAGS = 1001, 0, 4, 1001, 0, 4;\n", "s.cfg:6: bag 0 of account 1001 should be bag 1"},
+        {kBase + "ITEMBAGS = 1001, 0, 65536;\n",
+         "s.cfg:6: bag open slots: '65536' is not a number in 0..65535"},
+        {kBase + "ITEMBAGS = 1001, 255, 4;\n", "s.cfg:6: bag: '255' is not a number in 0..254"},
+        {kBase + "ITEMBAGS = 1001, 0;\n", "s.cfg:6: ITEMBAGS takes groups of 3 values"},
+        {kBags + "ITEMS = 1001, 2, 0, 1001, 1;\n", "s.cfg:8: item bag 2 of account 1001 is not in ITEMBAGS"},
+        {kBags + "ITEMS = 1002, 0, 0, 1001, 1;\n", "s.cfg:8: item bag 0 of account 1002 is not in ITEMBAGS"},
+        {kBags + "ITEMS = 1001, 0, 4, 1001, 1;\n", "s.cfg:8: item slot 4 is not below the bag's open slots"},
+        {kBags + "ITEMS = 1001, 1, 2, 1001, 1,\n 1001, 1, 2, 1002, 1;\n",
+         "s.cfg:8: item slot 2 of bag 1 is given twice"},
+        {kBags + "ITEMS = 1001, 1, 2, 1001, 0;\n", "s.cfg:8: item count: '0' is not a number in 1.."},
+        {kBags + "ITEMS = 1001, 1, 2, 0, 1;\n", "s.cfg:8: item type: '0' is not a number in 1.."},
+        {kBags + "ITEMS = 1001, 1, 2, x, 1;\n", "s.cfg:8: item type: 'x' is not a number"},
+        {kBags + "ITEMS = 1001, 1, 2, 1001;\n", "s.cfg:8: ITEMS takes groups of 5 values"},
+        {kBags + "ITEMCHUNK = 0;\n", "s.cfg:8: ITEMCHUNK: '0' is not a number in 1..255"},
+        {kBags + "ITEMCHUNK = 256;\n", "s.cfg:8: ITEMCHUNK: '256' is not a number in 1..255"},
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.sText);
+        Scenario s;
+        std::string sError;
+        EXPECT_FALSE(ParseScenario(c.sText, "s.cfg", s, sError));
+        EXPECT_EQ(sError.rfind(c.pcError, 0), 0u) << sError;
+    }
+}
+
+TEST(ItemScenarioTest, RecordsAreCheckedAgainstTheInstallsTables)
+{
+    dvtest::QuietReports quiet;
+    plat::SetInstallFolder(DV_SOURCE_DIR "/data");
+    const std::string kBags = kBase + "ITEMBAGS = 1001, 0, 4,\n 1001, 1, 8;\n";
+    struct Case
+    {
+        std::string sItems;
+        int iResult;
+        const char* pcError;
+    } const kCases[] = {
+        {"", 0, ""},
+        {"ITEMS = 1001, 1, 0, 1001, 1, 1001, 1, 1, 1003, 2;\n", 0, ""},
+        {"ITEMS = 1001, 1, 0, 1001, 1,\n 1001, 1, 1, 4242, 1;\n", 2,
+         "s.cfg:8: item type 4242 has no item information"},
+        {"ITEMS = 1001, 0, 0, 1001, 1;\n", 2, "s.cfg:8: item type 1001 lies in bag 1, not in bag 0"},
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.sItems);
+        Scenario s;
+        std::string sError;
+        ASSERT_TRUE(ParseScenario(kBags + c.sItems, "s.cfg", s, sError)) << sError;
+        ItemTables kTables;
+        EXPECT_EQ(PrepareItems(s, kTables, sError), c.iResult) << sError;
+        if (c.iResult != 0)
+        {
+            EXPECT_EQ(sError, c.pcError);
+        }
+    }
+    // Tables that are not there.
+    plat::SetInstallFolder(DV_SOURCE_DIR "/tests");
+    Scenario s;
+    std::string sError;
+    ASSERT_TRUE(ParseScenario(kBags, "s.cfg", s, sError)) << sError;
+    ItemTables kTables;
+    EXPECT_EQ(PrepareItems(s, kTables, sError), 3);
+    EXPECT_NE(sError.find("item tables"), std::string::npos) << sError;
+    plat::SetInstallFolder(".");
+}

@@ -1,0 +1,443 @@
+#include "Items.h"
+
+#include "Players.h"
+#include "Server.h"
+#include "ServerParts.h"
+
+#include "Distributed/TDsApp.h"
+#include "Distributed/TDsStubManager.h"
+#include "Distributed/TUtSerialFactEntry.h"
+#include "Utility/TUtReport.h"
+#include "core/PlayerElements.h"
+#include "core/TablePath.h"
+#include "features/ItemMsg.h"
+
+#include <limits>
+
+namespace platformserver
+{
+using namespace Nx::item;
+
+namespace
+{
+const uint8_t kUsable = 1;
+const uint8_t kAwardable = 3;
+} // namespace
+
+// ---------------------------------------------------------------- tables
+
+bool ItemTables::Load(const std::string& sFolder, std::string& sError)
+{
+    if (!m_kInfo.LoadItemContext(sFolder.c_str()))
+    {
+        sError = "the item tables of " + sFolder + " do not load";
+        return false;
+    }
+    const std::string sMatches = Nx::TableFilePath(sFolder.c_str(), "matchlist");
+    if (!m_kMatches.LoadTable(sMatches.c_str(), 0))
+    {
+        sError = "the match table " + sMatches + " does not load";
+        return false;
+    }
+    return true;
+}
+
+int ItemTables::AppOfMatch(int iMatchID) const
+{
+    const Nx::MatchEntry* pEntry = m_kMatches.GetEntry(iMatchID);
+    return pEntry ? pEntry->AppID() : -1;
+}
+
+bool CheckScenarioItems(const Scenario& kScenario, const ItemTables& kTables, std::string& sError)
+{
+    for (const ScenarioItem& kItem : kScenario.kItems)
+    {
+        const ItemDetailInfo* pInfo = kTables.Info().GetItemInfo(uint32_t(kItem.iTID));
+        std::string sWhat;
+        if (pInfo == nullptr)
+            sWhat = "item type " + std::to_string(kItem.iTID) + " has no item information";
+        else if (int(pInfo->BagIndex) != kItem.iBag)
+            sWhat = "item type " + std::to_string(kItem.iTID) + " lies in bag " +
+                    std::to_string(pInfo->BagIndex) + ", not in bag " + std::to_string(kItem.iBag);
+        if (!sWhat.empty())
+        {
+            sError = kScenario.sFile + ":" + std::to_string(kItem.iLine) + ": " + sWhat;
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- service
+
+ItemService::ItemService(const Scenario& kScenario, const ItemTables& kTables, const Directory& kDirectory,
+                         std::function<ServerPlayerObject*(int)> fnPlayer)
+    : m_kScenario(kScenario), m_kTables(kTables), m_kDirectory(kDirectory), m_fnPlayer(std::move(fnPlayer))
+{
+    for (const ItemBag& kBag : kScenario.kItemBags)
+    {
+        ServerPackage& kPackage = m_kPackages[kBag.iAccountID];
+        kPackage.resize(size_t(kBag.iBag) + 1);
+        kPackage[size_t(kBag.iBag)].iOpenSlots = kBag.iOpenSlots;
+    }
+    for (const ScenarioItem& kItem : kScenario.kItems)
+    {
+        ItemData kRecord;
+        kRecord.TID = uint32_t(kItem.iTID);
+        kRecord.Count = uint32_t(kItem.iCount);
+        kRecord.Slot = uint16_t(kItem.iSlot);
+        m_kPackages[kItem.iAccountID][size_t(kItem.iBag)].kSlots[kRecord.Slot] = kRecord;
+    }
+}
+
+ItemService::~ItemService() = default;
+
+int ItemService::GetSystemID() const
+{
+    return ITEM_SYSTEM_ID;
+}
+
+bool ItemService::RegisterFactoryEntries()
+{
+    return InsertMsgFactoryEntry(new TUtSerialFactEntryT<SITEMMSG_REQUEST_ITEMCONTENT>) &&
+           InsertMsgFactoryEntry(new TUtSerialFactEntryT<SITEMMSG_USEITEM>) &&
+           InsertMsgFactoryEntry(new TUtSerialFactEntryT<SITEMMSG_AWARDREQUEST>) &&
+           InsertMsgFactoryEntry(new TUtSerialFactEntryT<SITEMMSG_DROPITEM>) &&
+           InsertMsgFactoryEntry(new TUtSerialFactEntryT<SITEMMSG_MOVEITEM>);
+}
+
+bool ItemService::DispatchMsg(TDsMsg* pMsg, TDsStub* pStub)
+{
+    // Only a running client's requests, on its own account's package.
+    if (pStub == nullptr || pStub->GetStubType() != VSV_VIR_CLIENT_STUB || !parts::Running(pStub))
+        return false;
+    const Directory::Client* pClient = m_kDirectory.FindClient(pStub->StubID());
+    if (pClient == nullptr)
+        return false;
+    const int iAccountID = pClient->iAccountID;
+    switch (pMsg->GetID())
+    {
+    case ID_OF_SITEMMSG_REQUEST_ITEMCONTENT:
+        OnContent(pStub, iAccountID);
+        break;
+    case ID_OF_SITEMMSG_USEITEM:
+        OnUse(pMsg, pStub, iAccountID);
+        break;
+    case ID_OF_SITEMMSG_AWARDREQUEST:
+        OnAward(pMsg, pStub, iAccountID);
+        break;
+    case ID_OF_SITEMMSG_DROPITEM:
+        OnDrop(pMsg, pStub, iAccountID);
+        break;
+    case ID_OF_SITEMMSG_MOVEITEM:
+        OnMove(pMsg, pStub, iAccountID);
+        break;
+    default:
+        return false;
+    }
+    ++m_kRequests[pMsg->GetID()];
+    return true;
+}
+
+const ServerPackage* ItemService::GetPackage(int iAccountID) const
+{
+    auto it = m_kPackages.find(iAccountID);
+    return it == m_kPackages.end() ? nullptr : &it->second;
+}
+
+int ItemService::GetRequestCount(int iMsgID) const
+{
+    auto it = m_kRequests.find(iMsgID);
+    return it == m_kRequests.end() ? 0 : it->second;
+}
+
+int ItemService::GetRequestCount() const
+{
+    int iCount = 0;
+    for (const auto& kItem : m_kRequests)
+        iCount += kItem.second;
+    return iCount;
+}
+
+int ItemService::GetLastResult(int iMsgID) const
+{
+    auto it = m_kResults.find(iMsgID);
+    return it == m_kResults.end() ? -1 : it->second;
+}
+
+std::string ItemService::GetAwardText(int iAccountID) const
+{
+    auto it = m_kAwardTexts.find(iAccountID);
+    return it == m_kAwardTexts.end() ? std::string() : it->second;
+}
+
+void ItemService::Send(TDsMsg& msg, TDsStub* pStub)
+{
+    if (pStub != nullptr)
+        pStub->SendMsg(&msg, true);
+}
+
+TDsStub* ItemService::StubOf(int iAccountID)
+{
+    TDsApp* pApp = GetParentApp();
+    TDsStubManager* pManager = pApp ? pApp->FindStubManager(VSV_VIR_CLIENT_STUB) : nullptr;
+    if (pManager == nullptr)
+        return nullptr;
+    for (TDsStub* pStub : pManager->GetStubsByLocalID())
+    {
+        const Directory::Client* pClient = m_kDirectory.FindClient(pStub->StubID());
+        if (parts::Running(pStub) && pClient != nullptr && pClient->iAccountID == iAccountID)
+            return pStub;
+    }
+    return nullptr;
+}
+
+void ItemService::OnContent(TDsStub* pStub, int iAccountID)
+{
+    static const ServerPackage kNone;
+    auto it = m_kPackages.find(iAccountID);
+    const ServerPackage& kPackage = it == m_kPackages.end() ? kNone : it->second;
+    SITEMMSG_PACKAGESIZELIST kSizes;
+    for (const ServerBag& kBag : kPackage)
+        kSizes.m_kSizes.PushBack(uint16_t(kBag.iOpenSlots));
+    Send(kSizes, pStub);
+
+    const size_t uChunk = size_t(m_kScenario.iItemChunk);
+    uint16_t wChunk = 0;
+    std::unique_ptr<SITEMMSG_ITEMLIST> pList;
+    auto Flush = [&]()
+    {
+        if (pList)
+            Send(*pList, pStub);
+        pList.reset();
+    };
+    for (size_t uBag = 0; uBag < kPackage.size(); ++uBag)
+        for (const auto& kSlot : kPackage[uBag].kSlots)
+        {
+            if (pList && size_t(pList->m_kItems.Count()) >= uChunk)
+                Flush();
+            if (!pList)
+            {
+                pList = std::make_unique<SITEMMSG_ITEMLIST>();
+                pList->m_btBagIndex = uint8_t(uBag);
+                pList->m_wChunkIndex = wChunk++;
+            }
+            pList->m_kItems.PushBack(new ItemData(kSlot.second));
+        }
+    // Without records one empty chunk still makes the package ready.
+    if (wChunk == 0)
+        pList = std::make_unique<SITEMMSG_ITEMLIST>();
+    Flush();
+}
+
+int ItemService::Judge(int iAccountID, const ItemData& kRecord, bool bAward) const
+{
+    const ItemDetailInfo* pInfo = m_kTables.Info().GetItemInfo(kRecord.TID);
+    if (pInfo == nullptr)
+        return ITEM_RESULT_REQUIREMENT;
+    if (bAward ? pInfo->Kind != kAwardable : (pInfo->Kind != kUsable && pInfo->Kind != kAwardable))
+        return ITEM_RESULT_REQUIREMENT;
+    ServerPlayerObject* pPlayer = m_fnPlayer ? m_fnPlayer(iAccountID) : nullptr;
+    if (pPlayer == nullptr)
+        return ITEM_RESULT_NOT_NOW;
+    const int iApp = m_kTables.AppOfMatch(pPlayer->GetInt(Nx::PLAYER_INDEX_MATCH_ID));
+    if (iApp < 0)
+        return ITEM_RESULT_NOT_NOW;
+    bool bApp = false;
+    for (uint32_t uApp : pInfo->Apps)
+        bApp = bApp || uApp == 0 || int64_t(uApp) == int64_t(iApp);
+    if (!bApp)
+        return ITEM_RESULT_APP;
+    if (bAward)
+        return ITEM_RESULT_OK;
+    const int iGender = pPlayer->GetInt(Nx::PLAYER_INDEX_GENDER);
+    if ((pInfo->GenderRule == 1 && iGender != 1) || (pInfo->GenderRule == 2 && iGender != 0) ||
+        int(pInfo->Job) != pPlayer->GetInt(Nx::PLAYER_INDEX_JOB) ||
+        int(pInfo->MinLevel) > pPlayer->GetInt(Nx::PLAYER_INDEX_LEVEL))
+        return ITEM_RESULT_REQUIREMENT;
+    return ITEM_RESULT_OK;
+}
+
+void ItemService::Consume(TDsStub* pStub, ServerBag& kBag, uint8_t btBag, uint16_t wSlot)
+{
+    ItemData& kRecord = kBag.kSlots[wSlot];
+    if (kRecord.Count > 1)
+    {
+        --kRecord.Count;
+        SITEMMSG_PACKSLOTUPDATE kUpdate;
+        kUpdate.m_ItemData = kRecord;
+        Send(kUpdate, pStub);
+        return;
+    }
+    kBag.kSlots.erase(wSlot);
+    SITEMMSG_PACKSLOTREMOVE kRemove;
+    kRemove.m_btBagIndex = btBag;
+    kRemove.m_wSlotIndex = wSlot;
+    Send(kRemove, pStub);
+}
+
+void ItemService::OnUse(TDsMsg* pMsg, TDsStub* pStub, int iAccountID)
+{
+    auto* pUse = static_cast<SITEMMSG_USEITEM*>(pMsg);
+    SITEMMSG_USEITEMRESULT kResult;
+    kResult.m_btBagIndex = pUse->m_btBagIndex;
+    kResult.m_wSlotIndex = pUse->m_wSlotIndex;
+    auto it = m_kPackages.find(iAccountID);
+    ServerBag* pBag = it != m_kPackages.end() && pUse->m_btBagIndex < it->second.size()
+                          ? &it->second[pUse->m_btBagIndex]
+                          : nullptr;
+    auto itSlot = pBag ? pBag->kSlots.find(pUse->m_wSlotIndex) : std::map<uint16_t, ItemData>::iterator();
+    if (pBag == nullptr || itSlot == pBag->kSlots.end())
+        kResult.m_cResult = ITEM_RESULT_EMPTY_SLOT;
+    else
+    {
+        kResult.m_dwItemTID = itSlot->second.TID;
+        kResult.m_cResult = int8_t(Judge(iAccountID, itSlot->second, false));
+        if (kResult.m_cResult == ITEM_RESULT_OK)
+            Consume(pStub, *pBag, pUse->m_btBagIndex, pUse->m_wSlotIndex);
+    }
+    m_kResults[ID_OF_SITEMMSG_USEITEM] = kResult.m_cResult;
+    Send(kResult, pStub);
+}
+
+void ItemService::OnAward(TDsMsg* pMsg, TDsStub* pStub, int iAccountID)
+{
+    auto* pAward = static_cast<SITEMMSG_AWARDREQUEST*>(pMsg);
+    SITEMMSG_AWARDRESULT kResult;
+    kResult.m_btBagIndex = pAward->m_btBagIndex;
+    kResult.m_wSlotIndex = pAward->m_wSlotIndex;
+    auto it = m_kPackages.find(iAccountID);
+    ServerBag* pBag = it != m_kPackages.end() && pAward->m_btBagIndex < it->second.size()
+                          ? &it->second[pAward->m_btBagIndex]
+                          : nullptr;
+    auto itSlot = pBag ? pBag->kSlots.find(pAward->m_wSlotIndex) : std::map<uint16_t, ItemData>::iterator();
+    if (pBag == nullptr || itSlot == pBag->kSlots.end())
+        kResult.m_cResult = ITEM_RESULT_EMPTY_SLOT;
+    else
+    {
+        kResult.m_dwItemTID = itSlot->second.TID;
+        kResult.m_cResult = int8_t(Judge(iAccountID, itSlot->second, true));
+        if (kResult.m_cResult == ITEM_RESULT_OK)
+        {
+            m_kAwardTexts[iAccountID] = pAward->m_strText.GetBuffer();
+            Consume(pStub, *pBag, pAward->m_btBagIndex, pAward->m_wSlotIndex);
+        }
+    }
+    m_kResults[ID_OF_SITEMMSG_AWARDREQUEST] = kResult.m_cResult;
+    Send(kResult, pStub);
+}
+
+void ItemService::OnDrop(TDsMsg* pMsg, TDsStub* pStub, int iAccountID)
+{
+    auto* pDrop = static_cast<SITEMMSG_DROPITEM*>(pMsg);
+    SITEMMSG_DROPITEMRESULT kResult;
+    kResult.m_btBagIndex = pDrop->m_btBagIndex;
+    kResult.m_wSlotIndex = pDrop->m_wSlotIndex;
+    auto it = m_kPackages.find(iAccountID);
+    ServerBag* pBag = it != m_kPackages.end() && pDrop->m_btBagIndex < it->second.size()
+                          ? &it->second[pDrop->m_btBagIndex]
+                          : nullptr;
+    auto itSlot = pBag ? pBag->kSlots.find(pDrop->m_wSlotIndex) : std::map<uint16_t, ItemData>::iterator();
+    if (pBag == nullptr || itSlot == pBag->kSlots.end())
+        kResult.m_cResult = ITEM_RESULT_EMPTY_SLOT;
+    else
+    {
+        kResult.m_cResult = ITEM_RESULT_OK;
+        kResult.m_dwItemTID = itSlot->second.TID;
+        pBag->kSlots.erase(itSlot);
+        SITEMMSG_PACKSLOTREMOVE kRemove;
+        kRemove.m_btBagIndex = pDrop->m_btBagIndex;
+        kRemove.m_wSlotIndex = pDrop->m_wSlotIndex;
+        Send(kRemove, pStub);
+    }
+    m_kResults[ID_OF_SITEMMSG_DROPITEM] = kResult.m_cResult;
+    Send(kResult, pStub);
+}
+
+void ItemService::OnMove(TDsMsg* pMsg, TDsStub* pStub, int iAccountID)
+{
+    auto* pMove = static_cast<SITEMMSG_MOVEITEM*>(pMsg);
+    SITEMMSG_MOVEITEMRESULT kResult;
+    kResult.m_btSrcBag = pMove->m_btSrcBag;
+    kResult.m_wSrcSlot = pMove->m_wSrcSlot;
+    kResult.m_btDstBag = pMove->m_btDstBag;
+    kResult.m_wDstSlot = pMove->m_wDstSlot;
+    auto it = m_kPackages.find(iAccountID);
+    ServerBag* pBag = it != m_kPackages.end() && pMove->m_btSrcBag < it->second.size()
+                          ? &it->second[pMove->m_btSrcBag]
+                          : nullptr;
+    if (pBag == nullptr || pMove->m_btDstBag != pMove->m_btSrcBag || pMove->m_wSrcSlot == pMove->m_wDstSlot ||
+        int(pMove->m_wDstSlot) >= pBag->iOpenSlots)
+        kResult.m_cResult = ITEM_RESULT_REQUIREMENT;
+    else if (pBag->kSlots.count(pMove->m_wSrcSlot) == 0)
+        kResult.m_cResult = ITEM_RESULT_EMPTY_SLOT;
+    else
+    {
+        kResult.m_cResult = ITEM_RESULT_OK;
+        std::map<uint16_t, ItemData>& kSlots = pBag->kSlots;
+        ItemData kSource = kSlots[pMove->m_wSrcSlot];
+        kSlots.erase(pMove->m_wSrcSlot);
+        auto itDst = kSlots.find(pMove->m_wDstSlot);
+        if (itDst != kSlots.end())
+        {
+            ItemData kTarget = itDst->second;
+            kSlots.erase(itDst);
+            kTarget.Slot = pMove->m_wSrcSlot;
+            kSlots[pMove->m_wSrcSlot] = kTarget;
+        }
+        kSource.Slot = pMove->m_wDstSlot;
+        kSlots[pMove->m_wDstSlot] = kSource;
+    }
+    m_kResults[ID_OF_SITEMMSG_MOVEITEM] = kResult.m_cResult;
+    Send(kResult, pStub);
+}
+
+bool ItemService::Grant(int iAccountID, uint32_t uTID, uint32_t uCount)
+{
+    const ItemDetailInfo* pInfo = m_kTables.Info().GetItemInfo(uTID);
+    auto it = m_kPackages.find(iAccountID);
+    if (pInfo == nullptr || uCount == 0 || it == m_kPackages.end() || pInfo->BagIndex >= it->second.size())
+        return false;
+    ServerBag& kBag = it->second[pInfo->BagIndex];
+    ItemData* pRecord = nullptr;
+    for (auto& kSlot : kBag.kSlots)
+        if (kSlot.second.TID == uTID)
+        {
+            pRecord = &kSlot.second;
+            break;
+        }
+    if (pRecord != nullptr)
+    {
+        if (pRecord->Count > std::numeric_limits<uint32_t>::max() - uCount)
+            return false;
+        pRecord->Count += uCount;
+    }
+    else
+    {
+        int iFree = 0;
+        while (iFree < kBag.iOpenSlots && kBag.kSlots.count(uint16_t(iFree)) != 0)
+            ++iFree;
+        if (iFree >= kBag.iOpenSlots)
+            return false;
+        ItemData kRecord;
+        kRecord.TID = uTID;
+        kRecord.Count = uCount;
+        kRecord.Slot = uint16_t(iFree);
+        pRecord = &(kBag.kSlots[kRecord.Slot] = kRecord);
+    }
+    if (TDsStub* pStub = StubOf(iAccountID))
+    {
+        SITEMMSG_PACKSLOTUPDATE kUpdate;
+        kUpdate.m_ItemData = *pRecord;
+        Send(kUpdate, pStub);
+        SITEMMSG_ITEM_NOTICE kNotice;
+        kNotice.m_btNotice = 0;
+        kNotice.m_dwItemTID = uTID;
+        kNotice.m_dwCount = uCount;
+        Send(kNotice, pStub);
+    }
+    TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "ItemService",
+              "account %d granted %u of item type %u", iAccountID, uCount, uTID);
+    return true;
+}
+} // namespace platformserver
