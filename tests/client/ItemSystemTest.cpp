@@ -17,6 +17,7 @@
 #include "Connections/VSvConnections.h"
 #include "Distributed/TDsSerializableFactory.h"
 #include "Distributed/TDsStubManager.h"
+#include "Utility/TUtMemoryStream.h"
 
 #include "ClientRecorders.h"
 #include "FeatureTestSupport.h"
@@ -811,4 +812,38 @@ TEST_F(ItemSystemTest, TheBagWindowsTextsByResult)
             kTexts.ShowUseResult(c.iResult, c.uTID);
         EXPECT_EQ(Take(), c.kCalls);
     }
+}
+
+TEST_F(ItemSystemTest, ATruncatedMessageThroughTheFactoryChangesNothing)
+{
+    Ready();
+    const std::vector<int> kBefore = Slots(0);
+    // Each message whole reaches the package; cut short by a byte, it is
+    // refused before any handler sees it.
+    SITEMMSG_ITEMLIST kList;
+    kList.m_kItems.PushBack(new ItemData(Item(101, 30)));
+    SITEMMSG_PACKSLOTUPDATE kUpdate;
+    kUpdate.m_ItemData = Item(102, 31);
+    SITEMMSG_PACKSLOTREMOVE kRemove;
+    kRemove.m_wSlotIndex = 1;
+    SITEMMSG_MOVEITEMRESULT kMove;
+    kMove.m_cResult = 0;
+    kMove.m_wSrcSlot = 2;
+    kMove.m_wDstSlot = 40;
+    for (TDsMsg* pMsg : std::vector<TDsMsg*>{&kList, &kUpdate, &kRemove, &kMove})
+    {
+        SCOPED_TRACE(pMsg->GetClassName());
+        TUtMemoryStream out(4096);
+        ASSERT_TRUE(pMsg->SerializeWithKey(out));
+        std::vector<uint8_t> kWire(out.GetBuffer(), out.GetBuffer() + out.GetByteSize());
+        kWire.pop_back();
+        TUtMemoryStream in(kWire.data(), int32_t(kWire.size()));
+        bool bError = false;
+        std::unique_ptr<TDsMsg> pRead(TDsMsg::UnSerialize(in, *m_kStage.GetMsgFactory(), true, bError));
+        if (pRead)
+            m_kStage.HandleMsg(pRead.get(), &m_kStub);
+        EXPECT_EQ(Slots(0), kBefore);
+    }
+    EXPECT_TRUE(m_pSystem->IsPackageReady());
+    EXPECT_TRUE(Take().empty());
 }

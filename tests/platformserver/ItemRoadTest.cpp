@@ -439,6 +439,20 @@ TEST_F(ItemRoadTest, AGrantedItemReachesTheClient)
 }
 
 #ifdef DV_PLATFORMSERVER_PATH
+TEST_F(ItemRoadTest, TheProgramRefusesARecordItsTablesDoNotKnow)
+{
+    dvtest::ScratchFolder kDir("dv_itemroad");
+    std::string sBad = kScenario;
+    sBad.replace(sBad.find("1001, 3, 0, 3001, 1"), 19, "1001, 3, 0, 4242, 1");
+    roadtest::SpawnedServer kServer(kDir, sBad);
+    EXPECT_EQ(kServer.GetLoginPort(), 0); // no READY: the output closes
+    EXPECT_EQ(kServer.Finish(), 2);
+    const std::string sLog = dvtest::GetFile(kDir / "log/platformserver.log");
+    EXPECT_NE(sLog.find(kDir / "scenario.cfg" + ":8: item type 4242 has no item information"),
+              std::string::npos)
+        << sLog;
+}
+
 TEST_F(ItemRoadTest, AgainstTheProgram)
 {
     dvtest::ScratchFolder kDir("dv_itemroad");
