@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 using namespace platformserver;
 
@@ -55,6 +57,20 @@ bool Same(const Scenario& a, const Scenario& b)
         if (a.kFriendDetails[i].iAccount != b.kFriendDetails[i].iAccount ||
             std::memcmp(a.kFriendDetails[i].aiValues, b.kFriendDetails[i].aiValues,
                         sizeof(a.kFriendDetails[i].aiValues)) != 0)
+            return false;
+    if (a.iItemChunk != b.iItemChunk || a.kItemBags.size() != b.kItemBags.size() ||
+        a.kItems.size() != b.kItems.size())
+        return false;
+    for (size_t i = 0; i < a.kItemBags.size(); ++i)
+        if (a.kItemBags[i].iAccountID != b.kItemBags[i].iAccountID ||
+            a.kItemBags[i].iBag != b.kItemBags[i].iBag ||
+            a.kItemBags[i].iOpenSlots != b.kItemBags[i].iOpenSlots)
+            return false;
+    // The lines differ in the canonical form; the records do not.
+    for (size_t i = 0; i < a.kItems.size(); ++i)
+        if (a.kItems[i].iAccountID != b.kItems[i].iAccountID || a.kItems[i].iBag != b.kItems[i].iBag ||
+            a.kItems[i].iSlot != b.kItems[i].iSlot || a.kItems[i].iTID != b.kItems[i].iTID ||
+            a.kItems[i].iCount != b.kItems[i].iCount)
             return false;
     return true;
 }
@@ -122,6 +138,24 @@ std::string Canonical(const Scenario& s)
         }
         t.back() = ';';
     }
+    if (!s.kItemBags.empty())
+    {
+        t += "\nITEMBAGS =";
+        for (const ItemBag& b : s.kItemBags)
+            t += " " + std::to_string(b.iAccountID) + ", " + std::to_string(b.iBag) + ", " +
+                 std::to_string(b.iOpenSlots) + ",";
+        t.back() = ';';
+    }
+    if (!s.kItems.empty())
+    {
+        t += "\nITEMS =";
+        for (const ScenarioItem& r : s.kItems)
+            t += " " + std::to_string(r.iAccountID) + ", " + std::to_string(r.iBag) + ", " +
+                 std::to_string(r.iSlot) + ", " + std::to_string(r.iTID) + ", " + std::to_string(r.iCount) +
+                 ",";
+        t.back() = ';';
+    }
+    t += "\nITEMCHUNK = " + std::to_string(s.iItemChunk) + ";";
     return t + "\n";
 }
 
@@ -202,6 +236,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t iSize)
         if (!kIDs.count(d.iAccount) || d.aiValues[4] < -128 || d.aiValues[4] > 127 || d.aiValues[7] < 0 ||
             d.aiValues[7] > 1)
             std::abort();
+    // Every account's bags go 0, 1, ... with u16 open slots; every record
+    // lies below the open slots of a bag its account has, once per slot.
+    std::map<int, std::vector<int>> kBags;
+    for (const ItemBag& b : kOut.kItemBags)
+    {
+        std::vector<int>& kSlots = kBags[b.iAccountID];
+        if (!kIDs.count(b.iAccountID) || b.iBag != int(kSlots.size()) || b.iOpenSlots < 0 ||
+            b.iOpenSlots > 0xFFFF)
+            std::abort();
+        kSlots.push_back(b.iOpenSlots);
+    }
+    std::set<std::vector<int>> kSlotsTaken;
+    for (const ScenarioItem& r : kOut.kItems)
+    {
+        auto it = kBags.find(r.iAccountID);
+        if (it == kBags.end() || r.iBag < 0 || r.iBag >= int(it->second.size()) || r.iSlot < 0 ||
+            r.iSlot >= it->second[size_t(r.iBag)] || r.iTID < 1 || r.iCount < 1 ||
+            !kSlotsTaken.insert({r.iAccountID, r.iBag, r.iSlot}).second)
+            std::abort();
+    }
+    if (kOut.iItemChunk < 1 || kOut.iItemChunk > 255)
+        std::abort();
 
     if (!Printable(kOut))
         return 0;
