@@ -468,10 +468,15 @@ TEST_F(ItemSystemTest, SizeListAddsOnlyMissingBagsAndMakesBagZeroCurrent)
 {
     Bags({24});
     m_pSystem->GetPackage().SetCurrentBag(5);
+    // Two sizes on a package with one bag: only bag 1 is added.
+    Bags({10, 30});
+    CtPackage& kPackage = m_pSystem->GetPackage();
+    ASSERT_EQ(kPackage.GetBagCount(), 2);
+    EXPECT_EQ(kPackage.GetBag(0)->GetBagSize(), 24u);
+    EXPECT_EQ(kPackage.GetCurrentBag(), 0u);
     m_kWindow.m_kCalls.clear();
     // A bag above the window's 64 slots keeps its number; the window is told 64.
     Bags({10, 30, 300});
-    CtPackage& kPackage = m_pSystem->GetPackage();
     ASSERT_EQ(kPackage.GetBagCount(), 3);
     EXPECT_EQ(kPackage.GetBag(0)->GetBagSize(), 24u);
     EXPECT_EQ(kPackage.GetBag(1)->GetBagSize(), 30u);

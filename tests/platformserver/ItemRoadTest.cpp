@@ -462,15 +462,35 @@ TEST_F(ItemRoadTest, AgainstTheProgram)
     ASSERT_NO_FATAL_FAILURE(Enter(kServer.GetLoginPort(), 2));
     EXPECT_EQ(m_pStage->ItemLists(), 2);
     EXPECT_EQ(OnClient(), kStart);
-    ASSERT_TRUE(m_pStage->Items().UseItem(1, 0));
+    CtItemSystem& kItems = m_pStage->Items();
+    CtBag* pBag = kItems.GetPackage().GetBag(1);
+    // Two uses: the count falls, then the slot empties.
+    ASSERT_TRUE(kItems.UseItem(1, 0));
     Until([this] { return m_pStage->heard.size() == 1; }, 2);
-    EXPECT_EQ(m_pStage->Items().GetItemCount(1001), 1);
-    ASSERT_TRUE(m_pStage->Items().GetPackage().GetBag(1)->RequestMove(1, 6));
+    EXPECT_EQ(kItems.GetItemCount(1001), 1);
+    ASSERT_TRUE(kItems.UseItem(1, 0));
+    Until([this] { return m_pStage->heard.size() == 2; }, 2);
+    EXPECT_EQ(kItems.GetPackage().GetItem(1, 0), nullptr);
+    // A move onto an empty slot, a swap, an award and a drop.
+    ASSERT_TRUE(pBag->RequestMove(1, 6));
     Until([this] { return OnClient().count({1, 6}) == 1; }, 2);
-    // A grant through the program's input.
+    ASSERT_TRUE(pBag->RequestMove(6, 2));
+    Until([this] { return OnClient().at({1, 6}).first == 1002u; }, 2);
+    ASSERT_TRUE(kItems.AwardRequest(1, 2, "\xd7\xa3\xba\xd8"));
+    Until([this] { return OnClient().count({1, 2}) == 0; }, 2);
+    ASSERT_TRUE(pBag->RequestDrop(6));
+    Until([this] { return OnClient().count({1, 6}) == 0; }, 2);
+    // A grant through the program's input takes the first free slot.
     ASSERT_TRUE(kServer.Write("grant 1001 1001 4\n"));
-    Until([this] { return m_pStage->Items().GetItemCount(1001) == 5; }, 2);
-    EXPECT_EQ(m_pStage->heard, std::vector<std::string>{"1001 0"});
+    Until([&kItems] { return kItems.GetItemCount(1001) == 4; }, 2);
+    EXPECT_EQ(m_pStage->heard, (std::vector<std::string>{"1001 0", "1001 0"}));
+    EXPECT_EQ(m_pStage->shown, (std::vector<std::string>{"use 0 0 1001", "use 0 0 1001", "award 0 2 1003"}));
+    // The server's view, asked for again, is the client's.
+    const Contents kMine = OnClient();
+    EXPECT_EQ(kMine, (Contents{{{1, 0}, {1001, 4}}, {{2, 0}, {2002, 1}}, {{3, 0}, {3001, 1}}}));
+    kItems.RequestItemContent();
+    Until([this] { return m_pStage->ItemLists() == 3; }, 2);
+    EXPECT_EQ(OnClient(), kMine);
     m_pStage.reset();
     EXPECT_EQ(kServer.Finish(), 0);
     EXPECT_NE(dvtest::GetFile(kDir / "log/platformserver.log").find("grant 1001 1001 4: granted"),
