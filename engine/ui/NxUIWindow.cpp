@@ -142,12 +142,14 @@ void UIWindow::SaveProperties(TreeNode& node)
     mTitle.SaveProperties(node);
 }
 
-void UIWindow::Relayout()
+UIRegion UIWindow::PendingRegion() const
 {
+    UIRegion region = mRegion;
     if (mParent)
-        mRegion.Layout(*mParent->GetRegion(), false);
+        region.Layout(*mParent->GetRegion(), true);
     else if (mRoot)
-        mRegion.Layout(UIRegion::Screen(mRoot->GetScreenSize()), false);
+        region.Layout(UIRegion::Screen(mRoot->GetScreenSize()), true);
+    return region;
 }
 
 bool UIWindow::OnMouseMove(const Vector2i* pPosition, const Vector2i* pMovement)
@@ -156,23 +158,20 @@ bool UIWindow::OnMouseMove(const Vector2i* pPosition, const Vector2i* pMovement)
     if (mDrag == DRAG_MOVE)
     {
         if (mMoveable)
-        {
             mRegion.Adjust(dx, dy, dx, dy);
-            Relayout();
-        }
         return true;
     }
     if (mDrag & (DRAG_WIDTH | DRAG_HEIGHT))
     {
         const float fMinW = 100, fMinH = std::max(mTitlebar.mRegion.GetHeight(), 10.0f);
-        const float w = mRegion.GetWidth(), h = mRegion.GetHeight();
+        // Measured with the steps not laid out yet, so that no run of steps
+        // between two layouts goes below the minimum.
+        const UIRegion pending = PendingRegion();
+        const float w = pending.GetWidth(), h = pending.GetHeight();
         const float ddx = (mDrag & DRAG_WIDTH) ? (w + dx >= fMinW ? dx : fMinW - w) : 0;
         const float ddy = (mDrag & DRAG_HEIGHT) ? (h + dy >= fMinH ? dy : fMinH - h) : 0;
         if (ddx != 0 || ddy != 0)
-        {
             mRegion.Adjust(0, 0, ddx, ddy);
-            Relayout();
-        }
         return true;
     }
     UIArea::OnMouseMove(pPosition, pMovement);

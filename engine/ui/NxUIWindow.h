@@ -62,9 +62,8 @@ public:
 
 private:
     int16_t BackgroundBorder() const;
-    // Lays the window's region out at once after a drag step, so the next
-    // step measures the size it gave.
-    void Relayout();
+    // The region as the next layout will make it, the window itself untouched.
+    UIRegion PendingRegion() const;
 };
 
 class UIContext : public UIAnimatedFrame

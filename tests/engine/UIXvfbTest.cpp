@@ -5,7 +5,9 @@
 #include "TestSupport.h"
 #include "XvfbSupport.h"
 
+#include "basic/NxPlatform.h"
 #include "basic/NxTreeNode.h"
+#include "core/NxCore.h"
 #include "font/NxFontFiles.h"
 #include "gl/NxGLCapabilities.h"
 #include "gl/NxGLGraphics.h"
@@ -14,11 +16,16 @@
 #include "ui/NxUI.h"
 #include "ui/NxUILabel.h"
 #include "ui/NxUIPicture.h"
+#include "ui/NxUIWindow.h"
 #include "window/NxGLWindow.h"
 
+#include "platform/Clock.h"
+
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace
@@ -188,5 +195,141 @@ TEST_F(UIXvfb, ChineseLabelFromAGbkDocumentOverABorderedFace)
     auto lit = [](int r, int g, int b, int x, int y)
     { return !(x >= 40 && x < 280 && y >= 40 && y < 140) && r + g + b > 30; };
     EXPECT_EQ(0, CountPixels(0, 0, WIDTH, HEIGHT, lit));
+}
+
+// A 256 x 256 skin of solid faces: window background grey, title bar blue,
+// and the button's enabled green, highlighted yellow, pressed red.
+std::string WindowSkinPng()
+{
+    NxTest::PngSettings k;
+    k.uWidth = k.uHeight = 256;
+    k.iColorType = PNG_COLOR_TYPE_RGB_ALPHA;
+    const uint8_t aColours[8][3] = {{128, 128, 128}, {0, 0, 255},  {0, 200, 0}, {255, 255, 0},
+                                    {255, 0, 0},     {60, 60, 60}, {0, 0, 0},   {0, 0, 0}};
+    for (uint32_t y = 0; y < 256; ++y)
+        for (uint32_t x = 0; x < 256; ++x)
+        {
+            const uint8_t* c = aColours[y < 32 ? x / 32 : 7];
+            const uint8_t au[4] = {c[0], c[1], c[2], 255};
+            k.rows.insert(k.rows.end(), au, au + 4);
+        }
+    return NxTest::WritePng(k);
+}
+
+TEST_F(UIXvfb, SkinnedWindowPressedAndDraggedThroughSdlEvents)
+{
+    plat::ManualClock clock;
+    plat::ScopedClockSource source(clock);
+    Nx::ResetClock();
+    m_pWindow->EndFrame(); // the core's frames bracket themselves
+    NxTest::WriteFile("skin.png", WindowSkinPng());
+    NxTest::WriteFile(
+        "window.cs",
+        "//NxA\nRoot\n{\nUI\n{\n"
+        "Skin = \"main\"\n{\nTexture = \"skin.png\"\n"
+        "Face = \"Window: Background\"\n{\nPosition = 2 2\nSize = 28 28\n}\n"
+        "Face = \"Window: Titlebar\"\n{\nPosition = 34 2\nSize = 28 28\n}\n"
+        "Face = \"Button: Enabled\"\n{\nPosition = 66 2\nSize = 28 28\n}\n"
+        "Face = \"Button: Highlighted\"\n{\nPosition = 98 2\nSize = 28 28\n}\n"
+        "Face = \"Button: Pressed\"\n{\nPosition = 130 2\nSize = 28 28\n}\n"
+        "Face = \"Button: Disabled\"\n{\nPosition = 162 2\nSize = 28 28\n}\n}\n"
+        "Layout\n{\nWindow = \"win\"\n{\nLeft = 0 40\nTop = 0 40\nRight = 0 240\nBottom = 0 190\n"
+        "Skin = \"main\"\nTitlebar Height = 24\nText = \"Test\"\n"
+        "Button = \"ok\"\n{\nLeft = 0 20\nTop = 0 20\nRight = 0 120\nBottom = 0 60\n"
+        "Skin = \"main\"\nAnimation Time = 0.15\n}\n}\n}\n}\n}\n");
+    m_pUI.reset(new Nx::UI(&m_gl, nullptr));
+    std::unique_ptr<Nx::Core> pCore(new Nx::Core(m_pWindow.get(), &m_gl, nullptr, m_pUI.get()));
+    Vector2i size(WIDTH, HEIGHT);
+    m_pUI->OnResize(&size);
+    ASSERT_TRUE(m_pUI->LoadFile("window", "test"));
+    const uint32_t uId = SDL_GetWindowID(static_cast<SDL_Window*>(m_pWindow->GetHandle()));
+    auto push = [&](uint32_t uType, int x, int y)
+    {
+        SDL_Event k = {};
+        k.type = uType;
+        if (uType == SDL_MOUSEMOTION)
+        {
+            k.motion.windowID = uId;
+            k.motion.x = x;
+            k.motion.y = y;
+        }
+        else
+        {
+            k.button.windowID = uId;
+            k.button.button = SDL_BUTTON_LEFT;
+            k.button.x = x;
+            k.button.y = y;
+        }
+        SDL_PushEvent(&k);
+    };
+    // One engine frame: the window's events reach the UI through the core;
+    // the UI is drawn into the back buffer, read before the swap.
+    auto frame = [&](double dSeconds, const char* pcShot, const std::function<void()>& read)
+    {
+        clock.AdvanceSeconds(dSeconds);
+        ASSERT_TRUE(pCore->Update());
+        pCore->BeginFrame();
+        m_gl.Clear(true, true, false);
+        pCore->RenderUI();
+        if (pcShot)
+        {
+            m_pHere.reset();
+            NxTest::SaveScreenshot(pcShot, WIDTH, HEIGHT);
+            m_pHere.reset(new NxTest::InDataFolder(m_dir.Path()));
+        }
+        if (read)
+            read();
+        pCore->EndFrame();
+    };
+    auto colourAt = [&](int x, int y)
+    {
+        uint8_t au[4] = {};
+        Pixel(x, y, au);
+        return std::vector<int>{au[0], au[1], au[2]};
+    };
+    const std::vector<int> grey{128, 128, 128}, blue{0, 0, 255}, green{0, 200, 0}, yellow{255, 255, 0},
+        red{255, 0, 0}, black{0, 0, 0};
+    // The window at (40, 40), its title bar 24 high, the button at
+    // (60, 84) to (160, 124) in its client region.
+    frame(1.0, nullptr, nullptr);
+    frame(0.1, "ui_window",
+          [&]
+          {
+              EXPECT_EQ(blue, colourAt(140, 50));
+              EXPECT_EQ(grey, colourAt(140, 170));
+              EXPECT_EQ(green, colourAt(110, 104));
+              EXPECT_EQ(black, colourAt(10, 10));
+          });
+    push(SDL_MOUSEMOTION, 110, 104);
+    frame(0.01, nullptr, nullptr);
+    frame(0.2, "ui_window_highlighted", [&] { EXPECT_EQ(yellow, colourAt(110, 104)); });
+    push(SDL_MOUSEBUTTONDOWN, 110, 104);
+    frame(0.01, nullptr, nullptr);
+    frame(0.2, "ui_window_pressed", [&] { EXPECT_EQ(red, colourAt(110, 104)); });
+    push(SDL_MOUSEBUTTONUP, 110, 104);
+    // Dragged by its title bar by (50, 30).
+    push(SDL_MOUSEMOTION, 200, 50);
+    frame(0.01, nullptr, nullptr);
+    push(SDL_MOUSEBUTTONDOWN, 200, 50);
+    push(SDL_MOUSEMOTION, 225, 65);
+    push(SDL_MOUSEMOTION, 250, 80);
+    push(SDL_MOUSEBUTTONUP, 250, 80);
+    frame(0.01, nullptr, nullptr);
+    frame(0.3, "ui_window_dragged",
+          [&]
+          {
+              EXPECT_EQ(blue, colourAt(250, 80)) << "the title bar moved with the pointer";
+              EXPECT_EQ(black, colourAt(45, 45)) << "the window left its old corner";
+              EXPECT_EQ(grey, colourAt(140, 210));
+              EXPECT_EQ(green, colourAt(160, 134)) << "the button moved with it";
+          });
+    auto* win = m_pUI->GetTypedArea<Nx::UIWindow>("win");
+    ASSERT_NE(nullptr, win);
+    EXPECT_FLOAT_EQ(90, win->mRegion.GetLeft());
+    EXPECT_FLOAT_EQ(70, win->mRegion.GetTop());
+    m_pUI->Clear();
+    pCore.reset();
+    Nx::ResetClock();
+    m_pWindow->BeginFrame(); // as the fixture leaves it
 }
 } // namespace
