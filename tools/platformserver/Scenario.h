@@ -65,6 +65,11 @@
 //      no row in the match table
 //   4  the item's app list holds neither 0 nor the app of the player's match
 //
+// A use or an award taken lowers the record's count by one (a slot update
+// before the result), the last one empties the slot (a slot removal); a
+// drop removes the whole record; a move or a swap within one bag is
+// applied before its result.
+//
 // A granted item (Server::GrantItem, or "grant <account> <type> <count>"
 // on the program's standard input) joins the account's record of the type,
 // else the first free open slot of the type's bag, and reaches a connected
