@@ -1,6 +1,9 @@
 // The UI drawn for real (Mesa's software renderer under Xvfb): a UI document
 // in GBK shows a red, shadowed Chinese label over a sub-picture stretched
-// from a bordered skin face. Frames are saved under screenshots/.
+// from a bordered skin face; a skinned window is pressed and dragged through
+// SDL events. Frames are saved under screenshots/. The window layer keeps the
+// last pointer position for the whole process, so this file runs after the
+// window's own event test, which expects a fresh one.
 #include "ImageSupport.h"
 #include "TestSupport.h"
 #include "XvfbSupport.h"
