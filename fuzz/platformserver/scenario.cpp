@@ -50,6 +50,12 @@ bool Same(const Scenario& a, const Scenario& b)
             p.iMoney != q.iMoney || p.iGameMoney != q.iGameMoney || p.iMatchID != q.iMatchID)
             return false;
     }
+    if (a.kBanks.size() != b.kBanks.size())
+        return false;
+    for (size_t i = 0; i < a.kBanks.size(); ++i)
+        if (a.kBanks[i].iAccount != b.kBanks[i].iAccount || a.kBanks[i].iMoney != b.kBanks[i].iMoney ||
+            a.kBanks[i].iGameMoney != b.kBanks[i].iGameMoney || a.kBanks[i].sDigest != b.kBanks[i].sDigest)
+            return false;
     if (a.kFriends != b.kFriends || a.kBlackList != b.kBlackList ||
         a.kFriendDetails.size() != b.kFriendDetails.size())
         return false;
@@ -156,6 +162,14 @@ std::string Canonical(const Scenario& s)
         t.back() = ';';
     }
     t += "\nITEMCHUNK = " + std::to_string(s.iItemChunk) + ";";
+    if (!s.kBanks.empty())
+    {
+        t += "\nBANKS =";
+        for (const ScenarioBank& k : s.kBanks)
+            t += " " + std::to_string(k.iAccount) + ", " + std::to_string(k.iMoney) + ", " +
+                 std::to_string(k.iGameMoney) + ", " + Quoted(k.sDigest) + ",";
+        t.back() = ';';
+    }
     return t + "\n";
 }
 
@@ -232,6 +246,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t iSize)
         for (const auto& kPair : *pList)
             if (!kIDs.count(kPair.first) || !kIDs.count(kPair.second) || kPair.first == kPair.second)
                 std::abort();
+    for (const ScenarioBank& k : kOut.kBanks)
+        if (!kIDs.count(k.iAccount) || k.iMoney < 0 || k.iGameMoney < 0 || k.sDigest.size() != 32)
+            std::abort();
     for (const FriendDetails& d : kOut.kFriendDetails)
         if (!kIDs.count(d.iAccount) || d.aiValues[4] < -128 || d.aiValues[4] > 127 || d.aiValues[7] < 0 ||
             d.aiValues[7] > 1)

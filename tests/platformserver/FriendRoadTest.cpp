@@ -2,6 +2,7 @@
 // over 127.0.0.1: a friend request answered at once, the friendship filed
 // on the asker's side, the lists, a friend leaving, a delete; and requests
 // sent past the client's checks that change nobody's list.
+#include "QuietClientUI.h"
 #include "RoadStage.h"
 
 #include "Relation.h"
@@ -36,26 +37,10 @@ const char* const kScenario = "SERVERMANAGERID = 3;\n"
 const int K = RELATION_KEY_BASE;
 
 // The notices, prompts and friend rows a player sees.
-class SeenUI : public Nx::ClientUI, public Nx::IFriendPanel, public Nx::ISystemPromptPanel
+class SeenUI : public QuietClientUI, public Nx::IFriendPanel, public Nx::ISystemPromptPanel
 {
 public:
-    Nx::IUI* GetEngineUI() override { return nullptr; }
-    void SetScriptState(Nx::CLuaState*) override {}
-    void InitLoginPanel() override {}
-    void ReleaseLoginPanel() override {}
-    void InitRoomUI() override {}
-    void ReleaseRoomUI() override {}
-    void OpenProgress(int, const char*, int) override {}
-    void UpdateProgress(int) override {}
-    void CloseProgress(int) override {}
-    void ShowMsgBox(const Nx::MsgBoxRequest&) override {}
-    void DiscardMessageBoxes() override {}
     void ShowUpperFadeMsg(const char* pcText) override { m_kSeen.push_back(std::string("fade ") + pcText); }
-    void ShowHorScrollMsg(const char*) override {}
-    void RefreshRoomMoney() override {}
-    bool IsKeyDown(uint16_t) const override { return false; }
-    Nx::Vector2i GetMousePos() const override { return Nx::Vector2i(0, 0); }
-    void ClearRoot() override {}
     Nx::IFriendPanel* GetUIFriend() override { return this; }
     Nx::ISystemPromptPanel* GetUISystemPrompt() override { return this; }
 

@@ -215,3 +215,41 @@ TEST(ScenarioTest, RelationListsAndFriendDetails)
         EXPECT_EQ(sError.rfind(c.pcError, 0), 0u) << sError;
     }
 }
+
+TEST(ScenarioTest, BankAccounts)
+{
+    dvtest::QuietReports quiet;
+    const std::string kBase = "SERVERMANAGERID = 1;\nGAMEBASEID = 1;\nCOMMUNITYID = 1;\n"
+                              "ACCOUNTS = a, 1, b, 2;\nREGIONS = 1, 1, R, S;\n";
+    const std::string kDigest = "d41d8cd98f00b204e9800998ecf8427e";
+    Scenario s;
+    std::string sError;
+    ASSERT_TRUE(
+        ParseScenario(kBase + "BANKS = 1, 300, 20, \"" + kDigest + "\", 2, 0, 0, \"" + kDigest + "\";\n",
+                      "s.cfg", s, sError))
+        << sError;
+    ASSERT_EQ(2u, s.kBanks.size());
+    EXPECT_EQ(1, s.kBanks[0].iAccount);
+    EXPECT_EQ(300, s.kBanks[0].iMoney);
+    EXPECT_EQ(20, s.kBanks[0].iGameMoney);
+    EXPECT_EQ(kDigest, s.kBanks[1].sDigest);
+    struct Case
+    {
+        std::string sText;
+        const char* pcError;
+    } const kCases[] = {
+        {kBase + "BANKS = 3, 0, 0, \"" + kDigest + "\";\n", "s.cfg:6: bank account 3 is no account"},
+        {kBase + "BANKS = 1, -1, 0, \"" + kDigest + "\";\n", "s.cfg:6: bank money: '-1' is not a number"},
+        {kBase + "BANKS = 1, 0, 0, \"D41D8CD98F00B204E9800998ECF8427E\";\n",
+         "s.cfg:6: bank digest: 32 lowercase hexadecimal digits"},
+        {kBase + "BANKS = 1, 0, 0, \"pw\";\n", "s.cfg:6: bank digest: 32 lowercase hexadecimal digits"},
+        {kBase + "BANKS = 1, 0, 0, \"" + kDigest + "\", 1, 0, 0, \"" + kDigest + "\";\n",
+         "s.cfg:6: bank account 1 is given twice"},
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.sText);
+        EXPECT_FALSE(ParseScenario(c.sText, "s.cfg", s, sError));
+        EXPECT_EQ(sError.rfind(c.pcError, 0), 0u) << sError;
+    }
+}

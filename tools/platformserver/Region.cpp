@@ -1,5 +1,7 @@
 #include "ServerParts.h"
 
+#include "Bank.h"
+
 #include "Entities/VSvEnSyncSystem.h"
 #include "Messages/VSvSystemMsg.h"
 #include "Scene/VSvScMsg.h"
@@ -56,10 +58,13 @@ RegionApp::RegionApp(const Scenario& kScenario, const Region& kRegion, Directory
     m_pScoreMap = std::make_unique<VSvEnScoreMap>();
     m_pScoreMap->SetSyncSystem(GetSyncSystem());
     m_pScoreMap->Register(VSvEnScoreMap::MakeScoreMapID(SCORE_MAP_TYPE, SCORE_MAP_ID));
+    m_pBank = std::make_unique<BankService>(kScenario, kDirectory, *this);
+    RegisterSystem(m_pBank.get());
 }
 
 RegionApp::~RegionApp()
 {
+    UnregisterSystem(m_pBank.get());
     m_pItems.reset();
     // The entities leave the sync system before the application's systems go.
     m_pScoreMap.reset();
@@ -123,6 +128,7 @@ void RegionApp::OnClientIdentity(VSvMsgIdentityInfo* pMsg, TDsStub* pStub)
     }
     if (!ActivateStub(pMsg->m_iID, pStub, true))
         return;
+    m_pBank->OnClientOnline(pClient->iAccountID, pStub);
     VSvMsgIdentityInfo kAnswer;
     kAnswer.m_iID = m_kRegion.iInstance;
     kAnswer.m_iSubID = m_kRegion.iID;

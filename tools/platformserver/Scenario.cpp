@@ -415,6 +415,28 @@ bool ParseScenario(const std::string& sText, const std::string& sName, Scenario&
     if (!ParseItems(kReader, kScenario))
         return false;
 
+    kIDs.clear();
+    if (!kReader.Groups(
+            "BANKS", false, 4,
+            [&](const Entry& kEntry, const std::string* pValues)
+            {
+                ScenarioBank kBank;
+                if (!fnAccount(kEntry, "bank account", pValues[0], kBank.iAccount) ||
+                    !kReader.Number(kEntry, "bank money", pValues[1], 0, INT_MAX, kBank.iMoney) ||
+                    !kReader.Number(kEntry, "bank game money", pValues[2], 0, INT_MAX, kBank.iGameMoney) ||
+                    !Unique(kReader, kEntry, kIDs, kBank.iAccount, "bank account"))
+                    return false;
+                kBank.sDigest = pValues[3];
+                bool bHex = kBank.sDigest.size() == 32;
+                for (char c : kBank.sDigest)
+                    bHex = bHex && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'));
+                if (!bHex)
+                    return kReader.Fail(kEntry.iLine, "bank digest: 32 lowercase hexadecimal digits");
+                kScenario.kBanks.push_back(kBank);
+                return true;
+            }))
+        return false;
+
     if (!kReader.NoneUnknown())
         return false;
     kScenario.sFile = sName;

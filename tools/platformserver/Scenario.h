@@ -75,6 +75,21 @@
 // else the first free open slot of the type's bag, and reaches a connected
 // client as a slot update and a notice of kind 0.
 //
+// Each region's bank takes the accounts' balances and the digests of their
+// bank passwords (32 lowercase hexadecimal digits of the MD5 of the
+// password; the password itself is never stored). Optional:
+//
+//   BANKS             = 1001, 300, 20, "d41d8cd98f00b204e9800998ecf8427e";
+//                       # account, bank money, bank game money, digest; repeated
+//
+// The bank acts for an account that has a bank entry and a player, with the
+// install's bank table ("table/bank.tab"). It repeats the client's checks
+// with the client's result codes and adds its own: 4 a wrong digest
+// (withdraw, transfer), 6 a receiver that is no player with a bank
+// (transfer), 1 a wrong old digest (password change), 8 (save, withdraw) and
+// 9 (transfer) a balance that would pass the 32-bit range. Amounts above the
+// signed 32-bit range count as out of range (3).
+//
 // Labels are not case sensitive. A missing or malformed entry is refused with
 // a message that names the file and the line.
 #pragma once
@@ -129,6 +144,14 @@ enum
     RELATION_RESULT_ALREADY = 5,
 };
 
+struct ScenarioBank
+{
+    int iAccount = 0;
+    int iMoney = 0;
+    int iGameMoney = 0;
+    std::string sDigest;
+};
+
 // What an account's friends see of it: values 1 to 5, sex, value 8, mark.
 struct FriendDetails
 {
@@ -173,6 +196,7 @@ struct Scenario
     std::vector<ItemBag> kItemBags;
     std::vector<ScenarioItem> kItems;
     int iItemChunk = 255;
+    std::vector<ScenarioBank> kBanks;
 };
 
 // Reads a scenario file; on failure sError is "<file>:<line>: <what>" (line 0

@@ -227,6 +227,8 @@ public:
     bool AcceptSwitchSyncRole(TDsStub* pStub) override;
 };
 
+class BankService;
+
 class RegionApp : public BackendApp
 {
     TDS_DECLARE_MSG_MAP(RegionApp, BackendApp)
@@ -243,6 +245,8 @@ public:
     // The item side on these tables (kept by the caller); null until then.
     void EnableItems(const ItemTables& kTables);
     ItemService* GetItems() { return m_pItems.get(); }
+    // The bank (system 9).
+    BankService& GetBank() { return *m_pBank; }
 
     void OnRecvStageReady(TDsMsg* pMsg, TDsStub* pStub);
 
@@ -258,6 +262,7 @@ private:
     std::vector<std::unique_ptr<ServerGameObject>> m_kObjects;
     std::vector<std::unique_ptr<ServerPlayerObject>> m_kPlayers;
     std::unique_ptr<ItemService> m_pItems;
+    std::unique_ptr<BankService> m_pBank;
 };
 
 class RelationService;

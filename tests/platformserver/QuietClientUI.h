@@ -1,0 +1,27 @@
+// A client UI that shows nothing, for the road tests' players: each test
+// overrides what it watches.
+#pragma once
+
+#include "core/ClientUI.h"
+
+class QuietClientUI : public Nx::ClientUI
+{
+public:
+    Nx::IUI* GetEngineUI() override { return nullptr; }
+    void SetScriptState(Nx::CLuaState*) override {}
+    void InitLoginPanel() override {}
+    void ReleaseLoginPanel() override {}
+    void InitRoomUI() override {}
+    void ReleaseRoomUI() override {}
+    void OpenProgress(int, const char*, int) override {}
+    void UpdateProgress(int) override {}
+    void CloseProgress(int) override {}
+    void ShowMsgBox(const Nx::MsgBoxRequest&) override {}
+    void DiscardMessageBoxes() override {}
+    void ShowUpperFadeMsg(const char*) override {}
+    void ShowHorScrollMsg(const char*) override {}
+    void RefreshRoomMoney() override {}
+    bool IsKeyDown(uint16_t) const override { return false; }
+    Nx::Vector2i GetMousePos() const override { return Nx::Vector2i(0, 0); }
+    void ClearRoot() override {}
+};

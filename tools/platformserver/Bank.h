@@ -1,0 +1,67 @@
+// The region server's bank (system 9): each account's bank money, bank game
+// money and password digest from the scenario, the player object's money,
+// and the bank table of the install. It repeats every check of the client
+// with the client's result codes and adds its own (Scenario.h); it acts
+// only on the sending stub's account, moves nothing on a refusal and keeps
+// digests only.
+#pragma once
+
+#include "Scenario.h"
+#include "Systems/VSvSystem.h"
+#include "core/FeatureTables.h"
+#include "features/BankMsg.h"
+
+#include <map>
+#include <string>
+
+class TDsStub;
+
+namespace platformserver
+{
+class Directory;
+class RegionApp;
+class ServerPlayerObject;
+
+class BankService : public VSvSystem
+{
+public:
+    BankService(const Scenario& kScenario, Directory& kDirectory, RegionApp& kRegion);
+
+    TUtString GetName() const override { return "BankService"; }
+    int GetSystemID() const override { return Nx::BANK_SYSTEM_ID; }
+    bool RegisterFactoryEntries() override;
+    bool DispatchMsg(TDsMsg* pMsg, TDsStub* pStub) override;
+    void OnStubDisconnected(TDsMsg* pMsg, TDsStub* pStub) override;
+
+    // A client's stub runs under the account.
+    void OnClientOnline(int iAccountID, TDsStub* pStub) { m_kOnline[iAccountID] = pStub; }
+    bool IsOnline(int iAccountID) const { return m_kOnline.count(iAccountID) != 0; }
+
+    struct Account
+    {
+        int iMoney = 0;
+        int iGameMoney = 0;
+        std::string sDigest;
+    };
+    const Account* FindAccount(int iAccountID) const;
+
+private:
+    int AccountOf(TDsStub* pStub) const;
+    ServerPlayerObject* PlayerOf(int iAccountID);
+    int AccountNamed(const std::string& sName) const;
+    bool AmountsPass(int iRow, int iMoney, int iGameMoney) const;
+    static bool Send(TDsMsg& msg, TDsStub* pStub);
+
+    int Save(int iAccount, Nx::BANKMSG_CC_SAVE& msg);
+    int Withdraw(int iAccount, Nx::BANKMSG_CC_WITHDRAW& msg);
+    int Transfer(int iAccount, Nx::BANKMSG_CC_TRANSFER& msg);
+    int ChangePassword(int iAccount, Nx::BANKMSG_CC_CHANGEPSW& msg);
+
+    const Scenario& m_kScenario;
+    Directory& m_kDirectory;
+    RegionApp& m_kRegion;
+    Nx::BankTable m_kTable;
+    std::map<int, Account> m_kAccounts;
+    std::map<int, TDsStub*> m_kOnline;
+};
+} // namespace platformserver
