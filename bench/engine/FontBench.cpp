@@ -6,7 +6,7 @@
 #include "basic/NxLog.h"
 #include "font/NxFontFiles.h"
 #include "font/NxIFont.h"
-#include "gl/NxGLCapabilities.h"
+#include "gl/NxGLContextState.h"
 #include "gl/NxGLGraphics.h"
 
 #include <benchmark/benchmark.h>
@@ -23,7 +23,7 @@ struct Setup
     Setup()
     {
         Nx::LogOpen(nullptr); // page uploads fail without a driver; no log file for that
-        Nx::g_glCaps.uMaxTextureSize = 2048;
+        Nx::GLState().caps.uMaxTextureSize = 2048;
     }
 };
 

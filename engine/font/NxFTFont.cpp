@@ -5,7 +5,7 @@
 #include "basic/NxTreeNode.h"
 #include "basic/NxTreeValue.h"
 #include "font/NxFontFiles.h"
-#include "gl/NxGLCapabilities.h"
+#include "gl/NxGLContextState.h"
 #include "render/NxIGraphics.h"
 #include "render/NxITexture.h"
 #include "render/NxTextureFormat.h"
@@ -359,7 +359,7 @@ ITexture* FTFont::NewPage()
 {
     if (!m_pGraphics)
         return nullptr;
-    PageSize(m_fGlyphsLeft, m_fGlyphTotal, m_uCellWidth, m_uCellHeight, g_glCaps.uMaxTextureSize,
+    PageSize(m_fGlyphsLeft, m_fGlyphTotal, m_uCellWidth, m_uCellHeight, GLState().caps.uMaxTextureSize,
              m_uPageWidth, m_uPageHeight);
     if (m_uPageWidth < m_uCellWidth + 2 * GAP || m_uPageHeight < m_uCellHeight + 2 * GAP)
         return nullptr;
@@ -391,7 +391,7 @@ bool FTFont::Load(const String& sPath, uint32_t uPixelSize)
     const uint32_t uCellHeight = fCellHeight > 0 && fCellHeight < 65536.0f ? uint32_t(fCellHeight) : 0;
     // A cell of 0 would divide the page rule by zero; one larger than the
     // largest page would open a page for every glyph.
-    const uint32_t uMax = g_glCaps.uMaxTextureSize;
+    const uint32_t uMax = GLState().caps.uMaxTextureSize;
     if (!uCellWidth || !uCellHeight)
     {
         LogPrintf("[WARNING] font \"%s\": the face of \"%s\" has an empty glyph cell at %u pixels",

@@ -2,6 +2,7 @@
 
 #include "basic/NxLog.h"
 #include "basic/NxString.h"
+#include "gl/NxGLContextState.h"
 #include "gl/NxGlApi.h"
 
 #include <algorithm>
@@ -10,14 +11,8 @@
 
 namespace Nx
 {
-GLCapabilities g_glCaps;
-GLBindings g_glBindings;
-
 namespace
 {
-String s_sExtensions;
-uint32_t s_uDefaultAnisotropy = 0;
-
 const char* GlText(GLenum eName)
 {
     return reinterpret_cast<const char*>(gl.glGetString(eName));
@@ -40,12 +35,13 @@ uint32_t GetUnsigned(GLenum eName)
 
 bool HasExtension(const char* pcName, bool bRequired)
 {
-    if (s_sExtensions.IsEmpty())
+    String& sExtensions = GLState().sExtensions;
+    if (sExtensions.IsEmpty())
     {
         const char* pcList = GlText(GL_EXTENSIONS);
-        s_sExtensions = pcList ? pcList : "";
+        sExtensions = pcList ? pcList : "";
     }
-    if (pcName && *pcName && std::strstr(s_sExtensions.c_str(), pcName))
+    if (pcName && *pcName && std::strstr(sExtensions.c_str(), pcName))
         return true;
     LogPrintf("[OPENGL]  %s! not supported: '%s'", bRequired ? "ERROR" : "WARNING", pcName ? pcName : "");
     return false;
@@ -98,7 +94,7 @@ const char* CheckGLError()
 
 bool CheckCapabilities(float fLevel)
 {
-    GLCapabilities& c = g_glCaps;
+    GLCapabilities& c = GLState().caps;
     if (c.bChecked)
         return true;
     c.bChecked = true;
@@ -190,18 +186,26 @@ bool CheckCapabilities(float fLevel)
 
 void BindBufferObject(uint32_t uName, uint32_t uKind)
 {
-    uint32_t* puCache = uKind == 1   ? &g_glBindings.uArrayBuffer
-                        : uKind == 2 ? &g_glBindings.uElementBuffer
-                                     : nullptr;
+    GLBindings& bindings = GLState().bindings;
+    uint32_t* puCache = uKind == 1 ? &bindings.uArrayBuffer : uKind == 2 ? &bindings.uElementBuffer : nullptr;
     if (!puCache || *puCache == uName || !gl.glBindBuffer)
         return;
     *puCache = uName;
     gl.glBindBuffer(uKind == 1 ? GL_ARRAY_BUFFER : GL_ELEMENT_ARRAY_BUFFER, uName);
 }
 
+void ForgetBufferBinding(uint32_t uName)
+{
+    GLBindings& bindings = GLState().bindings;
+    if (bindings.uArrayBuffer == uName)
+        bindings.uArrayBuffer = GLBindings::UNKNOWN;
+    if (bindings.uElementBuffer == uName)
+        bindings.uElementBuffer = GLBindings::UNKNOWN;
+}
+
 void AddTextureBytes(uint32_t n)
 {
-    GLCapabilities& c = g_glCaps;
+    GLCapabilities& c = GLState().caps;
     c.uTextureBytes += n;
     c.uPeakTextureBytes = std::max(c.uPeakTextureBytes, c.uTextureBytes);
     c.uPeakTotalBytes = std::max(c.uPeakTotalBytes, c.uTextureBytes + c.uBufferBytes);
@@ -209,12 +213,13 @@ void AddTextureBytes(uint32_t n)
 
 void SubTextureBytes(uint32_t n)
 {
-    g_glCaps.uTextureBytes -= std::min(n, g_glCaps.uTextureBytes);
+    GLCapabilities& c = GLState().caps;
+    c.uTextureBytes -= std::min(n, c.uTextureBytes);
 }
 
 void AddBufferBytes(uint32_t n)
 {
-    GLCapabilities& c = g_glCaps;
+    GLCapabilities& c = GLState().caps;
     c.uBufferBytes += n;
     c.uPeakBufferBytes = std::max(c.uPeakBufferBytes, c.uBufferBytes);
     c.uPeakTotalBytes = std::max(c.uPeakTotalBytes, c.uTextureBytes + c.uBufferBytes);
@@ -222,24 +227,28 @@ void AddBufferBytes(uint32_t n)
 
 void SubBufferBytes(uint32_t n)
 {
-    g_glCaps.uBufferBytes -= std::min(n, g_glCaps.uBufferBytes);
+    GLCapabilities& c = GLState().caps;
+    c.uBufferBytes -= std::min(n, c.uBufferBytes);
 }
 
 void SetDefaultAnisotropy(uint32_t uLevel)
 {
-    s_uDefaultAnisotropy = std::min(uLevel, g_glCaps.uMaxAnisotropy);
+    GLContextState& state = GLState();
+    state.uDefaultAnisotropy = std::min(uLevel, state.caps.uMaxAnisotropy);
 }
 
 uint32_t GetDefaultAnisotropy()
 {
-    return s_uDefaultAnisotropy;
+    return GLState().uDefaultAnisotropy;
 }
 
 void ResetCapabilitiesForTests()
 {
-    g_glCaps = GLCapabilities();
-    g_glBindings = GLBindings();
-    s_sExtensions = "";
-    s_uDefaultAnisotropy = 0;
+    // The program in use and the texture size limit stay, as the driver's do.
+    GLContextState& state = GLState();
+    state.caps = GLCapabilities();
+    state.bindings = GLBindings();
+    state.sExtensions = "";
+    state.uDefaultAnisotropy = 0;
 }
 } // namespace Nx

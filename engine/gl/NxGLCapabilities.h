@@ -1,12 +1,14 @@
-// The process-wide record of the driver's limits and feature flags, filled once
+// The record of the driver's limits and feature flags, filled once per context
 // by the capability check, with the graphics memory statistics; the extension
-// test and the OpenGL error check.
+// test and the OpenGL error check. Each context keeps its record in its state
+// (gl/NxGLContextState.h); the functions here use the current context's.
 #pragma once
 
 #include <cstdint>
 
 namespace Nx
 {
+// Read everywhere; written by the check and the statistics only.
 struct GLCapabilities
 {
     bool bChecked = false;
@@ -34,11 +36,8 @@ struct GLCapabilities
     uint32_t uPeakTotalBytes = 0;
 };
 
-// Read everywhere; written by the check and the statistics only.
-extern GLCapabilities g_glCaps;
-
 // The buffer objects bound to GL_ARRAY_BUFFER and GL_ELEMENT_ARRAY_BUFFER and
-// the bound framebuffer object, as bound through this layer (process-wide).
+// the bound framebuffer object, as bound through this layer.
 struct GLBindings
 {
     enum : uint32_t
@@ -49,16 +48,18 @@ struct GLBindings
     uint32_t uElementBuffer = 0;
     uint32_t uFramebuffer = 0;
 };
-extern GLBindings g_glBindings;
 
 // Kind 1 binds GL_ARRAY_BUFFER, kind 2 GL_ELEMENT_ARRAY_BUFFER, only when the
 // cached binding differs; any other kind does nothing.
 void BindBufferObject(uint32_t uName, uint32_t uKind);
+// A buffer name about to be deleted: a cached binding of it becomes unknown.
+void ForgetBufferBinding(uint32_t uName);
 
-// Runs once per process on the thread whose context is current: reads the
-// driver strings and limits, loads the extension entry points from level 1.3
-// and confirms the tiers up to min(fLevel, the driver's version). Writes the
-// "[OPENGL]" report unless everything up to 2.0 is present. Always true.
+// Runs once per context state, on the thread where its context is current:
+// reads the driver strings and limits, loads the extension entry points from
+// level 1.3 and confirms the tiers up to min(fLevel, the driver's version).
+// Writes the "[OPENGL]" report unless everything up to 2.0 is present. Always
+// true.
 bool CheckCapabilities(float fLevel);
 // Case-sensitive substring of the extension string (read once); a miss is
 // logged as "ERROR" (required) or "WARNING".
@@ -78,6 +79,7 @@ void SubBufferBytes(uint32_t n);
 void SetDefaultAnisotropy(uint32_t uLevel);
 uint32_t GetDefaultAnisotropy();
 
-// Tests only: forget the check, the extension string, the bindings and the statistics.
+// Tests only: the current context forgets its check, extension string,
+// bindings, default anisotropy and statistics.
 void ResetCapabilitiesForTests();
 } // namespace Nx

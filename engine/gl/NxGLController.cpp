@@ -1,7 +1,7 @@
 #include "gl/NxGLController.h"
 
 #include "basic/NxMath.h"
-#include "gl/NxGLCapabilities.h"
+#include "gl/NxGLContextState.h"
 #include "gl/NxGlApi.h"
 #include "render/NxILight.h"
 #include "render/NxIMaterial.h"
@@ -825,9 +825,10 @@ bool GLController::SetMaterial(IMaterial* pMaterial)
 
 void GLController::SetLight(uint32_t uIndex, ILight* pLight)
 {
-    if (m_lightFlags.IsEmpty() && g_glCaps.uMaxLights > 0)
+    const uint32_t uMaxLights = GLState().caps.uMaxLights;
+    if (m_lightFlags.IsEmpty() && uMaxLights > 0)
     {
-        m_lightFlags.Resize(g_glCaps.uMaxLights);
+        m_lightFlags.Resize(uMaxLights);
         for (bool& b : m_lightFlags)
             b = false;
     }
@@ -928,11 +929,11 @@ void GLController::SetVertexStream(uint32_t uAttribute, IVBO* pBuffer, const voi
         // A buffer given a new OpenGL name (released and filled again) is
         // the same object but must be bound again.
         bChanged = pBuffer != s.pBuffer || pOffset != s.pOffset ||
-                   (g_glCaps.bBufferObjects && pBuffer && pBuffer->GetHandle() != s.uName);
+                   (GLState().caps.bBufferObjects && pBuffer && pBuffer->GetHandle() != s.uName);
     if (!bChanged)
         return;
     s.bEnabled = true;
-    if (g_glCaps.bBufferObjects)
+    if (GLState().caps.bBufferObjects)
     {
         s.pBuffer = pBuffer;
         s.uName = pBuffer ? pBuffer->GetHandle() : 0;
@@ -1014,7 +1015,7 @@ uint32_t GLController::DrawIndexed(const uint16_t* pIndices, uint32_t uPrimitive
     PrimitiveInfo(uPrimitive, uCount, uMode, uPrimitives);
     if (uPrimitives == 0)
         return 0;
-    if (g_glCaps.bBufferObjects)
+    if (GLState().caps.bBufferObjects)
         BindBuffer(nullptr, IVBO::KIND_INDEX);
     gl.glDrawElements(uMode, uCount, GL_UNSIGNED_SHORT, pIndices);
     return uPrimitives;
@@ -1028,7 +1029,7 @@ uint32_t GLController::DrawIndexed(IVBO* pIndices, uint32_t uPrimitive, uint32_t
     if (uPrimitives == 0 || !pIndices || !pIndices->IsValid())
         return 0;
     const void* pPointer = nullptr;
-    if (g_glCaps.bBufferObjects)
+    if (GLState().caps.bBufferObjects)
         BindBuffer(pIndices, IVBO::KIND_INDEX);
     else if (!pIndices->GetData(pPointer) || !pPointer)
         return 0;

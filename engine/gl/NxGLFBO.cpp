@@ -1,7 +1,7 @@
 #include "gl/NxGLFBO.h"
 
 #include "basic/NxLog.h"
-#include "gl/NxGLCapabilities.h"
+#include "gl/NxGLContextState.h"
 #include "gl/NxGlApi.h"
 #include "render/NxIGraphics.h"
 #include "render/NxITexture.h"
@@ -12,7 +12,8 @@
 namespace Nx
 {
 GLFBO::GLFBO(IGraphics* pGraphics)
-    : m_pGraphics(pGraphics), m_uAttachments(std::min(g_glCaps.uMaxColorAttachments, MAX_COLOR_ATTACHMENTS)),
+    : m_pGraphics(pGraphics),
+      m_uAttachments(std::min(GLState().caps.uMaxColorAttachments, MAX_COLOR_ATTACHMENTS)),
       m_clearColor(0, 0, 0, 1)
 {
     m_pAttachments = new Attachment[m_uAttachments ? m_uAttachments : 1]();
@@ -27,9 +28,10 @@ GLFBO::~GLFBO()
 
 void GLFBO::DeleteName(uint32_t uName)
 {
-    if (g_glBindings.uFramebuffer == uName)
+    uint32_t& uBound = GLState().bindings.uFramebuffer;
+    if (uBound == uName)
     {
-        g_glBindings.uFramebuffer = 0;
+        uBound = 0;
         gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     }
     GLuint u = uName;
@@ -53,7 +55,7 @@ void GLFBO::Release()
 
 bool GLFBO::PackedDepthStencil() const
 {
-    return g_glCaps.bPackedDepthStencil;
+    return GLState().caps.bPackedDepthStencil;
 }
 
 bool GLFBO::SetSize(const Vector2i& size)
@@ -61,7 +63,7 @@ bool GLFBO::SetSize(const Vector2i& size)
     if (size == m_size)
         return true;
     // A driver limit above what 16 bits hold counts as the largest they hold.
-    const int16_t iLargest = int16_t(std::min<uint32_t>(g_glCaps.uMaxTextureSize, 0x7FFF));
+    const int16_t iLargest = int16_t(std::min<uint32_t>(GLState().caps.uMaxTextureSize, 0x7FFF));
     if (m_uAttachments == 0 || size.x < 8 || size.y < 8 || size.x > iLargest || size.y > iLargest)
         return false;
     SpinGuard guard(m_uLock);
@@ -140,9 +142,10 @@ void GLFBO::Bind()
         gl.glGenFramebuffersEXT(1, &u);
         m_uName = u;
     }
-    if (g_glBindings.uFramebuffer != m_uName)
+    uint32_t& uBound = GLState().bindings.uFramebuffer;
+    if (uBound != m_uName)
     {
-        g_glBindings.uFramebuffer = m_uName;
+        uBound = m_uName;
         gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, m_uName);
     }
     if (m_bChanged)
@@ -232,9 +235,10 @@ void GLFBO::Rebuild()
 
 void GLFBO::Unbind()
 {
-    if (!g_glBindings.uFramebuffer)
+    uint32_t& uBound = GLState().bindings.uFramebuffer;
+    if (!uBound)
         return;
-    g_glBindings.uFramebuffer = 0;
+    uBound = 0;
     gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
 }
 

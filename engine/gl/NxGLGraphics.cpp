@@ -7,7 +7,7 @@
 #include "basic/NxTreeValue.h"
 #include "font/NxFontFiles.h"
 #include "font/NxIFont.h"
-#include "gl/NxGLCapabilities.h"
+#include "gl/NxGLContextState.h"
 #include "gl/NxGLFBO.h"
 #include "gl/NxGLMaterial.h"
 #include "gl/NxGLShader.h"
@@ -125,9 +125,11 @@ float GLGraphics::ReadCapabilityLevel(const std::string& sPath)
 
 bool GLGraphics::Initialize()
 {
+    // A context of its own (another window) is checked even when this object
+    // is initialised already; a context checked once is not checked again.
+    CheckCapabilities(m_fLevel);
     if (m_uThread)
         return true;
-    CheckCapabilities(m_fLevel);
     m_uThread = GetThreadId();
     if (!m_uThread)
         m_uThread = 1;
@@ -266,7 +268,7 @@ Vector2i GLGraphics::ConvertTo2D(const Vector3f& worldPoint)
 
 bool GLGraphics::SupportsVBO()
 {
-    return g_glCaps.bBufferObjects;
+    return GLState().caps.bBufferObjects;
 }
 
 IVBO* GLGraphics::CreateVBO()
@@ -278,7 +280,7 @@ IVBO* GLGraphics::CreateVBO()
 
 IRenderTarget* GLGraphics::CreateRenderTarget()
 {
-    if (!g_glCaps.bDrawBuffers)
+    if (!GLState().caps.bDrawBuffers)
         return nullptr;
     IRenderTarget* p = NewRenderTarget();
     return p ? PlaceIn(m_renderTargets, p) : nullptr;
@@ -599,7 +601,7 @@ bool GLGraphics::IsVisible(const Vector3f& point)
     Vector2i viewport = GetViewport();
     if (screen.x < 0 || screen.y < 0 || screen.x >= viewport.x || screen.y >= viewport.y)
         return false;
-    if (!g_glCaps.bOcclusionQueries || !gl.glGenQueriesARB)
+    if (!GLState().caps.bOcclusionQueries || !gl.glGenQueriesARB)
         return false;
     if (!m_uQuery)
         gl.glGenQueriesARB(1, &m_uQuery);

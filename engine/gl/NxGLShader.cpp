@@ -5,7 +5,7 @@
 #include "basic/NxPlatform.h"
 #include "basic/NxTreeNode.h"
 #include "basic/NxTreeValue.h"
-#include "gl/NxGLCapabilities.h"
+#include "gl/NxGLContextState.h"
 #include "gl/NxGlApi.h"
 
 #include <algorithm>
@@ -17,27 +17,26 @@ namespace Nx
 {
 namespace
 {
-// The program in use and its light count, shared by every shader (render thread only).
-uint32_t s_uProgramInUse = 0;
-uint32_t s_uLightsInUse = 0;
-
 const char* const s_apcAttributes[16] = {
     "Nx_position",   "Nx_tangent",   "Nx_normal",    "Nx_color",     "Nx_secondaryColor", "Nx_fogCoord",
     "Nx_boneWeight", "Nx_boneIndex", "Nx_texCoord0", "Nx_texCoord1", "Nx_texCoord2",      "Nx_texCoord3",
     "Nx_texCoord4",  "Nx_texCoord5", "Nx_texCoord6", "Nx_texCoord7"};
 
+// The program in use and its light count are the context's, shared by every
+// shader (render thread only).
 void UseProgram(uint32_t uProgram)
 {
-    s_uProgramInUse = uProgram;
+    GLState().uProgramInUse = uProgram;
     gl.glUseProgramObjectARB(uProgram);
 }
 
 // No program in use; OpenGL is told only when one was.
 void UnbindAny()
 {
-    if (s_uProgramInUse)
+    GLContextState& state = GLState();
+    if (state.uProgramInUse)
         UseProgram(0);
-    s_uLightsInUse = 0;
+    state.uLightsInUse = 0;
 }
 
 bool HasLightBlock(const String& sText)
@@ -378,7 +377,7 @@ bool GLShader::GetFlag(uint32_t uBit) const
 
 uint32_t GLShader::MaxLights() const
 {
-    return std::min(g_glCaps.uMaxLights, MAX_PROGRAM_LIGHTS);
+    return std::min(GLState().caps.uMaxLights, MAX_PROGRAM_LIGHTS);
 }
 
 void GLShader::EnsureEntries()
@@ -486,7 +485,7 @@ bool GLShader::Link(Slot& program, const Slot& vertex, const Slot& fragment)
 
 uint32_t GLShader::Bind(uint32_t uLightCount, bool bForce)
 {
-    if (!g_glCaps.bShaderPrograms)
+    if (!GLState().caps.bShaderPrograms)
         return 0;
     SpinGuard guard(m_uLock);
     if (m_bRelinkNeeded)
@@ -553,8 +552,9 @@ uint32_t GLShader::Bind(uint32_t uLightCount, bool bForce)
         }
         if (entry.program.uState == SLOT_READY)
         {
-            s_uLightsInUse = n;
-            if (s_uProgramInUse != entry.program.uObject)
+            GLContextState& state = GLState();
+            state.uLightsInUse = n;
+            if (state.uProgramInUse != entry.program.uObject)
             {
                 UseProgram(entry.program.uObject);
                 bForce = true;
@@ -582,16 +582,17 @@ uint32_t GLShader::Bind(uint32_t uLightCount, bool bForce)
 
 void GLShader::Unbind()
 {
-    if (!s_uProgramInUse)
+    GLContextState& state = GLState();
+    if (!state.uProgramInUse)
         return;
     UseProgram(0);
-    s_uLightsInUse = 0;
+    state.uLightsInUse = 0;
 }
 
 void GLShader::ApplyOne(UniformEntry& uniform)
 {
     if (uniform.iLocation == -2)
-        uniform.iLocation = gl.glGetUniformLocationARB(s_uProgramInUse, uniform.sName.c_str());
+        uniform.iLocation = gl.glGetUniformLocationARB(GLState().uProgramInUse, uniform.sName.c_str());
     if (uniform.iLocation < 0 || !uniform.provider)
     {
         uniform.iLocation = std::max(uniform.iLocation, -1);
@@ -605,10 +606,11 @@ void GLShader::ApplyOne(UniformEntry& uniform)
 
 bool GLShader::ApplyUniform(uint32_t uId, const UniformProvider& provider)
 {
-    if (!s_uProgramInUse || s_uLightsInUse >= m_programs.Count() ||
-        m_programs[s_uLightsInUse]->program.uObject != s_uProgramInUse)
+    const GLContextState& state = GLState();
+    if (!state.uProgramInUse || state.uLightsInUse >= m_programs.Count() ||
+        m_programs[state.uLightsInUse]->program.uObject != state.uProgramInUse)
         return true;
-    ProgramEntry& entry = *m_programs[s_uLightsInUse];
+    ProgramEntry& entry = *m_programs[state.uLightsInUse];
     SpinGuard guard(entry.uUniformLock);
     for (uint32_t i = entry.uniforms.Count(); i-- > 0;)
     {
@@ -665,7 +667,7 @@ void GLShader::ReleasePrograms(bool bDropUniforms)
                   entry.fragment.uObject ? entry.fragment.uObject : first.fragment.uObject})
                 if (uObject)
                     gl.glDetachObjectARB(entry.program.uObject, uObject);
-            if (entry.program.uObject == s_uProgramInUse)
+            if (entry.program.uObject == GLState().uProgramInUse)
                 UnbindAny();
             gl.glDeleteObjectARB(entry.program.uObject);
         }
@@ -685,17 +687,18 @@ void GLShader::ReleasePrograms(bool bDropUniforms)
 
 uint32_t GLShader::GetProgramInUse()
 {
-    return s_uProgramInUse;
+    return GLState().uProgramInUse;
 }
 
 uint32_t GLShader::GetLightsInUse()
 {
-    return s_uLightsInUse;
+    return GLState().uLightsInUse;
 }
 
 void GLShader::ResetProgramInUseForTests()
 {
-    s_uProgramInUse = 0;
-    s_uLightsInUse = 0;
+    GLContextState& state = GLState();
+    state.uProgramInUse = 0;
+    state.uLightsInUse = 0;
 }
 } // namespace Nx

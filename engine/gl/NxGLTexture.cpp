@@ -4,7 +4,7 @@
 #include "basic/NxPlatform.h"
 #include "basic/NxTreeNode.h"
 #include "basic/NxTreeValue.h"
-#include "gl/NxGLCapabilities.h"
+#include "gl/NxGLContextState.h"
 #include "gl/NxGLController.h"
 #include "gl/NxGlApi.h"
 #include "render/NxTextureFormat.h"
@@ -16,8 +16,6 @@ namespace Nx
 {
 namespace
 {
-uint32_t s_uMaxTextureSize = 0;
-
 void DeleteTextureName(uint32_t uName)
 {
     gl.glDeleteTextures(1, &uName);
@@ -140,7 +138,7 @@ void GLTexture::Release()
 
 uint32_t GLTexture::GetMaxSize() const
 {
-    return g_glCaps.uMaxTextureSize;
+    return GLState().caps.uMaxTextureSize;
 }
 
 const String& GLTexture::GetSource(uint32_t uFace) const
@@ -267,10 +265,11 @@ bool GLTexture::Create(const void* pData, uint32_t uWidth, uint32_t uHeight, uin
     }
     else
     {
-        if (s_uMaxTextureSize == 0)
-            s_uMaxTextureSize = uint32_t(GetGLInteger(GL_MAX_TEXTURE_SIZE));
-        bOk = uWidth != 0 && uHeight != 0 && uWidth <= s_uMaxTextureSize && uHeight <= s_uMaxTextureSize &&
-              uDepth <= s_uMaxTextureSize && uWidth <= 32767 && uHeight <= 32767;
+        uint32_t& uLimit = GLState().uTextureSizeLimit;
+        if (uLimit == 0)
+            uLimit = uint32_t(GetGLInteger(GL_MAX_TEXTURE_SIZE));
+        bOk = uWidth != 0 && uHeight != 0 && uWidth <= uLimit && uHeight <= uLimit && uDepth <= uLimit &&
+              uWidth <= 32767 && uHeight <= 32767;
     }
     if (!bOk)
     {
@@ -483,7 +482,7 @@ void GLTexture::ApplyAnisotropy(bool& bBound)
 {
     // Anisotropy only where the driver has the extension.
     uint32_t uAnisotropy = WantsMipmaps() ? GetDefaultAnisotropy() : 1;
-    if (uAnisotropy == m_uAppliedAnisotropy || uAnisotropy == 0 || g_glCaps.uMaxAnisotropy == 0)
+    if (uAnisotropy == m_uAppliedAnisotropy || uAnisotropy == 0 || GLState().caps.uMaxAnisotropy == 0)
         return;
     BindOnce(bBound);
     m_uAppliedAnisotropy = uAnisotropy;

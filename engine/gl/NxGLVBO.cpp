@@ -31,10 +31,7 @@ void GLVBO::EnsureBuffer(uint32_t uKind)
     if (uKind != m_uKind && m_uName)
     {
         DeleteBufferName(m_uName);
-        if (g_glBindings.uArrayBuffer == m_uName)
-            g_glBindings.uArrayBuffer = GLBindings::UNKNOWN;
-        if (g_glBindings.uElementBuffer == m_uName)
-            g_glBindings.uElementBuffer = GLBindings::UNKNOWN;
+        ForgetBufferBinding(m_uName);
         m_uName = 0;
         LogPrintf("[WARNING] %s\n", "Warning: Buffer type changed. Is this intentional?");
     }
@@ -116,10 +113,7 @@ void GLVBO::Destroy(bool bDeferred)
     m_uKind = 0;
     m_uTarget = 0;
     m_pMapped = nullptr;
-    if (g_glBindings.uArrayBuffer == m_uName)
-        g_glBindings.uArrayBuffer = GLBindings::UNKNOWN;
-    if (g_glBindings.uElementBuffer == m_uName)
-        g_glBindings.uElementBuffer = GLBindings::UNKNOWN;
+    ForgetBufferBinding(m_uName);
     if (bDeferred && m_pGraphics)
         m_pGraphics->AddFrameCallback(IGraphicsManager::FrameCallback(&DeleteBufferName), m_uName);
     else

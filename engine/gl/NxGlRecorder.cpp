@@ -194,6 +194,7 @@ void* GetProcAddress(const char* pcName)
 GlRecorder::GlRecorder() : m_savedTable(gl), m_savedLoader(GlGetLoader())
 {
     s_pActive = this;
+    m_pSavedState = SetCurrentGLState(&m_state);
     gl = RecordingTable(false);
     GlLoader loader;
     loader.pfnGetProcAddress = &GetProcAddress;
@@ -205,6 +206,7 @@ GlRecorder::~GlRecorder()
 {
     gl = m_savedTable;
     GlSetLoader(m_savedLoader);
+    SetCurrentGLState(m_pSavedState);
     s_pActive = nullptr;
 }
 

@@ -5,10 +5,14 @@
 // get-address function serves the extension entries, so the capability check
 // loads them as from a driver; names marked missing are not found.
 //
-// Only one recorder may live at a time; it restores the previous table and
-// loader when it goes.
+// A recorder stands for a context of its own: while it lives its context
+// state (gl/NxGLContextState.h) is the current one, fresh as a new context's.
+//
+// Only one recorder may live at a time; it restores the previous table,
+// loader and context state when it goes.
 #pragma once
 
+#include "gl/NxGLContextState.h"
 #include "gl/NxGlApi.h"
 
 #include <cstdint>
@@ -100,6 +104,7 @@ public:
     GlRecorder& operator=(const GlRecorder&) = delete;
 
     static GlRecorder* Active();
+    GLContextState& ContextState() { return m_state; }
 
     // Script.
     void SetString(GLenum eName, const char* pcValue);
@@ -138,6 +143,8 @@ public:
 private:
     GlApi m_savedTable;
     GlLoader m_savedLoader;
+    GLContextState m_state;
+    GLContextState* m_pSavedState = nullptr;
     std::map<GLenum, std::string> m_mapStrings;
     std::map<GLenum, GLint> m_mapIntegers;
     std::map<std::string, intptr_t> m_mapAnswers;

@@ -1,6 +1,6 @@
 #include "render/NxTextureFormat.h"
 
-#include "gl/NxGLCapabilities.h"
+#include "gl/NxGLContextState.h"
 #include "gl/NxGlApi.h"
 
 #include <strings.h>
@@ -89,7 +89,7 @@ uint32_t TextureSourceBits(uint32_t uFormat)
 
 uint32_t TextureBitsPerPixel(uint32_t uFormat)
 {
-    const GLCapabilities& c = g_glCaps;
+    const GLCapabilities& c = GLState().caps;
     switch (uFormat)
     {
     case TF_RGB16F:
@@ -107,7 +107,7 @@ uint32_t TextureBitsPerPixel(uint32_t uFormat)
 
 uint32_t TextureInternalFormat(uint32_t uFormat)
 {
-    const GLCapabilities& c = g_glCaps;
+    const GLCapabilities& c = GLState().caps;
     switch (uFormat)
     {
     case TF_FLOAT:

@@ -9,6 +9,7 @@ GLWindow::~GLWindow()
 {
     // The context goes before the native window.
     Destroy();
+    ForgetGLState(&m_glState);
 }
 
 plat::GlPixelFormat GLWindow::PixelFormat() const
@@ -35,6 +36,7 @@ bool GLWindow::CreateContext()
     loader.pfnGetProcAddress = &plat::GlGetProcAddress;
     loader.pfnSwapInterval = &plat::GlSetSwapInterval;
     GlSetLoader(loader);
+    SetCurrentGLState(&m_glState);
     GlLoadCore();
     if (!m_pGraphics || !m_pGraphics->Initialize())
         return false;
@@ -51,6 +53,8 @@ void GLWindow::DestroyContext()
     m_bContext = false;
     m_contextThread = std::thread::id();
     m_pGraphics = nullptr;
+    // What is released from now on is no longer of this context.
+    ForgetGLState(&m_glState);
 }
 
 void GLWindow::BeginFrame()
@@ -59,6 +63,7 @@ void GLWindow::BeginFrame()
         return;
     SpinLock(m_uLock);
     m_pWindow->MakeGlCurrent();
+    SetCurrentGLState(&m_glState);
 }
 
 void GLWindow::EndFrame()

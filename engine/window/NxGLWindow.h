@@ -4,12 +4,18 @@
 // object and sets its viewport to the client size. Each frame makes the
 // context current and ends with a buffer swap.
 //
+// The window owns the state the OpenGL layer keeps of its context
+// (gl/NxGLContextState.h) and makes it current with the context. The state
+// lives as long as the window, across contexts made again: the capability
+// check runs once per window.
+//
 // The pixel format (8 bits a colour and alpha, 24 depth, 8 stencil, double
 // buffer, the "Sample" setting's multisampling) is chosen when the native
 // window is made; the window layer relaxes it step by step when the desktop
 // offers no such visual, and the format obtained is logged when it differs.
 #pragma once
 
+#include "gl/NxGLContextState.h"
 #include "window/NxSysWindow.h"
 
 namespace Nx
@@ -23,6 +29,7 @@ public:
     void BeginFrame() override;
     void EndFrame() override;
     bool HasContext() const { return m_bContext; }
+    GLContextState& GetContextState() { return m_glState; }
 
 protected:
     bool CreateContext() override;
@@ -32,5 +39,6 @@ protected:
 private:
     bool m_bContext = false;
     std::thread::id m_contextThread;
+    GLContextState m_glState;
 };
 } // namespace Nx

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "font/NxIFont.h"
-#include "gl/NxGLCapabilities.h"
+#include "gl/NxGLContextState.h"
 #include "gl/NxGLController.h"
 #include "gl/NxGlRecorder.h"
 #include "render/NxIGraphics.h"
@@ -471,7 +471,7 @@ public:
             k.first(k.second);
     }
     size_t PendingCallbacks() const { return m_callbacks.size(); }
-    bool SupportsVBO() override { return Nx::g_glCaps.bBufferObjects; }
+    bool SupportsVBO() override { return Nx::GLState().caps.bBufferObjects; }
 
 private:
     std::vector<std::pair<FrameCallback, uint32_t>> m_callbacks;

@@ -158,9 +158,9 @@ TEST_F(Fonts, BadFilesAndNamesAreRefusedWithALogLine)
     NxTest::WriteFile(m_dir / "outside/Evil", NxTest::ReadFile(DEJAVU));
     EXPECT_EQ("DejaVuSans.ttf", FileOf(Nx::FindFontFile("../outside/Evil")));
     // A cell that no page of the largest texture size can take.
-    Nx::g_glCaps.uMaxTextureSize = 64;
+    Nx::GLState().caps.uMaxTextureSize = 64;
     EXPECT_EQ(nullptr, Font("DejaVuSans 100"));
-    Nx::g_glCaps.uMaxTextureSize = 2048;
+    Nx::GLState().caps.uMaxTextureSize = 2048;
     EXPECT_EQ(0u, m_graphics.GetFonts().Count());
     std::string sLog = log.Text();
     EXPECT_NE(std::string::npos, sLog.find("Broken.ttf")) << sLog;

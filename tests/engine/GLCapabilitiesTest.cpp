@@ -50,7 +50,7 @@ TEST_F(Capabilities, LevelOneLoadsNothingAndWritesTheReport)
     NxTest::LogCapture log;
     EXPECT_TRUE(Nx::CheckCapabilities(1.0f));
     EXPECT_FALSE(AnyExtensionLoaded());
-    const Nx::GLCapabilities& c = Nx::g_glCaps;
+    const Nx::GLCapabilities& c = Nx::GLState().caps;
     EXPECT_TRUE(c.bChecked);
     EXPECT_FLOAT_EQ(1.1f, c.fLevel);
     EXPECT_FALSE(c.bBufferObjects || c.bShaderPrograms || c.bDrawBuffers || c.bOcclusionQueries ||
@@ -78,19 +78,19 @@ TEST_F(Capabilities, OldDriverConfirmsOnlyTheFirstTierAndASecondCallChangesNothi
     ScriptDriver("1.4", "GL_ARB_depth_texture GL_ARB_vertex_buffer_object");
     NxTest::LogCapture log;
     EXPECT_TRUE(Nx::CheckCapabilities(2.0f));
-    EXPECT_FLOAT_EQ(1.3f, Nx::g_glCaps.fLevel);
+    EXPECT_FLOAT_EQ(1.3f, Nx::GLState().caps.fLevel);
     EXPECT_TRUE(Nx::gl.glActiveTextureARB != nullptr);
     EXPECT_TRUE(Nx::gl.SwapIntervalEXT != nullptr);
-    EXPECT_FALSE(Nx::g_glCaps.bBufferObjects);
-    EXPECT_FALSE(Nx::g_glCaps.bShaderPrograms);
+    EXPECT_FALSE(Nx::GLState().caps.bBufferObjects);
+    EXPECT_FALSE(Nx::GLState().caps.bShaderPrograms);
     EXPECT_NE(std::string::npos, log.Text().find("    Checked Version:        1.3[complete] \n"));
 
     rec.Clear();
     rec.SetString(GL_VERSION, "4.5");
     rec.SetString(GL_EXTENSIONS, s_pcFull);
     EXPECT_TRUE(Nx::CheckCapabilities(2.0f));
-    EXPECT_FLOAT_EQ(1.3f, Nx::g_glCaps.fLevel);
-    EXPECT_FALSE(Nx::g_glCaps.bBufferObjects);
+    EXPECT_FLOAT_EQ(1.3f, Nx::GLState().caps.fLevel);
+    EXPECT_FALSE(Nx::GLState().caps.bBufferObjects);
     EXPECT_EQ(Calls{}, rec.Take());
 }
 
@@ -100,10 +100,11 @@ TEST_F(Capabilities, FullDriverPassesSilently)
     rec.SetString(GL_SHADING_LANGUAGE_VERSION, "1.20");
     NxTest::LogCapture log;
     EXPECT_TRUE(Nx::CheckCapabilities(2.0f));
-    EXPECT_FLOAT_EQ(2.0f, Nx::g_glCaps.fLevel);
-    EXPECT_TRUE(Nx::g_glCaps.bBufferObjects && Nx::g_glCaps.bShaderPrograms && Nx::g_glCaps.bDrawBuffers &&
-                Nx::g_glCaps.bPackedDepthStencil && Nx::g_glCaps.bOcclusionQueries);
-    EXPECT_FALSE(Nx::g_glCaps.bMixedFormatTargets || Nx::g_glCaps.bAlphaOnlyTargets);
+    EXPECT_FLOAT_EQ(2.0f, Nx::GLState().caps.fLevel);
+    EXPECT_TRUE(Nx::GLState().caps.bBufferObjects && Nx::GLState().caps.bShaderPrograms &&
+                Nx::GLState().caps.bDrawBuffers && Nx::GLState().caps.bPackedDepthStencil &&
+                Nx::GLState().caps.bOcclusionQueries);
+    EXPECT_FALSE(Nx::GLState().caps.bMixedFormatTargets || Nx::GLState().caps.bAlphaOnlyTargets);
     EXPECT_EQ("", log.Text());
 }
 
@@ -114,7 +115,7 @@ TEST_F(Capabilities, MissingFunctionIsLoggedAndTheTierRefused)
     rec.SetMissing("glGenQueriesARB"); // optional: only logged
     NxTest::LogCapture log;
     EXPECT_TRUE(Nx::CheckCapabilities(1.5f));
-    EXPECT_FLOAT_EQ(1.1f, Nx::g_glCaps.fLevel);
+    EXPECT_FLOAT_EQ(1.1f, Nx::GLState().caps.fLevel);
     std::string s = log.Text();
     EXPECT_NE(std::string::npos, s.find("[OPENGL]  ERROR! Function not supported: 'glTexImage3DEXT' \n"));
     EXPECT_NE(std::string::npos, s.find("[OPENGL]  ERROR! Function not supported: 'glGenQueriesARB' \n"));
@@ -156,7 +157,7 @@ TEST_F(Capabilities, MemoryStatisticsKeepTheirPeaks)
     Nx::SubTextureBytes(80);
     Nx::AddBufferBytes(10);
     Nx::SubBufferBytes(1000); // never below zero
-    const Nx::GLCapabilities& c = Nx::g_glCaps;
+    const Nx::GLCapabilities& c = Nx::GLState().caps;
     EXPECT_EQ(20u, c.uTextureBytes);
     EXPECT_EQ(0u, c.uBufferBytes);
     EXPECT_EQ(100u, c.uPeakTextureBytes);
@@ -177,6 +178,64 @@ TEST_F(Capabilities, DefaultAnisotropyIsBoundByTheDriver)
     Nx::CheckCapabilities(1.0f);
     c.SetDefaultAF(4);
     EXPECT_EQ(0u, Nx::GetDefaultAnisotropy());
+}
+
+// A recorder stands for a context: fresh state while it lives, the state
+// current before it back when it goes, untouched by what was done meanwhile.
+TEST(GlContextState, ARecorderHasAFreshStateAndGivesBackTheOneBefore)
+{
+    Nx::GLContextState outer;
+    outer.caps.uMaxTextureSize = 77;
+    outer.bindings.uArrayBuffer = 5;
+    outer.uProgramInUse = 9;
+    Nx::GLContextState* pBefore = Nx::SetCurrentGLState(&outer);
+    {
+        Nx::GlRecorder rec;
+        rec.SetString(GL_VERSION, "1.1");
+        rec.SetInteger(GL_MAX_TEXTURE_SIZE, 1024);
+        ASSERT_EQ(&rec.ContextState(), &Nx::GLState());
+        EXPECT_FALSE(Nx::GLState().caps.bChecked);
+        EXPECT_EQ(0u, Nx::GLState().caps.uMaxTextureSize);
+        EXPECT_EQ(0u, Nx::GLState().bindings.uArrayBuffer);
+        EXPECT_EQ(0u, Nx::GLState().uProgramInUse);
+        Nx::CheckCapabilities(1.0f);
+        Nx::AddTextureBytes(300);
+        EXPECT_EQ(1024u, rec.ContextState().caps.uMaxTextureSize);
+    }
+    EXPECT_EQ(&outer, &Nx::GLState());
+    EXPECT_FALSE(outer.caps.bChecked);
+    EXPECT_EQ(77u, outer.caps.uMaxTextureSize);
+    EXPECT_EQ(0u, outer.caps.uTextureBytes);
+    EXPECT_EQ(5u, outer.bindings.uArrayBuffer);
+    EXPECT_EQ(9u, outer.uProgramInUse);
+
+    // An owner that goes forgets its state only when it is the current one.
+    Nx::GLContextState other;
+    Nx::ForgetGLState(&other);
+    EXPECT_EQ(&outer, &Nx::GLState());
+    Nx::ForgetGLState(&outer);
+    EXPECT_NE(&outer, &Nx::GLState());
+    EXPECT_EQ(nullptr, Nx::SetCurrentGLState(pBefore)) << "the detached state answers as none";
+}
+
+// Each context state is checked, and reports, once: again only after the
+// test reset or for another context.
+TEST(GlContextState, TheCheckAndItsReportRunOncePerState)
+{
+    auto reports = [](const std::string& s) { return Occurrences(s, "[OPENGL]\tVideo Card:"); };
+    for (int iContext = 0; iContext < 2; ++iContext)
+    {
+        SCOPED_TRACE(iContext);
+        Nx::GlRecorder rec;
+        rec.SetString(GL_VERSION, "1.1");
+        NxTest::LogCapture log;
+        Nx::CheckCapabilities(1.0f);
+        Nx::CheckCapabilities(2.0f);
+        EXPECT_EQ(1u, reports(log.Text()));
+        Nx::ResetCapabilitiesForTests();
+        Nx::CheckCapabilities(1.0f);
+        EXPECT_EQ(2u, reports(log.Text()));
+    }
 }
 
 TEST(GlApi, LoadCoreNeedsALoaderAndFillsEveryCoreEntry)

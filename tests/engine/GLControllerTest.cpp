@@ -742,7 +742,7 @@ TEST(GLController, StreamsAndIndicesFromBufferObjects)
                     "GL_ARB_draw_buffers GL_EXT_packed_depth_stencil GL_ARB_shader_objects "
                     "GL_ARB_fragment_shader GL_ARB_vertex_shader");
     Nx::CheckCapabilities(2.0f);
-    ASSERT_TRUE(Nx::g_glCaps.bBufferObjects);
+    ASSERT_TRUE(Nx::GLState().caps.bBufferObjects);
     f.rec.Clear();
     TestController c;
     FakeVBO vertices(Nx::IVBO::KIND_VERTEX, 5), indices(Nx::IVBO::KIND_INDEX, 6);

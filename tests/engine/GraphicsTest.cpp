@@ -700,7 +700,7 @@ TEST(GraphicsBuffers, BufferObjects)
     EXPECT_TRUE(b->SetData(aData, 400, Nx::IVBO::KIND_VERTEX, false));
     b->Unlock();
     uint32_t uFirst = b->GetHandle();
-    uint32_t uBytes = Nx::g_glCaps.uBufferBytes;
+    uint32_t uBytes = Nx::GLState().caps.uBufferBytes;
     f.rec.Clear();
     b->Lock();
     EXPECT_EQ(s_aBlock, b->Map(100, Nx::IVBO::KIND_VERTEX, false));
@@ -709,11 +709,11 @@ TEST(GraphicsBuffers, BufferObjects)
     EXPECT_EQ((Calls{GlCall("glMapBuffer", GL_ARRAY_BUFFER, GL_WRITE_ONLY),
                      GlCall("glUnmapBuffer", GL_ARRAY_BUFFER)}),
               f.Take());
-    EXPECT_EQ(uBytes, Nx::g_glCaps.uBufferBytes);
+    EXPECT_EQ(uBytes, Nx::GLState().caps.uBufferBytes);
     b->Lock();
     b->Map(800, Nx::IVBO::KIND_VERTEX, true);
     b->Unlock();
-    EXPECT_EQ(uBytes + 400, Nx::g_glCaps.uBufferBytes);
+    EXPECT_EQ(uBytes + 400, Nx::GLState().caps.uBufferBytes);
     EXPECT_EQ(800u, b->GetSize());
 
     f.rec.Clear();

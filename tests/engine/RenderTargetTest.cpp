@@ -67,7 +67,7 @@ struct TargetFixture
     TargetFixture()
     {
         gl.rec.SetAnswer("glCheckFramebufferStatusEXT", GL_FRAMEBUFFER_COMPLETE_EXT);
-        EXPECT_TRUE(Nx::g_glCaps.bDrawBuffers);
+        EXPECT_TRUE(Nx::GLState().caps.bDrawBuffers);
         EXPECT_EQ(4u, target.GetMaxColorAttachments());
     }
     // The calls with addresses shown as "*".
@@ -99,10 +99,10 @@ TEST(RenderTarget, SizesFromEightUpToTheLargestTexture)
     EXPECT_TRUE(f.target.SetSize(Vector2i(640, 480))) << "the same size again";
 
     // A driver limit beyond 16 bits counts as the largest 16 bits hold.
-    Nx::g_glCaps.uMaxTextureSize = 65536;
+    Nx::GLState().caps.uMaxTextureSize = 65536;
     EXPECT_TRUE(f.target.SetSize(Vector2i(32000, 16)));
     // Without colour attachments no size is taken.
-    Nx::g_glCaps.uMaxColorAttachments = 0;
+    Nx::GLState().caps.uMaxColorAttachments = 0;
     GLFBO none(&f.controller);
     EXPECT_EQ(0u, none.GetMaxColorAttachments());
     EXPECT_FALSE(none.SetSize(Vector2i(64, 64)));
@@ -153,13 +153,13 @@ TEST(RenderTarget, StencilNeedsPackedDepthStencilAndIsTheDepthTextureToo)
 {
     TargetFixture f;
     TargetTexture depth("depth", 7), other("other", 8);
-    Nx::g_glCaps.bPackedDepthStencil = false;
+    Nx::GLState().caps.bPackedDepthStencil = false;
     EXPECT_FALSE(f.target.SetStencilTexture(&depth));
     EXPECT_FALSE(f.target.DepthAttached());
     EXPECT_FALSE(f.target.StencilAttached());
     EXPECT_TRUE(f.target.SetStencilTexture(nullptr)) << "no stencil asked, none set";
 
-    Nx::g_glCaps.bPackedDepthStencil = true;
+    Nx::GLState().caps.bPackedDepthStencil = true;
     ASSERT_TRUE(f.target.SetDepthTexture(&other));
     EXPECT_FALSE(f.target.SetStencilTexture(&depth)) << "another depth texture is set";
     ASSERT_TRUE(f.target.SetDepthTexture(nullptr));
@@ -193,7 +193,7 @@ TEST(RenderTarget, StencilNeedsPackedDepthStencilAndIsTheDepthTextureToo)
         f.Take());
 
     // Without packed depth-stencil at bind time only depth is made, as "Depth".
-    Nx::g_glCaps.bPackedDepthStencil = false;
+    Nx::GLState().caps.bPackedDepthStencil = false;
     ASSERT_TRUE(f.target.SetSize(Vector2i(32, 32)));
     f.target.Bind();
     Calls calls = f.Take();
@@ -294,7 +294,7 @@ TEST(RenderTarget, AReleasedTargetsNameGoesAtTheNextBeginScene)
     EXPECT_EQ(
         Calls({GlCall("glBindFramebufferEXT", GL_FRAMEBUFFER_EXT, 0), "glDeleteFramebuffersEXT(1,[2])"}),
         gl.Take());
-    EXPECT_EQ(0u, Nx::g_glBindings.uFramebuffer);
+    EXPECT_EQ(0u, Nx::GLState().bindings.uFramebuffer);
 
     // Deleted without Release: the name goes at once.
     graphics.ReleaseRenderTarget(pKept);

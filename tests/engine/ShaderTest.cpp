@@ -296,7 +296,7 @@ struct ShaderFixture
     {
         Nx::ResetClock();
         Nx::UpdateClock();
-        EXPECT_TRUE(Nx::g_glCaps.bShaderPrograms);
+        EXPECT_TRUE(Nx::GLState().caps.bShaderPrograms);
         shader.SetSource(kLitVertex, false);
         shader.SetSource(kPlainFragment, true);
     }
@@ -691,7 +691,7 @@ TEST(ShaderPrograms, DocumentPathsOutsideTheDataFolderAreRefused)
 TEST(ShaderPrograms, AtLevelOneNoShaderFunctionIsCalled)
 {
     GlFixture gl(1.0f);
-    ASSERT_FALSE(Nx::g_glCaps.bShaderPrograms);
+    ASSERT_FALSE(Nx::GLState().caps.bShaderPrograms);
     ASSERT_EQ(nullptr, Nx::gl.glCreateShaderObjectARB);
     {
         Nx::GLGraphics graphics;

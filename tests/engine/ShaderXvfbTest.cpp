@@ -170,7 +170,7 @@ const char* const kLitFragment = "varying vec3 colour;\n"
 TEST_F(ShaderXvfb, ALightBlockLinksForZeroOneAndTwoLightsAndColoursByThem)
 {
     std::unique_ptr<LevelWindow> w = OpenAt(2.0f, "Shader lights");
-    ASSERT_TRUE(Nx::g_glCaps.bShaderPrograms);
+    ASSERT_TRUE(Nx::GLState().caps.bShaderPrograms);
     Nx::GLGraphics& g = w->m_gl;
     NxTest::LogCapture log;
     Nx::IShader* pShader = g.GetShader("lights", true);
@@ -434,7 +434,7 @@ TEST_F(ShaderXvfb, AGlowsFlareShowsInFrontOfAQuadAndFadesOutBehindIt)
 {
     std::string sHalo = SolidPng("halo", 0, 255, 0), sFlare = SolidPng("flare", 255, 0, 0);
     std::unique_ptr<LevelWindow> w = OpenAt(2.0f, "Glow");
-    ASSERT_TRUE(Nx::g_glCaps.bOcclusionQueries);
+    ASSERT_TRUE(Nx::GLState().caps.bOcclusionQueries);
     GlowScene scene(*w, sHalo, sFlare);
     // Off the centre, where the occlusion query draws its point.
     const Vector3f halo(0.3f, 10, 0), flareOnly(2.5f, 10, 0);

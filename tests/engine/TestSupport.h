@@ -29,6 +29,15 @@ inline std::string ReadFile(const std::string& sPath)
     return dvtest::GetFile(sPath);
 }
 
+// How often sPart occurs in sText (overlaps counted).
+inline size_t Occurrences(const std::string& sText, const std::string& sPart)
+{
+    size_t n = 0;
+    for (size_t i = sText.find(sPart); !sPart.empty() && i != std::string::npos; i = sText.find(sPart, i + 1))
+        ++n;
+    return n;
+}
+
 inline bool FileExists(const std::string& sPath)
 {
     struct stat st;

@@ -142,7 +142,7 @@ TEST_F(CubeTest, SixFacesInTheirOrderAndTheirSizeInMemory)
     t.SetFiltering(Nx::TFILTER_LINEAR);
     EXPECT_NE(0u, t.Prepare());
     EXPECT_EQ(98304u, t.GetSizeInMemory());
-    EXPECT_EQ(98304u, Nx::g_glCaps.uTextureBytes);
+    EXPECT_EQ(98304u, Nx::GLState().caps.uTextureBytes);
     EXPECT_EQ(uint32_t(Nx::TWRAP_CLAMP_TO_EDGE), t.GetWrapMode());
 }
 
@@ -156,7 +156,7 @@ TEST_F(CubeTest, MipmapsCountTheWholeChainFromLevelOneThree)
     f.rec.Clear();
     t.Prepare();
     EXPECT_EQ(131064u, t.GetSizeInMemory());
-    EXPECT_EQ(131064u, Nx::g_glCaps.uTextureBytes);
+    EXPECT_EQ(131064u, Nx::GLState().caps.uTextureBytes);
     Calls calls = f.Take();
     EXPECT_EQ(GlCall("glTexParameteri", GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST),
               calls.at(9));
@@ -221,16 +221,16 @@ TEST(Texture, ReleaseReloadsAndTheStatisticsReturnToTheSameValue)
     GLTexture t((dir / "grey").c_str(), &graphics);
     uint32_t uFirst = t.Prepare();
     ASSERT_NE(0u, uFirst);
-    uint32_t uBytes = Nx::g_glCaps.uTextureBytes;
+    uint32_t uBytes = Nx::GLState().caps.uTextureBytes;
     EXPECT_EQ(16u * 16 * 4, uBytes);
     t.Release();
-    EXPECT_EQ(0u, Nx::g_glCaps.uTextureBytes);
+    EXPECT_EQ(0u, Nx::GLState().caps.uTextureBytes);
     EXPECT_EQ(1u, graphics.PendingCallbacks());
     f.rec.Clear();
     graphics.BeginScene();
     EXPECT_EQ(Calls{GlCall("glDeleteTextures", 1, std::string("[1]"))}, f.Take());
     EXPECT_NE(0u, t.Prepare());
-    EXPECT_EQ(uBytes, Nx::g_glCaps.uTextureBytes);
+    EXPECT_EQ(uBytes, Nx::GLState().caps.uTextureBytes);
 }
 
 TEST(Texture, FailedUploadIsRememberedUntilTheContentIsReplaced)
@@ -244,7 +244,7 @@ TEST(Texture, FailedUploadIsRememberedUntilTheContentIsReplaced)
     NxTest::LogCapture log;
     EXPECT_EQ(0u, t.Prepare());
     EXPECT_TRUE(t.UploadFailed());
-    EXPECT_EQ(0u, Nx::g_glCaps.uTextureBytes);
+    EXPECT_EQ(0u, Nx::GLState().caps.uTextureBytes);
     f.rec.Clear();
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(0u, t.Prepare());

@@ -144,7 +144,7 @@ TEST_F(WindowXvfb, WindowNodeMakesAWindowWithAContextAndClearsToTheBackground)
     EXPECT_EQ(Vector2i(640, 480), m_pWindow->GetSize(true));
     EXPECT_EQ(1, m_graphics.iInitialized);
     EXPECT_EQ(Vector2i(640, 480), m_graphics.GetViewport());
-    EXPECT_TRUE(Nx::g_glCaps.bChecked);
+    EXPECT_TRUE(Nx::GLState().caps.bChecked);
     EXPECT_EQ(2u, m_pWindow->GetStyle());
     m_pWindow->SetTitle("Other");
     EXPECT_STREQ("Gfx clear", m_pWindow->GetTitle().c_str());
@@ -581,7 +581,7 @@ TEST_F(GraphicsXvfb, LevelTwoQuadFromBufferObjectsAndACompleteMipmappedTexture)
 TEST_F(GraphicsXvfb, IsVisibleTellsAPointBehindAQuadFromOneInFront)
 {
     ASSERT_TRUE(OpenAt(2.0f, "Gfx occlusion", Vector2i(320, 240)));
-    ASSERT_TRUE(Nx::g_glCaps.bOcclusionQueries);
+    ASSERT_TRUE(Nx::GLState().caps.bOcclusionQueries);
     m_pWindow->BeginFrame();
     LookFrom(Vector3f(0, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1));
     m_gl.SetBackgroundColor(Nx::Color4f(0, 0, 0, 1));
@@ -602,6 +602,61 @@ TEST_F(GraphicsXvfb, IsVisibleTellsAPointBehindAQuadFromOneInFront)
     m_gl.SetVertexStream(0, nullptr, nullptr, 0, 0, 0);
     m_pWindow->EndFrame();
 }
+// The window owns the state of its context. A context made again finds it as
+// it was (checked once, one report); a texture released while the window has
+// no context counts off the detached state, never the window's.
+TEST_F(GraphicsXvfb, TheWindowKeepsItsContextStateAcrossItsContexts)
+{
+    NxTest::LogCapture log;
+    ASSERT_TRUE(OpenAt(1.0f, "Gfx state", Vector2i(64, 64)));
+    Nx::GLContextState& state = m_pWindow->GetContextState();
+    EXPECT_EQ(&state, &Nx::GLState());
+    EXPECT_TRUE(state.caps.bChecked);
+    const uint32_t uMaxSize = state.caps.uMaxTextureSize;
+    EXPECT_GE(uMaxSize, 64u);
+    m_pWindow->BeginFrame();
+    Nx::ITexture* pTexture = m_gl.GetTexture("late", true);
+    const uint8_t auRgb[3] = {255, 0, 0};
+    ASSERT_TRUE(pTexture->Create(auRgb, 1, 1, 1, Nx::TF_RGB, Nx::TF_RGB));
+    EXPECT_NE(0u, pTexture->Prepare());
+    m_pWindow->EndFrame();
+    const uint32_t uBytes = state.caps.uTextureBytes;
+    EXPECT_NE(0u, uBytes);
+
+    ASSERT_TRUE(m_pWindow->SetGraphics(nullptr));
+    EXPECT_FALSE(m_pWindow->HasContext());
+    EXPECT_NE(&state, &Nx::GLState());
+    pTexture->Release();
+    EXPECT_EQ(uBytes, state.caps.uTextureBytes);
+
+    ASSERT_TRUE(m_pWindow->SetGraphics(&m_gl));
+    EXPECT_EQ(&state, &Nx::GLState());
+    EXPECT_EQ(uMaxSize, state.caps.uMaxTextureSize);
+    EXPECT_EQ(1u, Occurrences(log.Text(), "[OPENGL]\tVideo Card:")) << log.Text();
+    m_pWindow->BeginFrame();
+    Nx::gl.glClearColor(0, 1, 0, 1);
+    Nx::gl.glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_EQ((std::vector<int>{0, 255, 0}), Pixel(32, 32));
+    m_pWindow->EndFrame();
+}
+
+// A graphics object handed to a second window (the first one gone) finds that
+// window's context checked, with the limits of the first.
+TEST_F(GraphicsXvfb, ASecondWindowOfTheSameGraphicsHasItsContextChecked)
+{
+    ASSERT_TRUE(OpenAt(1.0f, "Gfx first", Vector2i(64, 64)));
+    const Nx::GLCapabilities first = Nx::GLState().caps;
+    ASSERT_TRUE(first.bChecked);
+    m_pWindow.reset();
+    ASSERT_TRUE(Open("Gfx second", Vector2i(64, 64), 0, &m_gl));
+    const Nx::GLCapabilities& second = m_pWindow->GetContextState().caps;
+    EXPECT_EQ(&second, &Nx::GLState().caps);
+    EXPECT_TRUE(second.bChecked);
+    EXPECT_FLOAT_EQ(first.fLevel, second.fLevel);
+    EXPECT_EQ(first.uMaxTextureSize, second.uMaxTextureSize);
+    EXPECT_EQ(first.uMaxLights, second.uMaxLights);
+}
+
 // The controller skips binding a texture its unit already holds; a texture
 // filled again (at once, or after its release and the deletion of its old
 // name) has a new name and must still be bound, and a sub-image update of
