@@ -100,8 +100,8 @@ struct StubPair
         pConnector = std::make_unique<BenchManager<TDsConnectorStdStubManager>>(&connectorFactory);
         pConnector->SetMsgReceiver(&sink, false);
         pConnector->SetConnectionType(BENCH_CONNECTION_TYPE);
-        pSender = pConnector->Connect(TDsAddress("127.0.0.1", iPort, TDsAddress::UNASSIGNED_PORT), false,
-                                      true, false, true, false);
+        pSender = pConnector->Connect(TDsAddress("127.0.0.1", iPort, TDsAddress::UNASSIGNED_PORT),
+                                      ConnectOnce(), TDsStubChoice::REUSE);
         for (int i = 0; i < 5000 && pSender &&
                         !(pSender->StubState() >= TDsBase::TDS_SERVICE_CONNECTED &&
                           pAcceptor->GetHandshakenCount() == 1);

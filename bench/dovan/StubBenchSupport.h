@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Distributed/TDsMsg.h"
+#include "Distributed/TDsStub.h"
 #include "Distributed/TDsSystem.h"
 #include "Utility/TUtStream.h"
 
@@ -18,6 +19,14 @@ enum
 };
 
 inline void QuietLine(int, int, const char*) {}
+
+// The benchmarks' stubs connect once: a lost link is not connected again.
+inline TDsConnectOptions ConnectOnce()
+{
+    TDsConnectOptions kOptions;
+    kOptions.bReconnect = false;
+    return kOptions;
+}
 
 // One typed 16-bit field, as the link benchmark's message.
 class BenchIntMsg : public TDsMsg

@@ -191,8 +191,8 @@ public:
                 return false;
             const int iPort = pAcceptor->GetListenLink()->GetLocalAddress().GetPort();
             kConnectors.push_back(
-                kPair.first->Connect(TDsAddress("127.0.0.1", iPort, TDsAddress::UNASSIGNED_PORT), false, true,
-                                     false, true, false));
+                kPair.first->Connect(TDsAddress("127.0.0.1", iPort, TDsAddress::UNASSIGNED_PORT),
+                                     ConnectOnce(), TDsStubChoice::REUSE));
         }
         m_pDirect = kConnectors[2];
         if (!RoundsUntil(
@@ -211,7 +211,7 @@ public:
         for (int i = 0; i < iVirStubs; ++i)
         {
             TDsVirStub* pStub = pVirConnector->Connect(TDsVirAddress(SERVER_TYPE, SERVER_ID, CHANNEL),
-                                                       pClientCarrier, false, true, false, true, true);
+                                                       pClientCarrier, ConnectOnce(), TDsStubChoice::NEW);
             if (pStub == nullptr)
                 return false;
             m_kVirStubs.push_back(pStub);

@@ -176,6 +176,11 @@ public:
     ConnectInfo* GetConnectInfo() { return &m_kConnectInfo; }
 
 protected:
+    // The stub Go's connects set up for an address it has a stub for already.
+    TDsStubChoice GetStubChoice() const
+    {
+        return m_bDisconnectFirst ? TDsStubChoice::REUSE_DISCONNECTED : TDsStubChoice::REUSE;
+    }
     // The shared body of Go: every connect address through connectOne, or the
     // accept address through listen. With bRunOnFailure the acceptor runs
     // whatever listen answered.
@@ -244,6 +249,16 @@ struct TDsGoOptions
     bool bRetryConnect = false; // try again after a refused connect
     bool bLog = true;           // log each address as it starts
     bool bLinkOption = false;   // the link's option flag for its connects
+
+    // What the connects ask of their stubs.
+    TDsConnectOptions ConnectOptions() const
+    {
+        TDsConnectOptions kConnect;
+        kConnect.bReconnect = bReconnect;
+        kConnect.bRetryConnect = bRetryConnect;
+        kConnect.bLinkOption = bLinkOption;
+        return kConnect;
+    }
 };
 
 // The connection over transport links; derived classes give the class id,
@@ -254,20 +269,20 @@ class TDsStdConnection
 public:
     int GetConnectionKind() const override { return 0; }
     // Connects to every address, or listens on the accept address; true when started.
-    virtual bool Go(bool bReconnect, bool bRetryConnect, bool bLog, bool bLinkOption)
+    virtual bool Go(const TDsGoOptions& kOptions)
     {
         TDsConnectorStdStubManager* pConnector = GetConnectorManager(false);
         TDsAcceptorStdStubManager* pAcceptor = GetAcceptorManager(false);
         if (pConnector == nullptr && pAcceptor && TDsIsDefaultAcceptAddr(GetAcceptInfo()->GetAddr()))
             TUtAssert("GetAcceptInfo()->GetAddr() != TDsAddress()");
-        return _Go(
-            [&](const TDsAddress& addr) {
-                pConnector->Connect(addr, bReconnect, bRetryConnect, IsDisconnectFirst(), bLinkOption, false);
-            },
-            [&](const TDsAddress& addr) { return pAcceptor->Listen(addr, false); }, bLog, false);
+        const TDsConnectOptions kConnect = kOptions.ConnectOptions();
+        return _Go([&](const TDsAddress& addr) { pConnector->Connect(addr, kConnect, GetStubChoice()); },
+                   [&](const TDsAddress& addr) { return pAcceptor->Listen(addr, false); }, kOptions.bLog,
+                   false);
     }
-    bool Go(const TDsGoOptions& kOptions)
+    // The same choices in the options' order.
+    bool Go(bool bReconnect, bool bRetryConnect, bool bLog, bool bLinkOption)
     {
-        return Go(kOptions.bReconnect, kOptions.bRetryConnect, kOptions.bLog, kOptions.bLinkOption);
+        return Go(TDsGoOptions{bReconnect, bRetryConnect, bLog, bLinkOption});
     }
 };

@@ -125,37 +125,33 @@ void TDsConnectorStdStubManager::RunConnecting(int iTime, float fElapsed)
     _RunConnectingSet(&TDsStub::_TryToConnect, iTime, fElapsed);
 }
 
-TDsStdStub* TDsConnectorStdStubManager::Connect(const TDsAddress& addr, bool bReconnect, bool bRetryConnect,
-                                                bool bDisconnectFirst, bool bLinkOption, bool bNewStub)
+TDsStdStub* TDsConnectorStdStubManager::Connect(const TDsAddress& addr, const TDsConnectOptions& kOptions,
+                                                TDsStubChoice eStub)
 {
-    TDsStdStub* pStub = bNewStub ? nullptr : FindStubByAddress(addr);
+    TDsStdStub* pStub = eStub == TDsStubChoice::NEW ? nullptr : FindStubByAddress(addr);
     if (pStub)
     {
-        _SetUpStub(pStub, addr, bReconnect, bRetryConnect, bLinkOption);
-        pStub->Connect(bDisconnectFirst);
+        _SetUpStub(pStub, addr, kOptions);
+        pStub->Connect(eStub == TDsStubChoice::REUSE_DISCONNECTED);
         return pStub;
     }
     pStub = CreateStub(_CreateLink());
     if (pStub == nullptr)
         return nullptr;
-    _SetUpStub(pStub, addr, bReconnect, bRetryConnect, bLinkOption);
+    _SetUpStub(pStub, addr, kOptions);
     pStub->Connect(false);
     return pStub;
 }
 
-void TDsConnectorStdStubManager::_SetUpStub(TDsStdStub* pStub, const TDsAddress& addr, bool bReconnect,
-                                            bool bRetryConnect, bool bLinkOption)
+void TDsConnectorStdStubManager::_SetUpStub(TDsStdStub* pStub, const TDsAddress& addr,
+                                            const TDsConnectOptions& kOptions)
 {
     TUT_ASSERT(pStub->GetStubManager());
     if (!pStub->GetRemoteAddress().Equal(addr, true))
         pStub->Disconnect(0, 0.0f, true);
     if (pStub->GetLink())
         pStub->GetLink()->SetConnectAddr(addr);
-    pStub->SetReconnect(bReconnect);
-    pStub->SetRetryConnect(bRetryConnect);
-    pStub->SetLinkOption(bLinkOption);
-    pStub->SetHandshakeTimeout(GetHandshakeTimeout());
-    pStub->EnableHandshakeTimeout(IsHandshakeTimeoutEnabled());
+    pStub->SetConnectOptions(kOptions);
 }
 
 // ---------------------------------------------------------------- acceptor

@@ -66,14 +66,13 @@ public:
                                int iLinkProtocol);
 
     void RunConnecting(int iTime, float fElapsed) override;
-    // The stub of the address (unless bNewStub), else a new one, set up and
+    // The stub of the address or a new one (as eStub chooses), set up and
     // connecting; null when none could be made.
-    virtual TDsStdStub* Connect(const TDsAddress& addr, bool bReconnect, bool bRetryConnect,
-                                bool bDisconnectFirst, bool bLinkOption, bool bNewStub);
+    virtual TDsStdStub* Connect(const TDsAddress& addr, const TDsConnectOptions& kOptions,
+                                TDsStubChoice eStub);
 
 private:
-    void _SetUpStub(TDsStdStub* pStub, const TDsAddress& addr, bool bReconnect, bool bRetryConnect,
-                    bool bLinkOption);
+    void _SetUpStub(TDsStdStub* pStub, const TDsAddress& addr, const TDsConnectOptions& kOptions);
 };
 
 class TDsAcceptorStdStubManager : public TDsStdStubManager

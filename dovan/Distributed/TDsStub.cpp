@@ -115,6 +115,17 @@ void TDsStub::CancelDelayedDisconnect()
     m_fDisconnectDelayTimer = 0.0f;
 }
 
+void TDsStub::SetConnectOptions(const TDsConnectOptions& kOptions)
+{
+    SetReconnect(kOptions.bReconnect);
+    SetRetryConnect(kOptions.bRetryConnect);
+    SetLinkOption(kOptions.bLinkOption);
+    if (m_pStubManager == nullptr)
+        return;
+    SetHandshakeTimeout(m_pStubManager->GetHandshakeTimeout());
+    EnableHandshakeTimeout(m_pStubManager->IsHandshakeTimeoutEnabled());
+}
+
 void TDsStub::EnableHandshakeTimeout(bool bEnable)
 {
     if (!bEnable)

@@ -21,6 +21,24 @@
 
 class TDsStubManager;
 
+// The choices a stub connects with; a new stub has these.
+struct TDsConnectOptions
+{
+    bool bReconnect = true;    // connect again after the link is lost
+    bool bRetryConnect = true; // try again after a refused connect
+    bool bLinkOption = true;   // the link's option flag for its connects
+};
+
+// Which stub a connecting manager's Connect sets up: the one it has for the
+// address (connected again as it is, or disconnected first), else a new one;
+// or always a new one.
+enum class TDsStubChoice
+{
+    REUSE,
+    REUSE_DISCONNECTED,
+    NEW,
+};
+
 class TDsStub
 {
 public:
@@ -96,6 +114,8 @@ public:
     void SetReconnect(bool bReconnect) { m_bReconnect = bReconnect; }
     void SetRetryConnect(bool bRetry) { m_bRetryConnect = bRetry; }
     void SetLinkOption(bool bOption) { m_bLinkOption = bOption; }
+    // The choices, and the hand-shake time-out of the stub's manager.
+    void SetConnectOptions(const TDsConnectOptions& kOptions);
 
     // Kept by the manager (set when it adds the stub, null when it removes it).
     virtual void SetStubManager(TDsStubManager* pManager) { m_pStubManager = pManager; }

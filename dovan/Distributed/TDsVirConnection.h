@@ -16,8 +16,7 @@ public:
     // The managers register in the carrier's connecting manager (else its
     // accepting one). Connect mode answers true before any route is known;
     // the acceptor runs whatever Listen answered.
-    virtual bool Go(TDsStdConnection* pStdConnection, bool bReconnect, bool bRetryConnect, bool bLog,
-                    bool bLinkOption)
+    virtual bool Go(TDsStdConnection* pStdConnection, const TDsGoOptions& kOptions)
     {
         TUT_ASSERT(_CheckInit(false));
         TUT_ASSERT(pStdConnection);
@@ -30,16 +29,16 @@ public:
         TDsAcceptorVirStubManager* pAcceptor = GetAcceptorManager(false);
         if (pConnector == nullptr && pAcceptor && TDsIsDefaultAcceptAddr(GetAcceptInfo()->GetAddr()))
             TUtAssert("GetAcceptInfo()->GetAddr() != TDsVirAddress()");
-        return _Go(
-            [&](const TDsVirAddress& addr) {
-                pConnector->Connect(addr, pHost, bReconnect, bRetryConnect, IsDisconnectFirst(), bLinkOption,
-                                    false);
-            },
-            [&](const TDsVirAddress& addr) { return pAcceptor->Listen(addr, pHost, false); }, bLog, true);
+        const TDsConnectOptions kConnect = kOptions.ConnectOptions();
+        return _Go([&](const TDsVirAddress& addr)
+                   { pConnector->Connect(addr, pHost, kConnect, GetStubChoice()); },
+                   [&](const TDsVirAddress& addr) { return pAcceptor->Listen(addr, pHost, false); },
+                   kOptions.bLog, true);
     }
-    bool Go(TDsStdConnection* pStdConnection, const TDsGoOptions& kOptions)
+    // The same choices in the options' order.
+    bool Go(TDsStdConnection* pStdConnection, bool bReconnect, bool bRetryConnect, bool bLog,
+            bool bLinkOption)
     {
-        return Go(pStdConnection, kOptions.bReconnect, kOptions.bRetryConnect, kOptions.bLog,
-                  kOptions.bLinkOption);
+        return Go(pStdConnection, TDsGoOptions{bReconnect, bRetryConnect, bLog, bLinkOption});
     }
 };

@@ -196,16 +196,11 @@ void TDsVirStub::_AddRouteToPeer()
         pRouter->AddRoute(TDsRouteIdentifyInfo(m_PeerAddr), pManager->GetStdStubManager(), nullptr);
 }
 
-void TDsVirStub::InitConnect(const TDsVirAddress& target, bool bReconnect, bool bRetryConnect,
-                             bool bLinkOption, float fHandshakeTimeout, bool bEnableHandshakeTimeout)
+void TDsVirStub::InitConnect(const TDsVirAddress& target, const TDsConnectOptions& kOptions)
 {
     m_PeerAddr = target;
     m_PeerAddr.SetChannel(target.GetChannelType(), TDS_MIN_STUB_REG_ID);
-    SetReconnect(bReconnect);
-    SetRetryConnect(bRetryConnect);
-    SetLinkOption(bLinkOption);
-    SetHandshakeTimeout(fHandshakeTimeout);
-    EnableHandshakeTimeout(bEnableHandshakeTimeout);
+    SetConnectOptions(kOptions);
     _AddRouteToPeer();
 }
 
@@ -352,21 +347,19 @@ void TDsConnectorVirStubManager::RunConnecting(int iTime, float fElapsed)
 }
 
 TDsVirStub* TDsConnectorVirStubManager::Connect(const TDsVirAddress& target, TDsStdStubManager* pHost,
-                                                bool bReconnect, bool bRetryConnect, bool bDisconnectFirst,
-                                                bool bLinkOption, bool bNewStub)
+                                                const TDsConnectOptions& kOptions, TDsStubChoice eStub)
 {
     if (pHost == nullptr)
         TUtAssert("pStdStubManager");
     pHost->RegisterVirStubManager(0, this);
-    TDsVirStub* pStub = bNewStub ? nullptr : FindStubByVirAddr(target);
+    TDsVirStub* pStub = eStub == TDsStubChoice::NEW ? nullptr : FindStubByVirAddr(target);
     const bool bExisting = pStub != nullptr;
     if (!bExisting)
         pStub = CreateStub();
     if (pStub == nullptr)
         return nullptr;
-    pStub->InitConnect(target, bReconnect, bRetryConnect, bLinkOption, GetHandshakeTimeout(),
-                       IsHandshakeTimeoutEnabled());
-    pStub->Connect(bExisting && bDisconnectFirst);
+    pStub->InitConnect(target, kOptions);
+    pStub->Connect(bExisting && eStub == TDsStubChoice::REUSE_DISCONNECTED);
     return pStub;
 }
 

@@ -50,8 +50,8 @@ public:
     // The standard stub the route table leads to for the peer becomes the
     // carrier; true when one was attached.
     bool AttachStdStub();
-    void InitConnect(const TDsVirAddress& target, bool bReconnect, bool bRetryConnect, bool bLinkOption,
-                     float fHandshakeTimeout, bool bEnableHandshakeTimeout);
+    // The peer to connect to and the choices; the route to the peer is added.
+    void InitConnect(const TDsVirAddress& target, const TDsConnectOptions& kOptions);
     void InitAccept(const TDsVirAddress& peer, TDsVirStub* pListener);
     // On a listener: the next connect request of a peer not accepted yet.
     bool PopConnectRequest(TDsVirAddress& addrOut);
@@ -131,10 +131,10 @@ public:
     explicit TDsConnectorVirStubManager(TDsMsgHandler* pMsgReceiver);
 
     void RunConnecting(int iTime, float fElapsed) override;
-    // Registers in the host, then the stub of the target (unless bNewStub) or
-    // a new one, set up and connecting; null when none could be made.
-    virtual TDsVirStub* Connect(const TDsVirAddress& target, TDsStdStubManager* pHost, bool bReconnect,
-                                bool bRetryConnect, bool bDisconnectFirst, bool bLinkOption, bool bNewStub);
+    // Registers in the host, then the stub of the target or a new one (as
+    // eStub chooses), set up and connecting; null when none could be made.
+    virtual TDsVirStub* Connect(const TDsVirAddress& target, TDsStdStubManager* pHost,
+                                const TDsConnectOptions& kOptions, TDsStubChoice eStub);
 };
 
 class TDsAcceptorVirStubManager : public TDsVirStubManager

@@ -20,6 +20,24 @@ namespace
 const int kStdType = 50;
 const int kVirType = 70;
 
+// Go's choices as flags, so a table of calls stays short.
+enum GoChoice
+{
+    RECONNECT = 1,
+    RETRY = 2,
+    LOG = 4,
+    LINK_OPTION = 8,
+};
+TDsGoOptions GoWith(int iChoices)
+{
+    TDsGoOptions kOptions;
+    kOptions.bReconnect = (iChoices & RECONNECT) != 0;
+    kOptions.bRetryConnect = (iChoices & RETRY) != 0;
+    kOptions.bLog = (iChoices & LOG) != 0;
+    kOptions.bLinkOption = (iChoices & LINK_OPTION) != 0;
+    return kOptions;
+}
+
 class ConnectionTest : public NetTest
 {
 protected:
@@ -50,7 +68,7 @@ TEST_F(ConnectionTest, ConnectModeMakesOneStubPerAddressAndReusesThem)
         kCon.GetConnectInfo()->Insert(TDsAddress("127.0.0.1", iPort, TDsAddress::UNASSIGNED_PORT));
 
     ReportLines kReports;
-    ASSERT_TRUE(kCon.Go(true, true, true, true));
+    ASSERT_TRUE(kCon.Go(GoWith(RECONNECT | RETRY | LOG | LINK_OPTION)));
     EXPECT_EQ(3, kCon.Connector()->GetConnectingCount());
     EXPECT_TRUE(kCon.Connector()->IsRunEnabled());
     EXPECT_EQ(3, kReports.Count("...go! (connect to "));
@@ -59,7 +77,7 @@ TEST_F(ConnectionTest, ConnectModeMakesOneStubPerAddressAndReusesThem)
 
     // Again: the same three stubs; Init again keeps the manager.
     TDsStub* pFirst = kCon.GetStub(0);
-    ASSERT_TRUE(kCon.Go(true, true, false, true));
+    ASSERT_TRUE(kCon.Go(GoWith(RECONNECT | RETRY | LINK_OPTION)));
     EXPECT_EQ(3, kCon.Connector()->GetLocalCount());
     EXPECT_EQ(pFirst, kCon.GetStub(0));
     TDsStubManager* pManager = kCon.Connector();
@@ -92,7 +110,7 @@ TEST_F(ConnectionTest, AcceptModeReadsItsAddressAndReportsWhatFails)
     ASSERT_TRUE(kCon.RetrieveConnecionInfo(kConfig));
     {
         ReportLines kReports;
-        EXPECT_FALSE(kCon.Go(false, false, true, false));
+        EXPECT_FALSE(kCon.Go(TDsGoOptions()));
         EXPECT_EQ(
             1, kReports.Count("TDsConnectionT::Go() error !\n|Connection:'CLIENTACCEPT' has fail to accept "
                               "at 192.0.2.1::7100!"));
@@ -102,7 +120,7 @@ TEST_F(ConnectionTest, AcceptModeReadsItsAddressAndReportsWhatFails)
     kConfig.SetValue("CLIENTACCEPTPORT", "0");
     ASSERT_TRUE(kCon.RetrieveConnecionInfo(kConfig));
     ReportLines kReports;
-    EXPECT_TRUE(kCon.Go(false, false, true, false));
+    EXPECT_TRUE(kCon.Go(TDsGoOptions()));
     EXPECT_TRUE(kCon.Acceptor()->IsRunEnabled());
     EXPECT_EQ(1, kReports.Count("Connection:'CLIENTACCEPT'...go! (accept at 127.0.0.1::0)"));
 }
@@ -130,7 +148,7 @@ TEST_F(ConnectionTest, VirtualConnectionsLiveInTheCarriersManager)
     EXPECT_EQ(0, kCarrier.GetConnectionKind());
     const TDsVirAddress kTarget(60, 20, 5);
     kGamebase.GetConnectInfo()->Insert(kTarget);
-    ASSERT_TRUE(kGamebase.Go(&kCarrier, true, true, false, true));
+    ASSERT_TRUE(kGamebase.Go(&kCarrier, GoWith(RECONNECT | RETRY | LINK_OPTION)));
     TDsConnectorVirStubManager* pConnector = kGamebase.GetConnectorManager(false);
     EXPECT_EQ(pHost, pConnector->GetStdStubManager());
     EXPECT_EQ(pConnector, pHost->FindVirStubManager(pConnector->GetRegID()));
@@ -139,7 +157,7 @@ TEST_F(ConnectionTest, VirtualConnectionsLiveInTheCarriersManager)
     EXPECT_EQ(nullptr, pStub->GetCarrier());
     EXPECT_EQ(1, pStub->GetPeerAddress().GetChannelID());
     EXPECT_TRUE(pStub->GetPeerAddress().Equal(kTarget, false));
-    ASSERT_TRUE(kGamebase.Go(&kCarrier, true, true, false, true));
+    ASSERT_TRUE(kGamebase.Go(&kCarrier, GoWith(RECONNECT | RETRY | LINK_OPTION)));
     EXPECT_EQ(1, pConnector->GetLocalCount());
     EXPECT_EQ(pStub, kGamebase.GetStub(0));
     EXPECT_EQ(1, pConnector->CountStubsByVirAddr(kTarget));
@@ -148,7 +166,7 @@ TEST_F(ConnectionTest, VirtualConnectionsLiveInTheCarriersManager)
     TestVirConnection kRegion("REGION", kVirType + 1, 232);
     ASSERT_TRUE(kRegion.Init(TDS_CON_ACCEPT, m_pApp.get()));
     kRegion.GetAcceptInfo()->SetAddr(TDsVirAddress(60, 20, 9));
-    ASSERT_TRUE(kRegion.Go(&kCarrier, false, false, false, false));
+    ASSERT_TRUE(kRegion.Go(&kCarrier, GoWith(0)));
     TDsAcceptorVirStubManager* pAcceptor = kRegion.GetAcceptorManager(false);
     EXPECT_TRUE(pAcceptor->IsRunEnabled());
     EXPECT_EQ(pAcceptor, pHost->FindVirStubManager(9));
@@ -191,7 +209,7 @@ TEST_F(ConnectionTest, RouteLossDisconnectsExactlyTheStubsNamingTheIdentity)
     for (const TDsVirAddress& kPeer : kPeers)
     {
         TDsVirStub* pStub = kManager.CreateStub();
-        pStub->InitConnect(kPeer, false, true, true, 1200.0f, true);
+        pStub->InitConnect(kPeer, NoReconnect());
         pStub->Connect(false);
         kStubs.push_back(pStub);
     }
@@ -214,10 +232,47 @@ TEST_F(ConnectionTest, RouteLossDisconnectsExactlyTheStubsNamingTheIdentity)
     // An acceptor ignores identities by stub id.
     TestVirAcceptor kAcceptor(kVirType);
     TDsVirStub* pAccepted = kAcceptor.CreateStub();
-    pAccepted->InitConnect(TDsVirAddress(60, 20, 5), false, true, true, 1200.0f, true);
+    pAccepted->InitConnect(TDsVirAddress(60, 20, 5), NoReconnect());
     pAccepted->Connect(false);
     kAcceptor._OnRoutableStubChanged(TDsRouteIdentifyInfo(60, 20), 2);
     EXPECT_FALSE(kAcceptor.IsDead(pAccepted));
+}
+
+// A second Connect to the same address sets up the stub it has (disconnected
+// first when asked) or a new one, with the call's choices and the manager's
+// hand-shake time-out.
+TEST_F(ConnectionTest, ConnectSetsUpTheStubItIsToldToChoose)
+{
+    const struct
+    {
+        TDsStubChoice eStub;
+        bool bSameStub;
+        int iDisconnects;
+    } aCases[] = {{TDsStubChoice::REUSE, true, 0},
+                  {TDsStubChoice::REUSE_DISCONNECTED, true, 1},
+                  {TDsStubChoice::NEW, false, 0}};
+    for (const auto& k : aCases)
+    {
+        SCOPED_TRACE(int(k.eStub));
+        TestConnector kManager(kStdType, nullptr, TDSLINKPROTOCOL_TCP, true);
+        kManager.SetHandshakeTimeout(30.0f);
+        kManager.EnableHandshakeTimeout(false);
+        const TDsAddress kAddr("127.0.0.1", 7001, TDsAddress::UNASSIGNED_PORT);
+        TDsStdStub* pFirst = kManager.Connect(kAddr, TDsConnectOptions(), TDsStubChoice::REUSE);
+        ASSERT_TRUE(pFirst);
+        ReportLines kReports;
+        TDsStdStub* pSecond = kManager.Connect(kAddr, NoReconnect(), k.eStub);
+        ASSERT_TRUE(pSecond);
+        EXPECT_EQ(k.bSameStub, pFirst == pSecond);
+        EXPECT_EQ(k.iDisconnects, kReports.Count("Disconnect function called !"));
+        EXPECT_EQ(TDsBase::TDS_SERVICE_CONNECTING, pSecond->StubState());
+        EXPECT_FALSE(pSecond->IsReconnect());
+        EXPECT_TRUE(pSecond->IsRetryConnect());
+        EXPECT_TRUE(pSecond->GetLinkOption());
+        EXPECT_FLOAT_EQ(30.0f, pSecond->GetHandshakeTimeout());
+        EXPECT_FALSE(pSecond->IsHandshakeTimeoutEnabled());
+        EXPECT_EQ(k.bSameStub ? 1 : 2, kManager.GetConnectingCount());
+    }
 }
 
 // A hand-shaken virtual stub with no carrier to be found, or one that is not
@@ -230,12 +285,12 @@ TEST_F(ConnectionTest, RunningWithoutAConnectedCarrierIsStubLost)
     TestConnector kStdManager(kStdType, nullptr, TDSLINKPROTOCOL_TCP, true);
     // Still connecting: not a carrier that can carry anything.
     TDsStdStub* pCarrier = kStdManager.Connect(TDsAddress("127.0.0.1", 7001, TDsAddress::UNASSIGNED_PORT),
-                                               false, false, false, true, false);
+                                               GoWith(LINK_OPTION).ConnectOptions(), TDsStubChoice::REUSE);
     ASSERT_TRUE(pCarrier);
     for (bool bWithCarrier : {false, true})
     {
         TDsVirStub* pStub = kManager.CreateStub();
-        pStub->InitConnect(TDsVirAddress(60, 20, 5), false, true, true, 1200.0f, true);
+        pStub->InitConnect(TDsVirAddress(60, 20, 5), NoReconnect());
         LinkIntMsg kMsg(1);
         EXPECT_FALSE(pStub->SendMsg(&kMsg, true));
         pStub->Connect(false);
@@ -262,7 +317,7 @@ TEST_F(ConnectionTest, RunningStubOutlivesItsCarrierWhenTheTableLeadsElsewhere)
         ASSERT_TRUE(kCarrier.Init(TDS_CON_CONNECT, m_pApp.get()));
         for (int iPort : {7001, 7002})
             kCarrier.GetConnectInfo()->Insert(TDsAddress("127.0.0.1", iPort, TDsAddress::UNASSIGNED_PORT));
-        ASSERT_TRUE(kCarrier.Go(false, false, false, true));
+        ASSERT_TRUE(kCarrier.Go(GoWith(LINK_OPTION)));
         TDsStdStub* pFirst = static_cast<TDsStdStub*>(kCarrier.Connector()->FindStubByLocalID(1));
         TDsStdStub* pSecond = static_cast<TDsStdStub*>(kCarrier.Connector()->FindStubByLocalID(2));
         ASSERT_TRUE(pFirst && pSecond);
@@ -275,7 +330,7 @@ TEST_F(ConnectionTest, RunningStubOutlivesItsCarrierWhenTheTableLeadsElsewhere)
         TestVirConnection kGamebase("GAMEBASE", kVirType, 231);
         ASSERT_TRUE(kGamebase.Init(TDS_CON_CONNECT, m_pApp.get()));
         kGamebase.GetConnectInfo()->Insert(kTarget);
-        ASSERT_TRUE(kGamebase.Go(&kCarrier, false, true, false, true));
+        ASSERT_TRUE(kGamebase.Go(&kCarrier, GoWith(RETRY | LINK_OPTION)));
         RecordingHandler kHandler;
         TDsConnectorVirStubManager* pVirManager = kGamebase.GetConnectorManager(false);
         pVirManager->SetMsgReceiver(&kHandler, false);

@@ -113,7 +113,7 @@ protected:
             TestAcceptor& kAcceptor = *m_kRelayManagers[iType == kClientStubType ? 0 : 1];
             const int iPort = kAcceptor.GetListenLink()->GetLocalAddress().GetPort();
             TDsStdStub* pStub = pManager->Connect(TDsAddress("127.0.0.1", iPort, TDsAddress::UNASSIGNED_PORT),
-                                                  false, true, false, true, false);
+                                                  NoReconnect(), TDsStubChoice::REUSE);
             (iType == kClientStubType ? m_pClientStub : m_pServerStub) = pStub;
         }
         ASSERT_TRUE(RoundsUntil(
@@ -204,7 +204,7 @@ TEST_F(RouteLoopbackTest, TwoRelaysBecomeEachOthersRoutePeers)
     m_pServer->m_kRouter.SetRelayMode(true);
     const int iPort = m_kRelayManagers[1]->GetListenLink()->GetLocalAddress().GetPort();
     TDsStdStub* pSecond = m_pServerManager->Connect(
-        TDsAddress("127.0.0.1", iPort, TDsAddress::UNASSIGNED_PORT), false, true, false, true, false);
+        TDsAddress("127.0.0.1", iPort, TDsAddress::UNASSIGNED_PORT), NoReconnect(), TDsStubChoice::REUSE);
     ASSERT_TRUE(pSecond);
     TDsStub* pInRelay = nullptr;
     ASSERT_TRUE(RoundsUntil(

@@ -113,7 +113,7 @@ protected:
                 return pLink;
             };
         m_pConnectingApp->RegisterStubManager(m_pConnector.get());
-        m_pStub = m_pConnector->Connect(Address(iPort), true, true, false, true, false);
+        m_pStub = m_pConnector->Connect(Address(iPort), TDsConnectOptions(), TDsStubChoice::REUSE);
         ASSERT_TRUE(m_pStub);
     }
 

@@ -67,8 +67,9 @@ protected:
         m_pImpl->m_bConnectSucceeds = bConnects;
         m_pImpl->m_pStats = &m_kStats;
         m_pConnector->m_pNextImpl = m_pImpl;
-        m_pStub = static_cast<TestStdStub*>(m_pConnector->Connect(
-            TDsAddress("127.0.0.1", iPort, TDsAddress::UNASSIGNED_PORT), true, true, false, true, false));
+        m_pStub = static_cast<TestStdStub*>(
+            m_pConnector->Connect(TDsAddress("127.0.0.1", iPort, TDsAddress::UNASSIGNED_PORT),
+                                  TDsConnectOptions(), TDsStubChoice::REUSE));
     }
     // An acceptor listening on a stand-in with iPeers peers waiting; the
     // first accepted stub becomes the stub under test.
@@ -621,12 +622,12 @@ TEST_F(StubTest, ConnectingTwiceToOneAddressReusesTheStub)
 {
     Reach(false, TDsBase::TDS_SERVICE_RUNNING);
     const TDsAddress kAddr("127.0.0.1", 8080, TDsAddress::UNASSIGNED_PORT);
-    EXPECT_EQ(m_pStub, m_pConnector->Connect(kAddr, true, true, false, true, false));
+    EXPECT_EQ(m_pStub, m_pConnector->Connect(kAddr, TDsConnectOptions(), TDsStubChoice::REUSE));
     EXPECT_EQ(TDsBase::TDS_SERVICE_RUNNING, m_pStub->StubState());
-    EXPECT_EQ(m_pStub, m_pConnector->Connect(kAddr, false, true, true, true, false));
+    EXPECT_EQ(m_pStub, m_pConnector->Connect(kAddr, NoReconnect(), TDsStubChoice::REUSE_DISCONNECTED));
     EXPECT_EQ(TDsBase::TDS_SERVICE_CONNECTING, m_pStub->StubState()); // disconnected first, reconnecting
     EXPECT_EQ(std::vector<int>({0}), m_handler.Values(ID_OF_TDsMsgStubDisconnected));
-    TDsStdStub* pOther = m_pConnector->Connect(kAddr, true, true, false, true, true);
+    TDsStdStub* pOther = m_pConnector->Connect(kAddr, TDsConnectOptions(), TDsStubChoice::NEW);
     EXPECT_NE(m_pStub, pOther);
     EXPECT_EQ(2, m_pConnector->GetLocalCount());
 }

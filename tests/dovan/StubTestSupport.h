@@ -23,6 +23,14 @@
 #include <string>
 #include <vector>
 
+// A stub that is not connected again after its link is lost.
+inline TDsConnectOptions NoReconnect()
+{
+    TDsConnectOptions kOptions;
+    kOptions.bReconnect = false;
+    return kOptions;
+}
+
 // What a stand-in did; kept apart so that it outlives the stand-in.
 struct RigStats
 {

@@ -154,8 +154,9 @@ protected:
             m_pConnectors[i] = std::make_unique<TestConnector>(kType, nullptr);
             m_pConnectors[i]->SetConnectionType(kConnectionType);
             m_pProxyApps[i]->RegisterStubManager(m_pConnectors[i].get());
-            m_pStubs[i] = m_pConnectors[i]->Connect(
-                TDsAddress("127.0.0.1", iPort, TDsAddress::UNASSIGNED_PORT), true, true, false, true, false);
+            m_pStubs[i] =
+                m_pConnectors[i]->Connect(TDsAddress("127.0.0.1", iPort, TDsAddress::UNASSIGNED_PORT),
+                                          TDsConnectOptions(), TDsStubChoice::REUSE);
             ASSERT_TRUE(m_pStubs[i]);
         }
         for (SyncApp* pApp : Apps())

@@ -58,6 +58,14 @@ template <int Type> class TypedManager : public TDsConnectorStdStubManager
 public:
     TypedManager() : TDsConnectorStdStubManager(nullptr, nullptr, 1) {}
     int GetStubType() const override { return Type; }
+    // A stub to a port of this machine that never connects again by itself.
+    TDsStdStub* ConnectOnce(int iPort)
+    {
+        TDsConnectOptions kOptions;
+        kOptions.bReconnect = kOptions.bRetryConnect = kOptions.bLinkOption = false;
+        return Connect(TDsAddress("127.0.0.1", iPort, TDsAddress::UNASSIGNED_PORT), kOptions,
+                       TDsStubChoice::REUSE);
+    }
     TDsStub* _NewStub() override
     {
         auto* pStub = new TypedStdStub<Type>();
@@ -193,8 +201,7 @@ TEST_F(AppTest, DumpStubsListsEveryStubWithItsStateAndAddress)
 {
     TypedManager<229> kManager;
     m_pApp->RegisterStubManager(&kManager);
-    TDsStdStub* pStub = kManager.Connect(TDsAddress("127.0.0.1", 9, TDsAddress::UNASSIGNED_PORT), false,
-                                         false, false, false, false);
+    TDsStdStub* pStub = kManager.ConnectOnce(9);
     ASSERT_TRUE(pStub);
     m_pApp->DumpStubs(0);
     EXPECT_EQ(Texts(), (std::vector<std::string>{"\nStubManager Type [229] Number of Stubs [1]",
@@ -354,8 +361,7 @@ TEST_F(AppTest, TheStatusTimerFillsTheProcessRecord)
     m_pApp->AddChildApp(&kChild);
     TypedManager<229> kManager;
     kChild.RegisterStubManager(&kManager);
-    ASSERT_TRUE(kManager.Connect(TDsAddress("127.0.0.1", 9, TDsAddress::UNASSIGNED_PORT), false, false, false,
-                                 false, false));
+    ASSERT_TRUE(kManager.ConnectOnce(9));
     kChild.OnTimer(kChild.GetStatusTimer(), 1, 3.0f);
     EXPECT_EQ(kChild.GetProcessStatus().m_iConnections.GetValue(), TDsApp::GetAllStubCount());
     EXPECT_EQ(kChild.GetProcessStatus().m_iObjects.GetValue(), 0);

@@ -125,8 +125,10 @@ protected:
         BeforeInitialize();
         ASSERT_TRUE(m_pOwnerApp->Initialize());
         ASSERT_TRUE(m_pClientApp->Initialize());
+        TDsConnectOptions kOnce;
+        kOnce.bReconnect = kOnce.bRetryConnect = false;
         m_pClientStub = m_pConnector->Connect(TDsAddress("127.0.0.1", iPort, TDsAddress::UNASSIGNED_PORT),
-                                              false, false, false, true, false);
+                                              kOnce, TDsStubChoice::REUSE);
         ASSERT_TRUE(m_pClientStub);
         ASSERT_TRUE(RoundsUntil(
             [this] { return m_pAcceptor->GetRunningCount() == 1 && m_pConnector->GetRunningCount() == 1; }));
