@@ -41,8 +41,8 @@ const char* const kScenario = "SERVERMANAGERID = 3;\n"
                               "REGIONS = 6, 7, \"Plaza\", \"scene/plaza.scn\";\n"
                               "PLAYERS = 5, 1001, \"Ann\", 12, 1, 3, 0, 500, 70, 9,\n"
                               "          6, 1002, \"Bob\", 12, 0, 3, 0, 50, 0, 9;\n"
-                              // "pw" and "bob"
-                              "BANKS = 1001, 300, 20, \"8fe4c11451281c094a6578e6ddbf5eed\",\n"
+                              // "Plum-Tree-77" and "bob"
+                              "BANKS = 1001, 300, 20, \"3c8b02c94f248d4d9d544bd703e9f968\",\n"
                               "        1002, 100, 0, \"9f9d51bc70ef21ca5c14f307980a29d8\";\n";
 
 // The message boxes (by content) a player sees, and the bank window.
@@ -176,7 +176,7 @@ TEST_F(BankRoadTest, BalancesSavesWithdrawalsTransfersAndPasswords)
     ASSERT_TRUE(kAnn.kBank.Withdraw(50, 0, "wrong"));
     EXPECT_EQ("T10922", NextBox(kAnn));
     EXPECT_EQ(400, Bank().FindAccount(1001)->iMoney);
-    ASSERT_TRUE(kAnn.kBank.Withdraw(50, 0, "pw"));
+    ASSERT_TRUE(kAnn.kBank.Withdraw(50, 0, "Plum-Tree-77"));
     EXPECT_EQ("T10918", NextBox(kAnn));
     EXPECT_EQ(350, Bank().FindAccount(1001)->iMoney);
     EXPECT_EQ(450, PlayerObject(5).GetInt(Nx::PLAYER_INDEX_MONEY));
@@ -187,7 +187,7 @@ TEST_F(BankRoadTest, BalancesSavesWithdrawalsTransfersAndPasswords)
     ASSERT_TRUE(kBob.kBank.RequestBankInfo());
     ASSERT_TRUE(RoundsUntil([&] { return kBob.kUI.m_iBalances > 0; }));
     const int iBobBalances = kBob.kUI.m_iBalances;
-    ASSERT_TRUE(kAnn.kBank.Transfer("Bob", 100, 0, "pw"));
+    ASSERT_TRUE(kAnn.kBank.Transfer("Bob", 100, 0, "Plum-Tree-77"));
     EXPECT_EQ("T10936", NextBox(kAnn));
     EXPECT_EQ(249, Bank().FindAccount(1001)->iMoney);
     EXPECT_EQ(200, Bank().FindAccount(1002)->iMoney);
@@ -196,13 +196,20 @@ TEST_F(BankRoadTest, BalancesSavesWithdrawalsTransfersAndPasswords)
     EXPECT_TRUE(kBob.kUI.m_kBoxes.empty());
 
     // A password change makes the old password fail; only digests are kept.
-    ASSERT_TRUE(kAnn.kBank.ChangePassword("pw", "new"));
+    ASSERT_TRUE(kAnn.kBank.ChangePassword("Plum-Tree-77", "new"));
     EXPECT_EQ("T10952", NextBox(kAnn));
     EXPECT_EQ(CtBankSystem::DigestPassword("new"), Bank().FindAccount(1001)->sDigest);
-    ASSERT_TRUE(kAnn.kBank.Withdraw(10, 0, "pw"));
+    ASSERT_TRUE(kAnn.kBank.Withdraw(10, 0, "Plum-Tree-77"));
     EXPECT_EQ("T10922", NextBox(kAnn));
-    ASSERT_TRUE(kAnn.kBank.ChangePassword("pw", "other"));
+    ASSERT_TRUE(kAnn.kBank.ChangePassword("Plum-Tree-77", "other"));
     EXPECT_EQ("T10953", NextBox(kAnn));
+    // Nothing either side logged holds a password or a digest.
+    for (const FileReport& r : m_reports.All())
+        for (const std::string& sSecret :
+             {std::string("Plum-Tree-77"), CtBankSystem::DigestPassword("Plum-Tree-77"),
+              CtBankSystem::DigestPassword("new")})
+            EXPECT_EQ(std::string::npos, (r.sTitle + r.sText).find(sSecret)) << r.sText;
+    EXPECT_GT(m_reports.Count(), 0u);
 }
 
 TEST_F(BankRoadTest, RequestsPastTheClientsChecksMoveNothing)
@@ -230,7 +237,7 @@ TEST_F(BankRoadTest, RequestsPastTheClientsChecksMoveNothing)
          {
              auto* p = new Nx::BANKMSG_CC_WITHDRAW();
              p->m_uMoney = 301;
-             p->m_strPassword = CtBankSystem::DigestPassword("pw");
+             p->m_strPassword = CtBankSystem::DigestPassword("Plum-Tree-77");
              return p;
          },
          "T10919"},
@@ -240,7 +247,7 @@ TEST_F(BankRoadTest, RequestsPastTheClientsChecksMoveNothing)
              auto* p = new Nx::BANKMSG_CC_TRANSFER();
              p->m_strReceiver = "Ann";
              p->m_uMoney = 100;
-             p->m_strPassword = CtBankSystem::DigestPassword("pw");
+             p->m_strPassword = CtBankSystem::DigestPassword("Plum-Tree-77");
              return p;
          },
          "T10942"},
@@ -250,7 +257,7 @@ TEST_F(BankRoadTest, RequestsPastTheClientsChecksMoveNothing)
              auto* p = new Nx::BANKMSG_CC_TRANSFER();
              p->m_strReceiver = "Zed";
              p->m_uMoney = 100;
-             p->m_strPassword = CtBankSystem::DigestPassword("pw");
+             p->m_strPassword = CtBankSystem::DigestPassword("Plum-Tree-77");
              return p;
          },
          "T10943"},
