@@ -68,11 +68,10 @@ function(dv_add_library name)
   target_link_libraries(${name} PUBLIC dv_options ${A_DEPS})
 endfunction()
 
-# dv_add_test_suite(NAME DIR dir LIBS lib... [FILES file...] [FILTER gtest-filter]
-#                   [PREFIX prefix] [PROPERTIES prop value...])
+# dv_add_test_suite(NAME DIR dir LIBS lib... [FILES file...] [SERIAL gtest-filter])
 # One GoogleTest program from every .cpp in the folder (or only the named FILES
-# in it), registered with CTest: only the tests FILTER matches, when given, named
-# with the PREFIX and given the extra test PROPERTIES.
+# in it), registered with CTest as one test per test suite (NAME.Suite); the
+# tests SERIAL matches run alone (NAME.Suite.alone).
 function(dv_add_test_suite name)
   cmake_parse_arguments(A "" "DIR;FILTER;PREFIX;SERIAL" "LIBS;FILES;PROPERTIES" ${ARGN})
   if(A_FILES)
@@ -98,6 +97,12 @@ function(dv_add_test_suite name)
   # more than halves their compile time, the larger part of a clean build. The
   # libraries they test keep the preset's optimisation.
   target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
+  if(DV_SANITIZE)
+    # The undefined-behaviour checks stay on the libraries under test; on the
+    # test sources (a thousand expectations each) they more than doubled the
+    # compile time of a clean build and checked only the tests' own code.
+    target_compile_options(${name} PRIVATE -fno-sanitize=undefined)
+  endif()
   target_compile_definitions(${name} PRIVATE
     DV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR}/data"
     DV_INSTALL_DIR="${DV_INSTALL_DIR}")
@@ -130,22 +135,59 @@ function(dv_add_test_suite name)
       set(A_FILTER "${A_FILTER}-${A_SERIAL}")
     endif()
   endif()
-  set(prefix "")
-  if(A_PREFIX)
-    set(prefix TEST_PREFIX ${A_PREFIX})
-  endif()
-  gtest_discover_tests(${name}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    DISCOVERY_TIMEOUT 60
-    TEST_FILTER ${A_FILTER} ${prefix}
-    PROPERTIES TIMEOUT 300 ${A_PROPERTIES})
-  if(serial_filter)
+  if(DV_TSAN)
     gtest_discover_tests(${name}
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       DISCOVERY_TIMEOUT 60
-      TEST_FILTER ${serial_filter} ${prefix}
-      PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE ${A_PROPERTIES})
+      TEST_FILTER ${A_FILTER} TEST_PREFIX ${A_PREFIX}
+      PROPERTIES TIMEOUT 300 ${A_PROPERTIES})
+    return()
   endif()
+  # One CTest test per test suite: each test program takes about a second
+  # to start and to check its leaks under the sanitizers, which a process per
+  # test paid some two thousand times.
+  dv_add_test_groups(${name} "${A_FILTER}" "")
+  if(serial_filter)
+    dv_add_test_groups(${name} "${serial_filter}" serial)
+  endif()
+endfunction()
+
+# dv_add_test_groups(NAME FILTER KIND)
+# After NAME is built, lists the tests FILTER selects (cmake/ListTestGroups.cmake)
+# and registers one CTest test per suite, NAME.Suite, running exactly that
+# suite's selected tests; KIND "serial" makes them run alone.
+function(dv_add_test_groups name filter kind)
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_${kind}groups.txt)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_${kind}groups.cmake)
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${name}> -D "FILTER=${filter}"
+            -D OUT=${list_file} -D WORKDIR=${CMAKE_CURRENT_BINARY_DIR}
+            -P ${CMAKE_SOURCE_DIR}/cmake/ListTestGroups.cmake
+    BYPRODUCTS ${list_file}
+    VERBATIM)
+  set(props "TIMEOUT 600")
+  set(suffix "")
+  if(kind STREQUAL "serial")
+    string(APPEND props " RUN_SERIAL TRUE")
+    set(suffix ".alone")
+  endif()
+  file(GENERATE OUTPUT ${include_file} CONTENT "\
+if(EXISTS [==[${list_file}]==])
+  file(STRINGS [==[${list_file}]==] groups)
+  foreach(group IN LISTS groups)
+    string(FIND \"\${group}\" \"|\" bar)
+    string(SUBSTRING \"\${group}\" 0 \${bar} suite)
+    math(EXPR start \"\${bar} + 1\")
+    string(SUBSTRING \"\${group}\" \${start} -1 tests)
+    add_test(\"${name}.\${suite}${suffix}\" [==[$<TARGET_FILE:${name}>]==] \"--gtest_filter=\${tests}\")
+    set_tests_properties(\"${name}.\${suite}${suffix}\" PROPERTIES
+      WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==] ${props})
+  endforeach()
+else()
+  add_test(${name}_${kind}NOT_BUILT ${name}_${kind}NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # dv_thread_test_sources(OUT source...)
