@@ -4,6 +4,7 @@
 #include "core/ClientScene.h"
 #include "core/ClientUI.h"
 #include "core/CtStage.h"
+#include "core/CtUpdateManager.h"
 #include "core/TimeManager.h"
 #include "core/Settings.h"
 #include "core/TableCenter.h"
@@ -100,6 +101,7 @@ CtClient::~CtClient()
     }
     m_pDebugEditor.reset();
     m_pTables.reset();
+    m_pUpdateManager.reset();
     m_pUserDB.reset();
     m_pInstanceLock.reset();
 }
@@ -112,6 +114,8 @@ bool CtClient::Initialize()
     m_pEngine->CreateAudio();
     m_pUI = m_pEngine->CreateUISystem();
     m_pEngine->CreateCore(m_pUI.get());
+    // Its owner comes with the client's region operations.
+    m_pUpdateManager.reset(new CtUpdateManager(nullptr));
     m_pTables = m_pEngine->CreateTableCenter();
     if (!m_pTables || !m_pTables->Load(Pathes::Instance().table.c_str(), GetSpnumber()))
     {
@@ -137,6 +141,8 @@ void CtClient::OnTimer(int iTimerID, int iSteps, float fDt)
             m_pUI->OnFrame();
         _StageFrame(iSteps, fDt);
     }
+    else if (iTimerID == m_iUpdateTimer && iTimerID >= 0 && m_pUpdateManager)
+        m_pUpdateManager->OnUpdateTimer(iTimerID, iSteps, fDt);
     RunOnce(iTimerID, iSteps, fDt);
 }
 

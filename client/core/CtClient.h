@@ -27,6 +27,7 @@ class ClientScene;
 class ClientUI;
 class CtStage;
 class CtTableCenter;
+class CtUpdateManager;
 class IAudio;
 class IGraphics;
 class IWindow;
@@ -118,6 +119,8 @@ public:
     IAudio* GetAudio() const;
     ClientUI* GetUISystem() const { return m_pUI.get(); }
     CtTableCenter* GetTableCenter() const { return m_pTables.get(); }
+    // Made in Initialize; it hears the update timer's ticks.
+    CtUpdateManager* GetUpdateManager() const { return m_pUpdateManager.get(); }
     CtUserDB* GetUserDB() const { return m_pUserDB.get(); }
     ClientDebugEditor* GetDebugEditor() const { return m_pDebugEditor.get(); }
     void SetDebugEditor(std::unique_ptr<ClientDebugEditor> pEditor);
@@ -151,6 +154,7 @@ private:
     std::unique_ptr<ClientDebugEditor> m_pDebugEditor;
     int m_iFrameTimer = -1;
     int m_iUpdateTimer = -1;
+    std::unique_ptr<CtUpdateManager> m_pUpdateManager;
     std::unique_ptr<CtTableCenter> m_pTables;
     // Deleted by the switch that replaces it, or with the client.
     CtStage* m_pStage = nullptr;

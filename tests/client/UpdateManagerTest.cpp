@@ -1,0 +1,378 @@
+// The game-update manager: the version check, the patcher start, the records
+// of the shared block followed tick by tick (a fake patcher program writes
+// its record as the real one does), and the real patcher against the local
+// update server.
+#include "core/ClientTables.h"
+#include "core/CtUpdateManager.h"
+#include "core/Settings.h"
+#include "platform/SharedMemory.h"
+#include "testkit/IpcNamespace.h"
+#include "testkit/ScratchTest.h"
+
+#include "Utility/TUtReport.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace Nx;
+
+namespace
+{
+struct RecordingOwner : CtUpdateOwner
+{
+    int GetGameID(const CtWroldShowTableEntry& kEntry) override { return kEntry.GetRootID(); }
+    void EnterRegion(int iRegionID) override { entered.push_back(iRegionID); }
+    void UpdateDownloadProgress(int iGameID, int iPercent) override
+    {
+        progress.push_back({iGameID, iPercent});
+    }
+    void KillTimer(int iTimerIndex) override { killed.push_back(iTimerIndex); }
+    void ShowMsgBox(const MsgBoxRequest& kBox) override { boxes.push_back(kBox); }
+
+    std::vector<int> entered;
+    std::vector<std::pair<int, int>> progress;
+    std::vector<int> killed;
+    std::vector<MsgBoxRequest> boxes;
+};
+
+// A worldshow row whose root id stands for its game (the recording owner's
+// GetGameID).
+std::unique_ptr<CtWroldShowTableEntry> Row(int iGame, int iRegion)
+{
+    const TUtString cells[] = {
+        "1", std::to_string(iGame).c_str(), std::to_string(iRegion).c_str(), "name", "logo", "0", "text"};
+    const TUtString* apCells[7];
+    for (int i = 0; i < 7; ++i)
+        apCells[i] = &cells[i];
+    std::unique_ptr<CtWroldShowTableEntry> pRow(new CtWroldShowTableEntry);
+    int col = 0;
+    pRow->ParseRow(apCells, 7, col);
+    return pRow;
+}
+
+std::vector<std::string> g_reports;
+void RecordReport(int, int, const char* pcTitle, const char* pcText)
+{
+    g_reports.push_back(std::string(pcTitle) + "/" + pcText);
+}
+
+// The install: <scratch>/client is the working folder, so "../" is the
+// scratch folder that holds gameversion.log, games/ and the patcher.
+class UpdateManagerTest : public ScratchTest
+{
+protected:
+    void SetUp() override
+    {
+        ScratchTest::SetUp();
+        ASSERT_TRUE(MkDir(P("client")));
+        ASSERT_TRUE(MkDir(P("games")));
+        char acCwd[4096];
+        ASSERT_NE(::getcwd(acCwd, sizeof(acCwd)), nullptr);
+        m_sOldCwd = acCwd;
+        ASSERT_EQ(::chdir(P("client").c_str()), 0);
+        Pathes::Instance().Reset();
+        m_pOldHook = TUtSetReportHook(&RecordReport);
+        g_reports.clear();
+        m_pManager.reset(new CtUpdateManager(&m_owner, [this] { return m_uNow; }));
+    }
+    void TearDown() override
+    {
+        m_pManager.reset();
+        TUtSetReportHook(m_pOldHook);
+        Pathes::Instance().Reset();
+        if (!m_sOldCwd.empty())
+            (void)::chdir(m_sOldCwd.c_str());
+        ScratchTest::TearDown();
+    }
+
+    // A patcher that notes its arguments and folder in "<scratch>/patched.<id>"
+    // and writes its channel's record: the game id and the percent of the
+    // file "<scratch>/percent" (when there is one).
+    void PutFakePatcher()
+    {
+        const std::string sShm = "/dev/shm" + plat::SharedMemory::SystemName("Mem_UpdateInfo");
+        const std::string sScript =
+            "#!/bin/sh\n"
+            "id=$3; ch=$5\n"
+            "out=\"" +
+            m_sDir +
+            "/patched.$id\"\n"
+            "{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; pwd; } > \"$out.part\"\n"
+            "if [ -f \"" +
+            m_sDir +
+            "/percent\" ]; then\n"
+            "  pc=$(cat \"" +
+            m_sDir +
+            "/percent\")\n"
+            "  le() { printf \"\\\\$(printf %o $(($1 & 255)))\\\\$(printf %o $(($1 >> 8 & 255)))"
+            "\\\\$(printf %o $(($1 >> 16 & 255)))\\\\$(printf %o $(($1 >> 24 & 255)))\"; }\n"
+            "  { le $id; le $pc; } | dd of=\"" +
+            sShm +
+            "\" bs=1 seek=$((ch * 12)) conv=notrunc 2>/dev/null\n"
+            "fi\n"
+            "mv \"$out.part\" \"$out\"\n";
+        Put(P("patcher.sh"), sScript);
+        ASSERT_EQ(::chmod(P("patcher.sh").c_str(), 0755), 0);
+        Pathes::Instance().update = P("patcher.sh");
+    }
+
+    // Waits for the fake patcher of that game to finish; its notes.
+    std::string WaitPatched(int iGame)
+    {
+        const std::string sFile = P("patched." + std::to_string(iGame));
+        for (int i = 0; i < 1000 && !Exists(sFile); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return Get(sFile);
+    }
+
+    // The block as a patcher opens it.
+    uint8_t* Block()
+    {
+        if (!m_pView)
+        {
+            m_pView.reset(new plat::SharedMemory);
+            if (m_pView->Open("Mem_UpdateInfo") != plat::SharedMemory::SHM_OK ||
+                m_pView->Map(CtUpdateManager::BLOCK_SIZE) != plat::SharedMemory::SHM_OK)
+                return nullptr;
+        }
+        return m_pView->GetData();
+    }
+    void WriteRecord(int iChannel, uint32_t uGame, uint32_t uPercent, uint8_t uFailed = 0)
+    {
+        uint8_t* p = Block();
+        ASSERT_NE(p, nullptr);
+        p += 12 * iChannel;
+        plat::StoreShared32(p, uGame);
+        plat::StoreShared32(p + 4, uPercent);
+        plat::StoreShared32(p + 8, uint32_t(uFailed) << 8);
+    }
+    std::vector<uint32_t> ReadRecord(int iChannel)
+    {
+        const uint8_t* p = Block() + 12 * iChannel;
+        return {plat::LoadShared32(p), plat::LoadShared32(p + 4), p[8], p[9]};
+    }
+
+    dvtest::ScopedIpcNamespace m_space;
+    RecordingOwner m_owner;
+    uint32_t m_uNow = 1000;
+    std::unique_ptr<CtUpdateManager> m_pManager;
+    std::unique_ptr<plat::SharedMemory> m_pView;
+    std::string m_sOldCwd;
+    TUtReportHook m_pOldHook = nullptr;
+};
+} // namespace
+
+TEST_F(UpdateManagerTest, VersionFilesDecideTheNeedForAnUpdate)
+{
+    const std::string s32 = "0123456789abcdef0123456789abcdef";
+    struct Case
+    {
+        const char* pcName;
+        const char* pcExpectedFile;  // null: no gameversion.log
+        const char* pcInstalledFile; // null: no version.log
+        bool bNeed;
+    };
+    const std::string sExpected = "games/12 = \"" + s32 + "\";\n";
+    const std::string sLonger = "games/12 = \"" + s32 + "XYZ45678\";\n";
+    const std::string sInstalled = "DataVersion = \"" + s32 + "\";\n";
+    const std::string sOther = "DataVersion = \"" + s32.substr(0, 31) + "X\";\n";
+    const Case cases[] = {
+        {"neither file", nullptr, nullptr, true},
+        {"no installed version", sExpected.c_str(), nullptr, true},
+        {"no expected versions", nullptr, sInstalled.c_str(), true},
+        {"equal", sExpected.c_str(), sInstalled.c_str(), false},
+        {"different", sExpected.c_str(), sOther.c_str(), true},
+        {"40 characters expected, first 32 equal", sLonger.c_str(), sInstalled.c_str(), false},
+        {"another game's label only", "games/13 = \"x\";\n", sInstalled.c_str(), true},
+    };
+    ASSERT_TRUE(MkDir(P("games/12")));
+    const auto row = Row(12, 8);
+    for (const Case& c : cases)
+    {
+        ::unlink(P("gameversion.log").c_str());
+        ::unlink(P("games/12/version.log").c_str());
+        if (c.pcExpectedFile)
+            Put(P("gameversion.log"), c.pcExpectedFile);
+        if (c.pcInstalledFile)
+            Put(P("games/12/version.log"), c.pcInstalledFile);
+        EXPECT_EQ(m_pManager->NeedUpdateGame(*row), c.bNeed) << c.pcName;
+    }
+}
+
+TEST_F(UpdateManagerTest, MissingPatcherTakesNoSlot)
+{
+    Pathes::Instance().update = P("no-such-patcher");
+    EXPECT_FALSE(m_pManager->StartUpdate(*Row(12, 8)));
+    EXPECT_FALSE(m_pManager->IsBusying());
+    EXPECT_FALSE(m_pManager->IsGameUpdateing(12));
+    ASSERT_FALSE(g_reports.empty());
+    EXPECT_EQ(g_reports.back(), "ERROR/Can not find file patcher.exe !!!");
+}
+
+TEST_F(UpdateManagerTest, PatcherStartsInTheParentWithFiveArguments)
+{
+    PutFakePatcher();
+    ASSERT_TRUE(m_pManager->StartUpdate(*Row(12, 8)));
+    const std::string sNotes = WaitPatched(12);
+    char acReal[4096];
+    ASSERT_NE(::realpath(m_sDir.c_str(), acReal), nullptr);
+    EXPECT_EQ(sNotes, "5\nzr/game\n-id\n12\n-channel\n0\n" + std::string(acReal) + "\n");
+    EXPECT_TRUE(m_pManager->IsGameUpdateing(12));
+    EXPECT_TRUE(m_pManager->IsRegionUpdateing(8));
+    EXPECT_TRUE(m_pManager->IsUpdateing(*Row(12, 99)));
+    EXPECT_TRUE(m_pManager->IsUpdateing(*Row(77, 8)));
+    EXPECT_FALSE(m_pManager->IsUpdateing(*Row(77, 99)));
+    EXPECT_TRUE(m_pManager->IsBusying());
+    EXPECT_EQ(m_pManager->GetDownLoadProcess(12), 0);
+    EXPECT_EQ(m_pManager->GetDownLoadProcess(13), -1);
+}
+
+TEST_F(UpdateManagerTest, RefusalsOfStartUpdate)
+{
+    PutFakePatcher();
+    ASSERT_TRUE(m_pManager->StartUpdate(*Row(12, 8)));
+    EXPECT_FALSE(m_pManager->StartUpdate(*Row(12, 9))) << "a second room of a busy game";
+    EXPECT_FALSE(m_pManager->StartUpdate(*Row(13, 8))) << "the same room for another game";
+    for (int i = 1; i < CtUpdateManager::SLOT_COUNT; ++i)
+        ASSERT_TRUE(m_pManager->StartUpdate(*Row(100 + i, 20 + i))) << i;
+    EXPECT_FALSE(m_pManager->StartUpdate(*Row(200, 40))) << "an eleventh update";
+    EXPECT_FALSE(m_pManager->IsGameUpdateing(200));
+    for (int i = 1; i < CtUpdateManager::SLOT_COUNT; ++i)
+        WaitPatched(100 + i);
+    WaitPatched(12);
+}
+
+TEST_F(UpdateManagerTest, UnmappableBlockIsTriedAgain)
+{
+    PutFakePatcher();
+    {
+        // A block too small for the records, left by someone else.
+        plat::SharedMemory squatter;
+        ASSERT_EQ(squatter.Create("Mem_UpdateInfo", 16), plat::SharedMemory::SHM_OK);
+        EXPECT_FALSE(m_pManager->StartUpdate(*Row(12, 8)));
+        EXPECT_FALSE(m_pManager->IsBusying());
+        plat::SharedMemory::Remove("Mem_UpdateInfo");
+    }
+    EXPECT_TRUE(m_pManager->StartUpdate(*Row(12, 8)));
+    WaitPatched(12);
+}
+
+TEST_F(UpdateManagerTest, ProgressIsForwardedOnChangeAndCompletionEntersTheRoom)
+{
+    PutFakePatcher();
+    Put(P("percent"), "40");
+    ASSERT_TRUE(m_pManager->StartUpdate(*Row(12, 8)));
+    WaitPatched(12);
+    EXPECT_EQ(ReadRecord(0), (std::vector<uint32_t>{12, 40, 0, 0})) << "the fake patcher's record";
+    m_pManager->OnUpdateTimer(3, 1, 0.1f);
+    m_pManager->OnUpdateTimer(3, 1, 0.1f);
+    EXPECT_EQ(m_owner.progress, (std::vector<std::pair<int, int>>{{12, 40}})) << "only changes are forwarded";
+    EXPECT_EQ(m_pManager->GetDownLoadProcess(12), 40);
+    EXPECT_TRUE(m_owner.killed.empty());
+
+    WriteRecord(0, 12, 100);
+    m_pManager->OnUpdateTimer(3, 1, 0.1f);
+    EXPECT_EQ(m_owner.progress.back(), std::make_pair(12, 100));
+    EXPECT_EQ(m_owner.entered, std::vector<int>{8});
+    EXPECT_EQ(ReadRecord(0), (std::vector<uint32_t>{0, 0, 1, 0})) << "the record freed";
+    EXPECT_FALSE(m_pManager->IsGameUpdateing(12));
+    EXPECT_EQ(m_pManager->GetSlot(0).iRegionID, 0);
+    EXPECT_TRUE(m_pManager->GetSlot(0).bIdle);
+    EXPECT_EQ(m_owner.killed, std::vector<int>{3}) << "no busy slot: the timer stops";
+}
+
+TEST_F(UpdateManagerTest, TwoCompletionsInOneTickTakeTwoTicks)
+{
+    PutFakePatcher();
+    ASSERT_TRUE(m_pManager->StartUpdate(*Row(12, 8)));
+    ASSERT_TRUE(m_pManager->StartUpdate(*Row(13, 9)));
+    WaitPatched(12);
+    WaitPatched(13);
+    WriteRecord(0, 12, 100);
+    WriteRecord(1, 13, 100);
+    m_pManager->OnUpdateTimer(3, 1, 0.1f);
+    EXPECT_EQ(m_owner.entered, std::vector<int>{8});
+    EXPECT_TRUE(m_owner.killed.empty());
+    m_pManager->OnUpdateTimer(3, 1, 0.1f);
+    EXPECT_EQ(m_owner.entered, (std::vector<int>{8, 9}));
+    EXPECT_EQ(m_owner.killed, std::vector<int>{3});
+}
+
+TEST_F(UpdateManagerTest, FailedFlagWithUnchangedPercentShowsTheBox)
+{
+    PutFakePatcher();
+    ASSERT_TRUE(m_pManager->StartUpdate(*Row(12, 8)));
+    WaitPatched(12);
+    WriteRecord(0, 12, 0, 1);
+    m_pManager->OnUpdateTimer(3, 1, 0.1f);
+    ASSERT_EQ(m_owner.boxes.size(), 1u);
+    EXPECT_EQ(m_owner.boxes[0].sContent, "更新失败！");
+    EXPECT_EQ(m_owner.boxes[0].sTitle, "  提示");
+    EXPECT_TRUE(m_owner.boxes[0].bModal);
+    EXPECT_EQ(m_owner.boxes[0].iKey, -1);
+    EXPECT_EQ(m_owner.boxes[0].iButtons, MsgBoxRequest::BUTTON_OK);
+    EXPECT_EQ(m_owner.boxes[0].iIcon, MsgBoxRequest::ICON_INFORMATION);
+    EXPECT_TRUE(m_owner.entered.empty());
+    EXPECT_FALSE(m_pManager->IsBusying());
+    EXPECT_EQ(ReadRecord(0), (std::vector<uint32_t>{0, 0, 1, 0}));
+}
+
+TEST_F(UpdateManagerTest, ForeignRecordsAreIgnoredUntilTheStall)
+{
+    PutFakePatcher();
+    ASSERT_TRUE(m_pManager->StartUpdate(*Row(12, 8)));
+    WaitPatched(12);
+    WriteRecord(0, 99, 100); // another game's patcher
+    m_pManager->OnUpdateTimer(3, 1, 0.1f);
+    WriteRecord(0, 12, 101); // out of range: any process of the user can write it
+    m_pManager->OnUpdateTimer(3, 1, 0.1f);
+    EXPECT_TRUE(m_owner.progress.empty());
+    EXPECT_TRUE(m_owner.entered.empty());
+
+    m_uNow += CtUpdateManager::STALL_MS;
+    m_pManager->OnUpdateTimer(3, 1, 0.1f);
+    EXPECT_TRUE(m_pManager->IsBusying()) << "exactly 60000 ms is not yet a stall";
+    m_uNow += 1;
+    testing::internal::CaptureStdout();
+    m_pManager->OnUpdateTimer(3, 1, 0.1f);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "下载超时\n");
+    EXPECT_FALSE(m_pManager->IsBusying());
+    EXPECT_TRUE(m_owner.boxes.empty()) << "a stall is silent";
+    EXPECT_TRUE(m_owner.entered.empty());
+    EXPECT_EQ(m_owner.killed, std::vector<int>{3});
+}
+
+TEST_F(UpdateManagerTest, TimerWithoutBusySlotIsKilledAtOnce)
+{
+    m_pManager->OnUpdateTimer(5, 1, 0.1f);
+    EXPECT_EQ(m_owner.killed, std::vector<int>{5});
+}
+
+TEST_F(UpdateManagerTest, BlockIsRemovedWithTheManager)
+{
+    PutFakePatcher();
+    ASSERT_TRUE(m_pManager->StartUpdate(*Row(12, 8)));
+    WaitPatched(12);
+    plat::SharedMemory probe;
+    EXPECT_EQ(probe.Open("Mem_UpdateInfo"), plat::SharedMemory::SHM_OK);
+    probe.Close();
+    m_pManager.reset();
+    EXPECT_EQ(probe.Open("Mem_UpdateInfo"), plat::SharedMemory::SHM_NOT_FOUND);
+}
+
+TEST_F(UpdateManagerTest, WithoutOwnerNothingStarts)
+{
+    PutFakePatcher();
+    CtUpdateManager manager(nullptr);
+    const auto row = Row(12, 8);
+    EXPECT_TRUE(manager.NeedUpdateGame(*row));
+    EXPECT_FALSE(manager.StartUpdate(*row));
+    EXPECT_FALSE(manager.IsUpdateing(*row));
+    manager.OnUpdateTimer(3, 1, 0.1f);
+    EXPECT_FALSE(Exists(P("patched.12")));
+}
