@@ -19,9 +19,6 @@ int tolua_ConventionProbe_open(lua_State* L);
 int tolua_ConventionProbeAgain_open(lua_State* L);
 int luaopen_ConventionProbe(lua_State* L);
 
-int Probe::s_iBuilt = 0;
-int Probe::s_iDestroyed = 0;
-
 namespace
 {
 using ClientTest::BareLua;

@@ -52,6 +52,6 @@ public:
     int id = 42;
 
     static int Live() { return s_iBuilt - s_iDestroyed; }
-    static int s_iBuilt;
-    static int s_iDestroyed;
+    static inline int s_iBuilt = 0;
+    static inline int s_iDestroyed = 0;
 };
