@@ -2,6 +2,7 @@
 
 #include "core/ClientEngine.h"
 #include "core/CtClient.h"
+#include "core/CtLoginStage.h"
 #include "core/HeadlessUI.h"
 #include "core/Settings.h"
 #include "core/StageScene.h"
@@ -122,6 +123,7 @@ int RunClientProgram(int iArgc, char** ppcArgv)
         TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "WinMain:", "no display (%s): running headless.",
                   sWhy.c_str());
 
+    RegisterLoginStage();
     gClient =
         new CtClient(std::unique_ptr<ClientEngine>(new GLClientEngine(kEngine, &MakeHeadlessUI, nullptr)));
     if (!kMain.InitializeApp(gClient, true))
@@ -134,7 +136,8 @@ int RunClientProgram(int iArgc, char** ppcArgv)
     }
     TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, kAppTitle, "Initialize done...");
     kMain.AppRun(kOption.fps, false);
+    const int iExitCode = gClient ? gClient->GetExitCode() : 0;
     kMain.Release();
-    return 0;
+    return iExitCode;
 }
 } // namespace Nx

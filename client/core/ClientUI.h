@@ -6,6 +6,7 @@
 // and tests record the calls.
 #pragma once
 
+#include "Utility/TUtString.h"
 #include "basic/NxVector.h"
 
 #include <cstdint>
@@ -55,6 +56,9 @@ public:
     virtual void SetScriptState(CLuaState* pState) = 0;
     virtual void InitLoginPanel() = 0;
     virtual void ReleaseLoginPanel() = 0;
+    // A login succeeded: the login panel records the account (and the
+    // password when the user asked for it to be remembered).
+    virtual void SaveLoginAccount(const TUtString& sAccount, const TUtString& sPassword) {}
     virtual void InitRoomUI() = 0;
     virtual void ReleaseRoomUI() = 0;
     // Without a layout the progress panel's own in the UI folder.

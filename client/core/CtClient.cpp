@@ -267,6 +267,12 @@ void CtClient::OnCloseRequest(bool bQuit)
     SetQuit(bQuit);
 }
 
+void CtClient::EndRun(int iExitCode)
+{
+    m_iExitCode = iExitCode;
+    SetQuit(true);
+}
+
 TUtString CtClient::Md5Hex(const TUtString& sText)
 {
     uint8_t acDigest[16];

@@ -94,6 +94,9 @@ public:
     // The UI's close request: the current stage may handle it (the region's
     // exit); otherwise the quit flag becomes bQuit.
     void OnCloseRequest(bool bQuit);
+    // Ends the main loop; the program exits with the code.
+    void EndRun(int iExitCode);
+    int GetExitCode() const { return m_iExitCode; }
     // md5("account_md5(password)_cookie"), 32 lowercase hex digits.
     TUtString GetCookie();
     // "Spnumber" of section "Section" in the configuration folder's
@@ -107,6 +110,7 @@ public:
     int GetFrameTimer() const { return m_iFrameTimer; }
     int GetUpdateTimer() const { return m_iUpdateTimer; }
     const TUtString& Account() const { return m_sAccount; }
+    const TUtString& Password() const { return m_sPassword; }
     int GetCookieNumber() const { return m_iCookie; }
     void SetCookieNumber(int iCookie) { m_iCookie = iCookie; }
     int GetAccountID() const { return m_iAccountID; }
@@ -170,6 +174,7 @@ private:
     std::unique_ptr<CtUserDB> m_pUserDB;
     std::unique_ptr<plat::NamedLock> m_pInstanceLock;
     int m_aiScriptIndex[4] = {1, 1, 1, 1};
+    int m_iExitCode = 0;
 };
 } // namespace Nx
 

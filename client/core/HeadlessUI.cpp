@@ -1,5 +1,9 @@
 #include "core/HeadlessUI.h"
 
+#include "core/CtClient.h"
+#include "core/CtLoginStage.h"
+#include "features/LoginMsg.h"
+
 #include "Utility/TUtReport.h"
 #include "basic/NxVector.h"
 #include "script/CLuaState.h"
@@ -20,6 +24,11 @@ const char* OrEmpty(const char* pc)
 {
     return pc ? pc : "";
 }
+
+// A line of the login panel: no account or password is longer.
+const size_t kMaxLineBytes = 1024;
+// The progress text the login button opens with.
+const int kLoginProgressText = 2060;
 
 } // namespace
 
@@ -53,10 +62,14 @@ void HeadlessUI::_WatchInput()
         char acBuffer[4096];
         const ssize_t iRead = ::read(m_iInput, acBuffer, sizeof(acBuffer));
         if (iRead > 0)
+        {
+            _TakeInput(acBuffer, size_t(iRead), false);
             continue;
+        }
         if (iRead < 0 && (errno == EINTR || errno == EAGAIN))
             return;
         // End of input, or an input that cannot be read any more.
+        _TakeInput(nullptr, 0, true);
         m_bInputEnded = true;
         TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, kTitle,
                   "standard input ended: close requested.");
@@ -64,6 +77,86 @@ void HeadlessUI::_WatchInput()
             m_fnCloseRequest(true);
         return;
     }
+}
+
+void HeadlessUI::_TakeInput(const char* pcBytes, size_t uCount, bool bEnd)
+{
+    for (size_t i = 0; i < uCount; ++i)
+    {
+        const char c = pcBytes[i];
+        if (c == '\n')
+        {
+            if (!m_sLine.empty() && m_sLine.back() == '\r')
+                m_sLine.pop_back();
+            if (m_bLineTooLong)
+            {
+                TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, kTitle,
+                          "an input line longer than %d bytes is dropped.", int(kMaxLineBytes));
+                Login::WipeText(m_sLine);
+                m_bLineTooLong = false;
+                continue;
+            }
+            _OnInputLine(m_sLine);
+            continue;
+        }
+        if (m_sLine.size() < kMaxLineBytes)
+            m_sLine.push_back(c);
+        else
+            m_bLineTooLong = true;
+    }
+    if (bEnd && (!m_sLine.empty() || m_bLineTooLong))
+    {
+        if (m_bLineTooLong)
+            Login::WipeText(m_sLine);
+        else
+            _OnInputLine(m_sLine);
+        m_bLineTooLong = false;
+    }
+}
+
+void HeadlessUI::_OnInputLine(std::string& sLine)
+{
+    if (!m_bLoginPanel)
+    {
+        Login::WipeText(sLine);
+        return;
+    }
+    m_vecLines.push_back(sLine);
+    Login::WipeText(sLine);
+    if (m_vecLines.size() < 2)
+        return;
+    _Login(m_vecLines[0], m_vecLines[1]);
+    for (std::string& s : m_vecLines)
+        Login::WipeText(s);
+    m_vecLines.clear();
+}
+
+void HeadlessUI::_Login(std::string& sAccount, std::string& sPassword)
+{
+    CtLoginStage* pStage = gClient ? dynamic_cast<CtLoginStage*>(gClient->GetStage()) : nullptr;
+    if (pStage == nullptr)
+    {
+        HEADLESS_NOTE("login panel: no login stage, the lines are dropped.");
+        return;
+    }
+    if (sAccount.empty())
+    {
+        HEADLESS_NOTE("login panel: no account.");
+        pStage->OnLoginFailed(CtLoginStage::FAIL_NO_ACCOUNT);
+        return;
+    }
+    if (sPassword.empty())
+    {
+        HEADLESS_NOTE("login panel: no password.");
+        pStage->OnLoginFailed(CtLoginStage::FAIL_NO_PASSWORD);
+        return;
+    }
+    HEADLESS_NOTE("login panel: login of %s.", sAccount.c_str());
+    OpenProgress(kLoginProgressText, nullptr, 0);
+    pStage->CallOnLogining();
+    TUtString sPasswordText(sPassword.c_str());
+    pStage->StartLogin(TUtString(sAccount.c_str()), sPasswordText);
+    Login::WipeText(sPassword);
 }
 
 void HeadlessUI::_CloseBoxes()
@@ -98,11 +191,16 @@ void HeadlessUI::SetScriptState(CLuaState* pState)
 
 void HeadlessUI::InitLoginPanel()
 {
-    HEADLESS_NOTE("login panel.");
+    m_bLoginPanel = true;
+    HEADLESS_NOTE("login panel: two lines of input, the account and the password.");
 }
 
 void HeadlessUI::ReleaseLoginPanel()
 {
+    m_bLoginPanel = false;
+    for (std::string& s : m_vecLines)
+        Login::WipeText(s);
+    m_vecLines.clear();
     HEADLESS_NOTE("login panel released.");
 }
 

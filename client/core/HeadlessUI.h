@@ -3,11 +3,18 @@
 // frame as if OK had been pressed, and asks the client to close when its
 // standard input ends (so a run is ended by closing that stream). The engine
 // core gets no UI root from it.
+//
+// Its login panel reads the input as lines while the login stage shows it:
+// each two lines are an account and a password, handed to the login stage as
+// the panel's login button does (an empty account fails with 7, an empty
+// password with 8). Lines at other times are dropped; the password is
+// neither logged nor kept, and no account is saved.
 #pragma once
 
 #include "core/ClientUI.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace Nx
@@ -40,16 +47,25 @@ public:
     void ClearRoot() override;
 
     bool InputEnded() const { return m_bInputEnded; }
+    bool HasLoginPanel() const { return m_bLoginPanel; }
     size_t GetOpenBoxCount() const { return m_vecBoxes.size(); }
 
 private:
     void _WatchInput();
     void _CloseBoxes();
+    // Cuts the bytes into lines; with bEnd the rest is the last line.
+    void _TakeInput(const char* pcBytes, size_t uCount, bool bEnd);
+    void _OnInputLine(std::string& sLine);
+    void _Login(std::string& sAccount, std::string& sPassword);
 
     std::function<void(bool)> m_fnCloseRequest;
     int m_iInput;
     bool m_bInputEnded = false;
     CLuaState* m_pScript = nullptr;
     std::vector<MsgBoxRequest> m_vecBoxes;
+    bool m_bLoginPanel = false;
+    std::string m_sLine;
+    bool m_bLineTooLong = false;
+    std::vector<std::string> m_vecLines;
 };
 } // namespace Nx

@@ -115,6 +115,8 @@ public:
 
     int GetLoginCode() const { return m_iLoginCode; }
     int GetAccountID() const { return m_iAccountID; }
+    // The key the identity messages carry (the login's result sets it).
+    void SetAccountID(int iAccountID) { m_iAccountID = iAccountID; }
     int GetClientID() const { return m_iClientID; }
     int GetRegionID() const { return m_iRegionID; }
     int GetRegionInstanceID() const { return m_iRegionInstanceID; }

@@ -159,8 +159,9 @@ TEST_F(ClientProgram, RunsHeadlessUntilItsInputEnds)
     EXPECT_NE(std::string::npos, sLog.find("Initialize done...")) << sLog;
     EXPECT_NE(std::string::npos, sLog.find("config/client")) << sLog;
     EXPECT_NE(std::string::npos, sLog.find("standard input ended: close requested.")) << sLog;
-    // No stage is registered for the login code yet: refused, and the client idles.
-    EXPECT_NE(std::string::npos, sLog.find("Stage code 1 has no stage: the switch is refused.")) << sLog;
+    // The login stage runs its script and shows its panel; no login starts without input.
+    EXPECT_NE(std::string::npos, sLog.find("login panel: two lines of input")) << sLog;
+    EXPECT_EQ(std::string::npos, sLog.find("Stage code 1 has no stage")) << sLog;
     EXPECT_FALSE(Exists(P("inst/launcher.rec")));
 }
 

@@ -49,6 +49,11 @@ public:
     }
     void InitLoginPanel() override { m_rCalls.push_back("ui login panel"); }
     void ReleaseLoginPanel() override { m_rCalls.push_back("ui release login panel"); }
+    void SaveLoginAccount(const TUtString& sAccount, const TUtString& sPassword) override
+    {
+        m_rCalls.push_back(std::string("ui save account ") + sAccount.GetBuffer() +
+                           (sPassword.GetLength() ? " with password" : ""));
+    }
     void InitRoomUI() override { m_rCalls.push_back("ui room"); }
     void ReleaseRoomUI() override { m_rCalls.push_back("ui release room"); }
     void OpenProgress(int iTextID, const char*, int) override

@@ -33,6 +33,11 @@ int Directory::TakeAccount()
     return 0;
 }
 
+bool Directory::UseAccount(int iAccountID)
+{
+    return m_kInUse.insert(iAccountID).second;
+}
+
 void Directory::ReleaseAccount(int iAccountID)
 {
     m_kInUse.erase(iAccountID);

@@ -21,6 +21,10 @@ const size_t kMaxFileBytes = 1 << 20;
 const size_t kMaxEntries = 4096;
 // A name travels as a text of at most 1023 bytes.
 const size_t kMaxPlayerName = 1023;
+// So do account names and passwords.
+const size_t kMaxText = 1023;
+// The list's count travels in 8 bits.
+const size_t kMaxGamebases = 255;
 
 struct Entry
 {
@@ -281,19 +285,50 @@ bool ParseScenario(const std::string& sText, const std::string& sName, Scenario&
         !kReader.Int("WORLDTIME", false, 0, INT_MAX, kScenario.iWorldTime))
         return false;
 
+    if (!kReader.Int("LOGINEXCHANGE", false, LOGIN_AT_ONCE, LOGIN_CLOSE, kScenario.iLoginMode) ||
+        !kReader.Int("MINIMUMVERSION", false, 0, INT_MAX, kScenario.iMinimumVersion) ||
+        !kReader.Int("LOGINREFUSALREASON", false, 0, 15, kScenario.iRefusalReason))
+        return false;
+
     std::set<int> kIDs;
     std::set<std::string> kNames;
-    if (!kReader.Groups("ACCOUNTS", true, 2,
-                        [&](const Entry& kEntry, const std::string* pValues)
-                        {
-                            Account kAccount;
-                            return kReader.Text(kEntry, "account name", pValues[0], kAccount.sName) &&
-                                   kReader.Number(kEntry, "account id", pValues[1], 1, INT_MAX,
-                                                  kAccount.iID) &&
-                                   Unique(kReader, kEntry, kNames, kAccount.sName, "account") &&
-                                   Unique(kReader, kEntry, kIDs, kAccount.iID, "account id") &&
-                                   (kScenario.kAccounts.push_back(kAccount), true);
-                        }))
+    // With the exchange an account has its password and state too.
+    const bool bExchange = kScenario.iLoginMode != LOGIN_AT_ONCE;
+    if (!kReader.Groups(
+            "ACCOUNTS", true, bExchange ? 4 : 2,
+            [&](const Entry& kEntry, const std::string* pValues)
+            {
+                Account kAccount;
+                return kReader.Text(kEntry, "account name", pValues[0], kAccount.sName) &&
+                       (kAccount.sName.size() <= kMaxText ||
+                        kReader.Fail(kEntry.iLine,
+                                     "account name is longer than " + std::to_string(kMaxText) + " bytes")) &&
+                       kReader.Number(kEntry, "account id", pValues[1], 1, INT_MAX, kAccount.iID) &&
+                       (!bExchange ||
+                        (kReader.Text(kEntry, "account password", pValues[2], kAccount.sPassword) &&
+                         (kAccount.sPassword.size() <= kMaxText ||
+                          kReader.Fail(kEntry.iLine, "account password is longer than " +
+                                                         std::to_string(kMaxText) + " bytes")) &&
+                         kReader.Number(kEntry, "account state", pValues[3], 0, 255, kAccount.iState))) &&
+                       Unique(kReader, kEntry, kNames, kAccount.sName, "account") &&
+                       Unique(kReader, kEntry, kIDs, kAccount.iID, "account id") &&
+                       (kScenario.kAccounts.push_back(kAccount), true);
+            }))
+        return false;
+
+    if (!kReader.Groups(
+            "GAMEBASES", false, 2,
+            [&](const Entry& kEntry, const std::string* pValues)
+            {
+                ListedGamebase kGamebase;
+                return (kScenario.kGamebases.size() < kMaxGamebases ||
+                        kReader.Fail(kEntry.iLine, "GAMEBASES lists more than " +
+                                                       std::to_string(kMaxGamebases) + " gamebases")) &&
+                       kReader.Number(kEntry, "gamebase id", pValues[0], 0, 0xFFFF, kGamebase.iID) &&
+                       kReader.Number(kEntry, "gamebase value", pValues[1], INT_MIN, INT_MAX,
+                                      kGamebase.iValue) &&
+                       (kScenario.kGamebases.push_back(kGamebase), true);
+            }))
         return false;
 
     kIDs.clear();

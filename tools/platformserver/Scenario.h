@@ -24,6 +24,30 @@
 //                       1001, 2, 5, 2001, 1;  #   slots), item type id, count (1..); repeated
 //   ITEMCHUNK         = 2;                  # records in one item list: 1..255 (255)
 //
+// The master login answers a connected client at once under a free account
+// unless the login exchange is on:
+//
+//   LOGINEXCHANGE     = 1;                  # 0 (default) the answer at once;
+//                                           # 1 the exchange; 2 it never answers
+//                                           # the login; 3 it closes without a result
+//   ACCOUNTS          = "alice", 1001, "secret", 1,  # with the exchange: name, id,
+//                       "bob", 1002, "pw", 4;        #   password, state; repeated
+//   GAMEBASES         = 3, 0, 7, 0;         # the list an accepted login gets:
+//                                           #   gamebase id (0..65535), value; at most 255
+//   MINIMUMVERSION    = 65548;              # a lower login version is refused
+//   LOGINREFUSALREASON = 8;                 # the disconnect reason after a refusal (0..15, default 0)
+//
+// With the exchange the master login reads the login (account, password,
+// version, machine identifier; each is recorded) and answers with a result:
+// 2 for an unknown account, 3 for a wrong password, 5 for a version below the
+// minimum, else the account's state (1 accepts; 4 stands for a locked
+// account; any other 0..255 is sent as it is). An accepted login gets the
+// result with the account id as identity key and account id, the identity
+// {account id} and the gamebase list; its selection of a listed id brings
+// the server manager's address with a fresh login code. Any other result is
+// followed by a disconnect request with the refusal reason, and the
+// connection closes a second later.
+//
 // Scene objects are plain game objects (type 249). Players are player
 // objects in every region's scene map: type 1 under their player id, with
 // the client's 78 player elements; the region's own sync rules clamp their
@@ -104,6 +128,24 @@ struct Account
 {
     std::string sName;
     int iID = 0;
+    // With the login exchange only.
+    std::string sPassword;
+    int iState = 1;
+};
+
+// How the master login answers a connected client.
+enum LoginMode
+{
+    LOGIN_AT_ONCE = 0,
+    LOGIN_EXCHANGE = 1,
+    LOGIN_SILENT = 2,
+    LOGIN_CLOSE = 3,
+};
+
+struct ListedGamebase
+{
+    int iID = 0;    // 0..65535
+    int iValue = 0; // sent as 32 bits
 };
 
 struct Region
@@ -185,7 +227,11 @@ struct Scenario
     int iGamebaseID = 1;
     int iCommunityID = 1;
     int iWorldTime = 0;
+    int iLoginMode = LOGIN_AT_ONCE;
+    int iMinimumVersion = 0; // 0: none
+    int iRefusalReason = 0;
     std::vector<Account> kAccounts;
+    std::vector<ListedGamebase> kGamebases;
     std::vector<Region> kRegions;
     std::vector<SceneObject> kSceneObjects;
     std::vector<ScenarioPlayer> kPlayers;

@@ -4,7 +4,11 @@
 // - Master login (class 240): answers a connected client at once, standing in
 //   for the login exchange: the stub runs under a free scenario account, and
 //   the client gets its identity and the server manager's address with a
-//   fresh login code.
+//   fresh login code. When the scenario turns the login exchange on, it
+//   checks the client's login and answers with a result, the gamebase list
+//   and, for a listed selection, the server manager's address (Scenario.h);
+//   every login is recorded (the password too, for the tests; it is never
+//   logged).
 // - Server manager (class 223 for clients, a class of its own per back-end
 //   kind): checks the client's login code, answers its own id and the
 //   gamebase id, and relays messages between clients and back-ends.
@@ -26,6 +30,7 @@
 #include "Players.h"
 #include "Scenario.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -50,6 +55,7 @@ enum
     // Refusal reasons.
     REASON_LOGIN_CODE = 5,
     REASON_NO_ACCOUNT = 6,
+    REASON_DUPLICATE = 8,
     REASON_INVALID = 13,
     // The scene map's entity type, and the score map's key parts.
     SCENE_MAP_TYPE = 250,
@@ -70,6 +76,8 @@ public:
 
     // A scenario account that is not in use, now in use; 0 when none is left.
     int TakeAccount();
+    // That account, now in use; false when it is in use already.
+    bool UseAccount(int iAccountID);
     void ReleaseAccount(int iAccountID);
     // A fresh code 1..65535 drawn with getrandom, unlike every code held.
     int IssueLoginCode(int iAccountID);
@@ -117,8 +125,21 @@ private:
     int m_iRefusals = 0;
 };
 
+// What a client sent in the login exchange, and what it got.
+struct LoginRecord
+{
+    std::string sAccount;
+    std::string sPassword;
+    uint32_t uVersion = 0;
+    std::string sMachineID;
+    int iResult = -1;   // -1: none sent
+    int iSelected = -1; // the gamebase id of the selection; -1: none came
+    bool bSelectionListed = false;
+};
+
 class MasterLoginApp : public ServerApp
 {
+    TDS_DECLARE_MSG_MAP(MasterLoginApp, ServerApp)
 public:
     MasterLoginApp(const Scenario& kScenario, Directory& kDirectory);
     ~MasterLoginApp() override;
@@ -130,15 +151,30 @@ public:
 
     void OnConnected(TDsMsg* pMsg, TDsStub* pStub) override;
     void OnDisconnected(TDsMsg* pMsg, TDsStub* pStub) override;
+    void OnRecvLogin(TDsMsg* pMsg, TDsStub* pStub);
+    void OnRecvSelectGamebase(TDsMsg* pMsg, TDsStub* pStub);
+
+    // Every login of the exchange, in arrival order.
+    const std::vector<LoginRecord>& GetLogins() const { return m_kLogins; }
+    // The stubs of clients connected now.
+    std::vector<TDsStub*> GetClientStubs();
 
 protected:
+    void RegisterMsgFunctions() override;
     // The stand-in for the login exchange: the stub runs under a free
     // account, which gets its identity and the server manager's address.
     virtual void OnClientLogin(TDsStub* pStub);
 
 private:
+    // The result a login gets, and its account (null when unknown).
+    int _Check(const LoginRecord& kLogin, const Account*& pAccount) const;
+    void _SendServerManager(TDsStub* pStub, int iAccountID);
+
     VSvMasterLoginFromClientConnection m_kClients;
     int m_iServerManagerPort = 0;
+    std::vector<LoginRecord> m_kLogins;
+    // The record of each client stub's login (by the stub).
+    std::map<TDsStub*, size_t> m_kLoginOf;
 };
 
 // A standard connection whose addresses the server sets itself.
