@@ -56,7 +56,7 @@ public:
     void OnServerConnected(TDsStub* pStub);
     // Sends the selection on the master-login stub; false, logged, when the
     // id does not fit its 8-bit field or there is no such stub.
-    bool SelectGamebase(int iGamebaseID);
+    virtual bool SelectGamebase(int iGamebaseID);
 
     const TUtString& GetAccount() const { return m_sAccount; }
     // The login's version: "VERSION" of the stage's configuration (0 when
