@@ -264,7 +264,7 @@ void BM_ProxyReadApply(benchmark::State& state)
         for (auto& e : owner.m_elements)
             *e = iValue % 1000;
         record.Reset();
-        owner.WriteContent(&record, pOwnerView, false, true, true, false);
+        owner.WriteContent(&record, pOwnerView, TScWriteOptions());
         record.SetBitPos(0);
         state.ResumeTiming();
         proxy.ReadContent(&record, pProxyView, false, true);

@@ -298,9 +298,10 @@ bool TScMsgFirstTimeUpdateAll::_ProcessBeforeSerializeTo(TScConnectedSyncObj* pV
 bool TScMsgFirstTimeUpdateAll::_SerializeTo(TUtMemoryStream& stream, TScConnectedSyncObj* pView,
                                             TScSyncObj* pSyncObj, TScSyncStub*)
 {
-    const bool bFull = pView->GetLastSentChangeCount() != pSyncObj->GetChangeCount();
-    if (!pView->WriteSyncTypeID(stream) || !stream.WriteBool(bFull) ||
-        !pSyncObj->WriteContent(&stream, pView, bFull, true, true, false))
+    TScWriteOptions kWrite;
+    kWrite.bFull = pView->GetLastSentChangeCount() != pSyncObj->GetChangeCount();
+    if (!pView->WriteSyncTypeID(stream) || !stream.WriteBool(kWrite.bFull) ||
+        !pSyncObj->WriteContent(&stream, pView, kWrite))
     {
         TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING,
                   "TScMsgFirstTimeUpdateAll::_SerializeTo() error!", "_SerializeTo() fail !!");
@@ -419,9 +420,9 @@ bool TScMsgUpdateChanged::_ProcessBeforeSerializeTo(TScConnectedSyncObj* pView, 
 bool TScMsgUpdateChanged::_SerializeTo(TUtMemoryStream& stream, TScConnectedSyncObj* pView,
                                        TScSyncObj* pSyncObj, TScSyncStub* pSyncStub)
 {
-    const bool bDownload = pSyncObj->ConnectSyncStubID() != pSyncStub->GetStubPair();
-    if (!pView->WriteSyncTypeID(stream) ||
-        !pSyncObj->WriteContent(&stream, pView, false, bDownload, true, false))
+    TScWriteOptions kWrite;
+    kWrite.bDownload = pSyncObj->ConnectSyncStubID() != pSyncStub->GetStubPair();
+    if (!pView->WriteSyncTypeID(stream) || !pSyncObj->WriteContent(&stream, pView, kWrite))
         return false;
     pView->DoneStream(GetStreamingMsgID(), Pass());
     pView->SetLastSentChangeCount(pSyncObj->GetChangeCount());
@@ -475,7 +476,9 @@ bool TScMsgUpdateOneSyncObj::Serialize(TScSyncObj* pSyncObj, TScConnectedSyncObj
     TUT_ASSERT(pView);
     TUtMemoryStream& stream = *GetSendStream();
     stream.SetCheckedMode(false);
-    return pView->WriteSyncTypeID(stream) && pSyncObj->WriteContent(&stream, pView, false, true, true, true);
+    TScWriteOptions kWrite;
+    kWrite.bForce = true;
+    return pView->WriteSyncTypeID(stream) && pSyncObj->WriteContent(&stream, pView, kWrite);
 }
 
 bool TScMsgUpdateOneSyncObj::ReadTypeID(int32_t& iSyncTypeID)

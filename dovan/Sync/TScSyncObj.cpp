@@ -258,8 +258,7 @@ bool TScSyncObj::IsSelected(const TScElement* pElement, const TScConnectedSyncOb
     return iLevel < 0 && -iLevel <= pView->GetUploadLevel();
 }
 
-bool TScSyncObj::WriteContent(TUtMemoryStream* pStream, TScConnectedSyncObj* pView, bool bFull,
-                              bool bDownload, bool bActiveFlag, bool bForce)
+bool TScSyncObj::WriteContent(TUtMemoryStream* pStream, TScConnectedSyncObj* pView, TScWriteOptions kWrite)
 {
     if (pStream == nullptr || pView == nullptr)
         return false;
@@ -269,7 +268,7 @@ bool TScSyncObj::WriteContent(TUtMemoryStream* pStream, TScConnectedSyncObj* pVi
     WriteCount(stream, 0, uBits);
     uint32_t uCount = 0;
     _TScConnectedSyncElement* pSent = pView->FirstElement();
-    if (bFull)
+    if (kWrite.bFull)
     {
         for (size_t i = 0; i < m_Elements.size() && pSent != nullptr; ++i, pSent = Next(pSent))
         {
@@ -285,13 +284,13 @@ bool TScSyncObj::WriteContent(TUtMemoryStream* pStream, TScConnectedSyncObj* pVi
     }
     else
     {
-        if (bForce || pView->IsActive())
+        if (kWrite.bForce || pView->IsActive())
         {
-            bActiveFlag = true;
+            kWrite.bActiveFlag = true;
             for (size_t i = 0; i < m_Elements.size() && pSent != nullptr; ++i, pSent = Next(pSent))
             {
                 TScElement* p = m_Elements[i];
-                if (!IsSelected(p, pView, bDownload))
+                if (!IsSelected(p, pView, kWrite.bDownload))
                     continue;
                 if (p->GetChangeCount() != pSent->GetLastSent())
                 {
@@ -302,7 +301,7 @@ bool TScSyncObj::WriteContent(TUtMemoryStream* pStream, TScConnectedSyncObj* pVi
                 pSent->MarkSent(p->GetChangeCount());
             }
         }
-        if (bActiveFlag && pView->IsActive() != pView->GetLastSentActive())
+        if (kWrite.bActiveFlag && pView->IsActive() != pView->GetLastSentActive())
         {
             stream.WriteInt(int(m_Elements.size()), int(uBits));
             stream.WriteInt(pView->IsActive() ? 1 : 0, 1);

@@ -22,6 +22,18 @@
 class TScConnectedSyncObj;
 class TUtMemoryStream;
 
+// What one WriteContent writes of an object for a view: every selected
+// element or the changed ones, selected by the download levels or the upload
+// ones, the active flag when it changed, and the changes even of an inactive
+// view. Small enough to pass by value on the sync pass.
+struct TScWriteOptions
+{
+    bool bFull = false;
+    bool bDownload = true;
+    bool bActiveFlag = true;
+    bool bForce = false;
+};
+
 class TScSyncObj : public TScSyncBase, public TScElementOwner
 {
 public:
@@ -85,8 +97,7 @@ public:
     bool UnSerializeSyncElementList(TUtMemoryStream& stream);
     bool CopySyncElementList(TScSyncObj* pOther, bool bCreateMissing);
 
-    bool WriteContent(TUtMemoryStream* pStream, TScConnectedSyncObj* pView, bool bFull, bool bDownload,
-                      bool bActiveFlag, bool bForce);
+    bool WriteContent(TUtMemoryStream* pStream, TScConnectedSyncObj* pView, TScWriteOptions kWrite);
     bool ReadContent(TUtMemoryStream* pStream, TScConnectedSyncObj* pView, bool bFull, bool bDownload);
     // After an update-changed was read: the element hooks (ascending index),
     // the tag hooks (ascending tag), CommitAll, then the active hook.

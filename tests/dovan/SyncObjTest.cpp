@@ -14,6 +14,27 @@
 
 namespace
 {
+// The writes of the content tests beside the default one (the changed
+// elements, by the download levels, with the active flag).
+TScWriteOptions WriteFull()
+{
+    TScWriteOptions kWrite;
+    kWrite.bFull = true;
+    return kWrite;
+}
+TScWriteOptions WriteUpload()
+{
+    TScWriteOptions kWrite;
+    kWrite.bDownload = false;
+    return kWrite;
+}
+TScWriteOptions WriteForced()
+{
+    TScWriteOptions kWrite;
+    kWrite.bForce = true;
+    return kWrite;
+}
+
 class RecordingObj : public TScSyncObj
 {
 public:
@@ -312,43 +333,43 @@ TEST_F(SyncObjTest, ContentBlocksMatchTheirBits)
     const std::string sValues = Field(4, 3) + Field(42, 7) + Field(31415, 17);
 
     TUtMemoryStream full(64);
-    ASSERT_TRUE(owner.WriteContent(&full, pView, true, true, true, false));
+    ASSERT_TRUE(owner.WriteContent(&full, pView, WriteFull()));
     EXPECT_EQ(StreamBits(full), Field(3, 3) + sValues + "1");
 
     // Nothing changed since: an empty changed block.
     TUtMemoryStream none(64);
-    ASSERT_TRUE(owner.WriteContent(&none, pView, false, true, true, false));
+    ASSERT_TRUE(owner.WriteContent(&none, pView, TScWriteOptions()));
     EXPECT_EQ(StreamBits(none), Field(0, 3));
 
     e.b = 43;
     TUtMemoryStream changed(64);
-    ASSERT_TRUE(owner.WriteContent(&changed, pView, false, true, true, false));
+    ASSERT_TRUE(owner.WriteContent(&changed, pView, TScWriteOptions()));
     EXPECT_EQ(StreamBits(changed), Field(1, 3) + Field(1, 3) + Field(43, 7));
 
     // Uploads carry only negative levels within the view's upload level.
     e.a = 1;
     e.b = 44;
     TUtMemoryStream upload(64);
-    ASSERT_TRUE(owner.WriteContent(&upload, pView, false, false, true, false));
+    ASSERT_TRUE(owner.WriteContent(&upload, pView, WriteUpload()));
     EXPECT_EQ(StreamBits(upload), Field(1, 3) + Field(1, 3) + Field(44, 7));
 
     // An inactive view gets no elements, only the active-flag entry (index 3).
     pView->SetActive(false);
     e.c = 1.0f;
     TUtMemoryStream inactive(64);
-    ASSERT_TRUE(owner.WriteContent(&inactive, pView, false, true, true, false));
+    ASSERT_TRUE(owner.WriteContent(&inactive, pView, TScWriteOptions()));
     EXPECT_EQ(StreamBits(inactive), Field(1, 3) + Field(3, 3) + "0");
     // Forced, the changed elements go anyway.
     pView->SetActive(true);
     TUtMemoryStream forced(64);
-    ASSERT_TRUE(owner.WriteContent(&forced, pView, false, true, true, true));
+    ASSERT_TRUE(owner.WriteContent(&forced, pView, WriteForced()));
     EXPECT_EQ(StreamBits(forced),
               Field(3, 3) + Field(0, 3) + Field(1, 3) + Field(2, 3) + Field(10000, 17) + Field(3, 3) + "1");
 
     // A lower download level selects fewer elements for the full form.
     pView->SetSyncLevels(5, 0);
     TUtMemoryStream low(64);
-    ASSERT_TRUE(owner.WriteContent(&low, pView, true, true, true, false));
+    ASSERT_TRUE(owner.WriteContent(&low, pView, WriteFull()));
     EXPECT_EQ(StreamBits(low), Field(1, 3) + Field(1, 3) + "1");
 }
 
@@ -359,12 +380,12 @@ TEST_F(SyncObjTest, AnObjectWithoutElementsCannotSendAnActiveChange)
     EXPECT_EQ(empty.GetElementIndexBits(), 0);
     auto* pView = static_cast<TScConnectedSyncObj*>(m_system.AddConnectedSyncBase(&empty, m_peer.Pair()));
     TUtMemoryStream full(8);
-    ASSERT_TRUE(empty.WriteContent(&full, pView, true, true, true, false));
+    ASSERT_TRUE(empty.WriteContent(&full, pView, WriteFull()));
     EXPECT_EQ(StreamBits(full), "1");
     pView->SetActive(false);
     MsgReportRecorder reports;
     TUtMemoryStream changed(8);
-    EXPECT_FALSE(empty.WriteContent(&changed, pView, false, true, true, false));
+    EXPECT_FALSE(empty.WriteContent(&changed, pView, TScWriteOptions()));
 }
 
 TEST_F(SyncObjTest, AProxyReadsTheOwnersContentAndAppliesItsHooksInOrder)
@@ -389,7 +410,7 @@ TEST_F(SyncObjTest, AProxyReadsTheOwnersContentAndAppliesItsHooksInOrder)
 
     // The full form must match the proxy's own selection: 2 of 3 at level 40.
     TUtMemoryStream full(64);
-    ASSERT_TRUE(owner.WriteContent(&full, pOwnerView, true, true, true, false));
+    ASSERT_TRUE(owner.WriteContent(&full, pOwnerView, WriteFull()));
     full.SetBitPos(0);
     MsgReportRecorder reports;
     EXPECT_FALSE(proxy.ReadContent(&full, pProxyView, true, true));
@@ -405,7 +426,7 @@ TEST_F(SyncObjTest, AProxyReadsTheOwnersContentAndAppliesItsHooksInOrder)
     e.b = 50;
     e.c = 5.0f;
     TUtMemoryStream changed(64);
-    ASSERT_TRUE(owner.WriteContent(&changed, pOwnerView, false, true, true, false));
+    ASSERT_TRUE(owner.WriteContent(&changed, pOwnerView, TScWriteOptions()));
     changed.SetBitPos(0);
     pProxyView->SetSyncLevels(40, 10);
     ASSERT_TRUE(proxy.ReadContent(&changed, pProxyView, false, true));
@@ -416,13 +437,13 @@ TEST_F(SyncObjTest, AProxyReadsTheOwnersContentAndAppliesItsHooksInOrder)
 
     // Applied from this peer: not echoed back to it.
     TUtMemoryStream echo(64);
-    ASSERT_TRUE(proxy.WriteContent(&echo, pProxyView, false, false, true, false));
+    ASSERT_TRUE(proxy.WriteContent(&echo, pProxyView, WriteUpload()));
     EXPECT_EQ(StreamBits(echo), Field(0, 3));
 
     // An active change arrives; hooks: elements, then tags, then the active flag.
     pOwnerView->SetActive(false);
     TUtMemoryStream off(64);
-    ASSERT_TRUE(owner.WriteContent(&off, pOwnerView, false, true, true, false));
+    ASSERT_TRUE(owner.WriteContent(&off, pOwnerView, TScWriteOptions()));
     off.SetBitPos(0);
     ASSERT_TRUE(proxy.ReadContent(&off, pProxyView, false, true));
     proxy.ApplyReceivedContent();
