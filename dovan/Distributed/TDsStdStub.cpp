@@ -277,7 +277,7 @@ void TDsStdStub::_ConstructInto(TDsStub* pTarget, TDsSerializableFactory* pFacto
         return;
     }
     pMsg->GetVirAddress().Reset();
-    pTarget->PushMsg(pMsg);
+    pTarget->PushMsg(std::unique_ptr<TDsMsg>(pMsg));
 }
 
 void TDsStdStub::_Forward()

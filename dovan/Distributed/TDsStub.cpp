@@ -16,8 +16,6 @@ TDsStub::~TDsStub()
     {
         m_pStubManager->_OnStubDestroyed(this);
     }
-    for (TDsMsg* pMsg : m_kRecvMsgs)
-        delete pMsg;
 }
 
 void TDsStub::SetStubID(int iID)
@@ -87,17 +85,17 @@ void TDsStub::Disconnect(int iReason, float fDelay, bool bCloseLink)
               StubID(), GetDisconnectReasonName(iReason));
 }
 
-void TDsStub::PushMsg(TDsMsg* pMsg)
+void TDsStub::PushMsg(std::unique_ptr<TDsMsg> pMsg)
 {
     TUT_ASSERT(pMsg);
-    m_kRecvMsgs.push_back(pMsg);
+    m_kRecvMsgs.push_back(std::move(pMsg));
 }
 
-TDsMsg* TDsStub::PopMsg()
+std::unique_ptr<TDsMsg> TDsStub::PopMsg()
 {
     if (m_kRecvMsgs.empty())
         return nullptr;
-    TDsMsg* pMsg = m_kRecvMsgs.front();
+    std::unique_ptr<TDsMsg> pMsg = std::move(m_kRecvMsgs.front());
     m_kRecvMsgs.pop_front();
     return pMsg;
 }
@@ -201,13 +199,12 @@ void TDsStub::OnConnectChecking()
     // What follows the hand-shake message waits for the running step.
     while (m_iState == iState)
     {
-        TDsMsg* pMsg = PopMsg();
+        std::unique_ptr<TDsMsg> pMsg = PopMsg();
         if (pMsg == nullptr)
             break;
         TDsStubManager* pManager = m_pStubManager;
         if (pManager == nullptr)
         {
-            delete pMsg;
             Disconnect(0, 0.0f, true);
             break;
         }
@@ -215,7 +212,7 @@ void TDsStub::OnConnectChecking()
         {
         case ID_OF_TDsMsgStubConnectChecking:
         {
-            const TDsMsgStubConnectChecking& kChecking = *static_cast<TDsMsgStubConnectChecking*>(pMsg);
+            const TDsMsgStubConnectChecking& kChecking = *static_cast<TDsMsgStubConnectChecking*>(pMsg.get());
             if (kChecking.m_iConnectionType != pManager->GetConnectionType())
             {
                 TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, "",
@@ -248,7 +245,7 @@ void TDsStub::OnConnectChecking()
         }
         case ID_OF_TDsMsgStubConnectSetting:
         {
-            const TDsMsgStubConnectSetting& kSetting = *static_cast<TDsMsgStubConnectSetting*>(pMsg);
+            const TDsMsgStubConnectSetting& kSetting = *static_cast<TDsMsgStubConnectSetting*>(pMsg.get());
             // The manager's inner-id map and the stub id rely on a valid one.
             if (kSetting.m_InnerID.IsNull())
             {
@@ -267,7 +264,6 @@ void TDsStub::OnConnectChecking()
             Disconnect(0, 0.0f, true);
             break;
         }
-        delete pMsg;
     }
 }
 
@@ -332,7 +328,7 @@ void TDsStub::_RunRunning(int iTime, float fElapsed)
 
 void TDsStub::_RunRunningMsgs()
 {
-    while (TDsMsg* pMsg = PopMsg())
+    while (std::unique_ptr<TDsMsg> pMsg = PopMsg())
     {
         switch (pMsg->GetID())
         {
@@ -356,9 +352,8 @@ void TDsStub::_RunRunningMsgs()
             break;
         default:
             if (m_pStubManager)
-                m_pStubManager->HandleMsg(pMsg, this);
+                m_pStubManager->HandleMsg(pMsg.get(), this);
             break;
         }
-        delete pMsg;
     }
 }

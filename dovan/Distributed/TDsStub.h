@@ -18,6 +18,7 @@
 #include "Utility/TUtIntTypeIntID.h"
 
 #include <deque>
+#include <memory>
 
 class TDsStubManager;
 
@@ -103,8 +104,8 @@ public:
     void Disconnect(int iReason, float fDelay, bool bCloseLink);
 
     // The queue owns what it holds; PopMsg hands the first message over.
-    void PushMsg(TDsMsg* pMsg);
-    TDsMsg* PopMsg();
+    void PushMsg(std::unique_ptr<TDsMsg> pMsg);
+    std::unique_ptr<TDsMsg> PopMsg();
     int PendingMsgCount() const { return int(m_kRecvMsgs.size()); }
 
     void ResetTimers(bool bAlsoPing);
@@ -136,8 +137,8 @@ private:
     // Hand-shake complete: state 3, timers restarted, 492.
     void _OnHandshakeDone();
 
-    // Owned; a ring of pointers, as a list would allocate a node per message.
-    std::deque<TDsMsg*> m_kRecvMsgs;
+    // A ring of pointers, as a list would allocate a node per message.
+    std::deque<std::unique_ptr<TDsMsg>> m_kRecvMsgs;
     TDsStubManager* m_pStubManager = nullptr;
     TUtIntTypeIntID m_StubInnerID;
     int _m_iStubID = TDsBase::TDS_NULL;

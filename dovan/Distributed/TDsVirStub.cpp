@@ -131,16 +131,15 @@ void TDsVirStub::_TryToConnect(int iTime, float fElapsed)
         return;
     while (!m_bVirLink)
     {
-        TDsMsg* pMsg = PopMsg();
+        std::unique_ptr<TDsMsg> pMsg = PopMsg();
         if (pMsg == nullptr)
             break;
         if (pMsg->GetID() == ID_OF_TDsMsgVirStubAcceptConnect)
         {
             m_PeerAddr2 = m_PeerAddr;
-            m_PeerAddr = static_cast<TDsMsgVirStubAcceptConnect*>(pMsg)->m_VirAddr;
+            m_PeerAddr = static_cast<TDsMsgVirStubAcceptConnect*>(pMsg.get())->m_VirAddr;
             m_bVirLink = true;
         }
-        delete pMsg;
     }
     TDsStub::_TryToConnect(iTime, fElapsed);
 }
@@ -217,17 +216,15 @@ void TDsVirStub::InitAccept(const TDsVirAddress& peer, TDsVirStub* pListener)
 bool TDsVirStub::PopConnectRequest(TDsVirAddress& addrOut)
 {
     TDsAcceptorVirStubManager* pAcceptor = dynamic_cast<TDsAcceptorVirStubManager*>(GetStubManager());
-    while (TDsMsg* pMsg = PopMsg())
+    while (std::unique_ptr<TDsMsg> pMsg = PopMsg())
     {
         if (pMsg->GetID() != ID_OF_TDsMsgVirStubConnect)
         {
             TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "Unhandle Message", "%s",
                       pMsg->GetClassName());
-            delete pMsg;
             continue;
         }
-        const TDsVirAddress kAddr = static_cast<TDsMsgVirStubConnect*>(pMsg)->m_VirAddr;
-        delete pMsg;
+        const TDsVirAddress kAddr = static_cast<TDsMsgVirStubConnect*>(pMsg.get())->m_VirAddr;
         // A stub for an address that names no stub could never answer.
         if (!kAddr.IsAssigned(true))
         {

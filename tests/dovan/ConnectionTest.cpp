@@ -341,10 +341,10 @@ TEST_F(ConnectionTest, RunningStubOutlivesItsCarrierWhenTheTableLeadsElsewhere)
         // Attached, the server's 501 taken, the hand-shake done.
         pVirManager->Run(1, 0.1f);
         ASSERT_EQ(pFirst, pStub->GetCarrier());
-        TDsMsgVirStubAcceptConnect* pAccept = new TDsMsgVirStubAcceptConnect();
+        auto pAccept = std::make_unique<TDsMsgVirStubAcceptConnect>();
         pAccept->m_VirAddr = kTarget;
         pAccept->m_VirAddr.SetChannel(5, 2);
-        pStub->PushMsg(pAccept);
+        pStub->PushMsg(std::move(pAccept));
         pVirManager->Run(2, 0.1f);
         ASSERT_TRUE(pStub->IsLinkConnected());
         pStub->SetState(TDsBase::TDS_SERVICE_CONNECTED);
