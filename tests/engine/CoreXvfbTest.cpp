@@ -3,6 +3,7 @@
 // settings and resources fill the graphics object's lists, its core section
 // the registries, and the first frame clears to its background colour.
 // Without a display these skip.
+#include "testkit/engine/TestWindow.h"
 #include "testkit/engine/RecordingFakes.h"
 #include "TestSupport.h"
 #include "XvfbSupport.h"
@@ -39,7 +40,7 @@ protected:
             return;
         Nx::ResetCapabilitiesForTests();
         m_pFolder.reset(new NxTest::InDataFolder(m_dir.Path()));
-        m_pWindow.reset(new Nx::GLWindow(m_pSystem.get()));
+        m_pWindow.reset(new NxTest::TestWindow(m_pSystem.get()));
         m_pCore.reset(new Nx::Core(m_pWindow.get(), &m_gl, nullptr, &m_ui));
     }
     void TearDown() override
@@ -101,7 +102,7 @@ protected:
     NxTest::TempDir m_dir;
     std::unique_ptr<NxTest::InDataFolder> m_pFolder;
     NxTest::LogCapture m_log;
-    std::unique_ptr<Nx::GLWindow> m_pWindow;
+    std::unique_ptr<NxTest::TestWindow> m_pWindow;
     Nx::GLGraphics m_gl;
     NxTest::FakeUI m_ui{nullptr};
     std::unique_ptr<Nx::Core> m_pCore;

@@ -2,6 +2,7 @@
 // the "Particle" pass where the camera projects it, and a 2D line of quads
 // from BuildQuads drawn with its glyph page. Frames are saved as PNG files
 // under screenshots/. Without a display these skip.
+#include "testkit/engine/TestWindow.h"
 #include "TestSupport.h"
 #include "XvfbSupport.h"
 
@@ -45,7 +46,7 @@ protected:
         node.AddChild("Title")->Value().SetString("Fonts");
         node.AddChild("Size")->Value().SetShort2(Vector2i(WIDTH, HEIGHT));
         node.AddChild("Full Screen")->Value().SetBool(false);
-        m_pWindow.reset(new Nx::GLWindow(m_pSystem.get()));
+        m_pWindow.reset(new NxTest::TestWindow(m_pSystem.get()));
         m_pWindow->SetGraphics(&m_gl);
         ASSERT_TRUE(m_pWindow->Load(node));
         m_pWindow->BeginFrame();
@@ -85,7 +86,7 @@ protected:
     static bool Lit(int r, int g, int b) { return r + g + b > 300; }
     static constexpr int WIDTH = 320, HEIGHT = 240;
     Nx::GLGraphics m_gl;
-    std::unique_ptr<Nx::GLWindow> m_pWindow;
+    std::unique_ptr<NxTest::TestWindow> m_pWindow;
     std::unique_ptr<Nx::Core> m_pCore;
 };
 

@@ -2,6 +2,7 @@
 // renderer under Xvfb) at capability level 2.0, and what level 1.0 leaves of
 // them. Frames are saved as PNG files under screenshots/. Without a display
 // these skip.
+#include "testkit/engine/TestWindow.h"
 #include "testkit/engine/GraphicsFakes.h"
 #include "ImageSupport.h"
 #include "TestSupport.h"
@@ -106,7 +107,7 @@ public:
         m_gl.SetVertexStream(0, nullptr, nullptr, 0, 0, 0);
     }
 
-    Nx::GLWindow m_window;
+    NxTest::TestWindow m_window;
     Nx::GLGraphics m_gl;
 };
 

@@ -2,6 +2,7 @@
 // renderer under Xvfb): creation from a "Window" node, pixels read back,
 // SDL events to the event receiver, and the pixel-format fallback. Each frame
 // drawn is saved as a PNG under screenshots/. Without a display these skip.
+#include "testkit/engine/TestWindow.h"
 #include "testkit/engine/GraphicsFakes.h"
 #include "ImageSupport.h"
 #include "TestSupport.h"
@@ -110,7 +111,7 @@ protected:
         node.AddChild("Full Screen")->Value().SetBool(false);
         if (uSamples)
             node.AddChild("Sample")->Value().SetUInt(uSamples);
-        m_pWindow.reset(new Nx::GLWindow(m_pSystem.get()));
+        m_pWindow.reset(new NxTest::TestWindow(m_pSystem.get()));
         m_pWindow->SetGraphics(pGraphics ? pGraphics : &m_graphics);
         m_receiver.pGraphics = &m_graphics;
         m_pWindow->SetEventReceiver(&m_receiver);
@@ -132,7 +133,7 @@ protected:
     void Push(SDL_Event k) { SDL_PushEvent(&k); }
     uint32_t WindowId() { return SDL_GetWindowID(static_cast<SDL_Window*>(m_pWindow->GetHandle())); }
 
-    std::unique_ptr<Nx::GLWindow> m_pWindow;
+    std::unique_ptr<NxTest::TestWindow> m_pWindow;
     Graphics m_graphics;
     Receiver m_receiver;
 };
@@ -168,6 +169,25 @@ TEST_F(WindowXvfb, WindowNodeMakesAWindowWithAContextAndClearsToTheBackground)
     m_pWindow->Destroy();
     EXPECT_FALSE(m_pWindow->ProcessMessages());
     EXPECT_EQ(2u, m_pWindow->GetStyle());
+}
+
+// A frame left open, as a failed ASSERT between BeginFrame and EndFrame
+// leaves it, is ended before the next frame begins and when the window goes:
+// nothing waits on the window lock (were it held, this test would hang).
+TEST_F(WindowXvfb, AFrameLeftOpenIsEndedBeforeTheNextAndWhenTheWindowGoes)
+{
+    ASSERT_TRUE(Open("Gfx open frame", Vector2i(64, 64)));
+    m_pWindow->BeginFrame();
+    m_pWindow->BeginFrame();
+    EXPECT_TRUE(m_pWindow->IsInFrame());
+    Nx::gl.glClearColor(1, 0, 0, 1);
+    Nx::gl.glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_EQ((std::vector<int>{255, 0, 0}), Pixel(32, 32));
+    m_pWindow.reset();
+    ASSERT_TRUE(Open("Gfx open frame", Vector2i(64, 64)));
+    m_pWindow->BeginFrame();
+    m_pWindow->Destroy();
+    EXPECT_FALSE(m_pWindow->IsInFrame());
 }
 
 TEST_F(WindowXvfb, FourColourTextureDrawnAsA2DQuadShowsItsCorners)

@@ -4,6 +4,7 @@
 // SDL events. Frames are saved under screenshots/. The window layer keeps the
 // last pointer position for the whole process, so this file runs after the
 // window's own event test, which expects a fresh one.
+#include "testkit/engine/TestWindow.h"
 #include "ImageSupport.h"
 #include "TestSupport.h"
 #include "XvfbSupport.h"
@@ -51,7 +52,7 @@ protected:
         node.AddChild("Title")->Value().SetString("UI");
         node.AddChild("Size")->Value().SetShort2(Vector2i(WIDTH, HEIGHT));
         node.AddChild("Full Screen")->Value().SetBool(false);
-        m_pWindow.reset(new Nx::GLWindow(m_pSystem.get()));
+        m_pWindow.reset(new NxTest::TestWindow(m_pSystem.get()));
         m_pWindow->SetGraphics(&m_gl);
         ASSERT_TRUE(m_pWindow->Load(node));
         m_pWindow->BeginFrame();
@@ -108,7 +109,7 @@ protected:
     NxTest::TempDir m_dir;
     std::unique_ptr<NxTest::InDataFolder> m_pHere;
     Nx::GLGraphics m_gl;
-    std::unique_ptr<Nx::GLWindow> m_pWindow;
+    std::unique_ptr<NxTest::TestWindow> m_pWindow;
     std::unique_ptr<Nx::UI> m_pUI;
 };
 
