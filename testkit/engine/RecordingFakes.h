@@ -70,9 +70,10 @@ inline std::string Fmt(const Nx::Vector2i& v)
 }
 
 // Records the calls the core and the scene make; the getters give plain
-// values. Techniques are made on request and kept by name (lighting and
-// sorting of the core's passes as the built-in techniques have them).
-class FakeGraphics : public Nx::IGraphics
+// values; what it neither records nor keeps does nothing, as the null
+// graphics does. Techniques are made on request and kept by name (lighting
+// and sorting of the core's passes as the built-in techniques have them).
+class FakeGraphics : public NullGraphics
 {
 public:
     explicit FakeGraphics(CallLog* pLog) : m_pLog(pLog)
@@ -120,7 +121,6 @@ public:
     }
     void SetFogRange(const Nx::Vector2f& v) override { m_fogRange = v; }
     void SetBackgroundColor(const Nx::Color4f& c) override { m_background = c; }
-    void SetDefaultAF(uint32_t) override {}
     void SetCameraOrientation(const Nx::Vector3f& p, const Nx::Vector3f& d, const Nx::Vector3f& u) override
     {
         m_cameraPosition = p;
@@ -134,24 +134,10 @@ public:
         m_fFieldOfView = r.z;
         Log("SetCameraRange" + Fmt(r));
     }
-    bool GetFog() const override { return false; }
-    bool GetDepthWrite() const override { return false; }
-    bool GetDepthTest() const override { return false; }
-    bool GetAlphaTest() const override { return false; }
-    bool GetStencilTest() const override { return false; }
-    bool GetWireframe() const override { return false; }
-    uint32_t GetLighting() const override { return 0; }
-    uint32_t GetBlending() const override { return 0; }
-    uint32_t GetCulling() const override { return 0; }
-    float GetADT() const override { return 0; }
     float GetThickness() const override { return 1; }
-    bool GetNormalize() const override { return false; }
-    bool GetDepthOffset() const override { return false; }
-    uint32_t GetDefaultAF() const override { return 0; }
     Nx::Vector2i GetViewport() const override { return m_viewport; }
     const Nx::Vector2f& GetFogRange() const override { return m_fogRange; }
     const Nx::Color4f& GetBackgroundColor() const override { return m_background; }
-    Nx::ITexture* GetSkybox() const override { return nullptr; }
     Nx::ITechnique* GetCurrentTechnique() const override { return m_pCurrent; }
     Nx::Vector2i GetTargetSize() const override { return m_viewport; }
     const Nx::Vector3f& GetCameraPosition() const override { return m_cameraPosition; }
@@ -176,8 +162,6 @@ public:
         m_world.SetIdentity();
         Log("ResetWorldMatrix");
     }
-    void LoadModelView(const Nx::Matrix44&) override {}
-    void ApplyViewMatrix() override {}
     void SetRenderTarget(Nx::IRenderTarget* p) override
     {
         Log(p ? "SetRenderTarget(target)" : "SetRenderTarget(null)");
@@ -188,52 +172,22 @@ public:
         Log(std::string("SetTechnique(") + (p ? p->GetName().c_str() : "null") + "," + (bFlip ? "1" : "0") +
             ")");
     }
-    bool SetTexture(Nx::ITexture*) override { return false; }
-    bool SetMaterial(Nx::IMaterial*) override { return false; }
-    uint32_t SetShader(Nx::IShader*, bool) override { return 0; }
-    void SetSkybox(Nx::ITexture*) override {}
-    void SetColor(const Nx::ColorPair&) override {}
     void Set3DMode(uint32_t u) override { Log("Set3DMode(" + std::to_string(u) + ")"); }
-    void BindBuffer(Nx::IVBO*, uint32_t) override {}
-    void SetTexture(uint32_t, Nx::ITexture*) override {}
     void SetLight(uint32_t u, Nx::ILight* p) override
     {
         Log("SetLight(" + std::to_string(u) + (p ? ",light)" : ",null)"));
         if (u < 8)
             m_apLights[u] = p;
     }
-    void SetDepthFunc(uint32_t) override {}
-    void SetStencilFunc(uint32_t, int32_t, uint32_t) override {}
-    void SetStencilOp(uint32_t, uint32_t, uint32_t) override {}
-    void SetVertexStream(uint32_t, Nx::IVBO*, const void*, uint32_t, uint32_t, uint32_t) override {}
-    uint32_t DrawArrays(uint32_t, uint32_t) override { return 0; }
-    uint32_t DrawIndexed(const uint16_t*, uint32_t, uint32_t) override { return 0; }
-    uint32_t DrawIndexed(Nx::IVBO*, uint32_t, uint32_t) override { return 0; }
 
     // Manager.
-    bool IsVisible(const Nx::Vector3f&) override { return false; }
-    Nx::Vector3f ConvertTo3D(const Nx::Vector2i&) override { return Nx::Vector3f(); }
-    Nx::Vector2i ConvertTo2D(const Nx::Vector3f&) override { return Nx::Vector2i(); }
-    bool Initialize() override { return true; }
     void ReleaseResources() override { Log("ReleaseResources"); }
-    void AddFrameCallback(const FrameCallback&, uint32_t) override {}
     void Clear(bool c, bool d, bool s) override
     {
         Log(std::string("Clear(") + (c ? "1" : "0") + (d ? "1" : "0") + (s ? "1" : "0") + ")");
     }
     void BeginScene() override { Log("BeginScene"); }
     void EndScene() override { Log("EndScene"); }
-    uint32_t DrawHelper(uint32_t) override { return 0; }
-    Nx::ResourceArray<Nx::ITechnique>& GetTechniques() override { return m_techniqueList; }
-    Nx::ResourceArray<Nx::IMaterial>& GetMaterials() override { return m_materials.Get(); }
-    Nx::ResourceArray<Nx::ITexture>& GetTextures() override { return m_textures.Get(); }
-    Nx::ResourceArray<Nx::IShader>& GetShaders() override { return m_shaders.Get(); }
-    Nx::ResourceArray<Nx::IFont>& GetFonts() override { return m_fonts.Get(); }
-    bool SupportsVBO() override { return false; }
-    Nx::IVBO* CreateVBO() override { return nullptr; }
-    Nx::IRenderTarget* CreateRenderTarget() override { return nullptr; }
-    void ReleaseVBO(Nx::IVBO*) override {}
-    void ReleaseRenderTarget(Nx::IRenderTarget*) override {}
     Nx::ITechnique* GetTechnique(const Nx::String& sName, bool bCreate) override
     {
         Log(std::string("GetTechnique(") + sName.c_str() + "," + (bCreate ? "1" : "0") + ")");
@@ -242,15 +196,6 @@ public:
                 return nullptr;
         return Technique(sName.c_str());
     }
-    Nx::IMaterial* GetMaterial(const Nx::String&, bool) override { return nullptr; }
-    Nx::ITexture* GetTexture(const Nx::String&, bool) override { return nullptr; }
-    Nx::IShader* GetShader(const Nx::String&, bool) override { return nullptr; }
-    Nx::IFont* GetFont(const Nx::String&, bool) override { return nullptr; }
-
-    Nx::ClassID GetClassID() const override { return Nx::CLASS_GRAPHICS; }
-    bool IsOfClass(Nx::ClassID id) const override { return id == Nx::CLASS_GRAPHICS; }
-    bool LoadSettings(const Nx::TreeNode&, bool) override { return true; }
-    bool SaveSettings(Nx::TreeNode&) override { return true; }
 
     Nx::ILight* m_apLights[8] = {};
 
@@ -273,22 +218,6 @@ private:
     Nx::Vector2f m_cameraRange;
     float m_fFieldOfView = 0;
     Nx::Matrix44 m_world, m_identity, m_projection, m_viewProjection;
-    Nx::ResourceArray<Nx::ITechnique> m_techniqueList;
-    // Lists of types the fake never completes: they stay empty. An empty engine
-    // array is all zero bytes; constructing one would instantiate its destructor,
-    // which deletes elements of a type the fake does not know.
-    template <typename T> class EmptyList
-    {
-    public:
-        Nx::ResourceArray<T>& Get() { return *reinterpret_cast<Nx::ResourceArray<T>*>(m_acStorage); }
-
-    private:
-        alignas(Nx::ResourceArray<T>) unsigned char m_acStorage[sizeof(Nx::ResourceArray<T>)] = {};
-    };
-    EmptyList<Nx::IMaterial> m_materials;
-    EmptyList<Nx::ITexture> m_textures;
-    EmptyList<Nx::IShader> m_shaders;
-    EmptyList<Nx::IFont> m_fonts;
 };
 
 // The recording graphics with the texture, shader and draw calls logged too.
