@@ -275,34 +275,57 @@ struct Rig
     }
 };
 
-// Microseconds per model: the time of an iteration over 100.
-void BM_UpdateAnimation(benchmark::State& state)
+// The fixture of the animation benchmarks: the engine clock on a manual
+// clock started at zero, the rig, and kModels models of its skeleton each
+// playing every clip of the rig, stepped once. The clock is reset when it goes.
+struct PlayingModels
 {
-    plat::ManualClock clock;
-    plat::ScopedClockSource source(clock);
-    ResetClock();
-    UpdateClock();
-    Rig rig;
-    std::vector<std::unique_ptr<Model>> models;
-    for (uint32_t m = 0; m < kModels; ++m)
+    static bool StartClock()
     {
-        models.emplace_back(new Model("model"));
-        models.back()->SetSkeleton(&rig.skeleton);
-        models.back()->AddInstance();
-        for (Animation* pClip : rig.apClips)
-            models.back()->Play(pClip, Model::Callback());
-        models.back()->UpdateAnimation();
+        ResetClock();
+        UpdateClock();
+        return true;
     }
-    for (auto _ : state)
+    PlayingModels()
+    {
+        for (uint32_t m = 0; m < kModels; ++m)
+        {
+            models.emplace_back(new Model("model"));
+            models.back()->SetSkeleton(&rig.skeleton);
+            models.back()->AddInstance();
+            for (Animation* pClip : rig.apClips)
+                models.back()->Play(pClip, Model::Callback());
+            models.back()->UpdateAnimation();
+        }
+    }
+    ~PlayingModels() { ResetClock(); }
+    // One frame of 16 ms on the engine clock.
+    void Advance()
     {
         clock.AdvanceNanoseconds(16000000);
         UpdateClock();
+    }
+
+    plat::ManualClock clock;
+    plat::ScopedClockSource source{clock};
+    bool bClockStarted = StartClock();
+    Rig rig;
+    std::vector<std::unique_ptr<Model>> models;
+};
+
+// Microseconds per model: the time of an iteration over 100.
+void BM_UpdateAnimation(benchmark::State& state)
+{
+    PlayingModels playing;
+    std::vector<std::unique_ptr<Model>>& models = playing.models;
+    for (auto _ : state)
+    {
+        playing.Advance();
         for (auto& pModel : models)
             pModel->UpdateAnimation();
         benchmark::DoNotOptimize(models.back()->GetPalette().Data());
     }
     state.SetItemsProcessed(state.iterations() * kModels);
-    ResetClock();
 }
 BENCHMARK(BM_UpdateAnimation)->Unit(benchmark::kMicrosecond);
 
@@ -370,27 +393,13 @@ BENCHMARK(BM_SampleBaseline)->Unit(benchmark::kMicrosecond);
 // Both in every iteration: us per 100 models of each and the ratio.
 void BM_AnimationVsPlain(benchmark::State& state)
 {
-    plat::ManualClock clock;
-    plat::ScopedClockSource source(clock);
-    ResetClock();
-    UpdateClock();
-    Rig rig;
-    std::vector<std::unique_ptr<Model>> models;
-    for (uint32_t m = 0; m < kModels; ++m)
-    {
-        models.emplace_back(new Model("model"));
-        models.back()->SetSkeleton(&rig.skeleton);
-        models.back()->AddInstance();
-        for (Animation* pClip : rig.apClips)
-            models.back()->Play(pClip, Model::Callback());
-        models.back()->UpdateAnimation();
-    }
-    PlainAnimation plain(rig);
+    PlayingModels playing;
+    std::vector<std::unique_ptr<Model>>& models = playing.models;
+    PlainAnimation plain(playing.rig);
     dvbench::PairTimer timer;
     for (auto _ : state)
     {
-        clock.AdvanceNanoseconds(16000000);
-        UpdateClock();
+        playing.Advance();
         state.SetIterationTime(timer.Both(
             [&]
             {
@@ -401,7 +410,6 @@ void BM_AnimationVsPlain(benchmark::State& state)
         benchmark::DoNotOptimize(models.back()->GetPalette().Data());
     }
     timer.Report(state, 1, "us");
-    ResetClock();
 }
 BENCHMARK(BM_AnimationVsPlain)->UseManualTime()->Unit(benchmark::kMicrosecond);
 } // namespace
