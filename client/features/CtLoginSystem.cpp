@@ -153,8 +153,11 @@ void CtLoginSystem::OnLoginMLSResult(TDsMsg* pMsg, TDsStub* /*pStub*/)
 void CtLoginSystem::OnGetGamebaseList(TDsMsg* pMsg, TDsStub* /*pStub*/)
 {
     TUtMemoryStream* pStream = pMsg->GetRecvStream();
+    // The stream's buffer is larger than what arrived: reads stop at its size.
+    auto Left = [pStream]
+    { return pStream->GetPos() < 0 ? 0 : int64_t(pStream->GetBitSize()) - int64_t(pStream->GetPos()); };
     int iCount = 0;
-    if (pStream == nullptr || !ReadField(*pStream, iCount, 8))
+    if (pStream == nullptr || Left() < 8 || !ReadField(*pStream, iCount, 8))
     {
         TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "CtLoginSystem::OnGetGamebaseList Error !",
                   "the gamebase list's count cannot be read: no gamebase is selected.");
@@ -164,7 +167,7 @@ void CtLoginSystem::OnGetGamebaseList(TDsMsg* pMsg, TDsStub* /*pStub*/)
     if (iCount > 0)
     {
         uint32_t uValue = 0;
-        if (!ReadField(*pStream, iGamebaseID, 16) || !ReadField(*pStream, uValue, 32))
+        if (Left() < 48 || !ReadField(*pStream, iGamebaseID, 16) || !ReadField(*pStream, uValue, 32))
         {
             TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "CtLoginSystem::OnGetGamebaseList Error !",
                       "the gamebase list's first entry cannot be read (count %d): no gamebase is selected.",

@@ -19,6 +19,7 @@
 #include "Server.h"
 
 #include "Connections/VSvConnections.h"
+#include "Distributed/TDsApp.h"
 #include "Distributed/TDsBase.h"
 #include "Distributed/TDsCoreMsg.h"
 #include "Distributed/TDsStub.h"
@@ -780,5 +781,59 @@ TEST_F(LoginRoad, TheSpawnedProgramLogsInFromItsInputAndNeverLogsThePassword)
             << kEntry.path();
     EXPECT_EQ(std::string::npos, sOut.find(kPassword));
     EXPECT_TRUE(fs::exists(sRoot + "/lobby/accounts/alice.db"));
+}
+} // namespace
+
+namespace
+{
+// A list read into a message that held a longer one: the old bytes behind
+// the new payload are not an entry.
+TEST(LoginSystemList, AShortListDoesNotReadTheBytesOfAnEarlierOne)
+{
+    class WatchingSystem : public Nx::Login::CtLoginSystem
+    {
+    public:
+        bool SelectGamebase(int iGamebaseID) override
+        {
+            m_kSelected.push_back(iGamebaseID);
+            return false;
+        }
+        std::vector<int> m_kSelected;
+    };
+    FileReports kReports;
+    TDsApp kApp;
+    WatchingSystem kSystem;
+    kApp.RegisterSystem(&kSystem);
+    ASSERT_TRUE(kSystem.Initialize());
+
+    Nx::Login::SLMSG_GAMEBASE_LIST kLong;
+    ASSERT_TRUE(kLong.WriteList({{7, 0}, {8, 0}}));
+    TUtMemoryStream kWire(64);
+    ASSERT_TRUE(kLong.SerializeTo(kWire));
+    // The short one: count 2, then 8 bits where an entry needs 48.
+    const uint8_t acShort[] = {0x10, 0x00, 0x00, 0x02, 0x09};
+    struct Case
+    {
+        const char* pcName;
+        std::vector<uint8_t> kBytes;
+        std::vector<int> kSelected;
+    };
+    const Case akCases[] = {
+        {"long", std::vector<uint8_t>(kWire.GetBuffer(), kWire.GetBuffer() + kWire.GetByteSize()), {7}},
+        {"short after long", std::vector<uint8_t>(acShort, acShort + sizeof(acShort)), {}},
+        {"count alone", {0x08, 0x00, 0x00, 0x00}, {0}},
+        {"nothing", {0x00, 0x00, 0x00}, {}},
+    };
+    Nx::Login::SLMSG_GAMEBASE_LIST kReused;
+    for (const Case& kCase : akCases)
+    {
+        kSystem.m_kSelected.clear();
+        std::vector<uint8_t> kBytes = kCase.kBytes;
+        TUtMemoryStream kIn(kBytes.data(), int32_t(kBytes.size()), 0, uint32_t(kBytes.size() * 8));
+        ASSERT_TRUE(kReused.SerializeFrom(kIn)) << kCase.pcName;
+        EXPECT_TRUE(kApp.HandleMsg(&kReused, nullptr)) << kCase.pcName;
+        EXPECT_EQ(kCase.kSelected, kSystem.m_kSelected) << kCase.pcName;
+    }
+    kApp.UnregisterSystem(&kSystem);
 }
 } // namespace
