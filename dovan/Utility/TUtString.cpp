@@ -104,12 +104,9 @@ TUtString::TUtString(const TUtString& other) : TUtString()
     _Assign(other.m_pcData, other.m_iLength);
 }
 
-TUtString::TUtString(TUtString&& other) noexcept
-    : m_iCapacity(other.m_iCapacity), m_iLength(other.m_iLength), m_pcData(other.m_pcData)
+TUtString::TUtString(TUtString&& other) noexcept : TUtString()
 {
-    other.m_iCapacity = 0;
-    other.m_iLength = 0;
-    other.m_pcData = &_m_cNullPtr;
+    _Swap(other);
 }
 
 TUtString::TUtString(const std::string& sText) : TUtString()
@@ -138,8 +135,33 @@ TUtString::TUtString(float fValue, const char* pcFormat)
 
 TUtString::~TUtString()
 {
-    if (m_pcData != &_m_cNullPtr)
+    if (_OnHeap())
         std::free(m_pcData);
+}
+
+void TUtString::_Swap(TUtString& other) noexcept
+{
+    char acMine[INLINE_SIZE];
+    const bool bMineInline = _IsInline(), bTheirsInline = other._IsInline();
+    char* pcMine = m_pcData;
+    if (bMineInline)
+        std::memcpy(acMine, m_acInline, sizeof(acMine));
+    if (bTheirsInline)
+    {
+        std::memcpy(m_acInline, other.m_acInline, sizeof(m_acInline));
+        m_pcData = m_acInline;
+    }
+    else
+        m_pcData = other.m_pcData;
+    if (bMineInline)
+    {
+        std::memcpy(other.m_acInline, acMine, sizeof(acMine));
+        other.m_pcData = other.m_acInline;
+    }
+    else
+        other.m_pcData = pcMine;
+    std::swap(m_iCapacity, other.m_iCapacity);
+    std::swap(m_iLength, other.m_iLength);
 }
 
 // ---- growth ----
@@ -169,9 +191,21 @@ void TUtString::_AllocMemory(int iSize, bool bKeep)
         iCapacity = std::min<int64_t>(iCapacity, kMaxLength + 1);
     }
 
-    bool bOwned = m_pcData != &_m_cNullPtr;
+    const bool bKeepText = bKeep && _HasBuffer() && m_iLength < iSize;
+    if (iCapacity <= INLINE_SIZE && !_OnHeap())
+    {
+        // The buffer inside the string holds it: nothing to allocate.
+        if (!bKeepText)
+        {
+            m_iLength = 0;
+            m_acInline[0] = 0;
+        }
+        m_pcData = m_acInline;
+        m_iCapacity = static_cast<int32_t>(iCapacity);
+        return;
+    }
     char* pcNew;
-    if (bKeep && bOwned && m_iLength < iSize)
+    if (bKeepText && _OnHeap())
     {
         // realloc keeps the contents and may extend the block in place.
         pcNew = static_cast<char*>(std::realloc(m_pcData, static_cast<size_t>(iCapacity)));
@@ -183,12 +217,15 @@ void TUtString::_AllocMemory(int iSize, bool bKeep)
         pcNew = static_cast<char*>(std::malloc(static_cast<size_t>(iCapacity)));
         if (!pcNew)
             _AllocFailed();
-        pcNew[0] = 0;
-        if (bOwned)
+        if (bKeepText)
+            std::memcpy(pcNew, m_pcData, static_cast<size_t>(m_iLength) + 1);
+        else
         {
+            pcNew[0] = 0;
             m_iLength = 0;
-            std::free(m_pcData);
         }
+        if (_OnHeap())
+            std::free(m_pcData);
     }
     m_pcData = pcNew;
     m_iCapacity = static_cast<int32_t>(iCapacity);
@@ -202,7 +239,7 @@ void TUtString::_Append(const char* pcText, int iLength)
     if (iNewLength > kMaxLength)
         iNewLength = kMaxLength + 1; // fails in _AllocMemory
     // The text may lie in our own buffer (self-append): keep its offset.
-    bool bOwn = m_pcData != &_m_cNullPtr && _Owns(pcText);
+    bool bOwn = _HasBuffer() && _Owns(pcText);
     ptrdiff_t iOffset = pcText - m_pcData;
     _AllocMemory(static_cast<int>(iNewLength), true);
     if (bOwn)
@@ -220,7 +257,7 @@ void TUtString::_Assign(const char* pcText, int iLength)
         return;
     }
     // A text from our own buffer is shorter than the buffer: no growth.
-    if (!(m_pcData != &_m_cNullPtr && _Owns(pcText)))
+    if (!(_HasBuffer() && _Owns(pcText)))
         _AllocMemory(iLength, false);
     std::memmove(m_pcData, pcText, static_cast<size_t>(iLength));
     m_iLength = iLength;
@@ -307,9 +344,7 @@ TUtString& TUtString::operator=(TUtString&& other) noexcept
             _Assign(other.m_pcData, other.m_iLength);
         return *this;
     }
-    std::swap(m_iCapacity, other.m_iCapacity);
-    std::swap(m_iLength, other.m_iLength);
-    std::swap(m_pcData, other.m_pcData);
+    _Swap(other);
     return *this;
 }
 
@@ -324,23 +359,21 @@ TUtString& TUtString::AssignText(const char* pcText, int iLength)
     int n = 0;
     if (pcText && iLength > 0)
     {
-        // Short texts (most table cells) are scanned in line: cheaper than a call.
-        if (iLength <= 32)
-            while (n < iLength && pcText[n] != 0)
-                ++n;
-        else
-        {
-            const void* pZero = std::memchr(pcText, 0, static_cast<size_t>(iLength));
-            n = pZero ? static_cast<int>(static_cast<const char*>(pZero) - pcText) : iLength;
-        }
+        const void* pZero = std::memchr(pcText, 0, static_cast<size_t>(iLength));
+        n = pZero ? static_cast<int>(static_cast<const char*>(pZero) - pcText) : iLength;
     }
     // A string without a buffer (a fresh table cell) gets exactly n + 1 bytes,
-    // as _AllocMemory gives it, without the general path's checks.
-    if (n > 0 && n < 4096 && m_pcData == &_m_cNullPtr)
+    // as _AllocMemory gives it, without the general path's checks; a short
+    // text goes into the string's own buffer.
+    if (n > 0 && n < 4096 && !_HasBuffer())
     {
-        char* pcNew = static_cast<char*>(std::malloc(static_cast<size_t>(n) + 1));
-        if (!pcNew)
-            _AllocFailed();
+        char* pcNew = m_acInline;
+        if (n + 1 > INLINE_SIZE)
+        {
+            pcNew = static_cast<char*>(std::malloc(static_cast<size_t>(n) + 1));
+            if (!pcNew)
+                _AllocFailed();
+        }
         std::memcpy(pcNew, pcText, static_cast<size_t>(n));
         pcNew[n] = 0;
         m_pcData = pcNew;
@@ -413,7 +446,7 @@ void TUtString::Insert(int iPosition, const TUtString& other)
 
 void TUtString::Empty()
 {
-    if (m_pcData != &_m_cNullPtr)
+    if (_HasBuffer())
     {
         m_iLength = 0;
         m_pcData[0] = 0;
@@ -741,7 +774,7 @@ int TUtString::WriteToFile(FILE* pFile, bool bWithLength) const
     }
     if (m_iLength == 0)
         return 0;
-    TUT_ASSERT(m_pcData != &_m_cNullPtr);
+    TUT_ASSERT(_HasBuffer());
     return static_cast<int>(std::fwrite(m_pcData, 1, static_cast<size_t>(m_iLength), pFile));
 }
 

@@ -6,7 +6,10 @@
 //
 // Strings without storage share one static empty buffer: creating, copying
 // and destroying empty strings never allocates. A string keeps its buffer
-// until it is destroyed (emptying keeps it). Texts are C strings: what comes
+// until it is destroyed (emptying keeps it). A buffer of up to INLINE_SIZE
+// bytes lies inside the string itself (most texts are short: table cells,
+// names, numbers), so such strings never allocate either; the capacity a
+// string reports is the same wherever its buffer lies. Texts are C strings: what comes
 // from a char pointer ends at its first zero byte. Zero bytes that XorKey
 // puts inside a string are kept by copies, assignment and appending (they
 // work on the length), but the text-reading operations stop at them.
@@ -28,9 +31,11 @@ public:
     enum
     {
         FORMAT_MAX_LENGTH = 1022,
+        // Bytes of the buffer inside the string (terminator included).
+        INLINE_SIZE = 16,
     };
 
-    constexpr TUtString() : m_iCapacity(0), m_iLength(0), m_pcData(&_m_cNullPtr) {}
+    constexpr TUtString() : m_iCapacity(0), m_iLength(0), m_pcData(&_m_cNullPtr), m_acInline{} {}
     // NULL or "" gives the shared empty buffer; otherwise exactly strlen+1 bytes.
     TUtString(const char* pcText);
     // Exactly length+1 bytes (none for an empty source).
@@ -170,10 +175,18 @@ private:
     void _Append(const char* pcText, int iLength);
     void _Assign(const char* pcText, int iLength);
     bool _Owns(const char* pc) const { return pc >= m_pcData && pc <= m_pcData + m_iLength; }
+    bool _HasBuffer() const { return m_pcData != &_m_cNullPtr; }
+    bool _IsInline() const { return m_pcData == m_acInline; }
+    bool _OnHeap() const { return _HasBuffer() && !_IsInline(); }
+    // Exchanges buffers, lengths and capacities (inline buffers by their bytes).
+    void _Swap(TUtString& other) noexcept;
 
+    // The capacity the growth rules give, whether the buffer is inline or not.
     int32_t m_iCapacity;
     int32_t m_iLength;
+    // &_m_cNullPtr, m_acInline or a heap block.
     char* m_pcData;
+    char m_acInline[INLINE_SIZE];
 
     static char _m_cNullPtr;
     static const TUtString _m_sEmpty;

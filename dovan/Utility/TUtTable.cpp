@@ -107,6 +107,11 @@ void TUtTableListData::_Free()
 
 bool TUtTableListData::SetDimensions(const int32_t* piSizes, int iCount)
 {
+    return _SetDimensions(piSizes, iCount, true);
+}
+
+bool TUtTableListData::_SetDimensions(const int32_t* piSizes, int iCount, bool bMakeBlocks)
+{
     if (!piSizes || iCount < 1)
         return false;
     // Held at the limit + 1 at most, so the product cannot overflow; a later
@@ -126,9 +131,10 @@ bool TUtTableListData::SetDimensions(const int32_t* piSizes, int iCount)
     std::memcpy(m_piDimSizes + 1, piSizes, sizeof(int32_t) * size_t(iCount));
     m_iRowDataSize = int(iCells);
     m_iBlockCount = (m_iRowDataSize + CELLS_PER_BLOCK - 1) / CELLS_PER_BLOCK;
-    m_ppBlocks = new TUtString*[size_t(m_iBlockCount)];
-    for (int i = 0; i < m_iBlockCount; ++i)
-        m_ppBlocks[i] = new TUtString[CELLS_PER_BLOCK];
+    m_ppBlocks = new TUtString*[size_t(m_iBlockCount)]();
+    if (bMakeBlocks)
+        for (int i = 0; i < m_iBlockCount; ++i)
+            m_ppBlocks[i] = new TUtString[CELLS_PER_BLOCK];
     return true;
 }
 
@@ -690,13 +696,16 @@ bool TUtTable::ReadBinary(FILE* pFile)
         }
         TUtTableListData* pTable = new TUtTableListData;
         pTable->SetTableID(int32_t(uID));
-        pTable->SetDimensions(sizes.data(), int(uDims));
+        // Each block of cells is made just before it is filled, while it is
+        // still in the cache; a table that fails is deleted with the blocks made.
+        pTable->_SetDimensions(sizes.data(), int(uDims), false);
         const int iCells = pTable->GetCellCount();
         TUtString* pCell = nullptr;
         for (int i = 0; i < iCells; ++i, ++pCell)
         {
             if (i % TUtTableListData::CELLS_PER_BLOCK == 0)
-                pCell = pTable->m_ppBlocks[i / TUtTableListData::CELLS_PER_BLOCK];
+                pCell = pTable->m_ppBlocks[i / TUtTableListData::CELLS_PER_BLOCK] =
+                    new TUtString[TUtTableListData::CELLS_PER_BLOCK];
             uint32_t uLength = 0;
             if (!in.U32(uLength) || uLength > in.Left())
             {

@@ -77,6 +77,9 @@ public:
 private:
     friend class TUtTable; // the binary reader fills the blocks directly
     void _Free();
+    // SetDimensions; without makeBlocks the block pointers stay null for the
+    // caller to fill (the table is not usable until every block is made).
+    bool _SetDimensions(const int32_t* piSizes, int iCount, bool bMakeBlocks);
 
     int m_iTableID;
     int32_t* m_piDimSizes; // [0] the count n, [1..n] the sizes

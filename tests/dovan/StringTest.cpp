@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -104,8 +105,8 @@ TEST(String, AssignTextTakesTheTextWithinTheGivenBytes)
     } const cases[] = {
         {"abc", 3, "abc"},                                 // no terminator needed
         {"abcdef", 3, "abc"},                              // the bytes after n are not taken
-        {"ab\0cd", 5, "ab"},                               // ends at a zero byte (short: the in-line scan)
-        {sLong.data(), int(sLong.size()), sForty.c_str()}, // longer: memchr
+        {"ab\0cd", 5, "ab"},                               // ends at a zero byte
+        {sLong.data(), int(sLong.size()), sForty.c_str()}, // also past the buffer inside the string
         {"", 0, ""},
         {"abc", 0, ""},
         {"abc", -1, ""},
@@ -131,6 +132,62 @@ TEST(String, AssignTextTakesTheTextWithinTheGivenBytes)
     EXPECT_STREQ(s.GetBuffer(), "text");
     s.AssignText("", 0);
     EXPECT_TRUE(s.IsEmpty());
+}
+
+// Short texts lie in a buffer inside the string, longer ones in a heap
+// block: moves, swaps, self-appends and growth across that border keep every
+// text whole, and a moved-to string owns what it holds.
+TEST(String, TextsAroundTheInsideBufferMoveAndGrowWhole)
+{
+    const int aiLengths[] = {1, TUtString::INLINE_SIZE - 2, TUtString::INLINE_SIZE - 1,
+                             TUtString::INLINE_SIZE, 40};
+    for (int iLength : aiLengths)
+    {
+        const std::string sText(size_t(iLength), 'k');
+        const std::string sOther(size_t(iLength) + 3, 'o');
+        TUtString source(sText);
+        TUtString moved(std::move(source));
+        EXPECT_EQ(Bytes(moved), sText) << iLength;
+        EXPECT_EQ(moved.GetCapacity(), iLength + 1) << iLength;
+        EXPECT_EQ(source.GetCapacity(), 0) << iLength;
+        EXPECT_EQ(source.GetBuffer(), TUtString().GetBuffer()) << iLength;
+        source = sOther.c_str(); // the source's new text is not the moved one's
+        EXPECT_EQ(Bytes(moved), sText) << iLength;
+
+        // Into a string whose buffer holds the text: copied, the buffer kept.
+        TUtString roomy("0123456789012345678901234567890123456789012345");
+        const char* pcRoomy = roomy.GetBuffer();
+        TUtString donor(sText);
+        roomy = std::move(donor);
+        EXPECT_EQ(Bytes(roomy), sText) << iLength;
+        EXPECT_EQ(roomy.GetBuffer(), pcRoomy) << iLength;
+        EXPECT_EQ(roomy.GetCapacity(), 47) << iLength;
+
+        // Into a string whose buffer is too small: the buffers change hands.
+        TUtString tight("t");
+        TUtString giver(sOther);
+        tight = std::move(giver);
+        EXPECT_EQ(Bytes(tight), sOther) << iLength;
+        EXPECT_EQ(tight.GetCapacity(), iLength + 4) << iLength;
+        giver = "after";
+        tight += giver;
+        EXPECT_EQ(Bytes(tight), sOther + "after") << iLength;
+        EXPECT_EQ(Bytes(giver), "after") << iLength;
+
+        // Appending and inserting a string into itself across the border.
+        TUtString twice(sText);
+        twice += twice;
+        EXPECT_EQ(Bytes(twice), sText + sText) << iLength;
+        TUtString inserted(sText);
+        inserted.Insert(1, inserted);
+        EXPECT_EQ(Bytes(inserted), sText.substr(0, 1) + sText + sText.substr(1)) << iLength;
+    }
+    // Strings moved by a growing vector keep their texts.
+    std::vector<TUtString> texts;
+    for (int i = 0; i < 100; ++i)
+        texts.emplace_back(std::string(size_t(i % 40) + 1, char('a' + i % 26)));
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(Bytes(texts[size_t(i)]), std::string(size_t(i % 40) + 1, char('a' + i % 26))) << i;
 }
 
 TEST(String, LongStringsGrowGeometrically)
