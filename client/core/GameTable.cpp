@@ -24,40 +24,9 @@ const TUtString& TableRowReader::Next()
     return pCell ? *pCell : s_sNone;
 }
 
-bool GameTableLoader::LoadTable(const char* pcFileName, int iTableID)
-{
-    RemoveAll();
-    m_sFileName = pcFileName;
-    TUtTable file;
-    if (!file.Load(pcFileName))
-        return false;
-    if (!LoadTableFrom(file, iTableID))
-        return false;
-    TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "LoadTable", "%s %d ok.", pcFileName, iTableID);
-    return true;
-}
-
-bool GameTableLoader::LoadTableFrom(TUtTable& file, int iTableID)
-{
-    RemoveAll();
-    m_sFileName = file.GetFileName();
-    TUtTableListData* pTable = file.FindTable(iTableID);
-    if (!pTable)
-    {
-        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "GameTableLoader::LoadTable Error !",
-                  "%s: cannot load table with id %d", NameOf(m_sFileName), iTableID);
-        return false;
-    }
-    // Only this load's own table is known to come from this file.
-    m_bInFile = true;
-    const bool bLoaded = LoadFromTable(pTable);
-    m_bInFile = false;
-    return bLoaded;
-}
-
 bool GameTableLoader::LoadFromTable(TUtTableListData* pTable)
 {
-    const char* pcFile = m_bInFile ? NameOf(m_sFileName) : kUnnamed;
+    const char* pcFile = _IsLoadingFile() ? NameOf(GetFileName()) : kUnnamed;
     const int iDimensions = pTable->GetDimCount();
     const int iColumns = pTable->GetDimSize(1);
     if (iDimensions != 2 || iColumns < m_iColumns)

@@ -13,7 +13,6 @@
 
 #include <cstdint>
 
-class TUtTable;
 class TUtTableListData;
 
 namespace Nx
@@ -45,17 +44,13 @@ class GameTableLoader : public TUtTableLoader
 public:
     explicit GameTableLoader(int iColumns) : m_iColumns(iColumns) {}
 
-    // As the base's, answering false (and logging no "ok.") for a refused table.
-    bool LoadTable(const char* pcFileName, int iTableID);
-    bool LoadTableFrom(TUtTable& file, int iTableID);
     // Refuses a table of other than two dimensions or of fewer columns than
-    // the rows read; a table of no rows loads empty.
+    // the rows read; a table of no rows loads empty. A refused table makes
+    // LoadTable and LoadTableFrom answer false. Tables handed to it directly
+    // (a batch load) are logged unnamed.
     bool LoadFromTable(TUtTableListData* pTable) override;
 
     int GetColumnCount() const { return m_iColumns; }
-    // The file of the last LoadTable or LoadTableFrom, for log lines. Tables
-    // handed to LoadFromTable directly (a batch load) are logged unnamed.
-    const TUtString& GetFileName() const { return m_sFileName; }
 
 protected:
     // False drops the row after the load; the row has logged why.
@@ -64,10 +59,10 @@ protected:
         (void)pRow;
         return true;
     }
+    // Every table this loader takes, an empty one too, it answers true for.
+    bool _LoadsAsEmpty(const TUtTableListData*) const override { return false; }
 
 private:
     int m_iColumns;
-    TUtString m_sFileName;
-    bool m_bInFile = false;
 };
 } // namespace Nx

@@ -51,22 +51,38 @@ bool TUtTableLoader::LoadFromTable(TUtTableListData* pTable)
     return true;
 }
 
+bool TUtTableLoader::_LoadsAsEmpty(const TUtTableListData* pTable) const
+{
+    return pTable->GetDimSize(0) == 0 || pTable->GetDimSize(1) == 0;
+}
+
 bool TUtTableLoader::LoadTableFrom(TUtTable& file, int iTableID)
 {
     RemoveAll();
+    m_sFileName = file.GetFileName();
     TUtTableListData* pTable = file.FindTable(iTableID);
     if (!pTable)
     {
         debug_out << "TUtTableLoader::LoadTable(), cannot load table with id " << iTableID << "\n";
         return false;
     }
-    LoadFromTable(pTable);
-    return true;
+    m_bLoadingFile = true;
+    const bool bLoaded = LoadFromTable(pTable);
+    m_bLoadingFile = false;
+    if (bLoaded || _LoadsAsEmpty(pTable))
+        return true;
+    // The loader has said why; no rows of a refused table are kept.
+    RemoveAll();
+    debug_out << "Error! TUtTableLoader::LoadTable(), table with id " << iTableID << " of "
+              << (m_sFileName.IsEmpty() ? "(unnamed table file)" : m_sFileName.GetBuffer())
+              << " refused by its loader, not loaded\n";
+    return false;
 }
 
 bool TUtTableLoader::LoadTable(const char* pcFileName, int iTableID)
 {
     RemoveAll();
+    m_sFileName = pcFileName;
     TUtTable file;
     if (!file.Load(pcFileName))
         return false;

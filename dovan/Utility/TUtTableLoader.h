@@ -59,10 +59,15 @@ public:
     virtual TUtTableEntry* CreateEntry() = 0;
 
     // Replaces the rows with those of the table with that id in the file. True
-    // when the file was read and holds the table.
+    // when the file was read, holds the table and LoadFromTable took it; a
+    // table the loader refused answers false with a log line and leaves no
+    // rows. A table without rows or columns loads empty (see _LoadsAsEmpty).
     bool LoadTable(const char* pcFileName, int iTableID);
     // The same on a file already read.
     bool LoadTableFrom(TUtTable& file, int iTableID);
+    // The file of the last LoadTable or LoadTableFrom, for log lines; empty
+    // before either.
+    const TUtString& GetFileName() const { return m_sFileName; }
     // Reads the file once and hands each listed table to its loader (rows are
     // added, not replaced). False when the file does not load or a listed table
     // was not loaded; each of those is logged.
@@ -85,9 +90,21 @@ public:
 protected:
     // A row number already held: the "duplicated entry" line is written.
     bool _IsHeld(int iKey, const char* pcFoundText);
+    // True while LoadTable or LoadTableFrom hands its table to LoadFromTable:
+    // the table is GetFileName()'s. A table of a batch load or of a direct
+    // call comes from no file the loader knows.
+    bool _IsLoadingFile() const { return m_bLoadingFile; }
+    // Whether a table LoadFromTable answered false for still counts as loaded,
+    // without rows: by default one without rows or columns, from which the
+    // base loads nothing but refuses nothing either.
+    virtual bool _LoadsAsEmpty(const TUtTableListData* pTable) const;
 
     TUtSafePtrMap<int, TUtTableEntry> m_Rows;
     bool m_bRowIndexed;
+
+private:
+    TUtString m_sFileName;
+    bool m_bLoadingFile = false;
 };
 
 // A row kept whole: one text per column.

@@ -208,11 +208,16 @@ TEST_F(UtTableLoader, StringRowsRefuseAnotherWidthWithALogLine)
 {
     TUtStringTableLoader texts(3);
     FileReports reports;
-    EXPECT_TRUE(texts.LoadTable(m_sFile.c_str(), 5)); // the table is there ...
-    EXPECT_EQ(texts.GetEntryCount(), 0);              // ... but 2 columns are not 3
-    ASSERT_GE(reports.Count(), 1u);
+    DebugOutCapture log;
+    EXPECT_FALSE(texts.LoadTable(m_sFile.c_str(), 5)); // the table is there, but 2 columns are not 3
+    EXPECT_EQ(texts.GetEntryCount(), 0);
+    ASSERT_EQ(reports.Count(), 1u); // the loader's line, no "ok."
     EXPECT_EQ(reports.All()[0].sTitle, "TUtStringTableLoader::LoadFromTable() error !");
     EXPECT_EQ(reports.All()[0].sText, "table 5 has 2 columns, the loader expects 3");
+    EXPECT_NE(log.Text().find("Error! TUtTableLoader::LoadTable(), table with id 5 of " + m_sFile +
+                              ".tab refused by its loader, not loaded\n"),
+              std::string::npos)
+        << log.Text();
 
     TUtStringTableLoader rows(3);
     ASSERT_TRUE(rows.LoadTable(m_sFile.c_str(), 0));
@@ -221,6 +226,66 @@ TEST_F(UtTableLoader, StringRowsRefuseAnotherWidthWithALogLine)
     EXPECT_EQ(rows.GetStringCell(0, 3), nullptr);
     EXPECT_EQ(rows.GetStringCell(0, -1), nullptr);
     EXPECT_EQ(rows.GetStringCell(4, 0), nullptr);
+}
+
+namespace
+{
+// Takes its rows, then refuses the table when told to: what a loader that
+// checks the whole table only after its rows does.
+struct RefusingTable : GoodsTable
+{
+    bool LoadFromTable(TUtTableListData* pTable) override
+    {
+        const bool bLoaded = GoodsTable::LoadFromTable(pTable);
+        return bLoaded && !bRefuse;
+    }
+    bool bRefuse = true;
+};
+} // namespace
+
+// A table its loader refuses loads no rows and answers false, by name or from
+// a file already read, with a line naming the table and the file; the same
+// table taken answers true with "ok.".
+TEST_F(UtTableLoader, ARefusedTableAnswersFalseAndKeepsNoRows)
+{
+    TUtTable file;
+    ASSERT_TRUE(file.Load(m_sFile.c_str()));
+    for (bool bFromFile : {false, true})
+    {
+        RefusingTable goods;
+        FileReports reports;
+        DebugOutCapture log;
+        EXPECT_FALSE(bFromFile ? goods.LoadTableFrom(file, 0) : goods.LoadTable(m_sFile.c_str(), 0))
+            << bFromFile;
+        EXPECT_EQ(goods.GetEntryCount(), 0) << bFromFile;
+        EXPECT_EQ(reports.Count(), 0u) << bFromFile;
+        EXPECT_NE(
+            log.Text().find("table with id 0 of " + m_sFile + ".tab refused by its loader, not loaded\n"),
+            std::string::npos)
+            << log.Text();
+        EXPECT_EQ(goods.GetFileName(), (m_sFile + ".tab").c_str());
+
+        goods.bRefuse = false;
+        EXPECT_TRUE(bFromFile ? goods.LoadTableFrom(file, 0) : goods.LoadTable(m_sFile.c_str(), 0))
+            << bFromFile;
+        EXPECT_EQ(goods.GetEntryCount(), 3) << bFromFile;
+        EXPECT_EQ(reports.Count(), bFromFile ? 0u : 1u) << bFromFile;
+    }
+    // A table made in memory has no file name to give.
+    TUtTable made;
+    TUtTableListData* pTable = new TUtTableListData;
+    pTable->SetTableID(2);
+    const int32_t aiSizes[] = {1, 3};
+    pTable->SetDimensions(aiSizes, 2);
+    pTable->SetCell(0, TUtString("4"));
+    pTable->SetCell(1, TUtString("x"));
+    pTable->SetCell(2, TUtString("9"));
+    made.AddTable(pTable);
+    RefusingTable goods;
+    DebugOutCapture log;
+    EXPECT_FALSE(goods.LoadTableFrom(made, 2));
+    EXPECT_NE(log.Text().find("table with id 2 of (unnamed table file) refused"), std::string::npos)
+        << log.Text();
 }
 
 TEST(UtTableLoaderDeathTest, StringRowOfAnotherWidthIsAProgrammingError)
