@@ -2,6 +2,7 @@
 
 #include "core/ClientEngine.h"
 #include "core/CtClient.h"
+#include "core/CtLobbyStage.h"
 #include "core/CtLoginStage.h"
 #include "core/HeadlessUI.h"
 #include "core/Settings.h"
@@ -124,6 +125,7 @@ int RunClientProgram(int iArgc, char** ppcArgv)
                   sWhy.c_str());
 
     RegisterLoginStage();
+    RegisterLobbyStage();
     gClient =
         new CtClient(std::unique_ptr<ClientEngine>(new GLClientEngine(kEngine, &MakeHeadlessUI, nullptr)));
     if (!kMain.InitializeApp(gClient, true))

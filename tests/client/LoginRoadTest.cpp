@@ -772,9 +772,8 @@ TEST_F(LoginRoad, TheSpawnedProgramLogsInFromItsInputAndNeverLogsThePassword)
     EXPECT_EQ(3, pLogin->iSelected);
     // The hooks of the sample script, in order.
     EXPECT_NE(std::string::npos, sOut.find("OnLogining\nOnLoginSuccess\n")) << sOut;
-    // No lobby stage yet: the switch to it is refused and the login stays.
-    const std::string sAll = LogFiles(sLog);
-    EXPECT_NE(std::string::npos, sAll.find("Stage code 3 has no stage")) << sAll;
+    // The lobby stage follows: the login script ends, the lobby's starts.
+    EXPECT_NE(std::string::npos, sOut.find("OnLoginSuccess\nFinalize\nInitialize\n")) << sOut;
     // Not one log file holds the password, nor does the standard output.
     for (const auto& kEntry : fs::directory_iterator(sLog))
         EXPECT_EQ(std::string::npos, dvtest::GetFile(kEntry.path().string()).find(kPassword))
