@@ -8,7 +8,11 @@
 // frame of each in every iteration, the same messages per frame: the links
 // the stubs are built on are the floor of the stub path. Both frames poll
 // every socket of the process (the network step is process-wide), so each
-// pays for the other's idle sockets alike. It reports the processor time per
+// pays for the other's idle sockets alike, and all four connected sockets
+// send every write at once: left to the kernel, the hand-shaken stub
+// connection had its small writes held back and read in bulk (one read in
+// about 90 frames against one a frame on the links), which put the stub path
+// below its floor at 16 messages a frame. It reports the processor time per
 // message of each and their ratio.
 #include "Distributed/TDsApp.h"
 #include "Distributed/TDsCoreMsg.h"
@@ -189,6 +193,13 @@ void BM_StubVsLink(benchmark::State& state)
         if (!links.Open())
         {
             state.SkipWithError("no loopback connection");
+            return;
+        }
+        // Both connections send each frame's bytes at once, or the stubs'
+        // (hand-shaken) connection has its writes held back and read in bulk.
+        if (linkbench::SendEveryWriteAtOnce() != 4)
+        {
+            state.SkipWithError("the four connected sockets could not all be set to send at once");
             return;
         }
         BenchIntMsg stubMsg;
