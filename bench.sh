@@ -19,13 +19,10 @@ for b in build/release/bench/bench_*; do
   "${pin[@]}" "$b" "$@" | tee -a "$out"
 done
 # Separate benchmarks of one program that make a path and its baseline: the
-# virtual stubs' rows against the direct standard stubs' of the same run, and
-# the sync pass of 10x the objects against the pass of the smaller size.
+# virtual stubs' rows against the direct standard stubs' of the same run. The
+# sync pass's growth with the objects is BM_UpdateGrowth's ratio (both sizes
+# in one benchmark, from the same cache state), not a pair of its rows.
 pairs="BM_VirStubMessages/vir_stubs:1/per_round:16/real_time|BM_VirStubMessages/vir_stubs:0/per_round:16/real_time"
 pairs+=";BM_VirStubMessages/vir_stubs:1/per_round:256/real_time|BM_VirStubMessages/vir_stubs:0/per_round:256/real_time"
 pairs+=";BM_VirStubMessages/vir_stubs:100/per_round:256/real_time|BM_VirStubMessages/vir_stubs:0/per_round:256/real_time"
-# The sync pass's growth with the objects from its separate sizes (10x the
-# objects each; BM_UpdateGrowth gives the same from one benchmark).
-pairs+=";BM_UpdateVsRaw/objects:1000/percent:100/manual_time|BM_UpdateVsRaw/objects:100/percent:100/manual_time"
-pairs+=";BM_UpdateVsRaw/objects:10000/percent:100/manual_time|BM_UpdateVsRaw/objects:1000/percent:100/manual_time"
 awk -v PAIRS="$pairs" -f bench/summary.awk "$out"

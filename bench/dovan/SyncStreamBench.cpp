@@ -8,7 +8,8 @@
 // 60 records; it reports us per pass of each and their ratio. The pass
 // should stay within 10x of the raw writes and grow with the objects alone
 // (10x the objects, at most 12x the time: BM_UpdateGrowth times both sizes
-// in one run). Beside them, a proxy's read and apply of one changed record.
+// in one run, from the same cache state). Beside them, a proxy's read and
+// apply of one changed record.
 #include "Distributed/TDsStub.h"
 #include "Sync/TScConnectedSyncBase.h"
 #include "Sync/TScInteger.h"
@@ -22,6 +23,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -195,25 +199,53 @@ void BM_UpdateVsRaw(benchmark::State& state)
     TUtSetReportHook(nullptr);
 }
 
+// Reads and writes a block four times the second-level cache (4 MB when the
+// system does not say), so that the cache holds none of what ran before.
+class CacheSweep
+{
+public:
+    CacheSweep()
+    {
+        const long lLevel2 = ::sysconf(_SC_LEVEL2_CACHE_SIZE);
+        m_bytes.resize(size_t(lLevel2 > 0 ? lLevel2 : 1 << 20) * 4);
+    }
+    void operator()()
+    {
+        for (size_t i = 0; i < m_bytes.size(); i += 64)
+            m_bytes[i] = uint8_t(m_bytes[i] + 1);
+        benchmark::DoNotOptimize(m_bytes.data());
+        benchmark::ClobberMemory();
+    }
+
+private:
+    std::vector<uint8_t> m_bytes;
+};
+
 // The growth of the pass with the objects, measured in one run: a rig of O
-// objects and one of 10 O (one peer, 4 elements, all changed), each pass
-// timed right after the untimed change of its own rig's values, the two by
-// turns. "ratio" is the time of the large pass over the small one's: at most
-// 12 for a pass linear in the objects.
+// objects and one of 10 O (one peer, 4 elements, all changed), the two by
+// turns. Before each timed pass, untimed, its rig's values change and a sweep
+// clears the second-level cache, so both passes start from the same state:
+// nothing of either rig in it. Timed as separate benchmarks, one after the
+// other, the sizes do not: 1000 objects (about 1 MB) stay in that cache from
+// pass to pass where 10000 cannot, and each row meets whatever load the
+// machine has at its own moment. "ratio" is the time of the large pass over
+// the small one's: at most 12 for a pass linear in the objects.
 void BM_UpdateGrowth(benchmark::State& state)
 {
     TUtSetReportHook(&NoReports);
     const int iObjects = int(state.range(0)), iElements = 4;
     Rig small(1, iObjects, iElements), large(1, iObjects * 10, iElements);
     dvbench::PairTimer timer;
+    CacheSweep sweep;
     int iValue = 0;
-    // The values changed, then the pass of the rig alone timed: path for the
-    // large rig, baseline for the small one.
+    // The values changed, the cache swept, then the pass of the rig alone
+    // timed: path for the large rig, baseline for the small one.
     auto pass = [&](Rig& rig, bool bLarge)
     {
         for (auto& pObj : rig.objs)
             for (auto& e : pObj->m_elements)
                 *e = iValue % 1000;
+        sweep();
         TScSyncStub* pSyncStub = rig.sync.FindSyncStub({7, 1});
         TDsStub* pStub = rig.sync.FindStub({7, 1});
         auto run = [&] { pSyncStub->SendUpdateChangedMsg(pStub); };
