@@ -1,7 +1,9 @@
 // The game-update manager: the version check, the patcher start, the records
 // of the shared block followed tick by tick (a fake patcher program writes
-// its record as the real one does), and the real patcher against the local
-// update server.
+// its record as the real one does). The real patcher against the local
+// update server is in GameUpdateRoadTest.cpp.
+#include "UpdateTestSupport.h"
+
 #include "core/ClientTables.h"
 #include "core/CtUpdateManager.h"
 #include "core/Settings.h"
@@ -23,37 +25,8 @@ using namespace Nx;
 
 namespace
 {
-struct RecordingOwner : CtUpdateOwner
-{
-    int GetGameID(const CtWroldShowTableEntry& kEntry) override { return kEntry.GetRootID(); }
-    void EnterRegion(int iRegionID) override { entered.push_back(iRegionID); }
-    void UpdateDownloadProgress(int iGameID, int iPercent) override
-    {
-        progress.push_back({iGameID, iPercent});
-    }
-    void KillTimer(int iTimerIndex) override { killed.push_back(iTimerIndex); }
-    void ShowMsgBox(const MsgBoxRequest& kBox) override { boxes.push_back(kBox); }
-
-    std::vector<int> entered;
-    std::vector<std::pair<int, int>> progress;
-    std::vector<int> killed;
-    std::vector<MsgBoxRequest> boxes;
-};
-
-// A worldshow row whose root id stands for its game (the recording owner's
-// GetGameID).
-std::unique_ptr<CtWroldShowTableEntry> Row(int iGame, int iRegion)
-{
-    const TUtString cells[] = {
-        "1", std::to_string(iGame).c_str(), std::to_string(iRegion).c_str(), "name", "logo", "0", "text"};
-    const TUtString* apCells[7];
-    for (int i = 0; i < 7; ++i)
-        apCells[i] = &cells[i];
-    std::unique_ptr<CtWroldShowTableEntry> pRow(new CtWroldShowTableEntry);
-    int col = 0;
-    pRow->ParseRow(apCells, 7, col);
-    return pRow;
-}
+using ClientTest::RecordingOwner;
+using ClientTest::Row;
 
 std::vector<std::string> g_reports;
 void RecordReport(int, int, const char* pcTitle, const char* pcText)

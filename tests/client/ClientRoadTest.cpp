@@ -1,0 +1,224 @@
+// client.exe and the platform server program, each a process of its own on
+// 127.0.0.1: the login typed on the client's standard input, the road to the
+// lobby, a refused password that keeps the login stage, and no file the
+// client writes, nor its output, holding the password.
+#include "testkit/ChildProcess.h"
+#include "testkit/IpcNamespace.h"
+#include "testkit/ScratchTest.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A program the build did not make fails the tests that run it.
+#ifndef DV_CLIENT_PATH
+#define DV_CLIENT_PATH ""
+#endif
+#ifndef DV_PLATFORMSERVER_PATH
+#define DV_PLATFORMSERVER_PATH ""
+#endif
+
+namespace
+{
+namespace fs = std::filesystem;
+
+const char* const kPassword = "Pw-road-4711";
+// Every wait of a run; the sanitizers on a loaded machine are slow.
+const int kWaitMs = 60000;
+
+// Alice logs in by the exchange with her password; her player has data for
+// the gamebase to send. A login version below 65548 ("VERSION" 12) is refused.
+std::string Scenario()
+{
+    return "MASTERLOGINPORT = 0;\n"
+           "SERVERMANAGERPORT = 0;\n"
+           "SERVERMANAGERID = 3;\n"
+           "GAMEBASEID = 9;\n"
+           "COMMUNITYID = 4;\n"
+           "REGIONS = 6, 7, \"Plaza\", \"scene/plaza.scn\";\n"
+           "LOGINEXCHANGE = 1;\n"
+           "MINIMUMVERSION = 65548;\n"
+           "ACCOUNTS = alice, 1001, \"" +
+           std::string(kPassword) +
+           "\", 1;\n"
+           "GAMEBASES = 3, 0;\n"
+           "PLAYERS = 5, 1001, \"Alice\", 12, 1, 3, 0, 500, 70, 9;\n";
+}
+
+bool IsRunnable(const char* pcPath)
+{
+    return pcPath[0] != 0 && ::access(pcPath, X_OK) == 0;
+}
+
+class ClientRoad : public ScratchTest
+{
+protected:
+    void SetUp() override
+    {
+        ScratchTest::SetUp();
+        ASSERT_TRUE(IsRunnable(DV_CLIENT_PATH)) << "client.exe was not built: \"" << DV_CLIENT_PATH << "\"";
+        ASSERT_TRUE(IsRunnable(DV_PLATFORMSERVER_PATH))
+            << "platformserver was not built: \"" << DV_PLATFORMSERVER_PATH << "\"";
+        // The client runs headless and silent; the single-instance lock is the test's own.
+        if (const char* pc = std::getenv("DISPLAY"))
+            m_sDisplay = pc;
+        ::unsetenv("DISPLAY");
+        ::setenv("ALSOFT_DRIVERS", "null", 1);
+        m_pSpace.reset(new dvtest::ScopedIpcNamespace());
+
+        Put(P("scenario.cfg"), Scenario());
+        m_pServer.reset(new dvtest::PlatformServerProcess(DV_PLATFORMSERVER_PATH, P("scenario.cfg"),
+                                                          DV_SOURCE_DIR "/data", P("serverlog")));
+        ASSERT_NE(0, m_pServer->GetLoginPort()) << "no READY line: " << m_pServer->GetFirstLine();
+        MakeInstall(12);
+    }
+    void TearDown() override
+    {
+        m_pClient.reset();
+        if (m_pServer)
+        {
+            EXPECT_EQ(0, m_pServer->Finish());
+        }
+        m_pServer.reset();
+        m_pSpace.reset();
+        if (!m_sDisplay.empty())
+            ::setenv("DISPLAY", m_sDisplay.c_str(), 1);
+        ScratchTest::TearDown();
+    }
+
+    // The assembled install's lobby folder, its key file and the sample
+    // tables; the client logs in at the server with this "VERSION".
+    void MakeInstall(int iVersion)
+    {
+        fs::create_directories(P("inst"));
+        fs::copy(DV_INSTALL_DIR "/lobby", P("inst/lobby"), fs::copy_options::recursive);
+        fs::copy(DV_INSTALL_DIR "/config", P("inst/config"), fs::copy_options::recursive);
+        fs::copy(DV_INSTALL_DIR "/table", P("inst/table"), fs::copy_options::recursive);
+        Put(P("inst/lobby/config/client.cfg"), "MasterLoginServerConnectAddress = 127.0.0.1;\n"
+                                               "MasterLoginServerConnectPort = " +
+                                                   std::to_string(m_pServer->GetLoginPort()) +
+                                                   ";\nVERSION = " + std::to_string(iVersion) + ";\n");
+    }
+    void StartClient()
+    {
+        m_pClient.reset(new dvtest::ChildProcess());
+        ASSERT_TRUE(m_pClient->Start(DV_CLIENT_PATH, {"zr/game"}, P("inst/lobby").c_str()));
+    }
+    void Type(const std::string& sAccount, const std::string& sPassword)
+    {
+        ASSERT_TRUE(m_pClient->Write(sAccount + "\n" + sPassword + "\n"));
+    }
+    // The index of the line, waited for; a missing one fails the test with
+    // what came and the client's log.
+    int Expect(const std::string& sLine, size_t uFrom = 0)
+    {
+        const int i = m_pClient->WaitFor(sLine, kWaitMs, uFrom);
+        EXPECT_LE(0, i) << "no line \"" << sLine << "\" in:\n"
+                        << m_pClient->Output() << "\nlog:\n"
+                        << LogText();
+        return i;
+    }
+    // Waits at most a minute for the text in the client's log.
+    bool WaitLog(const std::string& sText)
+    {
+        for (int i = 0; i < 600; ++i)
+        {
+            if (LogText().find(sText) != std::string::npos)
+                return true;
+            if (!m_pClient->RunsFor(100))
+                break;
+        }
+        return LogText().find(sText) != std::string::npos;
+    }
+    std::string LogText() const
+    {
+        std::string sAll;
+        if (fs::exists(P("inst/lobby/log")))
+            for (const auto& kEntry : fs::directory_iterator(P("inst/lobby/log")))
+                sAll += Get(kEntry.path().string());
+        return sAll;
+    }
+    // Every file below the install that holds the text.
+    std::vector<std::string> FilesHolding(const std::string& sText) const
+    {
+        std::vector<std::string> vecFound;
+        for (const auto& kEntry : fs::recursive_directory_iterator(P("inst")))
+            if (kEntry.is_regular_file() && Get(kEntry.path().string()).find(sText) != std::string::npos)
+                vecFound.push_back(kEntry.path().string());
+        return vecFound;
+    }
+
+    std::string m_sDisplay;
+    std::unique_ptr<dvtest::ScopedIpcNamespace> m_pSpace;
+    std::unique_ptr<dvtest::PlatformServerProcess> m_pServer;
+    std::unique_ptr<dvtest::ChildProcess> m_pClient;
+};
+
+TEST_F(ClientRoad, TheLoginFromStandardInputReachesTheLobby)
+{
+    StartClient();
+    // The login script runs before the input is read.
+    ASSERT_LE(0, Expect("Initialize"));
+    Type("alice", kPassword);
+    const int iSuccess = Expect("OnLoginSuccess");
+    ASSERT_LE(0, iSuccess);
+    EXPECT_EQ("OnLogining", m_pClient->Lines()[size_t(iSuccess) - 1]);
+    // The gamebase takes the user: the account's own database is opened.
+    EXPECT_TRUE(WaitLog("Successfully connect to Select Gamebase ...")) << LogText();
+    // The end of its input ends the run.
+    EXPECT_EQ(0, m_pClient->Finish()) << m_pClient->Output();
+    EXPECT_TRUE(fs::exists(P("inst/lobby/accounts/alice.db")));
+}
+
+TEST_F(ClientRoad, AWrongPasswordFailsWithTwoAndKeepsTheLoginStage)
+{
+    StartClient();
+    ASSERT_LE(0, Expect("Initialize"));
+    Type("alice", "not-the-password");
+    const int iFailed = Expect("OnLoginFailed 2");
+    ASSERT_LE(0, iFailed);
+    // Still the login stage: nothing was finalised, no switch was asked for,
+    // and its panel takes the next attempt.
+    EXPECT_TRUE(m_pClient->RunsFor(500));
+    for (size_t i = 0; i < m_pClient->Lines().size(); ++i)
+        EXPECT_NE("Finalize", m_pClient->Lines()[i]) << i;
+    EXPECT_EQ(std::string::npos, LogText().find("Stage code 3")) << LogText();
+    Type("alice", kPassword);
+    EXPECT_LE(0, Expect("OnLoginSuccess", size_t(iFailed)));
+    EXPECT_EQ(0, m_pClient->Finish()) << m_pClient->Output();
+}
+
+TEST_F(ClientRoad, AnOlderVersionIsRefusedWithFour)
+{
+    fs::remove_all(P("inst"));
+    MakeInstall(11);
+    StartClient();
+    ASSERT_LE(0, Expect("Initialize"));
+    Type("alice", kPassword);
+    EXPECT_LE(0, Expect("OnLoginFailed 4"));
+    EXPECT_EQ(0, m_pClient->Finish()) << m_pClient->Output();
+}
+
+TEST_F(ClientRoad, NoFileTheClientWritesHoldsThePassword)
+{
+    StartClient();
+    ASSERT_LE(0, Expect("Initialize"));
+    // A refused attempt, then the accepted one.
+    Type("alice", std::string(kPassword) + "x");
+    ASSERT_LE(0, Expect("OnLoginFailed 2"));
+    Type("alice", kPassword);
+    ASSERT_LE(0, Expect("OnLoginSuccess"));
+    EXPECT_EQ(0, m_pClient->Finish());
+    // The logs are there, with the login in them.
+    const std::string sLog = LogText();
+    EXPECT_NE(std::string::npos, sLog.find("login of alice")) << sLog;
+    EXPECT_EQ(std::vector<std::string>(), FilesHolding(kPassword));
+    EXPECT_EQ(std::string::npos, m_pClient->Output().find(kPassword));
+}
+} // namespace
