@@ -169,12 +169,17 @@ bool UITextLine::LoadProperties(const TreeNode& node)
 
 void UITextLine::SaveProperties(TreeNode& node)
 {
+    SaveKeys(node, true);
+}
+
+void UITextLine::SaveKeys(TreeNode& node, bool bWithText)
+{
     node.AddChild("Color")->Value().SetFloat3(mColor);
     if (mFont)
         node.AddChild("Font")->Value().SetString(mFont->GetName());
-    if (mTextID)
+    if (bWithText && mTextID)
         node.AddChild("Text")->Value().SetUInt(mTextID);
-    else if (mText.IsNotEmpty())
+    else if (bWithText && mText.IsNotEmpty())
         node.AddChild("Text")->Value().SetString(mText);
     node.AddChild("MaxText")->Value().SetUInt(mMaxText);
     node.AddChild("Tags")->Value().SetUInt(mTags);

@@ -53,6 +53,8 @@ protected:
     void DrawRange(UIQueue* pQueue, Vector2f pen, const Color4ub& colour, uint32_t uFrom, uint32_t uTo,
                    const UIRegion* pClip);
     bool QueueIsMine(const UIQueue* pQueue) const;
+    // The writer's keys; "Text" only when asked for (a password is not written).
+    void SaveKeys(TreeNode& node, bool bWithText);
 };
 
 class BasicLabel : public UITextLine

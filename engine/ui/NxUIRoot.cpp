@@ -6,6 +6,7 @@
 #include "font/NxIFont.h"
 #include "ui/NxUIButton.h"
 #include "ui/NxUIHighlight.h"
+#include "ui/NxUIInput.h"
 #include "ui/NxUILabel.h"
 #include "ui/NxUIMenu.h"
 #include "ui/NxUIMovieClip.h"
@@ -25,6 +26,7 @@ UIRoot::UIRoot()
     RegisterWidget<UIPicture>();
     RegisterWidget<UISubPicture>();
     RegisterWidget<UILabel>();
+    RegisterWidget<UIInput>();
     RegisterWidget<UIContext>();
     RegisterWidget<UIMenu>();
     RegisterWidget<UIList>();

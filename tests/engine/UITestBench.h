@@ -461,6 +461,15 @@ struct UIBench
         Nx::TreeNode node;
         return Parse(node, sText) && ui->Load(node);
     }
+    // What the UI saves, under a node "Root", and as text (empty when the
+    // text form cannot carry it).
+    std::string Save(Nx::TreeNode& doc)
+    {
+        doc.Name() = "Root";
+        ui->Save(doc);
+        Nx::String sText;
+        return doc.WriteText(sText, 0) ? std::string(sText.c_str()) : std::string();
+    }
     // Input as the window gives it.
     bool Move(int16_t x, int16_t y, int16_t dx = 1, int16_t dy = 0)
     {
