@@ -70,8 +70,11 @@ public:
     virtual void DiscardMessageBoxes() = 0;
     virtual void ShowUpperFadeMsg(const char* pcText) = 0;
     virtual void ShowHorScrollMsg(const char* pcText) = 0;
-    // The room panels' money labels read the main player again.
-    virtual void RefreshRoomMoney() = 0;
+    // The money labels of one room panel (item bag, market, bank) read the
+    // main player again; the market and bank do nothing without one.
+    virtual void RefreshItemBagMoney() = 0;
+    virtual void RefreshMarketMoney() = 0;
+    virtual void RefreshBankMoney() = 0;
     virtual bool IsKeyDown(uint16_t uKey) const = 0;
     virtual Vector2i GetMousePos() const = 0;
     // Top-level areas, skins and sound tables go.

@@ -253,9 +253,19 @@ void HeadlessUI::ShowHorScrollMsg(const char* pcText)
     HEADLESS_NOTE("scrolling notice: %s", OrEmpty(pcText));
 }
 
-void HeadlessUI::RefreshRoomMoney()
+void HeadlessUI::RefreshItemBagMoney()
 {
-    HEADLESS_NOTE("room panels refreshed.");
+    HEADLESS_NOTE("item bag money refreshed.");
+}
+
+void HeadlessUI::RefreshMarketMoney()
+{
+    HEADLESS_NOTE("market money refreshed.");
+}
+
+void HeadlessUI::RefreshBankMoney()
+{
+    HEADLESS_NOTE("bank money refreshed.");
 }
 
 Vector2i HeadlessUI::GetMousePos() const

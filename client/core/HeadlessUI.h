@@ -41,7 +41,9 @@ public:
     void DiscardMessageBoxes() override;
     void ShowUpperFadeMsg(const char* pcText) override;
     void ShowHorScrollMsg(const char* pcText) override;
-    void RefreshRoomMoney() override;
+    void RefreshItemBagMoney() override;
+    void RefreshMarketMoney() override;
+    void RefreshBankMoney() override;
     bool IsKeyDown(uint16_t uKey) const override { return false; }
     Vector2i GetMousePos() const override;
     void ClearRoot() override;

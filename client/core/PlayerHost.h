@@ -41,8 +41,8 @@ public:
     virtual ~PlayerHost() = default;
     // The client's current stage, or null.
     virtual VSvCtClient* GetCurrentStage() = 0;
-    // The room panels' money labels (item bag, market, bank) read the main
-    // player again.
+    // The room panels' money labels read the main player again: the item
+    // bag's, then the market's, then the bank's.
     virtual void RefreshRoomMoney() = 0;
     virtual void CloseProgress() = 0;
     // A message box: content, title, modal, key, button bits (1 = OK), icon

@@ -26,8 +26,12 @@ public:
     VSvCtClient* GetCurrentStage() override { return gClient ? gClient->GetStage() : nullptr; }
     void RefreshRoomMoney() override
     {
-        if (ClientUI* pUI = UI())
-            pUI->RefreshRoomMoney();
+        ClientUI* pUI = UI();
+        if (pUI == nullptr)
+            return;
+        pUI->RefreshItemBagMoney();
+        pUI->RefreshMarketMoney();
+        pUI->RefreshBankMoney();
     }
     void CloseProgress() override
     {

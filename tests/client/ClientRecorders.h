@@ -69,7 +69,9 @@ public:
     void DiscardMessageBoxes() override { m_rCalls.push_back("ui discard boxes"); }
     void ShowUpperFadeMsg(const char* pc) override { m_rCalls.push_back(std::string("ui fade ") + pc); }
     void ShowHorScrollMsg(const char* pc) override { m_rCalls.push_back(std::string("ui scroll ") + pc); }
-    void RefreshRoomMoney() override { m_rCalls.push_back("ui money"); }
+    void RefreshItemBagMoney() override { m_rCalls.push_back("ui item bag money"); }
+    void RefreshMarketMoney() override { m_rCalls.push_back("ui market money"); }
+    void RefreshBankMoney() override { m_rCalls.push_back("ui bank money"); }
     bool IsKeyDown(uint16_t uKey) const override { return uKey == 30; }
     Nx::Vector2i GetMousePos() const override { return Nx::Vector2i(3, 4); }
     void ClearRoot() override { m_rCalls.push_back("ui clear"); }

@@ -270,8 +270,16 @@ TEST(PlayerMsgTest, PlayerDataStreamIsGoldenAnd384BitsForBob)
 TEST_F(PlayerCenterTest, RegistersItsTwoEntriesAndKeepsTheLobbyPlayer)
 {
     TDsSerializableFactory* pFactory = m_kStage.GetMsgFactory();
-    EXPECT_NE(pFactory->FindEntry(2050), nullptr);
-    EXPECT_NE(pFactory->FindEntry(2052), nullptr);
+    // The player data (id 2) and the enter result (id 4) of system 4.
+    const int aiKeys[] = {2050, 2052};
+    const int aiIDs[] = {2, 4};
+    for (int i = 0; i < 2; ++i)
+    {
+        TDsSerializableFactoryEntry* pEntry = pFactory->FindEntry(aiKeys[i]);
+        ASSERT_NE(pEntry, nullptr) << aiKeys[i];
+        EXPECT_EQ(pEntry->GetType(), 4) << aiKeys[i];
+        EXPECT_EQ(pEntry->GetID(), aiIDs[i]) << aiKeys[i];
+    }
     EXPECT_EQ(pFactory->FindEntry(2051), nullptr);
     EXPECT_EQ(pFactory->FindEntry(2053), nullptr);
     EXPECT_EQ(m_kCenter.GetName(), TUtString("PlayerSystem"));
@@ -282,7 +290,10 @@ TEST_F(PlayerCenterTest, RegistersItsTwoEntriesAndKeepsTheLobbyPlayer)
     RecordingLobbyStage kLater;
     Nx::CtPlayerCenter kCenter;
     kLater.RegisterSystem(&kCenter);
+    const int iBefore = kLater.GetMsgFactory()->GetEntryCount();
     ASSERT_TRUE(kCenter.Initialize());
+    // Those two and no more.
+    EXPECT_EQ(kLater.GetMsgFactory()->GetEntryCount(), iBefore + 2);
     EXPECT_EQ(Nx::gLobbyMainPlayer, pLobby);
     kLater.UnregisterSystem(&kCenter);
 }

@@ -1,10 +1,14 @@
 // The player facade over a real entity, the three player kinds and the score
-// records, with recording doubles for the stages and the room panels.
+// records, with recording doubles for the stages and the room panels, and
+// the program's client with a recording UI for the panels' refresh order.
 #include "core/CtClient.h"
+#include "core/CtStage.h"
 #include "core/NetEntity.h"
 #include "core/Player.h"
 #include "core/PlayerKinds.h"
+#include "core/Settings.h"
 
+#include "ClientRecorders.h"
 #include "PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -254,6 +258,113 @@ TEST(PlayerKindsTest, ChangesReachPanelsAndRegionStage)
     };
     for (const Case& c : cases)
         EXPECT_EQ(ChangeOn(c.bMain, c.bInRegion, c.iIndex), c.expected) << c.pcWhat;
+}
+
+namespace
+{
+// Stages of the program's client: only the region one hears of player
+// changes, and it records them in the client's call list.
+class PlainStage : public Nx::CtStage
+{
+public:
+    explicit PlainStage(int iCode) : Nx::CtStage(iCode) {}
+    TUtString GetAppName() override { return "plain"; }
+    bool Initialize() override { return true; }
+};
+
+class RegionEventsStage : public PlainStage, public Nx::RegionPlayerEvents
+{
+public:
+    explicit RegionEventsStage(ClientTest::Calls& rCalls) : PlainStage(Nx::STAGE_REGION), m_rCalls(rCalls) {}
+    void OnPlayerCreated(Nx::Player*) override {}
+    void OnPlayerRemoved(Nx::Player*) override {}
+    void OnPlayerAttributeChanged(Nx::Player*, int iIndex, TScElement* pElement) override
+    {
+        m_rCalls.push_back("changed:" + std::to_string(iIndex) + "/" +
+                           std::to_string(pElement->GetElementID()));
+    }
+
+private:
+    ClientTest::Calls& m_rCalls;
+};
+
+// The program's client (gClient) on recording engine objects and UI, in
+// the lobby or the region stage: the players reach its UI through the
+// client's own host.
+class PlayerKindsInClient : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Pathes::Instance().Reset();
+        Option::Instance().Reset();
+        Option::Instance().single = false;
+        m_pClient = std::make_unique<Nx::CtClient>(
+            std::unique_ptr<Nx::ClientEngine>(new ClientTest::RecordingEngine(m_kCalls)));
+        ASSERT_TRUE(m_pClient->Initialize());
+        gClient = m_pClient.get();
+        Nx::RegisterStageMaker(Nx::STAGE_LOBBY, [] { return new PlainStage(Nx::STAGE_LOBBY); });
+        Nx::RegisterStageMaker(Nx::STAGE_REGION, [this] { return new RegionEventsStage(m_kCalls); });
+    }
+    void TearDown() override
+    {
+        gClient = nullptr;
+        m_pClient.reset();
+        Nx::RegisterStageMaker(Nx::STAGE_LOBBY, nullptr);
+        Nx::RegisterStageMaker(Nx::STAGE_REGION, nullptr);
+        Option::Instance().Reset();
+    }
+    void SwitchTo(int iCode)
+    {
+        m_pClient->SetNextStage(iCode);
+        m_pClient->OnTimer(m_pClient->GetFrameTimer(), 1, 1.0f / 60);
+        ASSERT_EQ(m_pClient->GetCurrentStageType(), iCode);
+    }
+
+    ClientTest::Calls m_kCalls;
+    std::unique_ptr<Nx::CtClient> m_pClient;
+};
+} // namespace
+
+TEST_F(PlayerKindsInClient, MoneyRefreshesBagMarketBankOnceThenTheRegionHears)
+{
+    struct Case
+    {
+        const char* pcWhat;
+        int iStage;
+        bool bMain;
+        int iIndex;
+        ClientTest::Calls expected;
+    };
+    const ClientTest::Calls kRefresh = {"ui item bag money", "ui market money", "ui bank money"};
+    auto RefreshThen = [&kRefresh](const char* pcChange)
+    {
+        ClientTest::Calls kCalls = kRefresh;
+        kCalls.push_back(pcChange);
+        return kCalls;
+    };
+    const Case cases[] = {
+        {"main money in region", Nx::STAGE_REGION, true, Nx::PLAYER_INDEX_MONEY,
+         RefreshThen("changed:18/44")},
+        {"main game money in region", Nx::STAGE_REGION, true, Nx::PLAYER_INDEX_GAME_MONEY,
+         RefreshThen("changed:37/25")},
+        {"main level in region", Nx::STAGE_REGION, true, Nx::PLAYER_INDEX_LEVEL, {"changed:14/8"}},
+        {"other money in region", Nx::STAGE_REGION, false, Nx::PLAYER_INDEX_MONEY, {"changed:18/44"}},
+        {"main money in lobby", Nx::STAGE_LOBBY, true, Nx::PLAYER_INDEX_MONEY, kRefresh},
+        {"main game money in lobby", Nx::STAGE_LOBBY, true, Nx::PLAYER_INDEX_GAME_MONEY, kRefresh},
+        {"main level in lobby", Nx::STAGE_LOBBY, true, Nx::PLAYER_INDEX_LEVEL, {}},
+        {"other money in lobby", Nx::STAGE_LOBBY, false, Nx::PLAYER_INDEX_MONEY, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SwitchTo(c.iStage);
+        NetEntity entity(1);
+        std::unique_ptr<CtPlayer> pPlayer(c.bMain ? new CtMainPlayer(nullptr, &entity)
+                                                  : new CtPlayer(nullptr, &entity));
+        m_kCalls.clear();
+        entity.OnSyncElementChanged(c.iIndex, entity.GetElementAt(c.iIndex));
+        EXPECT_EQ(m_kCalls, c.expected) << c.pcWhat;
+    }
 }
 
 TEST(PlayerKindsTest, WithoutClientChangesGoNowhere)

@@ -20,7 +20,9 @@ public:
     void DiscardMessageBoxes() override {}
     void ShowUpperFadeMsg(const char*) override {}
     void ShowHorScrollMsg(const char*) override {}
-    void RefreshRoomMoney() override {}
+    void RefreshItemBagMoney() override {}
+    void RefreshMarketMoney() override {}
+    void RefreshBankMoney() override {}
     bool IsKeyDown(uint16_t) const override { return false; }
     Nx::Vector2i GetMousePos() const override { return Nx::Vector2i(0, 0); }
     void ClearRoot() override {}

@@ -32,7 +32,9 @@ public:
     void DiscardMessageBoxes() override {}
     void ShowUpperFadeMsg(const char* pc) override { m_rShown.push_back(std::string("fade ") + pc); }
     void ShowHorScrollMsg(const char*) override {}
-    void RefreshRoomMoney() override {}
+    void RefreshItemBagMoney() override {}
+    void RefreshMarketMoney() override {}
+    void RefreshBankMoney() override {}
     bool IsKeyDown(uint16_t) const override { return false; }
     Nx::Vector2i GetMousePos() const override { return Nx::Vector2i(0, 0); }
     void ClearRoot() override {}
