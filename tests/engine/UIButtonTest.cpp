@@ -300,6 +300,60 @@ TEST(UIButton, Documents)
     EXPECT_EQ(saved(f->FindChild("odd", false)), saved(f2->FindChild("odd", false)));
 }
 
+TEST(UIButton, TheWriterKeepsOneStateSoDisabledReadsBackAsItsOtherBit)
+{
+    // Disabled with the pressed (checked) bit: the writer keeps the pressed
+    // text where there is one, which reads back enabled; a plain button
+    // keeps "Disabled" and loses the bit.
+    struct Row
+    {
+        const char* pcWhat;
+        bool bCheckbox, bSticky;
+        const char* pcSaved;
+        uint32_t uReadBack;
+    } aRows[] = {
+        {"check box", true, false, "Checked", 5},
+        {"sticky button", false, true, "Pressed", 5},
+        {"plain button", false, false, "Disabled", 0},
+    };
+    for (const Row& row : aRows)
+    {
+        SCOPED_TRACE(row.pcWhat);
+        auto make = [&row](ButtonBench& t)
+        {
+            UIButton* b = row.bCheckbox
+                              ? static_cast<UIButton*>(t.Add<Nx::UIAnimatedCheckbox>("b", 10, 10, 100, 30))
+                              : t.Add<Nx::UIAnimatedButton>("b", 10, 10, 100, 30);
+            if (!row.bCheckbox)
+                b->SetSticky(row.bSticky);
+            return b;
+        };
+        ButtonBench t;
+        UIButton* b = make(t);
+        ASSERT_TRUE(b->SetState(UIButton::STATE_PRESSED, true));
+        ASSERT_TRUE(b->SetState(UIButton::STATE_ENABLED, false));
+        ASSERT_EQ(UIButton::STATE_PRESSED, b->GetState());
+        Nx::TreeNode doc;
+        ASSERT_TRUE(b->Save(doc));
+        ASSERT_EQ(1u, doc.Count());
+        const Nx::TreeNode& saved = *doc.ElementAt(0);
+        std::vector<std::string> states;
+        for (uint32_t i = 0; i < saved.Count(); ++i)
+            if (saved.ElementAt(i)->Name().IsEqualNoCase("State"))
+            {
+                Nx::String sValue;
+                saved.ElementAt(i)->Value().ToString(sValue);
+                states.push_back(sValue.c_str());
+            }
+        EXPECT_EQ(std::vector<std::string>{row.pcSaved}, states);
+
+        ButtonBench other;
+        UIButton* back = make(other);
+        ASSERT_TRUE(back->Load(saved));
+        EXPECT_EQ(row.uReadBack, back->GetState());
+    }
+}
+
 TEST(UIButton, PlainButtonDrawsItsFacesInOrderAndItsCaptionAbove)
 {
     ButtonBench t;
@@ -370,6 +424,12 @@ TEST(UIButton, HighlightFadesIn)
     v = t.Vertices(t.skin->mTexture);
     ASSERT_EQ(12u, v.size());
     EXPECT_EQ(255, v[8].colour.a) << "without a fade the pressed face shows at once";
+    b->OnKey(&inside, 240, false);
+    t.Frame();
+    v = t.Vertices(t.skin->mTexture);
+    ASSERT_EQ(8u, v.size()) << "and goes at once: the highlight stays, the pressed face is not drawn";
+    EXPECT_EQ("Button: Highlighted", t.FaceAt(v[4]));
+    EXPECT_EQ(255, v[4].colour.a);
 }
 
 // A vertical slider 20 x 200 with its top at 100 and a knob of 0.1.
@@ -392,15 +452,15 @@ TEST(UISlider, KnobValueAndClicks)
     EXPECT_TRUE(s->SetValue(1)) << "a fresh slider changes for 1";
     struct
     {
-        float fValue, fStart, fEnd;
-    } aKnobs[] = {{0.5f, 190, 210}, {1, 100, 120}, {0, 280, 300}, {1.5f, 100, 120}, {-2, 280, 300}};
+        float fValue, fStored, fStart, fEnd;
+    } aKnobs[] = {
+        {0.5f, 0.5f, 190, 210}, {1, 1, 100, 120}, {0, 0, 280, 300}, {1.5f, 1, 100, 120}, {-2, 0, 280, 300}};
     for (const auto& k : aKnobs)
     {
         s->SetValue(k.fValue);
         EXPECT_FLOAT_EQ(k.fStart, s->mKnobStart) << k.fValue;
         EXPECT_FLOAT_EQ(k.fEnd, s->mKnobEnd) << k.fValue;
-        EXPECT_GE(s->GetValue(), 0.0f);
-        EXPECT_LE(s->GetValue(), 1.0f);
+        EXPECT_EQ(k.fStored, s->GetValue()) << k.fValue;
     }
     struct
     {
