@@ -1,7 +1,7 @@
 // client.exe and the platform server program, each a process of its own on
-// 127.0.0.1: the login typed on the client's standard input, the road to the
-// lobby, a refused password that keeps the login stage, and no file the
-// client writes, nor its output, holding the password.
+// 127.0.0.1: the login typed on the client's standard input and the road to
+// the lobby script's lines, refusals that keep the login stage, and no file
+// the client writes, nor its output, holding the password.
 #include "testkit/ChildProcess.h"
 #include "testkit/IpcNamespace.h"
 #include "testkit/ScratchTest.h"
@@ -124,18 +124,6 @@ protected:
                         << LogText();
         return i;
     }
-    // Waits at most a minute for the text in the client's log.
-    bool WaitLog(const std::string& sText)
-    {
-        for (int i = 0; i < 600; ++i)
-        {
-            if (LogText().find(sText) != std::string::npos)
-                return true;
-            if (!m_pClient->RunsFor(100))
-                break;
-        }
-        return LogText().find(sText) != std::string::npos;
-    }
     std::string LogText() const
     {
         std::string sAll;
@@ -169,10 +157,15 @@ TEST_F(ClientRoad, TheLoginFromStandardInputReachesTheLobby)
     const int iSuccess = Expect("OnLoginSuccess");
     ASSERT_LE(0, iSuccess);
     EXPECT_EQ("OnLogining", m_pClient->Lines()[size_t(iSuccess) - 1]);
-    // The gamebase takes the user: the account's own database is opened.
-    EXPECT_TRUE(WaitLog("Successfully connect to Select Gamebase ...")) << LogText();
+    // The login stage goes, the lobby's script starts and hears the player
+    // data the gamebase sends.
+    const int iLobby = Expect("Initialize", size_t(iSuccess));
+    ASSERT_LE(0, iLobby);
+    EXPECT_EQ("Finalize", m_pClient->Lines()[size_t(iLobby) - 1]);
+    EXPECT_LE(0, Expect("OnMainPlayerUpdate", size_t(iLobby)));
     // The end of its input ends the run.
     EXPECT_EQ(0, m_pClient->Finish()) << m_pClient->Output();
+    // The account's own database was opened.
     EXPECT_TRUE(fs::exists(P("inst/lobby/accounts/alice.db")));
 }
 
@@ -183,14 +176,14 @@ TEST_F(ClientRoad, AWrongPasswordFailsWithTwoAndKeepsTheLoginStage)
     Type("alice", "not-the-password");
     const int iFailed = Expect("OnLoginFailed 2");
     ASSERT_LE(0, iFailed);
-    // Still the login stage: nothing was finalised, no switch was asked for,
-    // and its panel takes the next attempt.
+    // Still the login stage: its script printed nothing more (no Finalize,
+    // no lobby), and its panel takes the next attempt.
     EXPECT_TRUE(m_pClient->RunsFor(500));
-    for (size_t i = 0; i < m_pClient->Lines().size(); ++i)
-        EXPECT_NE("Finalize", m_pClient->Lines()[i]) << i;
-    EXPECT_EQ(std::string::npos, LogText().find("Stage code 3")) << LogText();
+    EXPECT_EQ((std::vector<std::string>{"Initialize", "OnLogining", "OnLoginFailed 2"}), m_pClient->Lines());
     Type("alice", kPassword);
-    EXPECT_LE(0, Expect("OnLoginSuccess", size_t(iFailed)));
+    const int iSuccess = Expect("OnLoginSuccess", size_t(iFailed));
+    ASSERT_LE(0, iSuccess);
+    EXPECT_LE(0, Expect("OnMainPlayerUpdate", size_t(iSuccess)));
     EXPECT_EQ(0, m_pClient->Finish()) << m_pClient->Output();
 }
 
@@ -213,7 +206,7 @@ TEST_F(ClientRoad, NoFileTheClientWritesHoldsThePassword)
     Type("alice", std::string(kPassword) + "x");
     ASSERT_LE(0, Expect("OnLoginFailed 2"));
     Type("alice", kPassword);
-    ASSERT_LE(0, Expect("OnLoginSuccess"));
+    ASSERT_LE(0, Expect("OnMainPlayerUpdate"));
     EXPECT_EQ(0, m_pClient->Finish());
     // The logs are there, with the login in them.
     const std::string sLog = LogText();
