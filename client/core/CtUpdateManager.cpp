@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace Nx
 {
@@ -37,7 +38,21 @@ CtUpdateManager::CtUpdateManager(CtUpdateOwner* pOwner, std::function<uint32_t()
 {
 }
 
-CtUpdateManager::~CtUpdateManager() = default;
+CtUpdateManager::~CtUpdateManager()
+{
+    _ReapPatchers();
+}
+
+void CtUpdateManager::_ReapPatchers()
+{
+    // An ended patcher is collected, never waited for: one still running
+    // when the client ends goes on by itself.
+    std::vector<plat::ProcessId> vecRunning;
+    for (plat::ProcessId pid : m_vecPatchers)
+        if (!plat::WaitProcess(pid, false, nullptr))
+            vecRunning.push_back(pid);
+    m_vecPatchers.swap(vecRunning);
+}
 
 uint32_t CtUpdateManager::_Now() const
 {
@@ -119,8 +134,11 @@ bool CtUpdateManager::_LaunchPatcher(int iGameID, int iRegionID)
     slot.uTime = _Now();
     char acArgs[64];
     std::snprintf(acArgs, sizeof(acArgs), "zr/game -id %d -channel %d", iGameID, iSlot);
-    // The patcher's own result does not matter: its record tells.
-    plat::SpawnJoined(sPatcher, {sPatcher, acArgs}, "../");
+    // The patcher's own result does not matter: its record tells. Its end
+    // is collected later, so that ended patchers do not pile up.
+    _ReapPatchers();
+    if (const plat::ProcessId pid = plat::SpawnJoined(sPatcher, {sPatcher, acArgs}, "../"))
+        m_vecPatchers.push_back(pid);
     return true;
 }
 
@@ -164,6 +182,7 @@ int CtUpdateManager::GetDownLoadProcess(int iGameID) const
 
 void CtUpdateManager::OnUpdateTimer(int iTimerIndex, int /*iTicks*/, float /*fElapsed*/)
 {
+    _ReapPatchers();
     _Poll();
     if (!IsBusying() && m_pOwner)
         m_pOwner->KillTimer(iTimerIndex);

@@ -7,10 +7,12 @@
 #pragma once
 
 #include "core/ClientUI.h"
+#include "platform/Process.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace plat
 {
@@ -60,7 +62,7 @@ public:
     // fnNow gives the engine clock in milliseconds (GetCurTime by default).
     // Without an owner no update starts and the timer ticks only poll.
     explicit CtUpdateManager(CtUpdateOwner* pOwner, std::function<uint32_t()> fnNow = nullptr);
-    // Removes the block.
+    // Removes the block and collects the patchers that have ended.
     ~CtUpdateManager();
     CtUpdateManager(const CtUpdateManager&) = delete;
     CtUpdateManager& operator=(const CtUpdateManager&) = delete;
@@ -90,11 +92,14 @@ private:
     void _FreeSlot(int i);
     void _FreeRecord(int i);
     uint32_t _Now() const;
+    void _ReapPatchers();
 
     CtUpdateOwner* m_pOwner;
     std::function<uint32_t()> m_fnNow;
     std::unique_ptr<plat::SharedMemory> m_pBlock;
     uint8_t* m_pRecords = nullptr;
     Slot m_aSlots[SLOT_COUNT];
+    // Started patchers not yet seen to end.
+    std::vector<plat::ProcessId> m_vecPatchers;
 };
 } // namespace Nx

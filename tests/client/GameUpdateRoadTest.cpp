@@ -97,17 +97,34 @@ std::vector<pid_t> Children()
     return vecPids;
 }
 
-// Waits at most iSeconds for the children other than the one kept to end,
-// reaping them; those still running then are killed. False when one had to be.
-bool ReapChildren(pid_t pidKept, int iSeconds)
+// The children but the one kept.
+std::vector<pid_t> OtherChildren(pid_t pidKept)
+{
+    std::vector<pid_t> vecPids;
+    for (pid_t pid : Children())
+        if (pid != pidKept)
+            vecPids.push_back(pid);
+    return vecPids;
+}
+
+// Whether the process has ended (a zombie not collected yet, or gone).
+bool HasEnded(pid_t pid)
+{
+    const std::string sStat = dvtest::GetFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t uName = sStat.rfind(')');
+    return uName == std::string::npos || sStat.compare(uName + 1, 3, " Z ") == 0;
+}
+
+// Waits at most iSeconds for the children but the one kept to end, without
+// collecting them; those still running then are killed and collected.
+// False when one had to be.
+bool AwaitChildren(pid_t pidKept, int iSeconds)
 {
     bool bEnded = true;
     const auto kEnd = std::chrono::steady_clock::now() + std::chrono::seconds(iSeconds);
-    for (pid_t pid : Children())
+    for (pid_t pid : OtherChildren(pidKept))
     {
-        if (pid == pidKept)
-            continue;
-        while (::waitpid(pid, nullptr, WNOHANG) == 0)
+        while (!HasEnded(pid))
         {
             if (std::chrono::steady_clock::now() >= kEnd)
             {
@@ -259,7 +276,9 @@ TEST_F(GameUpdateRoad, TheRealPatcherBringsTheGameToAHundredAndTheRoomIsEntered)
         pManager->OnUpdateTimer(kTimer, 1, 0.05f);
         ::poll(nullptr, 0, 50);
     }
-    EXPECT_TRUE(ReapChildren(pid_t(m_pidServer), 60)) << "the patcher was still running";
+    const pid_t pidServer = pid_t(m_pidServer);
+    EXPECT_EQ(1u, OtherChildren(pidServer).size());
+    EXPECT_TRUE(AwaitChildren(pidServer, 60)) << "the patcher was still running";
     ASSERT_EQ(std::vector<int>{8}, kOwner.entered) << FolderText(P("inst/log"));
     EXPECT_TRUE(kOwner.boxes.empty());
     // Progress of game 1001 only, rising, ending at 100.
@@ -283,6 +302,10 @@ TEST_F(GameUpdateRoad, TheRealPatcherBringsTheGameToAHundredAndTheRoomIsEntered)
     EXPECT_EQ("52 cards", Get(P("inst/games/1001/data/deck.txt")));
     // and current: the patcher wrote the expected version as installed.
     EXPECT_FALSE(pManager->NeedUpdateGame(*pRow)) << Get(P("inst/games/1001/version.log"));
+    // The manager collects the patcher it started: no ended one is left.
     pManager.reset();
+    EXPECT_EQ(std::vector<pid_t>(), OtherChildren(pidServer));
+    for (pid_t pid : OtherChildren(pidServer))
+        ::waitpid(pid, nullptr, 0);
 }
 } // namespace
