@@ -12,6 +12,7 @@
 #include "ui/NxUIMovieClip.h"
 #include "ui/NxUIPicture.h"
 #include "ui/NxUISlider.h"
+#include "ui/NxUITextArea.h"
 #include "ui/NxUIWindow.h"
 
 #include <algorithm>
@@ -20,12 +21,13 @@ namespace Nx
 {
 UIRoot::UIRoot()
 {
-    // In the order of the full set: types still to come take their places.
+    // The full set, in its order.
     RegisterWidget<UIArea>();
     RegisterWidget<UIHighlight>();
     RegisterWidget<UIPicture>();
     RegisterWidget<UISubPicture>();
     RegisterWidget<UILabel>();
+    RegisterWidget<UITextArea>();
     RegisterWidget<UIInput>();
     RegisterWidget<UIContext>();
     RegisterWidget<UIMenu>();

@@ -43,17 +43,6 @@ struct FakeClipboard
     ~FakeClipboard() { plat::SetClipboardHooks(nullptr, nullptr); }
 };
 
-// A font like the fixed one but of another pixel size.
-class SizedFont : public FixedFont
-{
-public:
-    SizedFont(Nx::ITexture* pPage, uint32_t uSize) : FixedFont(pPage, "Sized"), m_uSize(uSize) {}
-    uint32_t GetSize() const override { return m_uSize; }
-
-private:
-    uint32_t m_uSize;
-};
-
 // What the delegates heard, in order.
 struct Heard
 {

@@ -287,6 +287,17 @@ private:
     Nx::String m_sName;
 };
 
+// The fixed font at another pixel size.
+class SizedFont : public FixedFont
+{
+public:
+    SizedFont(Nx::ITexture* pPage, uint32_t uSize) : FixedFont(pPage, "Sized"), m_uSize(uSize) {}
+    uint32_t GetSize() const override { return m_uSize; }
+
+private:
+    uint32_t m_uSize;
+};
+
 // Sounds by name for the names the test made; instances log their making and
 // their playing in the call log.
 class TestSoundInstance : public Nx::ISoundInstance

@@ -1,0 +1,271 @@
+#include "ui/NxUITextArea.h"
+
+#include "basic/NxTreeNode.h"
+#include "font/NxIFont.h"
+#include "render/NxITexture.h"
+#include "ui/NxUIQueue.h"
+#include "ui/NxUIRoot.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Nx
+{
+void UITextArea::RequestQueues()
+{
+    UILockGuard guard(mParagraphLock);
+    for (const UITextParagraph& p : mParagraphs)
+        if (p.mFont)
+            for (uint32_t i = 0;; ++i)
+            {
+                ITexture* pPage = p.mFont->GetPage(i);
+                if (!pPage)
+                    break;
+                AcquireQueue(pPage);
+            }
+}
+
+void UITextArea::SetDirty()
+{
+    mRelayout = true;
+    RequestQueues();
+}
+
+void UITextArea::DestroyLines()
+{
+    PointerArray<UITextLine> doomed;
+    {
+        UILockGuard guard(mLineLock);
+        for (UITextLine* pLine : mLines)
+            doomed.Push(pLine);
+        mLines.Free();
+    }
+    doomed.Release();
+}
+
+void UITextArea::AddParagraph(const String& sText, IFont* pFont, const Vector3f& colour, bool bShadow)
+{
+    if (!pFont)
+        pFont = mFont;
+    if (!pFont)
+        return;
+    {
+        UILockGuard guard(mParagraphLock);
+        while (mParagraphs.Count() > mMaxParagraphs)
+        {
+            mRelayout = true;
+            mParagraphs.RemoveAt(0);
+        }
+        UITextParagraph* p = mParagraphs.Append();
+        p->mColor = colour;
+        p->mFont = pFont;
+        p->mText = sText;
+        p->mShadow = bShadow;
+        if (!mRelayout)
+            LayOut(mParagraphs.Count() - 1);
+    }
+    RequestQueues();
+}
+
+void UITextArea::AddLine(const UITextParagraph& paragraph, uint32_t uFrom, uint32_t uTo,
+                         const Vector3f& colour)
+{
+    WString sPart;
+    paragraph.mText.SubString(sPart, uFrom, uTo);
+    // The parent comes last: until then the line asks no frame for a queue,
+    // which a rebuild inside the frame's drawing must not do.
+    UITextLine* pLine = new UITextLine;
+    pLine->SetRoot(mRoot);
+    pLine->SetText(String(sPart));
+    pLine->SetFont(paragraph.mFont);
+    pLine->SetTags(mTags);
+    pLine->SetColor(colour);
+    pLine->SetShadow(paragraph.mShadow);
+    pLine->SetLayer(mLayer, true);
+    pLine->SetParent(this);
+    UILockGuard guard(mLineLock);
+    mLines.Push(pLine);
+}
+
+void UITextArea::LayOut(uint32_t uFirst)
+{
+    mRelayout = false;
+    const uint32_t w = uint32_t(std::max(0.0f, std::floor(mRegion.GetWidth())));
+    const bool bSkipTags = mTags != 0;
+    for (uint32_t k = uFirst; k < mParagraphs.Count(); ++k)
+    {
+        const UITextParagraph& p = mParagraphs[k];
+        if (!p.mFont)
+            continue;
+        const WString& s = p.mText;
+        const uint32_t uLength = s.Length();
+        Vector3f colour = p.mColor;
+        uint32_t pos = 0;
+        for (;;)
+        {
+            const uint32_t n = p.mFont->CountCharsInWidth(s, w, pos, WString::END, false, false, bSkipTags);
+            if (n == 0)
+                break;
+            uint32_t uEnd = std::min(pos + n, uLength), uNext = uEnd;
+            if (uEnd < uLength)
+            {
+                // Back to the last blank in the line; a word longer than
+                // the line is split at the width.
+                for (uint32_t i = uEnd; i > pos; --i)
+                    if (s.CharAt(i) <= 32)
+                    {
+                        uEnd = i;
+                        uNext = i + 1;
+                        break;
+                    }
+            }
+            AddLine(p, pos, uEnd, colour);
+            if (mTags == IFont::TAGS_APPLY)
+            {
+                Color4ub c(UIColorByte(colour.x), UIColorByte(colour.y), UIColorByte(colour.z), 255);
+                if (p.mFont->FindColorTag(s, c, pos, uEnd))
+                    colour = Vector3f(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f);
+            }
+            if (uNext >= uLength)
+                break;
+            pos = uNext;
+        }
+    }
+}
+
+void UITextArea::Clear()
+{
+    SetDirty();
+    {
+        UILockGuard guard(mParagraphLock);
+        mParagraphs.Free();
+    }
+    DestroyLines();
+}
+
+void UITextArea::SetScroll(float fPosition)
+{
+    fPosition = std::min(std::max(fPosition, 0.0f), 1.0f);
+    if (!UIFloatsDiffer(fPosition, mScroll) || mLines.IsEmpty())
+        return;
+    mScroll = fPosition;
+    RequestQueues();
+}
+
+void UITextArea::SetLinespacing(float fValue)
+{
+    if (!UIFloatsDiffer(fValue, mLinespacing))
+        return;
+    mLinespacing = fValue;
+    SetDirty();
+}
+
+void UITextArea::SetStyle(uint32_t uStyle)
+{
+    mStyle = uStyle;
+    UpdateStyle();
+}
+
+uint32_t UITextArea::LineHeight(const UITextLine* pLine) const
+{
+    const IFont* pFont = pLine->GetFont();
+    const float h = pFont ? float(uint8_t(pFont->GetSize())) : 0.0f;
+    return uint32_t(std::max(0l, std::lround(h * mLinespacing)));
+}
+
+void UITextArea::DrawSelf(UIQueue* pQueue)
+{
+    if (pQueue->mLayer != mLayer || pQueue->mShaderOwner)
+        return;
+    UILockGuard guard(mParagraphLock);
+    if (mRelayout)
+    {
+        DestroyLines();
+        LayOut(0);
+    }
+    UILockGuard lines(mLineLock);
+    const uint32_t N = mLines.Count();
+    if (N == 0)
+        return;
+    const uint32_t H = uint32_t(std::max(0.0f, std::floor(mRegion.GetHeight())));
+    const uint32_t uFirst = std::min(uint32_t(std::lround(float(N) * mScroll)), N - 1);
+    const bool bChat = mStyle == STYLE_CHAT;
+    uint32_t y = 0;
+    for (uint32_t i = uFirst; i < N; ++i)
+    {
+        UITextLine* pLine = mLines[bChat ? N - 1 - i : i];
+        const uint32_t y1 = y + LineHeight(pLine);
+        if (pLine->UsesTexture(pQueue->mTexture))
+        {
+            if (y1 >= H)
+                break;
+            // Only the region: an area's layout would ask the frame for a
+            // queue while the frame holds its queue lock.
+            UIRegion& r = pLine->mRegion;
+            if (bChat)
+            {
+                r.SetTop(1, -float(y1));
+                r.SetBottom(1, -float(y));
+            }
+            else
+            {
+                r.SetTop(0, float(y));
+                r.SetBottom(0, float(y1));
+            }
+            r.Layout(mRegion, true);
+            r.mComputedAlpha = mRegion.mComputedAlpha;
+            pLine->DrawSelf(pQueue);
+        }
+        y = y1;
+    }
+}
+
+bool UITextArea::OnScroll(const Vector2i* pPosition, float fSteps)
+{
+    if (UIArea::OnScroll(pPosition, fSteps))
+        return true;
+    const uint32_t N = mLines.Count();
+    if (N == 0)
+        return true;
+    float v = float(N) * mScroll + (mStyle == STYLE_CHAT ? fSteps : -fSteps);
+    v = std::min(std::max(v, 0.0f), float(N - 1));
+    SetScroll(v / float(N));
+    return true;
+}
+
+bool UITextArea::LoadProperties(const TreeNode& node)
+{
+    const String& sKey = node.Name();
+    const TreeValue& value = node.Value();
+    if (sKey.IsEqualNoCase("Style"))
+    {
+        if (!value.IsString())
+            return false;
+        String s;
+        value.ToString(s);
+        mStyle = s.IsEqualNoCase("Chat") ? STYLE_CHAT : STYLE_NORMAL;
+        return true;
+    }
+    if (sKey.IsEqualNoCase("Linespacing"))
+        return value.GetFloat(mLinespacing);
+    if (sKey.IsEqualNoCase("Font"))
+    {
+        String sName;
+        value.ToString(sName);
+        SetFont(mRoot && sName.IsNotEmpty() ? mRoot->GetFont(sName) : nullptr);
+        return true;
+    }
+    if (sKey.IsEqualNoCase("Tags"))
+        return value.GetUInt(mTags);
+    return false;
+}
+
+void UITextArea::SaveProperties(TreeNode& node)
+{
+    if (mFont)
+        node.AddChild("Font")->Value().SetString(mFont->GetName());
+    node.AddChild("Style")->Value().SetString(mStyle == STYLE_CHAT ? "Chat" : "Normal");
+    node.AddChild("Tags")->Value().SetUInt(mTags);
+    node.AddChild("Linespacing")->Value().SetFloat(mLinespacing);
+}
+} // namespace Nx
