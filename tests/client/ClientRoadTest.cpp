@@ -198,6 +198,40 @@ TEST_F(ClientRoad, AnOlderVersionIsRefusedWithFour)
     EXPECT_EQ(0, m_pClient->Finish()) << m_pClient->Output();
 }
 
+// The lobby script is data: one the lobby cannot run ends the client with -1
+// and a log line naming it, after the login succeeded.
+TEST_F(ClientRoad, ALobbyScriptThatCannotRunEndsTheClientWithMinusOne)
+{
+    struct Case
+    {
+        const char* pcName;
+        const char* pcScript; // null: no lobby script
+    };
+    const Case akCases[] = {
+        {"missing", nullptr},
+        {"broken", "function Initialize(\n"},
+    };
+    for (const Case& kCase : akCases)
+    {
+        fs::remove_all(P("inst"));
+        MakeInstall(12);
+        if (kCase.pcScript)
+            Put(P("inst/lobby/ai/lobby.es"), kCase.pcScript);
+        else
+            fs::remove(P("inst/lobby/ai/lobby.es"));
+        StartClient();
+        ASSERT_LE(0, Expect("Initialize")) << kCase.pcName;
+        Type("alice", kPassword);
+        EXPECT_LE(0, Expect("OnLoginSuccess")) << kCase.pcName;
+        // It ends by itself, its input still open.
+        EXPECT_FALSE(m_pClient->RunsFor(kWaitMs)) << kCase.pcName;
+        EXPECT_EQ(255, m_pClient->Finish()) << kCase.pcName;
+        EXPECT_NE(std::string::npos, LogText().find("the lobby script \"ai/lobby.es\""))
+            << kCase.pcName << LogText();
+        EXPECT_EQ(-1, m_pClient->WaitFor("OnMainPlayerUpdate", 0)) << kCase.pcName;
+    }
+}
+
 TEST_F(ClientRoad, NoFileTheClientWritesHoldsThePassword)
 {
     StartClient();
