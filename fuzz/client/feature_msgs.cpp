@@ -18,10 +18,10 @@
 #include "Distributed/TDsSerializableFactory.h"
 #include "Utility/TUtMemoryStream.h"
 #include "testkit/BitCompare.h"
+#include "testkit/KeyedBody.h"
 #include "testkit/QuietReports.h"
 
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -198,16 +198,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     World& world = GetWorld();
     const int iKey = world.kKeys[(data[0] & 0x7F) % world.kKeys.size()];
     const bool bNew = (data[0] & 0x80) == 0;
-    // The key, then the body: exactly as long as that.
-    const size_t uBytes = 2 + (size - 1);
-    std::unique_ptr<uint8_t[]> buffer(new uint8_t[uBytes]);
-    buffer[0] = uint8_t(iKey);
-    buffer[1] = uint8_t(iKey >> 8);
-    std::memcpy(buffer.get() + 2, data + 1, size - 1);
-    TUtMemoryStream in(buffer.get(), int32_t(uBytes), 0, uint32_t(uBytes * 8));
-
+    dvtest::KeyedBody input(iKey, data + 1, size - 1);
+    TUtMemoryStream& in = input.Stream();
     bool bError = false;
-    TDsMsg* pMsg = TDsMsg::UnSerialize(in, *world.kApp.GetMsgFactory(), bNew, bError);
+    TDsMsg* pMsg = input.Read(*world.kApp.GetMsgFactory(), bNew, bError);
     if (pMsg == nullptr)
     {
         if (!bError)

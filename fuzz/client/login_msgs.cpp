@@ -11,12 +11,10 @@
 
 #include "Distributed/TDsApp.h"
 #include "Distributed/TDsSerializableFactory.h"
-#include "Utility/TUtMemoryStream.h"
+#include "testkit/KeyedBody.h"
 #include "testkit/QuietReports.h"
 
 #include <cstdint>
-#include <cstring>
-#include <memory>
 #include <vector>
 
 namespace
@@ -71,15 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool bList = (data[0] & 1) != 0;
     const bool bNew = (data[0] & 0x80) == 0;
     const int iKey = (LOGIN_SYSTEM_ID << 9) | (bList ? ID_OF_SLMSG_GAMEBASE_LIST : ID_OF_SLMSG_LOGIN_RESULT);
-    const size_t uBytes = 2 + (size - 1);
-    std::unique_ptr<uint8_t[]> buffer(new uint8_t[uBytes]);
-    buffer[0] = uint8_t(iKey);
-    buffer[1] = uint8_t(iKey >> 8);
-    std::memcpy(buffer.get() + 2, data + 1, size - 1);
-    TUtMemoryStream in(buffer.get(), int32_t(uBytes), 0, uint32_t(uBytes * 8));
-
+    dvtest::KeyedBody input(iKey, data + 1, size - 1);
     bool bError = false;
-    TDsMsg* pMsg = TDsMsg::UnSerialize(in, *world.kApp.GetMsgFactory(), bNew, bError);
+    TDsMsg* pMsg = input.Read(*world.kApp.GetMsgFactory(), bNew, bError);
     if (pMsg == nullptr)
     {
         if (!bError)
@@ -101,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     else
     {
         // The payload as it stands behind its 20-bit length and the padding.
-        const uint8_t* pBody = buffer.get() + 2;
+        const uint8_t* pBody = input.Body();
         const uint32_t uLength = Bits(pBody, 0, 20);
         const uint8_t* pPayload = pBody + 3;
         std::vector<int> kExpected;

@@ -16,14 +16,12 @@
 
 #include "Client/VSvCtClient.h"
 #include "Distributed/TDsSerializableFactory.h"
-#include "Utility/TUtMemoryStream.h"
 #include "Utility/TUtTimer.h"
 #include "platform/Clock.h"
+#include "testkit/KeyedBody.h"
 #include "testkit/QuietReports.h"
 
 #include <cstdint>
-#include <cstring>
-#include <memory>
 #include <string>
 
 namespace
@@ -180,15 +178,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool bNew = (data[0] & 1) == 0;
 
     const int iKey = Nx::SPRMSG_PLAYER_DATA().GetKey();
-    const size_t uBytes = 2 + (size - 1);
-    std::unique_ptr<uint8_t[]> buffer(new uint8_t[uBytes]);
-    buffer[0] = uint8_t(iKey);
-    buffer[1] = uint8_t(iKey >> 8);
-    std::memcpy(buffer.get() + 2, data + 1, size - 1);
-    TUtMemoryStream in(buffer.get(), int32_t(uBytes), 0, uint32_t(uBytes * 8));
-
+    dvtest::KeyedBody input(iKey, data + 1, size - 1);
     bool bError = false;
-    TDsMsg* pMsg = TDsMsg::UnSerialize(in, *world.kApp.GetMsgFactory(), bNew, bError);
+    TDsMsg* pMsg = input.Read(*world.kApp.GetMsgFactory(), bNew, bError);
     if (pMsg == nullptr)
     {
         if (!bError || !Same(Held(kLobby), kBefore))
@@ -198,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (pMsg->GetKey() != iKey)
         __builtin_trap();
     // The payload as the body gave it: 20-bit length, then from byte 3 + 2.
-    const uint8_t* pBody = buffer.get() + 2;
+    const uint8_t* pBody = input.Body();
     const uint32_t uPayloadBits =
         uint32_t(pBody[0]) | uint32_t(pBody[1]) << 8 | uint32_t(pBody[2] & 0x0F) << 16;
     if (pMsg->GetRecvStream() == nullptr || pMsg->GetRecvStream()->GetBitSize() != uPayloadBits)
