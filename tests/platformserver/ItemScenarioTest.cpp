@@ -3,6 +3,7 @@
 // checked against the install's item tables.
 #include "Items.h"
 #include "Scenario.h"
+#include "ScenarioCases.h"
 #include "Server.h"
 
 #include "platform/KeyFile.h"
@@ -14,8 +15,7 @@ using namespace platformserver;
 
 namespace
 {
-const std::string kBase = "SERVERMANAGERID = 1;\nGAMEBASEID = 1;\nCOMMUNITYID = 1;\n"
-                          "ACCOUNTS = a, 1001, b, 1002;\nREGIONS = 1, 1, R, S;\n";
+const std::string kBase = scenariotest::Base("a, 1001, b, 1002");
 } // namespace
 
 TEST(ItemScenarioTest, BagsRecordsAndChunkSizeAreRead)
@@ -47,11 +47,7 @@ TEST(ItemScenarioTest, MalformedItemEntriesNameTheFileAndTheLine)
 {
     dvtest::QuietReports quiet;
     const std::string kBags = kBase + "ITEMBAGS = 1001, 0, 4,\n 1001, 1, 8;\n";
-    struct Case
-    {
-        std::string sText;
-        const char* pcError;
-    } const kCases[] = {
+    const std::vector<scenariotest::Fault> kCases = {
         {kBase + "ITEMBAGS = 1003, 0, 4;\n", "s.cfg:6: bag account 1003 is not in ACCOUNTS"},
         {kBase + "ITEMBAGS = 1001, 1, 4;\n", "s.cfg:6: bag 1 of account 1001 should be bag 0"},
         {kBase + "ITEMBAGS = 1001, 0, 4, 1001, 0, 4;\n", "s.cfg:6: bag 0 of account 1001 should be bag 1"},
@@ -71,14 +67,7 @@ TEST(ItemScenarioTest, MalformedItemEntriesNameTheFileAndTheLine)
         {kBags + "ITEMCHUNK = 0;\n", "s.cfg:8: ITEMCHUNK: '0' is not a number in 1..255"},
         {kBags + "ITEMCHUNK = 256;\n", "s.cfg:8: ITEMCHUNK: '256' is not a number in 1..255"},
     };
-    for (const Case& c : kCases)
-    {
-        SCOPED_TRACE(c.sText);
-        Scenario s;
-        std::string sError;
-        EXPECT_FALSE(ParseScenario(c.sText, "s.cfg", s, sError));
-        EXPECT_EQ(sError.rfind(c.pcError, 0), 0u) << sError;
-    }
+    scenariotest::ExpectRefused(kCases);
 }
 
 TEST(ItemScenarioTest, RecordsAreCheckedAgainstTheInstallsTables)

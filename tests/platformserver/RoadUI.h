@@ -3,7 +3,8 @@
 // platform server started as a program on a scenario file.
 #pragma once
 
-#include "core/ClientUI.h"
+#include "QuietClientUI.h"
+
 #include "platform/Process.h"
 
 #include "testkit/ScratchFolder.h"
@@ -15,29 +16,11 @@
 
 namespace roadtest
 {
-class FadeUI : public Nx::ClientUI
+class FadeUI : public QuietClientUI
 {
 public:
     explicit FadeUI(std::vector<std::string>& rShown) : m_rShown(rShown) {}
-    Nx::IUI* GetEngineUI() override { return nullptr; }
-    void SetScriptState(Nx::CLuaState*) override {}
-    void InitLoginPanel() override {}
-    void ReleaseLoginPanel() override {}
-    void InitRoomUI() override {}
-    void ReleaseRoomUI() override {}
-    void OpenProgress(int, const char*, int) override {}
-    void UpdateProgress(int) override {}
-    void CloseProgress(int) override {}
-    void ShowMsgBox(const Nx::MsgBoxRequest&) override {}
-    void DiscardMessageBoxes() override {}
     void ShowUpperFadeMsg(const char* pc) override { m_rShown.push_back(std::string("fade ") + pc); }
-    void ShowHorScrollMsg(const char*) override {}
-    void RefreshItemBagMoney() override {}
-    void RefreshMarketMoney() override {}
-    void RefreshBankMoney() override {}
-    bool IsKeyDown(uint16_t) const override { return false; }
-    Nx::Vector2i GetMousePos() const override { return Nx::Vector2i(0, 0); }
-    void ClearRoot() override {}
 
 private:
     std::vector<std::string>& m_rShown;

@@ -1,6 +1,7 @@
 // The scenario file: a full file read back field by field, and every kind of
 // fault refused with the file and the line it starts on.
 #include "Scenario.h"
+#include "ScenarioCases.h"
 
 #include "testkit/QuietReports.h"
 #include "testkit/ScratchFolder.h"
@@ -93,13 +94,8 @@ TEST(ScenarioTest, PlayersAreReadWithTheirValues)
 TEST(ScenarioTest, FaultsNameTheFileAndTheLine)
 {
     dvtest::QuietReports quiet; // the configuration parser reports its own faults too
-    const std::string kBase = "SERVERMANAGERID = 1;\nGAMEBASEID = 1;\nCOMMUNITYID = 1;\n"
-                              "ACCOUNTS = a, 1;\nREGIONS = 1, 1, R, S;\n";
-    struct Case
-    {
-        std::string sText;
-        const char* pcError;
-    } const kCases[] = {
+    const std::string kBase = scenariotest::Base("a, 1");
+    const std::vector<scenariotest::Fault> kCases = {
         {kBase + "SERVERMANAGERID = 2;\n", "s.cfg:6: SERVERMANAGERID is given twice (first on line 1)"},
         {kBase + "\n\nWORLDTIME = soon;\n", "s.cfg:8: WORLDTIME: 'soon' is not a number in 0..2147483647"},
         {kBase + "MASTERLOGINPORT = 65536;\n",
@@ -142,14 +138,7 @@ TEST(ScenarioTest, FaultsNameTheFileAndTheLine)
         {"SERVERMANAGERID=1;GAMEBASEID=1;COMMUNITYID=1;ACCOUNTS=a,1;\nREGIONS = 1, 1, \"\", S;",
          "s.cfg:2: region name is empty"},
     };
-    for (const Case& c : kCases)
-    {
-        SCOPED_TRACE(c.sText);
-        Scenario s;
-        std::string sError;
-        EXPECT_FALSE(ParseScenario(c.sText, "s.cfg", s, sError));
-        EXPECT_EQ(sError.rfind(c.pcError, 0), 0u) << sError;
-    }
+    scenariotest::ExpectRefused(kCases);
 }
 
 TEST(ScenarioTest, AFileThatCannotBeReadIsNamed)
@@ -171,8 +160,7 @@ TEST(ScenarioTest, AFileThatCannotBeReadIsNamed)
 TEST(ScenarioTest, RelationListsAndFriendDetails)
 {
     dvtest::QuietReports quiet;
-    const std::string kBase = "SERVERMANAGERID = 1;\nGAMEBASEID = 1;\nCOMMUNITYID = 1;\n"
-                              "ACCOUNTS = a, 1, b, 2, c, 3;\nREGIONS = 1, 1, R, S;\n";
+    const std::string kBase = scenariotest::Base("a, 1, b, 2, c, 3");
     Scenario s;
     std::string sError;
     ASSERT_TRUE(ParseScenario(
@@ -191,11 +179,7 @@ TEST(ScenarioTest, RelationListsAndFriendDetails)
     ASSERT_TRUE(ParseScenario(kBase, "s.cfg", s, sError)) << sError;
     EXPECT_TRUE(s.kFriends.empty() && s.kBlackList.empty() && s.kFriendDetails.empty());
 
-    struct Case
-    {
-        std::string sText;
-        const char* pcError;
-    } const kCases[] = {
+    const std::vector<scenariotest::Fault> kCases = {
         {kBase + "FRIENDS = 1, 4;\n", "s.cfg:6: listed account 4 is no account"},
         {kBase + "FRIENDS = 1, 1;\n", "s.cfg:6: an account does not list itself"},
         {kBase + "FRIENDS = 1, 2, 1, 2;\n", "s.cfg:6: pair 1,2 is given twice"},
@@ -208,19 +192,13 @@ TEST(ScenarioTest, RelationListsAndFriendDetails)
         {kBase + "FRIENDDETAILS = 1, 0, 0, 0, 0, 0, 0, 0, 0,\n 1, 0, 0, 0, 0, 0, 0, 0, 0;\n",
          "s.cfg:6: detail account 1 is given twice"},
     };
-    for (const Case& c : kCases)
-    {
-        SCOPED_TRACE(c.sText);
-        EXPECT_FALSE(ParseScenario(c.sText, "s.cfg", s, sError));
-        EXPECT_EQ(sError.rfind(c.pcError, 0), 0u) << sError;
-    }
+    scenariotest::ExpectRefused(kCases);
 }
 
 TEST(ScenarioTest, BankAccounts)
 {
     dvtest::QuietReports quiet;
-    const std::string kBase = "SERVERMANAGERID = 1;\nGAMEBASEID = 1;\nCOMMUNITYID = 1;\n"
-                              "ACCOUNTS = a, 1, b, 2;\nREGIONS = 1, 1, R, S;\n";
+    const std::string kBase = scenariotest::Base("a, 1, b, 2");
     const std::string kDigest = "d41d8cd98f00b204e9800998ecf8427e";
     Scenario s;
     std::string sError;
@@ -233,11 +211,7 @@ TEST(ScenarioTest, BankAccounts)
     EXPECT_EQ(300, s.kBanks[0].iMoney);
     EXPECT_EQ(20, s.kBanks[0].iGameMoney);
     EXPECT_EQ(kDigest, s.kBanks[1].sDigest);
-    struct Case
-    {
-        std::string sText;
-        const char* pcError;
-    } const kCases[] = {
+    const std::vector<scenariotest::Fault> kCases = {
         {kBase + "BANKS = 3, 0, 0, \"" + kDigest + "\";\n", "s.cfg:6: bank account 3 is no account"},
         {kBase + "BANKS = 1, -1, 0, \"" + kDigest + "\";\n", "s.cfg:6: bank money: '-1' is not a number"},
         {kBase + "BANKS = 1, 0, 0, \"D41D8CD98F00B204E9800998ECF8427E\";\n",
@@ -246,10 +220,5 @@ TEST(ScenarioTest, BankAccounts)
         {kBase + "BANKS = 1, 0, 0, \"" + kDigest + "\", 1, 0, 0, \"" + kDigest + "\";\n",
          "s.cfg:6: bank account 1 is given twice"},
     };
-    for (const Case& c : kCases)
-    {
-        SCOPED_TRACE(c.sText);
-        EXPECT_FALSE(ParseScenario(c.sText, "s.cfg", s, sError));
-        EXPECT_EQ(sError.rfind(c.pcError, 0), 0u) << sError;
-    }
+    scenariotest::ExpectRefused(kCases);
 }
