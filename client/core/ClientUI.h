@@ -1,9 +1,10 @@
 // What the client core asks of its UI system: the operations the stages,
 // the application and the features call (script state, login panel, room UI,
 // progress panel, message boxes, fading and scrolling notices, room-panel
-// refreshes, the keys and mouse as the UI saw them, clearing the root). The
-// program's UI system implements it; HeadlessUI stands in without a display
-// and tests record the calls.
+// refreshes, the keys and mouse as the UI saw them, clearing the root), and
+// the layout reading and typed finds over its UI root that the debug editor
+// uses. The program's UI system implements it; HeadlessUI stands in without a
+// display and tests record the calls.
 #pragma once
 
 #include "Utility/TUtString.h"
@@ -20,6 +21,11 @@ class IBankWindow;
 class IFriendPanel;
 class ISystemPromptPanel;
 class IUI;
+class UIArea;
+class UIButton;
+class UICheckbox;
+class UILabel;
+class UIWindow;
 
 // One message box of the common widgets.
 struct MsgBoxRequest
@@ -85,5 +91,16 @@ public:
     virtual ISystemPromptPanel* GetUISystemPrompt() { return nullptr; }
     // The room UI's bank window (features/BankWindow.h); null without one.
     virtual IBankWindow* GetUIBank() { return nullptr; }
+
+    // Reads a UI document (the name, then its ".bcs" and ".cs" forms, as the
+    // UI root reads files) into the UI root; false, with one log line, when
+    // there is no root or the document cannot be read.
+    virtual bool LoadLayout(const char* pcPath);
+    // The first area of that name under the parent (null: under every
+    // top-level area), depth first, when it is of the kind; null otherwise.
+    virtual UIWindow* FindWindow(UIArea* pParent, const char* pcName);
+    virtual UIButton* FindButton(UIArea* pParent, const char* pcName);
+    virtual UICheckbox* FindCheckbox(UIArea* pParent, const char* pcName);
+    virtual UILabel* FindLabel(UIArea* pParent, const char* pcName);
 };
 } // namespace Nx

@@ -3,10 +3,12 @@
 #include "core/ClientEngine.h"
 #include "core/ClientScene.h"
 #include "core/ClientUI.h"
+#include "core/CtControl.h"
 #include "core/CtStage.h"
 #include "core/CtUpdateManager.h"
 #include "core/TimeManager.h"
 #include "core/Settings.h"
+#include "core/StageScene.h"
 #include "core/TableCenter.h"
 #include "features/CtUserDB.h"
 #include "platform/NamedLock.h"
@@ -76,7 +78,10 @@ CtClient::CtClient(std::unique_ptr<ClientEngine> pEngine) : m_pEngine(std::move(
 CtClient::~CtClient()
 {
     // The stage still held, and one the quit code detached, go first (before
-    // what their scenes use) and without leaving: no script hook runs.
+    // what their scenes use) and without leaving: no script hook runs. The
+    // editor lets their script state go first: its listeners live in it.
+    if (m_pDebugEditor)
+        m_pDebugEditor->SetScriptState(nullptr);
     if (m_pStage)
     {
         RemoveChildApp(m_pStage);
@@ -114,6 +119,7 @@ bool CtClient::Initialize()
     m_pEngine->CreateAudio();
     m_pUI = m_pEngine->CreateUISystem();
     m_pEngine->CreateCore(m_pUI.get());
+    m_pDebugEditor = MakeDebugEditor();
     // Its owner comes with the client's region operations.
     m_pUpdateManager.reset(new CtUpdateManager(nullptr));
     m_pTables = m_pEngine->CreateTableCenter();
@@ -322,6 +328,26 @@ IGraphics* CtClient::GetGraphics() const
 IAudio* CtClient::GetAudio() const
 {
     return m_pEngine ? m_pEngine->GetAudio() : nullptr;
+}
+
+std::unique_ptr<ClientDebugEditor> CtClient::MakeDebugEditor()
+{
+    CtControl::Engine kEngine;
+    kEngine.pCore = m_pEngine->GetCore();
+    kEngine.pUI = m_pUI.get();
+    kEngine.pWindow = m_pEngine->GetWindow();
+    kEngine.pGraphics = m_pEngine->GetGraphics();
+    kEngine.pAudio = m_pEngine->GetAudio();
+    CtControl::Client kClient;
+    kClient.fnDebug = [] { return Option::Instance().debug; };
+    kClient.fnCloseRequest = [this] { OnCloseRequest(true); };
+    kClient.fnScene = [this]() -> CtScene*
+    {
+        StageScene* pScene = dynamic_cast<StageScene*>(GetScene(nullptr));
+        return pScene ? &pScene->GetScene() : nullptr;
+    };
+    kClient.fnEffects = [this] { return m_pStage ? m_pStage->GetSfxSystem() : nullptr; };
+    return std::unique_ptr<ClientDebugEditor>(new CtControl(kEngine, kClient));
 }
 
 void CtClient::SetDebugEditor(std::unique_ptr<ClientDebugEditor> pEditor)

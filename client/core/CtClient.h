@@ -47,12 +47,14 @@ enum StageCode
     STAGE_NUM = 8,
 };
 
-// The scene debug editor as the client reaches it (null until it exists).
+// The scene debug editor as the client reaches it (CtControl.h).
 class ClientDebugEditor
 {
 public:
     virtual ~ClientDebugEditor() {}
-    virtual void SetScriptState(class CLuaState* pState) = 0;
+    // The stage's script state, or null when the stage leaves; true when
+    // the state holds all of the editor's listeners.
+    virtual bool SetScriptState(class CLuaState* pState) = 0;
 };
 
 class CtClient : public TMnWinApp
@@ -71,7 +73,8 @@ public:
     ~CtClient() override;
 
     TUtString GetAppName() override { return "Nx Client"; }
-    // Makes the engine objects, the UI system and the tables, loads the
+    // Makes the engine objects, the UI system, the debug editor (bound to
+    // the core's input and close events) and the tables, loads the
     // tables (false, logged, when they do not load: they are outside input),
     // schedules the login stage and starts the frame timer.
     bool Initialize() override;
@@ -149,6 +152,8 @@ public:
     void _StageTranslation();
 
 private:
+    // The scene debug editor over the engine objects, bound to this client.
+    std::unique_ptr<ClientDebugEditor> MakeDebugEditor();
     // Update and draw the current stage (none: nothing).
     void _StageFrame(int iSteps, float fDt);
 

@@ -26,6 +26,7 @@ class CLuaFunction;
 class ClientScene;
 class CtClient;
 class CtScript;
+class CtSfxSystem;
 class Player;
 
 class CtStage : public VSvCtClient, public VSvCtEntityEvent, public VSvCtChatEvent
@@ -54,6 +55,8 @@ public:
     // The user closes the window: true when the stage handled it (the
     // client then does nothing more).
     virtual bool OnCloseRequest(bool bQuit) { return false; }
+    // The stage's effect system (the region stage has one); none by default.
+    virtual CtSfxSystem* GetSfxSystem() const { return nullptr; }
 
     // With a name, the scene loaded under exactly that name (bytes compared);
     // without one (null), the first active scene. Null when none.

@@ -322,6 +322,7 @@ int CLuaFunction::Call(const CLuaValueList& arguments)
     CLuaState* pState = GetOwner();
     lua_State* L = pState->GetLuaState();
     m_iResultCount = 0;
+    m_bFailed = true;
     const int iBase = lua_gettop(L) + 1;
     // Lua keeps LUA_MINSTACK slots above the base of every frame, so only a
     // deep stack or a long argument list needs the check.
@@ -345,6 +346,7 @@ int CLuaFunction::Call(const CLuaValueList& arguments)
         else
             iArguments += pState->PushArgument(argument);
     const int iStatus = lua_pcall(L, iArguments, LUA_MULTRET, iBase);
+    m_bFailed = iStatus != 0;
     m_iResultCount = lua_gettop(L) - iBase;
     const int iKept = m_iResultCount < RESULT_SLOTS ? m_iResultCount : int(RESULT_SLOTS);
     for (int i = 0; i < iKept; ++i)

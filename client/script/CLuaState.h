@@ -169,12 +169,15 @@ public:
     int CallNoArgs() { return Call(CLuaValueList()); }
     const CLuaValueList& GetResults() const { return m_results; }
     int GetResultCount() const { return m_iResultCount; }
+    // The last call raised an error: its one result is the error value.
+    bool Failed() const { return m_bFailed; }
 
 private:
     // The function once more under an integer key, which a call reaches
     // faster than the entry under the handle's address.
     int m_iSlot = LUA_NOREF_SLOT;
     int m_iResultCount = 0;
+    bool m_bFailed = false;
     CLuaValueList m_results = CLuaValueList(RESULT_SLOTS);
 };
 

@@ -145,10 +145,11 @@ class RecordingEditor : public Nx::ClientDebugEditor
 {
 public:
     explicit RecordingEditor(Calls& rCalls) : m_rCalls(rCalls) {}
-    void SetScriptState(Nx::CLuaState* pState) override
+    bool SetScriptState(Nx::CLuaState* pState) override
     {
         m_pState = pState;
         m_rCalls.push_back(pState ? "editor state" : "editor no state");
+        return false;
     }
     Nx::CLuaState* m_pState = nullptr;
 
