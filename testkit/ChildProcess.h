@@ -47,10 +47,17 @@ public:
         m_pid = plat::StartProcess(sProgram, vecArgs, pcFolder, m_kPipes);
         return m_pid != 0;
     }
+    // False when the program has closed its input (or ended): the test
+    // sees that as a failure, not as a signal that ends it.
     bool Write(const std::string& sBytes)
     {
-        return m_kPipes.iInput >= 0 &&
-               ::write(m_kPipes.iInput, sBytes.data(), sBytes.size()) == ssize_t(sBytes.size());
+        if (m_kPipes.iInput < 0)
+            return false;
+        void (*pfnOld)(int) = ::signal(SIGPIPE, SIG_IGN);
+        const bool bWritten =
+            ::write(m_kPipes.iInput, sBytes.data(), sBytes.size()) == ssize_t(sBytes.size());
+        ::signal(SIGPIPE, pfnOld);
+        return bWritten;
     }
     void CloseInput()
     {
