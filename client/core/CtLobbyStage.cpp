@@ -9,8 +9,8 @@
 #include "core/PlayerSystem.h"
 #include "core/RegionStageView.h"
 #include "core/RegionTable.h"
+#include "core/RoomStates.h"
 #include "core/Settings.h"
-#include "core/SubSystem.h"
 #include "core/TableCenter.h"
 #include "script/CtScript.h"
 
@@ -21,7 +21,6 @@
 #include "Utility/TUtMemoryStream.h"
 #include "Utility/TUtReport.h"
 
-#include <chrono>
 #include <string>
 
 namespace Nx
@@ -30,16 +29,7 @@ namespace
 {
 const char* const kLobbyScript = "lobby.es";
 const char* const kRefusalTitle = "提示";
-// The room-state stream: a 16-bit count, then (32-bit region id, 16-bit
-// state) pairs.
-const int kCountBits = 16;
-const int kRegionBits = 32;
-const int kStateBits = 16;
 
-double SteadySeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 } // namespace
 
 void RegisterLobbyStage()
@@ -47,8 +37,7 @@ void RegisterLobbyStage()
     RegisterStageMaker(STAGE_LOBBY, []() -> CtStage* { return new CtLobbyStage(); });
 }
 
-CtLobbyStage::CtLobbyStage(std::function<double()> fnNow)
-    : CtStage(STAGE_LOBBY), m_pPlayerCenter(new CtPlayerCenter()), m_fnNow(std::move(fnNow))
+CtLobbyStage::CtLobbyStage() : CtStage(STAGE_LOBBY), m_pPlayerCenter(new CtPlayerCenter())
 {
     RegisterSystem(m_pPlayerCenter.get());
 }
@@ -65,11 +54,6 @@ void CtLobbyStage::_ClearHooks()
     m_pOnMainPlayerUpdate.reset();
     m_pOnRegionUpdate.reset();
     m_pOnDownloadUpdate.reset();
-}
-
-double CtLobbyStage::_Now() const
-{
-    return m_fnNow ? m_fnNow() : SteadySeconds();
 }
 
 TUtString CtLobbyStage::_Text(int iTextID) const
@@ -136,33 +120,11 @@ void CtLobbyStage::OnRecvRegionState(TDsMsg* pMsg, TDsStub* /*pStub*/)
     TUtMemoryStream* pStream = pMsg ? pMsg->GetRecvStream() : nullptr;
     if (pStream == nullptr)
         return;
-    const uint32_t uBits = pStream->GetBitSize();
-    if (uBits <= uint32_t(kCountBits))
-        m_kRegionStates.clear();
-    else
-    {
-        // The stream's reads stop at its buffer, not at the bits that
-        // arrived: each pair is checked against the received size first.
-        BeginFields(*pStream);
-        pStream->SetBitPos(0);
-        uint32_t uCount = 0;
-        ReadField(*pStream, uCount, kCountBits);
-        uint32_t uRead = 0;
-        for (; uRead < uCount; ++uRead)
-        {
-            if (uint64_t(pStream->GetPos()) + kRegionBits + kStateBits > uBits)
-                break;
-            int32_t iRegion = 0;
-            uint32_t uState = 0;
-            ReadField(*pStream, iRegion, kRegionBits);
-            ReadField(*pStream, uState, kStateBits);
-            m_kRegionStates[iRegion] = uint16_t(uState);
-        }
-        if (uRead < uCount)
-            TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "CtLobbyStage::OnRecvRegionState Error !",
-                      "the room states of %u bits end inside pair %u of %u; the pairs before it are kept",
-                      uBits, uRead + 1, uCount);
-    }
+    const RoomStateRead kRead = ReadRoomStates(*pStream, m_kRegionStates);
+    if (kRead.IsCut())
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "CtLobbyStage::OnRecvRegionState Error !",
+                  "the room states of %u bits end inside pair %u of %u; the pairs before it are kept",
+                  pStream->GetBitSize(), kRead.uPairs + 1, kRead.uCount);
     if (m_pOnRegionUpdate)
         m_pOnRegionUpdate->CallNoArgs();
 }
@@ -300,8 +262,9 @@ void CtLobbyStage::Enter(VSvCtClient* pPrevious)
     {
         if (pUI)
             pUI->OpenProgress(TEXT_ENTERING, nullptr, 0);
-        m_dReEnterDue = _Now() + RE_ENTER_DELAY;
+        m_kReEnterTimer.SetInterval(RE_ENTER_DELAY);
         m_bReEnterPending = true;
+        m_kReEnterTimer.Reset(false);
     }
     m_pPlayerCenter->SetMainPlayer(pRegion ? pRegion->GetRegionMainPlayer() : nullptr);
     if (TDsStub* pStub = GetRegionStub())
@@ -322,7 +285,7 @@ void CtLobbyStage::Enter(VSvCtClient* pPrevious)
 
 void CtLobbyStage::Update(int iTicks, float fElapsed)
 {
-    if (m_bReEnterPending && _Now() >= m_dReEnterDue)
+    if (m_bReEnterPending && m_kReEnterTimer.IsTimeUp())
     {
         const int iRegion = m_iReEnterRegion;
         m_bReEnterPending = false;

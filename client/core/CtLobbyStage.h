@@ -16,12 +16,12 @@
 
 #include "core/CtStage.h"
 #include "core/PlayerHost.h"
+#include "core/RoomStates.h"
 
 #include "Utility/TUtString.h"
+#include "Utility/TUtTimer.h"
 
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <memory>
 
 namespace Nx
@@ -50,11 +50,9 @@ public:
         TEXT_CONNECTION_TITLE = 2048,
         REASON_DUPLICATE_CONNECTION = 8,
     };
-    static constexpr double RE_ENTER_DELAY = 3.0;
+    static constexpr float RE_ENTER_DELAY = 3.0f;
 
-    // fnNow: seconds of a monotonic clock for the automatic re-entry (the
-    // steady clock when none).
-    explicit CtLobbyStage(std::function<double()> fnNow = nullptr);
+    CtLobbyStage();
     ~CtLobbyStage() override;
 
     TUtString GetAppName() override { return "LobbyStage"; }
@@ -104,20 +102,19 @@ public:
 
 private:
     void _ClearHooks();
-    double _Now() const;
     TUtString _Text(int iTextID) const;
     // The room's match entry, or null (logged).
     const class MatchEntry* _FindMatchEntry(int iRegionID) const;
 
     std::unique_ptr<CtPlayerCenter> m_pPlayerCenter;
     int m_iDisconnectText = TEXT_DISCONNECTED;
-    std::map<int32_t, uint16_t> m_kRegionStates;
+    RoomStateMap m_kRegionStates;
     std::unique_ptr<CLuaFunction> m_pOnMainPlayerUpdate;
     std::unique_ptr<CLuaFunction> m_pOnRegionUpdate;
     std::unique_ptr<CLuaFunction> m_pOnDownloadUpdate;
     int m_iReEnterRegion = 0;
-    std::function<double()> m_fnNow;
-    double m_dReEnterDue = 0.0;
+    // Counts on the monotonic clock, which tests drive by hand.
+    TUtTimer m_kReEnterTimer;
     bool m_bReEnterPending = false;
 };
 

@@ -78,6 +78,14 @@ bool Same(const Scenario& a, const Scenario& b)
             a.kItems[i].iSlot != b.kItems[i].iSlot || a.kItems[i].iTID != b.kItems[i].iTID ||
             a.kItems[i].iCount != b.kItems[i].iCount)
             return false;
+    if (a.kRoomStates.size() != b.kRoomStates.size() || a.kEnterResults.size() != b.kEnterResults.size())
+        return false;
+    for (const auto kList :
+         {std::make_pair(&a.kRoomStates, &b.kRoomStates), std::make_pair(&a.kEnterResults, &b.kEnterResults)})
+        for (size_t i = 0; i < kList.first->size(); ++i)
+            if ((*kList.first)[i].iRegionID != (*kList.second)[i].iRegionID ||
+                (*kList.first)[i].iValue != (*kList.second)[i].iValue)
+                return false;
     return true;
 }
 
@@ -168,6 +176,16 @@ std::string Canonical(const Scenario& s)
         for (const ScenarioBank& k : s.kBanks)
             t += " " + std::to_string(k.iAccount) + ", " + std::to_string(k.iMoney) + ", " +
                  std::to_string(k.iGameMoney) + ", " + Quoted(k.sDigest) + ",";
+        t.back() = ';';
+    }
+    for (const auto kList :
+         {std::make_pair("ROOMSTATES", &s.kRoomStates), std::make_pair("ENTERRESULTS", &s.kEnterResults)})
+    {
+        if (kList.second->empty())
+            continue;
+        t += "\n" + std::string(kList.first) + " =";
+        for (const RoomValue& r : *kList.second)
+            t += " " + std::to_string(r.iRegionID) + ", " + std::to_string(r.iValue) + ",";
         t.back() = ';';
     }
     return t + "\n";
@@ -275,6 +293,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t iSize)
     }
     if (kOut.iItemChunk < 1 || kOut.iItemChunk > 255)
         std::abort();
+    // Rooms once per list; states fit 16 bits and one message; an admitted
+    // room is a region.
+    std::set<int> kRooms;
+    for (const RoomValue& r : kOut.kRoomStates)
+        if (r.iValue < 0 || r.iValue > 0xFFFF || !kRooms.insert(r.iRegionID).second)
+            std::abort();
+    if (kOut.kRoomStates.size() > 1365)
+        std::abort();
+    kRooms.clear();
+    for (const RoomValue& r : kOut.kEnterResults)
+    {
+        bool bRegion = false;
+        for (const Region& g : kOut.kRegions)
+            bRegion = bRegion || g.iID == r.iRegionID;
+        if (r.iValue < 0 || r.iValue > 21 || (r.iValue == 0 && !bRegion) ||
+            !kRooms.insert(r.iRegionID).second)
+            std::abort();
+    }
 
     if (!Printable(kOut))
         return 0;

@@ -16,6 +16,7 @@
 #include "features/CtUserDB.h"
 #include "features/LoginMsg.h"
 
+#include "Rooms.h"
 #include "Server.h"
 
 #include "Connections/VSvConnections.h"
@@ -134,23 +135,14 @@ const char* const kAtOnce = "SERVERMANAGERID = 3;\n"
                             "ACCOUNTS = alice, 1001;\n";
 
 // What the region server hears of the player system: the leave requests.
-class LeaveProbe : public VSvSystem
+// The leaves the region recorded, as (player id, destination).
+std::vector<std::pair<int, int>> Leaves(Server& kServer)
 {
-public:
-    TUtString GetName() const override { return "LeaveProbe"; }
-    int GetSystemID() const override { return Nx::PLAYER_SYSTEM_ID; }
-    bool RegisterFactoryEntries() override
-    {
-        return InsertMsgFactoryEntry(new TUtSerialFactEntryT<Nx::SPRMSG_LEAVE_REGION>);
-    }
-    bool DispatchMsg(TDsMsg* pMsg, TDsStub*) override
-    {
-        if (auto* pLeave = dynamic_cast<Nx::SPRMSG_LEAVE_REGION*>(pMsg))
-            m_kLeaves.push_back({pLeave->m_iPlayerID, pLeave->m_iDestination});
-        return true;
-    }
-    std::vector<std::pair<int, int>> m_kLeaves;
-};
+    std::vector<std::pair<int, int>> kOut;
+    for (const LeaveRecord& kLeave : kServer.GetRegion(0).GetLeaves().GetLeaves())
+        kOut.push_back({kLeave.iPlayerID, kLeave.iDestination});
+    return kOut;
+}
 
 // Calls reduced to their changes.
 std::vector<int> Changes(const Calls& kCalls, const std::string& sPrefix)
@@ -631,9 +623,6 @@ TEST_F(LoginRoad, AScriptWithoutOnLoginFailedEndsTheRunWithMinusOne)
 TEST_F(LoginRoad, FromTheRegionStageTheRegionHearsTheUserLeaveForTheLogin)
 {
     StartServer(kAtOnce);
-    LeaveProbe kProbe;
-    m_pServer->GetRegion(0).RegisterSystem(&kProbe);
-    ASSERT_TRUE(kProbe.Initialize());
     StartClient();
     const int iPort = m_pServer->GetMasterLoginPort();
     m_pKeeper = std::make_unique<VSvCtClient>();
@@ -661,17 +650,13 @@ TEST_F(LoginRoad, FromTheRegionStageTheRegionHearsTheUserLeaveForTheLogin)
     EXPECT_EQ(nullptr, Login()->GetRegionStub());
     EXPECT_NE(pOldEntities, Login()->GetEntitySystem());
     EXPECT_EQ(Login(), Login()->GetEntitySystem()->GetListener());
-    ASSERT_TRUE(RoundsUntil([&kProbe] { return !kProbe.m_kLeaves.empty(); }, 100));
-    EXPECT_EQ((std::vector<std::pair<int, int>>{{5, 2}}), kProbe.m_kLeaves);
-    m_pServer->GetRegion(0).UnregisterSystem(&kProbe);
+    ASSERT_TRUE(RoundsUntil([this] { return !Leaves(*m_pServer).empty(); }, 100));
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{5, 2}}), Leaves(*m_pServer));
 }
 
 TEST_F(LoginRoad, FromOtherStagesNothingIsSentOrCleared)
 {
     StartServer(kAtOnce);
-    LeaveProbe kProbe;
-    m_pServer->GetRegion(0).RegisterSystem(&kProbe);
-    ASSERT_TRUE(kProbe.Initialize());
     StartClient();
     const int iPort = m_pServer->GetMasterLoginPort();
     // A stage of another code that holds a region stub all the same.
@@ -690,9 +675,8 @@ TEST_F(LoginRoad, FromOtherStagesNothingIsSentOrCleared)
     ASSERT_NE(nullptr, Login());
     for (int i = 0; i < 20; ++i)
         Round();
-    EXPECT_TRUE(kProbe.m_kLeaves.empty());
+    EXPECT_TRUE(Leaves(*m_pServer).empty());
     EXPECT_EQ(nullptr, Login()->GetEntitySystem()->GetListener());
-    m_pServer->GetRegion(0).UnregisterSystem(&kProbe);
 }
 } // namespace
 

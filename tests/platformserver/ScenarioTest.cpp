@@ -222,3 +222,47 @@ TEST(ScenarioTest, BankAccounts)
     };
     scenariotest::ExpectRefused(kCases);
 }
+
+TEST(ScenarioTest, RoomStatesAndEntryResults)
+{
+    dvtest::QuietReports quiet;
+    const std::string kBase = "SERVERMANAGERID = 1;\nGAMEBASEID = 1;\nCOMMUNITYID = 1;\n"
+                              "ACCOUNTS = a, 1;\nREGIONS = 1, 8, R, S;\n";
+    Scenario s;
+    std::string sError;
+    ASSERT_TRUE(ParseScenario(kBase + "ROOMSTATES = 8, 1, -9, 65535;\nENTERRESULTS = 8, 0, 9, 21;\n", "s.cfg",
+                              s, sError))
+        << sError;
+    ASSERT_EQ(2u, s.kRoomStates.size());
+    EXPECT_EQ(-9, s.kRoomStates[1].iRegionID);
+    EXPECT_EQ(65535, s.kRoomStates[1].iValue);
+    ASSERT_EQ(2u, s.kEnterResults.size());
+    EXPECT_EQ(8, s.kEnterResults[0].iRegionID);
+    EXPECT_EQ(0, s.kEnterResults[0].iValue);
+    EXPECT_EQ(21, s.kEnterResults[1].iValue);
+
+    // One message holds 1365 pairs.
+    std::string sMany = "ROOMSTATES = 0, 0";
+    for (int i = 1; i < 1366; ++i)
+        sMany += ", " + std::to_string(i) + ", 0";
+    const struct
+    {
+        std::string sText;
+        const char* pcError;
+    } kCases[] = {
+        {kBase + "ROOMSTATES = 8, 65536;\n", "s.cfg:6: room state: '65536' is not a number in 0..65535"},
+        {kBase + "ROOMSTATES = 8, 1, 8, 2;\n", "s.cfg:6: room 8 is given twice"},
+        {kBase + "ROOMSTATES = 8;\n", "s.cfg:6: ROOMSTATES takes groups of 2 values"},
+        {kBase + sMany + ";\n", "s.cfg:6: ROOMSTATES lists more than 1365 rooms"},
+        {kBase + "ENTERRESULTS = 8, 22;\n", "s.cfg:6: entry result: '22' is not a number in 0..21"},
+        {kBase + "ENTERRESULTS = 8, -1;\n", "s.cfg:6: entry result: '-1' is not a number in 0..21"},
+        {kBase + "ENTERRESULTS = 9, 0;\n", "s.cfg:6: entry room 9 is admitted but not in REGIONS"},
+        {kBase + "ENTERRESULTS = 8, 0, 8, 3;\n", "s.cfg:6: entry room 8 is given twice"},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.sText.substr(0, 200));
+        EXPECT_FALSE(ParseScenario(c.sText, "s.cfg", s, sError));
+        EXPECT_EQ(sError.rfind(c.pcError, 0), 0u) << sError;
+    }
+}

@@ -1,5 +1,7 @@
 #include "ServerParts.h"
 
+#include "Rooms.h"
+
 #include "Messages/VSvSystemMsg.h"
 #include "Utility/TUtConfig.h"
 #include "Utility/TUtReport.h"
@@ -11,8 +13,25 @@ using namespace parts;
 
 GamebaseApp::GamebaseApp(const Scenario& kScenario, Directory& kDirectory)
     : BackendApp("Gamebase", kScenario, kDirectory, GAMEBASE_STUB, kScenario.iGamebaseID, GAMEBASE_LINK_CLASS,
-                 VSV_GAMEBASE_FROM_CLIENT_VIR_CONNECTION)
+                 VSV_GAMEBASE_FROM_CLIENT_VIR_CONNECTION),
+      m_pRooms(std::make_unique<RoomService>(kScenario, kDirectory, *this))
 {
+    RegisterSystem(m_pRooms.get());
+}
+
+GamebaseApp::~GamebaseApp()
+{
+    UnregisterSystem(m_pRooms.get());
+}
+
+void GamebaseApp::SendRegionAddress(TDsStub* pStub, const Region& kRegion, int iClientID, int iLoginCode)
+{
+    VSvMsgServerAddr kRegionAddr;
+    kRegionAddr.SetVirAddress(
+        VSV_REGION_FROM_CLIENT_VIR_CONNECTION,
+        BackendAddress(REGION_STUB, kRegion.iInstance, VSV_REGION_FROM_CLIENT_VIR_CONNECTION));
+    kRegionAddr.SetClientInfo(iClientID, iLoginCode);
+    SendToStub(&kRegionAddr, pStub);
 }
 
 void GamebaseApp::OnClientIdentity(VSvMsgIdentityInfo* pMsg, TDsStub* pStub)
@@ -41,13 +60,9 @@ void GamebaseApp::OnClientIdentity(VSvMsgIdentityInfo* pMsg, TDsStub* pStub)
             SendToStub(&kData, pStub);
         break;
     }
-    const Region& kRegion = m_kScenario.kRegions.front();
-    VSvMsgServerAddr kRegionAddr;
-    kRegionAddr.SetVirAddress(
-        VSV_REGION_FROM_CLIENT_VIR_CONNECTION,
-        BackendAddress(REGION_STUB, kRegion.iInstance, VSV_REGION_FROM_CLIENT_VIR_CONNECTION));
-    kRegionAddr.SetClientInfo(iClientID, iCode);
-    SendToStub(&kRegionAddr, pStub);
+    m_pRooms->SendRoomStates(pStub);
+    if (!m_pRooms->EntersOnRequest())
+        SendRegionAddress(pStub, m_kScenario.kRegions.front(), iClientID, iCode);
     VSvMsgServerAddr kCommunityAddr;
     kCommunityAddr.SetVirAddress(
         VSV_COMMUNITY_FROM_CLIENT_VIR_CONNECTION,

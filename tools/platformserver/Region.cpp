@@ -1,6 +1,7 @@
 #include "ServerParts.h"
 
 #include "Bank.h"
+#include "Rooms.h"
 
 #include "Entities/VSvEnSyncSystem.h"
 #include "Messages/VSvSystemMsg.h"
@@ -60,11 +61,14 @@ RegionApp::RegionApp(const Scenario& kScenario, const Region& kRegion, Directory
     m_pScoreMap->Register(VSvEnScoreMap::MakeScoreMapID(SCORE_MAP_TYPE, SCORE_MAP_ID));
     m_pBank = std::make_unique<BankService>(kScenario, kDirectory, *this);
     RegisterSystem(m_pBank.get());
+    m_pLeaves = std::make_unique<LeaveRecorder>();
+    RegisterSystem(m_pLeaves.get());
 }
 
 RegionApp::~RegionApp()
 {
     UnregisterSystem(m_pBank.get());
+    UnregisterSystem(m_pLeaves.get());
     m_pItems.reset();
     // The entities leave the sync system before the application's systems go.
     m_pScoreMap.reset();

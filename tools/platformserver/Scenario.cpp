@@ -25,6 +25,11 @@ const size_t kMaxPlayerName = 1023;
 const size_t kMaxText = 1023;
 // The list's count travels in 8 bits.
 const size_t kMaxGamebases = 255;
+// The room states travel in one message of 8192 bytes: a 16-bit count and
+// 48-bit pairs.
+const size_t kMaxRoomStates = (8192 * 8 - 16) / 48;
+// The server's entry answers: 0 admits, 1..21 refuse.
+const int kMaxEnterResult = 21;
 
 struct Entry
 {
@@ -268,6 +273,44 @@ bool ParseItems(Reader& kReader, Scenario& kScenario)
         return false;
     return kReader.Int("ITEMCHUNK", false, 1, 255, kScenario.iItemChunk);
 }
+// The rooms' states and entry answers; a room admitted by 0 is a region.
+bool ParseRooms(Reader& kReader, Scenario& kScenario)
+{
+    std::set<int> kRooms;
+    if (!kReader.Groups(
+            "ROOMSTATES", false, 2,
+            [&](const Entry& kEntry, const std::string* pValues)
+            {
+                RoomValue kRoom;
+                return (kScenario.kRoomStates.size() < kMaxRoomStates ||
+                        kReader.Fail(kEntry.iLine, "ROOMSTATES lists more than " +
+                                                       std::to_string(kMaxRoomStates) + " rooms")) &&
+                       kReader.Number(kEntry, "room", pValues[0], INT_MIN, INT_MAX, kRoom.iRegionID) &&
+                       kReader.Number(kEntry, "room state", pValues[1], 0, 0xFFFF, kRoom.iValue) &&
+                       Unique(kReader, kEntry, kRooms, kRoom.iRegionID, "room") &&
+                       (kScenario.kRoomStates.push_back(kRoom), true);
+            }))
+        return false;
+    kRooms.clear();
+    return kReader.Groups(
+        "ENTERRESULTS", false, 2,
+        [&](const Entry& kEntry, const std::string* pValues)
+        {
+            RoomValue kRoom;
+            if (!kReader.Number(kEntry, "entry room", pValues[0], INT_MIN, INT_MAX, kRoom.iRegionID) ||
+                !kReader.Number(kEntry, "entry result", pValues[1], 0, kMaxEnterResult, kRoom.iValue) ||
+                !Unique(kReader, kEntry, kRooms, kRoom.iRegionID, "entry room"))
+                return false;
+            bool bRegion = false;
+            for (const Region& kRegion : kScenario.kRegions)
+                bRegion = bRegion || kRegion.iID == kRoom.iRegionID;
+            if (kRoom.iValue == 0 && !bRegion)
+                return kReader.Fail(kEntry.iLine,
+                                    "entry room " + pValues[0] + " is admitted but not in REGIONS");
+            kScenario.kEnterResults.push_back(kRoom);
+            return true;
+        });
+}
 } // namespace
 
 bool ParseScenario(const std::string& sText, const std::string& sName, Scenario& kOut, std::string& sError)
@@ -470,6 +513,9 @@ bool ParseScenario(const std::string& sText, const std::string& sName, Scenario&
                 kScenario.kBanks.push_back(kBank);
                 return true;
             }))
+        return false;
+
+    if (!ParseRooms(kReader, kScenario))
         return false;
 
     if (!kReader.NoneUnknown())

@@ -114,6 +114,25 @@
 // 9 (transfer) a balance that would pass the 32-bit range. Amounts above the
 // signed 32-bit range count as out of range (3).
 //
+// The gamebase's rooms. Both entries are optional:
+//
+//   ROOMSTATES        = 8, 1, 9, 3;         # region id, state (0..65535); repeated,
+//                                           #   at most 1365 pairs (one message)
+//   ENTERRESULTS      = 8, 0, 9, 3;         # region id, the answer to an entry
+//                                           #   request (0 admits, 1..21 refuse); repeated
+//
+// An admitted client gets the room states (the middleware's message 489: a
+// 16-bit count, then 32-bit region id and 16-bit state pairs) right after
+// its player data. Without ENTERRESULTS the gamebase sends the first
+// region's address at once, as the older scenarios expect; with them the
+// address comes only for an admitted entry request: SPRMSG_ENTER_REGION
+// naming the player of the sending client's account and that account gets
+// SPRMSG_ENTER_REGION_RESULT with the room's answer (2, "no such room", for
+// a room ENTERRESULTS lacks) and, for 0, the address of the REGIONS entry
+// with that region id (a room admitted by 0 must be one). A request naming
+// another player or account is recorded and not answered. Every region
+// records the SPRMSG_LEAVE_REGION it receives.
+//
 // Labels are not case sensitive. A missing or malformed entry is refused with
 // a message that names the file and the line.
 #pragma once
@@ -218,6 +237,13 @@ struct ScenarioItem
     int iCount = 0;
 };
 
+// A room's state or entry answer.
+struct RoomValue
+{
+    int iRegionID = 0;
+    int iValue = 0;
+};
+
 struct Scenario
 {
     std::string sFile; // the name the scenario was read under
@@ -243,6 +269,8 @@ struct Scenario
     std::vector<ScenarioItem> kItems;
     int iItemChunk = 255;
     std::vector<ScenarioBank> kBanks;
+    std::vector<RoomValue> kRoomStates;
+    std::vector<RoomValue> kEnterResults;
 };
 
 // Reads a scenario file; on failure sError is "<file>:<line>: <what>" (line 0

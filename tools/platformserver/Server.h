@@ -242,16 +242,29 @@ private:
     int m_iClientClass;
 };
 
+class RoomService;
+class LeaveRecorder;
+
 class GamebaseApp : public BackendApp
 {
 public:
     GamebaseApp(const Scenario& kScenario, Directory& kDirectory);
+    ~GamebaseApp() override;
+
+    // The room states and entry requests (Rooms.h).
+    RoomService& GetRooms() { return *m_pRooms; }
+    // The region's address (class 232) for the client.
+    void SendRegionAddress(TDsStub* pStub, const Region& kRegion, int iClientID, int iLoginCode);
 
 protected:
     // {account id, server-manager id, login code}: a client id, the player
-    // data of the account's player (when it has one), then the region's and
-    // the community's addresses.
+    // data of the account's player (when it has one), the room states, then
+    // the region's address (unless it waits for an entry request) and the
+    // community's.
     void OnClientIdentity(VSvMsgIdentityInfo* pMsg, TDsStub* pStub) override;
+
+private:
+    std::unique_ptr<RoomService> m_pRooms;
 };
 
 // The region's scene objects: the owner refuses every client's upload level
@@ -283,6 +296,8 @@ public:
     ItemService* GetItems() { return m_pItems.get(); }
     // The bank (system 9).
     BankService& GetBank() { return *m_pBank; }
+    // The users who left this region (Rooms.h).
+    LeaveRecorder& GetLeaves() { return *m_pLeaves; }
 
     void OnRecvStageReady(TDsMsg* pMsg, TDsStub* pStub);
 
@@ -299,6 +314,7 @@ private:
     std::vector<std::unique_ptr<ServerPlayerObject>> m_kPlayers;
     std::unique_ptr<ItemService> m_pItems;
     std::unique_ptr<BankService> m_pBank;
+    std::unique_ptr<LeaveRecorder> m_pLeaves;
 };
 
 class RelationService;
