@@ -1,8 +1,11 @@
 // Writing and reading back 10 million ints of mixed widths (1 to 32 bits)
 // through TUtMemoryStream, plain and typed, beside a minimal unchecked bit
 // packer on 64-bit words doing the same work in the same run. Plain writing is
-// meant to stay at least half as fast as the baseline's writing.
+// meant to stay at least half as fast as the baseline's writing:
+// BM_StreamWriteVsPacker times both in every iteration and reports their
+// ratio (stream time over packer time, at most 2).
 #include "Utility/TUtMemoryStream.h"
+#include "testkit/BenchPair.h"
 
 #include <benchmark/benchmark.h>
 
@@ -96,6 +99,14 @@ private:
     uint64_t m_ulPos = 0;
 };
 
+void PackAll(uint64_t* pWords, const Fields& f)
+{
+    WordPacker p(pWords);
+    for (size_t i = 0; i < kFields; ++i)
+        p.Put(uint32_t(f.values[i]), f.widths[i]);
+    p.Flush();
+}
+
 int32_t BufferBytes(bool bTyped)
 {
     const Fields& f = MixedFields();
@@ -108,10 +119,7 @@ void BM_BaselineWrite(benchmark::State& state)
     std::vector<uint64_t> words(f.ulBits / 64 + 2);
     for (auto _ : state)
     {
-        WordPacker p(words.data());
-        for (size_t i = 0; i < kFields; ++i)
-            p.Put(uint32_t(f.values[i]), f.widths[i]);
-        p.Flush();
+        PackAll(words.data(), f);
         benchmark::DoNotOptimize(words.data());
         benchmark::ClobberMemory();
     }
@@ -123,10 +131,7 @@ void BM_BaselineRead(benchmark::State& state)
 {
     const Fields& f = MixedFields();
     std::vector<uint64_t> words(f.ulBits / 64 + 2);
-    WordPacker p(words.data());
-    for (size_t i = 0; i < kFields; ++i)
-        p.Put(uint32_t(f.values[i]), f.widths[i]);
-    p.Flush();
+    PackAll(words.data(), f);
     for (auto _ : state)
     {
         WordUnpacker u(words.data());
@@ -166,6 +171,37 @@ void BM_StreamWrite(benchmark::State& state)
     state.SetLabel(bTyped ? "typed" : "plain");
 }
 BENCHMARK(BM_StreamWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The plain stream's writes and the packer's, by turns in every iteration.
+void BM_StreamWriteVsPacker(benchmark::State& state)
+{
+    const Fields& f = MixedFields();
+    TUtMemoryStream s(BufferBytes(false), true);
+    s.SetCheckedMode(false);
+    std::vector<uint64_t> words(f.ulBits / 64 + 2);
+    dvbench::PairTimer timer;
+    for (auto _ : state)
+    {
+        state.SetIterationTime(timer.Both(
+            [&]
+            {
+                s.Reset();
+                WriteAll(s, f);
+                benchmark::DoNotOptimize(s.GetBuffer());
+                benchmark::ClobberMemory();
+            },
+            [&]
+            {
+                PackAll(words.data(), f);
+                benchmark::DoNotOptimize(words.data());
+                benchmark::ClobberMemory();
+            }));
+    }
+    if (s.GetErrorState(false) != 0)
+        state.SkipWithError("stream error");
+    timer.Report(state, double(kFields), "ns");
+}
+BENCHMARK(BM_StreamWriteVsPacker)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_StreamRead(benchmark::State& state)
 {
