@@ -11,6 +11,10 @@ cmake --preset release >/dev/null
 cmake --build --preset release -j "${JOBS:-$(nproc)}"
 pin=()
 if [ -n "${BENCH_CPU:-}" ]; then pin=(taskset -c "$BENCH_CPU"); fi
+# The update server of the patcher benchmarks runs on the cores this script
+# was given, not on the one core of BENCH_CPU.
+DV_BENCH_SERVER_CPUS=$(awk '/^Cpus_allowed_list:/ { print $2 }' /proc/self/status)
+export DV_BENCH_SERVER_CPUS
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 for b in build/release/bench/bench_*; do

@@ -63,6 +63,37 @@ inline void BenchMakeRelease(const std::string& sDir, const char* pcSource = "sr
         std::abort();
 }
 
+// The cores of DV_BENCH_SERVER_CPUS, a list such as "2-7" or "0,2-4" (bench.sh
+// sets it to the cores it may use itself); every core online without it.
+inline cpu_set_t ServerCores()
+{
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    const char* pc = ::getenv("DV_BENCH_SERVER_CPUS");
+    while (pc && *pc)
+    {
+        char* pcEnd = nullptr;
+        const long lFirst = std::strtol(pc, &pcEnd, 10);
+        long lLast = lFirst;
+        if (pcEnd == pc)
+            break;
+        if (*pcEnd == '-')
+        {
+            pc = pcEnd + 1;
+            lLast = std::strtol(pc, &pcEnd, 10);
+            if (pcEnd == pc)
+                break;
+        }
+        for (long i = lFirst; i <= lLast && i >= 0 && i < CPU_SETSIZE; ++i)
+            CPU_SET(int(i), &cores);
+        pc = *pcEnd == ',' ? pcEnd + 1 : "";
+    }
+    if (CPU_COUNT(&cores) == 0)
+        for (long i = 0, n = ::sysconf(_SC_NPROCESSORS_ONLN); i < n && i < CPU_SETSIZE; ++i)
+            CPU_SET(int(i), &cores);
+    return cores;
+}
+
 // The server over <folder>/rel while it lives; iPort 0 when it did not start.
 struct BenchServer
 {
@@ -77,13 +108,10 @@ struct BenchServer
         args.insert(args.end(), extra.begin(), extra.end());
         pid = plat::StartProcess(DV_UPDATESERVER_PATH, args, sDir.c_str());
         // The server stands for another machine: it is not held to the core the
-        // benchmark is pinned to.
-        cpu_set_t all;
-        CPU_ZERO(&all);
-        for (long i = 0, n = ::sysconf(_SC_NPROCESSORS_ONLN); i < n && i < CPU_SETSIZE; ++i)
-            CPU_SET(int(i), &all);
+        // benchmark is pinned to, but to the cores bench.sh was given.
+        cpu_set_t cores = ServerCores();
         if (pid)
-            ::sched_setaffinity(pid_t(pid), sizeof all, &all);
+            ::sched_setaffinity(pid_t(pid), sizeof cores, &cores);
         for (int i = 0; pid && i < 5000 && !iPort; ++i)
         {
             std::ifstream f(sPortFile);
