@@ -155,28 +155,41 @@ BENCHMARK(BM_SetSourceData)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // one deleted) and the same job the plain way in every iteration: ov_read
 // into a fresh buffer, handed to a new OpenAL buffer, the old one deleted.
 // Processor time of this thread per load of each, and the ratio (at most 1.1).
+// An even count of iterations, each side going first as often as the other,
+// and enough of them (20) that a later growth of the heap, which lands on one
+// side alone (about 7,750 page faults, most of a load's time again), weighs
+// little; with 5, one such load moved the ratio by a tenth.
 void BM_SoundLoadVsOvRead(benchmark::State& state)
 {
     Track& track = TheTrack();
     Nx::Sound sound(track.pAudio.get(), "track");
     ALuint uPlain = 0;
     dvbench::PairTimer timer;
+    bool bLoaded = false;
+    auto load = [&] { bLoaded = sound.SetSourceData(track.bytes.data(), uint32_t(track.bytes.size())); };
+    auto plain = [&]
+    {
+        std::unique_ptr<char[]> pcm;
+        const size_t uBytes = PlainOvRead(track, pcm);
+        ALuint uNew = 0;
+        alGenBuffers(1, &uNew);
+        alBufferData(uNew, AL_FORMAT_STEREO16, pcm.get(), ALsizei(uBytes), 44100);
+        if (uPlain)
+            alDeleteBuffers(1, &uPlain);
+        uPlain = uNew;
+    };
+    // Two loads of each untimed: the first loads of a process grow its heap
+    // to the track's size (page faults on fresh memory, in the first two
+    // rounds), and whichever side came first paid the more for it.
+    for (int i = 0; i < 2; ++i)
+    {
+        load();
+        plain();
+    }
     for (auto _ : state)
     {
-        bool bLoaded = false;
-        state.SetIterationTime(timer.Both(
-            [&] { bLoaded = sound.SetSourceData(track.bytes.data(), uint32_t(track.bytes.size())); },
-            [&]
-            {
-                std::unique_ptr<char[]> pcm;
-                const size_t uBytes = PlainOvRead(track, pcm);
-                ALuint uNew = 0;
-                alGenBuffers(1, &uNew);
-                alBufferData(uNew, AL_FORMAT_STEREO16, pcm.get(), ALsizei(uBytes), 44100);
-                if (uPlain)
-                    alDeleteBuffers(1, &uPlain);
-                uPlain = uNew;
-            }));
+        bLoaded = false;
+        state.SetIterationTime(timer.Both(load, plain));
         if (!bLoaded)
         {
             state.SkipWithError("the track does not decode");
@@ -187,7 +200,7 @@ void BM_SoundLoadVsOvRead(benchmark::State& state)
         alDeleteBuffers(1, &uPlain);
     timer.Report(state, 1, "ms");
 }
-BENCHMARK(BM_SoundLoadVsOvRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_SoundLoadVsOvRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 // The main thread runs Update with 50 playing instances while a loader
 // thread decodes the track; the counter is the longest single Update.
