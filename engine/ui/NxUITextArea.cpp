@@ -11,18 +11,58 @@
 
 namespace Nx
 {
+namespace
+{
+// The system's bytes of a line: ASCII as it is, other text converted.
+void Narrow(const WString& s, String& out)
+{
+    for (uint32_t i = 0; i < s.Length(); ++i)
+        if (s.CharAt(i) >= 0x80 || s.CharAt(i) == 0)
+        {
+            out = s;
+            return;
+        }
+    char* p = out.SetLength(s.Length());
+    for (uint32_t i = 0; i < s.Length(); ++i)
+        p[i] = char(s.CharAt(i));
+}
+
+// The paragraph's UTF-16 text, ASCII without the converter.
+void Widen(const String& s, WString& out)
+{
+    for (uint32_t i = 0; i < s.Length(); ++i)
+        if (uint8_t(s.CharAt(i)) >= 0x80 || s.CharAt(i) == 0)
+        {
+            out = s;
+            return;
+        }
+    char16_t* p = out.SetLength(s.Length());
+    for (uint32_t i = 0; i < s.Length(); ++i)
+        p[i] = char16_t(s.CharAt(i));
+}
+} // namespace
+
 void UITextArea::RequestQueues()
 {
     UILockGuard guard(mParagraphLock);
-    for (const UITextParagraph& p : mParagraphs)
-        if (p.mFont)
-            for (uint32_t i = 0;; ++i)
-            {
-                ITexture* pPage = p.mFont->GetPage(i);
-                if (!pPage)
-                    break;
-                AcquireQueue(pPage);
-            }
+    // The fonts of the paragraphs, each once: an area holds hundreds of
+    // paragraphs, mostly in one font, and requests at every add.
+    if (m_bFontsStale)
+    {
+        m_fonts.Clear();
+        for (const UITextParagraph& p : mParagraphs)
+            if (p.mFont && m_fonts.IndexOf(p.mFont) < 0)
+                m_fonts.Push(p.mFont);
+        m_bFontsStale = false;
+    }
+    for (IFont* pFont : m_fonts)
+        for (uint32_t i = 0;; ++i)
+        {
+            ITexture* pPage = pFont->GetPage(i);
+            if (!pPage)
+                break;
+            AcquireQueue(pPage);
+        }
 }
 
 void UITextArea::SetDirty()
@@ -33,12 +73,23 @@ void UITextArea::SetDirty()
 
 void UITextArea::DestroyLines()
 {
+    // The lines go out of the list at once; their objects wait for the next
+    // layout to take them up again (a full chat area is laid out anew for
+    // each paragraph that drops the oldest) and the rest go after it.
+    UILockGuard guard(mLineLock);
+    for (UITextLine* pLine : mLines)
+        m_spare.Push(pLine);
+    mLines.Free();
+}
+
+void UITextArea::DropSpareLines()
+{
     PointerArray<UITextLine> doomed;
     {
         UILockGuard guard(mLineLock);
-        for (UITextLine* pLine : mLines)
+        for (UITextLine* pLine : m_spare)
             doomed.Push(pLine);
-        mLines.Free();
+        m_spare.Free();
     }
     doomed.Release();
 }
@@ -54,12 +105,15 @@ void UITextArea::AddParagraph(const String& sText, IFont* pFont, const Vector3f&
         while (mParagraphs.Count() > mMaxParagraphs)
         {
             mRelayout = true;
+            m_bFontsStale = true;
             mParagraphs.RemoveAt(0);
         }
+        if (!m_bFontsStale && m_fonts.IndexOf(pFont) < 0)
+            m_fonts.Push(pFont);
         UITextParagraph* p = mParagraphs.Append();
         p->mColor = colour;
         p->mFont = pFont;
-        p->mText = sText;
+        Widen(sText, p->mText);
         p->mShadow = bShadow;
         if (!mRelayout)
             LayOut(mParagraphs.Count() - 1);
@@ -70,26 +124,35 @@ void UITextArea::AddParagraph(const String& sText, IFont* pFont, const Vector3f&
 void UITextArea::AddLine(const UITextParagraph& paragraph, uint32_t uFrom, uint32_t uTo,
                          const Vector3f& colour)
 {
-    WString sPart;
-    paragraph.mText.SubString(sPart, uFrom, uTo);
-    // The parent comes last: until then the line asks no frame for a queue,
+    // Filled in as its setters would fill a new line, without their queue
+    // requests; the parent comes last, as a line asks for queues through it,
     // which a rebuild inside the frame's drawing must not do.
-    UITextLine* pLine = new UITextLine;
+    UITextLine* pLine = nullptr;
+    if (m_spare.IsEmpty())
+        pLine = new UITextLine;
+    else
+    {
+        pLine = m_spare[m_spare.Count() - 1];
+        m_spare.RemoveLast();
+        pLine->mRegion = UIRegion();
+        pLine->mWideText.Clear();
+    }
     pLine->SetRoot(mRoot);
-    pLine->SetText(String(sPart));
-    pLine->SetFont(paragraph.mFont);
-    pLine->SetTags(mTags);
-    pLine->SetColor(colour);
-    pLine->SetShadow(paragraph.mShadow);
-    pLine->SetLayer(mLayer, true);
+    pLine->mWideText.Append(paragraph.mText.c_str() + uFrom, uTo - uFrom);
+    Narrow(pLine->mWideText, pLine->mText);
+    pLine->mFont = paragraph.mFont;
+    pLine->mTags = mTags;
+    pLine->mColor = colour;
+    pLine->mShadow = paragraph.mShadow;
+    pLine->mLayer = mLayer;
     pLine->SetParent(this);
-    UILockGuard guard(mLineLock);
     mLines.Push(pLine);
 }
 
 void UITextArea::LayOut(uint32_t uFirst)
 {
     mRelayout = false;
+    UILockGuard lines(mLineLock);
     const uint32_t w = uint32_t(std::max(0.0f, std::floor(mRegion.GetWidth())));
     const bool bSkipTags = mTags != 0;
     for (uint32_t k = uFirst; k < mParagraphs.Count(); ++k)
@@ -100,6 +163,10 @@ void UITextArea::LayOut(uint32_t uFirst)
         const WString& s = p.mText;
         const uint32_t uLength = s.Length();
         Vector3f colour = p.mColor;
+        // A tag starts with '[': without one the colour stays the paragraph's.
+        bool bApplyTags = false;
+        for (uint32_t i = 0; mTags == IFont::TAGS_APPLY && !bApplyTags && i < uLength; ++i)
+            bApplyTags = s.CharAt(i) == u'[';
         uint32_t pos = 0;
         for (;;)
         {
@@ -120,7 +187,7 @@ void UITextArea::LayOut(uint32_t uFirst)
                     }
             }
             AddLine(p, pos, uEnd, colour);
-            if (mTags == IFont::TAGS_APPLY)
+            if (bApplyTags)
             {
                 Color4ub c(UIColorByte(colour.x), UIColorByte(colour.y), UIColorByte(colour.z), 255);
                 if (p.mFont->FindColorTag(s, c, pos, uEnd))
@@ -139,6 +206,8 @@ void UITextArea::Clear()
     {
         UILockGuard guard(mParagraphLock);
         mParagraphs.Free();
+        m_fonts.Free();
+        m_bFontsStale = false;
     }
     DestroyLines();
 }
@@ -182,6 +251,7 @@ void UITextArea::DrawSelf(UIQueue* pQueue)
     {
         DestroyLines();
         LayOut(0);
+        DropSpareLines();
     }
     UILockGuard lines(mLineLock);
     const uint32_t N = mLines.Count();

@@ -73,11 +73,18 @@ public:
     float mLinespacing = 1.25f;
 
 private:
-    // Under the paragraph lock.
+    // Under the paragraph lock; LayOut takes the line list's.
     void LayOut(uint32_t uFirst);
     void AddLine(const UITextParagraph& paragraph, uint32_t uFrom, uint32_t uTo, const Vector3f& colour);
     void RequestQueues();
     void DestroyLines();
+    void DropSpareLines();
     uint32_t LineHeight(const UITextLine* pLine) const;
+
+    // Line objects out of the list, for the next layout to fill again.
+    PointerArray<UITextLine> m_spare;
+    // The distinct fonts of the paragraphs (under the paragraph lock).
+    Array<IFont*> m_fonts;
+    bool m_bFontsStale = false;
 };
 } // namespace Nx

@@ -117,6 +117,15 @@ TEST(UITextArea, ParagraphLimitAndFonts)
     ASSERT_EQ(2u, t.area->GetLineCount());
     EXPECT_EQ(&t.font, t.area->GetLine(0)->GetFont()) << "earlier paragraphs keep their font";
     EXPECT_EQ(&big, t.area->GetLine(1)->GetFont());
+    t.area->Clear();
+    t.area->SetFont(&t.font);
+    t.Add("again");
+    t.Add("and again", &big);
+    EXPECT_EQ((std::vector<std::string>{"again", "and again"}), t.Lines())
+        << "lines made again after a clear";
+    EXPECT_EQ(&t.font, t.area->GetLine(0)->GetFont());
+    EXPECT_EQ(&big, t.area->GetLine(1)->GetFont());
+    EXPECT_FLOAT_EQ(0, t.area->GetLine(0)->mRegion.GetTop());
 
     AreaBench u;
     EXPECT_EQ(255u, u.area->GetMaxParagraphs());
