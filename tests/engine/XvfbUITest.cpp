@@ -7,11 +7,13 @@
 #include "testkit/engine/TestWindow.h"
 #include "ImageSupport.h"
 #include "TestSupport.h"
+#include "UIDocumentCheck.h"
 #include "XvfbSupport.h"
 
 #include "basic/NxPlatform.h"
 #include "basic/NxTreeNode.h"
 #include "core/NxCore.h"
+#include "font/NxIFont.h"
 #include "font/NxFontFiles.h"
 #include "gl/NxGLCapabilities.h"
 #include "gl/NxGLGraphics.h"
@@ -20,6 +22,8 @@
 #include "ui/NxUI.h"
 #include "ui/NxUILabel.h"
 #include "ui/NxUIPicture.h"
+#include "ui/NxUIInput.h"
+#include "ui/NxUITextArea.h"
 #include "ui/NxUIWindow.h"
 #include "window/NxGLWindow.h"
 
@@ -29,6 +33,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <set>
 #include <functional>
 #include <memory>
 
@@ -50,7 +58,7 @@ protected:
         Nx::ResetCapabilitiesForTests();
         Nx::TreeNode node;
         node.AddChild("Title")->Value().SetString("UI");
-        node.AddChild("Size")->Value().SetShort2(Vector2i(WIDTH, HEIGHT));
+        node.AddChild("Size")->Value().SetShort2(WindowSize());
         node.AddChild("Full Screen")->Value().SetBool(false);
         m_pWindow.reset(new NxTest::TestWindow(m_pSystem.get()));
         m_pWindow->SetGraphics(&m_gl);
@@ -74,6 +82,27 @@ protected:
         Nx::SetFontFolders(Nx::ReadFontFolders(""));
         Nx::gl = Nx::GlInertTable();
         Nx::ResetCapabilitiesForTests();
+    }
+    virtual Vector2i WindowSize() const { return Vector2i(WIDTH, HEIGHT); }
+    // One engine frame: the window's events reach the UI through the core;
+    // the UI is drawn into the back buffer, read before the swap.
+    void CoreFrame(Nx::Core& core, plat::ManualClock& clock, double dSeconds, const char* pcShot,
+                   const std::function<void()>& read)
+    {
+        clock.AdvanceSeconds(dSeconds);
+        ASSERT_TRUE(core.Update());
+        core.BeginFrame();
+        m_gl.Clear(true, true, false);
+        core.RenderUI();
+        if (pcShot)
+        {
+            m_pHere.reset();
+            NxTest::SaveScreenshot(pcShot, WIDTH, HEIGHT);
+            m_pHere.reset(new NxTest::InDataFolder(m_dir.Path()));
+        }
+        if (read)
+            read();
+        core.EndFrame();
     }
     // One frame of the UI into the back buffer.
     void Frame()
@@ -266,25 +295,8 @@ TEST_F(UIXvfb, SkinnedWindowPressedAndDraggedThroughSdlEvents)
         }
         SDL_PushEvent(&k);
     };
-    // One engine frame: the window's events reach the UI through the core;
-    // the UI is drawn into the back buffer, read before the swap.
     auto frame = [&](double dSeconds, const char* pcShot, const std::function<void()>& read)
-    {
-        clock.AdvanceSeconds(dSeconds);
-        ASSERT_TRUE(pCore->Update());
-        pCore->BeginFrame();
-        m_gl.Clear(true, true, false);
-        pCore->RenderUI();
-        if (pcShot)
-        {
-            m_pHere.reset();
-            NxTest::SaveScreenshot(pcShot, WIDTH, HEIGHT);
-            m_pHere.reset(new NxTest::InDataFolder(m_dir.Path()));
-        }
-        if (read)
-            read();
-        pCore->EndFrame();
-    };
+    { CoreFrame(*pCore, clock, dSeconds, pcShot, read); };
     auto colourAt = [&](int x, int y)
     {
         uint8_t au[4] = {};
@@ -335,5 +347,239 @@ TEST_F(UIXvfb, SkinnedWindowPressedAndDraggedThroughSdlEvents)
     pCore.reset();
     Nx::ResetClock();
     m_pWindow->BeginFrame(); // as the fixture leaves it
+}
+// A 64 x 64 skin of one face: dark grey.
+std::string GreyPng(int iSize)
+{
+    NxTest::PngSettings k;
+    k.uWidth = k.uHeight = uint32_t(iSize);
+    k.iColorType = PNG_COLOR_TYPE_RGB_ALPHA;
+    for (int i = 0; i < iSize * iSize; ++i)
+    {
+        const uint8_t au[4] = {40, 40, 40, 255};
+        k.rows.insert(k.rows.end(), au, au + 4);
+    }
+    return NxTest::WritePng(k);
+}
+
+TEST_F(UIXvfb, InputTakesTextComposedThroughSdlAsGbk)
+{
+    plat::ManualClock clock;
+    plat::ScopedClockSource source(clock);
+    Nx::ResetClock();
+    m_pWindow->EndFrame();
+    NxTest::WriteFile("grey.png", GreyPng(64));
+    NxTest::WriteFile("input.cs",
+                      "//NxA\nRoot\n{\nUI\n{\n"
+                      "Skin = \"main\"\n{\nTexture = \"grey.png\"\n"
+                      "Face = \"Input\"\n{\nPosition = 0 0\nSize = 64 64\nBorder = 4\n}\n}\n"
+                      "Layout\n{\nFrame = \"f\"\n{\n"
+                      "Input = \"in\"\n{\nLeft = 0 20\nTop = 0 40\nRight = 0 300\nBottom = 0 80\n"
+                      "Skin = \"main\"\nFace = \"Input\"\nFont = \"wqy-zenhei 24\"\nMaxText = 12\n"
+                      "Selection Color = 1.0 0.0 0.0 1.0\n}\n}\n}\n}\n}\n");
+    m_pUI.reset(new Nx::UI(&m_gl, nullptr));
+    std::unique_ptr<Nx::Core> pCore(new Nx::Core(m_pWindow.get(), &m_gl, nullptr, m_pUI.get()));
+    Vector2i size(WIDTH, HEIGHT);
+    m_pUI->OnResize(&size);
+    ASSERT_TRUE(m_pUI->LoadFile("input", "test"));
+    auto* input = static_cast<Nx::UIInput*>(m_pUI->FindArea("in", true));
+    ASSERT_NE(nullptr, input);
+    ASSERT_NE(nullptr, input->mLine.GetFont()) << "the CJK face was found";
+    const uint32_t uId = SDL_GetWindowID(static_cast<SDL_Window*>(m_pWindow->GetHandle()));
+    auto click = [&](int x, int y)
+    {
+        for (uint32_t uType : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP})
+        {
+            SDL_Event k = {};
+            k.type = uType;
+            k.button.windowID = uId;
+            k.button.button = SDL_BUTTON_LEFT;
+            k.button.x = x;
+            k.button.y = y;
+            SDL_PushEvent(&k);
+        }
+    };
+    auto editing = [&](const char* pcText)
+    {
+        SDL_Event k = {};
+        k.type = SDL_TEXTEDITING;
+        k.edit.windowID = uId;
+        std::snprintf(k.edit.text, sizeof k.edit.text, "%s", pcText);
+        k.edit.start = int(std::strlen(pcText));
+        SDL_PushEvent(&k);
+    };
+    auto commit = [&](const char* pcUtf8)
+    {
+        SDL_Event k = {};
+        k.type = SDL_TEXTINPUT;
+        k.text.windowID = uId;
+        std::snprintf(k.text.text, sizeof k.text.text, "%s", pcUtf8);
+        SDL_PushEvent(&k);
+    };
+    auto backspace = [&]
+    {
+        for (uint32_t uType : {SDL_KEYDOWN, SDL_KEYUP})
+        {
+            SDL_Event k = {};
+            k.type = uType;
+            k.key.windowID = uId;
+            k.key.keysym.scancode = SDL_SCANCODE_BACKSPACE;
+            k.key.keysym.sym = SDLK_BACKSPACE;
+            SDL_PushEvent(&k);
+        }
+    };
+    auto frame = [&](const char* pcShot, const std::function<void()>& read)
+    { CoreFrame(*pCore, clock, 0.05, pcShot, read); };
+    const Nx::String sChinese("\xD6\xD0\xCE\xC4");
+    frame(nullptr, nullptr);
+    click(30, 60);
+    frame(nullptr, nullptr);
+    EXPECT_EQ(input, m_pUI->GetKeyboardFocus()) << "the pushed click focuses the input";
+    // The input method composes "zhong"; a Backspace meanwhile reaches the
+    // UI as a release and deletes nothing.
+    editing("zhong");
+    frame(nullptr, nullptr);
+    backspace();
+    frame(nullptr, nullptr);
+    EXPECT_STREQ("", input->GetText().c_str());
+    commit("\xE4\xB8\xAD\xE6\x96\x87"); // 中文 in UTF-8, as SDL hands it over
+    const int l = int(input->mLine.mRegion.GetLeft()), t = int(input->mLine.mRegion.GetTop());
+    const int r = int(input->mLine.mRegion.GetRight()), b = int(input->mLine.mRegion.GetBottom());
+    frame(nullptr, nullptr);
+    frame("ui_input_composed",
+          [&]
+          {
+              auto lit = [&](int x0, int x1, bool (*test)(int, int, int)) {
+                  return CountPixels(x0, t, x1, b,
+                                     [&](int cr, int cg, int cb, int, int) { return test(cr, cg, cb); });
+              };
+              const int iCaretX =
+                  l + int(input->mLine.GetFont()->GetWidth(input->mLine.mWideText, 0, 2, false));
+              EXPECT_GT(
+                  lit(l, iCaretX, [](int cr, int cg, int cb) { return cr > 150 && cg > 150 && cb > 150; }),
+                  60)
+                  << "the glyphs in white";
+              EXPECT_GT(lit(iCaretX, iCaretX + 5, [](int cr, int cg, int cb) { return Red(cr, cg, cb); }), 60)
+                  << "the caret after them";
+              EXPECT_EQ(0, lit(iCaretX + 6, r, [](int cr, int cg, int cb) { return Red(cr, cg, cb); }));
+          });
+    EXPECT_EQ(NxTest::Hex("\xD6\xD0\xCE\xC4", 4),
+              NxTest::Hex(input->GetText().c_str(), input->GetText().Length()));
+    EXPECT_EQ(2u, input->mLine.GetCaret());
+    EXPECT_EQ(2u, input->mLine.GetAnchor());
+
+    // Again while the text is there: nothing goes until the composition ends.
+    editing("wen");
+    frame(nullptr, nullptr);
+    backspace();
+    frame(nullptr, nullptr);
+    EXPECT_STREQ(sChinese.c_str(), input->GetText().c_str());
+    editing("");
+    frame(nullptr, nullptr);
+    backspace();
+    frame(nullptr, nullptr);
+    EXPECT_STREQ("\xD6\xD0", input->GetText().c_str()) << "outside a composition Backspace deletes";
+
+    // Ten characters where five fit ("MaxText" 12): what fits is kept.
+    commit("\xE4\xB8\x80\xE4\xBA\x8C\xE4\xB8\x89\xE5\x9B\x9B\xE4\xBA\x94\xE5\x85\xAD\xE4\xB8\x83\xE5\x85\xAB"
+           "\xE4\xB9\x9D\xE5\x8D\x81"); // 一二三四五六七八九十
+    frame("ui_input_full", nullptr);
+    EXPECT_STREQ("\xD6\xD0\xD2\xBB\xB6\xFE\xC8\xFD\xCB\xC4\xCE\xE5", input->GetText().c_str());
+    EXPECT_EQ(6u, input->mLine.GetCaret());
+    m_pUI->Clear();
+    pCore.reset();
+    Nx::ResetClock();
+    m_pWindow->BeginFrame();
+}
+
+// Every widget type from the document kept with the tests, in a window as
+// large as the largest screen size; each size is drawn in its top-left part.
+class UIDocumentXvfb : public UIXvfb
+{
+protected:
+    Vector2i WindowSize() const override { return Vector2i(1280, 1024); }
+};
+
+// A 256 x 128 skin: 32 x 32 cells of distinct colours, as the document's faces lie.
+std::string CellsPng()
+{
+    NxTest::PngSettings k;
+    k.uWidth = 256;
+    k.uHeight = 128;
+    k.iColorType = PNG_COLOR_TYPE_RGB_ALPHA;
+    for (uint32_t y = 0; y < 128; ++y)
+        for (uint32_t x = 0; x < 256; ++x)
+        {
+            const uint32_t c = (y / 32) * 8 + x / 32;
+            const bool bEdge = x % 32 < 3 || y % 32 < 3 || x % 32 > 28 || y % 32 > 28;
+            const uint8_t au[4] = {uint8_t(40 + c * 5), uint8_t(bEdge ? 220 : 90), uint8_t(200 - c * 4), 255};
+            k.rows.insert(k.rows.end(), au, au + 4);
+        }
+    return NxTest::WritePng(k);
+}
+
+TEST_F(UIDocumentXvfb, EveryWidgetTypeDrawnAtThreeSizes)
+{
+    NxTest::LogCapture log;
+    NxTest::WriteFile("skin.png", CellsPng());
+    NxTest::WriteFile("clip.png", GreyPng(64));
+    Nx::TreeNode doc;
+    ASSERT_TRUE(NxTest::ParseDocument(doc, NxTest::EveryWidgetDocument()));
+    m_pUI.reset(new Nx::UI(&m_gl, nullptr));
+    ASSERT_TRUE(m_pUI->Load(doc));
+    std::set<std::string> seen;
+    std::vector<std::string> errors;
+    ASSERT_NE(nullptr, NxTest::LayoutNode(doc));
+    NxTest::CheckIdentities(*m_pUI, *NxTest::LayoutNode(doc), nullptr, seen, errors);
+    EXPECT_EQ(std::vector<std::string>{}, errors);
+    EXPECT_EQ(17u, seen.size());
+    EXPECT_EQ(17u, m_pUI->GetWidgetTypeCount());
+    auto* area = static_cast<Nx::UITextArea*>(m_pUI->FindArea("text area", true));
+    ASSERT_NE(nullptr, area);
+    for (int i = 0; i < 40; ++i)
+        area->AddParagraph(("第" + std::to_string(i) + "行 of the chat, long enough to wrap").c_str(),
+                           nullptr, Nx::Vector3f(1, 1, 0.5f), true);
+
+    const int aSizes[][2] = {{800, 600}, {1024, 768}, {1280, 1024}};
+    for (const auto& s : aSizes)
+    {
+        const std::string sSize = std::to_string(s[0]) + "x" + std::to_string(s[1]);
+        SCOPED_TRACE(sSize);
+        const Vector2i size{int16_t(s[0]), int16_t(s[1])};
+        m_pUI->OnResize(&size);
+        Frame();
+        Frame();
+        EXPECT_EQ(std::vector<std::string>{}, NxTest::CheckLayout(*m_pUI));
+        // The part of the back buffer the size covers: its top-left.
+        std::vector<uint8_t> rgba(size_t(s[0]) * size_t(s[1]) * 4);
+        Nx::gl.glReadPixels(0, 1024 - s[1], s[0], s[1], GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        size_t uLit = 0;
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            uLit += rgba[i] + rgba[i + 1] + rgba[i + 2] > 60;
+        EXPECT_GT(uLit, size_t(s[0]) * size_t(s[1]) / 2) << "the window covers most of the screen";
+        m_pHere.reset();
+        NxTest::SaveScreenshot(("ui_every_widget_" + sSize).c_str(), 1280, 1024);
+        m_pHere.reset(new NxTest::InDataFolder(m_dir.Path()));
+        // The frame time, reported against a 60 Hz frame: layout, queue
+        // rebuilds and drawing, with every queue rebuilt each frame.
+        const int iFrames = 20;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < iFrames; ++i)
+        {
+            m_pUI->RefreshTexture(nullptr);
+            area->SetScroll(float(i % 4) / 8);
+            Frame();
+            Nx::gl.glFinish();
+        }
+        const double dMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+            iFrames;
+        std::printf("every widget at %s: %.2f ms a frame (a 60 Hz frame is 16.7 ms)\n", sSize.c_str(), dMs);
+        RecordProperty("frame_ms_" + sSize, std::to_string(dMs));
+    }
+    m_pUI.reset();
+    const std::string sLog = log.Text();
+    EXPECT_EQ(std::string::npos, sLog.find("Warning")) << sLog;
+    EXPECT_EQ(std::string::npos, sLog.find("Error")) << sLog;
 }
 } // namespace
