@@ -2,6 +2,7 @@
 
 #include "Utility/TUtReport.h"
 #include "ui/NxUIButton.h"
+#include "ui/NxUIInput.h"
 #include "ui/NxUILabel.h"
 #include "ui/NxUIRoot.h"
 #include "ui/NxUIWindow.h"
@@ -59,6 +60,11 @@ UIButton* ClientUI::FindButton(UIArea* pParent, const char* pcName)
 UICheckbox* ClientUI::FindCheckbox(UIArea* pParent, const char* pcName)
 {
     return FindOfKind<UICheckbox>(*this, pParent, pcName);
+}
+
+UIInput* ClientUI::FindInput(UIArea* pParent, const char* pcName)
+{
+    return FindOfKind<UIInput>(*this, pParent, pcName);
 }
 
 UILabel* ClientUI::FindLabel(UIArea* pParent, const char* pcName)

@@ -24,6 +24,7 @@ class IUI;
 class UIArea;
 class UIButton;
 class UICheckbox;
+class UIInput;
 class UILabel;
 class UIWindow;
 
@@ -101,6 +102,7 @@ public:
     virtual UIWindow* FindWindow(UIArea* pParent, const char* pcName);
     virtual UIButton* FindButton(UIArea* pParent, const char* pcName);
     virtual UICheckbox* FindCheckbox(UIArea* pParent, const char* pcName);
+    virtual UIInput* FindInput(UIArea* pParent, const char* pcName);
     virtual UILabel* FindLabel(UIArea* pParent, const char* pcName);
 };
 } // namespace Nx

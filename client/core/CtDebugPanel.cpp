@@ -15,6 +15,7 @@
 #include "scene/NxModel.h"
 #include "scene/NxModelInstance.h"
 #include "ui/NxUIButton.h"
+#include "ui/NxUIInput.h"
 #include "ui/NxUILabel.h"
 #include "ui/NxUIWindow.h"
 #include "window/NxIWindow.h"
@@ -206,6 +207,12 @@ void CtDebugPanel::SetUpWindow(Window eWindow)
     m_apWindows[eWindow] = pWindow;
     if (!pWindow)
         return;
+    // The panel writes and reads an input's text through its text line.
+    for (int i = WINDOW_FIRST_INPUT[eWindow]; i < WINDOW_FIRST_INPUT[eWindow + 1]; ++i)
+    {
+        UIInput* pInput = rUI.FindInput(pWindow, INPUT_NAMES[i]);
+        m_apInputs[i] = pInput ? &pInput->mLine : nullptr;
+    }
     float fTime = 0;
     switch (eWindow)
     {

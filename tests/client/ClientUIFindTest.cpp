@@ -2,9 +2,8 @@
 // document read from a file into the root (again without doubling it), files
 // that cannot be read, and finds whose first hit by name must be of the
 // kind asked for.
-#include "ClientRecorders.h"
+#include "ControlSupport.h"
 
-#include "ui/NxUI.h"
 #include "ui/NxUIButton.h"
 #include "ui/NxUILabel.h"
 #include "ui/NxUIWindow.h"
@@ -21,16 +20,7 @@
 
 namespace
 {
-// The recording UI with a real UI root.
-class RootedUI : public ClientTest::RecordingUI
-{
-public:
-    explicit RootedUI(ClientTest::Calls& rCalls) : RecordingUI(rCalls), m_root(nullptr, nullptr) {}
-    Nx::IUI* GetEngineUI() override { return m_pEngineUI; }
-
-    Nx::UI m_root;
-    Nx::IUI* m_pEngineUI = &m_root;
-};
+using ClientTest::RootedUI;
 
 const char* const kLayout = "//NxA\n"
                             "Root\n{\n\tLayout\n\t{\n"

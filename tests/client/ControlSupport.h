@@ -4,13 +4,16 @@
 // engine core with the client's callables bound to the test.
 #pragma once
 
+#include "ClientRecorders.h"
 #include "LineSink.h"
 
 #include "core/CtControl.h"
 #include "core/CtDebugPanel.h"
 #include "script/CLuaState.h"
 
+#include "audio/NxIAudio.h"
 #include "core/NxCore.h"
+#include "ui/NxUI.h"
 #include "window/NxIWindow.h"
 
 extern "C"
@@ -18,6 +21,7 @@ extern "C"
 #include <lua.h>
 }
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,7 +29,7 @@ extern "C"
 namespace ClientTest
 {
 // A window that has a style and a client size and records every change.
-class RecordingWindow : public Nx::IWindow
+class StyleWindow : public Nx::IWindow
 {
 public:
     Nx::ClassID GetClassID() const override { return Nx::CLASS_WINDOW; }
@@ -70,6 +74,49 @@ public:
     Nx::Vector2i m_size{800, 600};
     uint32_t m_uStyle = STYLE_WINDOWED;
     std::vector<std::string> calls;
+};
+
+// The recording UI with a real UI root (no graphics, no audio).
+class RootedUI : public RecordingUI
+{
+public:
+    explicit RootedUI(Calls& rCalls) : RecordingUI(rCalls), m_root(nullptr, nullptr) {}
+    Nx::IUI* GetEngineUI() override { return m_pEngineUI; }
+
+    Nx::UI m_root;
+    Nx::IUI* m_pEngineUI = &m_root;
+};
+
+// Audio that records its layer volumes and has no sounds.
+class LayerAudio : public Nx::IAudio
+{
+public:
+    Nx::ClassID GetClassID() const override { return Nx::CLASS_AUDIO; }
+    bool IsOfClass(Nx::ClassID id) const override { return id == Nx::CLASS_AUDIO; }
+    void Release(Nx::ISound*) override {}
+    void Release() override {}
+    void Update() override {}
+    const Nx::Vector3f& GetListenerPosition() const override { return m_listener; }
+    void SetListener(const Nx::Vector3f&, const Nx::Vector3f&, const Nx::Vector3f&) override {}
+    void SetLayerVolume(uint32_t uLayer, float fVolume, float fFade) override
+    {
+        char ac[96];
+        std::snprintf(ac, sizeof ac, "layer %u %g over %g", unsigned(uLayer), double(fVolume), double(fFade));
+        calls.push_back(ac);
+    }
+    float GetLayerVolume(uint32_t) const override { return 1.0f; }
+    Nx::ISound* GetSound(const Nx::String&, bool) override { return nullptr; }
+    void ReleaseInstance(Nx::ISoundInstance*) override {}
+    Nx::ISoundInstance* Instance(Nx::ISound*, const Nx::Vector3f&, uint32_t, float, bool, bool) override
+    {
+        return nullptr;
+    }
+    Nx::ISoundInstance* Instance(Nx::ISound*, uint32_t, float, bool, bool) override { return nullptr; }
+
+    std::vector<std::string> calls;
+
+private:
+    Nx::Vector3f m_listener;
 };
 
 // What the script's listeners handed to "Record", one line a call: its

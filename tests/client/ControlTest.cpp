@@ -25,7 +25,7 @@ using ClientTest::ControlScript;
 using ClientTest::Heard;
 using ClientTest::Key;
 using ClientTest::Move;
-using ClientTest::RecordingWindow;
+using ClientTest::StyleWindow;
 using ClientTest::Wheel;
 using Nx::CtControl;
 using Nx::CtDebugPanel;
@@ -57,7 +57,7 @@ protected:
     }
     void Answer(const char* pcValue) { ASSERT_TRUE(m_script.Run(std::string("answer = ") + pcValue)); }
 
-    RecordingWindow m_window;
+    StyleWindow m_window;
     Nx::Core m_core;
     ControlClient m_client;
     ControlScript m_script;
