@@ -22,11 +22,9 @@ for b in build/release/bench/bench_*; do
   echo "== $(basename "$b")" | tee -a "$out"
   "${pin[@]}" "$b" "$@" | tee -a "$out"
 done
-# Separate benchmarks of one program that make a path and its baseline: the
-# virtual stubs' rows against the direct standard stubs' of the same run. The
-# sync pass's growth with the objects is BM_UpdateGrowth's ratio (both sizes
-# in one benchmark, from the same cache state), not a pair of its rows.
-pairs="BM_VirStubMessages/vir_stubs:1/per_round:16/real_time|BM_VirStubMessages/vir_stubs:0/per_round:16/real_time"
-pairs+=";BM_VirStubMessages/vir_stubs:1/per_round:256/real_time|BM_VirStubMessages/vir_stubs:0/per_round:256/real_time"
-pairs+=";BM_VirStubMessages/vir_stubs:100/per_round:256/real_time|BM_VirStubMessages/vir_stubs:0/per_round:256/real_time"
+# Pairs of separate benchmarks of one program (path|baseline;...), compared
+# by their median times. None now: every ratio comes from one benchmark that
+# times both sides in the same iterations (the virtual stubs against the
+# direct ones is BM_VirStubVsDirect, the sync pass's growth BM_UpdateGrowth).
+pairs=""
 awk -v PAIRS="$pairs" -f bench/summary.awk "$out"

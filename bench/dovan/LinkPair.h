@@ -12,49 +12,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <dirent.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/socket.h>
 
 #include <cstdint>
-#include <cstdlib>
 
 namespace linkbench
 {
-// Every connected TCP socket of the process writes each send at once
-// (TCP_NODELAY); the number of sockets set. Once a connection has carried
-// bytes both ways (the stubs' hand-shake), the kernel holds a small write
-// back until the peer acknowledges the last one, and the receiver then takes
-// many frames' bytes in one read; a connection that never carried an answer
-// sends every write at once. Two pairs compared frame by frame must cost the
-// kernel the same: one segment sent and one read per frame on each.
-inline int SendEveryWriteAtOnce()
-{
-    int n = 0;
-    DIR* pDir = ::opendir("/proc/self/fd");
-    if (pDir == nullptr)
-        return 0;
-    while (const dirent* pEntry = ::readdir(pDir))
-    {
-        const int fd = std::atoi(pEntry->d_name);
-        int iProtocol = 0, iListening = 0;
-        socklen_t uSize = sizeof(int);
-        if (fd <= 2 || ::getsockopt(fd, SOL_SOCKET, SO_PROTOCOL, &iProtocol, &uSize) != 0 ||
-            iProtocol != IPPROTO_TCP)
-            continue;
-        uSize = sizeof(int);
-        if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &iListening, &uSize) != 0 || iListening)
-            continue;
-        const int iOn = 1;
-        if (::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &iOn, sizeof(iOn)) == 0)
-            ++n;
-    }
-    ::closedir(pDir);
-    return n;
-}
-
 // A connector link and the link its acceptor made, over TCP on 127.0.0.1.
 struct LinkPair
 {

@@ -197,7 +197,7 @@ void BM_StubVsLink(benchmark::State& state)
         }
         // Both connections send each frame's bytes at once, or the stubs'
         // (hand-shaken) connection has its writes held back and read in bulk.
-        if (linkbench::SendEveryWriteAtOnce() != 4)
+        if (SendEveryWriteAtOnce() != 4)
         {
             state.SkipWithError("the four connected sockets could not all be set to send at once");
             return;

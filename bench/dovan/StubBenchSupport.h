@@ -1,5 +1,5 @@
 // Shared by the stub benchmarks: a one-field message of the benchmark's own
-// system and the system that counts what reaches it.
+// system, the system that counts what reaches it, and sockets that write at once.
 #pragma once
 
 #include "Distributed/TDsMsg.h"
@@ -9,7 +9,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <dirent.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <cstdint>
+#include <cstdlib>
 
 namespace stubbench
 {
@@ -19,6 +25,38 @@ enum
 };
 
 inline void QuietLine(int, int, const char*) {}
+
+// Every connected TCP socket of the process writes each send at once
+// (TCP_NODELAY); the number of sockets set. Once a connection has carried
+// bytes both ways (the stubs' hand-shake), the kernel holds a small write
+// back until the peer acknowledges the last one, and the receiver then takes
+// many frames' bytes in one read; a connection that never carried an answer
+// sends every write at once. Two pairs compared frame by frame must cost the
+// kernel the same: one segment sent and one read per frame on each.
+inline int SendEveryWriteAtOnce()
+{
+    int n = 0;
+    DIR* pDir = ::opendir("/proc/self/fd");
+    if (pDir == nullptr)
+        return 0;
+    while (const dirent* pEntry = ::readdir(pDir))
+    {
+        const int fd = std::atoi(pEntry->d_name);
+        int iProtocol = 0, iListening = 0;
+        socklen_t uSize = sizeof(int);
+        if (fd <= 2 || ::getsockopt(fd, SOL_SOCKET, SO_PROTOCOL, &iProtocol, &uSize) != 0 ||
+            iProtocol != IPPROTO_TCP)
+            continue;
+        uSize = sizeof(int);
+        if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &iListening, &uSize) != 0 || iListening)
+            continue;
+        const int iOn = 1;
+        if (::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &iOn, sizeof(iOn)) == 0)
+            ++n;
+    }
+    ::closedir(pDir);
+    return n;
+}
 
 // The benchmarks' stubs connect once: a lost link is not connected again.
 inline TDsConnectOptions ConnectOnce()

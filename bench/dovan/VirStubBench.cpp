@@ -9,7 +9,8 @@
 // stub of the client to one of the server, with the relay still run each
 // round. range(0): virtual stubs on the one carrier (0: the direct
 // standard stubs); range(1): messages per round, spread over the stubs.
-// Counter: messages per second taken by the server's system.
+// Counter: messages per second taken by the server's system. BM_VirStubVsDirect
+// times both paths in one benchmark and reports their ratio.
 #include "Distributed/TDsApp.h"
 #include "Distributed/TDsRouterSystem.h"
 #include "Distributed/TDsStdStub.h"
@@ -24,6 +25,7 @@
 #include "Network/TNwTCPSocket.h"
 #include "Utility/TUtReport.h"
 #include "platform/KeyFile.h"
+#include "testkit/BenchPair.h"
 #include "testkit/QuietReports.h"
 
 #include "StubBenchSupport.h"
@@ -286,8 +288,77 @@ void BM_VirStubMessages(benchmark::State& state)
         state.SkipWithError("messages lost");
     state.counters["msgs/s"] = benchmark::Counter(double(nTaken), benchmark::Counter::kIsRate);
 }
+
+// range(0): virtual stubs on the carrier; range(1): messages per round. In
+// every iteration, by turns, the messages sent through the virtual stubs
+// (over the relay) and as many through the direct standard stub, each side
+// running rounds until the server's system has taken all of its own: the
+// same job on each, the processor time per message of both and their ratio.
+// Every connected socket writes at once (see SendEveryWriteAtOnce), so that
+// a round moves what was sent in it on both paths.
+void BM_VirStubVsDirect(benchmark::State& state)
+{
+    const int iVirStubs = int(state.range(0));
+    const int iPerRound = int(state.range(1));
+    dvbench::PairTimer timer;
+    Triangle kNet;
+    if (!kNet.Open(iVirStubs))
+    {
+        state.SkipWithError("the stubs did not reach the running state over loopback");
+        return;
+    }
+    // The carriers' two connections to the relay and the direct one, both ends.
+    if (SendEveryWriteAtOnce() != 6)
+    {
+        state.SkipWithError("the six connected sockets could not all be set to send at once");
+        return;
+    }
+    // A message of each side: a virtual stub leaves its address on what it sends.
+    BenchIntMsg viaRelayMsg, directMsg;
+    size_t uNext = 0;
+    bool bLost = false;
+    auto deliver = [&](BenchIntMsg& msg, auto nextSender)
+    {
+        const int64_t iTarget = kNet.Taken() + iPerRound;
+        for (int i = 0; i < iPerRound; ++i)
+        {
+            msg.m_iValue = i;
+            nextSender()->SendMsg(&msg, true);
+        }
+        for (int i = 0; i < 1000 && kNet.Taken() < iTarget; ++i)
+            kNet.Round();
+        bLost |= kNet.Taken() < iTarget;
+    };
+    auto viaRelay = [&]
+    {
+        deliver(viaRelayMsg,
+                [&]
+                {
+                    TDsStub* p = kNet.m_kVirStubs[uNext];
+                    uNext = (uNext + 1) % kNet.m_kVirStubs.size();
+                    return p;
+                });
+    };
+    auto direct = [&] { deliver(directMsg, [&] { return kNet.m_pDirect; }); };
+    for (auto _ : state)
+    {
+        state.SetIterationTime(timer.Both(viaRelay, direct));
+        if (bLost)
+        {
+            state.SkipWithError("messages lost");
+            return;
+        }
+    }
+    timer.Report(state, iPerRound, "ns");
+}
 } // namespace
 
+BENCHMARK(BM_VirStubVsDirect)
+    ->ArgNames({"vir_stubs", "per_round"})
+    ->Args({1, 16})
+    ->Args({1, 256})
+    ->Args({100, 256})
+    ->UseManualTime();
 BENCHMARK(BM_VirStubMessages)
     ->ArgNames({"vir_stubs", "per_round"})
     ->Args({0, 16})
