@@ -13,32 +13,27 @@ namespace Nx
 {
 namespace
 {
-// The system's bytes of a line: ASCII as it is, other text converted.
-void Narrow(const WString& s, String& out)
+// The paragraph's UTF-16 text, ASCII without the converter, and what the
+// layout wants to know of it beforehand.
+void Widen(const String& s, UITextParagraph& p)
 {
+    p.mAscii = true;
+    p.mTagged = false;
+    for (uint32_t i = 0; i < s.Length() && p.mAscii; ++i)
+    {
+        p.mAscii = uint8_t(s.CharAt(i)) < 0x80 && s.CharAt(i) != 0;
+        p.mTagged |= s.CharAt(i) == '[';
+    }
+    if (!p.mAscii)
+    {
+        p.mText = s;
+        for (uint32_t i = 0; i < p.mText.Length() && !p.mTagged; ++i)
+            p.mTagged = p.mText.CharAt(i) == u'[';
+        return;
+    }
+    char16_t* pOut = p.mText.SetLength(s.Length());
     for (uint32_t i = 0; i < s.Length(); ++i)
-        if (s.CharAt(i) >= 0x80 || s.CharAt(i) == 0)
-        {
-            out = s;
-            return;
-        }
-    char* p = out.SetLength(s.Length());
-    for (uint32_t i = 0; i < s.Length(); ++i)
-        p[i] = char(s.CharAt(i));
-}
-
-// The paragraph's UTF-16 text, ASCII without the converter.
-void Widen(const String& s, WString& out)
-{
-    for (uint32_t i = 0; i < s.Length(); ++i)
-        if (uint8_t(s.CharAt(i)) >= 0x80 || s.CharAt(i) == 0)
-        {
-            out = s;
-            return;
-        }
-    char16_t* p = out.SetLength(s.Length());
-    for (uint32_t i = 0; i < s.Length(); ++i)
-        p[i] = char16_t(s.CharAt(i));
+        pOut[i] = char16_t(s.CharAt(i));
 }
 } // namespace
 
@@ -113,7 +108,7 @@ void UITextArea::AddParagraph(const String& sText, IFont* pFont, const Vector3f&
         UITextParagraph* p = mParagraphs.Append();
         p->mColor = colour;
         p->mFont = pFont;
-        Widen(sText, p->mText);
+        Widen(sText, *p);
         p->mShadow = bShadow;
         if (!mRelayout)
             LayOut(mParagraphs.Count() - 1);
@@ -139,7 +134,14 @@ void UITextArea::AddLine(const UITextParagraph& paragraph, uint32_t uFrom, uint3
     }
     pLine->SetRoot(mRoot);
     pLine->mWideText.Append(paragraph.mText.c_str() + uFrom, uTo - uFrom);
-    Narrow(pLine->mWideText, pLine->mText);
+    if (paragraph.mAscii)
+    {
+        char* p = pLine->mText.SetLength(uTo - uFrom);
+        for (uint32_t i = uFrom; i < uTo; ++i)
+            *p++ = char(paragraph.mText.CharAt(i));
+    }
+    else
+        pLine->mText = pLine->mWideText;
     pLine->mFont = paragraph.mFont;
     pLine->mTags = mTags;
     pLine->mColor = colour;
@@ -164,9 +166,7 @@ void UITextArea::LayOut(uint32_t uFirst)
         const uint32_t uLength = s.Length();
         Vector3f colour = p.mColor;
         // A tag starts with '[': without one the colour stays the paragraph's.
-        bool bApplyTags = false;
-        for (uint32_t i = 0; mTags == IFont::TAGS_APPLY && !bApplyTags && i < uLength; ++i)
-            bApplyTags = s.CharAt(i) == u'[';
+        const bool bApplyTags = mTags == IFont::TAGS_APPLY && p.mTagged;
         uint32_t pos = 0;
         for (;;)
         {

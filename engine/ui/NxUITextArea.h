@@ -19,6 +19,10 @@ struct UITextParagraph
     IFont* mFont = nullptr;
     WString mText;
     bool mShadow = false;
+    // Known when the text is set: all ASCII (a line's bytes are its units),
+    // and whether a '[' (a colour tag's start) is in it.
+    bool mAscii = false;
+    bool mTagged = false;
 };
 NX_BITWISE_MOVABLE(UITextParagraph);
 

@@ -91,6 +91,8 @@ TEST(UITextArea, WrapsAtBlanksAndSplitsLongWords)
         {"abcdefghijk", {"abcdefghij", "k"}},
         {"aaaaaaaaa bbbb", {"aaaaaaaaa", "bbbb"}},
         {"short", {"short"}},
+        {"\xD6\xD0\xCE\xC4 \xD6\xD0\xCE\xC4\xD6\xD0\xCE\xC4\xD6\xD0\xCE\xC4\xD6\xD0\xCE\xC4",
+         {"\xD6\xD0\xCE\xC4", "\xD6\xD0\xCE\xC4\xD6\xD0\xCE\xC4\xD6\xD0\xCE\xC4\xD6\xD0\xCE\xC4"}},
         {"", {}},
     };
     for (const auto& k : aCases)
@@ -260,6 +262,15 @@ TEST(UITextArea, ColourTagCarriesOverToTheParagraphsLaterLines)
         EXPECT_EQ(uTags == 2 ? red : white, v[4 * 8].colour) << "and the paragraph's next line";
         EXPECT_EQ(white, v[4 * 12].colour) << "not the next paragraph";
     }
+    AreaBench t;
+    t.Add("\xD6\xD0[00FF00]\xCE\xC4"); // a tag between Chinese characters
+    t.Add("x");
+    t.Frame();
+    const auto v = t.Vertices();
+    ASSERT_EQ(4u * 3, v.size());
+    EXPECT_EQ(Nx::Color4ub(255, 255, 255, 255), v[0].colour);
+    EXPECT_EQ(Nx::Color4ub(0, 255, 0, 255), v[4].colour);
+    EXPECT_EQ(Nx::Color4ub(255, 255, 255, 255), v[8].colour);
 }
 
 TEST(UITextArea, DocumentKeys)
