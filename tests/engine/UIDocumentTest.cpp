@@ -132,3 +132,19 @@ TEST(UIDocument, TheLayoutCheckNamesWhatIsWrong)
     }
 }
 } // namespace
+
+namespace
+{
+TEST(UIDocument, SeventeenTypesRegisteredInOrder)
+{
+    Nx::UI ui(nullptr, nullptr);
+    const std::vector<std::string> expected = {
+        "Area",   "Highlight", "Picture",  "SubPicture",  "Label",     "Text Area",
+        "Input",  "Context",   "Menu",     "List",        "Window",    "Frame",
+        "Slider", "Button",    "Checkbox", "Shaded Area", "Movie Clip"};
+    std::vector<std::string> names;
+    for (uint32_t i = 0; i < ui.GetWidgetTypeCount(); ++i)
+        names.push_back(ui.GetWidgetTypeName(i).c_str());
+    EXPECT_EQ(expected, names);
+}
+} // namespace
