@@ -602,11 +602,18 @@ void UIInput::SaveProperties(TreeNode& node)
     UILockGuard guard(mHistoryLock);
     if (mHistory.IsEmpty())
         return;
-    // Oldest first: reading adds them in document order.
-    TreeNode* pHistory = node.AddChild("History");
+    // Oldest first: reading adds them in document order. A line the text
+    // form cannot carry as a key (an '=', a brace, a quote...) is left out:
+    // it would make the whole document fail to be written.
+    TreeNode* pHistory = nullptr;
     const uint32_t n = mHistory.Count();
     for (uint32_t i = n - std::min(n, mMaxHistory); i < n; ++i)
-        pHistory->AddChild(mHistory[i].c_str());
+        if (TreeNode::IsTextSafeName(mHistory[i]))
+        {
+            if (!pHistory)
+                pHistory = node.AddChild("History");
+            pHistory->AddChild(mHistory[i].c_str());
+        }
 }
 
 void UIInput::SetMaxHistorySize(uint32_t uSize)

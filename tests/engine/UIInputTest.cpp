@@ -769,6 +769,28 @@ TEST(UIInput, HistorySavedAndLoadedKeepsItsOrder)
     EXPECT_EQ(sFirst, u.Save(again));
 }
 
+TEST(UIInput, HistoryLinesTheTextFormCannotCarryAreLeftOutOfTheDocument)
+{
+    InputBench t;
+    t.input->SetMaxHistorySize(8);
+    for (const char* pc : {"a = b", "fine", "{brace}", "say \"hi\"", " padded", "\xD6\xD0\xCE\xC4"})
+        t.input->AddToHistory(pc);
+    EXPECT_EQ(6u, t.input->GetHistoryCount());
+    Nx::TreeNode saved;
+    const std::string sText = t.Save(saved);
+    ASSERT_FALSE(sText.empty()) << "the document is still written";
+    InputBench u;
+    u.ui->Clear();
+    ASSERT_TRUE(u.LoadText(sText));
+    auto* back = static_cast<Nx::UIInput*>(u.ui->FindArea("in", true));
+    ASSERT_NE(nullptr, back);
+    Nx::Array<Nx::String> a;
+    back->GetHistory(a);
+    ASSERT_EQ(2u, a.Count());
+    EXPECT_STREQ("fine", a[0].c_str());
+    EXPECT_STREQ("\xD6\xD0\xCE\xC4", a[1].c_str());
+}
+
 TEST(UIInput, PasswordInputSavesNoTextAndKeepsNoHistory)
 {
     InputBench t;
