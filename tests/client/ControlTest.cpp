@@ -9,7 +9,11 @@
 
 #include "core/CtStage.h"
 #include "core/Settings.h"
+#include "platform/Window.h"
+#include "window/NxSysWindow.h"
 #include "scene/NxCamera.h"
+
+#include "testkit/FakeWindowSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -298,6 +302,45 @@ TEST_F(Control, TheWindowModeLastsForTheRunAcrossPanels)
     ASSERT_NE(nullptr, windowless.GetPanel());
     Key(m_core, 66, true);
     EXPECT_EQ(3u, m_window.calls.size());
+}
+
+// The window's own messages, through the engine's window and the core.
+TEST(ControlWindow, AWheelNotchOf120ArrivesAsOneStepAndTheCloseButtonAsksToClose)
+{
+    Heard().clear();
+    FakeWindowSystem desktop;
+    Nx::SysWindow window(&desktop);
+    ASSERT_TRUE(
+        window.Create(Nx::String("client"), 0, 0, 640, 480, Nx::IWindow::STYLE_WINDOWED, 0, 0, nullptr));
+    Nx::Core core(&window, nullptr, nullptr, nullptr);
+    ControlClient client;
+    client.bDebug = true;
+    Nx::CtControl::Engine kEngine;
+    kEngine.pCore = &core;
+    kEngine.pWindow = &window;
+    CtControl control(kEngine, client.Bind());
+    ControlScript script;
+    ASSERT_TRUE(script.Run(ClientTest::kControlListeners));
+    ASSERT_TRUE(control.SetScriptState(script.State()));
+    const auto Notches = [](int16_t iDelta) { return uintptr_t(uint16_t(iDelta)) << 16; };
+    window.PostMessage(plat::WMSG_MOUSEMOVE, 0, intptr_t((40 << 16) | 30));
+    window.PostMessage(plat::WMSG_MOUSEWHEEL, Notches(120), 0);
+    window.PostMessage(plat::WMSG_MOUSEWHEEL, Notches(-240), 0);
+    window.PostMessage(plat::WMSG_MOUSEWHEEL, Notches(60), 0);
+    window.PostMessage(plat::WMSG_KEYDOWN, 66, 0);
+    ASSERT_TRUE(core.Update());
+    EXPECT_EQ((std::vector<std::string>{"move,30,40,0,0", "scroll,30,40,1", "scroll,30,40,-2",
+                                        "scroll,30,40,0.5", "key,30,40,66,true"}),
+              Heard());
+    // F8 took the real window to full screen.
+    EXPECT_EQ(uint32_t(Nx::IWindow::STYLE_FULL_SCREEN), window.GetStyle());
+    // The close button and Esc ask the client; the window stays.
+    window.PostMessage(plat::WMSG_CLOSE, 0, 0);
+    window.PostMessage(plat::WMSG_KEYDOWN, 1, 0);
+    ASSERT_TRUE(core.Update());
+    EXPECT_EQ(2, client.iCloseRequests);
+    EXPECT_NE(nullptr, window.GetNativeWindow());
+    control.SetScriptState(nullptr);
 }
 
 // ------------------------------------------------- in the client application
