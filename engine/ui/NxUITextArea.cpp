@@ -13,6 +13,13 @@ namespace Nx
 {
 namespace
 {
+// A length in whole pixels: 0 for what is not a positive number, and no
+// more than a screen could ever hold (a document may give any float).
+uint32_t Pixels(float f)
+{
+    return f > 0 ? uint32_t(std::min(f, 65535.0f)) : 0;
+}
+
 // The paragraph's UTF-16 text, ASCII without the converter, and what the
 // layout wants to know of it beforehand.
 void Widen(const String& s, UITextParagraph& p)
@@ -155,7 +162,7 @@ void UITextArea::LayOut(uint32_t uFirst)
 {
     mRelayout = false;
     UILockGuard lines(mLineLock);
-    const uint32_t w = uint32_t(std::max(0.0f, std::floor(mRegion.GetWidth())));
+    const uint32_t w = Pixels(mRegion.GetWidth());
     const bool bSkipTags = mTags != 0;
     for (uint32_t k = uFirst; k < mParagraphs.Count(); ++k)
     {
@@ -239,7 +246,7 @@ uint32_t UITextArea::LineHeight(const UITextLine* pLine) const
 {
     const IFont* pFont = pLine->GetFont();
     const float h = pFont ? float(uint8_t(pFont->GetSize())) : 0.0f;
-    return uint32_t(std::max(0l, std::lround(h * mLinespacing)));
+    return Pixels(std::round(h * mLinespacing));
 }
 
 void UITextArea::DrawSelf(UIQueue* pQueue)
@@ -257,7 +264,7 @@ void UITextArea::DrawSelf(UIQueue* pQueue)
     const uint32_t N = mLines.Count();
     if (N == 0)
         return;
-    const uint32_t H = uint32_t(std::max(0.0f, std::floor(mRegion.GetHeight())));
+    const uint32_t H = Pixels(mRegion.GetHeight());
     const uint32_t uFirst = std::min(uint32_t(std::lround(float(N) * mScroll)), N - 1);
     const bool bChat = mStyle == STYLE_CHAT;
     uint32_t y = 0;

@@ -300,3 +300,25 @@ TEST(UITextArea, DocumentKeys)
     EXPECT_EQ(nullptr, none.FindChild("Font")) << "no font, no key";
 }
 } // namespace
+
+namespace
+{
+TEST(UITextArea, NumbersBeyondAnyScreenFromADocument)
+{
+    for (const char* pcKeys : {"Right = 0 1e30\nLinespacing = 1e30\n", "Bottom = 0 1e30\nLinespacing = -2\n",
+                               "Linespacing = 1e-30\n"})
+    {
+        SCOPED_TRACE(pcKeys);
+        AreaBench t;
+        ASSERT_TRUE(t.LoadText(std::string("Root\n{\nLayout\n{\nFrame = \"f\"\n{\nText Area = \"big\"\n{\n") +
+                               pcKeys + "Font = \"Fixed 12\"\n}\n}\n}\n}\n"));
+        auto* big = static_cast<Nx::UITextArea*>(t.ui->FindArea("big", true));
+        ASSERT_NE(nullptr, big);
+        for (int i = 0; i < 3; ++i)
+            big->AddParagraph("words to lay out and draw", nullptr, Vector3f(1, 1, 1), false);
+        t.Frame();
+        t.Frame();
+        EXPECT_EQ(3u, big->GetParagraphCount());
+    }
+}
+} // namespace
