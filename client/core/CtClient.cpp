@@ -13,6 +13,7 @@
 #include "features/CtUserDB.h"
 #include "platform/NamedLock.h"
 #include "platform/Registry.h"
+#include "core/NxCore.h"
 #include "scene/NxCamera.h"
 
 #include "Utility/TUtMD5.h"
@@ -352,6 +353,14 @@ std::unique_ptr<ClientDebugEditor> CtClient::MakeDebugEditor()
 
 void CtClient::SetDebugEditor(std::unique_ptr<ClientDebugEditor> pEditor)
 {
+    // The editor going may have bound the core's input hooks to itself.
+    if (Core* pCore = m_pEngine ? m_pEngine->GetCore() : nullptr)
+    {
+        pCore->m_keyHook.clear();
+        pCore->m_mouseMoveHook.clear();
+        pCore->m_wheelHook.clear();
+        pCore->m_closeHook.clear();
+    }
     m_pDebugEditor = std::move(pEditor);
 }
 

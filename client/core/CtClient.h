@@ -130,6 +130,8 @@ public:
     CtUpdateManager* GetUpdateManager() const { return m_pUpdateManager.get(); }
     CtUserDB* GetUserDB() const { return m_pUserDB.get(); }
     ClientDebugEditor* GetDebugEditor() const { return m_pDebugEditor.get(); }
+    // Another editor (tests): the engine core's input and close hooks are
+    // cleared first, so none is left bound to the editor that goes.
     void SetDebugEditor(std::unique_ptr<ClientDebugEditor> pEditor);
 
     bool IsKeyDown(uint16_t uKey, bool bFromUI) const;

@@ -404,6 +404,50 @@ TEST_F(ControlInClient, IsMadeRightAfterTheCore)
     }
 }
 
+// The recording engine with a real engine core.
+class CoreEngine : public RecordingEngine
+{
+public:
+    using RecordingEngine::RecordingEngine;
+    Nx::Core* GetCore() const override { return m_pCore.get(); }
+    void CreateCore(Nx::ClientUI* pUI) override
+    {
+        RecordingEngine::CreateCore(pUI);
+        m_pCore.reset(new Nx::Core(nullptr, nullptr, nullptr, nullptr));
+    }
+    void DeleteCore() override
+    {
+        RecordingEngine::DeleteCore();
+        m_pCore.reset();
+    }
+    std::unique_ptr<Nx::Core> m_pCore;
+};
+
+class NoEditor : public Nx::ClientDebugEditor
+{
+public:
+    bool SetScriptState(Nx::CLuaState*) override { return false; }
+};
+
+TEST_F(ControlInClient, AnotherEditorLeavesNoHookBoundToTheOneThatWent)
+{
+    auto* pEngine = new CoreEngine(m_kCalls);
+    Nx::CtClient client{std::unique_ptr<Nx::ClientEngine>(pEngine)};
+    ASSERT_TRUE(client.Initialize());
+    Nx::Core& core = *pEngine->m_pCore;
+    // The client's control answers the close button and asks the client.
+    EXPECT_TRUE(core.OnClose());
+    EXPECT_TRUE(client.GetQuit());
+    client.SetQuit(false);
+    client.SetDebugEditor(std::unique_ptr<Nx::ClientDebugEditor>(new NoEditor));
+    // The control is gone: nothing reaches it (the sanitizer sees a late call).
+    EXPECT_FALSE(core.OnClose());
+    EXPECT_FALSE(Key(core, 1, true));
+    EXPECT_FALSE(Move(core, 1, 2, 3, 4));
+    EXPECT_FALSE(Wheel(core, 1, 2, 1.0f));
+    EXPECT_FALSE(client.GetQuit());
+}
+
 // A stage that hands its script to the editor and is never left.
 class ListeningStage : public Nx::CtStage
 {
