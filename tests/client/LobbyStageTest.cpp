@@ -19,6 +19,7 @@
 #include "features/CtLoginSystem.h"
 #include "script/CtScript.h"
 
+#include "Relation.h"
 #include "Rooms.h"
 #include "Server.h"
 
@@ -816,6 +817,7 @@ TEST_F(LobbyStageTest, TheLoginEndsInTheLobbyWithThePlayerAndTheRoomStates)
     for (int i = 0; i < 20; ++i)
         Round();
     EXPECT_EQ(nullptr, Lobby()->GetRegionStub());
+    EXPECT_EQ(nullptr, Lobby()->GetCommunityStub());
     EXPECT_TRUE(Entries().empty());
 }
 
@@ -849,6 +851,9 @@ TEST_F(LobbyStageTest, AnAcceptedEntryBringsTheRegionStubAndTheRegionStageAtTheN
         },
         400));
     EXPECT_EQ(6, m_pClient->GetStage()->GetRegionInstanceID());
+    // The community followed the first entry, under the client id it brought.
+    ASSERT_TRUE(RoundsUntil([this] { return m_pServer->GetCommunity().GetRelations().IsOnline(1001); }, 400));
+    EXPECT_EQ(0, m_pServer->GetCommunity().GetRefusalCount());
 }
 
 TEST_F(LobbyStageTest, ARefusalOfTheServerOrOfTheChecksEntersNothing)
@@ -932,5 +937,27 @@ TEST_F(LobbyStageTest, BackFromTheRegionTheLobbyLeavesItAndEntersTheChangeToRegi
     EXPECT_EQ(5, Entries()[1].iPlayerID);
     EXPECT_GE((m_iCount - iSwitched) * 0.05, 3.0 - 1e-6);
     ASSERT_TRUE(RoundsUntil([this] { return m_pClient->GetCurrentStageType() == Nx::STAGE_REGION; }, 400));
+}
+} // namespace
+
+namespace
+{
+// The gamebase refuses the client with "Duplicate Connection" and closes.
+TEST_F(LobbyStageTest, TheGamebaseEndingTheConnectionShowsTheDuplicateConnectionText)
+{
+    StartServer(kRooms89);
+    LogIntoTheLobby();
+    // The only client: the first id the gamebase handed out.
+    TDsStub* pClient = m_pServer->GetGamebase().FindClient(1);
+    ASSERT_NE(nullptr, pClient);
+    m_kCalls.clear();
+    m_pServer->GetGamebase().Refuse(pClient, platformserver::REASON_DUPLICATE, "a second login");
+    ASSERT_TRUE(RoundsUntil([this] { return !m_pEngine->pBoxes->boxes.empty(); }, 400));
+    EXPECT_EQ(Nx::CtLobbyStage::TEXT_DUPLICATE_CONNECTION, Lobby()->GetDisconnectTextID());
+    EXPECT_EQ((Calls{"ui box " + Text(2053) + Text(2047) + "|" + Text(2048) + "|modal|-1|1|2|callback"}),
+              ClientTest::Only(m_kCalls, {"ui box"}));
+    m_pEngine->pBoxes->boxes.back().fnCallback(-1, 1);
+    Round();
+    EXPECT_EQ(Nx::STAGE_LOGIN, m_pClient->GetCurrentStageType());
 }
 } // namespace

@@ -61,13 +61,23 @@ void GamebaseApp::OnClientIdentity(VSvMsgIdentityInfo* pMsg, TDsStub* pStub)
         break;
     }
     m_pRooms->SendRoomStates(pStub);
+    // The client takes its client id from a region's address only, and the
+    // community's identity carries it: with entries on request the
+    // community's address follows the first admitted entry's.
     if (!m_pRooms->EntersOnRequest())
+    {
         SendRegionAddress(pStub, m_kScenario.kRegions.front(), iClientID, iCode);
+        SendCommunityAddress(pStub, iClientID, iCode);
+    }
+}
+
+void GamebaseApp::SendCommunityAddress(TDsStub* pStub, int iClientID, int iLoginCode)
+{
     VSvMsgServerAddr kCommunityAddr;
     kCommunityAddr.SetVirAddress(
         VSV_COMMUNITY_FROM_CLIENT_VIR_CONNECTION,
         BackendAddress(COMMUNITY_STUB, m_kScenario.iCommunityID, VSV_COMMUNITY_FROM_CLIENT_VIR_CONNECTION));
-    kCommunityAddr.SetClientInfo(iClientID, iCode);
+    kCommunityAddr.SetClientInfo(iClientID, iLoginCode);
     SendToStub(&kCommunityAddr, pStub);
 }
 } // namespace platformserver

@@ -92,6 +92,8 @@ bool RoomService::DispatchMsg(TDsMsg* pMsg, TDsStub* pStub)
             if (kRegion.iID == kRecord.iRegionID)
             {
                 m_kGamebase.SendRegionAddress(pStub, kRegion, pStub->StubID(), pClient->iLoginCode);
+                if (m_kCommunityTold.insert(pStub->StubID()).second)
+                    m_kGamebase.SendCommunityAddress(pStub, pStub->StubID(), pClient->iLoginCode);
                 break;
             }
     return true;

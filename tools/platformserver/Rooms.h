@@ -8,6 +8,7 @@
 
 #include "Systems/VSvSystem.h"
 
+#include <set>
 #include <vector>
 
 class TDsStub;
@@ -49,6 +50,8 @@ private:
     Directory& m_kDirectory;
     GamebaseApp& m_kGamebase;
     std::vector<EnterRecord> m_kEntries;
+    // The clients that got the community's address (after their first entry).
+    std::set<int> m_kCommunityTold;
 };
 
 // One leave as it arrived: the two fields and the stub's client id.

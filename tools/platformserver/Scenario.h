@@ -124,8 +124,11 @@
 // An admitted client gets the room states (the middleware's message 489: a
 // 16-bit count, then 32-bit region id and 16-bit state pairs) right after
 // its player data. Without ENTERRESULTS the gamebase sends the first
-// region's address at once, as the older scenarios expect; with them the
-// address comes only for an admitted entry request: SPRMSG_ENTER_REGION
+// region's address and the community's at once, as the older scenarios
+// expect; with them a region's address comes only for an admitted entry
+// request (the community's after the first; a client learns its client id,
+// which the community's identity carries, from a region's address):
+// SPRMSG_ENTER_REGION
 // naming the player of the sending client's account and that account gets
 // SPRMSG_ENTER_REGION_RESULT with the room's answer (2, "no such room", for
 // a room ENTERRESULTS lacks) and, for 0, the address of the REGIONS entry

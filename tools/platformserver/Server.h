@@ -255,12 +255,13 @@ public:
     RoomService& GetRooms() { return *m_pRooms; }
     // The region's address (class 232) for the client.
     void SendRegionAddress(TDsStub* pStub, const Region& kRegion, int iClientID, int iLoginCode);
+    void SendCommunityAddress(TDsStub* pStub, int iClientID, int iLoginCode);
 
 protected:
     // {account id, server-manager id, login code}: a client id, the player
     // data of the account's player (when it has one), the room states, then
-    // the region's address (unless it waits for an entry request) and the
-    // community's.
+    // the region's and the community's addresses (unless they wait for an
+    // entry request).
     void OnClientIdentity(VSvMsgIdentityInfo* pMsg, TDsStub* pStub) override;
 
 private:
