@@ -80,7 +80,7 @@ bool Same(const Scenario& a, const Scenario& b)
             return false;
     if (a.kRoomStates.size() != b.kRoomStates.size() || a.kEnterResults.size() != b.kEnterResults.size())
         return false;
-    for (const auto kList :
+    for (const auto& kList :
          {std::make_pair(&a.kRoomStates, &b.kRoomStates), std::make_pair(&a.kEnterResults, &b.kEnterResults)})
         for (size_t i = 0; i < kList.first->size(); ++i)
             if ((*kList.first)[i].iRegionID != (*kList.second)[i].iRegionID ||
@@ -178,7 +178,7 @@ std::string Canonical(const Scenario& s)
                  std::to_string(k.iGameMoney) + ", " + Quoted(k.sDigest) + ",";
         t.back() = ';';
     }
-    for (const auto kList :
+    for (const auto& kList :
          {std::make_pair("ROOMSTATES", &s.kRoomStates), std::make_pair("ENTERRESULTS", &s.kEnterResults)})
     {
         if (kList.second->empty())
