@@ -10,17 +10,15 @@
 // sanitizer sees any read past it.
 #include "core/CtLobbyStage.h"
 
-#include "Distributed/TDsSerializableFactory.h"
 #include "Messages/VSvSystemMsg.h"
 #include "Utility/TUtMemoryStream.h"
 #include "Utility/TUtTimer.h"
 #include "platform/Clock.h"
+#include "testkit/KeyedBody.h"
 #include "testkit/QuietReports.h"
 
 #include <cstdint>
-#include <cstring>
 #include <map>
-#include <memory>
 
 namespace
 {
@@ -100,15 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool bNew = (data[0] & 1) == 0;
 
     const int iKey = VSvMsgRegionState().GetKey();
-    const size_t uBytes = 2 + (size - 1);
-    std::unique_ptr<uint8_t[]> buffer(new uint8_t[uBytes]);
-    buffer[0] = uint8_t(iKey);
-    buffer[1] = uint8_t(iKey >> 8);
-    std::memcpy(buffer.get() + 2, data + 1, size - 1);
-    TUtMemoryStream in(buffer.get(), int32_t(uBytes), 0, uint32_t(uBytes * 8));
-
+    dvtest::KeyedBody input(iKey, data + 1, size - 1);
     bool bError = false;
-    TDsMsg* pMsg = TDsMsg::UnSerialize(in, *world.kLobby.GetMsgFactory(), bNew, bError);
+    TDsMsg* pMsg = input.Read(*world.kLobby.GetMsgFactory(), bNew, bError);
     if (pMsg == nullptr)
     {
         if (!bError || !Holds(world.kLobby, world.kStates))
@@ -117,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (pMsg->GetKey() != iKey)
         __builtin_trap();
-    const uint8_t* pBody = buffer.get() + 2;
+    const uint8_t* pBody = input.Body();
     const uint32_t uPayloadBits =
         uint32_t(pBody[0]) | uint32_t(pBody[1]) << 8 | uint32_t(pBody[2] & 0x0F) << 16;
     if (pMsg->GetRecvStream() == nullptr || pMsg->GetRecvStream()->GetBitSize() != uPayloadBits)
