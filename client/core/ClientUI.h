@@ -46,6 +46,17 @@ struct MsgBoxRequest
     std::string sScriptCallback;
     std::function<void(int, int)> fnCallback;
     int iIcon = ICON_INFORMATION;
+
+    // The common notice: modal, key -1, OK, the information icon.
+    static MsgBoxRequest Notice(const std::string& sContent, const std::string& sTitle)
+    {
+        MsgBoxRequest kBox;
+        kBox.sContent = sContent;
+        kBox.sTitle = sTitle;
+        kBox.bModal = true;
+        kBox.iKey = -1;
+        return kBox;
+    }
 };
 
 class ClientUI
@@ -82,6 +93,8 @@ public:
     virtual void RefreshItemBagMoney() = 0;
     virtual void RefreshMarketMoney() = 0;
     virtual void RefreshBankMoney() = 0;
+    // The mail panel's write window, addressed to the name.
+    virtual void ShowWriteMailWindow(const char* pcName, int iKind) {}
     virtual bool IsKeyDown(uint16_t uKey) const = 0;
     virtual Vector2i GetMousePos() const = 0;
     // Top-level areas, skins and sound tables go.

@@ -121,8 +121,7 @@ bool CtClient::Initialize()
     m_pUI = m_pEngine->CreateUISystem();
     m_pEngine->CreateCore(m_pUI.get());
     m_pDebugEditor = MakeDebugEditor();
-    // Its owner comes with the client's region operations.
-    m_pUpdateManager.reset(new CtUpdateManager(nullptr));
+    m_pUpdateManager.reset(new CtUpdateManager(this));
     m_pTables = m_pEngine->CreateTableCenter();
     if (!m_pTables || !m_pTables->Load(Pathes::Instance().table.c_str(), GetSpnumber()))
     {
@@ -238,11 +237,13 @@ ClientScene* CtClient::GetScene(const char* pcName) const
     return m_pStage ? m_pStage->GetScene(pcName) : nullptr;
 }
 
-int64_t CtClient::GetWorldTime() const
+int CtClient::GetWorldTime() const
 {
     if (!m_pStage || !m_pStage->GetTimeManager())
         return 0;
-    return int64_t(m_pStage->GetTimeManager()->GetWorldTime() / TimeManager::TICKS_PER_SECOND);
+    const uint64_t ulSeconds =
+        uint64_t(m_pStage->GetTimeManager()->GetWorldTime() / TimeManager::TICKS_PER_SECOND);
+    return int(int32_t(uint32_t(ulSeconds)));
 }
 
 void CtClient::SetNextStage(int iCode)

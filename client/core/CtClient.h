@@ -9,6 +9,7 @@
 #include "Main/TMnWinApp.h"
 #include "Utility/TUtString.h"
 #include "basic/NxVector.h"
+#include "core/CtUpdateManager.h"
 
 #include <cstdint>
 #include <memory>
@@ -25,6 +26,7 @@ namespace Nx
 class ClientEngine;
 class ClientScene;
 class ClientUI;
+class CtSfxSystem;
 class CtStage;
 class CtTableCenter;
 class CtUpdateManager;
@@ -57,7 +59,7 @@ public:
     virtual bool SetScriptState(class CLuaState* pState) = 0;
 };
 
-class CtClient : public TMnWinApp
+class CtClient : public TMnWinApp, public CtUpdateOwner
 {
 public:
     enum
@@ -89,8 +91,9 @@ public:
     // The current stage's scenes (none without a stage).
     ClientScene* LoadScene(const char* pcName);
     ClientScene* GetScene(const char* pcName) const;
-    // The shared world time in whole seconds (0 before the first stage).
-    int64_t GetWorldTime() const;
+    // The shared world time in whole seconds as the scripts get it: its low
+    // 32 bits, signed (0 before the first stage).
+    int GetWorldTime() const;
     void SetAccount(const TUtString& sAccount, const TUtString& sPassword);
     // Opens the current account's database, closing an earlier account's.
     bool OpenUserDatabase();
@@ -146,6 +149,59 @@ public:
     int GetGameStartRenderIndex() const { return m_aiScriptIndex[2]; }
     void SetRegionStartRenderIndex(int i) { m_aiScriptIndex[3] = i; }
     int GetRegionStartRenderIndex() const { return m_aiScriptIndex[3]; }
+
+    // Operations for scripts, panels and features (ClientOperations.cpp).
+    // Each acts in the stage it names and answers a neutral value (null, 0,
+    // false) in any other.
+    bool PreLoader() const { return false; }
+    CtSfxSystem* GetSfxSystem() const;
+    int GetRegionID() const;
+    Player* GetPlayer(int iPlayerID) const;
+    Player* GetFirstPlayer();
+    Player* GetNextPlayer();
+    // Lobby: the entry request with its checks; elsewhere a warning.
+    void EnterRegion(int iRegionID) override;
+    void EnterMatch(int iMatchID);
+    bool ChangeRegion(int iRegionID);
+    void SendMessage(const char* pcText, int iCode);
+    int FindRegionState(int iRegionID) const;
+    // The game of a worldshow row through the world, match and app tables;
+    // -1 (with a warning) when one of them lacks its row.
+    int GetGameID(const CtWroldShowTableEntry& kEntry) override;
+    int GetItemAmountByTID(int iTID) const;
+    // Enters at once when the game is up to date, else starts its update
+    // and, unless it runs, the update timer (10 a second, 3 ticks at most).
+    void UpdateToNewVersion(const CtWroldShowTableEntry& kEntry);
+    bool NeedUpdateGame(const CtWroldShowTableEntry& kEntry);
+    bool IsRegionUpdateing(int iRegionID) const;
+    bool IsGameUpdateing(int iGameID) const;
+    bool IsUpdateing(const CtWroldShowTableEntry& kEntry);
+    bool IsBusying() const;
+    int GetDownLoadProcess(int iGameID) const;
+    // Reaches the lobby script only.
+    void UpdateDownloadProgress(int iGameID, int iPercent) override;
+    void KillTimer(int iTimerIndex) override;
+    void ShowMsgBox(const MsgBoxRequest& kBox) override;
+    // Requests about another player of the room (nothing for an unknown id).
+    void SendMail(int iPlayerID);
+    void AddFriend(int iPlayerID);
+    void SendPrivateMsg(int iPlayerID);
+    void OnCopyNickName(int iPlayerID);
+    void KickPlayerRequest(int iPlayerID);
+    void PlayerNoentryRequest(int iPlayerID);
+    void PlayerNospeakRequest(int iPlayerID);
+    void PlayerPigRequest(int iPlayerID);
+    void ActionRequest(int iAction, int iPlayerID);
+    // "DoubleClickTime" of the engine settings, 500 without one.
+    int GetDoubleClickTime() const;
+    uint32_t GetCurTime() const;
+    void ShowHorScrollMsg(const char* pcText);
+    // The process's folder; "" (logged) when it needs 1000 bytes or more.
+    TUtString GetCurrentDirectory() const;
+    // An http or https address, or a page of the install; anything else
+    // (another scheme, a file outside the install, a text starting with
+    // '-') is refused with a log line.
+    void OpenUrlInShell(const char* pcUrl);
 
     // The digest of a text as 32 lowercase hex digits.
     static TUtString Md5Hex(const TUtString& sText);

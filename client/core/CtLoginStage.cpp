@@ -192,14 +192,7 @@ void CtLoginStage::OnNetworkError(TDsMsg* /*pMsg*/, TDsStub* /*pStub*/)
     ClientUI* pUI = pClient ? pClient->GetUISystem() : nullptr;
     if (pUI == nullptr)
         return;
-    MsgBoxRequest kBox;
-    kBox.sContent = kNetworkFailure;
-    kBox.sTitle = kNoticeTitle;
-    kBox.bModal = true;
-    kBox.iKey = -1;
-    kBox.iButtons = MsgBoxRequest::BUTTON_OK;
-    kBox.iIcon = MsgBoxRequest::ICON_INFORMATION;
-    pUI->ShowMsgBox(kBox);
+    pUI->ShowMsgBox(MsgBoxRequest::Notice(kNetworkFailure, kNoticeTitle));
     pUI->CloseProgress(0);
 }
 

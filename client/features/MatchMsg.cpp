@@ -1,0 +1,44 @@
+#include "features/MatchMsg.h"
+
+#include "core/SubSystem.h"
+
+#include "Utility/TUtMemoryStream.h"
+
+namespace Nx
+{
+bool SMCMSG_ENTER_REQUEST::SerializeTo(TUtStream& stream)
+{
+    return stream.WriteInt(m_iMatchID, 32);
+}
+
+bool SMCMSG_ENTER_REQUEST::SerializeFrom(TUtStream& stream)
+{
+    return stream.ReadInt(m_iMatchID, 32);
+}
+
+bool SMCMSG_GAME_COMMON::SerializeTo(TUtStream& stream)
+{
+    BeginFields(stream);
+    return TDsStreamMsgT<8192>::SerializeTo(stream);
+}
+
+bool SMCMSG_GAME_COMMON::SerializeFrom(TUtStream& stream)
+{
+    BeginFields(stream);
+    return TDsStreamMsgT<8192>::SerializeFrom(stream);
+}
+
+bool SMCMSG_GAME_COMMON::WriteUp(int iKind, const std::string& sText)
+{
+    TUtMemoryStream& kStream = *GetSendStream();
+    BeginFields(kStream);
+    return WriteField(kStream, 0, 8) && WriteField(kStream, iKind, 8) && WriteText(kStream, sText);
+}
+
+bool SMCMSG_GAME_COMMON::ReadUp(int& iZero, int& iKind, std::string& sText)
+{
+    TUtMemoryStream& kStream = *GetRecvStream();
+    BeginFields(kStream);
+    return ReadField(kStream, iZero, 8) && ReadField(kStream, iKind, 8) && ReadText(kStream, sText);
+}
+} // namespace Nx

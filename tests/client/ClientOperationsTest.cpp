@@ -1,0 +1,331 @@
+// The client's operations for scripts, panels and features in a whole client
+// (recording engine objects, the sample tables with the tests' rooms): one
+// table over the login, lobby and region stages with each row's answer or
+// effect, the requests about a player of the room, the time, folder and
+// double-click operations, the game id through the tables, the update timer
+// and the shell's opener.
+#include "RoomClientFixture.h"
+
+#include "core/ClientTables.h"
+#include "core/CtClient.h"
+#include "core/CtRegionStage.h"
+#include "core/NetEntity.h"
+#include "core/PlayerElements.h"
+#include "core/PlayerKinds.h"
+#include "core/PlayerSystem.h"
+#include "core/Settings.h"
+#include "core/TimeManager.h"
+#include "platform/Clipboard.h"
+#include "platform/KeyFile.h"
+#include "platform/UrlOpener.h"
+
+#include "testkit/ArgumentRecorder.h"
+#include "testkit/FileReports.h"
+#include "testkit/IpcNamespace.h"
+#include "testkit/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using ClientTest::Calls;
+
+namespace
+{
+// A worldshow row of a room.
+std::unique_ptr<Nx::CtWroldShowTableEntry> ShowRow(int iRegion)
+{
+    const TUtString cells[] = {"1", "1", std::to_string(iRegion).c_str(), "name", "logo", "0", "text"};
+    const TUtString* apCells[7];
+    for (int i = 0; i < 7; ++i)
+        apCells[i] = &cells[i];
+    std::unique_ptr<Nx::CtWroldShowTableEntry> pRow(new Nx::CtWroldShowTableEntry);
+    int col = 0;
+    pRow->ParseRow(apCells, 7, col);
+    return pRow;
+}
+
+class ClientOperations : public ClientTest::RoomClient
+{
+protected:
+    void SetUp() override
+    {
+        SetUpRoom({{8, "room.es"}, {16, "room.es", 99}, {17, "room.es", 1, false}}, {},
+                  {{"room.es", "function Initialize() end\n"
+                               "function Finalize() end\n"
+                               "function OnMessage() end\n"}});
+    }
+    void TearDown() override
+    {
+        Nx::TimeManager::Shared()->SetWorldTime(0);
+        RoomClient::TearDown();
+    }
+    // The room with Bob (5, the user's) and Ann (7).
+    void EnterRoomWithTwo()
+    {
+        EnterRoom();
+        ASSERT_EQ(1, Region()->OnRegionIdentified(8)) << Dump();
+        Arrive(5, "Bob");
+        Arrive(7, "Ann");
+    }
+};
+
+std::string IdOf(Nx::Player* p)
+{
+    return p ? std::to_string(p->GetPlayerID()) : "none";
+}
+} // namespace
+
+TEST_F(ClientOperations, EachOperationActsInItsStageAndIsNeutralElsewhere)
+{
+    struct Row
+    {
+        const char* pcName;
+        std::function<std::string(Nx::CtClient&)> fnDo;
+        const char* pcLogin;
+        const char* pcLobby;
+        const char* pcRegion;
+    };
+    const Row akRows[] = {
+        {"PreLoader", [](Nx::CtClient& c) { return std::to_string(c.PreLoader()); }, "0", "0", "0"},
+        {"GetSfxSystem", [](Nx::CtClient& c) { return std::string(c.GetSfxSystem() ? "some" : "none"); },
+         "none", "none", "some"},
+        {"GetMainPlayer", [](Nx::CtClient& c) { return IdOf(c.GetMainPlayer()); }, "none", "none", "5"},
+        {"GetPlayer 7", [](Nx::CtClient& c) { return IdOf(c.GetPlayer(7)); }, "none", "none", "7"},
+        {"GetPlayer 99", [](Nx::CtClient& c) { return IdOf(c.GetPlayer(99)); }, "none", "none", "none"},
+        {"GetFirstPlayer, GetNextPlayer",
+         [](Nx::CtClient& c)
+         {
+             std::string s = IdOf(c.GetFirstPlayer());
+             for (int i = 0; i < 2; ++i)
+                 s += " " + IdOf(c.GetNextPlayer());
+             return s;
+         },
+         "none none none", "none none none", "5 7 none"},
+        {"GetItemAmountByTID", [](Nx::CtClient& c) { return std::to_string(c.GetItemAmountByTID(2001)); },
+         "0", "0", "0"},
+        {"GetRegionID", [](Nx::CtClient& c) { return std::to_string(c.GetRegionID()); }, "0", "0", "0"},
+        {"ChangeRegion 9",
+         [](Nx::CtClient& c)
+         {
+             const std::string s = std::to_string(c.ChangeRegion(9));
+             return s + " " + std::to_string(c.GetNextStageType());
+         },
+         "0 0", "0 0", "1 3"},
+    };
+    for (int iStage : {Nx::STAGE_LOGIN, Nx::STAGE_LOBBY, Nx::STAGE_REGION})
+    {
+        if (iStage == Nx::STAGE_REGION)
+            EnterRoomWithTwo();
+        else
+            To(iStage);
+        for (const Row& r : akRows)
+        {
+            const char* pcExpected = iStage == Nx::STAGE_LOGIN   ? r.pcLogin
+                                     : iStage == Nx::STAGE_LOBBY ? r.pcLobby
+                                                                 : r.pcRegion;
+            EXPECT_EQ(pcExpected, r.fnDo(*m_pClient)) << r.pcName << " in stage " << iStage;
+            m_pClient->SetNextStage(Nx::STAGE_UNSPECIFIED);
+        }
+    }
+}
+
+TEST_F(ClientOperations, RequestsAboutPlayersSpareTheOwnAndTheUnknown)
+{
+    // Outside the room nothing happens at all.
+    To(Nx::STAGE_LOBBY);
+    m_kCalls.clear();
+    for (int iID : {5, 7})
+    {
+        m_pClient->SendMail(iID);
+        m_pClient->AddFriend(iID);
+        m_pClient->SendPrivateMsg(iID);
+        m_pClient->KickPlayerRequest(iID);
+        m_pClient->ActionRequest(3, iID);
+    }
+    EXPECT_TRUE(ClientTest::Only(m_kCalls, {"ui mail", "ui fade", "chat", "kick", "action"}).empty());
+
+    EnterRoomWithTwo();
+    m_kCalls.clear();
+    for (int iID : {5, 7, 99})
+    {
+        m_pClient->SendMail(iID);
+        m_pClient->AddFriend(iID);
+        m_pClient->SendPrivateMsg(iID);
+        m_pClient->KickPlayerRequest(iID);
+        m_pClient->PlayerNoentryRequest(iID);
+        m_pClient->PlayerNospeakRequest(iID);
+        m_pClient->PlayerPigRequest(iID);
+        m_pClient->ActionRequest(12, iID);
+    }
+    EXPECT_EQ(
+        (Calls{// the own player: no mail, no chat; the friend add is a notice
+               "ui fade 不能添加自己为好友。", "kick 5", "noentry 5", "nospeak 5", "pig 5", "action 12 5",
+               // another player
+               "ui mail Ann 1", "chat 7 Ann 0 []", "kick 7", "noentry 7", "nospeak 7", "pig 7",
+               "action 12 7"}),
+        ClientTest::Only(m_kCalls,
+                         {"ui mail", "ui fade", "chat", "kick", "noentry", "nospeak", "pig", "action"}));
+    plat::SetClipboardText("before");
+    m_pClient->OnCopyNickName(99);
+    std::string sClip;
+    ASSERT_TRUE(plat::GetClipboardText(sClip));
+    EXPECT_EQ("before", sClip);
+    m_pClient->OnCopyNickName(7);
+    ASSERT_TRUE(plat::GetClipboardText(sClip));
+    EXPECT_EQ("Ann", sClip);
+}
+
+TEST_F(ClientOperations, EnterRegionInTheRoomOnlyWarns)
+{
+    EnterRoomWithTwo();
+    m_pClient->EnterRegion(9);
+    EXPECT_TRUE(Reported("has been in game", "CtClient::EnterRegion() warning"));
+    EXPECT_EQ(Nx::STAGE_UNSPECIFIED, m_pClient->GetNextStageType());
+}
+
+TEST_F(ClientOperations, WorldTimeIsSecondsInItsLowThirtyTwoBitsSigned)
+{
+    To(Nx::STAGE_LOBBY);
+    struct Case
+    {
+        uint64_t uTicks;
+        int iSeconds;
+    };
+    const uint64_t uTicks = Nx::TimeManager::TICKS_PER_SECOND;
+    EXPECT_EQ(10000u, uTicks);
+    for (const Case& c :
+         {Case{0, 0}, Case{9999, 0}, Case{43200 * uTicks + 5, 43200},
+          Case{(uint64_t(1) << 32) * uTicks + 5 * uTicks, 5}, Case{(uint64_t(1) << 31) * uTicks, INT_MIN},
+          Case{(uint64_t(0xFFFFFFFF)) * uTicks, -1}})
+    {
+        Nx::TimeManager::Shared()->SetWorldTime(c.uTicks);
+        EXPECT_EQ(c.iSeconds, m_pClient->GetWorldTime()) << c.uTicks;
+    }
+}
+
+TEST_F(ClientOperations, TheGameIdComesThroughWorldMatchAndAppRows)
+{
+    struct Case
+    {
+        int iRegion;
+        int iGame;
+        const char* pcLogged;
+    };
+    const Case akCases[] = {
+        {1001, 10, nullptr},
+        {8, 10, nullptr},
+        {1002, 20, nullptr},
+        {77, -1, "region 77 has no world row"},
+        {17, -1, "no match row of region 17"},
+        {16, -1, "appEntry"},
+    };
+    for (const Case& c : akCases)
+    {
+        m_kReports.Clear();
+        EXPECT_EQ(c.iGame, m_pClient->GetGameID(*ShowRow(c.iRegion))) << c.iRegion << Dump();
+        if (c.pcLogged)
+        {
+            EXPECT_TRUE(Reported(c.pcLogged, "CtClient::GetGameID() warning")) << c.iRegion;
+        }
+    }
+}
+
+TEST_F(ClientOperations, DoubleClickTimeAndTheCurrentFolder)
+{
+    EXPECT_EQ(500, m_pClient->GetDoubleClickTime());
+    for (const auto& c : std::vector<std::pair<const char*, int>>{
+             {"DoubleClickTime = 350\n", 350}, {"DoubleClickTime = many\n", 500}, {"Other = 1\n", 500}})
+    {
+        ASSERT_TRUE(dvtest::PutFile(m_kDir / "lobby/config/engine.cfg", c.first));
+        EXPECT_EQ(c.second, m_pClient->GetDoubleClickTime()) << c.first;
+    }
+    EXPECT_EQ(m_kDir / "lobby", std::string(m_pClient->GetCurrentDirectory().GetBuffer()));
+    // A folder of 1000 bytes or more does not fit.
+    std::string sDeep = m_kDir / "lobby";
+    while (sDeep.size() < 1000)
+    {
+        sDeep += "/" + std::string(200, 'd');
+        ASSERT_EQ(0, ::mkdir(sDeep.c_str(), 0700));
+    }
+    ASSERT_EQ(0, chdir(sDeep.c_str()));
+    EXPECT_EQ("", std::string(m_pClient->GetCurrentDirectory().GetBuffer()));
+    EXPECT_TRUE(Reported("does not fit 1000 bytes", "CtClient::GetCurrentDirectory() warning"));
+}
+
+TEST_F(ClientOperations, TheShellOpensWebAddressesAndInstallPagesOnly)
+{
+    dvtest::ArgumentRecorder kRecorder(m_kDir.Path());
+    ASSERT_FALSE(kRecorder.Program().empty());
+    plat::SetUrlOpenerProgram(kRecorder.Program());
+    for (const char* pcRefused :
+         {"javascript:alert(1)", "file:///etc/passwd", "-help", "--new-window x", "../x"})
+    {
+        m_kReports.Clear();
+        m_pClient->OpenUrlInShell(pcRefused);
+        EXPECT_TRUE(Reported("is not opened", "CtClient::OpenUrlInShell() warning")) << pcRefused;
+    }
+    ASSERT_TRUE(dvtest::PutFile(m_kDir / "help.html", "<p>help</p>"));
+    struct Case
+    {
+        std::string sUrl;
+        std::string sArgument;
+    };
+    for (const Case& c : {Case{"http://example.com/a?b=1", "http://example.com/a?b=1"},
+                          Case{"https://example.com/", "https://example.com/"},
+                          Case{"help.html", "file://" + m_kDir / "help.html"}})
+    {
+        ::unlink((m_kDir / "arguments").c_str());
+        m_pClient->OpenUrlInShell(c.sUrl.c_str());
+        EXPECT_EQ("1\n" + c.sArgument + "\n", kRecorder.Wait()) << c.sUrl;
+    }
+}
+
+TEST_F(ClientOperations, OneUpdateTimerHoweverOftenAnUpdateStarts)
+{
+    dvtest::ScopedIpcNamespace kSpace;
+    // A patcher that ends at once; no version file: every game needs an update.
+    ASSERT_TRUE(dvtest::PutFile(m_kDir / "patcher.sh", "#!/bin/sh\nexit 0\n"));
+    ASSERT_EQ(0, ::chmod((m_kDir / "patcher.sh").c_str(), 0755));
+    Pathes::Instance().update = m_kDir / "patcher.sh";
+    To(Nx::STAGE_LOBBY);
+    EXPECT_EQ(-1, m_pClient->GetUpdateTimer());
+    auto pFirst = ShowRow(1001);
+    ASSERT_TRUE(m_pClient->NeedUpdateGame(*pFirst));
+    m_pClient->UpdateToNewVersion(*pFirst);
+    const int iTimer = m_pClient->GetUpdateTimer();
+    ASSERT_GE(iTimer, 0);
+    EXPECT_NE(m_pClient->GetFrameTimer(), iTimer);
+    TUtRunTimer* pTimer = m_pClient->GetTimer(iTimer);
+    ASSERT_NE(nullptr, pTimer);
+    EXPECT_EQ(10.0f, pTimer->GetRate());
+    EXPECT_EQ(3, pTimer->GetStepLimit());
+    EXPECT_TRUE(m_pClient->IsRegionUpdateing(1001));
+    EXPECT_TRUE(m_pClient->IsGameUpdateing(10));
+    EXPECT_TRUE(m_pClient->IsBusying());
+    EXPECT_EQ(0, m_pClient->GetDownLoadProcess(10));
+    // Again for that room, and for another game: still one timer.
+    m_pClient->UpdateToNewVersion(*pFirst);
+    m_pClient->UpdateToNewVersion(*ShowRow(1002));
+    EXPECT_TRUE(m_pClient->IsGameUpdateing(20));
+    EXPECT_EQ(iTimer, m_pClient->GetUpdateTimer());
+    int iBound = 0;
+    for (int i = 0; i < 8; ++i)
+        if (m_pClient->GetTimer(i) && m_pClient->GetTimer(i)->IsBound())
+            ++iBound;
+    // The frame timer, the system loop and the update timer.
+    EXPECT_EQ(3, iBound);
+    // The manager kills it through the client.
+    m_pClient->KillTimer(iTimer);
+    EXPECT_EQ(-1, m_pClient->GetUpdateTimer());
+    EXPECT_FALSE(m_pClient->GetTimer(iTimer)->IsBound());
+}

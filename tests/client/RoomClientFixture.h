@@ -1,0 +1,189 @@
+// A whole client for the region-stage tests, without a server: recording
+// engine objects, a table centre loading the sample tables with the test's
+// rooms and texts, plain login and lobby stages, and a region stage with
+// recording room systems. The install is a scratch folder; the client runs
+// in its "lobby/" folder, as the program does.
+#pragma once
+
+#include "ClientRecorders.h"
+#include "RegionTestSupport.h"
+
+#include "core/CtClient.h"
+#include "core/CtRegionStage.h"
+#include "core/NetEntity.h"
+#include "core/PlayerElements.h"
+#include "core/PlayerSystem.h"
+#include "core/Settings.h"
+#include "platform/KeyFile.h"
+#include "platform/UrlOpener.h"
+#include "script/CtScript.h"
+
+#include "testkit/FileReports.h"
+#include "testkit/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ClientTest
+{
+// A stage of the code with the shared clock and no connection of its own.
+class PlainStage : public Nx::CtStage
+{
+public:
+    explicit PlainStage(int iCode) : Nx::CtStage(iCode) {}
+    TUtString GetAppName() override { return "plain"; }
+    bool Initialize() override
+    {
+        Nx::CtStage::Initialize();
+        return true;
+    }
+};
+
+class RoomClient : public ::testing::Test
+{
+protected:
+    // The rooms, texts and files (below "lobby/") of the install.
+    void SetUpRoom(const std::vector<RoomRow>& kRooms, const std::vector<std::pair<int, std::string>>& kTexts,
+                   const std::vector<std::pair<std::string, std::string>>& kFiles)
+    {
+        char ac[4096];
+        m_sOldFolder = getcwd(ac, sizeof ac) ? ac : ".";
+        ASSERT_FALSE(m_kDir.Path().empty());
+        for (const char* pcFolder : {"lobby", "lobby/config", "config"})
+            ASSERT_EQ(0, ::mkdir((m_kDir / pcFolder).c_str(), 0700));
+        ASSERT_TRUE(MakeTableFolder(DV_SOURCE_DIR "/data/table", m_kDir / "table", kRooms, kTexts));
+        // The scripts' reader takes its words from the install's key file.
+        ASSERT_TRUE(dvtest::PutFile(m_kDir / "config/keys.cfg",
+                                    dvtest::GetFile(DV_SOURCE_DIR "/data/config/keys.cfg")));
+        for (const auto& kFile : kFiles)
+        {
+            const size_t uSlash = kFile.first.rfind('/');
+            if (uSlash != std::string::npos)
+                ::mkdir((m_kDir / ("lobby/" + kFile.first.substr(0, uSlash))).c_str(), 0700);
+            ASSERT_TRUE(dvtest::PutFile(m_kDir / ("lobby/" + kFile.first), kFile.second));
+        }
+        ASSERT_EQ(0, chdir((m_kDir / "lobby").c_str()));
+        m_pTableDirectory.reset(new ScopedTableDirectory(m_kDir / "table/"));
+        plat::SetInstallFolder(m_kDir.Path());
+        Pathes::Instance().Reset();
+        Option::Instance().Reset();
+        Option::Instance().single = false;
+        Pathes::Instance().table = "../table/";
+        Pathes::Instance().ui = "ui/";
+        for (int iCode : {Nx::STAGE_LOGIN, Nx::STAGE_LOBBY})
+            Nx::RegisterStageMaker(iCode, [iCode]() -> Nx::CtStage* { return new PlainStage(iCode); });
+        Nx::RegisterStageMaker(Nx::STAGE_REGION,
+                               [this]() -> Nx::CtStage*
+                               {
+                                   Nx::CtRegionStage::RoomSystems kSystems;
+                                   m_pMatch = new RecordingMatchSystem(m_kCalls);
+                                   kSystems.pMatch.reset(m_pMatch);
+                                   kSystems.pMarket.reset(new EmptyMarket());
+                                   kSystems.pReward.reset(new EmptyReward());
+                                   kSystems.pPetition.reset(new RecordingPetitionSystem(m_kCalls));
+                                   kSystems.pMail.reset(new RecordingMailSystem(m_kCalls));
+                                   kSystems.pChat.reset(new RecordingChatSystem(m_kCalls));
+                                   return new Nx::CtRegionStage(std::move(kSystems));
+                               });
+        m_pEngine = new TableEngine(m_kCalls);
+        m_pClient.reset(new Nx::CtClient(std::unique_ptr<Nx::ClientEngine>(m_pEngine)));
+        ASSERT_TRUE(m_pClient->Initialize()) << Dump();
+        gClient = m_pClient.get();
+        // The first frame makes the login stage.
+        m_pClient->_StageTranslation();
+    }
+    void TearDown() override
+    {
+        LeaveRoom();
+        gClient = nullptr;
+        m_pClient.reset();
+        for (int iCode : {Nx::STAGE_LOGIN, Nx::STAGE_LOBBY, Nx::STAGE_REGION})
+            Nx::RegisterStageMaker(iCode, nullptr);
+        plat::SetUrlOpenerProgram("");
+        plat::SetInstallFolder(".");
+        Pathes::Instance().Reset();
+        Option::Instance().Reset();
+        m_pTableDirectory.reset();
+        EXPECT_EQ(0, chdir(m_sOldFolder.c_str()));
+    }
+
+    void To(int iCode)
+    {
+        m_pClient->SetNextStage(iCode);
+        m_pClient->_StageTranslation();
+        ASSERT_EQ(iCode, m_pClient->GetCurrentStageType());
+    }
+    // Lobby, then the room; the own player id is 5.
+    void EnterRoom()
+    {
+        LeaveRoom();
+        To(Nx::STAGE_LOBBY);
+        m_pClient->GetStage()->SetPlayerID(5);
+        To(Nx::STAGE_REGION);
+        ASSERT_NE(nullptr, Region());
+    }
+    Nx::CtRegionStage* Region() const
+    {
+        return m_pClient ? dynamic_cast<Nx::CtRegionStage*>(m_pClient->GetStage()) : nullptr;
+    }
+    // What the room script's hooks wrote into "calls".
+    std::string Hooks() const
+    {
+        Nx::CLuaValue kValue;
+        Region()->GetScript()->GetGlobal("calls", kValue);
+        return kValue.GetString();
+    }
+    // A player entity of the room, connected.
+    Nx::NetEntity* Arrive(int iID, const char* pcName)
+    {
+        auto pEntity = std::make_unique<Nx::NetEntity>(Nx::PLAYER_ENTITY_TYPE);
+        pEntity->SetSyncSystem(Region()->GetSyncSystem());
+        pEntity->Register(iID);
+        pEntity->SetPlayerID(iID);
+        pEntity->SetPlayerName(pcName);
+        m_kEntities.push_back(std::move(pEntity));
+        Region()->OnObjEntityConnected(m_kEntities.back().get());
+        return m_kEntities.back().get();
+    }
+    // The entities go, each removed from the room first, before the stage's
+    // sync system does.
+    void LeaveRoom()
+    {
+        if (Nx::CtRegionStage* pRegion = Region())
+            for (auto& pEntity : m_kEntities)
+                pRegion->OnObjEntityRemoved(pEntity.get());
+        m_kEntities.clear();
+    }
+    std::string Dump() const
+    {
+        std::string s;
+        for (const FileReport& r : m_kReports.All())
+            s += r.sTitle + ": " + r.sText + "\n";
+        return s;
+    }
+    bool Reported(const std::string& sText, const std::string& sTitle = "") const
+    {
+        for (const FileReport& r : m_kReports.All())
+            if (r.sText.find(sText) != std::string::npos && (sTitle.empty() || r.sTitle == sTitle))
+                return true;
+        return false;
+    }
+
+    FileReports m_kReports;
+    dvtest::ScratchFolder m_kDir{"dv_room"};
+    std::string m_sOldFolder;
+    std::unique_ptr<ScopedTableDirectory> m_pTableDirectory;
+    Calls m_kCalls;
+    TableEngine* m_pEngine = nullptr;
+    RecordingMatchSystem* m_pMatch = nullptr;
+    std::unique_ptr<Nx::CtClient> m_pClient;
+    std::vector<std::unique_ptr<Nx::NetEntity>> m_kEntities;
+};
+} // namespace ClientTest
