@@ -4,7 +4,7 @@
 #include "core/CtClient.h"
 
 #include "core/ClientUI.h"
-#include "core/LobbyPending.h"
+#include "core/CtLobbyStage.h"
 #include "core/CtRegionStage.h"
 #include "core/PlayerKinds.h"
 #include "core/PlayerSystem.h"

@@ -3,6 +3,7 @@
 #include "core/ClientEngine.h"
 #include "core/CtClient.h"
 #include "core/CtLobbyStage.h"
+#include "core/CtRegionStage.h"
 #include "core/CtLoginStage.h"
 #include "core/HeadlessUI.h"
 #include "core/Settings.h"
@@ -126,6 +127,7 @@ int RunClientProgram(int iArgc, char** ppcArgv)
 
     RegisterLoginStage();
     RegisterLobbyStage();
+    RegisterRegionStage();
     gClient =
         new CtClient(std::unique_ptr<ClientEngine>(new GLClientEngine(kEngine, &MakeHeadlessUI, nullptr)));
     if (!kMain.InitializeApp(gClient, true))

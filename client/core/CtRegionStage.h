@@ -17,6 +17,7 @@
 
 #include "core/CtStage.h"
 #include "core/PlayerHost.h"
+#include "core/RegionStageView.h"
 
 #include "Utility/TUtString.h"
 
@@ -55,7 +56,7 @@ namespace relation
 class SCtFriendSystem;
 }
 
-class CtRegionStage : public CtStage, public RegionPlayerEvents
+class CtRegionStage : public CtStage, public RegionPlayerEvents, public RegionStageView
 {
 public:
     enum
@@ -155,8 +156,8 @@ public:
     bool HasRoomHook(const char* pcName) const;
 
     // What the lobby reads when it follows this stage.
-    int GetChangeToRegion() const { return m_iChangeToRegion; }
-    Player* GetRegionMainPlayer() const;
+    int GetChangeToRegion() const override { return m_iChangeToRegion; }
+    Player* GetRegionMainPlayer() const override;
 
     CtPlayerSystem* GetPlayerSystem() const { return m_pPlayers.get(); }
     MatchSystem* GetMatchSystem() const { return m_pMatch.get(); }

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -56,7 +57,7 @@ std::unique_ptr<Nx::CtWroldShowTableEntry> ShowRow(int iRegion)
 
 class ClientOperations : public ClientTest::RoomClient
 {
-protected:
+public:
     void SetUp() override
     {
         SetUpRoom({{8, "room.es"}, {16, "room.es", 99}, {17, "room.es", 1, false}}, {},
@@ -68,6 +69,22 @@ protected:
     {
         Nx::TimeManager::Shared()->SetWorldTime(0);
         RoomClient::TearDown();
+    }
+    // Waits (five seconds at most) for the programs this process started to
+    // end, so that none is left to later tests; how many there were.
+    static int ReapChildren()
+    {
+        int iChildren = 0;
+        for (int i = 0; i < 500; ++i)
+        {
+            const pid_t pid = ::waitpid(-1, nullptr, WNOHANG);
+            if (pid < 0)
+                break;
+            iChildren += pid > 0;
+            if (pid == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return iChildren;
     }
     // The room with Bob (5, the user's) and Ann (7).
     void EnterRoomWithTwo()
@@ -90,20 +107,22 @@ TEST_F(ClientOperations, EachOperationActsInItsStageAndIsNeutralElsewhere)
     struct Row
     {
         const char* pcName;
-        std::function<std::string(Nx::CtClient&)> fnDo;
+        std::function<std::string(ClientOperations&, Nx::CtClient&)> fnDo;
         const char* pcLogin;
         const char* pcLobby;
         const char* pcRegion;
     };
+    typedef ClientOperations T;
     const Row akRows[] = {
-        {"PreLoader", [](Nx::CtClient& c) { return std::to_string(c.PreLoader()); }, "0", "0", "0"},
-        {"GetSfxSystem", [](Nx::CtClient& c) { return std::string(c.GetSfxSystem() ? "some" : "none"); },
+        {"PreLoader", [](T&, Nx::CtClient& c) { return std::to_string(c.PreLoader()); }, "0", "0", "0"},
+        {"GetSfxSystem", [](T&, Nx::CtClient& c) { return std::string(c.GetSfxSystem() ? "some" : "none"); },
          "none", "none", "some"},
-        {"GetMainPlayer", [](Nx::CtClient& c) { return IdOf(c.GetMainPlayer()); }, "none", "none", "5"},
-        {"GetPlayer 7", [](Nx::CtClient& c) { return IdOf(c.GetPlayer(7)); }, "none", "none", "7"},
-        {"GetPlayer 99", [](Nx::CtClient& c) { return IdOf(c.GetPlayer(99)); }, "none", "none", "none"},
+        // The lobby's is the program's lobby player (id 0 here).
+        {"GetMainPlayer", [](T&, Nx::CtClient& c) { return IdOf(c.GetMainPlayer()); }, "none", "0", "5"},
+        {"GetPlayer 7", [](T&, Nx::CtClient& c) { return IdOf(c.GetPlayer(7)); }, "none", "none", "7"},
+        {"GetPlayer 99", [](T&, Nx::CtClient& c) { return IdOf(c.GetPlayer(99)); }, "none", "none", "none"},
         {"GetFirstPlayer, GetNextPlayer",
-         [](Nx::CtClient& c)
+         [](T&, Nx::CtClient& c)
          {
              std::string s = IdOf(c.GetFirstPlayer());
              for (int i = 0; i < 2; ++i)
@@ -111,16 +130,38 @@ TEST_F(ClientOperations, EachOperationActsInItsStageAndIsNeutralElsewhere)
              return s;
          },
          "none none none", "none none none", "5 7 none"},
-        {"GetItemAmountByTID", [](Nx::CtClient& c) { return std::to_string(c.GetItemAmountByTID(2001)); },
+        {"GetItemAmountByTID", [](T&, Nx::CtClient& c) { return std::to_string(c.GetItemAmountByTID(2001)); },
          "0", "0", "0"},
-        {"GetRegionID", [](Nx::CtClient& c) { return std::to_string(c.GetRegionID()); }, "0", "0", "0"},
+        {"GetRegionID", [](T&, Nx::CtClient& c) { return std::to_string(c.GetRegionID()); }, "0", "0", "0"},
+        // No room state is known yet: the lobby answers 0 too.
+        {"FindRegionState", [](T&, Nx::CtClient& c) { return std::to_string(c.FindRegionState(8)); }, "0",
+         "0", "0"},
         {"ChangeRegion 9",
-         [](Nx::CtClient& c)
+         [](T&, Nx::CtClient& c)
          {
              const std::string s = std::to_string(c.ChangeRegion(9));
              return s + " " + std::to_string(c.GetNextStageType());
          },
          "0 0", "0 0", "1 3"},
+        {"UpdateDownloadProgress",
+         [](T& t, Nx::CtClient& c)
+         {
+             c.UpdateDownloadProgress(10, 40);
+             return t.Hooks();
+         },
+         "", "download 10 40;", ""},
+        // The lobby asks for the room (its progress display opens); elsewhere a warning.
+        {"EnterRegion",
+         [](T& t, Nx::CtClient& c)
+         {
+             t.m_kReports.Clear();
+             t.m_kCalls.clear();
+             c.EnterRegion(8);
+             return std::string(t.Reported("has been in game", "CtClient::EnterRegion() warning") ? "warned"
+                                                                                                  : "") +
+                    std::to_string(ClientTest::Only(t.m_kCalls, {"ui progress 2061"}).size());
+         },
+         "warned0", "1", "warned0"},
     };
     for (int iStage : {Nx::STAGE_LOGIN, Nx::STAGE_LOBBY, Nx::STAGE_REGION})
     {
@@ -133,7 +174,7 @@ TEST_F(ClientOperations, EachOperationActsInItsStageAndIsNeutralElsewhere)
             const char* pcExpected = iStage == Nx::STAGE_LOGIN   ? r.pcLogin
                                      : iStage == Nx::STAGE_LOBBY ? r.pcLobby
                                                                  : r.pcRegion;
-            EXPECT_EQ(pcExpected, r.fnDo(*m_pClient)) << r.pcName << " in stage " << iStage;
+            EXPECT_EQ(pcExpected, r.fnDo(*this, *m_pClient)) << r.pcName << " in stage " << iStage << Dump();
             m_pClient->SetNextStage(Nx::STAGE_UNSPECIFIED);
         }
     }
@@ -288,6 +329,7 @@ TEST_F(ClientOperations, TheShellOpensWebAddressesAndInstallPagesOnly)
         m_pClient->OpenUrlInShell(c.sUrl.c_str());
         EXPECT_EQ("1\n" + c.sArgument + "\n", kRecorder.Wait()) << c.sUrl;
     }
+    ReapChildren();
 }
 
 TEST_F(ClientOperations, OneUpdateTimerHoweverOftenAnUpdateStarts)
@@ -328,4 +370,31 @@ TEST_F(ClientOperations, OneUpdateTimerHoweverOftenAnUpdateStarts)
     m_pClient->KillTimer(iTimer);
     EXPECT_EQ(-1, m_pClient->GetUpdateTimer());
     EXPECT_FALSE(m_pClient->GetTimer(iTimer)->IsBound());
+    // The client removes its block while the test's name space holds.
+    gClient = nullptr;
+    m_pClient.reset();
+    ReapChildren();
+}
+
+TEST_F(ClientOperations, AnUpToDateGameIsEnteredAtOnceWithTheLobbysChecks)
+{
+    // Game 10 (room 8's) is up to date.
+    const std::string sVersion = "0123456789abcdef0123456789abcdef";
+    ASSERT_TRUE(dvtest::PutFile(m_kDir / "gameversion.log", "games/10 = \"" + sVersion + "\";\n"));
+    ASSERT_EQ(0, ::mkdir((m_kDir / "games").c_str(), 0700));
+    ASSERT_EQ(0, ::mkdir((m_kDir / "games/10").c_str(), 0700));
+    ASSERT_TRUE(dvtest::PutFile(m_kDir / "games/10/version.log", "DataVersion = \"" + sVersion + "\";\n"));
+    To(Nx::STAGE_LOBBY);
+    ASSERT_FALSE(m_pClient->NeedUpdateGame(*ShowRow(8)));
+    m_kCalls.clear();
+    m_pClient->UpdateToNewVersion(*ShowRow(8));
+    // The lobby's entry: its progress display, no update timer.
+    EXPECT_EQ((Calls{"ui progress 2061"}), ClientTest::Only(m_kCalls, {"ui progress"}));
+    EXPECT_EQ(-1, m_pClient->GetUpdateTimer());
+    EXPECT_FALSE(m_pClient->IsBusying());
+    // Room 16's app is missing: it has no game, so neither an update nor an entry.
+    m_kCalls.clear();
+    m_pClient->UpdateToNewVersion(*ShowRow(16));
+    EXPECT_TRUE(ClientTest::Only(m_kCalls, {"ui progress"}).empty());
+    EXPECT_EQ(-1, m_pClient->GetUpdateTimer());
 }

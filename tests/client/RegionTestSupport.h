@@ -267,8 +267,8 @@ inline bool WriteRows(const std::string& sPath, const std::vector<std::vector<st
 }
 
 // The sample tables copied into sFolder, with rooms (id, AI file) in the
-// world table, each with a match row of app 1 (an app the table lacks when
-// listed in kMissingApps), and extra texts.
+// world table, each with a match row of its id and app (unless it has none),
+// and extra texts.
 struct RoomRow
 {
     int iRegion;
@@ -300,7 +300,6 @@ inline bool MakeTableFolder(const std::string& sSample, const std::string& sFold
         return false;
     const std::vector<std::string> kWorldModel = kWorld.front();
     const std::vector<std::string> kMatchModel = kMatches.front();
-    int iMatchID = 9000;
     for (const RoomRow& kRoom : kRooms)
     {
         std::vector<std::string> kRow = kWorldModel;
@@ -310,7 +309,8 @@ inline bool MakeTableFolder(const std::string& sSample, const std::string& sFold
         if (!kRoom.bMatchRow)
             continue;
         std::vector<std::string> kMatch = kMatchModel;
-        kMatch[0] = std::to_string(++iMatchID);
+        // The match row of a room carries the room's id, as the lobby looks it up.
+        kMatch[0] = std::to_string(kRoom.iRegion);
         kMatch[1] = std::to_string(kRoom.iRegion);
         kMatch[5] = std::to_string(kRoom.iApp);
         kMatches.push_back(kMatch);

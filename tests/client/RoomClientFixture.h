@@ -1,15 +1,17 @@
 // A whole client for the region-stage tests, without a server: recording
 // engine objects, a table centre loading the sample tables with the test's
-// rooms and texts, plain login and lobby stages, and a region stage with
-// recording room systems. The install is a scratch folder; the client runs
-// in its "lobby/" folder, as the program does.
+// rooms and texts, a plain login stage, the lobby stage with a script whose
+// hooks write into "calls", and a region stage with recording room systems. The install is a scratch folder;
+// the client runs in its "lobby/" folder, as the program does.
 #pragma once
 
 #include "ClientRecorders.h"
 #include "RegionTestSupport.h"
 
 #include "core/CtClient.h"
+#include "core/CtLobbyStage.h"
 #include "core/CtRegionStage.h"
+#include "core/PlayerKinds.h"
 #include "core/NetEntity.h"
 #include "core/PlayerElements.h"
 #include "core/PlayerSystem.h"
@@ -46,9 +48,18 @@ public:
     }
 };
 
+const char* const kLobbyScript = "calls = ''\n"
+                                 "function add(s) calls = calls .. s .. ';' end\n"
+                                 "function Initialize() end\n"
+                                 "function Finalize() end\n"
+                                 "function Update() end\n"
+                                 "function OnMessage() end\n"
+                                 "function OnMainPlayerUpdate() add('main player') end\n"
+                                 "function OnDownloadUpdate(g, p) add('download ' .. g .. ' ' .. p) end\n";
+
 class RoomClient : public ::testing::Test
 {
-protected:
+public:
     // The rooms, texts and files (below "lobby/") of the install.
     void SetUpRoom(const std::vector<RoomRow>& kRooms, const std::vector<std::pair<int, std::string>>& kTexts,
                    const std::vector<std::pair<std::string, std::string>>& kFiles)
@@ -56,7 +67,7 @@ protected:
         char ac[4096];
         m_sOldFolder = getcwd(ac, sizeof ac) ? ac : ".";
         ASSERT_FALSE(m_kDir.Path().empty());
-        for (const char* pcFolder : {"lobby", "lobby/config", "config"})
+        for (const char* pcFolder : {"lobby", "lobby/config", "lobby/ai", "config"})
             ASSERT_EQ(0, ::mkdir((m_kDir / pcFolder).c_str(), 0700));
         ASSERT_TRUE(MakeTableFolder(DV_SOURCE_DIR "/data/table", m_kDir / "table", kRooms, kTexts));
         // The scripts' reader takes its words from the install's key file.
@@ -69,6 +80,7 @@ protected:
                 ::mkdir((m_kDir / ("lobby/" + kFile.first.substr(0, uSlash))).c_str(), 0700);
             ASSERT_TRUE(dvtest::PutFile(m_kDir / ("lobby/" + kFile.first), kFile.second));
         }
+        ASSERT_TRUE(dvtest::PutFile(m_kDir / "lobby/ai/lobby.es", kLobbyScript));
         ASSERT_EQ(0, chdir((m_kDir / "lobby").c_str()));
         m_pTableDirectory.reset(new ScopedTableDirectory(m_kDir / "table/"));
         plat::SetInstallFolder(m_kDir.Path());
@@ -77,8 +89,10 @@ protected:
         Option::Instance().single = false;
         Pathes::Instance().table = "../table/";
         Pathes::Instance().ui = "ui/";
-        for (int iCode : {Nx::STAGE_LOGIN, Nx::STAGE_LOBBY})
-            Nx::RegisterStageMaker(iCode, [iCode]() -> Nx::CtStage* { return new PlainStage(iCode); });
+        Pathes::Instance().ai = "ai/";
+        Nx::RegisterStageMaker(Nx::STAGE_LOGIN,
+                               []() -> Nx::CtStage* { return new PlainStage(Nx::STAGE_LOGIN); });
+        Nx::RegisterLobbyStage();
         Nx::RegisterStageMaker(Nx::STAGE_REGION,
                                [this]() -> Nx::CtStage*
                                {
@@ -107,6 +121,8 @@ protected:
         for (int iCode : {Nx::STAGE_LOGIN, Nx::STAGE_LOBBY, Nx::STAGE_REGION})
             Nx::RegisterStageMaker(iCode, nullptr);
         plat::SetUrlOpenerProgram("");
+        delete Nx::gLobbyMainPlayer;
+        Nx::gLobbyMainPlayer = nullptr;
         plat::SetInstallFolder(".");
         Pathes::Instance().Reset();
         Option::Instance().Reset();
@@ -133,11 +149,15 @@ protected:
     {
         return m_pClient ? dynamic_cast<Nx::CtRegionStage*>(m_pClient->GetStage()) : nullptr;
     }
-    // What the room script's hooks wrote into "calls".
+    Nx::CtLobbyStage* Lobby() const
+    {
+        return m_pClient ? dynamic_cast<Nx::CtLobbyStage*>(m_pClient->GetStage()) : nullptr;
+    }
+    // What the current stage's script hooks wrote into "calls".
     std::string Hooks() const
     {
         Nx::CLuaValue kValue;
-        Region()->GetScript()->GetGlobal("calls", kValue);
+        m_pClient->GetStage()->GetScript()->GetGlobal("calls", kValue);
         return kValue.GetString();
     }
     // A player entity of the room, connected.
