@@ -68,7 +68,7 @@ public:
     void TearDown() override
     {
         Nx::TimeManager::Shared()->SetWorldTime(0);
-        RoomClient::TearDown();
+        ClientTest::RoomClient::TearDown();
     }
     // Waits (five seconds at most) for the programs this process started to
     // end, so that none is left to later tests; how many there were.

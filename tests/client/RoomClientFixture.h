@@ -57,7 +57,8 @@ const char* const kLobbyScript = "calls = ''\n"
                                  "function OnMainPlayerUpdate() add('main player') end\n"
                                  "function OnDownloadUpdate(g, p) add('download ' .. g .. ' ' .. p) end\n";
 
-class RoomClient : public ::testing::Test
+// Base: the test's base class (the road tests' fixture, or a plain test).
+template <class Base> class RoomClientOn : public Base
 {
 public:
     // The rooms, texts and files (below "lobby/") of the install.
@@ -115,9 +116,7 @@ public:
     }
     void TearDown() override
     {
-        LeaveRoom();
-        gClient = nullptr;
-        m_pClient.reset();
+        DropClient();
         for (int iCode : {Nx::STAGE_LOGIN, Nx::STAGE_LOBBY, Nx::STAGE_REGION})
             Nx::RegisterStageMaker(iCode, nullptr);
         plat::SetUrlOpenerProgram("");
@@ -128,6 +127,13 @@ public:
         Option::Instance().Reset();
         m_pTableDirectory.reset();
         EXPECT_EQ(0, chdir(m_sOldFolder.c_str()));
+        Base::TearDown();
+    }
+    void DropClient()
+    {
+        LeaveRoom();
+        gClient = nullptr;
+        m_pClient.reset();
     }
 
     void To(int iCode)
@@ -206,4 +212,6 @@ public:
     std::unique_ptr<Nx::CtClient> m_pClient;
     std::vector<std::unique_ptr<Nx::NetEntity>> m_kEntities;
 };
+
+typedef RoomClientOn<::testing::Test> RoomClient;
 } // namespace ClientTest

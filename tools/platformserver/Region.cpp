@@ -1,6 +1,7 @@
 #include "ServerParts.h"
 
 #include "Bank.h"
+#include "Matches.h"
 #include "Rooms.h"
 
 #include "Entities/VSvEnSyncSystem.h"
@@ -63,12 +64,15 @@ RegionApp::RegionApp(const Scenario& kScenario, const Region& kRegion, Directory
     RegisterSystem(m_pBank.get());
     m_pLeaves = std::make_unique<LeaveRecorder>();
     RegisterSystem(m_pLeaves.get());
+    m_pMatches = std::make_unique<MatchRecorder>();
+    RegisterSystem(m_pMatches.get());
 }
 
 RegionApp::~RegionApp()
 {
     UnregisterSystem(m_pBank.get());
     UnregisterSystem(m_pLeaves.get());
+    UnregisterSystem(m_pMatches.get());
     m_pItems.reset();
     // The entities leave the sync system before the application's systems go.
     m_pScoreMap.reset();

@@ -134,7 +134,11 @@
 // a room ENTERRESULTS lacks) and, for 0, the address of the REGIONS entry
 // with that region id (a room admitted by 0 must be one). A request naming
 // another player or account is recorded and not answered. Every region
-// records the SPRMSG_LEAVE_REGION it receives.
+// records the SPRMSG_LEAVE_REGION it receives, and the room's game messages
+// (SMCMSG_GAME_COMMON) and match entry requests (SMCMSG_ENTER_REQUEST),
+// answering none of them. Every player of PLAYERS is in every region: a
+// second player besides the user's is another PLAYERS entry (account 0 when
+// nobody plays it).
 //
 // Labels are not case sensitive. A missing or malformed entry is refused with
 // a message that names the file and the line.

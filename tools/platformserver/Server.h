@@ -278,6 +278,7 @@ public:
 };
 
 class BankService;
+class MatchRecorder;
 
 class RegionApp : public BackendApp
 {
@@ -299,6 +300,8 @@ public:
     BankService& GetBank() { return *m_pBank; }
     // The users who left this region (Rooms.h).
     LeaveRecorder& GetLeaves() { return *m_pLeaves; }
+    // The game messages and match entries it received (Matches.h).
+    MatchRecorder& GetMatches() { return *m_pMatches; }
 
     void OnRecvStageReady(TDsMsg* pMsg, TDsStub* pStub);
 
@@ -316,6 +319,7 @@ private:
     std::unique_ptr<ItemService> m_pItems;
     std::unique_ptr<BankService> m_pBank;
     std::unique_ptr<LeaveRecorder> m_pLeaves;
+    std::unique_ptr<MatchRecorder> m_pMatches;
 };
 
 class RelationService;

@@ -1,0 +1,267 @@
+// A whole client in the test process against the local platform server over
+// 127.0.0.1: recording engine objects, the sample tables with room 8, the
+// login and lobby stages, and the region stage with recording room systems.
+// From the lobby, the client enters room 8 and meets its players; its game
+// message and match entry reach the server; losing the region, losing the
+// gamebase and changing rooms take it where they should.
+#include "RoomClientFixture.h"
+
+#include "core/CtLoginStage.h"
+#include "core/PlayerElements.h"
+#include "core/PlayerKinds.h"
+#include "features/CtFriendSystem.h"
+#include "features/CtItemSystem.h"
+#include "features/ItemMsg.h"
+
+#include "Matches.h"
+#include "Players.h"
+#include "Rooms.h"
+#include "Server.h"
+
+#include "Distributed/TDsStub.h"
+#include "EntitySystem/VSvEsEntitySystem.h"
+
+#include "testkit/RoadFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using ClientTest::Calls;
+
+namespace
+{
+const char* const kPassword = "pw-of-alice";
+
+const char* const kRoomScript = "calls = ''\n"
+                                "function add(s) calls = calls .. s .. ';' end\n"
+                                "function Initialize() add('init ' .. type(_MainMatch)) end\n"
+                                "function Finalize() add('fin') end\n"
+                                "function OnMessage() end\n"
+                                "function OnPlayerEnter(p) add('enter ' .. type(p)) end\n"
+                                "function OnPlayerLeave(id) add('leave ' .. id) end\n"
+                                "function OnPlayerChange(id, e) add('change ' .. id .. ' ' .. e) end\n";
+
+const char* const kLoginScript = "function Initialize() end\n"
+                                 "function Finalize() end\n"
+                                 "function Update() end\n"
+                                 "function OnMessage() end\n"
+                                 "function OnLoginFailed(c) end\n";
+
+std::string Scenario()
+{
+    return std::string("SERVERMANAGERID = 3;\n"
+                       "GAMEBASEID = 9;\n"
+                       "COMMUNITYID = 4;\n"
+                       "LOGINEXCHANGE = 1;\n"
+                       "GAMEBASES = 3, 0;\n"
+                       "ACCOUNTS = alice, 1001, \"") +
+           kPassword +
+           "\", 1, bob, 1002, \"x\", 1;\n"
+           "REGIONS = 6, 8, \"Plaza\", \"scene/plaza.scn\";\n"
+           "PLAYERS = 5, 1001, \"Bob\", 12, 1, 3, 0, 500, 70, 8,\n"
+           "          7, 0, \"Ann\", 3, 2, 0, 0, 10, 0, 0;\n"
+           "FRIENDS = 1001, 1002;\n"
+           "ITEMBAGS = 1001, 0, 24;\n"
+           "ENTERRESULTS = 8, 0, 9, 3;\n";
+}
+
+typedef ClientTest::RoomClientOn<dvtest::RoadFixture<platformserver::Server, platformserver::Scenario>>
+    RoadBase;
+
+class RegionRoad : public RoadBase
+{
+protected:
+    void SetUp() override
+    {
+        RoadBase::SetUp();
+        SetUpRoom({{8, "rooms/eight.es"}, {9, "rooms/eight.es"}}, {},
+                  {{"rooms/eight.es", kRoomScript}, {"ai/login.es", kLoginScript}});
+        std::string sError;
+        ASSERT_TRUE(platformserver::ParseScenario(Scenario(), "region.cfg", m_kScenario, sError)) << sError;
+        m_pServer = platformserver::Start(m_kScenario, sError);
+        ASSERT_TRUE(m_pServer) << sError;
+        ASSERT_TRUE(RoundsUntil([this] { return m_pServer->IsReady(); }));
+        const int iPort = m_pServer->GetMasterLoginPort();
+        Nx::RegisterStageMaker(
+            Nx::STAGE_LOGIN,
+            [iPort]() -> Nx::CtStage*
+            {
+                auto* pStage = new Nx::CtLoginStage();
+                pStage->GetConfig().SetValue("MASTERLOGINSERVERCONNECTADDRESS", "127.0.0.1");
+                pStage->GetConfig().SetValue("MASTERLOGINSERVERCONNECTPORT", std::to_string(iPort).c_str());
+                pStage->GetConfig().SetValue("VERSION", "12");
+                return pStage;
+            });
+        // The first frame made the plain login stage: the real one replaces it.
+        To(Nx::STAGE_LOBBY);
+        To(Nx::STAGE_LOGIN);
+    }
+    void DropPeers() override { DropClient(); }
+    void StepPeers(float fDt) override
+    {
+        if (!m_pClient)
+            return;
+        m_pClient->OnTimer(m_pClient->GetFrameTimer(), 1, fDt);
+        // The stage's system loop and its sync step, as the client's run loop ticks them.
+        if (Nx::CtStage* pStage = m_pClient->GetStage())
+            pStage->OnTimer(pStage->GetSystemLoopTimer(), 1, fDt);
+        if (Nx::CtStage* pStage = m_pClient->GetStage())
+            pStage->OnTimer(pStage->GetSyncTimer(), 1, fDt);
+    }
+
+    // Logged in, the lobby has the player data, and room 8 is entered with
+    // both of its players.
+    void WalkIntoRoom()
+    {
+        auto* pLogin = dynamic_cast<Nx::CtLoginStage*>(m_pClient->GetStage());
+        ASSERT_NE(nullptr, pLogin);
+        pLogin->StartLogin("alice", kPassword);
+        ASSERT_TRUE(RoundsUntil([this] { return Lobby() && Lobby()->GetPlayerID() == 5; }, 600)) << Dump();
+        m_kCalls.clear();
+        m_pClient->EnterRegion(8);
+        ASSERT_TRUE(RoundsUntil(
+            [this] { return Region() && Region()->GetPlayerSystem()->GetPlayerCount() == 2; }, 600))
+            << Dump();
+    }
+    platformserver::RegionApp& ServerRegion() { return m_pServer->GetRegion(0); }
+};
+} // namespace
+
+TEST_F(RegionRoad, FromTheLobbyTheRoomIsEnteredWithItsPlayers)
+{
+    WalkIntoRoom();
+    Nx::CtRegionStage* pRegion = Region();
+    EXPECT_EQ(8, pRegion->GetRegionID());
+    EXPECT_EQ(8, m_pClient->GetRegionID());
+    // The lobby's progress closed with the server's answer; the region's opened
+    // and closed when the identity had built the main match and loaded the
+    // script, before the room UI.
+    EXPECT_EQ((Calls{"ui progress 2061", "ui close progress", "ui progress 2061", "match build 8 with row",
+                     "match scene", "ui close progress", "ui room", "match takes 5", "match refresh",
+                     "mail unread"}),
+              ClientTest::Only(m_kCalls,
+                               {"ui progress 2061", "match", "ui close progress", "ui room", "mail unread"}));
+    // The own entity at 80/60, the other at 40/20.
+    VSvCtEntitySystem* pEntities = pRegion->GetEntitySystem();
+    ASSERT_NE(nullptr, pEntities);
+    VSvGameObjEntity* pOwn = pEntities->FindObjEntity(Nx::PLAYER_ENTITY_TYPE, 5);
+    VSvGameObjEntity* pOther = pEntities->FindObjEntity(Nx::PLAYER_ENTITY_TYPE, 7);
+    ASSERT_NE(nullptr, pOwn);
+    ASSERT_NE(nullptr, pOther);
+    EXPECT_EQ(80, pOwn->GetDownloadLevel());
+    EXPECT_EQ(60, pOwn->GetUploadLevel());
+    EXPECT_EQ(40, pOther->GetDownloadLevel());
+    EXPECT_EQ(20, pOther->GetUploadLevel());
+    // The own player is the main player; the script heard both players.
+    ASSERT_NE(nullptr, m_pClient->GetMainPlayer());
+    EXPECT_EQ(5, m_pClient->GetMainPlayer()->GetPlayerID());
+    EXPECT_EQ("init userdata;enter userdata;enter userdata;", Hooks());
+    // The item content and the friend list were asked for.
+    ASSERT_TRUE(RoundsUntil(
+        [this]
+        {
+            return ServerRegion().GetItems() &&
+                   ServerRegion().GetItems()->GetRequestCount(Nx::item::ID_OF_SITEMMSG_REQUEST_ITEMCONTENT) ==
+                       1 &&
+                   Region()->GetFriendSystem()->GetFriendCount() == 1;
+        },
+        200));
+
+    // A money change on the server reaches "OnPlayerChange" with its element id.
+    platformserver::ServerPlayerObject* pServerBob = ServerRegion().FindPlayer(5);
+    ASSERT_NE(nullptr, pServerBob);
+    pServerBob->SetInt(Nx::PLAYER_INDEX_MONEY, 777);
+    ASSERT_TRUE(RoundsUntil([this] { return Hooks().find("change 5 44;") != std::string::npos; }, 200))
+        << Hooks();
+    EXPECT_EQ(777, m_pClient->GetMainPlayer()->GetMoney());
+
+    // The room's game message and a match entry reach the region.
+    m_pClient->SendMessage("abc", 7);
+    m_pClient->EnterMatch(1001);
+    const platformserver::MatchRecorder& kMatches = ServerRegion().GetMatches();
+    ASSERT_TRUE(RoundsUntil([&] { return kMatches.GetEntries().size() == 1; }, 200));
+    ASSERT_EQ(1u, kMatches.GetGameMessages().size());
+    const platformserver::GameMessageRecord& kGame = kMatches.GetGameMessages().front();
+    EXPECT_EQ(64u, kGame.uBits);
+    EXPECT_TRUE(kGame.bRead);
+    EXPECT_EQ(0, kGame.iZero);
+    EXPECT_EQ(7, kGame.iKind);
+    EXPECT_EQ("abc", kGame.sText);
+    // The match id came through the typed framing the factory reads.
+    EXPECT_EQ(1001, kMatches.GetEntries().front().iMatchID);
+    // Nothing of the friend add of the own id reached the community.
+    m_pClient->AddFriend(5);
+    for (int i = 0; i < 10; ++i)
+        Round();
+    EXPECT_EQ(1, Region()->GetFriendSystem()->GetFriendCount());
+}
+
+TEST_F(RegionRoad, ChangeRegionGoesBackToTheLobbyWhichAsksForTheRoomThreeSecondsLater)
+{
+    WalkIntoRoom();
+    const size_t uEntries = m_pServer->GetGamebase().GetRooms().GetEntries().size();
+    m_kCalls.clear();
+    EXPECT_TRUE(m_pClient->ChangeRegion(9));
+    Round();
+    ASSERT_NE(nullptr, Lobby());
+    // Leaving released the room UI.
+    EXPECT_EQ((Calls{"ui release room"}), ClientTest::Only(m_kCalls, {"ui release room"}));
+    // The region heard the user leave for the lobby.
+    ASSERT_TRUE(RoundsUntil([this] { return !ServerRegion().GetLeaves().GetLeaves().empty(); }, 100));
+    EXPECT_EQ(5, ServerRegion().GetLeaves().GetLeaves().front().iPlayerID);
+    // Nothing for almost three seconds, then the request for room 9.
+    for (int i = 0; i < 50; ++i)
+        Round();
+    EXPECT_EQ(uEntries, m_pServer->GetGamebase().GetRooms().GetEntries().size());
+    ASSERT_TRUE(RoundsUntil(
+        [&] { return m_pServer->GetGamebase().GetRooms().GetEntries().size() == uEntries + 1; }, 40));
+    EXPECT_EQ(9, m_pServer->GetGamebase().GetRooms().GetEntries().back().iRegionID);
+    // Room 9 is full: the lobby says so.
+    ASSERT_TRUE(RoundsUntil([this] { return !m_pEngine->m_pBoxes->boxes.empty(); }, 100));
+    EXPECT_EQ("房间已满！", m_pEngine->m_pBoxes->boxes.back().sContent);
+}
+
+TEST_F(RegionRoad, LosingTheRegionShowsItsBoxAndClosingItLeadsToTheLobby)
+{
+    WalkIntoRoom();
+    TDsStub* pStub = ServerRegion().FindClient(Region()->GetClientID());
+    ASSERT_NE(nullptr, pStub);
+    ServerRegion().Refuse(pStub, platformserver::REASON_INVALID, "the test drops the region");
+    ASSERT_TRUE(RoundsUntil([this] { return !m_pEngine->m_pBoxes->boxes.empty(); }, 200));
+    const Nx::MsgBoxRequest kBox = m_pEngine->m_pBoxes->boxes.front();
+    EXPECT_EQ("进入房间失败。", kBox.sContent);
+    EXPECT_EQ("失败提示", kBox.sTitle);
+    EXPECT_EQ(0, Region()->GetPlayerSystem()->GetPlayerCount());
+    EXPECT_EQ(0, Region()->GetEntitySystem()->GetObjEntityCount());
+    // The gamebase stub lives: to the lobby.
+    ASSERT_NE(nullptr, Region()->GetGamebaseStub());
+    EXPECT_TRUE(m_pEngine->m_pBoxes->CloseBox());
+    EXPECT_EQ(Nx::STAGE_LOBBY, m_pClient->GetNextStageType());
+    Round();
+    EXPECT_NE(nullptr, Lobby());
+}
+
+TEST_F(RegionRoad, LosingTheGamebaseClearsTheEntitiesAndDropsTheServerManager)
+{
+    WalkIntoRoom();
+    TDsStub* pStub = m_pServer->GetGamebase().FindClient(Region()->GetClientID());
+    ASSERT_NE(nullptr, pStub);
+    m_pServer->GetGamebase().Refuse(pStub, platformserver::REASON_DUPLICATE, "the test drops the gamebase");
+    ASSERT_TRUE(RoundsUntil([this] { return Region()->GetGamebaseStub() == nullptr; }, 200));
+    EXPECT_EQ(0, Region()->GetEntitySystem()->GetObjEntityCount());
+    EXPECT_EQ("您的帐号在别处登录。", Region()->GetDisconnectText());
+    ASSERT_TRUE(RoundsUntil([this] { return Region()->GetServerManagerStub() == nullptr; }, 200));
+    // Losing the region now: its box leads to the login.
+    if (Region()->GetRegionStub())
+    {
+        TDsStub* pRegionStub = ServerRegion().FindClient(Region()->GetClientID());
+        ASSERT_NE(nullptr, pRegionStub);
+        ServerRegion().Refuse(pRegionStub, platformserver::REASON_INVALID, "the test drops the region");
+    }
+    ASSERT_TRUE(RoundsUntil([this] { return !m_pEngine->m_pBoxes->boxes.empty(); }, 200));
+    EXPECT_EQ("失败提示", m_pEngine->m_pBoxes->boxes.front().sTitle);
+    EXPECT_TRUE(m_pEngine->m_pBoxes->CloseBox());
+    EXPECT_EQ(Nx::STAGE_LOGIN, m_pClient->GetNextStageType());
+}
