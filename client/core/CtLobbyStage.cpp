@@ -29,7 +29,6 @@ namespace
 {
 const char* const kLobbyScript = "lobby.es";
 const char* const kRefusalTitle = "提示";
-
 } // namespace
 
 void RegisterLobbyStage()
