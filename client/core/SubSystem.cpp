@@ -80,7 +80,6 @@ bool HasBitsFor(TUtStream& stream, uint32_t uCount, uint32_t uBitsEach)
     const TUtMemoryStream& memory = static_cast<const TUtMemoryStream&>(stream);
     if (memory.GetPos() < 0)
         return false;
-    const uint64_t ulLeft = uint64_t(memory.GetCapacity()) - uint64_t(memory.GetPos());
-    return uint64_t(uCount) * uBitsEach <= ulLeft;
+    return uint64_t(uCount) * uBitsEach <= memory.GetBitsLeftToRead();
 }
 } // namespace Nx

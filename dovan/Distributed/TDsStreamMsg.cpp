@@ -95,7 +95,7 @@ bool TDsStreamMsgBase::SerializeFrom(TUtStream& stream)
         uint32_t uAligned = 0, uBytes = 0;
         source.GetAlignedPos(uAligned, uBytes);
         source.SetBitPos(uint32_t(iStart));
-        if (llBits <= int64_t(source.GetCapacity()) - int64_t(uAligned))
+        if (llBits <= int64_t(source.GetReadLimit()) - int64_t(uAligned))
         {
             const int32_t iBytes = int32_t((llBits + 7) / 8);
             if (int64_t(m_RecvStream.GetCapacity()) < int64_t(iBytes) * 8)

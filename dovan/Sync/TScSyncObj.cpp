@@ -181,8 +181,7 @@ bool TScSyncObj::UnSerializeSyncElementList(TUtMemoryStream& stream)
     int iCount = 0;
     if (!stream.ReadInt(iCount, 32))
         return false;
-    const int32_t iPos = stream.GetPos();
-    const uint32_t uLeft = iPos < 0 ? 0 : stream.GetCapacity() - uint32_t(iPos);
+    const uint32_t uLeft = stream.GetBitsLeftToRead();
     if (uint32_t(iCount) > uLeft / kLeastElementBits)
     {
         TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, pcTitle, "%u elements cannot fit %u bits",

@@ -273,8 +273,7 @@ bool TUtConfiguration::Deserialize(TUtStream& stream)
             return false;
         if (!pMemory)
             return true;
-        const int32_t iPos = pMemory->GetPos();
-        const uint64_t uLeft = iPos < 0 ? 0 : pMemory->GetCapacity() - uint32_t(iPos);
+        const uint64_t uLeft = pMemory->GetBitsLeftToRead();
         return uint64_t(iCount) * uBitsEach <= uLeft;
     };
 

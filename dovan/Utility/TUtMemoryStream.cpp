@@ -89,6 +89,7 @@ TUtMemoryStream::TUtMemoryStream(uint8_t* pcBuf, int32_t iByteSize, uint32_t uPo
     m_nCapacityInBit = uint32_t(iByteSize) * 8;
     m_nPosInBit = uPos;
     m_nSizeInBit = uSize;
+    m_bReceived = uSize > 0;
 }
 
 TUtMemoryStream::~TUtMemoryStream()
@@ -158,6 +159,7 @@ void TUtMemoryStream::AttachBuffer(uint8_t* pcBuf, int32_t iByteSize, uint32_t u
     m_nCapacityInBit = uint32_t(iByteSize) * 8;
     m_nPosInBit = uPos;
     m_nSizeInBit = uSize;
+    m_bReceived = uSize > 0;
 }
 
 uint8_t* TUtMemoryStream::Detach()
@@ -169,6 +171,7 @@ uint8_t* TUtMemoryStream::Detach()
     m_nPosInBit = 0;
     m_nSizeInBit = 0;
     m_nCapacityInBit = 0;
+    m_bReceived = false;
     return pcBuf;
 }
 
@@ -302,7 +305,7 @@ bool TUtMemoryStream::_WriteBit(bool bBit)
 
 bool TUtMemoryStream::_ReadBit(bool& bBit)
 {
-    if (!Fits(1))
+    if (!FitsRead(1))
         return ReadOverflow("_ReadBit() error", "ReadBit overflow!");
     bBit = Peek(1) != 0;
     m_nPosInBit += 1;
@@ -333,7 +336,7 @@ bool TUtMemoryStream::WriteBitsMsbFirst(uint32_t uValue, uint32_t uBits)
 bool TUtMemoryStream::ReadBitsMsbFirst(uint32_t& uValue, uint32_t uBits)
 {
     TUT_ASSERT(uBits <= 32);
-    if (!Fits(uBits))
+    if (!FitsRead(uBits))
         return Overflow("ReadBitsMsbFirst() warning", "ReadBitsMsbFirst overflow!");
     uint32_t uResult = 0;
     for (uint32_t i = 0; i < uBits; ++i, ++m_nPosInBit)
@@ -510,7 +513,7 @@ bool TUtMemoryStream::ReadInt(int& iValue, int nTotalBitCnt)
     {
         if (!GetCheckedMode())
         {
-            if (Fits(uBits))
+            if (FitsRead(uBits))
             {
                 iValue = int(uint32_t(Peek(uBits)));
                 m_nPosInBit += uBits;
@@ -521,7 +524,7 @@ bool TUtMemoryStream::ReadInt(int& iValue, int nTotalBitCnt)
         {
             const uint32_t uHead = m_iTypeBitCnt + m_iCountBitCnt;
             const uint32_t uFramed = uHead + uBits + m_iEndMarkBitCnt;
-            if (Fits(uFramed))
+            if (FitsRead(uFramed))
             {
                 const uint64_t ulField = Peek(uFramed);
                 if ((ulField & LowMask(uHead)) == (m_iTypeInt | (uBits << m_iTypeBitCnt)) &&
@@ -765,16 +768,17 @@ bool TUtMemoryStream::ReadString(TUtString& sText, int)
     uint32_t uLength = 0;
     if (!_ReadInt(uLength, m_iStrLenBitCnt))
         return EndRead(uStart, false);
-    // The NUL must close exactly uLength bytes, all inside the buffer: the
-    // search never looks past the capacity. No writer sends more than
-    // m_iMaxStrLen bytes, and readers format texts into buffers of that size:
-    // a longer length field is refused like a mismatch.
+    // The NUL must close exactly uLength bytes, all inside the read limit: the
+    // search never looks past it. No writer sends more than m_iMaxStrLen
+    // bytes, and readers format texts into buffers of that size: a longer
+    // length field is refused like a mismatch.
+    const uint32_t uLimit = GetReadLimit();
     const uint64_t ulText = RoundUpToByte(m_nPosInBit);
     const uint8_t* pcText = nullptr;
-    if (uLength >= 1 && uLength <= m_iMaxStrLen && ulText < m_nCapacityInBit)
+    if (uLength >= 1 && uLength <= m_iMaxStrLen && ulText < uLimit)
     {
         pcText = m_pcBuf + ulText / 8;
-        const uint64_t ulAvail = (m_nCapacityInBit - ulText) / 8;
+        const uint64_t ulAvail = (uLimit - ulText) / 8;
         const void* pNul = std::memchr(pcText, 0, size_t(std::min<uint64_t>(uLength, ulAvail)));
         if (pNul != pcText + uLength - 1)
             pcText = nullptr;
@@ -843,13 +847,14 @@ bool TUtMemoryStream::ReadStream(TUtMemoryStream& target, int iBits, bool bCount
             return EndRead(uStart, false);
         llBits = uSize;
     }
-    // The block must fit the target, and lie inside this stream: the size may
-    // come from a peer.
+    // The block must fit the target, and lie inside what this stream may
+    // read: the size may come from a peer.
+    const uint32_t uLimit = GetReadLimit();
     const uint64_t ulAligned = RoundUpToByte(m_nPosInBit);
     if (bCountsFill)
         llBits = std::max<int64_t>(0, llBits - int64_t(ulAligned - m_nPosInBit));
-    if (llBits < 0 || uint64_t(llBits) > target.m_nCapacityInBit || ulAligned > m_nCapacityInBit ||
-        uint64_t(llBits) > m_nCapacityInBit - ulAligned)
+    if (llBits < 0 || uint64_t(llBits) > target.m_nCapacityInBit || ulAligned > uLimit ||
+        uint64_t(llBits) > uLimit - ulAligned)
     {
         m_nPosInBit = uStart;
         return Overflow("MemoryStream Read warning", "TUtMemoryStream ReadStream overflow");
@@ -861,6 +866,7 @@ bool TUtMemoryStream::ReadStream(TUtMemoryStream& target, int iBits, bool bCount
     m_nPosInBit = uint32_t(ulAligned) + uBits;
     target.m_nPosInBit = uBits;
     target.m_nSizeInBit = uBits;
+    target.m_bReceived = true;
     return EndRead(uStart, ReadEnd(0, 0, nullptr, nullptr));
 }
 

@@ -9,7 +9,9 @@
 //
 // Nothing read or written ever leaves the buffer: a field that does not fit
 // the capacity is not written or read, the last error becomes 1 and the
-// operation answers false.
+// operation answers false. A stream that holds bits that arrived (a buffer
+// given with its size, or the target of ReadStream) reads no further than its
+// size: the bytes behind it are a previous message's or none at all.
 #pragma once
 
 #include "Utility/TUtStream.h"
@@ -60,7 +62,8 @@ public:
     // none. A buffer the stream allocates is always its own and is freed with
     // it; bFreeBuffer also hands the stream a buffer attached later.
     explicit TUtMemoryStream(int32_t iByteSize = 0, bool bFreeBuffer = true);
-    // A stream over the caller's buffer, never freed by the stream.
+    // A stream over the caller's buffer, never freed by the stream. A size
+    // above 0 is the bits that arrived: reads stop there.
     TUtMemoryStream(uint8_t* pcBuf, int32_t iByteSize, uint32_t uPos = 0, uint32_t uSize = 0);
     ~TUtMemoryStream() override;
 
@@ -68,6 +71,8 @@ public:
     // head when one is set (the start of a larger block), else the buffer.
     void AllocBuffer(int32_t iByteSize); // zero-filled; position and size stay
     void FreeBuffer();
+    // As the constructor: a size above 0 bounds the reads, 0 lets them run to
+    // the capacity.
     void AttachBuffer(uint8_t* pcBuf, int32_t iByteSize, uint32_t uPos = 0, uint32_t uSize = 0,
                       uint8_t* pcHead = nullptr);
     uint8_t* Detach(); // the buffer, which the stream no longer holds
@@ -78,6 +83,18 @@ public:
     uint32_t GetCapacity() const { return m_nCapacityInBit; }
     uint32_t GetBitSize() const { return m_nSizeInBit; }
     uint32_t GetByteSize() const { return uint32_t((uint64_t(m_nSizeInBit) + 7) / 8); }
+    // Where reads stop: the size once the stream holds bits that arrived
+    // (writes raise it), else the capacity.
+    uint32_t GetReadLimit() const
+    {
+        return m_bReceived && m_nSizeInBit < m_nCapacityInBit ? m_nSizeInBit : m_nCapacityInBit;
+    }
+    // The bits a reader may still take from the position (0 past the limit).
+    uint32_t GetBitsLeftToRead() const
+    {
+        const uint32_t uLimit = GetReadLimit();
+        return m_nPosInBit < uLimit ? uLimit - m_nPosInBit : 0;
+    }
     // The bit position, or -1 when it lies beyond the capacity.
     int32_t GetPos() const { return m_nPosInBit > m_nCapacityInBit ? -1 : int32_t(m_nPosInBit); }
     void SetBitPos(uint32_t uPos, bool bAlsoSize = false);
@@ -95,7 +112,7 @@ public:
     // Inline: the synchronised values read every field through it.
     bool _ReadInt(uint32_t& uValue, uint32_t uBits)
     {
-        if (__builtin_expect(uBits <= 32 && Fits(uBits), 1))
+        if (__builtin_expect(uBits <= 32 && FitsRead(uBits), 1))
         {
             uValue = uint32_t(Peek(uBits));
             m_nPosInBit += uBits;
@@ -124,7 +141,7 @@ public:
     bool WriteInt(int iValue, int iBits) override;
     bool WriteFloat(float fValue, int iBits) override;
     // Reads leave the target unchanged unless they succeed, and a read that runs
-    // past the capacity leaves the position where it began. (A nested block is
+    // past the read limit leaves the position where it began. (A nested block is
     // copied into its target before its end mark is checked.)
     bool ReadLongLong(long long& llValue, int iBits) override;
     bool ReadBool(bool& bValue) override;
@@ -141,6 +158,7 @@ public:
     virtual bool WriteStream(const TUtMemoryStream& source, int iBits = -1, bool bWithSize = true);
     // Reads a nested block into the empty target: iBits -1 reads the 20-bit
     // size first. bCountsFill: iBits includes the filler bits up to the boundary.
+    // The target's size is the block's, and its reads stop there.
     virtual bool ReadStream(TUtMemoryStream& target, int iBits = -1, bool bCountsFill = false);
     // Appends this stream's bits at the target's byte-aligned position.
     virtual bool CopyTo(TUtStream* pTarget);
@@ -151,6 +169,11 @@ private:
     bool Fits(uint32_t uBits) const
     {
         return uBits <= m_nCapacityInBit && m_nPosInBit <= m_nCapacityInBit - uBits;
+    }
+    bool FitsRead(uint32_t uBits) const
+    {
+        const uint32_t uLimit = GetReadLimit();
+        return uBits <= uLimit && m_nPosInBit <= uLimit - uBits;
     }
     void RaiseSize()
     {
@@ -185,7 +208,8 @@ private:
     uint32_t m_nCapacityInBit = 0;
     bool m_bFreeBuf = false;
     bool m_bOwnBuf = false;       // the buffer is one the stream allocated
-    bool m_bReadOverflow = false; // a read of the current operation ran past the capacity
+    bool m_bReadOverflow = false; // a read of the current operation ran past the read limit
+    bool m_bReceived = false;     // the size is the bits that arrived: reads stop there
     uint8_t* m_pcBuf = nullptr;
     uint8_t* m_pcBufHead = nullptr;
 };

@@ -377,11 +377,11 @@ TEST_F(MemoryStreamFailure, TypedStringAndStreamReadMismatches)
 
 TEST_F(MemoryStreamFailure, ReadsPastTheCapacityFailWithError1AndKeepThePosition)
 {
-    // 3 bytes written as 2: the third byte is readable, nothing beyond it.
+    // 3 bytes, all of them arrived: nothing beyond them is read.
     const uint8_t acData[3] = {0x12, 0x34, 0x56};
     uint8_t acBuf[3];
     std::memcpy(acBuf, acData, 3);
-    TUtMemoryStream s(acBuf, 3, 0, 16);
+    TUtMemoryStream s(acBuf, 3, 0, 24);
 
     struct Case
     {
@@ -556,6 +556,151 @@ TEST_F(MemoryStreamFailure, ReadsBetweenSizeAndCapacitySucceed)
     EXPECT_EQ(s.GetBitSize(), 2u);
     EXPECT_EQ(s.GetErrorState(false), 0);
     EXPECT_EQ(Reports(), Reports_t());
+}
+
+TEST_F(MemoryStreamFailure, ReceivedBitsBoundTheReadsNotTheStaleBytesBehind)
+{
+    // 4 bytes of which 12 bits arrived; the rest is a previous message's 0xFF.
+    // Each read starts inside what arrived and crosses its end: it fails as a
+    // read past the capacity does. A string's length field is read first,
+    // then its text (behind the limit) is refused as a mismatch.
+    struct Case
+    {
+        const char* pcName;
+        uint32_t uStart;
+        std::function<bool(TUtMemoryStream&)> read;
+        int iError;
+        uint32_t uPosAfter;
+    } cases[] = {
+        {"_ReadInt", 8,
+         [](TUtMemoryStream& m)
+         {
+             uint32_t u;
+             return m._ReadInt(u, 5);
+         },
+         1, 8},
+        {"int", 4,
+         [](TUtMemoryStream& m)
+         {
+             int i;
+             return m.ReadInt(i, 9);
+         },
+         1, 4},
+        {"bit", 12,
+         [](TUtMemoryStream& m)
+         {
+             bool b;
+             return m._ReadBit(b);
+         },
+         1, 12},
+        {"long long", 0,
+         [](TUtMemoryStream& m)
+         {
+             long long l;
+             return m.ReadLongLong(l, 33);
+         },
+         1, 0},
+        {"float", 0,
+         [](TUtMemoryStream& m)
+         {
+             float f;
+             return m.ReadFloat(f, 32);
+         },
+         1, 0},
+        {"MSB first", 10,
+         [](TUtMemoryStream& m)
+         {
+             uint32_t u;
+             return m.ReadBitsMsbFirst(u, 3);
+         },
+         1, 10},
+        {"stream", 8,
+         [](TUtMemoryStream& m)
+         {
+             TUtMemoryStream t(4, true);
+             return m.ReadStream(t, 8, false);
+         },
+         1, 8},
+        {"string", 0,
+         [](TUtMemoryStream& m)
+         {
+             TUtString t;
+             return m.ReadString(t, 32);
+         },
+         TUtStream::ERROR_STRING_LENGTH, 11},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pcName);
+        // Behind the 12 bits a whole string "A" would stand: length 2, then
+        // 'A' and its NUL from byte 2.
+        uint8_t acBuf[4] = {0x02, 0xF8, 'A', 0};
+        TUtMemoryStream s(acBuf, 4, 0, 12);
+        s.SetBitPos(c.uStart);
+        EXPECT_EQ(s.GetReadLimit(), 12u);
+        EXPECT_EQ(s.GetBitsLeftToRead(), 12 - c.uStart);
+        EXPECT_FALSE(c.read(s));
+        EXPECT_EQ(s.GetPos(), int32_t(c.uPosAfter));
+        EXPECT_EQ(s.GetBitSize(), 12u);
+        EXPECT_EQ(s.GetErrorState(true), c.iError);
+        Reports();
+    }
+
+    // What arrived reads; bits written behind it raise the limit with the size.
+    uint8_t acBuf[4] = {0x34, 0xF2, 0xFF, 0xFF};
+    TUtMemoryStream s(acBuf, 4, 0, 12);
+    uint32_t u = 0;
+    EXPECT_TRUE(s._ReadInt(u, 12));
+    EXPECT_EQ(u, 0x234u);
+    EXPECT_FALSE(s._ReadInt(u, 1));
+    EXPECT_EQ(s.GetBitsLeftToRead(), 0u);
+    EXPECT_TRUE(s._WriteInt(0x5, 4));
+    EXPECT_EQ(s.GetReadLimit(), 16u);
+    s.SetBitPos(12);
+    EXPECT_TRUE(s._ReadInt(u, 4));
+    EXPECT_EQ(u, 0x5u);
+    // Past the limit nothing is left, whatever the capacity.
+    s.SetBitPos(20);
+    EXPECT_EQ(s.GetBitsLeftToRead(), 0u);
+    // Attached without a size, the buffer reads to its capacity again.
+    s.AttachBuffer(acBuf, 4);
+    EXPECT_EQ(s.GetReadLimit(), 32u);
+    Reports();
+}
+
+TEST_F(MemoryStreamFailure, AReusedTargetReadsOnlyTheBlockItReceived)
+{
+    // A long block, then a short one into the same target (a message read
+    // again): the short one's reader finds its end where the block ends.
+    TUtMemoryStream source(16, true);
+    source.WriteStream("\x11\x22\x33\x44", 32, true);
+    source.WriteStream("\x55", 8, true);
+    source.SetBitPos(0);
+    TUtMemoryStream target(8, true);
+    ASSERT_TRUE(source.ReadStream(target, -1, false));
+    target.SetBitPos(0);
+    uint32_t u = 0;
+    EXPECT_TRUE(target._ReadInt(u, 32));
+    EXPECT_EQ(u, 0x44332211u);
+
+    target.Reset();
+    ASSERT_TRUE(source.ReadStream(target, -1, false));
+    target.SetBitPos(0);
+    EXPECT_EQ(target.GetReadLimit(), 8u);
+    EXPECT_FALSE(target._ReadInt(u, 16)) << "the old block's 0x22 lies behind";
+    EXPECT_TRUE(target._ReadInt(u, 8));
+    EXPECT_EQ(u, 0x55u);
+    EXPECT_EQ(Reports(), Reports_t{kReadOverflow});
+
+    // A block that claims more than arrived in its carrier is refused.
+    uint8_t acCarrier[8] = {};
+    TUtMemoryStream full(acCarrier, 8, 0, 64);
+    full._WriteInt(16, 20);
+    TUtMemoryStream carrier(acCarrier, 8, 0, 32);
+    TUtMemoryStream block(4, true);
+    EXPECT_FALSE(carrier.ReadStream(block, -1, false)) << "24 + 16 bits, 32 arrived";
+    EXPECT_EQ(carrier.GetPos(), 0);
+    Reports();
 }
 
 TEST_F(MemoryStreamFailure, WritesPastTheCapacityWriteNothingAndFailWithError1)
