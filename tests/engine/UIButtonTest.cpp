@@ -251,7 +251,7 @@ TEST(UIButton, Documents)
                            "Button = \"sticky\"\n{\nSticky = true\nState = \"pressed\"\n}\n"
                            "Button = \"odd\"\n{\nState = \"Sideways\"\n}\n"
                            "Button = \"off\"\n{\nDisabled = false\n}\n"
-                           "Checkbox = \"box\"\n{\nState = \"Checked\"\n}\n"
+                           "Checkbox = \"box\"\n{\nState = \"Checked\"\nAnimation Time = 0.4\n}\n"
                            "Checkbox = \"offbox\"\n{\nState = \"Disabled\"\n}\n"
                            "}\n}\n}\n"));
     auto* f = t.ui->FindArea("f", false);
@@ -287,6 +287,7 @@ TEST(UIButton, Documents)
     EXPECT_NE(std::string::npos, saved(sticky).find("State = \"Pressed\""));
     EXPECT_NE(std::string::npos, saved(box).find("State = \"Checked\""));
     EXPECT_NE(std::string::npos, saved(plain).find("Animation Time = 0.25"));
+    EXPECT_NE(std::string::npos, saved(box).find("Animation Time = 0.4"));
 
     // Saved and read again, an enabled button or check box is the same.
     Nx::TreeNode doc;
