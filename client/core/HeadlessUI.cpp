@@ -1,7 +1,9 @@
 #include "core/HeadlessUI.h"
 
+#include "core/ClientTables.h"
 #include "core/CtClient.h"
 #include "core/CtLoginStage.h"
+#include "core/TableCenter.h"
 #include "features/LoginMsg.h"
 
 #include "Utility/TUtReport.h"
@@ -12,6 +14,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 namespace Nx
@@ -44,6 +48,45 @@ void HeadlessUI::OnFrame()
 {
     _CloseBoxes();
     _WatchInput();
+    _AskForRoom();
+}
+
+void HeadlessUI::_AskForRoom()
+{
+    if (!m_bRoomTaken || m_bRoomAsked || gClient == nullptr)
+        return;
+    CtStage* pStage = gClient->GetStage();
+    if (pStage == nullptr || gClient->GetCurrentStageType() != STAGE_LOBBY || pStage->GetPlayerID() == 0)
+        return;
+    m_bRoomAsked = true;
+    char* pcEnd = nullptr;
+    const long lRoom = std::strtol(m_sRoom.c_str(), &pcEnd, 10);
+    if (m_sRoom.empty() || *pcEnd != 0 || lRoom <= 0 || lRoom > INT32_MAX)
+    {
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, kTitle, "room line \"%s\" names no room.",
+                  m_sRoom.c_str());
+        return;
+    }
+    const int iRoom = int(lRoom);
+    // The lobby's list row of the room, as the room panel hands it over.
+    CtTableCenter* pTables = gClient->GetTableCenter();
+    CtWroldShowTable* pShows = pTables ? pTables->GetWorldShowTable() : nullptr;
+    CtWroldShowTableEntry* pRow = nullptr;
+    int iHandle = 0;
+    for (TUtTableEntry* p = pShows ? pShows->GetFirstEntry(iHandle) : nullptr; p;
+         p = pShows->GetNextEntry(iHandle))
+        if (static_cast<CtWroldShowTableEntry*>(p)->GetRegionID() == iRoom)
+        {
+            pRow = static_cast<CtWroldShowTableEntry*>(p);
+            break;
+        }
+    if (pShows)
+        pShows->CloseGetEntry(iHandle);
+    HEADLESS_NOTE("room %d asked for%s.", iRoom, pRow ? "" : " (not in the world list: entered as it is)");
+    if (pRow)
+        gClient->UpdateToNewVersion(*pRow);
+    else
+        gClient->EnterRegion(iRoom);
 }
 
 void HeadlessUI::_WatchInput()
@@ -118,6 +161,11 @@ void HeadlessUI::_OnInputLine(std::string& sLine)
 {
     if (!m_bLoginPanel)
     {
+        if (m_bLoggedIn && !m_bRoomTaken)
+        {
+            m_sRoom = sLine;
+            m_bRoomTaken = true;
+        }
         Login::WipeText(sLine);
         return;
     }
@@ -198,6 +246,13 @@ void HeadlessUI::InitLoginPanel()
 void HeadlessUI::ReleaseLoginPanel()
 {
     m_bLoginPanel = false;
+    m_bLoggedIn = true;
+    // A line after the last pair stood where an account would: it names the room.
+    if (m_vecLines.size() == 1 && !m_bRoomTaken)
+    {
+        m_sRoom = m_vecLines[0];
+        m_bRoomTaken = true;
+    }
     for (std::string& s : m_vecLines)
         Login::WipeText(s);
     m_vecLines.clear();

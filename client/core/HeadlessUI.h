@@ -9,6 +9,11 @@
 // the panel's login button does (an empty account fails with 7, an empty
 // password with 8). Lines at other times are dropped; the password is
 // neither logged nor kept, and no account is saved.
+//
+// One more line names a room (its region id): a line left over when the
+// login succeeds, or the first line after it. Once the lobby has the user's
+// player, the client is asked to enter that room as the room panel does:
+// the game is brought up to date first when it needs it.
 #pragma once
 
 #include "core/ClientUI.h"
@@ -59,6 +64,8 @@ private:
     void _TakeInput(const char* pcBytes, size_t uCount, bool bEnd);
     void _OnInputLine(std::string& sLine);
     void _Login(std::string& sAccount, std::string& sPassword);
+    // The room line, once the lobby has its player.
+    void _AskForRoom();
 
     std::function<void(bool)> m_fnCloseRequest;
     int m_iInput;
@@ -69,5 +76,9 @@ private:
     std::string m_sLine;
     bool m_bLineTooLong = false;
     std::vector<std::string> m_vecLines;
+    bool m_bLoggedIn = false;
+    bool m_bRoomTaken = false;
+    bool m_bRoomAsked = false;
+    std::string m_sRoom;
 };
 } // namespace Nx

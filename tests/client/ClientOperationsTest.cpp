@@ -263,8 +263,8 @@ TEST_F(ClientOperations, TheGameIdComesThroughWorldMatchAndAppRows)
         const char* pcLogged;
     };
     const Case akCases[] = {
-        {1001, 10, nullptr},
-        {8, 10, nullptr},
+        {1001, 1001, nullptr},
+        {8, 1001, nullptr},
         {1002, 20, nullptr},
         {77, -1, "region 77 has no world row"},
         {17, -1, "no match row of region 17"},
@@ -352,9 +352,9 @@ TEST_F(ClientOperations, OneUpdateTimerHoweverOftenAnUpdateStarts)
     EXPECT_EQ(10.0f, pTimer->GetRate());
     EXPECT_EQ(3, pTimer->GetStepLimit());
     EXPECT_TRUE(m_pClient->IsRegionUpdateing(1001));
-    EXPECT_TRUE(m_pClient->IsGameUpdateing(10));
+    EXPECT_TRUE(m_pClient->IsGameUpdateing(1001));
     EXPECT_TRUE(m_pClient->IsBusying());
-    EXPECT_EQ(0, m_pClient->GetDownLoadProcess(10));
+    EXPECT_EQ(0, m_pClient->GetDownLoadProcess(1001));
     // Again for that room, and for another game: still one timer.
     m_pClient->UpdateToNewVersion(*pFirst);
     m_pClient->UpdateToNewVersion(*ShowRow(1002));
@@ -378,12 +378,12 @@ TEST_F(ClientOperations, OneUpdateTimerHoweverOftenAnUpdateStarts)
 
 TEST_F(ClientOperations, AnUpToDateGameIsEnteredAtOnceWithTheLobbysChecks)
 {
-    // Game 10 (room 8's) is up to date.
+    // Game 1001 (room 8's) is up to date.
     const std::string sVersion = "0123456789abcdef0123456789abcdef";
-    ASSERT_TRUE(dvtest::PutFile(m_kDir / "gameversion.log", "games/10 = \"" + sVersion + "\";\n"));
+    ASSERT_TRUE(dvtest::PutFile(m_kDir / "gameversion.log", "games/1001 = \"" + sVersion + "\";\n"));
     ASSERT_EQ(0, ::mkdir((m_kDir / "games").c_str(), 0700));
-    ASSERT_EQ(0, ::mkdir((m_kDir / "games/10").c_str(), 0700));
-    ASSERT_TRUE(dvtest::PutFile(m_kDir / "games/10/version.log", "DataVersion = \"" + sVersion + "\";\n"));
+    ASSERT_EQ(0, ::mkdir((m_kDir / "games/1001").c_str(), 0700));
+    ASSERT_TRUE(dvtest::PutFile(m_kDir / "games/1001/version.log", "DataVersion = \"" + sVersion + "\";\n"));
     To(Nx::STAGE_LOBBY);
     ASSERT_FALSE(m_pClient->NeedUpdateGame(*ShowRow(8)));
     m_kCalls.clear();
