@@ -66,6 +66,17 @@ const char* const kNoFinalize =
     "function Initialize() end\nfunction Update() end\nfunction OnMessage() end\n";
 const char* const kNoOnMessage = "ran = 0\nfunction Initialize() ran = 1 end\nfunction Finalize() end\n";
 const char* const kBroken = "function Initialize( end\n";
+// What a downloaded room script finds of the shell and of native code.
+const char* const kSandbox = "calls = ''\n"
+                             "function Initialize()\n"
+                             "    calls = tostring(os.execute) .. ' ' .. tostring(io.popen) .. ' '\n"
+                             "    local ok, e = pcall(os.exit, 0)\n"
+                             "    calls = calls .. tostring(ok) .. ' '\n"
+                             "    local f = package.loadlib('libc.so.6', 'system')\n"
+                             "    calls = calls .. tostring(f)\n"
+                             "end\n"
+                             "function Finalize() end\n"
+                             "function OnMessage() end\n";
 
 class RegionStageTest : public ClientTest::RoomClient
 {
@@ -79,14 +90,16 @@ protected:
                    {12, "rooms/noinit.es"},
                    {13, "rooms/nofin.es"},
                    {14, "rooms/nomsg.es"},
-                   {15, "rooms/broken.es"}},
+                   {15, "rooms/broken.es"},
+                   {18, "rooms/sandbox.es"}},
                   {{3103, "房间已满，请换一个房间。"}, {3104, ""}},
                   {{"rooms/eight.es", kRoomScript},
                    {"rooms/noupdate.es", kNoUpdate},
                    {"rooms/noinit.es", kNoInitialize},
                    {"rooms/nofin.es", kNoFinalize},
                    {"rooms/nomsg.es", kNoOnMessage},
-                   {"rooms/broken.es", kBroken}});
+                   {"rooms/broken.es", kBroken},
+                   {"rooms/sandbox.es", kSandbox}});
     }
 };
 } // namespace
@@ -380,9 +393,21 @@ TEST(MatchMsg, TheEnterRequestKeepsItsTypeTagAndEndMark)
     TUtMemoryStream kPlain(64);
     ASSERT_TRUE(kMsg.SerializeTo(kPlain));
     EXPECT_EQ(32u, kPlain.GetBitSize());
-    EXPECT_GT(kTyped.GetBitSize(), 32u);
+    // The typed framing: a 10-bit head (the integer's type tag and its 32
+    // bits), the value from bit 10, and the 3-bit end mark; 45 bits.
+    const uint8_t* p = kTyped.GetBuffer();
+    ASSERT_EQ(45u, kTyped.GetBitSize());
+    EXPECT_EQ((std::vector<uint8_t>{0x00, 0x11, 0x0C, 0x08, 0x04, 0x18}), std::vector<uint8_t>(p, p + 6));
     kTyped.SetBitPos(0);
     Nx::SMCMSG_ENTER_REQUEST kRead;
     ASSERT_TRUE(kRead.SerializeFrom(kTyped));
     EXPECT_EQ(0x01020304, kRead.m_iMatchID);
+}
+
+TEST_F(RegionStageTest, TheRoomScriptRunsWithoutShellExitOrNativeCode)
+{
+    EnterRoom();
+    ASSERT_EQ(1, Region()->OnRegionIdentified(18));
+    EXPECT_EQ("nil nil false nil", Hooks());
+    EXPECT_FALSE(m_pClient->GetQuit());
 }
