@@ -9,6 +9,11 @@ target_compile_options(dv_options INTERFACE
 if(DV_WERROR)
   target_compile_options(dv_options INTERFACE -Werror)
 endif()
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_UNITY_BUILD)
+  # A unity source includes its members, so a test fixture or helper type in a
+  # member's anonymous namespace looks like one from a header to GCC.
+  target_compile_options(dv_options INTERFACE -Wno-subobject-linkage)
+endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # The system's own texts are GBK bytes, as they were; the sources are UTF-8.
   # clang only knows UTF-8, so the fuzz preset keeps UTF-8 literals.
@@ -34,6 +39,19 @@ if(DV_BUILD_FUZZ)
     -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
   target_link_options(dv_options INTERFACE -fsanitize=address)
 endif()
+
+# dv_unity_exclusions(source...)
+# Sources that include X11's headers stay out of unity sources: Xlib defines
+# None, Status, Bool and the like as macros, which would reach every member
+# after them.
+function(dv_unity_exclusions)
+  foreach(src ${ARGN})
+    file(STRINGS ${src} x11 REGEX "#[ \t]*include[ \t]*<X11/")
+    if(x11)
+      set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
 
 # dv_add_library(NAME DIRS dir... [DEPS lib...] [INCLUDE_ROOT dir | INCLUDE_AS prefix])
 # Every .cpp below the given folders joins the static library. Each library
@@ -64,6 +82,7 @@ function(dv_add_library name)
     return()
   endif()
   add_library(${name} STATIC ${srcs})
+  dv_unity_exclusions(${srcs})
   target_include_directories(${name} PUBLIC ${A_INCLUDE_ROOT})
   target_link_libraries(${name} PUBLIC dv_options ${A_DEPS})
 endfunction()
@@ -90,6 +109,7 @@ function(dv_add_test_suite name)
   # Every test program holds the thread rule (a test that starts threads says
   # Thread in its name; tests/threadrule).
   add_executable(${name} ${srcs} ${CMAKE_SOURCE_DIR}/tests/threadrule/ThreadRule.cpp)
+  dv_unity_exclusions(${srcs})
   target_link_libraries(${name} PRIVATE ${A_LIBS} testkit dv_tree_location GTest::gtest GTest::gtest_main GTest::gmock
                                         Threads::Threads ${CMAKE_DL_LIBS})
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR})

@@ -9,7 +9,7 @@
 
 namespace
 {
-constexpr const char* kRangeTitle = "TScFloat::SetRange() error !";
+constexpr const char* kFloatRangeTitle = "TScFloat::SetRange() error !";
 constexpr double kMaxSteps = 4294967295.0; // 2^32 - 1
 
 // Rounds to single precision; beyond the largest float gives an infinity.
@@ -69,7 +69,7 @@ void TScFloat::SetRange(float min, float max, bool bClamp)
 {
     if (min > max)
     {
-        TUtReport(TUT_REPORT_MODE_SHOW, TUT_REPORT_KIND_ERROR, kRangeTitle, "iMin > iMax !");
+        TUtReport(TUT_REPORT_MODE_SHOW, TUT_REPORT_KIND_ERROR, kFloatRangeTitle, "iMin > iMax !");
         TUT_ASSERT(0);
     }
     _m_fMin = min;
@@ -78,7 +78,7 @@ void TScFloat::SetRange(float min, float max, bool bClamp)
         _m_fVal, min, max, bClamp, [this](float v) { *this = v; }, [this](float v) { _SetValue(v, false); },
         [&]
         {
-            TUtReport(TUT_REPORT_MODE_SHOW, TUT_REPORT_KIND_ERROR, kRangeTitle,
+            TUtReport(TUT_REPORT_MODE_SHOW, TUT_REPORT_KIND_ERROR, kFloatRangeTitle,
                       "_m_fVal out of range! (fMin:%f, fMax:%f)", double(min), double(max));
         });
     SetBitLength(BitLengthFor(_m_fMin, _m_fMax, _m_fErr));

@@ -8,8 +8,8 @@
 
 namespace
 {
-constexpr const char* kRangeTitle = "TScInteger::SetRange() error !";
-constexpr const char* kSetTitle = "TScInteger::__SetValue() error !";
+constexpr const char* kIntegerRangeTitle = "TScInteger::SetRange() error !";
+constexpr const char* kIntegerSetTitle = "TScInteger::__SetValue() error !";
 
 // The value at the full width, in the stream's own form for the type.
 bool WriteFull(TUtMemoryStream& stream, int32_t iValue)
@@ -71,7 +71,7 @@ template <class Derived, class T> void TScIntegralT<Derived, T>::SetRange(T min,
 {
     if (min > max)
     {
-        TUtReport(TUT_REPORT_MODE_SHOW, TUT_REPORT_KIND_ERROR, kRangeTitle, "iMin > iMax !");
+        TUtReport(TUT_REPORT_MODE_SHOW, TUT_REPORT_KIND_ERROR, kIntegerRangeTitle, "iMin > iMax !");
         TUT_ASSERT(0);
     }
     _m_iMin = min;
@@ -82,10 +82,10 @@ template <class Derived, class T> void TScIntegralT<Derived, T>::SetRange(T min,
         [&]
         {
             if constexpr (sizeof(T) == 4)
-                TUtReport(TUT_REPORT_MODE_SHOW, TUT_REPORT_KIND_ERROR, kRangeTitle,
+                TUtReport(TUT_REPORT_MODE_SHOW, TUT_REPORT_KIND_ERROR, kIntegerRangeTitle,
                           "_m_iVal out of range! (iMin:%d, iMax:%d)", int(min), int(max));
             else
-                TUtReport(TUT_REPORT_MODE_SHOW, TUT_REPORT_KIND_ERROR, kRangeTitle,
+                TUtReport(TUT_REPORT_MODE_SHOW, TUT_REPORT_KIND_ERROR, kIntegerRangeTitle,
                           "_m_iVal out of range! (iMin:%lld, iMax:%lld)", (long long)min, (long long)max);
         });
     _UpdateBitLength();
@@ -94,11 +94,11 @@ template <class Derived, class T> void TScIntegralT<Derived, T>::SetRange(T min,
 template <class Derived, class T> void TScIntegralT<Derived, T>::_ReportValue(Wide v, bool bReceived) const
 {
     if constexpr (sizeof(T) == 4)
-        TUtReport(ReportMode(bReceived), TUT_REPORT_KIND_ERROR, kSetTitle,
+        TUtReport(ReportMode(bReceived), TUT_REPORT_KIND_ERROR, kIntegerSetTitle,
                   "iVal out of range! (iVal:%lld, iMin:%d, iMax:%d, elementID:%d)", (long long)v,
                   int(_m_iMin), int(_m_iMax), GetElementID());
     else
-        TUtReport(ReportMode(bReceived), TUT_REPORT_KIND_ERROR, kSetTitle,
+        TUtReport(ReportMode(bReceived), TUT_REPORT_KIND_ERROR, kIntegerSetTitle,
                   "iVal out of range! (iMin:%lld, iMax:%lld, elementID:%d)", (long long)_m_iMin,
                   (long long)_m_iMax, GetElementID());
 }

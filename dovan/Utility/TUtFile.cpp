@@ -44,7 +44,7 @@ TUtBodyRules BodyRules()
                         "TUtFile::_CompressData() error !"};
 }
 
-std::string_view View(const TUtString& s)
+std::string_view FileView(const TUtString& s)
 {
     return std::string_view(s.GetBuffer(), static_cast<size_t>(s.GetLength()));
 }
@@ -113,7 +113,7 @@ void TUtFile::_Open(const TUtString& sName)
     if (sName.GetLength() == 0)
         return; // the mode bits only
 
-    const std::string sPath = plat::ResolveDataPath(View(sName));
+    const std::string sPath = plat::ResolveDataPath(FileView(sName));
     m_pFile = plat::OpenStream(sPath.c_str(), sMode.c_str());
     if (!m_pFile && _IsWriting())
     {
@@ -314,7 +314,7 @@ uint32_t TUtFile::GetFileSize() const
     struct stat st;
     const int fd = ::fileno(m_pFile);
     const bool bOK =
-        fd >= 0 ? ::fstat(fd, &st) == 0 : ::stat(plat::ResolveDataPath(View(m_sName)).c_str(), &st) == 0;
+        fd >= 0 ? ::fstat(fd, &st) == 0 : ::stat(plat::ResolveDataPath(FileView(m_sName)).c_str(), &st) == 0;
     if (!bOK)
     {
         g_Out << "Get filesize error\n";
@@ -403,7 +403,7 @@ bool TUtFile::ReadHeader(const TUtString& sTag, const TUtString& sName, uint32_t
         *pVersionRead = uRead;
     // The file holds at most 31 bytes of the name: compare those.
     TUtString sStored(reinterpret_cast<const char*>(acName));
-    TUtString sWanted(std::string(View(sName).substr(0, kNameSize - 1)));
+    TUtString sWanted(std::string(FileView(sName).substr(0, kNameSize - 1)));
     if (sStored.GetUpper() != sWanted.GetUpper())
     {
         TUtReport(TUT_REPORT_MODE_SHOW, TUT_REPORT_KIND_NONE, "CSceneObjLoader::_ReadHeader() error!",

@@ -15,14 +15,14 @@
 namespace
 {
 
-std::string_view View(const TUtString& s)
+std::string_view FsView(const TUtString& s)
 {
     return std::string_view(s.GetBuffer(), static_cast<size_t>(s.GetLength()));
 }
 
 std::string Resolve(const TUtString& s)
 {
-    return plat::ResolveDataPath(View(s));
+    return plat::ResolveDataPath(FsView(s));
 }
 
 void WriteError(const char* pcHead, int err)
@@ -130,7 +130,7 @@ bool TUtFileExists(const TUtString& sPath)
 
 bool TUtPathExists(const TUtString& sPath)
 {
-    std::string_view path = View(sPath);
+    std::string_view path = FsView(sPath);
     if (path.size() > 1 && plat::IsPathSeparator(path.back()))
         path.remove_suffix(1);
     return plat::PathExists(plat::ResolveDataPath(path).c_str());
@@ -325,7 +325,7 @@ void TUtFileFinder::Clear()
 
 std::string TUtFileFinder::NormaliseFolder(const TUtString& sDirectory)
 {
-    std::string s = plat::ResolveDataPath(View(sDirectory));
+    std::string s = plat::ResolveDataPath(FsView(sDirectory));
     while (s.size() > 1 && s.back() == '/')
         s.pop_back();
     return s.empty() ? std::string(".") : s;
@@ -352,7 +352,7 @@ bool TUtFileFinder::Find(const TUtString& sPattern, bool bClear, bool bFullPath)
     bool bFound = false;
     for (const plat::DirEntry& e : entries)
     {
-        if (!plat::MatchWildcard(View(sName), e.sName))
+        if (!plat::MatchWildcard(FsView(sName), e.sName))
             continue;
         TUtString sEntry(bFullPath ? sPrefix + e.sName : e.sName);
         (e.bDirectory ? m_Dirs : m_Files).push_back(sEntry);

@@ -14,7 +14,7 @@ TUtPath TUtTablePath;
 namespace
 {
 
-std::string_view View(const TUtString& s)
+std::string_view PathView(const TUtString& s)
 {
     return std::string_view(s.GetBuffer(), static_cast<size_t>(s.GetLength()));
 }
@@ -80,7 +80,7 @@ void TUtPath::Split(const TUtString& sPath, bool bLastIsFile)
     m_sDirectory.Empty();
     m_sName.Empty();
     m_sExtension.Empty();
-    const std::string_view path = View(sPath);
+    const std::string_view path = PathView(sPath);
     if (!bLastIsFile)
     {
         m_sDirectory = FolderOf(path);
@@ -293,7 +293,7 @@ bool TUtCopyDirectoryTree(const TUtString& sSource, const TUtString& sDestinatio
     for (const TUtString* pDir = finder.GetFirstDir(); pDir; pDir = finder.GetNextDir())
     {
         std::string_view rest =
-            View(*pDir).substr(std::min(rootLength, static_cast<size_t>(pDir->GetLength())));
+            PathView(*pDir).substr(std::min(rootLength, static_cast<size_t>(pDir->GetLength())));
         while (!rest.empty() && rest[0] == '/')
             rest.remove_prefix(1);
         TUtString sTarget(sDestination);
@@ -317,8 +317,8 @@ bool TUtDeleteDirectory(const TUtString& sPath, bool bFiles, bool bSubdirectorie
 int TUtSplitString(const TUtString& sText, const TUtString& sSeparator, std::vector<TUtString>& pieces)
 {
     pieces.clear();
-    const std::string_view text = View(sText);
-    const std::string_view sep = View(sSeparator);
+    const std::string_view text = PathView(sText);
+    const std::string_view sep = PathView(sSeparator);
     if (sep.empty())
     {
         pieces.push_back(sText);
@@ -371,13 +371,13 @@ const char* TUtMakeRelativePath(const TUtString& sFromFile, const TUtString& sTo
 
 TUtString TUtResolveDataPath(const TUtString& sPath)
 {
-    return TUtString(plat::ResolveDataPath(View(sPath)));
+    return TUtString(plat::ResolveDataPath(PathView(sPath)));
 }
 
 bool TUtResolveUnderRoot(const TUtString& sRoot, std::string_view relative, TUtString& sOut)
 {
     std::string sResolved;
-    const plat::PathFault fault = plat::ResolveUnderRoot(View(sRoot), relative, sResolved);
+    const plat::PathFault fault = plat::ResolveUnderRoot(PathView(sRoot), relative, sResolved);
     sOut = TUtString(sResolved);
     if (fault == plat::PathFault::None)
         return true;
@@ -388,5 +388,5 @@ bool TUtResolveUnderRoot(const TUtString& sRoot, std::string_view relative, TUtS
 
 bool TUtResolveUnderRoot(const TUtString& sRoot, const TUtString& sRelative, TUtString& sOut)
 {
-    return TUtResolveUnderRoot(sRoot, View(sRelative), sOut);
+    return TUtResolveUnderRoot(sRoot, PathView(sRelative), sOut);
 }

@@ -21,7 +21,7 @@ void DeleteTextureName(uint32_t uName)
     gl.glDeleteTextures(1, &uName);
 }
 
-GLenum TargetOfType(uint32_t uType)
+GLenum TextureTarget(uint32_t uType)
 {
     static const GLenum s_aeTargets[5] = {0, GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_3D,
                                           GL_TEXTURE_CUBE_MAP};
@@ -184,7 +184,7 @@ bool GLTexture::Load(const String& sSource, uint32_t uFormat)
         m_size.Set(int16_t(face.m_data.uWidth), int16_t(face.m_data.uHeight));
         m_uDepth = face.m_data.uDepth;
         m_uType = m_uDepth > 1 ? TYPE_3D : TYPE_2D;
-        m_uTarget = TargetOfType(m_uType);
+        m_uTarget = TextureTarget(m_uType);
         m_uFormat = uFormat ? uFormat : face.m_data.uFormat;
     }
     m_bPending = false;
@@ -319,7 +319,7 @@ void GLTexture::FailUpload()
 bool GLTexture::Upload()
 {
     gl.glGenTextures(1, &m_uHandle);
-    m_uTarget = TargetOfType(m_uType);
+    m_uTarget = TextureTarget(m_uType);
     gl.glBindTexture(m_uTarget, m_uHandle);
     Image& first = m_aFaces[0];
     GLenum eLayout, eType;

@@ -9,6 +9,7 @@
 #include "basic/NxTreeValue.h"
 #include "core/NxCore.h"
 #include "render/NxIGraphics.h"
+#include "render/NxVertexTypes.h"
 #include "render/NxITechnique.h"
 #include "render/NxITexture.h"
 
@@ -24,9 +25,6 @@ constexpr float INSCRIBED_HALF = 0.57735026f;
 constexpr float SOUND_FADE = 0.25f;
 // Every quad sits half its radius towards the camera.
 constexpr float QUAD_DEPTH = 0.5f;
-constexpr uint32_t COMPONENT_UNSIGNED_BYTE = 0x1401;
-constexpr uint32_t COMPONENT_FLOAT = 0x1406;
-constexpr uint32_t PRIMITIVE_QUADS = 5;
 
 uint32_t SubtractFloor(uint32_t a, uint32_t b)
 {

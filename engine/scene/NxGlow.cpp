@@ -7,6 +7,7 @@
 #include "basic/NxTreeValue.h"
 #include "core/NxCore.h"
 #include "render/NxIGraphics.h"
+#include "render/NxVertexTypes.h"
 #include "render/NxITexture.h"
 #include "scene/NxLight.h"
 
@@ -17,8 +18,6 @@ namespace Nx
 {
 namespace
 {
-constexpr uint32_t COMPONENT_FLOAT = 0x1406;
-constexpr uint32_t PRIMITIVE_QUADS = 5;
 
 // The pass techniques, fetched at the first draw, with the graphics object
 // they came from (another graphics object fetches them again).

@@ -2,6 +2,7 @@
 
 #include "basic/NxLog.h"
 #include "render/NxIGraphics.h"
+#include "render/NxVertexTypes.h"
 #include "render/NxIVBO.h"
 
 #include <algorithm>
@@ -13,9 +14,6 @@ namespace Nx
 {
 namespace
 {
-// OpenGL component types of the vertex streams.
-constexpr uint32_t COMPONENT_FLOAT = 0x1406;
-constexpr uint32_t COMPONENT_UNSIGNED_BYTE = 0x1401;
 
 const char* const s_apcPrimitiveNames[] = {"Lines",        "Line Strip", "Triangles",  "Triangle Strip",
                                            "Triangle Fan", "Quads",      "Quad Strip", "Points"};

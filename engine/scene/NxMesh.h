@@ -12,6 +12,7 @@
 #include "basic/NxString.h"
 #include "basic/NxTreeNode.h"
 #include "basic/NxVector.h"
+#include "render/NxVertexTypes.h"
 
 #include <cstdint>
 
@@ -19,18 +20,6 @@ namespace Nx
 {
 class IGraphics;
 class IVBO;
-
-enum PrimitiveType : uint32_t
-{
-    PRIMITIVE_LINES = 0,
-    PRIMITIVE_LINE_STRIP = 1,
-    PRIMITIVE_TRIANGLES = 2,
-    PRIMITIVE_TRIANGLE_STRIP = 3,
-    PRIMITIVE_TRIANGLE_FAN = 4,
-    PRIMITIVE_QUADS = 5,
-    PRIMITIVE_QUAD_STRIP = 6,
-    PRIMITIVE_POINTS = 7,
-};
 
 // "Lines" .. "Points"; "Unknown" for other codes.
 const char* PrimitiveTypeName(uint32_t uCode);

@@ -5,6 +5,7 @@
 #include "core/NxCore.h"
 #include "font/NxIFont.h"
 #include "render/NxIGraphics.h"
+#include "render/NxVertexTypes.h"
 #include "render/NxITechnique.h"
 
 #include <initializer_list>
@@ -18,8 +19,6 @@ const float GLYPH_SPACING = 2.0f;
 // The quads lie this far in front of the object's plane.
 const float QUAD_DEPTH = 0.1f;
 // Component types of the vertex streams (OpenGL's codes).
-constexpr uint32_t COMPONENT_UNSIGNED_BYTE = 0x1401;
-constexpr uint32_t COMPONENT_FLOAT = 0x1406;
 } // namespace
 
 Text::~Text()

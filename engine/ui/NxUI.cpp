@@ -3,6 +3,7 @@
 #include "audio/NxIAudio.h"
 #include "basic/NxPlatform.h"
 #include "render/NxIGraphics.h"
+#include "render/NxVertexTypes.h"
 #include "render/NxIShader.h"
 #include "render/NxIVBO.h"
 
@@ -10,9 +11,6 @@ namespace Nx
 {
 namespace
 {
-constexpr uint32_t PRIMITIVE_QUADS = 5;
-constexpr uint32_t COMPONENT_UNSIGNED_BYTE = 0x1401;
-constexpr uint32_t COMPONENT_FLOAT = 0x1406;
 constexpr uint32_t VERTEX_BYTES = sizeof(IUI::Vertex);
 
 const void* ByteOffset(uintptr_t uOffset)

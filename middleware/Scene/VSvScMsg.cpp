@@ -24,7 +24,7 @@ public:
 
 namespace
 {
-TUtStream& Plain(TUtStream& stream)
+TUtStream& PlainFields(TUtStream& stream)
 {
     stream.SetCheckedMode(false);
     return stream;
@@ -84,7 +84,7 @@ VSvScMsgCreateObject& VSvScMsgCreateObject::operator=(const VSvScMsgCreateObject
 
 bool VSvScMsgCreateObject::SerializeTo(TUtStream& stream)
 {
-    TUtMemoryStream& memory = Memory(Plain(stream));
+    TUtMemoryStream& memory = Memory(PlainFields(stream));
     bool bOk = true;
     if (m_pSourceObj)
         bOk = memory.WriteInt(m_pSourceObj->GetChangeCount(), 32) &&
@@ -94,7 +94,7 @@ bool VSvScMsgCreateObject::SerializeTo(TUtStream& stream)
 
 bool VSvScMsgCreateObject::SerializeFrom(TUtStream& stream)
 {
-    TUtMemoryStream& memory = Memory(Plain(stream));
+    TUtMemoryStream& memory = Memory(PlainFields(stream));
     m_pReceivedObj = std::make_unique<VSvScReceivedObj>();
     if (!memory.ReadInt(m_iChangeCount, 32) || !m_pReceivedObj->UnSerializeSyncElementList(memory))
         return false;
@@ -130,35 +130,35 @@ TScSyncObj* VSvScMsgCreateObject::GetReceivedObj() const
 
 bool VSvScMsgCreateMap::SerializeTo(TUtStream& stream)
 {
-    return WriteTypeID(Plain(stream), m_iMapType, m_iMapID);
+    return WriteTypeID(PlainFields(stream), m_iMapType, m_iMapID);
 }
 
 bool VSvScMsgCreateMap::SerializeFrom(TUtStream& stream)
 {
-    return ReadTypeID(Plain(stream), m_iMapType, m_iMapID);
+    return ReadTypeID(PlainFields(stream), m_iMapType, m_iMapID);
 }
 
 bool VSvScMsgCreateResult::SerializeTo(TUtStream& stream)
 {
-    return All({WriteTypeID(Plain(stream), m_iObjType, m_iObjID), stream.WriteInt(m_iThird, 32),
+    return All({WriteTypeID(PlainFields(stream), m_iObjType, m_iObjID), stream.WriteInt(m_iThird, 32),
                 stream.WriteInt(m_iResult, 32)});
 }
 
 bool VSvScMsgCreateResult::SerializeFrom(TUtStream& stream)
 {
-    return ReadTypeID(Plain(stream), m_iObjType, m_iObjID) && stream.ReadInt(m_iThird, 32) &&
+    return ReadTypeID(PlainFields(stream), m_iObjType, m_iObjID) && stream.ReadInt(m_iThird, 32) &&
            stream.ReadInt(m_iResult, 32);
 }
 
 bool VSvScMsgTranslateEntity::SerializeTo(TUtStream& stream)
 {
-    return All({Plain(stream).WriteInt(m_iFirst, 32), WriteTypeID(stream, m_iObjType, m_iObjID),
+    return All({PlainFields(stream).WriteInt(m_iFirst, 32), WriteTypeID(stream, m_iObjType, m_iObjID),
                 stream.WriteInt(m_iLast, 4)});
 }
 
 bool VSvScMsgTranslateEntity::SerializeFrom(TUtStream& stream)
 {
-    return Plain(stream).ReadInt(m_iFirst, 32) && ReadTypeID(stream, m_iObjType, m_iObjID) &&
+    return PlainFields(stream).ReadInt(m_iFirst, 32) && ReadTypeID(stream, m_iObjType, m_iObjID) &&
            stream.ReadInt(m_iLast, 4);
 }
 
@@ -166,36 +166,36 @@ bool VSvScMsgTranslateFail::SerializeTo(TUtStream& stream)
 {
     bool bOk = true;
     for (int32_t iValue : m_aiValues)
-        bOk &= Plain(stream).WriteInt(iValue, 32);
+        bOk &= PlainFields(stream).WriteInt(iValue, 32);
     return bOk;
 }
 
 bool VSvScMsgTranslateFail::SerializeFrom(TUtStream& stream)
 {
     for (int32_t& iValue : m_aiValues)
-        if (!Plain(stream).ReadInt(iValue, 32))
+        if (!PlainFields(stream).ReadInt(iValue, 32))
             return false;
     return true;
 }
 
 bool VSvScMsgConnectObjEntity::SerializeTo(TUtStream& stream)
 {
-    return All({WriteTypeID(Plain(stream), m_iObjType, m_iObjID), stream.WriteInt(m_iThird, 4)});
+    return All({WriteTypeID(PlainFields(stream), m_iObjType, m_iObjID), stream.WriteInt(m_iThird, 4)});
 }
 
 bool VSvScMsgConnectObjEntity::SerializeFrom(TUtStream& stream)
 {
-    return ReadTypeID(Plain(stream), m_iObjType, m_iObjID) && stream.ReadInt(m_iThird, 4);
+    return ReadTypeID(PlainFields(stream), m_iObjType, m_iObjID) && stream.ReadInt(m_iThird, 4);
 }
 
 bool VSvScMsgRemoveObject::SerializeTo(TUtStream& stream)
 {
-    return WriteTypeID(Plain(stream), m_iObjType, m_iObjID);
+    return WriteTypeID(PlainFields(stream), m_iObjType, m_iObjID);
 }
 
 bool VSvScMsgRemoveObject::SerializeFrom(TUtStream& stream)
 {
-    return ReadTypeID(Plain(stream), m_iObjType, m_iObjID);
+    return ReadTypeID(PlainFields(stream), m_iObjType, m_iObjID);
 }
 
 VSvScMsgRemoveObjectResult::VSvScMsgRemoveObjectResult()
@@ -213,7 +213,7 @@ VSvScMsgRemoveObjectResult& VSvScMsgRemoveObjectResult::operator=(const VSvScMsg
 
 bool VSvScMsgRemoveObjectResult::SerializeTo(TUtStream& stream)
 {
-    TUtMemoryStream& memory = Memory(Plain(stream));
+    TUtMemoryStream& memory = Memory(PlainFields(stream));
     if (!m_pSourceObj)
         m_iResult = RESULT_NO_OBJECT;
     if (!memory.WriteInt(m_iResult, 32))
@@ -223,7 +223,7 @@ bool VSvScMsgRemoveObjectResult::SerializeTo(TUtStream& stream)
 
 bool VSvScMsgRemoveObjectResult::SerializeFrom(TUtStream& stream)
 {
-    TUtMemoryStream& memory = Memory(Plain(stream));
+    TUtMemoryStream& memory = Memory(PlainFields(stream));
     m_pEmbeddedObj = std::make_unique<VSvScReceivedObj>();
     if (!memory.ReadInt(m_iResult, 32))
         return false;
@@ -251,24 +251,24 @@ TScSyncObj* VSvScMsgRemoveObjectResult::GetEmbeddedObj() const
 
 bool VSvScMsgSwitchGhost::SerializeTo(TUtStream& stream)
 {
-    return All({Plain(stream).WriteInt(m_iValue1, 32), stream.WriteInt(m_iValue2, 32),
+    return All({PlainFields(stream).WriteInt(m_iValue1, 32), stream.WriteInt(m_iValue2, 32),
                 stream.WriteInt(m_iValue3, 32), stream.WriteInt(m_iValue4, 16)});
 }
 
 bool VSvScMsgSwitchGhost::SerializeFrom(TUtStream& stream)
 {
-    return Plain(stream).ReadInt(m_iValue1, 32) && stream.ReadInt(m_iValue2, 32) &&
+    return PlainFields(stream).ReadInt(m_iValue1, 32) && stream.ReadInt(m_iValue2, 32) &&
            stream.ReadInt(m_iValue3, 32) && stream.ReadInt(m_iValue4, 16);
 }
 
 bool VSvScMsgQueryAuthor::SerializeTo(TUtStream& stream)
 {
-    return All({Plain(stream).WriteInt(m_iEntityType, 32), stream.WriteInt(m_iEntityID, 32)});
+    return All({PlainFields(stream).WriteInt(m_iEntityType, 32), stream.WriteInt(m_iEntityID, 32)});
 }
 
 bool VSvScMsgQueryAuthor::SerializeFrom(TUtStream& stream)
 {
-    return Plain(stream).ReadInt(m_iEntityType, 32) && stream.ReadInt(m_iEntityID, 32);
+    return PlainFields(stream).ReadInt(m_iEntityType, 32) && stream.ReadInt(m_iEntityID, 32);
 }
 
 bool VSvInsertSceneMsgEntries(bool (*pfnInsert)(TDsSerializableFactoryEntry* pEntry, void* pContext),

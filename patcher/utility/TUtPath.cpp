@@ -13,7 +13,7 @@ TUtPath TUtTablePath;
 namespace
 {
 
-std::string_view View(const TUtString& s)
+std::string_view PathView(const TUtString& s)
 {
     return std::string_view(s.GetBuffer(), static_cast<size_t>(s.GetLength()));
 }
@@ -76,7 +76,7 @@ void TUtPath::Set(const TUtString& sDrive, const TUtString& sDirectory, const TU
 void TUtPath::Split(const TUtString& sPath, bool bIsFile)
 {
     *this = TUtPath();
-    std::string_view path = View(sPath);
+    std::string_view path = PathView(sPath);
     if (!bIsFile)
     {
         m_sDirectory = Folder(path);
@@ -149,7 +149,7 @@ TUtString TUtGetCurrentDirectory()
 
 bool TUtSetCurrentDirectory(const TUtString& sPath)
 {
-    return plat::ChangeDirectory(plat::ResolveDataPath(View(sPath)).c_str()) == 0;
+    return plat::ChangeDirectory(plat::ResolveDataPath(PathView(sPath)).c_str()) == 0;
 }
 
 TUtPath TUtGetCurrentDirectoryPath()
@@ -193,12 +193,12 @@ bool TUtCreateFile(const TUtString& sPath, bool bQuiet)
 
 TUtString TUtResolveDataPath(const TUtString& sPath)
 {
-    return TUtString(plat::ResolveDataPath(View(sPath)));
+    return TUtString(plat::ResolveDataPath(PathView(sPath)));
 }
 
 TUtString TUtToSlashes(const TUtString& sPath)
 {
-    return TUtString(plat::ToSlashes(View(sPath)));
+    return TUtString(plat::ToSlashes(PathView(sPath)));
 }
 
 TUtString TUtToBackslashes(const TUtString& sPath)

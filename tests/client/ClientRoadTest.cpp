@@ -28,7 +28,7 @@ namespace
 {
 namespace fs = std::filesystem;
 
-const char* const kPassword = "Pw-road-4711";
+const char* const kClientRoadPassword = "Pw-road-4711";
 // Every wait of a run; the sanitizers on a loaded machine are slow.
 const int kWaitMs = 60000;
 
@@ -45,7 +45,7 @@ std::string Scenario()
            "LOGINEXCHANGE = 1;\n"
            "MINIMUMVERSION = 65548;\n"
            "ACCOUNTS = alice, 1001, \"" +
-           std::string(kPassword) +
+           std::string(kClientRoadPassword) +
            "\", 1;\n"
            "GAMEBASES = 3, 0;\n"
            "PLAYERS = 5, 1001, \"Alice\", 12, 1, 3, 0, 500, 70, 9;\n";
@@ -153,7 +153,7 @@ TEST_F(ClientRoad, TheLoginFromStandardInputReachesTheLobby)
     StartClient();
     // The login script runs before the input is read.
     ASSERT_LE(0, Expect("Initialize"));
-    Type("alice", kPassword);
+    Type("alice", kClientRoadPassword);
     const int iSuccess = Expect("OnLoginSuccess");
     ASSERT_LE(0, iSuccess);
     EXPECT_EQ("OnLogining", m_pClient->Lines()[size_t(iSuccess) - 1]);
@@ -180,7 +180,7 @@ TEST_F(ClientRoad, AWrongPasswordFailsWithTwoAndKeepsTheLoginStage)
     // no lobby), and its panel takes the next attempt.
     EXPECT_TRUE(m_pClient->RunsFor(500));
     EXPECT_EQ((std::vector<std::string>{"Initialize", "OnLogining", "OnLoginFailed 2"}), m_pClient->Lines());
-    Type("alice", kPassword);
+    Type("alice", kClientRoadPassword);
     const int iSuccess = Expect("OnLoginSuccess", size_t(iFailed));
     ASSERT_LE(0, iSuccess);
     EXPECT_LE(0, Expect("OnMainPlayerUpdate", size_t(iSuccess)));
@@ -193,7 +193,7 @@ TEST_F(ClientRoad, AnOlderVersionIsRefusedWithFour)
     MakeInstall(11);
     StartClient();
     ASSERT_LE(0, Expect("Initialize"));
-    Type("alice", kPassword);
+    Type("alice", kClientRoadPassword);
     EXPECT_LE(0, Expect("OnLoginFailed 4"));
     EXPECT_EQ(0, m_pClient->Finish()) << m_pClient->Output();
 }
@@ -221,7 +221,7 @@ TEST_F(ClientRoad, ALobbyScriptThatCannotRunEndsTheClientWithMinusOne)
             fs::remove(P("inst/lobby/ai/lobby.es"));
         StartClient();
         ASSERT_LE(0, Expect("Initialize")) << kCase.pcName;
-        Type("alice", kPassword);
+        Type("alice", kClientRoadPassword);
         EXPECT_LE(0, Expect("OnLoginSuccess")) << kCase.pcName;
         // It ends by itself, its input still open.
         EXPECT_FALSE(m_pClient->RunsFor(kWaitMs)) << kCase.pcName;
@@ -237,15 +237,15 @@ TEST_F(ClientRoad, NoFileTheClientWritesHoldsThePassword)
     StartClient();
     ASSERT_LE(0, Expect("Initialize"));
     // A refused attempt, then the accepted one.
-    Type("alice", std::string(kPassword) + "x");
+    Type("alice", std::string(kClientRoadPassword) + "x");
     ASSERT_LE(0, Expect("OnLoginFailed 2"));
-    Type("alice", kPassword);
+    Type("alice", kClientRoadPassword);
     ASSERT_LE(0, Expect("OnMainPlayerUpdate"));
     EXPECT_EQ(0, m_pClient->Finish());
     // The logs are there, with the login in them.
     const std::string sLog = LogText();
     EXPECT_NE(std::string::npos, sLog.find("login of alice")) << sLog;
-    EXPECT_EQ(std::vector<std::string>(), FilesHolding(kPassword));
-    EXPECT_EQ(std::string::npos, m_pClient->Output().find(kPassword));
+    EXPECT_EQ(std::vector<std::string>(), FilesHolding(kClientRoadPassword));
+    EXPECT_EQ(std::string::npos, m_pClient->Output().find(kClientRoadPassword));
 }
 } // namespace

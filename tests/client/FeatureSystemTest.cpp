@@ -12,6 +12,7 @@
 
 #include "FeatureTestSupport.h"
 #include "testkit/FileReports.h"
+#include "StreamBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -152,11 +153,6 @@ protected:
     VSvCtClient m_kStage;
     TestSystem m_kSystem;
 };
-
-std::vector<uint8_t> Bytes(const TUtMemoryStream& s)
-{
-    return std::vector<uint8_t>(s.GetBuffer(), s.GetBuffer() + s.GetByteSize());
-}
 
 TESTMSG_FIELDS Sample()
 {

@@ -7,6 +7,7 @@
 #include "Utility/TUtMemoryStream.h"
 
 #include "testkit/FileReports.h"
+#include "StreamBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -22,11 +23,6 @@ using namespace Nx::relation;
 
 namespace
 {
-std::vector<uint8_t> Bytes(const TUtMemoryStream& s)
-{
-    return std::vector<uint8_t>(s.GetBuffer(), s.GetBuffer() + s.GetByteSize());
-}
-
 void FillDetail(FriendDetail& d, int iBase)
 {
     d.m_iDetail1 = iBase + 1;

@@ -5,6 +5,7 @@
 #include "Utility/TUtMemoryStream.h"
 
 #include "testkit/FileReports.h"
+#include "StreamBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -32,11 +33,6 @@ ItemData Sample()
     item.Value7 = 4;
     item.Value8 = 6;
     return item;
-}
-
-std::vector<uint8_t> Bytes(const TUtMemoryStream& stream)
-{
-    return std::vector<uint8_t>(stream.GetBuffer(), stream.GetBuffer() + stream.GetByteSize());
 }
 
 ItemData ReadBack(const std::vector<uint8_t>& bytes, bool bExpected = true)

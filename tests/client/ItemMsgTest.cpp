@@ -8,6 +8,7 @@
 #include "Utility/TUtMemoryStream.h"
 
 #include "testkit/FileReports.h"
+#include "StreamBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +24,6 @@ using namespace Nx::item;
 
 namespace
 {
-std::vector<uint8_t> Bytes(const TUtMemoryStream& s)
-{
-    return std::vector<uint8_t>(s.GetBuffer(), s.GetBuffer() + s.GetByteSize());
-}
-
 std::vector<uint16_t> Values(TUtSafeList<uint16_t>& kList)
 {
     std::vector<uint16_t> out;

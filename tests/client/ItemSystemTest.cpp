@@ -75,7 +75,7 @@ private:
 
 // Item types: cells 5 bag, 13 kind, 20 minimum level, 21 job, 22 gender
 // rule, 25 apps. The sample match 1001 is of app 1, 1002 of app 2.
-struct ItemRow
+struct SystemItemRow
 {
     const char* pcTID;
     const char* pcBag;
@@ -85,7 +85,7 @@ struct ItemRow
     const char* pcGender;
     const char* pcApps;
 };
-const ItemRow kItemRows[] = {
+const SystemItemRow kItemRows[] = {
     {"101", "0", "1", "0", "0", "0", "0"},   // usable anywhere
     {"102", "0", "2", "0", "0", "0", "0"},   // not a usable kind
     {"103", "0", "3", "0", "0", "0", "1"},   // awardable in app 1
@@ -104,7 +104,7 @@ const ItemRow kItemRows[] = {
 std::string ItemsTable()
 {
     std::vector<ClientTest::TableRow> kRows;
-    for (const ItemRow& r : kItemRows)
+    for (const SystemItemRow& r : kItemRows)
     {
         ClientTest::TableRow row(29, "0");
         row[0] = r.pcTID;
@@ -123,7 +123,7 @@ std::string ItemsTable()
 std::string ItemTextTable()
 {
     std::vector<ClientTest::TableRow> kRows;
-    for (const ItemRow& r : kItemRows)
+    for (const SystemItemRow& r : kItemRows)
         kRows.push_back(
             {r.pcTID, std::string("name") + r.pcTID, "", "", "", std::string("use") + r.pcTID, "", ""});
     return ClientTest::TableText(kRows, 8);

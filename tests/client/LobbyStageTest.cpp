@@ -55,7 +55,7 @@ using platformserver::Server;
 
 namespace
 {
-const char* const kPassword = "lobby-Pw1";
+const char* const kLobbyPassword = "lobby-Pw1";
 
 const char* const kLobbyHooks = "calls = ''\n"
                                 "function Initialize() calls = calls .. 'Initialize;' end\n"
@@ -396,7 +396,7 @@ protected:
                                   "REGIONS = 6, 8, \"Room8\", \"scene/plaza.scn\";\n"
                                   "LOGINEXCHANGE = 1;\nGAMEBASES = 3, 0;\n"
                                   "ACCOUNTS = alice, 1001, \"" +
-                                  std::string(kPassword) +
+                                  std::string(kLobbyPassword) +
                                   "\", 1;\n"
                                   "PLAYERS = 5, 1001, \"Bob\", 12, 1, 3, 0, 500, 70, 9;\n" +
                                   sExtra;
@@ -411,7 +411,7 @@ protected:
         StartClient(Nx::STAGE_LOGIN);
         auto* pLogin = dynamic_cast<Nx::CtLoginStage*>(m_pClient->GetStage());
         ASSERT_NE(nullptr, pLogin);
-        pLogin->StartLogin("alice", kPassword);
+        pLogin->StartLogin("alice", kLobbyPassword);
         ASSERT_TRUE(RoundsUntil(
             [this] { return Lobby() && Hooks().find("OnMainPlayerUpdate;") != std::string::npos; }, 600));
     }

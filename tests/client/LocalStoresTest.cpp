@@ -48,18 +48,18 @@ std::set<std::string> NamesIn(const std::string& sFolder)
     return kNames;
 }
 
-struct Row
+struct StoreRow
 {
     int iIndex;
     std::string sAccount, sPassword, sKey;
 };
 
 // The users rows as a second connection sees them, by ID.
-std::vector<Row> UserRows(const std::string& sFile)
+std::vector<StoreRow> UserRows(const std::string& sFile)
 {
     CppSQLite3DB kDB;
     kDB.Open(sFile.c_str());
-    std::vector<Row> kRows;
+    std::vector<StoreRow> kRows;
     CppSQLite3Query q = kDB.ExecuteQuery("select \"Index\", Account, Password, Key from users order by ID;");
     for (; !q.AtEnd(); q.NextRow())
         kRows.push_back({q.FieldInt(0), q.FieldString(1), q.FieldString(2), q.FieldString(3)});
@@ -181,7 +181,7 @@ TEST_F(LocalStoresTest, TheListKeepsFirstRowsSortsByIndexAndSavesPositions)
         EXPECT_STREQ(kStore.GetPassword("cy").GetBuffer(), "");
         EXPECT_EQ(kStore.GetUserCount(), 5);
     }
-    const std::vector<Row> kRows = UserRows(UsersDb());
+    const std::vector<StoreRow> kRows = UserRows(UsersDb());
     ASSERT_EQ(kRows.size(), 5u);
     // Rows by ID: ann(5), bob(2), cy(9), Ann(4), then the inserted dee.
     const std::pair<const char*, int> kExpected[] = {
@@ -197,7 +197,7 @@ TEST_F(LocalStoresTest, TheListKeepsFirstRowsSortsByIndexAndSavesPositions)
         CtLoadUsers kStore(m_kRoot.Path());
         kStore.Initialize();
     }
-    const std::vector<Row> kAgain = UserRows(UsersDb());
+    const std::vector<StoreRow> kAgain = UserRows(UsersDb());
     for (size_t i = 0; i < kAgain.size(); ++i)
     {
         ASSERT_EQ(kAgain[i].sKey.size(), 128u);
@@ -231,7 +231,7 @@ TEST_F(LocalStoresTest, RememberedPasswordsAreNeverStoredInClear)
     }
     EXPECT_EQ(dvtest::GetFile(UsersDb()).find(sSecret), std::string::npos);
     EXPECT_EQ(ModeOf(m_kRoot / "accounts/.users.key"), 0600u);
-    const std::vector<Row> kRows = UserRows(UsersDb());
+    const std::vector<StoreRow> kRows = UserRows(UsersDb());
     ASSERT_EQ(kRows.size(), 1u);
     EXPECT_EQ(kRows[0].sPassword[0], '\x01');
     {

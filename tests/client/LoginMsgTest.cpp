@@ -6,6 +6,7 @@
 
 #include "Distributed/TDsSerializableFactory.h"
 #include "Utility/TUtMemoryStream.h"
+#include "StreamBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +20,6 @@ using namespace Nx::Login;
 
 namespace
 {
-std::vector<uint8_t> Bytes(const TUtMemoryStream& s)
-{
-    return std::vector<uint8_t>(s.GetBuffer(), s.GetBuffer() + s.GetByteSize());
-}
-
 struct Golden
 {
     const char* pcName;

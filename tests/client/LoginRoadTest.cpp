@@ -55,7 +55,7 @@ using ClientTest::Calls;
 
 namespace
 {
-const char* const kPassword = "s3cret-Pw";
+const char* const kLoginRoadPassword = "s3cret-Pw";
 
 // The exchange with three gamebases; lines after it are the case's own.
 std::string Scenario(const std::string& sExtra, const std::string& sAccounts = "")
@@ -65,7 +65,7 @@ std::string Scenario(const std::string& sExtra, const std::string& sAccounts = "
            "COMMUNITYID = 4;\n"
            "REGIONS = 6, 7, \"Plaza\", \"scene/plaza.scn\";\n"
            "ACCOUNTS = alice, 1001, \"" +
-           std::string(kPassword) + "\", 1" + sAccounts + ";\n" + sExtra;
+           std::string(kLoginRoadPassword) + "\", 1" + sAccounts + ";\n" + sExtra;
 }
 
 const char* const kHooks = "calls = ''\n"
@@ -187,8 +187,8 @@ protected:
         // No report of any test carries the password.
         for (const FileReport& r : m_kReports.All())
         {
-            EXPECT_EQ(std::string::npos, r.sText.find(kPassword)) << r.sTitle << ": " << r.sText;
-            EXPECT_EQ(std::string::npos, r.sTitle.find(kPassword)) << r.sTitle;
+            EXPECT_EQ(std::string::npos, r.sText.find(kLoginRoadPassword)) << r.sTitle << ": " << r.sText;
+            EXPECT_EQ(std::string::npos, r.sTitle.find(kLoginRoadPassword)) << r.sTitle;
         }
     }
     void DropPeers() override
@@ -287,7 +287,7 @@ TEST_F(LoginRoad, TheRoadEndsInTheLobbyStageWithTheConnectionsTakenOver)
     EXPECT_EQ((Calls{"ui login panel"}), ClientTest::Only(m_kCalls, {"ui login"}));
     m_kCalls.clear();
     Login()->CallOnLogining();
-    Login()->StartLogin("alice", kPassword);
+    Login()->StartLogin("alice", kLoginRoadPassword);
     EXPECT_TRUE(Login()->IsWaiting());
 
     // The result calls "OnLoginSuccess" before any stage change.
@@ -301,7 +301,7 @@ TEST_F(LoginRoad, TheRoadEndsInTheLobbyStageWithTheConnectionsTakenOver)
     const LoginRecord* pLogin = LastLogin();
     ASSERT_NE(nullptr, pLogin);
     EXPECT_EQ("alice", pLogin->sAccount);
-    EXPECT_EQ(kPassword, pLogin->sPassword);
+    EXPECT_EQ(kLoginRoadPassword, pLogin->sPassword);
     EXPECT_EQ(65548u, pLogin->uVersion);
     EXPECT_EQ(std::string(TUtMachineId().GetText().GetBuffer()), pLogin->sMachineID);
     EXPECT_EQ(1, pLogin->iResult);
@@ -312,7 +312,7 @@ TEST_F(LoginRoad, TheRoadEndsInTheLobbyStageWithTheConnectionsTakenOver)
     EXPECT_EQ(3, LastLogin()->iSelected);
     EXPECT_TRUE(LastLogin()->bSelectionListed);
     EXPECT_EQ("alice", std::string(m_pClient->Account().GetBuffer()));
-    EXPECT_EQ(kPassword, std::string(m_pClient->Password().GetBuffer()));
+    EXPECT_EQ(kLoginRoadPassword, std::string(m_pClient->Password().GetBuffer()));
     EXPECT_EQ(1001, m_pClient->GetAccountID());
     ASSERT_NE(nullptr, m_pClient->GetUserDB());
     EXPECT_TRUE(dvtest::PathExists(m_kDir / "accounts/alice.db"));
@@ -344,11 +344,12 @@ TEST_F(LoginRoad, EveryFailureEndsWithItsCodeWhenTheServerCloses)
         int iCode;
     };
     const Case akCases[] = {
-        {"unknown account", Scenario("LOGINEXCHANGE = 1;\n"), "bob", kPassword, 1},
+        {"unknown account", Scenario("LOGINEXCHANGE = 1;\n"), "bob", kLoginRoadPassword, 1},
         {"wrong password", Scenario("LOGINEXCHANGE = 1;\n"), "alice", "guess", 2},
         {"locked", Scenario("LOGINEXCHANGE = 1;\n", ", carol, 1003, \"pw\", 4"), "carol", "pw", 3},
-        {"old version", Scenario("LOGINEXCHANGE = 1;\nMINIMUMVERSION = 65549;\n"), "alice", kPassword, 4},
-        {"closed without a result", Scenario("LOGINEXCHANGE = 3;\n"), "alice", kPassword, 6},
+        {"old version", Scenario("LOGINEXCHANGE = 1;\nMINIMUMVERSION = 65549;\n"), "alice",
+         kLoginRoadPassword, 4},
+        {"closed without a result", Scenario("LOGINEXCHANGE = 3;\n"), "alice", kLoginRoadPassword, 6},
         {"refusal then duplicate", Scenario("LOGINEXCHANGE = 1;\nLOGINREFUSALREASON = 8;\n"), "alice",
          "guess", 6},
         {"result 0", Scenario("LOGINEXCHANGE = 1;\n", ", dan, 1004, \"pw\", 0"), "dan", "pw", 6},
@@ -387,7 +388,7 @@ TEST_F(LoginRoad, TwentySecondsOfSilenceEndTheAttemptOnce)
 {
     StartServer(Scenario("LOGINEXCHANGE = 2;\n"));
     StartClient();
-    Login()->StartLogin("alice", kPassword);
+    Login()->StartLogin("alice", kLoginRoadPassword);
     ASSERT_TRUE(RoundsUntil([this] { return LastLogin() != nullptr; }, 200));
     // No "VERSION": the base alone.
     EXPECT_EQ(65536u, LastLogin()->uVersion);
@@ -408,13 +409,13 @@ TEST_F(LoginRoad, ANewAttemptResetsTheCodeAndTheTimer)
 {
     StartServer(Scenario("LOGINEXCHANGE = 2;\n"));
     StartClient();
-    Login()->StartLogin("alice", kPassword);
+    Login()->StartLogin("alice", kLoginRoadPassword);
     for (int i = 0; i < 300; ++i)
         Round();
     Login()->SetFailureCode(2);
     // 15 s on, a new attempt: its own 20 s, its own code; the first attempt's
     // stub ends without a report.
-    Login()->StartLogin("alice", kPassword);
+    Login()->StartLogin("alice", kLoginRoadPassword);
     EXPECT_EQ(Nx::CtLoginStage::FAIL_CLOSED, Login()->GetFailureCode());
     EXPECT_LT(Login()->GetLoginTimer().Elapsed(), 0.01f);
     for (int i = 0; i < 300; ++i)
@@ -429,7 +430,7 @@ TEST_F(LoginRoad, ANetworkErrorShowsTheBoxAndClosesTheProgress)
 {
     StartServer(Scenario("LOGINEXCHANGE = 2;\n"));
     StartClient();
-    Login()->StartLogin("alice", kPassword);
+    Login()->StartLogin("alice", kLoginRoadPassword);
     ASSERT_TRUE(RoundsUntil([this] { return LastLogin() != nullptr; }, 200));
     TDsStub* pStub = Login()->GetMasterLoginStub();
     ASSERT_NE(nullptr, pStub);
@@ -470,7 +471,7 @@ TEST_F(LoginRoad, ListsTheClientCannotSelectFromSelectNothing)
         m_kReports.Clear();
         StartServer(Scenario(std::string("LOGINEXCHANGE = 1;\n") + kCase.pcGamebases));
         StartClient();
-        Login()->StartLogin("alice", kPassword);
+        Login()->StartLogin("alice", kLoginRoadPassword);
         ASSERT_TRUE(RoundsUntil([this] { return Hooks().find("success;") != std::string::npos; }, 200));
         for (int i = 0; i < 20; ++i)
             Round();
@@ -568,12 +569,12 @@ TEST_F(LoginRoad, TheHeadlessPanelTakesTwoLinesAsTheButtonDoes)
         Feed("ali");
         Feed("ce\n");
         EXPECT_FALSE(Login()->IsWaiting());
-        Feed(std::string(kPassword) + "\n");
+        Feed(std::string(kLoginRoadPassword) + "\n");
         EXPECT_EQ("failed 7;failed 8;logining;", Hooks());
         EXPECT_TRUE(Login()->IsWaiting());
         ASSERT_TRUE(RoundsUntil([this] { return LastLogin() != nullptr; }, 200));
         EXPECT_EQ("alice", LastLogin()->sAccount);
-        EXPECT_EQ(kPassword, LastLogin()->sPassword);
+        EXPECT_EQ(kLoginRoadPassword, LastLogin()->sPassword);
         EXPECT_TRUE(Reported("progress 2060 (, 0).", "HeadlessUI:"));
         // The end of the input asks to close.
         ::close(aiPipe[1]);
@@ -722,7 +723,7 @@ TEST_F(LoginRoad, TheSpawnedProgramLogsInFromItsInputAndNeverLogsThePassword)
     if (!sDisplay.empty())
         ::setenv("DISPLAY", sDisplay.c_str(), 1);
     ASSERT_NE(0, pid);
-    const std::string sLines = std::string("alice\n") + kPassword + "\n";
+    const std::string sLines = std::string("alice\n") + kLoginRoadPassword + "\n";
     ASSERT_EQ(ssize_t(sLines.size()), ::write(kPipes.iInput, sLines.data(), sLines.size()));
 
     const std::string sLog = sRoot + "/lobby/log";
@@ -750,7 +751,7 @@ TEST_F(LoginRoad, TheSpawnedProgramLogsInFromItsInputAndNeverLogsThePassword)
     const LoginRecord* pLogin = LastLogin();
     ASSERT_NE(nullptr, pLogin);
     EXPECT_EQ("alice", pLogin->sAccount);
-    EXPECT_EQ(kPassword, pLogin->sPassword);
+    EXPECT_EQ(kLoginRoadPassword, pLogin->sPassword);
     EXPECT_EQ(65548u, pLogin->uVersion);
     EXPECT_EQ(16u, pLogin->sMachineID.size());
     EXPECT_EQ(3, pLogin->iSelected);
@@ -760,9 +761,9 @@ TEST_F(LoginRoad, TheSpawnedProgramLogsInFromItsInputAndNeverLogsThePassword)
     EXPECT_NE(std::string::npos, sOut.find("OnLoginSuccess\nFinalize\nInitialize\n")) << sOut;
     // Not one log file holds the password, nor does the standard output.
     for (const auto& kEntry : fs::directory_iterator(sLog))
-        EXPECT_EQ(std::string::npos, dvtest::GetFile(kEntry.path().string()).find(kPassword))
+        EXPECT_EQ(std::string::npos, dvtest::GetFile(kEntry.path().string()).find(kLoginRoadPassword))
             << kEntry.path();
-    EXPECT_EQ(std::string::npos, sOut.find(kPassword));
+    EXPECT_EQ(std::string::npos, sOut.find(kLoginRoadPassword));
     EXPECT_TRUE(fs::exists(sRoot + "/lobby/accounts/alice.db"));
 }
 } // namespace

@@ -15,6 +15,7 @@
 #include "platform/Clock.h"
 
 #include "testkit/FileReports.h"
+#include "StreamBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -30,11 +31,6 @@ using Nx::PlayerData;
 
 namespace
 {
-std::vector<uint8_t> Bytes(const TUtMemoryStream& s)
-{
-    return std::vector<uint8_t>(s.GetBuffer(), s.GetBuffer() + s.GetByteSize());
-}
-
 bool Reported(const FileReports& reports, const std::string& sText)
 {
     for (const FileReport& r : reports.All())

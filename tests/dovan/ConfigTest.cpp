@@ -13,11 +13,11 @@
 
 namespace
 {
-typedef std::map<std::string, std::vector<std::string>> Plain;
+typedef std::map<std::string, std::vector<std::string>> PlainTable;
 
-Plain Contents(TUtConfiguration& config)
+PlainTable Contents(TUtConfiguration& config)
 {
-    Plain out;
+    PlainTable out;
     TUtString sLabel;
     for (const TUtConfiguration::Values* p = config.FirstEntry(sLabel); p; p = config.NextEntry(sLabel))
     {
@@ -70,7 +70,7 @@ TEST_F(UtConfig, ParseTable)
     {
         const char* pcText;
         bool bOK;
-        Plain expected;
+        PlainTable expected;
     } cases[] = {
         {"a = 1;", true, {{"a", {"1"}}}},
         {"a = \"x y\", z ;", true, {{"a", {"x y", "z"}}}},
@@ -157,7 +157,7 @@ TEST_F(UtConfig, IgnoreCaseStoresLabelsUpperCased)
 {
     TUtConfiguration config(true);
     ASSERT_TRUE(config.ParseText("abc = 1; 长a = 2;"));
-    EXPECT_EQ(Contents(config), (Plain{{"ABC", {"1"}}, {"长A", {"2"}}}));
+    EXPECT_EQ(Contents(config), (PlainTable{{"ABC", {"1"}}, {"长A", {"2"}}}));
     for (const char* pcLabel : {"ABC", "abc", "Abc"})
         EXPECT_STREQ(config.GetValue(pcLabel)->GetBuffer(), "1") << pcLabel;
 
@@ -220,7 +220,7 @@ TEST_F(UtConfig, EncipheredFileIsWrittenInPieces)
     // Read back with the key of keys.cfg; the quote pieces are not checked.
     TUtConfiguration back;
     ASSERT_TRUE(back.ParseCryptFile(P("p.bcc").c_str(), nullptr));
-    EXPECT_EQ(Contents(back), (Plain{{"a", {}}, {"b", {"1", "x y"}}}));
+    EXPECT_EQ(Contents(back), (PlainTable{{"a", {}}, {"b", {"1", "x y"}}}));
 
     // An empty file is an empty configuration.
     Put(P("empty.bcc"), "");
@@ -403,7 +403,7 @@ TEST_F(UtConfig, CellsOfATableParseAsText)
     table.SetCell(1, "b = \"2\", 3;");
     TUtConfiguration config;
     EXPECT_TRUE(config.ParseCells(&table));
-    EXPECT_EQ(Contents(config), (Plain{{"a", {"1"}}, {"b", {"2", "3"}}}));
+    EXPECT_EQ(Contents(config), (PlainTable{{"a", {"1"}}, {"b", {"2", "3"}}}));
     table.SetCell(1, "c 1;");
     DebugOutCapture log;
     EXPECT_FALSE(config.ParseCells(&table));

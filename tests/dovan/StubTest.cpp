@@ -9,8 +9,8 @@
 
 namespace
 {
-const int kType = 40;
-const int kConnectionType = 5;
+const int kStubType = 40;
+const int kStubConnectionType = 5;
 
 class StubTest : public AppFixture
 {
@@ -60,9 +60,9 @@ protected:
     void StartConnector(bool bConnects = true, int iPort = 8080)
     {
         m_pConnector =
-            std::make_unique<TestConnector>(kType, &m_factory, TDSLINKPROTOCOL_TCP, true, &m_layer);
+            std::make_unique<TestConnector>(kStubType, &m_factory, TDSLINKPROTOCOL_TCP, true, &m_layer);
         m_pConnector->SetMsgReceiver(&m_handler, false);
-        m_pConnector->SetConnectionType(kConnectionType);
+        m_pConnector->SetConnectionType(kStubConnectionType);
         m_pImpl = new RigLinkImpl();
         m_pImpl->m_bConnectSucceeds = bConnects;
         m_pImpl->m_pStats = &m_kStats;
@@ -75,9 +75,10 @@ protected:
     // first accepted stub becomes the stub under test.
     void StartAcceptor(int iPeers = 1)
     {
-        m_pAcceptor = std::make_unique<TestAcceptor>(kType, &m_factory, TDSLINKPROTOCOL_TCP, true, &m_layer);
+        m_pAcceptor =
+            std::make_unique<TestAcceptor>(kStubType, &m_factory, TDSLINKPROTOCOL_TCP, true, &m_layer);
         m_pAcceptor->SetMsgReceiver(&m_handler, false);
-        m_pAcceptor->SetConnectionType(kConnectionType);
+        m_pAcceptor->SetConnectionType(kStubConnectionType);
         m_pListenImpl = new RigLinkImpl();
         m_pListenImpl->m_iWaiting = iPeers;
         m_pAcceptor->m_pNextImpl = m_pListenImpl;
@@ -96,7 +97,7 @@ protected:
             StartAcceptor();
             if (iState >= TDsBase::TDS_SERVICE_CONNECTED)
             {
-                PeerSendChecking(kConnectionType);
+                PeerSendChecking(kStubConnectionType);
                 Step(0.0f);
             }
         }
@@ -294,7 +295,7 @@ TEST_F(StubTest, StateTable)
          TDsBase::TDS_SERVICE_CONNECTING,
          [&]
          {
-             PeerSendChecking(kConnectionType + 1);
+             PeerSendChecking(kStubConnectionType + 1);
              Step(0.0f);
              EXPECT_TRUE(
                  HasReport("",
@@ -347,7 +348,7 @@ TEST_F(StubTest, StateTable)
          {
              TDsMsgStubConnectChecking kChecking;
              kChecking.m_iStubType = 77;
-             kChecking.m_iConnectionType = kConnectionType;
+             kChecking.m_iConnectionType = kStubConnectionType;
              LinkIntMsg kFirst(1), kSecond(2);
              PeerSend({&kChecking, &kFirst, &kSecond});
              Step(0.0f);
@@ -424,8 +425,8 @@ TEST_F(StubTest, AHeaderNamingTheStubsOwnTypeIsClearedOthersTravel)
 {
     Reach(true, TDsBase::TDS_SERVICE_RUNNING);
     LinkIntMsg kOwn(1), kOther(2);
-    kOwn.SetVirAddress(TDsVirAddress(kType, 12));
-    kOther.SetVirAddress(TDsVirAddress(kType + 1, 12));
+    kOwn.SetVirAddress(TDsVirAddress(kStubType, 12));
+    kOther.SetVirAddress(TDsVirAddress(kStubType + 1, 12));
     ASSERT_TRUE(m_pStub->SendMsg(&kOwn, true));
     ASSERT_TRUE(m_pStub->SendMsg(&kOther, true));
     Step(0.0f);
@@ -433,7 +434,7 @@ TEST_F(StubTest, AHeaderNamingTheStubsOwnTypeIsClearedOthersTravel)
     EXPECT_EQ(TDsVirAddress(), m_pPeer->GetRecvVirAddress());
     m_pPeer->FinishRecvMsg();
     ASSERT_TRUE(m_pPeer->RecvNextMsgHeader());
-    EXPECT_EQ(TDsVirAddress(kType + 1, 12), m_pPeer->GetRecvVirAddress());
+    EXPECT_EQ(TDsVirAddress(kStubType + 1, 12), m_pPeer->GetRecvVirAddress());
     m_pPeer->FinishRecvMsg();
 }
 
@@ -505,7 +506,7 @@ TEST_F(StubTest, LocalIdsRotateWrapAndRestartAtOne)
     std::vector<std::unique_ptr<TestStdStub>> kStubs;
     auto add = [&]
     {
-        kStubs.emplace_back(new TestStdStub(kType));
+        kStubs.emplace_back(new TestStdStub(kStubType));
         return m.AddStub(kStubs.back().get()) ? kStubs.back()->GetLocalID() : 0;
     };
     EXPECT_EQ(2, add());
@@ -532,7 +533,7 @@ TEST_F(StubTest, AStandardStubKnowsItsStandardManagerWhileItIsAdded)
 {
     StartConnector();
     EXPECT_EQ(m_pConnector.get(), m_pStub->GetStdStubManager());
-    auto pStub = std::make_unique<TestStdStub>(kType);
+    auto pStub = std::make_unique<TestStdStub>(kStubType);
     EXPECT_EQ(nullptr, pStub->GetStdStubManager());
     ASSERT_TRUE(m_pConnector->AddStub(pStub.get()));
     EXPECT_EQ(m_pConnector.get(), pStub->GetStdStubManager());
@@ -547,7 +548,7 @@ TEST_F(StubTest, AFullAcceptorClosesTheNewLink)
     std::vector<std::unique_ptr<TestStdStub>> kStubs;
     for (int i = 0; i < TDS_MAX_STUB_LOCAL_ID; ++i)
     {
-        kStubs.emplace_back(new TestStdStub(kType));
+        kStubs.emplace_back(new TestStdStub(kStubType));
         ASSERT_TRUE(m_pAcceptor->AddStub(kStubs.back().get()));
     }
     const int iLinks = m_layer.GetLinkCount();
@@ -581,7 +582,7 @@ TEST_F(StubTest, ASecondPeerWithARunningStubIdIsDisconnectedAndDeleted)
     {
         pStubs[i] = static_cast<TDsStdStub*>(m_pAcceptor->FindStubByLocalID(i + 1));
         m_pImpl = RigImpl(pStubs[i]);
-        PeerSendChecking(kConnectionType);
+        PeerSendChecking(kStubConnectionType);
     }
     m_pAcceptor->Run(0, 0.0f);
     ASSERT_EQ(2, m_pAcceptor->GetHandshakenCount());
@@ -649,9 +650,9 @@ TEST_F(StubTest, DestroyingAManagerDisconnectsAndDeletesEveryStub)
 {
     StartAcceptor(3);
     m_pImpl = RigImpl(static_cast<TDsStdStub*>(m_pAcceptor->FindStubByLocalID(2)));
-    PeerSendChecking(kConnectionType);
+    PeerSendChecking(kStubConnectionType);
     m_pAcceptor->Run(0, 0.0f);
-    TestStdStub* pIdle = new TestStdStub(kType); // registered, never connected
+    TestStdStub* pIdle = new TestStdStub(kStubType); // registered, never connected
     ASSERT_TRUE(m_pAcceptor->AddStub(pIdle));
     const int iLiving = TestStdStub::Living();
     m_handler.m_kArrivals.clear();
@@ -735,7 +736,7 @@ TEST_F(StubTest, ARelayCopiesAMessageForAnotherStubIntoTheTargetsLink)
     for (TDsStdStub* p : {pSource, pTarget})
     {
         m_pImpl = RigImpl(p);
-        PeerSendChecking(kConnectionType);
+        PeerSendChecking(kStubConnectionType);
         m_pAcceptor->Run(0, 0.0f);
         p->SetStubID(iID++);
         p->SetState(TDsBase::TDS_SERVICE_RUNNING);
@@ -757,10 +758,10 @@ TEST_F(StubTest, ARelayCopiesAMessageForAnotherStubIntoTheTargetsLink)
         m_pAcceptor->Run(0, 0.0f);
         return kPayload;
     };
-    const std::vector<uint8_t> kOther = send(78, TDsVirAddress(kType + 1, 9));
+    const std::vector<uint8_t> kOther = send(78, TDsVirAddress(kStubType + 1, 9));
     ASSERT_EQ(1u, pTargetImpl->m_sent.size());
     EXPECT_EQ(kOther, pTargetImpl->m_sent[0].Payload()); // bit for bit, header kept
-    send(77, TDsVirAddress(kType, 2));
+    send(77, TDsVirAddress(kStubType, 2));
     ASSERT_EQ(2u, pTargetImpl->m_sent.size());
     pTargetImpl->m_sent.erase(pTargetImpl->m_sent.begin());
     pTargetImpl->DeliverTo(*m_pPeerImpl);
@@ -775,7 +776,7 @@ TEST_F(StubTest, ARelayCopiesAMessageForAnotherStubIntoTheTargetsLink)
 
     // Outside relay mode nothing is passed on.
     router.m_bRelay = false;
-    send(79, TDsVirAddress(kType + 1, 9));
+    send(79, TDsVirAddress(kStubType + 1, 9));
     EXPECT_TRUE(pTargetImpl->m_sent.empty());
     EXPECT_EQ(2u, router.m_kAsked.size());
     EXPECT_TRUE(
@@ -787,11 +788,11 @@ TEST_F(StubTest, ARelayCopiesAMessageForAnotherStubIntoTheTargetsLink)
     // No route: logged.
     router.m_bRelay = true;
     router.m_pTarget = nullptr;
-    send(80, TDsVirAddress(kType + 1, 9));
+    send(80, TDsVirAddress(kStubType + 1, 9));
     EXPECT_TRUE(HasReport("", "Route message fail\n"));
     // No router system.
     app.UnregisterSystem(&router);
-    send(81, TDsVirAddress(kType + 1, 9));
+    send(81, TDsVirAddress(kStubType + 1, 9));
     EXPECT_TRUE(
         HasReport("", "stub - TestStdStub#1 receive a route message but there's no router system to route !",
                   TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING));
@@ -808,7 +809,7 @@ TEST_F(StubTest, ProgrammingErrorsAssert)
     ExpectAssertions({
         {[]
          {
-             TestStdStub stub(kType);
+             TestStdStub stub(kStubType);
              stub.SetStubInnerID(TUtIntTypeIntID(1, 1));
              stub.SetStubID(3);
              stub.SetStubID(3);
@@ -817,13 +818,13 @@ TEST_F(StubTest, ProgrammingErrorsAssert)
          "exp: \"_m_iStubID == 0 \\|\\| _m_iStubID == iID\""},
         {[]
          {
-             TestStdStub stub(kType);
+             TestStdStub stub(kStubType);
              stub.SetState(TDsBase::TDS_SERVICE_RUNNING);
          },
          "exp: \"_m_iStubID \\|\\| iState != TDsBase::TDS_SERVICE_RUNNING\""},
         {[]
          {
-             TestStdStub* pStub = new TestStdStub(kType);
+             TestStdStub* pStub = new TestStdStub(kStubType);
              pStub->SetState(TDsBase::TDS_SERVICE_CONNECTED);
              delete pStub;
          },

@@ -22,8 +22,8 @@
 
 namespace
 {
-const int kType = 41;
-const int kConnectionType = 223;
+const int kSyncType = 41;
+const int kSyncConnectionType = 223;
 const int kObjType = 1, kObjID = 7, kMapType = 2, kMapID = 1;
 
 // Counts the containers of every insertion message as it arrives.
@@ -144,15 +144,15 @@ protected:
         m_pOwnerApp = std::make_unique<SyncApp>(200);
         for (auto& p : m_pProxyApps)
             p = std::make_unique<SyncApp>(100);
-        m_pAcceptor = std::make_unique<TestAcceptor>(kType, nullptr);
-        m_pAcceptor->SetConnectionType(kConnectionType);
+        m_pAcceptor = std::make_unique<TestAcceptor>(kSyncType, nullptr);
+        m_pAcceptor->SetConnectionType(kSyncConnectionType);
         m_pOwnerApp->RegisterStubManager(m_pAcceptor.get());
         ASSERT_TRUE(m_pAcceptor->Listen(TDsAddress("127.0.0.1", 0, TDsAddress::UNASSIGNED_PORT), false));
         const int iPort = m_pAcceptor->GetListenLink()->GetLocalAddress().GetPort();
         for (int i = 0; i < 2; ++i)
         {
-            m_pConnectors[i] = std::make_unique<TestConnector>(kType, nullptr);
-            m_pConnectors[i]->SetConnectionType(kConnectionType);
+            m_pConnectors[i] = std::make_unique<TestConnector>(kSyncType, nullptr);
+            m_pConnectors[i]->SetConnectionType(kSyncConnectionType);
             m_pProxyApps[i]->RegisterStubManager(m_pConnectors[i].get());
             m_pStubs[i] =
                 m_pConnectors[i]->Connect(TDsAddress("127.0.0.1", iPort, TDsAddress::UNASSIGNED_PORT),
@@ -196,9 +196,9 @@ protected:
         return Until(done, [this] { Round(); });
     }
     // The owner's stub as the proxy application names it.
-    TUtIntTypeIntID OwnerPair(int i) const { return TUtIntTypeIntID(kType, m_pStubs[i]->StubID()); }
+    TUtIntTypeIntID OwnerPair(int i) const { return TUtIntTypeIntID(kSyncType, m_pStubs[i]->StubID()); }
     // Proxy i's stub as the owner names it.
-    TUtIntTypeIntID ProxyPair(int i) const { return TUtIntTypeIntID(kType, 200 + i); }
+    TUtIntTypeIntID ProxyPair(int i) const { return TUtIntTypeIntID(kSyncType, 200 + i); }
     // Proxy 0's object connected to the owner's, whose element a holds the
     // value; proxy 0's stub as the owner names it (null when the owner has no
     // view of it).
@@ -210,8 +210,8 @@ protected:
         EXPECT_TRUE(proxy.Connect(OwnerPair(0), 0));
         EXPECT_TRUE(RoundsUntil([&] { return proxy.GetConnectionState() == CON_STATE_CONNECTED; }));
         for (int id : {200, 201})
-            if (m_pOwnerApp->m_kSync.FindConnectedSyncBase(TUtIntTypeIntID(kType, id), &owner))
-                return TUtIntTypeIntID(kType, id);
+            if (m_pOwnerApp->m_kSync.FindConnectedSyncBase(TUtIntTypeIntID(kSyncType, id), &owner))
+                return TUtIntTypeIntID(kSyncType, id);
         return TUtIntTypeIntID();
     }
     // After a switch: each side moves values the way its new role says. The
@@ -290,7 +290,7 @@ TEST_F(SyncLoopbackTest, AnOwnerAndTwoProxiesStayInStep)
     for (int id : {200, 201})
     {
         auto* pView = static_cast<TScConnectedSyncObj*>(
-            m_pOwnerApp->m_kSync.FindConnectedSyncBase(TUtIntTypeIntID(kType, id), &owner));
+            m_pOwnerApp->m_kSync.FindConnectedSyncBase(TUtIntTypeIntID(kSyncType, id), &owner));
         ASSERT_TRUE(pView);
         EXPECT_EQ(10, pView->GetUploadLevel());
     }
@@ -302,10 +302,10 @@ TEST_F(SyncLoopbackTest, AnOwnerAndTwoProxiesStayInStep)
             for (int id : {200, 201})
             {
                 auto* pView = static_cast<TScConnectedSyncObj*>(
-                    m_pOwnerApp->m_kSync.FindConnectedSyncBase(TUtIntTypeIntID(kType, id), &owner));
+                    m_pOwnerApp->m_kSync.FindConnectedSyncBase(TUtIntTypeIntID(kSyncType, id), &owner));
                 if (pView && pView->GetUploadLevel() == 20 && pView->GetDownloadLevel() == 60)
                 {
-                    pair0 = TUtIntTypeIntID(kType, id);
+                    pair0 = TUtIntTypeIntID(kSyncType, id);
                     ++iMatched;
                 }
             }

@@ -28,14 +28,14 @@ namespace
 using Nx::Vector2i;
 using Nx::Vector3f;
 
-const char* const DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const DEJAVU_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 class FontXvfb : public NxTest::XvfbTest
 {
 protected:
     void SetUp() override
     {
-        if (!NxTest::FileExists(DEJAVU))
+        if (!NxTest::FileExists(DEJAVU_FONT))
             GTEST_SKIP() << "DejaVu Sans is not installed";
         NxTest::XvfbTest::SetUp();
         if (IsSkipped())

@@ -76,9 +76,9 @@ public:
     int iCreated = 0, iReleased = 0;
 };
 
-struct Fixture
+struct MeshFixture
 {
-    explicit Fixture(float fLevel)
+    explicit MeshFixture(float fLevel)
     {
         Nx::ResetCapabilitiesForTests();
         rec.SetString(GL_VENDOR, "Mesa");
@@ -98,7 +98,7 @@ struct Fixture
         EXPECT_TRUE(g.Initialize());
         rec.Clear();
     }
-    ~Fixture() { Nx::ResetCapabilitiesForTests(); }
+    ~MeshFixture() { Nx::ResetCapabilitiesForTests(); }
     Nx::GlRecorder rec;
     NxTest::LogCapture log;
     StreamGraphics g;
@@ -406,7 +406,7 @@ TEST(MeshTest, BrokenInvariantsAreDroppedWithALogLine)
     big.Load(huge);
     EXPECT_FALSE(huge.HasGeometry());
     EXPECT_NE(log.Text().find("65537 vertices"), std::string::npos);
-    Fixture f(1.0f);
+    MeshFixture f(1.0f);
     EXPECT_EQ(mesh.Draw(&f.g), 0u);
 }
 
@@ -450,7 +450,7 @@ TEST(MeshTest, SkinningTheTwoBoneStrip)
     for (float fLevel : {1.0f, 2.0f})
     {
         SCOPED_TRACE(fLevel);
-        Fixture f(fLevel);
+        MeshFixture f(fLevel);
         Mesh mesh("strip");
         TwoBoneStrip().Load(mesh);
         ASSERT_EQ(mesh.GetInfluenceCount(), 2u);
@@ -501,7 +501,7 @@ TEST(MeshTest, DrawingAtBothLevels)
     for (float fLevel : {1.0f, 2.0f})
     {
         SCOPED_TRACE(fLevel);
-        Fixture f(fLevel);
+        MeshFixture f(fLevel);
         {
             Mesh mesh("strip");
             TwoBoneStrip().Load(mesh);
@@ -564,7 +564,7 @@ TEST(MeshTest, DrawingAtBothLevels)
 
 TEST(MeshTest, WithoutTexCoordsTheDrawDisablesNormalsAndTangents)
 {
-    Fixture f(1.0f);
+    MeshFixture f(1.0f);
     Doc d = Cube();
     d.texCoords.resize(10);
     Mesh mesh("cube");

@@ -157,14 +157,14 @@ protected:
 };
 
 // The marker word is defined away, as sources must do (the definition is not taken for a block).
-const char* const kLitVertex = "#define Nx_FOR_EACH_LIGHT\n"
-                               "varying vec3 colour;\n"
-                               "void main()\n"
-                               "{\n"
-                               "    colour = vec3(0.0);\n"
-                               "    Nx_FOR_EACH_LIGHT { colour += gl_LightSource[0].diffuse.rgb; }\n"
-                               "    gl_Position = ftransform();\n"
-                               "}\n";
+const char* const kShaderLitVertex = "#define Nx_FOR_EACH_LIGHT\n"
+                                     "varying vec3 colour;\n"
+                                     "void main()\n"
+                                     "{\n"
+                                     "    colour = vec3(0.0);\n"
+                                     "    Nx_FOR_EACH_LIGHT { colour += gl_LightSource[0].diffuse.rgb; }\n"
+                                     "    gl_Position = ftransform();\n"
+                                     "}\n";
 const char* const kLitFragment = "varying vec3 colour;\n"
                                  "void main() { gl_FragColor = vec4(colour, 1.0); }\n";
 
@@ -175,7 +175,7 @@ TEST_F(ShaderXvfb, ALightBlockLinksForZeroOneAndTwoLightsAndColoursByThem)
     Nx::GLGraphics& g = w->m_gl;
     NxTest::LogCapture log;
     Nx::IShader* pShader = g.GetShader("lights", true);
-    pShader->SetSource(kLitVertex, false);
+    pShader->SetSource(kShaderLitVertex, false);
     pShader->SetSource(kLitFragment, true);
     NxTest::FakeLight red, green;
     red.diffuse = Color4f(1, 0, 0, 1);

@@ -16,7 +16,7 @@
 
 namespace
 {
-const int kMapType = 251, kMapID = 3, kObjType = 246;
+const int kLoopMapType = 251, kMapID = 3, kLoopObjType = 246;
 
 class EntitySystemLoopbackTest : public MwLoopbackTest<VSvClientStub, MwTypedStdStub<VSV_VIR_REGION_STUB>>
 {
@@ -48,25 +48,25 @@ protected:
     {
         m_pMap = std::make_unique<VSvGameMapEntity>();
         m_pMap->SetSyncSystem(&m_kOwnerSync);
-        m_pMap->SetEntityType(kMapType);
+        m_pMap->SetEntityType(kLoopMapType);
         m_pMap->Register(iMapID);
         for (int i = 1; i <= iCount; ++i)
             AddObject(i);
     }
     void AddObject(int iID)
     {
-        auto pObj = std::make_unique<TypedGameEntity>(kObjType);
+        auto pObj = std::make_unique<TypedGameEntity>(kLoopObjType);
         pObj->SetSyncSystem(&m_kOwnerSync);
         pObj->Register(iID);
         pObj->SetElement3(100 + iID);
-        m_pMap->InsertContainer(EntityKey(kObjType, iID),
-                                new VSvGameMeContainer(EntityKey(kObjType, iID), kObjType));
+        m_pMap->InsertContainer(EntityKey(kLoopObjType, iID),
+                                new VSvGameMeContainer(EntityKey(kLoopObjType, iID), kLoopObjType));
         m_kObjects.push_back(std::move(pObj));
     }
     void Announce(int iMapID)
     {
         VSvScMsgCreateMap msg;
-        msg.m_iMapType = kMapType;
+        msg.m_iMapType = kLoopMapType;
         msg.m_iMapID = iMapID;
         ASSERT_TRUE(OwnerStub()->SendMsg(&msg, true));
     }
@@ -76,7 +76,7 @@ protected:
             return false;
         for (int i = 1; i <= iCount; ++i)
         {
-            VSvGameObjEntity* p = m_kSystem.FindObjEntity(kObjType, i);
+            VSvGameObjEntity* p = m_kSystem.FindObjEntity(kLoopObjType, i);
             if (!p || p->GetConnectionState() != CON_STATE_CONNECTED)
                 return false;
         }
@@ -97,7 +97,7 @@ TEST_F(EntitySystemLoopbackTest, TheClientBuildsTheOwnersScene)
     OwnScene(kMapID, 12);
     Announce(kMapID);
     ASSERT_TRUE(RoundsUntil([this] { return m_kListener.m_iMapsConnected == 1; }));
-    VSvGameMapEntity* pProxy = m_kSystem.FindMapEntity(kMapType);
+    VSvGameMapEntity* pProxy = m_kSystem.FindMapEntity(kLoopMapType);
     ASSERT_NE(nullptr, pProxy);
     EXPECT_EQ(CON_STATE_CONNECTED, pProxy->GetConnectionState());
     EXPECT_EQ(12, pProxy->GetContainerCount());
@@ -106,17 +106,17 @@ TEST_F(EntitySystemLoopbackTest, TheClientBuildsTheOwnersScene)
     ASSERT_TRUE(RoundsUntil([this] { return AllConnected(12); }));
     EXPECT_EQ((std::vector<int>{5, 5, 2}), m_kListener.PerStep());
     EXPECT_EQ(12u, m_kListener.m_kConnected.size());
-    EXPECT_EQ(112, m_kSystem.FindObjEntity(kObjType, 12)->GetElement3());
-    EXPECT_EQ(kObjType, m_kSystem.FindObjEntity(kObjType, 1)->GetEntityType());
+    EXPECT_EQ(112, m_kSystem.FindObjEntity(kLoopObjType, 12)->GetElement3());
+    EXPECT_EQ(kLoopObjType, m_kSystem.FindObjEntity(kLoopObjType, 1)->GetEntityType());
 
     // Later changes of the owner's map reach the client one by one.
     AddObject(13);
     ASSERT_TRUE(RoundsUntil([this] { return AllConnected(13); }));
-    EXPECT_EQ(std::vector<int>{EntityKey(kObjType, 13)}, m_kListener.m_kInserted);
-    m_pMap->EraseContainer(EntityKey(kObjType, 2));
+    EXPECT_EQ(std::vector<int>{EntityKey(kLoopObjType, 13)}, m_kListener.m_kInserted);
+    m_pMap->EraseContainer(EntityKey(kLoopObjType, 2));
     ASSERT_TRUE(RoundsUntil([this] { return m_kSystem.GetObjEntityCount() == 12; }));
-    EXPECT_EQ(std::vector<int>{EntityKey(kObjType, 2)}, m_kListener.m_kRemoved);
-    EXPECT_EQ(nullptr, m_kSystem.FindObjEntity(kObjType, 2));
+    EXPECT_EQ(std::vector<int>{EntityKey(kLoopObjType, 2)}, m_kListener.m_kRemoved);
+    EXPECT_EQ(nullptr, m_kSystem.FindObjEntity(kLoopObjType, 2));
 }
 
 TEST_F(EntitySystemLoopbackTest, AnnouncedAgainTheMapConnectsAgain)
@@ -124,10 +124,10 @@ TEST_F(EntitySystemLoopbackTest, AnnouncedAgainTheMapConnectsAgain)
     OwnScene(kMapID, 3);
     Announce(kMapID);
     ASSERT_TRUE(RoundsUntil([this] { return AllConnected(3); }));
-    VSvGameMapEntity* pProxy = m_kSystem.FindMapEntity(kMapType);
+    VSvGameMapEntity* pProxy = m_kSystem.FindMapEntity(kLoopMapType);
     Announce(kMapID);
     ASSERT_TRUE(RoundsUntil([this] { return m_kListener.m_iMapsConnected == 2; }));
-    EXPECT_EQ(pProxy, m_kSystem.FindMapEntity(kMapType));
+    EXPECT_EQ(pProxy, m_kSystem.FindMapEntity(kLoopMapType));
     EXPECT_EQ(3, pProxy->GetContainerCount());
     ASSERT_TRUE(RoundsUntil([this] { return AllConnected(3); }));
     EXPECT_TRUE(m_kListener.m_kRemoved.empty());

@@ -18,7 +18,7 @@
 
 namespace
 {
-const int kMapType = 251, kMapID = 9, kObjType = 246;
+const int kEsMapType = 251, kEsMapID = 9, kEsObjType = 246;
 
 class HostApp : public TDsApp
 {
@@ -58,12 +58,12 @@ protected:
         msg.m_iMapID = iID;
         m_pApp->HandleMsg(&msg, pStub);
     }
-    // The map of kMapType, made by a create-map from the region stub.
+    // The map of kEsMapType, made by a create-map from the region stub.
     VSvGameMapEntity* Map()
     {
-        if (!System().FindMapEntity(kMapType))
-            CreateMap(kMapType, kMapID, &m_kRegion);
-        return System().FindMapEntity(kMapType);
+        if (!System().FindMapEntity(kEsMapType))
+            CreateMap(kEsMapType, kEsMapID, &m_kRegion);
+        return System().FindMapEntity(kEsMapType);
     }
     // A container record as the owner's insert message carries it.
     bool Insert(VSvGameMapEntity* pMap, int iKey, int iType)
@@ -115,9 +115,9 @@ TEST_F(EntitySystemTest, ACreateMapMakesAProxyMapThroughItsSender)
     FileReports reports;
     VSvGameMapEntity* pMap = Map();
     ASSERT_NE(nullptr, pMap);
-    EXPECT_EQ(kMapType, pMap->GetEntityType());
-    EXPECT_EQ(EntityKey(kMapType, kMapID), pMap->SyncTypeID());
-    EXPECT_EQ(pMap, m_pApp->m_kSync.FindMapEntity(kMapType, kMapID));
+    EXPECT_EQ(kEsMapType, pMap->GetEntityType());
+    EXPECT_EQ(EntityKey(kEsMapType, kEsMapID), pMap->SyncTypeID());
+    EXPECT_EQ(pMap, m_pApp->m_kSync.FindMapEntity(kEsMapType, kEsMapID));
     EXPECT_TRUE(pMap->IsProxy());
     EXPECT_EQ(CON_STATE_REQUESTING, pMap->GetConnectionState());
     EXPECT_EQ(m_kRegion.Pair(), pMap->ConnectSyncStubID());
@@ -133,29 +133,29 @@ TEST_F(EntitySystemTest, CreateMapsFromOtherStubsOrOfType0AreDropped)
         TDsStub* pStub;
         int iKind;
     } kCases[] = {
-        {kMapType, &manager, TUT_REPORT_KIND_WARNING},
+        {kEsMapType, &manager, TUT_REPORT_KIND_WARNING},
         {0, &m_kRegion, TUT_REPORT_KIND_ERROR},
     };
     for (const auto& c : kCases)
     {
         FileReports reports;
-        CreateMap(c.iType, kMapID, c.pStub);
+        CreateMap(c.iType, kEsMapID, c.pStub);
         EXPECT_EQ(0, System().GetMapEntityCount());
         EXPECT_TRUE(ReportedKind(reports, c.iKind));
     }
-    EXPECT_EQ(nullptr, m_pApp->m_kSync.FindMapEntity(kMapType, kMapID));
+    EXPECT_EQ(nullptr, m_pApp->m_kSync.FindMapEntity(kEsMapType, kEsMapID));
 }
 
 TEST_F(EntitySystemTest, ASecondCreateMapKeepsOrReplacesTheMap)
 {
-    VSvGameMapEntity* pMap = ConnectedMap(Keys(kObjType, 1, 3));
+    VSvGameMapEntity* pMap = ConnectedMap(Keys(kEsObjType, 1, 3));
     Steps(1);
     EXPECT_EQ(3, System().GetObjEntityCount());
 
     // The same type and id: the same map, emptied, asking for everything again.
     FileReports reports;
-    CreateMap(kMapType, kMapID, &m_kRegion);
-    EXPECT_EQ(pMap, System().FindMapEntity(kMapType));
+    CreateMap(kEsMapType, kEsMapID, &m_kRegion);
+    EXPECT_EQ(pMap, System().FindMapEntity(kEsMapType));
     EXPECT_EQ(0, pMap->GetContainerCount());
     EXPECT_EQ(TSC_NO_CHANGE, pMap->GetChangeCount());
     EXPECT_EQ(CON_STATE_REQUESTING, pMap->GetConnectionState());
@@ -164,18 +164,18 @@ TEST_F(EntitySystemTest, ASecondCreateMapKeepsOrReplacesTheMap)
 
     // Another id: a new map; the old one goes with the duplicate warning and
     // takes its waiting objects off the list.
-    ConnectedMap(Keys(kObjType, 1, 3));
+    ConnectedMap(Keys(kEsObjType, 1, 3));
     EXPECT_EQ(3, System().GetDelayLoadCount());
     {
         DebugOutCapture log;
-        CreateMap(kMapType, kMapID + 1, &m_kRegion);
+        CreateMap(kEsMapType, kEsMapID + 1, &m_kRegion);
         EXPECT_TRUE(log.Contains("inserting an obj with duplicated key"));
     }
-    VSvGameMapEntity* pNew = System().FindMapEntity(kMapType);
+    VSvGameMapEntity* pNew = System().FindMapEntity(kEsMapType);
     ASSERT_NE(nullptr, pNew);
-    EXPECT_EQ(kMapID + 1, pNew->GetSyncID());
-    EXPECT_EQ(nullptr, m_pApp->m_kSync.FindMapEntity(kMapType, kMapID));
-    EXPECT_EQ(pNew, m_pApp->m_kSync.FindMapEntity(kMapType, kMapID + 1));
+    EXPECT_EQ(kEsMapID + 1, pNew->GetSyncID());
+    EXPECT_EQ(nullptr, m_pApp->m_kSync.FindMapEntity(kEsMapType, kEsMapID));
+    EXPECT_EQ(pNew, m_pApp->m_kSync.FindMapEntity(kEsMapType, kEsMapID + 1));
     EXPECT_EQ(0, System().GetDelayLoadCount());
     EXPECT_EQ(nullptr, System().GetCurrentMap());
     Steps(1);
@@ -184,9 +184,9 @@ TEST_F(EntitySystemTest, ASecondCreateMapKeepsOrReplacesTheMap)
 
 TEST_F(EntitySystemTest, AConnectedMapReusesMakesAndRemovesObjects)
 {
-    const int A = EntityKey(kObjType, 1), B = EntityKey(kObjType, 2), C = EntityKey(kObjType, 3);
-    VSvGameObjEntity* pA = System()._CreateObjEntity(kObjType, A);
-    ASSERT_NE(nullptr, System()._CreateObjEntity(kObjType, C));
+    const int A = EntityKey(kEsObjType, 1), B = EntityKey(kEsObjType, 2), C = EntityKey(kEsObjType, 3);
+    VSvGameObjEntity* pA = System()._CreateObjEntity(kEsObjType, A);
+    ASSERT_NE(nullptr, System()._CreateObjEntity(kEsObjType, C));
     m_kListener.m_kAsked.clear();
     ConnectedMap({B, A});
     EXPECT_EQ(1, m_kListener.m_iMapsConnected);
@@ -195,7 +195,7 @@ TEST_F(EntitySystemTest, AConnectedMapReusesMakesAndRemovesObjects)
     EXPECT_EQ(std::vector<int>{C}, m_kListener.m_kRemoved);
     EXPECT_EQ(nullptr, System().FindObjEntityByKey(C));
     EXPECT_EQ(nullptr, m_pApp->m_kSync.FindObjEntity(C));
-    EXPECT_EQ(pA, System().FindObjEntity(kObjType, 1));
+    EXPECT_EQ(pA, System().FindObjEntity(kEsObjType, 1));
     Steps(1);
     EXPECT_EQ((std::vector<int>{A, B}), m_kListener.m_kConnecting);
     for (int iKey : {A, B})
@@ -208,16 +208,16 @@ TEST_F(EntitySystemTest, AConnectedMapReusesMakesAndRemovesObjects)
 
 TEST_F(EntitySystemTest, TwelveObjectsConnectFiveFiveAndTwo)
 {
-    ConnectedMap(Keys(kObjType, 1, 12));
+    ConnectedMap(Keys(kEsObjType, 1, 12));
     EXPECT_EQ(12, System().GetDelayLoadCount());
     Steps(4);
     EXPECT_EQ((std::vector<int>{5, 5, 2}), m_kListener.PerStep());
-    EXPECT_EQ(Keys(kObjType, 1, 12), m_kListener.m_kConnecting);
+    EXPECT_EQ(Keys(kEsObjType, 1, 12), m_kListener.m_kConnecting);
 }
 
 TEST_F(EntitySystemTest, AThousandObjectsConnectFiveAStep)
 {
-    ConnectedMap(Keys(kObjType, 1, 1000));
+    ConnectedMap(Keys(kEsObjType, 1, 1000));
     Steps(200);
     EXPECT_EQ(1000u, m_kListener.m_kConnecting.size());
     const std::vector<int> kPerStep = m_kListener.PerStep();
@@ -228,7 +228,7 @@ TEST_F(EntitySystemTest, AThousandObjectsConnectFiveAStep)
 
 TEST_F(EntitySystemTest, ErasedWhileWaitingIsNeverConnected)
 {
-    const std::vector<int> kKeys = Keys(kObjType, 1, 12);
+    const std::vector<int> kKeys = Keys(kEsObjType, 1, 12);
     VSvGameMapEntity* pMap = ConnectedMap(kKeys);
     Steps(1);
     pMap->ApplyEraseRecord(kKeys[1]);
@@ -243,9 +243,9 @@ TEST_F(EntitySystemTest, ErasedWhileWaitingIsNeverConnected)
 
 TEST_F(EntitySystemTest, ObjectsInsertedAfterTheMapConnectedConnectAtOnce)
 {
-    VSvGameMapEntity* pMap = ConnectedMap(Keys(kObjType, 1, 2));
-    const int iLate = EntityKey(kObjType, 50);
-    ASSERT_TRUE(Insert(pMap, iLate, kObjType));
+    VSvGameMapEntity* pMap = ConnectedMap(Keys(kEsObjType, 1, 2));
+    const int iLate = EntityKey(kEsObjType, 50);
+    ASSERT_TRUE(Insert(pMap, iLate, kEsObjType));
     EXPECT_EQ(std::vector<int>{iLate}, m_kListener.m_kConnecting);
     EXPECT_EQ(std::vector<int>{iLate}, m_kListener.m_kInserted);
     EXPECT_EQ(m_kRegion.Pair(), System().FindObjEntityByKey(iLate)->ConnectSyncStubID());
@@ -293,8 +293,8 @@ TEST_F(EntitySystemTest, ResultsPlayersAndClear)
     EXPECT_EQ("Create Type 6, Create ID 17", reports.All()[0].sText);
     EXPECT_EQ(TUT_REPORT_KIND_WARNING, reports.All()[0].iKind);
 
-    ConnectedMap(Keys(kObjType, 1, 3));
-    System().FindObjEntityByKey(EntityKey(kObjType, 2))->SetPlayer(1);
+    ConnectedMap(Keys(kEsObjType, 1, 3));
+    System().FindObjEntityByKey(EntityKey(kEsObjType, 2))->SetPlayer(1);
     EXPECT_EQ(1, System().CountPlayerEntities());
     EXPECT_EQ(2, System().CountNpcEntities());
     System().Clear();
@@ -302,7 +302,7 @@ TEST_F(EntitySystemTest, ResultsPlayersAndClear)
     EXPECT_EQ(0, System().GetMapEntityCount());
     EXPECT_EQ(0, System().GetDelayLoadCount());
     EXPECT_EQ(&m_kListener, System().GetListener());
-    EXPECT_EQ(nullptr, m_pApp->m_kSync.FindMapEntity(kMapType, kMapID));
+    EXPECT_EQ(nullptr, m_pApp->m_kSync.FindMapEntity(kEsMapType, kEsMapID));
     Steps(1);
     EXPECT_TRUE(m_kListener.m_kConnecting.empty());
 }
@@ -311,7 +311,7 @@ TEST_F(EntitySystemTest, TheProcessWideCreatorIsAskedFirst)
 {
     const VSvGameEntityCreator pfnOld =
         SetGameEntityFactory([](int iType) -> VSvGameObjEntity* { return new TypedGameEntity(iType); });
-    ConnectedMap(Keys(kObjType, 1, 2));
+    ConnectedMap(Keys(kEsObjType, 1, 2));
     SetGameEntityFactory(pfnOld);
     EXPECT_EQ(2, System().GetObjEntityCount());
     EXPECT_TRUE(m_kListener.m_kAsked.empty());
@@ -320,7 +320,7 @@ TEST_F(EntitySystemTest, TheProcessWideCreatorIsAskedFirst)
 TEST_F(EntitySystemTest, TheEntityMessagesCarryTheEntitysTypeAndId)
 {
     RecordingStub peer(229, 2);
-    TypedGameEntity entity(kObjType, &System());
+    TypedGameEntity entity(kEsObjType, &System());
     entity.Register(70);
     entity.SetChangeCount(12);
     EXPECT_TRUE(System().SendQueryAuthor(&entity, &peer));
@@ -331,10 +331,10 @@ TEST_F(EntitySystemTest, TheEntityMessagesCarryTheEntitysTypeAndId)
     EXPECT_EQ((std::vector<int>{ID_OF_VSvScMsgQueryAuthor, ID_OF_VSvScMsgAuthor, ID_OF_VSvScMsgCreateObject}),
               peer.m_kSent);
     EXPECT_TRUE(peer.m_bAllGuaranteed);
-    const std::string sTypeID = Field(kObjType, 32) + Field(70, 32);
+    const std::string sTypeID = Field(kEsObjType, 32) + Field(70, 32);
     EXPECT_EQ(sTypeID, peer.m_kBodies[0]);
     EXPECT_EQ(sTypeID, peer.m_kBodies[1]);
     TUtMemoryStream list(512);
     ASSERT_TRUE(entity.SerializeSyncElementList(list, true, true));
-    EXPECT_EQ(Field(12, 32) + Bits(list) + Field(kObjType, 8) + Field(71, 24), peer.m_kBodies[2]);
+    EXPECT_EQ(Field(12, 32) + Bits(list) + Field(kEsObjType, 8) + Field(71, 24), peer.m_kBodies[2]);
 }

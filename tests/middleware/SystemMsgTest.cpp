@@ -78,14 +78,14 @@ void FillPayload(TDsMsg& msg, int iByte)
     msg.GetSendStream()->WriteInt(iByte, 8);
 }
 
-void SamePayload(TDsMsg&, TDsMsg& b)
+void SameSystemPayload(TDsMsg&, TDsMsg& b)
 {
     TUtMemoryStream& r = *b.GetRecvStream();
     ASSERT_EQ(r.GetBitSize(), 8u);
     EXPECT_EQ(r.GetBuffer()[0], 0x5A);
 }
 
-struct Case
+struct SystemCase
 {
     int iID;
     int iBodyBits; // -1: not fixed
@@ -96,7 +96,7 @@ struct Case
 
 const SameFn kNoFields = [](TDsMsg&, TDsMsg&) {};
 
-std::vector<Case> Cases()
+std::vector<SystemCase> Cases()
 {
     return {
         {467, -1,
@@ -232,7 +232,7 @@ std::vector<Case> Cases()
              FillPayload(*p, 0x5A);
              return std::unique_ptr<TDsMsg>(std::move(p));
          },
-         [](TDsMsg&) { return Payload8(0x5A); }, SamePayload},
+         [](TDsMsg&) { return Payload8(0x5A); }, SameSystemPayload},
         {480, -1,
          []
          {
@@ -322,7 +322,7 @@ std::vector<Case> Cases()
              FillPayload(*p, 0x5A);
              return std::unique_ptr<TDsMsg>(std::move(p));
          },
-         [](TDsMsg&) { return Payload8(0x5A); }, SamePayload},
+         [](TDsMsg&) { return Payload8(0x5A); }, SameSystemPayload},
     };
 }
 } // namespace
@@ -331,10 +331,10 @@ TEST(SystemMsgTest, EveryRegisteredMessageWritesItsFieldsAndIsRebuiltEqual)
 {
     FileReports reports;
     VSvSystemMsgFactory factory;
-    const std::vector<Case> cases = Cases();
+    const std::vector<SystemCase> cases = Cases();
     ASSERT_EQ(cases.size(), 18u);
     EXPECT_EQ(factory.GetEntryCount(), 18);
-    for (const Case& c : cases)
+    for (const SystemCase& c : cases)
     {
         SCOPED_TRACE(c.iID);
         std::unique_ptr<TDsMsg> pMsg = c.make();
@@ -394,12 +394,12 @@ TEST(SystemMsgTest, DefaultsOfTheCatalogue)
 
 TEST(SystemMsgTest, AnEchoReadWithNoBounceLeftIsSpent)
 {
-    struct Case
+    struct SystemCase
     {
         int32_t iOnWire, iAfterRead;
         bool bSpent;
     } cases[] = {{2, 1, false}, {1, 0, false}, {0, 0, true}, {-3, 0, true}, {INT32_MIN, 0, true}};
-    for (const Case& c : cases)
+    for (const SystemCase& c : cases)
     {
         VSvMsgEcho kOut;
         kOut.m_iBounces = c.iOnWire;

@@ -15,7 +15,7 @@ using guitest::Canvas;
 
 namespace
 {
-const uint32_t kBlue = 0xFF0000FFu, kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u;
+const uint32_t kWidgetBlue = 0xFF0000FFu, kWidgetRed = 0xFFFF0000u, kWidgetGreen = 0xFF00FF00u;
 
 using guitest::Solid;
 
@@ -30,7 +30,7 @@ void PrintTo(const Box& b, std::ostream* os)
     *os << "(" << b.x << ", " << b.y << ", " << b.w << ", " << b.h << ")";
 }
 
-Box Covered(const Canvas& c)
+Box WidgetCovered(const Canvas& c)
 {
     int x1, y1, x2, y2;
     c.Covered(x1, y1, x2, y2);
@@ -70,17 +70,17 @@ void Click(CGUIBase& w, int x, int y)
 
 TEST(GuiWidgetDrawing, ButtonsAndImagesPlaceTheirSprites)
 {
-    auto pTex = Solid(60, 20, kBlue);
+    auto pTex = Solid(60, 20, kWidgetBlue);
     hgeSprite normal(pTex.get(), 0, 0, 60, 20);
     CGuiCtrlButton button(1100);
     button.SetRect(10, 10, 100, 30);
     button.m_pNormal = &normal;
     Canvas c(200, 100);
     Draw(button, c);
-    EXPECT_EQ(Covered(c), (Box{30, 15, 60, 20}));
-    EXPECT_EQ(c.At(30, 15), kBlue);
+    EXPECT_EQ(WidgetCovered(c), (Box{30, 15, 60, 20}));
+    EXPECT_EQ(c.At(30, 15), kWidgetBlue);
 
-    auto pBig = Solid(40, 40, kRed);
+    auto pBig = Solid(40, 40, kWidgetRed);
     hgeSprite big(pBig.get(), 0, 0, 40, 40);
     CGuiImage image(1101);
     image.SetRect(50, 50, 20, 20);
@@ -88,13 +88,13 @@ TEST(GuiWidgetDrawing, ButtonsAndImagesPlaceTheirSprites)
     image.SetDrawMode(CGuiImage::DRAW_CENTRED);
     Canvas centred(200, 200);
     Draw(image, centred);
-    EXPECT_EQ(Covered(centred), (Box{40, 40, 40, 40})) << "centred at a negative offset";
+    EXPECT_EQ(WidgetCovered(centred), (Box{40, 40, 40, 40})) << "centred at a negative offset";
 }
 
 TEST(GuiWidgetDrawing, AContainerClipsAndDrawsItsBackListUnderItsChildren)
 {
-    auto pRed = Solid(8, 8, kRed);
-    auto pGreen = Solid(8, 8, kGreen);
+    auto pRed = Solid(8, 8, kWidgetRed);
+    auto pGreen = Solid(8, 8, kWidgetGreen);
     hgeSprite red(pRed.get(), 0, 0, 8, 8), green(pGreen.get(), 0, 0, 8, 8);
     CGuiWidget box(1110);
     box.SetRect(0, 0, 50, 50);
@@ -105,7 +105,7 @@ TEST(GuiWidgetDrawing, AContainerClipsAndDrawsItsBackListUnderItsChildren)
     pBig->SetRect(0, 0, 80, 80);
     Canvas clipped(120, 120);
     Draw(box, clipped);
-    EXPECT_EQ(Covered(clipped), (Box{0, 0, 51, 51}));
+    EXPECT_EQ(WidgetCovered(clipped), (Box{0, 0, 51, 51}));
 
     CGuiImage* pBack = new CGuiImage(1112);
     pBack->SetSprite(&red);
@@ -114,11 +114,11 @@ TEST(GuiWidgetDrawing, AContainerClipsAndDrawsItsBackListUnderItsChildren)
     pBack->SetRect(0, 0, 50, 50);
     Canvas layered(120, 120);
     Draw(box, layered);
-    EXPECT_EQ(layered.At(10, 10), kGreen) << "children lie over the back list";
+    EXPECT_EQ(layered.At(10, 10), kWidgetGreen) << "children lie over the back list";
     box.SetHidden(true);
     Canvas hidden(120, 120);
     Draw(box, hidden);
-    EXPECT_EQ(Covered(hidden), (Box{0, 0, 0, 0}));
+    EXPECT_EQ(WidgetCovered(hidden), (Box{0, 0, 0, 0}));
 }
 
 TEST(GuiWidgetTree, AddChildKeepsTheFirstOfAnIdAndFactoriesMakeTheirKinds)
@@ -147,7 +147,7 @@ TEST(GuiWidgetTree, AddChildKeepsTheFirstOfAnIdAndFactoriesMakeTheirKinds)
 
 TEST(GuiButton, AToggleButtonFlipsAndKeepsItsRectanglesForClicks)
 {
-    auto pTex = Solid(10, 10, kBlue);
+    auto pTex = Solid(10, 10, kWidgetBlue);
     hgeSprite pressed(pTex.get(), 0, 0, 10, 10);
     CGuiCtrlButton toggle(1130);
     toggle.m_bToggle = true;
@@ -163,7 +163,7 @@ TEST(GuiButton, AToggleButtonFlipsAndKeepsItsRectanglesForClicks)
     toggle.OnMouseLeave();
     Canvas c(40, 40);
     Draw(toggle, c);
-    EXPECT_EQ(c.At(10, 10), kBlue) << "checked: the pressed image";
+    EXPECT_EQ(c.At(10, 10), kWidgetBlue) << "checked: the pressed image";
     Click(toggle, 5, 5);
     EXPECT_FALSE(toggle.m_bChecked);
     EXPECT_EQ(RectOf(toggle), (Box{0, 0, 20, 20}));

@@ -625,8 +625,8 @@ TEST_F(PatcherDialog, SendBackInfoIsCutBeforeTheCrashReporterWithoutSplittingACh
 TEST_F(PatcherDialog, ConfigIntTakesOnlyWholeNumbers)
 {
     WriteConfig("A = 12;\nB = -3;\nC = \"+4\";\nD = \" 5\";\nE = \"5x\";\nF = \"\";\nG = 99999999999;\n");
-    PatcherConfig().Clear();
-    ASSERT_TRUE(PatcherConfig()._Parse("config/Updater.bcc"));
+    ::PatcherConfig().Clear();
+    ASSERT_TRUE(::PatcherConfig()._Parse("config/Updater.bcc"));
     const struct
     {
         const char* pcKey;

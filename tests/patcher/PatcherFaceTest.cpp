@@ -21,10 +21,10 @@ using namespace skintest;
 
 namespace
 {
-const char* const kLobby[] = {"zr/game", "-id", "1000"};
+const char* const kFaceLobby[] = {"zr/game", "-id", "1000"};
 
 // The configuration text of the skin keys.
-std::string ConfigText(const Keys& keys)
+std::string FaceConfigText(const skintest::Keys& keys)
 {
     std::string s;
     for (const auto& k : keys)
@@ -60,7 +60,7 @@ protected:
     // A lobby dialog whose face opens the given desktop; true when it started.
     bool Start(std::function<std::unique_ptr<plat::WindowSystem>(std::string*)> fnOpen)
     {
-        WriteConfig(ConfigText(m_keys));
+        WriteConfig(FaceConfigText(m_keys));
         CPellorDlg::Environment env;
         env.fnCreateSkin = [this, fnOpen](CPellorDlg& dlg, bool bLobby)
         {
@@ -70,10 +70,10 @@ protected:
             return CreatePatcherFace(dlg, bLobby, face);
         };
         m_pDlg.reset(new CPellorDlg(env));
-        return m_pDlg->OnInitDialog({std::begin(kLobby), std::end(kLobby)});
+        return m_pDlg->OnInitDialog({std::begin(kFaceLobby), std::end(kFaceLobby)});
     }
 
-    Keys m_keys;
+    skintest::Keys m_keys;
     BoxRecorder m_boxes;
     std::unique_ptr<CPellorDlg> m_pDlg;
     std::vector<bool> m_installs;
@@ -107,9 +107,9 @@ TEST_F(PatcherFace, GameModeAndNoDisplayShowNothing)
 TEST_F(PatcherFace, TheDesktopsBoxesNeedADisplayAndTheSetting)
 {
     EXPECT_FALSE(UseDesktopMessageBoxes(false));
-    PatcherConfig().Clear();
+    ::PatcherConfig().Clear();
     EXPECT_FALSE(UseDesktopMessageBoxes(true)) << "off by default";
-    ASSERT_TRUE(PatcherConfig().ParseText("MessageBoxes = 1;"));
+    ASSERT_TRUE(::PatcherConfig().ParseText("MessageBoxes = 1;"));
     EXPECT_TRUE(UseDesktopMessageBoxes(true));
 
     // Without the desktop's box a message is written and answered by default.

@@ -20,12 +20,12 @@ using namespace platformserver;
 
 namespace
 {
-const char* const kScenario = "SERVERMANAGERID = 3;\n"
-                              "GAMEBASEID = 9;\n"
-                              "COMMUNITYID = 4;\n"
-                              "ACCOUNTS = alice, 1001;\n"
-                              "REGIONS = 6, 7, \"Plaza\", \"scene/plaza.scn\";\n"
-                              "SCENEOBJECTS = 11, 0, 5, 12, 1001, 6;\n";
+const char* const kClientStageRoadScenario = "SERVERMANAGERID = 3;\n"
+                                             "GAMEBASEID = 9;\n"
+                                             "COMMUNITYID = 4;\n"
+                                             "ACCOUNTS = alice, 1001;\n"
+                                             "REGIONS = 6, 7, \"Plaza\", \"scene/plaza.scn\";\n"
+                                             "SCENEOBJECTS = 11, 0, 5, 12, 1001, 6;\n";
 const char* const kAllReady = "************All Ready Start to Play*************";
 
 bool Reported(const FileReports& kReports, const char* pcText)
@@ -63,7 +63,7 @@ protected:
 TEST_F(ClientStageRoadTest, InProcessTheStageReachesPlayWithTheServersIds)
 {
     std::string sError;
-    ASSERT_TRUE(ParseScenario(kScenario, "stage.cfg", m_kScenario, sError)) << sError;
+    ASSERT_TRUE(ParseScenario(kClientStageRoadScenario, "stage.cfg", m_kScenario, sError)) << sError;
     m_pServer = Start(m_kScenario, sError);
     ASSERT_TRUE(m_pServer) << sError;
     ASSERT_TRUE(RoundsUntil([this] { return m_pServer->IsReady(); }));
@@ -92,7 +92,7 @@ TEST_F(ClientStageRoadTest, InProcessTheStageReachesPlayWithTheServersIds)
 TEST_F(ClientStageRoadTest, AgainstTheProgramTheStageReachesPlay)
 {
     dvtest::ScratchFolder kDir("dv_clientstage");
-    ASSERT_TRUE(dvtest::PutFile(kDir / "scenario.cfg", kScenario));
+    ASSERT_TRUE(dvtest::PutFile(kDir / "scenario.cfg", kClientStageRoadScenario));
     plat::ProcessPipes kPipes;
     kPipes.bInput = true;
     kPipes.bOutput = true;

@@ -27,13 +27,13 @@ namespace
 {
 typedef dvtest::RoadFixture<platformserver::Server, platformserver::Scenario> RoadFixture;
 
-const char* const kScenario = "SERVERMANAGERID = 3;\n"
-                              "GAMEBASEID = 9;\n"
-                              "COMMUNITYID = 4;\n"
-                              "ACCOUNTS = alice, 1001, bob, 1002, cid, 1003, dan, 1004;\n"
-                              "REGIONS = 6, 7, \"Plaza\", \"scene/plaza.scn\";\n"
-                              "BLACKLIST = 1001, 1003;\n"
-                              "FRIENDDETAILS = 1002, 1, 2, 3, 40, -5, 1, 8, 1;\n";
+const char* const kFriendRoadScenario = "SERVERMANAGERID = 3;\n"
+                                        "GAMEBASEID = 9;\n"
+                                        "COMMUNITYID = 4;\n"
+                                        "ACCOUNTS = alice, 1001, bob, 1002, cid, 1003, dan, 1004;\n"
+                                        "REGIONS = 6, 7, \"Plaza\", \"scene/plaza.scn\";\n"
+                                        "BLACKLIST = 1001, 1003;\n"
+                                        "FRIENDDETAILS = 1002, 1, 2, 3, 40, -5, 1, 8, 1;\n";
 const int K = RELATION_KEY_BASE;
 
 // The notices, prompts and friend rows a player sees.
@@ -99,7 +99,7 @@ protected:
     void StartServer()
     {
         std::string sError;
-        ASSERT_TRUE(ParseScenario(kScenario, "friends.cfg", m_kScenario, sError)) << sError;
+        ASSERT_TRUE(ParseScenario(kFriendRoadScenario, "friends.cfg", m_kScenario, sError)) << sError;
         m_pServer = Start(m_kScenario, sError);
         ASSERT_TRUE(m_pServer) << sError;
         ASSERT_TRUE(RoundsUntil([this] { return m_pServer->IsReady(); }));

@@ -47,19 +47,19 @@ namespace
 // Bag 1: 1001 (kind 1, any app) x2, 1003 (kind 3, apps 1;2;3), 1002 (kind
 // 3, apps 3;7, level 10); bag 2: 2002 (apps 5 and any, gender rule 2); bag
 // 3: 3001 (no app). Three records a chunk: two chunks.
-const char* const kScenario = "SERVERMANAGERID = 3;\n"
-                              "GAMEBASEID = 9;\n"
-                              "COMMUNITYID = 4;\n"
-                              "ACCOUNTS = alice, 1001;\n"
-                              "REGIONS = 6, 7, \"Plaza\", \"scene/plaza.scn\";\n"
-                              "PLAYERS = 5, 1001, \"Bob\", 5, 1, 0, 0, 500, 70, 2001;\n"
-                              "ITEMBAGS = 1001, 0, 8, 1001, 1, 8, 1001, 2, 8, 1001, 3, 4;\n"
-                              "ITEMS = 1001, 1, 0, 1001, 2,\n"
-                              "        1001, 1, 1, 1003, 1,\n"
-                              "        1001, 1, 2, 1002, 1,\n"
-                              "        1001, 2, 0, 2002, 1,\n"
-                              "        1001, 3, 0, 3001, 1;\n"
-                              "ITEMCHUNK = 3;\n";
+const char* const kItemRoadScenario = "SERVERMANAGERID = 3;\n"
+                                      "GAMEBASEID = 9;\n"
+                                      "COMMUNITYID = 4;\n"
+                                      "ACCOUNTS = alice, 1001;\n"
+                                      "REGIONS = 6, 7, \"Plaza\", \"scene/plaza.scn\";\n"
+                                      "PLAYERS = 5, 1001, \"Bob\", 5, 1, 0, 0, 500, 70, 2001;\n"
+                                      "ITEMBAGS = 1001, 0, 8, 1001, 1, 8, 1001, 2, 8, 1001, 3, 4;\n"
+                                      "ITEMS = 1001, 1, 0, 1001, 2,\n"
+                                      "        1001, 1, 1, 1003, 1,\n"
+                                      "        1001, 1, 2, 1002, 1,\n"
+                                      "        1001, 2, 0, 2002, 1,\n"
+                                      "        1001, 3, 0, 3001, 1;\n"
+                                      "ITEMCHUNK = 3;\n";
 const char* const kTables = DV_SOURCE_DIR "/data/table";
 
 // The hook's calls reach the stage through this global.
@@ -111,10 +111,10 @@ public:
 // A stage that takes its region, as the region stage will: its player
 // entities become the player system's players, the own one (player 5) the
 // main player; the item content is asked for once that one exists.
-class RegionStage : public VSvCtClient, public VSvCtEntityEvent
+class ItemRegionStage : public VSvCtClient, public VSvCtEntityEvent
 {
 public:
-    RegionStage(int iMasterLoginPort, Nx::TableCenter& kMatches, const Nx::CtTextTable& kTexts)
+    ItemRegionStage(int iMasterLoginPort, Nx::TableCenter& kMatches, const Nx::CtTextTable& kTexts)
         : m_kUI(shown), m_kWindow(shown), m_kItems(&m_kUI, &kMatches, &kTexts, kTables, m_kInfo)
     {
         GetConfig().SetValue("MASTERLOGINSERVERCONNECTADDRESS", "127.0.0.1");
@@ -135,7 +135,7 @@ public:
         m_kItems.BindScriptHooks(&m_kScript);
         g_pHeard = &heard;
     }
-    ~RegionStage() override
+    ~ItemRegionStage() override
     {
         g_pHeard = nullptr;
         m_kItems.BindScriptHooks(nullptr);
@@ -194,7 +194,7 @@ private:
     bool m_bAsked = false;
 };
 
-bool Reported(const FileReports& kReports, const char* pcText)
+bool ItemReported(const FileReports& kReports, const char* pcText)
 {
     for (const FileReport& r : kReports.All())
         if (r.sText.find(pcText) != std::string::npos)
@@ -243,7 +243,7 @@ protected:
     void StartInProcess()
     {
         std::string sError;
-        ASSERT_TRUE(ParseScenario(kScenario, "items.cfg", m_kScenario, sError)) << sError;
+        ASSERT_TRUE(ParseScenario(kItemRoadScenario, "items.cfg", m_kScenario, sError)) << sError;
         m_pServer = Start(m_kScenario, sError);
         ASSERT_TRUE(m_pServer) << sError;
         ASSERT_TRUE(RoundsUntil([this] { return m_pServer->IsReady(); }));
@@ -251,7 +251,7 @@ protected:
     }
     void Enter(int iPort, int iWaitMs = 0)
     {
-        m_pStage = std::make_unique<RegionStage>(iPort, m_kTables, m_kTexts);
+        m_pStage = std::make_unique<ItemRegionStage>(iPort, m_kTables, m_kTexts);
         ASSERT_TRUE(m_pStage->Initialize());
         ASSERT_TRUE(m_pStage->GetMasterLoginConnection()->Go(false, false, true, true));
         ASSERT_TRUE(RoundsUntil([this] { return m_pStage->Ready(); }, iWaitMs ? 30000 : 3000, iWaitMs));
@@ -273,7 +273,7 @@ protected:
     FileReports m_reports;
     Nx::CtTextTable m_kTexts;
     Nx::TableCenter m_kTables;
-    std::unique_ptr<RegionStage> m_pStage;
+    std::unique_ptr<ItemRegionStage> m_pStage;
 };
 
 const Contents kStart = {
@@ -373,7 +373,7 @@ TEST_F(ItemRoadTest, AUseTheClientRefusesNeverReachesTheServer)
 TEST_F(ItemRoadTest, TheServerRefusesRequestsSentPastTheClientsChecks)
 {
     ASSERT_NO_FATAL_FAILURE(StartInProcess());
-    RegionStage& kStage = *m_pStage;
+    ItemRegionStage& kStage = *m_pStage;
     SITEMMSG_USEITEM kUse;
     kUse.m_btBagIndex = 1;
     kUse.m_wSlotIndex = 2; // 1002 needs level 10; Bob is 5
@@ -412,7 +412,7 @@ TEST_F(ItemRoadTest, TheServerRefusesRequestsSentPastTheClientsChecks)
     kDrop.m_btBagIndex = 1;
     kDrop.m_wSlotIndex = 6;
     ASSERT_TRUE(kStage.SendToRegion(&kDrop));
-    Until([this] { return Reported(m_reports, "Drop item in slot index<6> failed, Result<1>"); });
+    Until([this] { return ItemReported(m_reports, "Drop item in slot index<6> failed, Result<1>"); });
     Settle();
     EXPECT_EQ(OnClient(), kStart);
     EXPECT_EQ(OnServer(), kStart);
@@ -435,14 +435,14 @@ TEST_F(ItemRoadTest, AGrantedItemReachesTheClient)
     EXPECT_FALSE(m_pServer->GrantItem(1001, 1001, 0xFFFFFFFFu));
     Settle();
     EXPECT_EQ(OnClient(), OnServer());
-    EXPECT_FALSE(Reported(m_reports, "CtItemSystem"));
+    EXPECT_FALSE(ItemReported(m_reports, "CtItemSystem"));
 }
 
 #ifdef DV_PLATFORMSERVER_PATH
 TEST_F(ItemRoadTest, TheProgramRefusesARecordItsTablesDoNotKnow)
 {
     dvtest::ScratchFolder kDir("dv_itemroad");
-    std::string sBad = kScenario;
+    std::string sBad = kItemRoadScenario;
     sBad.replace(sBad.find("1001, 3, 0, 3001, 1"), 19, "1001, 3, 0, 4242, 1");
     roadtest::SpawnedServer kServer(kDir, sBad);
     EXPECT_EQ(kServer.GetLoginPort(), 0); // no READY: the output closes
@@ -456,7 +456,7 @@ TEST_F(ItemRoadTest, TheProgramRefusesARecordItsTablesDoNotKnow)
 TEST_F(ItemRoadTest, AgainstTheProgram)
 {
     dvtest::ScratchFolder kDir("dv_itemroad");
-    roadtest::SpawnedServer kServer(kDir, kScenario);
+    roadtest::SpawnedServer kServer(kDir, kItemRoadScenario);
     ASSERT_NE(kServer.GetLoginPort(), 0) << "no READY line: " << kServer.GetFirstLine();
     // At most a minute of real time for each wait.
     ASSERT_NO_FATAL_FAILURE(Enter(kServer.GetLoginPort(), 2));

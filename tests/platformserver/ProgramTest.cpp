@@ -19,9 +19,9 @@
 #ifdef DV_PLATFORMSERVER_PATH
 namespace
 {
-const char* const kScenario = "MASTERLOGINPORT = 0;\nSERVERMANAGERPORT = 0;\nSERVERMANAGERID = 1;\n"
-                              "GAMEBASEID = 1;\nCOMMUNITYID = 1;\nACCOUNTS = alice, 1001;\n"
-                              "REGIONS = 1, 1, \"Plaza\", \"scene/plaza.scn\";\n";
+const char* const kProgramScenario = "MASTERLOGINPORT = 0;\nSERVERMANAGERPORT = 0;\nSERVERMANAGERID = 1;\n"
+                                     "GAMEBASEID = 1;\nCOMMUNITYID = 1;\nACCOUNTS = alice, 1001;\n"
+                                     "REGIONS = 1, 1, \"Plaza\", \"scene/plaza.scn\";\n";
 
 struct Started
 {
@@ -86,7 +86,7 @@ protected:
     // Starts the server on the good scenario and reads its first line.
     void StartReady(Started& s, std::string& sLine)
     {
-        ASSERT_TRUE(dvtest::PutFile(m_kDir / "scenario.cfg", kScenario));
+        ASSERT_TRUE(dvtest::PutFile(m_kDir / "scenario.cfg", kProgramScenario));
         s = StartServer(m_kDir, m_kDir / "scenario.cfg");
         ASSERT_NE(s.pid, 0);
         // Bounded: a loaded machine with the sanitizers is slow to start.
@@ -148,7 +148,7 @@ TEST_F(ProgramTest, ClosingTheInputEndsIt)
 TEST_F(ProgramTest, AMissingOrMalformedScenarioEndsItNamingFileAndLine)
 {
     const dvtest::ScratchFolder& kDir = m_kDir;
-    ASSERT_TRUE(dvtest::PutFile(kDir / "bad.cfg", std::string(kScenario) + "\nWORLDTIME = noon;\n"));
+    ASSERT_TRUE(dvtest::PutFile(kDir / "bad.cfg", std::string(kProgramScenario) + "\nWORLDTIME = noon;\n"));
     struct Case
     {
         std::string sFile;

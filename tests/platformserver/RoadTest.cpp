@@ -20,13 +20,13 @@ using namespace platformserver;
 
 namespace
 {
-const char* const kScenario = "SERVERMANAGERID = 3;\n"
-                              "GAMEBASEID = 9;\n"
-                              "COMMUNITYID = 4;\n"
-                              "WORLDTIME = 43200;\n"
-                              "ACCOUNTS = alice, 1001, bob, 1002;\n"
-                              "REGIONS = 6, 7, \"Plaza\", \"scene/plaza.scn\";\n"
-                              "SCENEOBJECTS = 11, 0, 5, 12, 1001, 6, 13, 0, 7;\n";
+const char* const kRoadScenario = "SERVERMANAGERID = 3;\n"
+                                  "GAMEBASEID = 9;\n"
+                                  "COMMUNITYID = 4;\n"
+                                  "WORLDTIME = 43200;\n"
+                                  "ACCOUNTS = alice, 1001, bob, 1002;\n"
+                                  "REGIONS = 6, 7, \"Plaza\", \"scene/plaza.scn\";\n"
+                                  "SCENEOBJECTS = 11, 0, 5, 12, 1001, 6, 13, 0, 7;\n";
 
 typedef dvtest::RoadFixture<platformserver::Server, platformserver::Scenario> RoadFixture;
 
@@ -37,7 +37,7 @@ protected:
     {
         RoadFixture::SetUp();
         std::string sError;
-        ASSERT_TRUE(ParseScenario(kScenario, "road.cfg", m_kScenario, sError)) << sError;
+        ASSERT_TRUE(ParseScenario(kRoadScenario, "road.cfg", m_kScenario, sError)) << sError;
         m_pServer = Start(m_kScenario, sError);
         ASSERT_TRUE(m_pServer) << sError;
         ASSERT_TRUE(RoundsUntil([this] { return m_pServer->IsReady(); }));
