@@ -18,14 +18,19 @@ JOBS=${JOBS:-$(nproc)}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-cmake --preset test >/dev/null
+# A clean run compiles each folder as a few large units (CMake's unity build):
+# the headers are read once a unit instead of once a source, which cuts a
+# clean build by about half. Day-to-day builds of the presets compile per source.
+UNITY=${DV_UNITY_BUILD:-ON}
+
+cmake --preset test -DCMAKE_UNITY_BUILD="$UNITY" >/dev/null
 cmake --build --preset test -j "$JOBS"
 
-cmake --preset fuzz >/dev/null
+cmake --preset fuzz -DCMAKE_UNITY_BUILD="$UNITY" >/dev/null
 cmake --build --preset fuzz -j "$JOBS"
 
 # The tests that start threads under ThreadSanitizer: their own build of only them.
-cmake --preset tsan >/dev/null
+cmake --preset tsan -DCMAKE_UNITY_BUILD="$UNITY" >/dev/null
 cmake --build --preset tsan -j "$JOBS"
 
 status=0

@@ -23,7 +23,7 @@ namespace
 {
 const char* const kLoginScript = "login.es";
 const char* const kNetworkFailure = "服务器连接失败";
-const char* const kNoticeTitle = "提示";
+const char* const kLoginNoticeTitle = "提示";
 } // namespace
 
 void RegisterLoginStage()
@@ -192,7 +192,7 @@ void CtLoginStage::OnNetworkError(TDsMsg* /*pMsg*/, TDsStub* /*pStub*/)
     ClientUI* pUI = pClient ? pClient->GetUISystem() : nullptr;
     if (pUI == nullptr)
         return;
-    pUI->ShowMsgBox(MsgBoxRequest::Notice(kNetworkFailure, kNoticeTitle));
+    pUI->ShowMsgBox(MsgBoxRequest::Notice(kNetworkFailure, kLoginNoticeTitle));
     pUI->CloseProgress(0);
 }
 

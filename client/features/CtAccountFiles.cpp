@@ -14,7 +14,7 @@
 
 namespace
 {
-const char* const kTitle = "CtAccountFiles";
+const char* const kFilesTitle = "CtAccountFiles";
 
 // Takes away every permission bit beyond allowed, with a log line.
 void Tighten(const std::string& sPath, mode_t allowed)
@@ -26,7 +26,7 @@ void Tighten(const std::string& sPath, mode_t allowed)
     if ((mode & ~allowed) == 0)
         return;
     if (::chmod(sPath.c_str(), mode & allowed) == 0)
-        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, kTitle, "%s had mode %03o; now %03o",
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, kFilesTitle, "%s had mode %03o; now %03o",
                   sPath.c_str(), static_cast<unsigned>(mode), static_cast<unsigned>(mode & allowed));
 }
 
@@ -36,8 +36,8 @@ bool PrepareFile(const std::string& sPath)
     const int fd = plat::OpenFile(sPath.c_str(), O_RDWR | O_CREAT, 0600);
     if (fd < 0)
     {
-        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, kTitle, "cannot create %s: %s", sPath.c_str(),
-                  plat::ErrorText(errno).c_str());
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, kFilesTitle, "cannot create %s: %s",
+                  sPath.c_str(), plat::ErrorText(errno).c_str());
         return false;
     }
     ::close(fd);
@@ -78,8 +78,8 @@ bool PrepareFolder(const std::string& sRoot, std::string& sFolder)
     }
     if (plat::MakeDir(sFolder.c_str(), 0700) != 0)
     {
-        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, kTitle, "cannot create %s: %s", sFolder.c_str(),
-                  plat::ErrorText(errno).c_str());
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, kFilesTitle, "cannot create %s: %s",
+                  sFolder.c_str(), plat::ErrorText(errno).c_str());
         return false;
     }
     // The umask may have taken bits away; it cannot have added any.
@@ -102,7 +102,7 @@ void OpenStore(CppSQLite3DB& kDB, const std::string& sPath)
     const std::string sAside = DamagedName(sPath);
     if (plat::RenamePath(sPath.c_str(), sAside.c_str()) != 0)
         throw CppSQLite3Exception(SQLITE_CANTOPEN, "a damaged database cannot be moved aside");
-    TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, kTitle,
+    TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, kFilesTitle,
               "%s is not a database: kept as %s, made anew", sPath.c_str(), sAside.c_str());
     OpenPrepared(kDB, sPath);
 }

@@ -17,7 +17,7 @@
 
 namespace
 {
-const char* const kTitle = "CtPasswordSeal";
+const char* const kSealTitle = "CtPasswordSeal";
 constexpr int kNonceBytes = 12;
 constexpr int kTagBytes = 16;
 constexpr size_t kKeyBytes = 32;
@@ -113,7 +113,7 @@ bool CtPasswordSeal::_Key(bool bCreate)
             m_bHaveKey = true;
             return true;
         }
-        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, kTitle, "%s is not a key file",
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, kSealTitle, "%s is not a key file",
                   m_sKeyFile.c_str());
         if (!bCreate)
             return false;
@@ -125,7 +125,7 @@ bool CtPasswordSeal::_Key(bool bCreate)
     else if (errno != ENOENT || !bCreate)
     {
         if (errno != ENOENT)
-            TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, kTitle, "cannot read %s: %s",
+            TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, kSealTitle, "cannot read %s: %s",
                       m_sKeyFile.c_str(), plat::ErrorText(errno).c_str());
         return false;
     }
@@ -133,13 +133,13 @@ bool CtPasswordSeal::_Key(bool bCreate)
     unsigned char acKey[kKeyBytes];
     if (!RandomBytes(acKey, sizeof(acKey)))
     {
-        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, kTitle, "no random bytes for a key");
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, kSealTitle, "no random bytes for a key");
         return false;
     }
     fd = plat::OpenFile(m_sKeyFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
     if (fd < 0)
     {
-        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, kTitle, "cannot create %s: %s",
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, kSealTitle, "cannot create %s: %s",
                   m_sKeyFile.c_str(), plat::ErrorText(errno).c_str());
         OPENSSL_cleanse(acKey, sizeof(acKey));
         return false;
@@ -148,7 +148,8 @@ bool CtPasswordSeal::_Key(bool bCreate)
     ::close(fd);
     if (!bWritten)
     {
-        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, kTitle, "cannot write %s", m_sKeyFile.c_str());
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, kSealTitle, "cannot write %s",
+                  m_sKeyFile.c_str());
         plat::RemoveFile(m_sKeyFile.c_str());
         OPENSSL_cleanse(acKey, sizeof(acKey));
         return false;
