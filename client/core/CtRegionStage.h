@@ -169,7 +169,7 @@ public:
     PetitionSystem* GetPetitionSystem() const { return m_pPetition.get(); }
     MailSystem* GetMailSystem() const { return m_pMail.get(); }
     bank::CtBankSystem* GetBankSystem() const { return m_pBank.get(); }
-    CtSfxSystem* GetSfxSystem() const { return m_pSfx.get(); }
+    CtSfxSystem* GetSfxSystem() const override { return m_pSfx.get(); }
     // The systems in the order they were registered.
     const std::vector<TDsSystem*>& GetRoomSystems() const { return m_kOrder; }
     const RegionEntry* GetRegionEntry() const { return m_pEntry; }

@@ -22,7 +22,7 @@ using ClientTest::TableText;
 
 namespace
 {
-const std::string kSampleFolder = std::string(DV_SOURCE_DIR) + "/data/table";
+const std::string kItemSampleFolder = std::string(DV_SOURCE_DIR) + "/data/table";
 
 // An "items" row: the TID, cells 1 to 24 as given (the rest "0"), apps, cell
 // 26 and the extra text.
@@ -101,7 +101,7 @@ TEST(ItemInfoVectorTest, AppListsSplitOnTheSeparator)
 
 TEST_F(ItemInfoTest, SampleTablesFillEveryFieldFromItsCell)
 {
-    const bool bLoaded = m_Items.LoadItemContext(kSampleFolder.c_str());
+    const bool bLoaded = m_Items.LoadItemContext(kItemSampleFolder.c_str());
     // The one error: item 3001's empty app cell.
     for (const FileReport& r : m_Reports.All())
         EXPECT_TRUE(r.iKind != TUT_REPORT_KIND_ERROR || r.sTitle == "ClReward::_GetVectorByFlag() Error!")

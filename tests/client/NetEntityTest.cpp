@@ -19,7 +19,7 @@ using Nx::NetEntity;
 
 namespace
 {
-struct Golden
+struct EntityGolden
 {
     int iIndex;
     int iID;
@@ -33,9 +33,9 @@ struct Golden
 const int kLo = INT_MIN, kHi = INT_MAX;
 
 // Index 0 holds the type the entity was built with (7 below); 13 is the name.
-std::vector<Golden> GoldenRows()
+std::vector<EntityGolden> GoldenRows()
 {
-    std::vector<Golden> rows = {
+    std::vector<EntityGolden> rows = {
         {0, 1, 10, 7, kLo, kHi, false},    {1, 3, 10, 1, kLo, kHi, false},
         {2, 2, 10, 0, kLo, kHi, false},    {3, 4, 35, 0, kLo, kHi, false},
         {4, 6, 35, 0, kLo, kHi, false},    {5, 7, 35, 0, kLo, kHi, false},
@@ -77,11 +77,11 @@ TScInteger& Integer(NetEntity& entity, int iIndex)
 TEST(NetEntityTest, ElementListMatchesTheGoldenTable)
 {
     NetEntity entity(7);
-    const std::vector<Golden> rows = GoldenRows();
+    const std::vector<EntityGolden> rows = GoldenRows();
     ASSERT_EQ(rows.size(), 78u);
     ASSERT_EQ(entity.GetSyncElementCount(), 78);
     std::vector<int> ids;
-    for (const Golden& row : rows)
+    for (const EntityGolden& row : rows)
     {
         SCOPED_TRACE(row.iIndex);
         TScElement* pElement = entity.GetElementAt(row.iIndex);

@@ -68,15 +68,15 @@ public:
 
 // The region's part: every entity a net entity, player entities the player
 // system's players.
-class RegionStage : public ClientTest::RecordingRegionStage, public VSvCtEntityEvent
+class PlayerRegionStage : public ClientTest::RecordingRegionStage, public VSvCtEntityEvent
 {
 public:
-    RegionStage(std::vector<std::string>& kCalls, int iPort) : RecordingRegionStage(kCalls)
+    PlayerRegionStage(std::vector<std::string>& kCalls, int iPort) : RecordingRegionStage(kCalls)
     {
         PointAtMasterLogin(*this, iPort);
         RegisterSystem(&m_kPlayers);
     }
-    ~RegionStage() override
+    ~PlayerRegionStage() override
     {
         if (GetEntitySystem())
             GetEntitySystem()->Clear();
@@ -161,7 +161,7 @@ protected:
         ASSERT_TRUE(m_pLobby->GetMasterLoginConnection()->Go(false, false, true, true));
         ASSERT_TRUE(
             RoundsUntil([this] { return m_pLobby->iUpdates == 1 && m_pLobby->GetRegionInstanceID() != 0; }));
-        m_pRegion = std::make_unique<RegionStage>(m_kCalls, m_pServer->GetMasterLoginPort());
+        m_pRegion = std::make_unique<PlayerRegionStage>(m_kCalls, m_pServer->GetMasterLoginPort());
         ASSERT_TRUE(m_pRegion->Initialize());
         m_pRegion->bUploadAll = bUploadAll;
         m_pRegion->TakeOver(*m_pLobby);
@@ -175,7 +175,7 @@ protected:
     ClientTest::RecordingHost m_kHost;
     std::vector<std::string> m_kCalls;
     std::unique_ptr<LobbyStage> m_pLobby;
-    std::unique_ptr<RegionStage> m_pRegion;
+    std::unique_ptr<PlayerRegionStage> m_pRegion;
 };
 } // namespace
 

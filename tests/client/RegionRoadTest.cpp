@@ -34,14 +34,14 @@ namespace
 {
 const char* const kPassword = "pw-of-alice";
 
-const char* const kRoomScript = "calls = ''\n"
-                                "function add(s) calls = calls .. s .. ';' end\n"
-                                "function Initialize() add('init ' .. type(_MainMatch)) end\n"
-                                "function Finalize() add('fin') end\n"
-                                "function OnMessage() end\n"
-                                "function OnPlayerEnter(p) add('enter ' .. type(p)) end\n"
-                                "function OnPlayerLeave(id) add('leave ' .. id) end\n"
-                                "function OnPlayerChange(id, e) add('change ' .. id .. ' ' .. e) end\n";
+const char* const kRoadRoomScript = "calls = ''\n"
+                                    "function add(s) calls = calls .. s .. ';' end\n"
+                                    "function Initialize() add('init ' .. type(_MainMatch)) end\n"
+                                    "function Finalize() add('fin') end\n"
+                                    "function OnMessage() end\n"
+                                    "function OnPlayerEnter(p) add('enter ' .. type(p)) end\n"
+                                    "function OnPlayerLeave(id) add('leave ' .. id) end\n"
+                                    "function OnPlayerChange(id, e) add('change ' .. id .. ' ' .. e) end\n";
 
 const char* const kLoginScript = "function Initialize() end\n"
                                  "function Finalize() end\n"
@@ -77,7 +77,7 @@ protected:
     {
         RoadBase::SetUp();
         SetUpRoom({{8, "rooms/eight.es"}, {9, "rooms/eight.es"}}, {},
-                  {{"rooms/eight.es", kRoomScript}, {"ai/login.es", kLoginScript}});
+                  {{"rooms/eight.es", kRoadRoomScript}, {"ai/login.es", kLoginScript}});
         std::string sError;
         ASSERT_TRUE(platformserver::ParseScenario(Scenario(), "region.cfg", m_kScenario, sError)) << sError;
         m_pServer = platformserver::Start(m_kScenario, sError);
