@@ -18,9 +18,9 @@ JOBS=${JOBS:-$(nproc)}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-# A clean run compiles each folder as a few large units (CMake's unity build):
-# the headers are read once a unit instead of once a source, which cuts a
-# clean build by about half. Day-to-day builds of the presets compile per source.
+# The presets compile each folder as a few large units (CMake's unity build):
+# headers are read once a unit instead of once a source. DV_UNITY_BUILD=OFF
+# builds one object per source instead.
 UNITY=${DV_UNITY_BUILD:-ON}
 
 cmake --preset test -DCMAKE_UNITY_BUILD="$UNITY" >/dev/null

@@ -34,7 +34,7 @@ const int kWaitMs = 60000;
 
 // Alice logs in by the exchange with her password; her player has data for
 // the gamebase to send. A login version below 65548 ("VERSION" 12) is refused.
-std::string Scenario()
+std::string ClientRoadScenario()
 {
     return "MASTERLOGINPORT = 0;\n"
            "SERVERMANAGERPORT = 0;\n"
@@ -72,7 +72,7 @@ protected:
         ::setenv("ALSOFT_DRIVERS", "null", 1);
         m_pSpace.reset(new dvtest::ScopedIpcNamespace());
 
-        Put(P("scenario.cfg"), Scenario());
+        Put(P("scenario.cfg"), ClientRoadScenario());
         m_pServer.reset(new dvtest::PlatformServerProcess(DV_PLATFORMSERVER_PATH, P("scenario.cfg"),
                                                           DV_SOURCE_DIR "/data", P("serverlog")));
         ASSERT_NE(0, m_pServer->GetLoginPort()) << "no READY line: " << m_pServer->GetFirstLine();

@@ -32,7 +32,7 @@ using ClientTest::Calls;
 
 namespace
 {
-const char* const kPassword = "pw-of-alice";
+const char* const kRegionPassword = "pw-of-alice";
 
 const char* const kRoadRoomScript = "calls = ''\n"
                                     "function add(s) calls = calls .. s .. ';' end\n"
@@ -49,7 +49,7 @@ const char* const kLoginScript = "function Initialize() end\n"
                                  "function OnMessage() end\n"
                                  "function OnLoginFailed(c) end\n";
 
-std::string Scenario()
+std::string RegionScenario()
 {
     return std::string("SERVERMANAGERID = 3;\n"
                        "GAMEBASEID = 9;\n"
@@ -57,7 +57,7 @@ std::string Scenario()
                        "LOGINEXCHANGE = 1;\n"
                        "GAMEBASES = 3, 0;\n"
                        "ACCOUNTS = alice, 1001, \"") +
-           kPassword +
+           kRegionPassword +
            "\", 1, bob, 1002, \"x\", 1;\n"
            "REGIONS = 6, 8, \"Plaza\", \"scene/plaza.scn\";\n"
            "PLAYERS = 5, 1001, \"Bob\", 12, 1, 3, 0, 500, 70, 8,\n"
@@ -79,7 +79,8 @@ protected:
         SetUpRoom({{8, "rooms/eight.es"}, {9, "rooms/eight.es"}}, {},
                   {{"rooms/eight.es", kRoadRoomScript}, {"ai/login.es", kLoginScript}});
         std::string sError;
-        ASSERT_TRUE(platformserver::ParseScenario(Scenario(), "region.cfg", m_kScenario, sError)) << sError;
+        ASSERT_TRUE(platformserver::ParseScenario(RegionScenario(), "region.cfg", m_kScenario, sError))
+            << sError;
         m_pServer = platformserver::Start(m_kScenario, sError);
         ASSERT_TRUE(m_pServer) << sError;
         ASSERT_TRUE(RoundsUntil([this] { return m_pServer->IsReady(); }));
@@ -117,7 +118,7 @@ protected:
     {
         auto* pLogin = dynamic_cast<Nx::CtLoginStage*>(m_pClient->GetStage());
         ASSERT_NE(nullptr, pLogin);
-        pLogin->StartLogin("alice", kPassword);
+        pLogin->StartLogin("alice", kRegionPassword);
         ASSERT_TRUE(RoundsUntil([this] { return Lobby() && Lobby()->GetPlayerID() == 5; }, 600)) << Dump();
         m_kCalls.clear();
         m_pClient->EnterRegion(8);

@@ -28,11 +28,11 @@ namespace
 {
 namespace fs = std::filesystem;
 
-const char* const kPassword = "Pw-room-1001";
+const char* const kRoomPassword = "Pw-room-1001";
 const int kWaitMs = 60000;
 
 // Room 1001 of the sample tables admits alice, whose player meets Ann there.
-std::string Scenario()
+std::string RoomScenario()
 {
     return "MASTERLOGINPORT = 0;\n"
            "SERVERMANAGERPORT = 0;\n"
@@ -42,7 +42,7 @@ std::string Scenario()
            "REGIONS = 6, 1001, \"Doudizhu\", \"scene/lobby.cs\";\n"
            "LOGINEXCHANGE = 1;\n"
            "ACCOUNTS = alice, 1001, \"" +
-           std::string(kPassword) +
+           std::string(kRoomPassword) +
            "\", 1;\n"
            "GAMEBASES = 3, 0;\n"
            "PLAYERS = 5, 1001, \"Alice\", 12, 1, 3, 0, 500, 70, 1001,\n"
@@ -69,7 +69,7 @@ protected:
         ::unsetenv("DISPLAY");
         ::setenv("ALSOFT_DRIVERS", "null", 1);
         m_pSpace.reset(new dvtest::ScopedIpcNamespace());
-        Put(P("scenario.cfg"), Scenario());
+        Put(P("scenario.cfg"), RoomScenario());
         m_pServer.reset(new dvtest::PlatformServerProcess(DV_PLATFORMSERVER_PATH, P("scenario.cfg"),
                                                           DV_SOURCE_DIR "/data", P("serverlog")));
         ASSERT_NE(0, m_pServer->GetLoginPort()) << "no READY line: " << m_pServer->GetFirstLine();
@@ -115,7 +115,7 @@ TEST_F(RoomProgram, TheThirdLineTakesTheClientIntoTheRoomWhoseScriptPrints)
 {
     m_pClient.reset(new dvtest::ChildProcess());
     ASSERT_TRUE(m_pClient->Start(DV_CLIENT_PATH, {"zr/game"}, P("inst/lobby").c_str()));
-    ASSERT_TRUE(m_pClient->Write("alice\n" + std::string(kPassword) + "\n1001\n"));
+    ASSERT_TRUE(m_pClient->Write("alice\n" + std::string(kRoomPassword) + "\n1001\n"));
     const int iLobby = Expect("OnMainPlayerUpdate");
     ASSERT_LE(0, iLobby);
     // The room's script: its Initialize, then both players.
