@@ -3,7 +3,8 @@
 // login and lobby stages, and the region stage with recording room systems.
 // From the lobby, the client enters room 8 and meets its players; its game
 // message and match entry reach the server; losing the region, losing the
-// gamebase and changing rooms take it where they should.
+// gamebase and changing rooms take it where they should; a room absent from
+// the world table is not taken and nothing reaches the server.
 #include "RoomClientFixture.h"
 
 #include "core/CtLoginStage.h"
@@ -18,6 +19,7 @@
 #include "Rooms.h"
 #include "Server.h"
 
+#include "Distributed/TDsApp.h"
 #include "Distributed/TDsStub.h"
 #include "EntitySystem/VSvEsEntitySystem.h"
 
@@ -26,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 using ClientTest::Calls;
@@ -66,6 +69,25 @@ std::string RegionScenario()
            "ITEMBAGS = 1001, 0, 24;\n"
            "ENTERRESULTS = 8, 0, 9, 3;\n";
 }
+
+// Every message a client's stub brings to one server application, as
+// {system id, message id}; all are passed on. Unregisters itself.
+class RegionRoadClientMsgTap : public TDsMsgFilter
+{
+public:
+    explicit RegionRoadClientMsgTap(TDsApp& rApp) : m_rApp(rApp) { m_rApp.RegisterMsgFilter(this); }
+    ~RegionRoadClientMsgTap() override { m_rApp.UnregisterMsgFilter(); }
+    bool Accept(int iSystemID, int iMsgID, TDsStub* pStub) override
+    {
+        if (pStub && pStub->GetStubType() == VSV_VIR_CLIENT_STUB)
+            m_kSeen.emplace_back(iSystemID, iMsgID);
+        return true;
+    }
+    std::vector<std::pair<int, int>> m_kSeen;
+
+private:
+    TDsApp& m_rApp;
+};
 
 typedef ClientTest::RoomClientOn<dvtest::RoadFixture<platformserver::Server, platformserver::Scenario>>
     RoadBase;
@@ -265,4 +287,30 @@ TEST_F(RegionRoad, LosingTheGamebaseClearsTheEntitiesAndDropsTheServerManager)
     EXPECT_EQ("失败提示", m_pEngine->m_pBoxes->boxes.front().sTitle);
     EXPECT_TRUE(m_pEngine->m_pBoxes->CloseBox());
     EXPECT_EQ(Nx::STAGE_LOGIN, m_pClient->GetNextStageType());
+}
+
+TEST_F(RegionRoad, ARoomAbsentFromTheWorldTableIsNotTakenAndNothingIsSent)
+{
+    WalkIntoRoom();
+    // The entry's requests are answered first.
+    for (int i = 0; i < 20; ++i)
+        Round();
+    RegionRoadClientMsgTap kRegion(ServerRegion());
+    RegionRoadClientMsgTap kGamebase(m_pServer->GetGamebase());
+    RegionRoadClientMsgTap kCommunity(m_pServer->GetCommunity());
+    m_kCalls.clear();
+    EXPECT_EQ(0, Region()->OnRegionIdentified(77));
+    EXPECT_TRUE(Reported("region 77 is not in the world table")) << Dump();
+    for (int i = 0; i < 20; ++i)
+        Round();
+    // Neither the region, the gamebase nor the community heard a word, and
+    // no room system was asked to send.
+    const std::vector<std::pair<int, int>> kNone;
+    EXPECT_EQ(kNone, kRegion.m_kSeen);
+    EXPECT_EQ(kNone, kGamebase.m_kSeen);
+    EXPECT_EQ(kNone, kCommunity.m_kSeen);
+    EXPECT_EQ(Calls{}, ClientTest::Only(m_kCalls, {"match takes", "match refresh", "mail", "kick", "noentry",
+                                                   "nospeak", "pig", "action"}));
+    // The client stays in the room it was in.
+    EXPECT_EQ(Nx::STAGE_UNSPECIFIED, m_pClient->GetNextStageType());
 }
