@@ -2,35 +2,19 @@
 // 127.0.0.1: the login typed on the client's standard input and the road to
 // the lobby script's lines, refusals that keep the login stage, and no file
 // the client writes, nor its output, holding the password.
-#include "testkit/ChildProcess.h"
-#include "testkit/IpcNamespace.h"
-#include "testkit/ScratchTest.h"
+#include "HeadlessClientFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
-
-// A program the build did not make fails the tests that run it.
-#ifndef DV_CLIENT_PATH
-#define DV_CLIENT_PATH ""
-#endif
-#ifndef DV_PLATFORMSERVER_PATH
-#define DV_PLATFORMSERVER_PATH ""
-#endif
 
 namespace
 {
 namespace fs = std::filesystem;
 
 const char* const kClientRoadPassword = "Pw-road-4711";
-// Every wait of a run; the sanitizers on a loaded machine are slow.
-const int kWaitMs = 60000;
 
 // Alice logs in by the exchange with her password; her player has data for
 // the gamebase to send. A login version below 65548 ("VERSION" 12) is refused.
@@ -51,86 +35,20 @@ std::string ClientRoadScenario()
            "PLAYERS = 5, 1001, \"Alice\", 12, 1, 3, 0, 500, 70, 9;\n";
 }
 
-bool IsRunnable(const char* pcPath)
-{
-    return pcPath[0] != 0 && ::access(pcPath, X_OK) == 0;
-}
-
-class ClientRoad : public ScratchTest
+class ClientRoad : public HeadlessClientTest
 {
 protected:
     void SetUp() override
     {
         ScratchTest::SetUp();
-        ASSERT_TRUE(IsRunnable(DV_CLIENT_PATH)) << "client.exe was not built: \"" << DV_CLIENT_PATH << "\"";
-        ASSERT_TRUE(IsRunnable(DV_PLATFORMSERVER_PATH))
-            << "platformserver was not built: \"" << DV_PLATFORMSERVER_PATH << "\"";
-        // The client runs headless and silent; the single-instance lock is the test's own.
-        if (const char* pc = std::getenv("DISPLAY"))
-            m_sDisplay = pc;
-        ::unsetenv("DISPLAY");
-        ::setenv("ALSOFT_DRIVERS", "null", 1);
-        m_pSpace.reset(new dvtest::ScopedIpcNamespace());
-
-        Put(P("scenario.cfg"), ClientRoadScenario());
-        m_pServer.reset(new dvtest::PlatformServerProcess(DV_PLATFORMSERVER_PATH, P("scenario.cfg"),
-                                                          DV_SOURCE_DIR "/data", P("serverlog")));
-        ASSERT_NE(0, m_pServer->GetLoginPort()) << "no READY line: " << m_pServer->GetFirstLine();
+        ASSERT_NO_FATAL_FAILURE(StartServer(ClientRoadScenario()));
         MakeInstall(12);
     }
-    void TearDown() override
-    {
-        m_pClient.reset();
-        if (m_pServer)
-        {
-            EXPECT_EQ(0, m_pServer->Finish());
-        }
-        m_pServer.reset();
-        m_pSpace.reset();
-        if (!m_sDisplay.empty())
-            ::setenv("DISPLAY", m_sDisplay.c_str(), 1);
-        ScratchTest::TearDown();
-    }
-
-    // The assembled install's lobby folder, its key file and the sample
-    // tables; the client logs in at the server with this "VERSION".
-    void MakeInstall(int iVersion)
-    {
-        fs::create_directories(P("inst"));
-        fs::copy(DV_INSTALL_DIR "/lobby", P("inst/lobby"), fs::copy_options::recursive);
-        fs::copy(DV_INSTALL_DIR "/config", P("inst/config"), fs::copy_options::recursive);
-        fs::copy(DV_INSTALL_DIR "/table", P("inst/table"), fs::copy_options::recursive);
-        Put(P("inst/lobby/config/client.cfg"), "MasterLoginServerConnectAddress = 127.0.0.1;\n"
-                                               "MasterLoginServerConnectPort = " +
-                                                   std::to_string(m_pServer->GetLoginPort()) +
-                                                   ";\nVERSION = " + std::to_string(iVersion) + ";\n");
-    }
-    void StartClient()
-    {
-        m_pClient.reset(new dvtest::ChildProcess());
-        ASSERT_TRUE(m_pClient->Start(DV_CLIENT_PATH, {"zr/game"}, P("inst/lobby").c_str()));
-    }
+    // The install, logging in at the server with this "VERSION".
+    void MakeInstall(int iVersion) { CopyInstall("VERSION = " + std::to_string(iVersion) + ";\n"); }
     void Type(const std::string& sAccount, const std::string& sPassword)
     {
         ASSERT_TRUE(m_pClient->Write(sAccount + "\n" + sPassword + "\n"));
-    }
-    // The index of the line, waited for; a missing one fails the test with
-    // what came and the client's log.
-    int Expect(const std::string& sLine, size_t uFrom = 0)
-    {
-        const int i = m_pClient->WaitFor(sLine, kWaitMs, uFrom);
-        EXPECT_LE(0, i) << "no line \"" << sLine << "\" in:\n"
-                        << m_pClient->Output() << "\nlog:\n"
-                        << LogText();
-        return i;
-    }
-    std::string LogText() const
-    {
-        std::string sAll;
-        if (fs::exists(P("inst/lobby/log")))
-            for (const auto& kEntry : fs::directory_iterator(P("inst/lobby/log")))
-                sAll += Get(kEntry.path().string());
-        return sAll;
     }
     // Every file below the install that holds the text.
     std::vector<std::string> FilesHolding(const std::string& sText) const
@@ -141,11 +59,6 @@ protected:
                 vecFound.push_back(kEntry.path().string());
         return vecFound;
     }
-
-    std::string m_sDisplay;
-    std::unique_ptr<dvtest::ScopedIpcNamespace> m_pSpace;
-    std::unique_ptr<dvtest::PlatformServerProcess> m_pServer;
-    std::unique_ptr<dvtest::ChildProcess> m_pClient;
 };
 
 TEST_F(ClientRoad, TheLoginFromStandardInputReachesTheLobby)

@@ -1,0 +1,113 @@
+// client.exe and the platform server program, each a process of its own on
+// 127.0.0.1: the server started from a scenario, the client run headless and
+// silent in a copy of the assembled install, its standard output waited for
+// line by line.
+#pragma once
+
+#include "testkit/ChildProcess.h"
+#include "testkit/IpcNamespace.h"
+#include "testkit/ScratchTest.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+// A program the build did not make fails the tests that run it.
+#ifndef DV_CLIENT_PATH
+#define DV_CLIENT_PATH ""
+#endif
+#ifndef DV_PLATFORMSERVER_PATH
+#define DV_PLATFORMSERVER_PATH ""
+#endif
+
+class HeadlessClientTest : public ScratchTest
+{
+protected:
+    // Every wait of a run; the sanitizers on a loaded machine are slow.
+    static constexpr int kWaitMs = 60000;
+
+    // Both programs built, the client headless and silent with a
+    // single-instance lock of the test's own, the server running the scenario.
+    void StartServer(const std::string& sScenario)
+    {
+        ASSERT_TRUE(IsRunnable(DV_CLIENT_PATH)) << "client.exe was not built: \"" << DV_CLIENT_PATH << "\"";
+        ASSERT_TRUE(IsRunnable(DV_PLATFORMSERVER_PATH))
+            << "platformserver was not built: \"" << DV_PLATFORMSERVER_PATH << "\"";
+        if (const char* pc = std::getenv("DISPLAY"))
+            m_sDisplay = pc;
+        ::unsetenv("DISPLAY");
+        ::setenv("ALSOFT_DRIVERS", "null", 1);
+        m_pSpace.reset(new dvtest::ScopedIpcNamespace());
+        Put(P("scenario.cfg"), sScenario);
+        m_pServer.reset(new dvtest::PlatformServerProcess(DV_PLATFORMSERVER_PATH, P("scenario.cfg"),
+                                                          DV_SOURCE_DIR "/data", P("serverlog")));
+        ASSERT_NE(0, m_pServer->GetLoginPort()) << "no READY line: " << m_pServer->GetFirstLine();
+    }
+    void TearDown() override
+    {
+        m_pClient.reset();
+        if (m_pServer)
+        {
+            EXPECT_EQ(0, m_pServer->Finish());
+        }
+        m_pServer.reset();
+        m_pSpace.reset();
+        if (!m_sDisplay.empty())
+            ::setenv("DISPLAY", m_sDisplay.c_str(), 1);
+        ScratchTest::TearDown();
+    }
+
+    // The assembled install's lobby folder, its key file and the sample tables
+    // in "inst"; the client's settings name the server's login port and the
+    // extra lines given.
+    void CopyInstall(const std::string& sExtraSettings)
+    {
+        namespace fs = std::filesystem;
+        fs::create_directories(P("inst"));
+        for (const char* pcFolder : {"lobby", "config", "table"})
+            fs::copy(std::string(DV_INSTALL_DIR "/") + pcFolder, P(std::string("inst/") + pcFolder),
+                     fs::copy_options::recursive);
+        Put(P("inst/lobby/config/client.cfg"), "MasterLoginServerConnectAddress = 127.0.0.1;\n"
+                                               "MasterLoginServerConnectPort = " +
+                                                   std::to_string(m_pServer->GetLoginPort()) + ";\n" +
+                                                   sExtraSettings);
+    }
+    void StartClient()
+    {
+        m_pClient.reset(new dvtest::ChildProcess());
+        ASSERT_TRUE(m_pClient->Start(DV_CLIENT_PATH, {"zr/game"}, P("inst/lobby").c_str()));
+    }
+    // The index of the line, waited for; a missing one fails the test with
+    // what came and the client's log.
+    int Expect(const std::string& sLine, size_t uFrom = 0)
+    {
+        const int i = m_pClient->WaitFor(sLine, kWaitMs, uFrom);
+        EXPECT_LE(0, i) << "no line \"" << sLine << "\" in:\n"
+                        << m_pClient->Output() << "\nlog:\n"
+                        << LogText();
+        return i;
+    }
+    std::string LogText() const
+    {
+        namespace fs = std::filesystem;
+        std::string sAll;
+        if (fs::exists(P("inst/lobby/log")))
+            for (const auto& kEntry : fs::directory_iterator(P("inst/lobby/log")))
+                sAll += Get(kEntry.path().string());
+        return sAll;
+    }
+
+    std::unique_ptr<dvtest::PlatformServerProcess> m_pServer;
+    std::unique_ptr<dvtest::ChildProcess> m_pClient;
+
+private:
+    static bool IsRunnable(const char* pcPath) { return pcPath[0] != 0 && ::access(pcPath, X_OK) == 0; }
+
+    std::string m_sDisplay;
+    std::unique_ptr<dvtest::ScopedIpcNamespace> m_pSpace;
+};
