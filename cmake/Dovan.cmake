@@ -53,14 +53,16 @@ function(dv_unity_exclusions)
   endforeach()
 endfunction()
 
-# dv_add_library(NAME DIRS dir... [DEPS lib...] [INCLUDE_ROOT dir | INCLUDE_AS prefix])
+# dv_add_library(NAME DIRS dir... [DEPS lib...] [EXCLUDE file...] [INCLUDE_ROOT dir | INCLUDE_AS prefix])
 # Every .cpp below the given folders joins the static library. Each library
 # exports its own include root and nothing else: headers are included relative
 # to INCLUDE_ROOT (the library's folder by default: "Utility/TUtString.h"), or
 # with INCLUDE_AS as "<prefix>/<header>" through a root in the build tree that
 # holds only a link to the library's folder (never the whole source tree).
+# EXCLUDE names sources below those folders that belong to a program instead
+# (relative to the library's folder).
 function(dv_add_library name)
-  cmake_parse_arguments(A "" "INCLUDE_ROOT;INCLUDE_AS" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "INCLUDE_ROOT;INCLUDE_AS" "DIRS;DEPS;EXCLUDE" ${ARGN})
   if(NOT A_INCLUDE_ROOT)
     set(A_INCLUDE_ROOT ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -74,6 +76,9 @@ function(dv_add_library name)
   foreach(d ${A_DIRS})
     file(GLOB_RECURSE s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp)
     list(APPEND srcs ${s})
+  endforeach()
+  foreach(x ${A_EXCLUDE})
+    list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${x})
   endforeach()
   if(NOT srcs)
     add_library(${name} INTERFACE)

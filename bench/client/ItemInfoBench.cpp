@@ -8,7 +8,7 @@
 // the ratio as items_to_plain; each side includes dropping its files' cells
 // (the manager's side also its loaders' rows), neither the release of the
 // merged records.
-#include "core/ItemInfo.h"
+#include "tables/ItemInfo.h"
 
 #include "Utility/TUtTable.h"
 #include "testkit/PairedTiming.h"

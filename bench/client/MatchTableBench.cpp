@@ -6,7 +6,7 @@
 // BM_MatchVsPlain times both in every iteration (processor time) and reports
 // the ratio as match_to_plain; each side includes dropping its file's cells,
 // neither the release of the rows.
-#include "core/MatchTable.h"
+#include "tables/MatchTable.h"
 
 #include "Utility/TUtTable.h"
 #include "testkit/PairedTiming.h"

@@ -4,7 +4,7 @@
 // field is refused whole.
 #pragma once
 
-#include "core/SubSystem.h"
+#include "base/SubSystem.h"
 
 #include "Distributed/TDsMsg.h"
 

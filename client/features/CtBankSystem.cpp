@@ -1,9 +1,9 @@
 #include "features/CtBankSystem.h"
 
-#include "core/ClientTables.h"
-#include "core/ClientUI.h"
-#include "core/FeatureTables.h"
-#include "core/Player.h"
+#include "tables/ClientTables.h"
+#include "base/ClientUI.h"
+#include "tables/FeatureTables.h"
+#include "player/Player.h"
 #include "features/BankWindow.h"
 
 #include "Client/VSvCtClient.h"

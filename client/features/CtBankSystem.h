@@ -5,7 +5,7 @@
 // checks only spare the player a round trip.
 #pragma once
 
-#include "core/SubSystem.h"
+#include "base/SubSystem.h"
 #include "features/BankMsg.h"
 
 #include <cstdint>

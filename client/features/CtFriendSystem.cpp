@@ -1,7 +1,7 @@
 #include "features/CtFriendSystem.h"
 
-#include "core/ClientTables.h"
-#include "core/ClientUI.h"
+#include "tables/ClientTables.h"
+#include "base/ClientUI.h"
 #include "features/FriendPanels.h"
 
 #include "Client/VSvCtClient.h"

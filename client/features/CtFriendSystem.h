@@ -8,7 +8,7 @@
 // clients expect.
 #pragma once
 
-#include "core/SubSystem.h"
+#include "base/SubSystem.h"
 #include "features/FriendMsg.h"
 
 #include "Systems/VSvSystem.h"

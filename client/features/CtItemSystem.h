@@ -10,7 +10,7 @@
 // state's message sink and ends that use with false.
 #pragma once
 
-#include "core/SubSystem.h"
+#include "base/SubSystem.h"
 #include "features/CtPackage.h"
 #include "features/ItemMsg.h"
 

@@ -1,7 +1,7 @@
 #include "features/CtLoginSystem.h"
 
-#include "core/CtClient.h"
-#include "core/CtLoginStage.h"
+#include "stages/CtClient.h"
+#include "stages/CtLoginStage.h"
 
 #include "Connections/VSvConnections.h"
 #include "Distributed/TDsCoreMsg.h"

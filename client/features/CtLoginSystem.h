@@ -9,7 +9,7 @@
 // messages describe no field to a log.
 #pragma once
 
-#include "core/SubSystem.h"
+#include "base/SubSystem.h"
 #include "features/LoginMsg.h"
 
 #include "Utility/TUtString.h"

@@ -5,7 +5,7 @@
 // and move into requests of the item system.
 #pragma once
 
-#include "core/ItemInfo.h"
+#include "tables/ItemInfo.h"
 
 #include <cstdint>
 #include <map>

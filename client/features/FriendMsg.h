@@ -9,7 +9,7 @@
 // bits left before any item is made.
 #pragma once
 
-#include "core/SubSystem.h"
+#include "base/SubSystem.h"
 
 #include "Distributed/TDsMsg.h"
 #include "Utility/TUtContainer.h"

@@ -1,8 +1,8 @@
 #include "features/ItemBagTexts.h"
 
-#include "core/ClientTables.h"
-#include "core/ClientUI.h"
-#include "core/ItemInfo.h"
+#include "tables/ClientTables.h"
+#include "base/ClientUI.h"
+#include "tables/ItemInfo.h"
 
 namespace Nx
 {

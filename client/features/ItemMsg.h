@@ -10,8 +10,8 @@
 // count never makes more elements than the body can hold.
 #pragma once
 
-#include "core/ItemInfo.h"
-#include "core/SubSystem.h"
+#include "tables/ItemInfo.h"
+#include "base/SubSystem.h"
 
 #include "Distributed/TDsMsg.h"
 #include "Utility/TUtContainer.h"

@@ -1,6 +1,6 @@
 #include "features/LoginMsg.h"
 
-#include "core/SubSystem.h"
+#include "base/SubSystem.h"
 
 #include "Utility/TUtAssert.h"
 #include "Utility/TUtMemoryStream.h"

@@ -1,6 +1,6 @@
 #include "features/MatchMsg.h"
 
-#include "core/SubSystem.h"
+#include "base/SubSystem.h"
 
 #include "Utility/TUtMemoryStream.h"
 

@@ -3,7 +3,7 @@
 // any player.
 #pragma once
 
-#include "core/RoomSystems.h"
+#include "base/RoomSystems.h"
 
 namespace Nx
 {

@@ -1,5 +1,5 @@
 // The client program (client.exe), started in the install's lobby folder.
-#include "core/ClientProgram.h"
+#include "program/ClientProgram.h"
 
 #include <cstdio>
 

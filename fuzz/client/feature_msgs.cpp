@@ -9,7 +9,7 @@
 // message writes back to the bits it consumed, but for the zero padding
 // before byte-aligned fields. The body is an exact-size copy, so the
 // sanitizer sees any read past it.
-#include "core/SubSystem.h"
+#include "base/SubSystem.h"
 #include "features/BankMsg.h"
 #include "features/FriendMsg.h"
 #include "features/ItemMsg.h"

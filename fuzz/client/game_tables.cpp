@@ -6,14 +6,14 @@
 // second table when it has one. Then every lookup is asked about the
 // kept rows' ids and a few others: none may end the program, and the answers
 // that select rows hold for the rows they give.
-#include "core/AppTable.h"
-#include "core/ClientTables.h"
-#include "core/FeatureTables.h"
-#include "core/GoodsTable.h"
-#include "core/ItemInfo.h"
-#include "core/MatchAwardTable.h"
-#include "core/MatchTable.h"
-#include "core/RegionTable.h"
+#include "tables/AppTable.h"
+#include "tables/ClientTables.h"
+#include "tables/FeatureTables.h"
+#include "tables/GoodsTable.h"
+#include "tables/ItemInfo.h"
+#include "tables/MatchAwardTable.h"
+#include "tables/MatchTable.h"
+#include "tables/RegionTable.h"
 
 #include "Utility/TUtLog.h"
 #include "Utility/TUtReport.h"

@@ -2,7 +2,7 @@
 // bits. A read that fails leaves no detail block; a record read whole writes
 // back to the very bits it consumed, but for the filler bits before each
 // string (the writer leaves them as the buffer had them, zero here).
-#include "core/ItemInfo.h"
+#include "tables/ItemInfo.h"
 
 #include "Utility/TUtLog.h"
 #include "Utility/TUtMemoryStream.h"

@@ -8,11 +8,11 @@
 // stage's own player id is the player id and the lobby's update ran once;
 // otherwise nothing changed at all. The body is an exact-size copy, so the
 // sanitizer sees any read past it.
-#include "core/PlayerKinds.h"
-#include "core/PlayerMsgs.h"
-#include "core/PlayerSystem.h"
+#include "player/PlayerKinds.h"
+#include "player/PlayerMsgs.h"
+#include "player/PlayerSystem.h"
 
-#include "core/PlayerHost.h"
+#include "player/PlayerHost.h"
 
 #include "Client/VSvCtClient.h"
 #include "Distributed/TDsSerializableFactory.h"

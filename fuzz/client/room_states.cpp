@@ -8,7 +8,7 @@
 // before with every whole pair (up to the count) stored over them, and
 // nothing of a pair the payload cuts. The body is an exact-size copy, so the
 // sanitizer sees any read past it.
-#include "core/CtLobbyStage.h"
+#include "stages/CtLobbyStage.h"
 
 #include "Messages/VSvSystemMsg.h"
 #include "Utility/TUtMemoryStream.h"

@@ -4,8 +4,8 @@
 // loaded scene names its object after the path, and its camera and lights
 // are of the classes asked for; the same path loads again without reading;
 // and the release leaves the core's scene empty.
-#include "core/CtScene.h"
-#include "core/GameObject.h"
+#include "gamescene/CtScene.h"
+#include "gamescene/GameObject.h"
 
 #include "Utility/TUtReport.h"
 #include "basic/NxLog.h"

@@ -4,7 +4,7 @@
 // cell has bytes plus one, and a cell of 1024 bytes or more adds nothing.
 // Where the scanf formats the readers were written from are defined (no
 // number of ten digits or more), the readers must agree with scanf itself.
-#include "core/TableCell.h"
+#include "tables/TableCell.h"
 
 #include "testkit/QuietReports.h"
 

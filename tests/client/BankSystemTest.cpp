@@ -9,9 +9,9 @@
 #include "Connections/VSvConnections.h"
 #include "Distributed/TDsStubManager.h"
 #include "Utility/TUtMemoryStream.h"
-#include "core/ClientTables.h"
-#include "core/FeatureTables.h"
-#include "core/Player.h"
+#include "tables/ClientTables.h"
+#include "tables/FeatureTables.h"
+#include "player/Player.h"
 
 #include "ClientRecorders.h"
 #include "FeatureTestSupport.h"

@@ -5,9 +5,9 @@
 // command-line rule.
 #include "ClientRecorders.h"
 
-#include "core/ClientProgram.h"
-#include "core/HeadlessUI.h"
-#include "core/Settings.h"
+#include "program/ClientProgram.h"
+#include "stages/HeadlessUI.h"
+#include "base/Settings.h"
 #include "features/CtUserDB.h"
 #include "script/CLuaScript.h"
 

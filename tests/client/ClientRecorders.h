@@ -4,10 +4,10 @@
 // order across all of them.
 #pragma once
 
-#include "core/ClientEngine.h"
-#include "core/ClientUI.h"
-#include "core/CtClient.h"
-#include "core/TableCenter.h"
+#include "program/ClientEngine.h"
+#include "base/ClientUI.h"
+#include "stages/CtClient.h"
+#include "tables/TableCenter.h"
 #include "scene/NxCamera.h"
 
 #include <memory>

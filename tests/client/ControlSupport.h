@@ -7,8 +7,8 @@
 #include "ClientRecorders.h"
 #include "LineSink.h"
 
-#include "core/CtControl.h"
-#include "core/CtDebugPanel.h"
+#include "stages/CtControl.h"
+#include "lobbyui/CtDebugPanel.h"
 #include "script/CLuaState.h"
 
 #include "audio/NxIAudio.h"

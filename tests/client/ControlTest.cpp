@@ -7,8 +7,8 @@
 #include "ControlSupport.h"
 #include "ScriptTestSupport.h"
 
-#include "core/CtStage.h"
-#include "core/Settings.h"
+#include "stages/CtStage.h"
+#include "base/Settings.h"
 #include "platform/Window.h"
 #include "window/NxSysWindow.h"
 #include "scene/NxCamera.h"

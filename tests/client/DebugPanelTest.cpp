@@ -6,8 +6,8 @@
 // mouse to the core.
 #include "ControlSupport.h"
 
-#include "core/CtScene.h"
-#include "core/GameObject.h"
+#include "gamescene/CtScene.h"
+#include "gamescene/GameObject.h"
 #include "script/CtSfx.h"
 #include "script/CtSfxSystem.h"
 

@@ -5,8 +5,8 @@
 // space handed to the engine core as the window hands them.
 #include "ControlSupport.h"
 
-#include "core/CtScene.h"
-#include "core/GameObject.h"
+#include "gamescene/CtScene.h"
+#include "gamescene/GameObject.h"
 
 #include "Utility/TUtReport.h"
 #include "basic/NxLog.h"

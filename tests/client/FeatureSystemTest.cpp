@@ -2,7 +2,7 @@
 // handler kept, dispatch by message id), messages that no handler takes,
 // the untyped body of a feature message to the bit, the factory entry's
 // read, and requests without a stub to send them through.
-#include "core/SubSystem.h"
+#include "base/SubSystem.h"
 
 #include "Client/VSvCtClient.h"
 #include "Connections/VSvConnections.h"

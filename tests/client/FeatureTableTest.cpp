@@ -4,9 +4,9 @@
 // data holds, and the files and rows that are refused.
 #include "TableTestSupport.h"
 
-#include "core/ClientTables.h"
-#include "core/FeatureTables.h"
-#include "core/MatchAwardTable.h"
+#include "tables/ClientTables.h"
+#include "tables/FeatureTables.h"
+#include "tables/MatchAwardTable.h"
 
 #include "testkit/FileReports.h"
 #include "testkit/ScratchFolder.h"

@@ -8,7 +8,7 @@
 #include "Client/VSvCtClient.h"
 #include "Connections/VSvConnections.h"
 #include "Distributed/TDsStubManager.h"
-#include "core/ClientTables.h"
+#include "tables/ClientTables.h"
 
 #include "ClientRecorders.h"
 #include "TableTestSupport.h"

@@ -4,8 +4,8 @@
 // the document's board (an engine object not named by a number) are not;
 // and a window point taken into the scene at a height lands where the
 // frame drew that point. Without a display these skip.
-#include "core/CtScene.h"
-#include "core/GameObject.h"
+#include "gamescene/CtScene.h"
+#include "gamescene/GameObject.h"
 
 #include "Utility/TUtReport.h"
 #include "basic/NxLog.h"

@@ -3,9 +3,9 @@
 // are refused.
 #include "TableTestSupport.h"
 
-#include "core/AppTable.h"
-#include "core/MatchTable.h"
-#include "core/RegionTable.h"
+#include "tables/AppTable.h"
+#include "tables/MatchTable.h"
+#include "tables/RegionTable.h"
 
 #include "Utility/TUtTable.h"
 #include "testkit/FileReports.h"

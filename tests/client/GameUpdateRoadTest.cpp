@@ -4,8 +4,8 @@
 // enters the room; the game's files are then installed and current.
 #include "UpdateTestSupport.h"
 
-#include "core/CtUpdateManager.h"
-#include "core/Settings.h"
+#include "stages/CtUpdateManager.h"
+#include "base/Settings.h"
 #include "platform/KeyFile.h"
 #include "platform/Process.h"
 #include "testkit/IpcNamespace.h"

@@ -2,8 +2,8 @@
 // it refuses, and the sample market tables of the install folder.
 #include "TableTestSupport.h"
 
-#include "core/GoodsTable.h"
-#include "core/ItemInfo.h"
+#include "tables/GoodsTable.h"
+#include "tables/ItemInfo.h"
 
 #include "Utility/TUtTable.h"
 

@@ -1,6 +1,6 @@
 // The item record's wire form, exact to the bit, and its copies: the item
 // messages carry it, so a record that cannot be sent whole is not sent.
-#include "core/ItemInfo.h"
+#include "tables/ItemInfo.h"
 
 #include "Utility/TUtMemoryStream.h"
 

@@ -2,7 +2,7 @@
 // list reader of their app cells, and the refused and incomplete files.
 #include "TableTestSupport.h"
 
-#include "core/ItemInfo.h"
+#include "tables/ItemInfo.h"
 
 #include "testkit/FileReports.h"
 #include "testkit/ScratchFolder.h"

@@ -6,11 +6,11 @@
 #include "features/CtItemSystem.h"
 #include "features/ItemBagTexts.h"
 
-#include "core/ClientTables.h"
-#include "core/NetEntity.h"
-#include "core/PlayerKinds.h"
-#include "core/PlayerSystem.h"
-#include "core/TableCenter.h"
+#include "tables/ClientTables.h"
+#include "player/NetEntity.h"
+#include "player/PlayerKinds.h"
+#include "player/PlayerSystem.h"
+#include "tables/TableCenter.h"
 #include "script/CLuaState.h"
 
 #include "Client/VSvCtClient.h"

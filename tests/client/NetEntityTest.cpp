@@ -1,8 +1,8 @@
 // The player entity's element list is a wire layout shared with the server:
 // every element's position, id, level, initial value, range and clamp flag is
 // checked here against a literal table, and so is the table both ends build from.
-#include "core/NetEntity.h"
-#include "core/PlayerElements.h"
+#include "player/NetEntity.h"
+#include "player/PlayerElements.h"
 
 #include "Sync/TScInteger.h"
 #include "Sync/TScString.h"

@@ -4,10 +4,10 @@
 // player entities, the own one connected at levels 80 and 60 as the main
 // player, every other at 40 and 20. The server's player objects are the
 // owners; what is set on them reaches the client's players element by element.
-#include "core/NetEntity.h"
-#include "core/PlayerElements.h"
-#include "core/PlayerKinds.h"
-#include "core/PlayerSystem.h"
+#include "player/NetEntity.h"
+#include "player/PlayerElements.h"
+#include "player/PlayerKinds.h"
+#include "player/PlayerSystem.h"
 
 #include "PlayerTestSupport.h"
 #include "Server.h"

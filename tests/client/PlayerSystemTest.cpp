@@ -1,10 +1,10 @@
 // The player system's messages (golden bits), the lobby's player centre fed
 // through the stage's factory, and the region's player system over real
 // entities, with recording stages and host.
-#include "core/NetEntity.h"
-#include "core/PlayerKinds.h"
-#include "core/PlayerMsgs.h"
-#include "core/PlayerSystem.h"
+#include "player/NetEntity.h"
+#include "player/PlayerKinds.h"
+#include "player/PlayerMsgs.h"
+#include "player/PlayerSystem.h"
 
 #include "PlayerTestSupport.h"
 

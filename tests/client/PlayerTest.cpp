@@ -1,12 +1,12 @@
 // The player facade over a real entity, the three player kinds and the score
 // records, with recording doubles for the stages and the room panels, and
 // the program's client with a recording UI for the panels' refresh order.
-#include "core/CtClient.h"
-#include "core/CtStage.h"
-#include "core/NetEntity.h"
-#include "core/Player.h"
-#include "core/PlayerKinds.h"
-#include "core/Settings.h"
+#include "stages/CtClient.h"
+#include "stages/CtStage.h"
+#include "player/NetEntity.h"
+#include "player/Player.h"
+#include "player/PlayerKinds.h"
+#include "base/Settings.h"
 
 #include "ClientRecorders.h"
 #include "PlayerTestSupport.h"

@@ -2,8 +2,8 @@
 // (current stage, room panels, boxes), a region stage and a lobby stage.
 #pragma once
 
-#include "core/Player.h"
-#include "core/PlayerHost.h"
+#include "player/Player.h"
+#include "player/PlayerHost.h"
 
 #include "Client/VSvCtClient.h"
 #include "Sync/TScElement.h"

@@ -7,9 +7,9 @@
 // the world table is not taken and nothing reaches the server.
 #include "RoomClientFixture.h"
 
-#include "core/CtLoginStage.h"
-#include "core/PlayerElements.h"
-#include "core/PlayerKinds.h"
+#include "stages/CtLoginStage.h"
+#include "player/PlayerElements.h"
+#include "player/PlayerKinds.h"
 #include "features/CtFriendSystem.h"
 #include "features/CtItemSystem.h"
 #include "features/ItemMsg.h"

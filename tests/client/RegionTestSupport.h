@@ -6,10 +6,10 @@
 
 #include "ClientRecorders.h"
 
-#include "core/Player.h"
-#include "core/RegionTable.h"
-#include "core/RoomSystems.h"
-#include "core/TableCenter.h"
+#include "player/Player.h"
+#include "tables/RegionTable.h"
+#include "base/RoomSystems.h"
+#include "tables/TableCenter.h"
 
 #include "testkit/ScratchFolder.h"
 

@@ -2,9 +2,9 @@
 // and they agree with one another the way the lobby looks them up.
 #include "TableTestSupport.h"
 
-#include "core/AppTable.h"
-#include "core/MatchTable.h"
-#include "core/RegionTable.h"
+#include "tables/AppTable.h"
+#include "tables/MatchTable.h"
+#include "tables/RegionTable.h"
 
 #include "testkit/FileReports.h"
 

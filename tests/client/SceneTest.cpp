@@ -5,8 +5,8 @@
 // when engine objects go under the scene.
 #include "LineSink.h"
 
-#include "core/CtScene.h"
-#include "core/GameObject.h"
+#include "gamescene/CtScene.h"
+#include "gamescene/GameObject.h"
 #include "script/CLuaState.h"
 #include "script/CtSfx.h"
 #include "script/CtSfxSystem.h"

@@ -3,7 +3,7 @@
 // assertions that guard calls from code.
 #include "TableTestSupport.h"
 
-#include "core/Schedule.h"
+#include "tables/Schedule.h"
 
 #include <gtest/gtest.h>
 

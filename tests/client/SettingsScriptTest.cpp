@@ -3,7 +3,7 @@
 // keep what ran before, the scrambled form, and the state's restrictions.
 #include "ScriptTestSupport.h"
 
-#include "core/Settings.h"
+#include "base/Settings.h"
 
 #include <gtest/gtest.h>
 

@@ -5,12 +5,12 @@
 #include "ClientRecorders.h"
 #include "ScriptTestSupport.h"
 
-#include "core/ClientScene.h"
-#include "core/CtStage.h"
-#include "core/Settings.h"
-#include "core/StageScene.h"
+#include "gamescene/ClientScene.h"
+#include "stages/CtStage.h"
+#include "base/Settings.h"
+#include "gamescene/StageScene.h"
 #include "core/NxCore.h"
-#include "core/TimeManager.h"
+#include "base/TimeManager.h"
 #include "Connections/VSvConnections.h"
 #include "script/CtScript.h"
 

@@ -2,7 +2,7 @@
 // time zones and the cells too long to read.
 #include "TableTestSupport.h"
 
-#include "core/TableCell.h"
+#include "tables/TableCell.h"
 
 #include "testkit/FileReports.h"
 

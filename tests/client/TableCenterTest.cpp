@@ -4,7 +4,7 @@
 // tables agree with one another the way the client looks them up.
 #include "TableTestSupport.h"
 
-#include "core/TableCenter.h"
+#include "tables/TableCenter.h"
 
 #include "Utility/TUtPath.h"
 #include "Utility/TUtTable.h"

@@ -4,9 +4,9 @@
 // update server is in GameUpdateRoadTest.cpp.
 #include "UpdateTestSupport.h"
 
-#include "core/ClientTables.h"
-#include "core/CtUpdateManager.h"
-#include "core/Settings.h"
+#include "tables/ClientTables.h"
+#include "stages/CtUpdateManager.h"
+#include "base/Settings.h"
 #include "platform/SharedMemory.h"
 #include "testkit/IpcNamespace.h"
 #include "testkit/ScratchTest.h"

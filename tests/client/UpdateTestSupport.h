@@ -2,8 +2,8 @@
 // asks of the client, and worldshow rows whose root id stands for their game.
 #pragma once
 
-#include "core/ClientTables.h"
-#include "core/CtUpdateManager.h"
+#include "tables/ClientTables.h"
+#include "stages/CtUpdateManager.h"
 
 #include <memory>
 #include <string>

@@ -10,11 +10,11 @@
 #include "Players.h"
 #include "Server.h"
 
-#include "core/ClientTables.h"
-#include "core/ClientUI.h"
-#include "core/FeatureTables.h"
-#include "core/Player.h"
-#include "core/PlayerElements.h"
+#include "tables/ClientTables.h"
+#include "base/ClientUI.h"
+#include "tables/FeatureTables.h"
+#include "player/Player.h"
+#include "player/PlayerElements.h"
 #include "features/BankWindow.h"
 #include "features/CtBankSystem.h"
 

@@ -10,7 +10,7 @@
 
 #include "testkit/RoadFixture.h"
 
-#include "core/ClientUI.h"
+#include "base/ClientUI.h"
 #include "features/CtFriendSystem.h"
 #include "features/FriendPanels.h"
 

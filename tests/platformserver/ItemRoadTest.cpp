@@ -7,12 +7,12 @@
 #include "RoadUI.h"
 #include "Server.h"
 
-#include "core/ClientTables.h"
-#include "core/ClientUI.h"
-#include "core/NetEntity.h"
-#include "core/PlayerKinds.h"
-#include "core/PlayerSystem.h"
-#include "core/TableCenter.h"
+#include "tables/ClientTables.h"
+#include "base/ClientUI.h"
+#include "player/NetEntity.h"
+#include "player/PlayerKinds.h"
+#include "player/PlayerSystem.h"
+#include "tables/TableCenter.h"
 #include "features/CtItemSystem.h"
 #include "script/CLuaState.h"
 

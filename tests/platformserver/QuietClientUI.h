@@ -2,7 +2,7 @@
 // overrides what it watches.
 #pragma once
 
-#include "core/ClientUI.h"
+#include "base/ClientUI.h"
 
 class QuietClientUI : public Nx::ClientUI
 {

@@ -4,8 +4,8 @@
 #include "Server.h"
 #include "ServerParts.h"
 
-#include "core/PlayerElements.h"
-#include "core/TablePath.h"
+#include "player/PlayerElements.h"
+#include "tables/TablePath.h"
 
 #include "Distributed/TDsStub.h"
 #include "Utility/TUtReport.h"

@@ -8,7 +8,7 @@
 
 #include "Scenario.h"
 #include "Systems/VSvSystem.h"
-#include "core/FeatureTables.h"
+#include "tables/FeatureTables.h"
 #include "features/BankMsg.h"
 
 #include <map>

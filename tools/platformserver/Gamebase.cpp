@@ -5,7 +5,7 @@
 #include "Messages/VSvSystemMsg.h"
 #include "Utility/TUtConfig.h"
 #include "Utility/TUtReport.h"
-#include "core/PlayerMsgs.h"
+#include "player/PlayerMsgs.h"
 
 namespace platformserver
 {

@@ -8,8 +8,8 @@
 #include "Distributed/TDsStubManager.h"
 #include "Distributed/TUtSerialFactEntry.h"
 #include "Utility/TUtReport.h"
-#include "core/PlayerElements.h"
-#include "core/TablePath.h"
+#include "player/PlayerElements.h"
+#include "tables/TablePath.h"
 #include "features/ItemMsg.h"
 
 #include <limits>

@@ -8,8 +8,8 @@
 #include "Scenario.h"
 
 #include "Distributed/TDsSystem.h"
-#include "core/ItemInfo.h"
-#include "core/MatchTable.h"
+#include "tables/ItemInfo.h"
+#include "tables/MatchTable.h"
 
 #include <cstdint>
 #include <functional>

@@ -2,8 +2,8 @@
 
 #include "Server.h"
 
-#include "core/PlayerElements.h"
-#include "core/PlayerMsgs.h"
+#include "player/PlayerElements.h"
+#include "player/PlayerMsgs.h"
 
 #include "Distributed/TDsStub.h"
 #include "Sync/TScInteger.h"

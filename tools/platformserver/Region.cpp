@@ -10,7 +10,7 @@
 #include "Score/VSvEnScoreMap.h"
 #include "Utility/TUtConfig.h"
 #include "Utility/TUtReport.h"
-#include "core/PlayerElements.h"
+#include "player/PlayerElements.h"
 
 namespace platformserver
 {

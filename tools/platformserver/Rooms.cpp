@@ -3,8 +3,8 @@
 #include "Server.h"
 #include "ServerParts.h"
 
-#include "core/PlayerMsgs.h"
-#include "core/RoomStates.h"
+#include "player/PlayerMsgs.h"
+#include "player/RoomStates.h"
 
 #include "Distributed/TDsStub.h"
 #include "Distributed/TUtSerialFactEntry.h"

@@ -1,0 +1,109 @@
+// The room's feature systems that come with a later batch (matches, market,
+// rewards, game-master petitions, mail, chat), held by the region stage and
+// the client through what they call of them: a system's name and id (so
+// that it registers in the stage like the real one), the main match, the
+// petition update, the mail drop and unread-count request, and the private
+// chat's opening. features/RoomStandIns.h holds the program's stand-ins:
+// they accept what they are given and do nothing.
+#pragma once
+
+#include "base/SubSystem.h"
+
+#include "Systems/VSvSystem.h"
+
+#include <string>
+
+namespace Nx
+{
+class Player;
+class RegionEntry;
+
+// The main match of a room, as the region stage drives it.
+class MainMatch
+{
+public:
+    virtual ~MainMatch() = default;
+    // Its scene becomes the room's.
+    virtual void EnterScene() = 0;
+    // The user's own player joins it; false refuses the player.
+    virtual bool TakePlayer(Player* pPlayer) = 0;
+    // Its state is asked for again.
+    virtual void Refresh() = 0;
+};
+
+class MatchSystem : public SubSystem
+{
+public:
+    enum
+    {
+        SYSTEM_ID = 5,
+    };
+    TUtString GetName() const override { return "MatchSystem"; }
+    int GetSystemID() const override { return SYSTEM_ID; }
+
+    // Builds the room's matches from the match rows of the region (its world
+    // row, null when the world table lacks it) and names the main match;
+    // null when there is none.
+    virtual MainMatch* BuildMainMatch(int iRegionID, const RegionEntry* pEntry) = 0;
+    virtual MainMatch* GetMainMatch() const = 0;
+    // The requests about another player, passed on as given.
+    virtual void KickPlayerRequest(int iPlayerID) = 0;
+    virtual void PlayerNoentryRequest(int iPlayerID) = 0;
+    virtual void PlayerNospeakRequest(int iPlayerID) = 0;
+    virtual void PlayerPigRequest(int iPlayerID) = 0;
+    virtual void ActionRequest(int iAction, int iPlayerID) = 0;
+};
+
+class MarketSystem : public SubSystem
+{
+public:
+    enum
+    {
+        SYSTEM_ID = 7,
+    };
+    TUtString GetName() const override { return "MarketSystem"; }
+    int GetSystemID() const override { return SYSTEM_ID; }
+};
+
+class RewardSystem : public SubSystem
+{
+public:
+    enum
+    {
+        SYSTEM_ID = 8,
+    };
+    TUtString GetName() const override { return "RewardSystem"; }
+    int GetSystemID() const override { return SYSTEM_ID; }
+};
+
+// The game-master petitions ("GMSystem", 112).
+class PetitionSystem : public VSvGMSystem
+{
+public:
+    // Once per frame, before the stage's script.
+    virtual void Update(int iTicks, float fElapsed) = 0;
+};
+
+class MailSystem : public VSvSystem
+{
+public:
+    enum
+    {
+        SYSTEM_ID = 108,
+    };
+    TUtString GetName() const override { return "MailSystem"; }
+    int GetSystemID() const override { return SYSTEM_ID; }
+
+    // Forgets the mails it holds.
+    virtual void DropMails() = 0;
+    virtual void RequestUnreadMailNum() = 0;
+};
+
+// "ChatSystem", 105, with its private chat.
+class ChatSystem : public VSvChChatSystem
+{
+public:
+    // A private conversation with the player opens.
+    virtual void OpenChat(int iPlayerID, const std::string& sName, int iKind, const std::string& sText) = 0;
+};
+} // namespace Nx

@@ -1,0 +1,48 @@
+#include "base/Settings.h"
+
+#include "script/CLuaScript.h"
+#include "script/ScriptEnvironment.h"
+#include "script/ScriptFile.h"
+
+extern "C"
+{
+#include <lua.h>
+}
+#include <tolua++.h>
+
+// Made by tolua++ from script/packages/Settings.pkg.
+TOLUA_API int tolua_Settings_open(lua_State* tolua_S);
+
+namespace
+{
+// The two usertypes, in the settings script's own state only.
+void RegisterSettingsTypes(lua_State* L)
+{
+    tolua_Settings_open(L);
+}
+
+void SetRecordGlobal(lua_State* L, const char* pcName, void* pRecord, const char* pcType)
+{
+    tolua_pushusertype(L, pRecord, pcType);
+    lua_setglobal(L, pcName);
+}
+} // namespace
+
+void RunSettingsScript(const char* pcFileName)
+{
+    Nx::CLuaScript kScript;
+    lua_State* L = kScript.GetLuaState();
+    // Settings come with the install's data: no shell, file names under the install.
+    Nx::OpenStageSafety(L);
+    RegisterSettingsTypes(L);
+    SetRecordGlobal(L, "path", &Pathes::Instance(), "Pathes");
+    SetRecordGlobal(L, "option", &Option::Instance(), "Option");
+    if (Nx::LoadScriptFile(L, pcFileName) != 0)
+    {
+        lua_pop(L, 1);
+        return;
+    }
+    // No error handler; results and errors are dropped, what ran stays.
+    if (lua_pcall(L, 0, 0, 0) != 0)
+        lua_pop(L, 1);
+}

@@ -1,0 +1,32 @@
+#include "gamescene/StageScene.h"
+
+#include "program/ClientEngine.h"
+#include "stages/CtClient.h"
+#include "scene/NxCamera.h"
+
+namespace Nx
+{
+bool StageScene::Load(const char* pcFileName)
+{
+    m_sFileName = pcFileName ? pcFileName : "";
+    return pcFileName && m_kScene.Load(pcFileName);
+}
+
+Camera* StageScene::GetCamera() const
+{
+    return m_kScene.GetCamera();
+}
+
+void InstallStageScenes()
+{
+    SetSceneMaker(
+        [](CtStage&) -> std::unique_ptr<ClientScene>
+        {
+            ClientEngine* pEngine = gClient ? gClient->GetEngine() : nullptr;
+            if (!pEngine)
+                return nullptr;
+            return std::unique_ptr<ClientScene>(
+                new StageScene(pEngine->GetCore(), pEngine->GetGraphics(), pEngine->GetWindow()));
+        });
+}
+} // namespace Nx

@@ -1,0 +1,138 @@
+#include "program/ClientEngine.h"
+
+#include "audio/NxAudio.h"
+#include "base/ClientUI.h"
+#include "core/NxCore.h"
+#include "tables/TableCenter.h"
+#include "gl/NxGLGraphics.h"
+#include "window/NxGLWindow.h"
+
+namespace Nx
+{
+struct GLClientEngine::Objects
+{
+    std::unique_ptr<GLWindow> pWindow;
+    std::unique_ptr<GLGraphics> pGraphics;
+    std::unique_ptr<Audio> pAudio;
+};
+
+GLClientEngine::GLClientEngine(const Settings& kSettings, UIMaker pfnMakeUI, void* pUIContext)
+    : m_kSettings(kSettings), m_pfnMakeUI(pfnMakeUI), m_pUIContext(pUIContext), m_pObjects(new Objects)
+{
+}
+
+GLClientEngine::~GLClientEngine()
+{
+    // The client deletes them in its order; what is left goes in that order too.
+    DeleteCore();
+    DeleteGraphics();
+    DeleteAudio();
+    DeleteWindow();
+}
+
+void GLClientEngine::CreateWindow()
+{
+    if (m_kSettings.pWindowSystem)
+        m_pObjects->pWindow.reset(new GLWindow(m_kSettings.pWindowSystem));
+}
+
+void GLClientEngine::CreateGraphics()
+{
+    m_pObjects->pGraphics.reset(new GLGraphics());
+    m_pObjects->pGraphics->SetCapabilityLevel(m_kSettings.fCapabilityLevel);
+}
+
+void GLClientEngine::CreateAudio()
+{
+    m_pObjects->pAudio.reset(new Audio());
+}
+
+std::unique_ptr<ClientUI> GLClientEngine::CreateUISystem()
+{
+    return m_pfnMakeUI ? m_pfnMakeUI(m_pUIContext, *this) : nullptr;
+}
+
+void GLClientEngine::CreateCore(ClientUI* pUI)
+{
+    m_pCore.reset(new Core(GetWindow(), GetGraphics(), GetAudio(), pUI ? pUI->GetEngineUI() : nullptr));
+}
+
+std::unique_ptr<CtTableCenter> GLClientEngine::CreateTableCenter()
+{
+    return std::unique_ptr<CtTableCenter>(new CtTableCenter());
+}
+
+bool GLClientEngine::Frame(Camera* pCamera)
+{
+    if (!m_pCore)
+        return false;
+    if (m_pObjects->pWindow && m_pObjects->pWindow->GetNativeWindow())
+        m_bWindowSeen = true;
+    return m_pCore->Frame(pCamera);
+}
+
+bool GLClientEngine::IsWindowGone() const
+{
+    if (!m_bWindowSeen)
+        return false;
+    const GLWindow* pWindow = m_pObjects->pWindow.get();
+    return !pWindow || !pWindow->GetNativeWindow() || pWindow->GetNativeWindow()->IsDestroyed();
+}
+
+void GLClientEngine::ReleaseSounds()
+{
+    if (m_pObjects->pAudio)
+        m_pObjects->pAudio->Release();
+}
+
+void GLClientEngine::ReleaseGraphicsResources()
+{
+    if (m_pObjects->pGraphics)
+        m_pObjects->pGraphics->ReleaseResources();
+}
+
+void GLClientEngine::DeleteCore()
+{
+    m_pCore.reset();
+}
+
+void GLClientEngine::DeleteGraphics()
+{
+    m_pObjects->pGraphics.reset();
+}
+
+void GLClientEngine::DeleteAudio()
+{
+    m_pObjects->pAudio.reset();
+}
+
+void GLClientEngine::DeleteWindow()
+{
+    m_pObjects->pWindow.reset();
+}
+
+IWindow* GLClientEngine::GetWindow() const
+{
+    return m_pObjects->pWindow.get();
+}
+
+IGraphics* GLClientEngine::GetGraphics() const
+{
+    return m_pObjects->pGraphics.get();
+}
+
+IAudio* GLClientEngine::GetAudio() const
+{
+    return m_pObjects->pAudio.get();
+}
+
+bool GLClientEngine::IsKeyDown(uint16_t uKey) const
+{
+    return m_pCore && m_pCore->IsKeyDown(uKey);
+}
+
+Vector2i GLClientEngine::GetMousePos() const
+{
+    return m_pCore ? m_pCore->GetPointerPosition() : Vector2i();
+}
+} // namespace Nx

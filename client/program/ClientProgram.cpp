@@ -1,0 +1,147 @@
+#include "program/ClientProgram.h"
+
+#include "program/ClientEngine.h"
+#include "stages/CtClient.h"
+#include "stages/CtLobbyStage.h"
+#include "stages/CtRegionStage.h"
+#include "stages/CtLoginStage.h"
+#include "stages/HeadlessUI.h"
+#include "base/Settings.h"
+#include "gamescene/StageScene.h"
+#include "font/NxFontFiles.h"
+#include "gl/NxGLGraphics.h"
+#include "platform/KeyFile.h"
+#include "platform/Process.h"
+#include "platform/Window.h"
+
+#include "Utility/TUtLog.h"
+#include "Utility/TUtReport.h"
+#include "Utility/TUtTable.h"
+
+#include <memory>
+
+namespace Nx
+{
+const char* const CLIENT_COMMAND_LINE = "zr/game";
+const char* const CLIENT_LAUNCHER_PATH = "../Launcher.exe";
+const char* const CLIENT_LAUNCHER_FOLDER = "../";
+const char* const CLIENT_SETTINGS_SCRIPT = "globals.es";
+const char* const CLIENT_ENGINE_SETTINGS = "config/engine.cfg";
+const char* const CLIENT_INSTALL_FOLDER = "..";
+
+namespace
+{
+const char* const kAppTitle = "[GameApp]";
+
+// Until the lobby's UI system exists the client runs with the headless one.
+std::unique_ptr<ClientUI> MakeHeadlessUI(void*, GLClientEngine&)
+{
+    return std::unique_ptr<ClientUI>(new HeadlessUI(
+        [](bool bQuit)
+        {
+            if (gClient)
+                gClient->OnCloseRequest(bQuit);
+        }));
+}
+
+bool ReadMessageBoxSetting()
+{
+    plat::KeyFile kSettings;
+    std::string sText;
+    if (!kSettings.Load(CLIENT_ENGINE_SETTINGS) || !kSettings.GetText("MessageBoxes", sText))
+        return false;
+    return sText == "1";
+}
+
+// The forced update: the launcher brings the install up to date and starts
+// the client again through the patcher.
+int HandOverToLauncher()
+{
+    const plat::ProcessId iLauncher = plat::StartProcess(CLIENT_LAUNCHER_PATH, {}, CLIENT_LAUNCHER_FOLDER);
+    if (!iLauncher)
+    {
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "WinMain() error", "%s could not be started.",
+                  CLIENT_LAUNCHER_PATH);
+        return -1;
+    }
+    TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "WinMain:", "%s started for the update.",
+              CLIENT_LAUNCHER_PATH);
+    return 0;
+}
+} // namespace
+
+bool IsClientCommandLine(const std::vector<std::string>& vecArgs)
+{
+    return plat::JoinCommandLine(vecArgs) == CLIENT_COMMAND_LINE;
+}
+
+int RunClientProgram(int iArgc, char** ppcArgv)
+{
+    // The client runs in the install's lobby folder: the install, with its
+    // key file, is the folder above.
+    plat::SetInstallFolder(CLIENT_INSTALL_FOLDER);
+    RunSettingsScript(CLIENT_SETTINGS_SCRIPT);
+    const Option& kOption = Option::Instance();
+    const Pathes& kPathes = Pathes::Instance();
+
+    // The console is the terminal: its switch is the log's echo.
+    debug_out.SetConsoleOutput(kOption.console);
+    ApplyLogLevel(debug_out, kOption.loglevel);
+
+    if (kOption.forceupdate)
+    {
+        std::vector<std::string> vecArgs;
+        for (int i = 1; i < iArgc; ++i)
+            vecArgs.push_back(ppcArgv[i]);
+        if (!IsClientCommandLine(vecArgs))
+            return HandOverToLauncher();
+    }
+
+    // Before the window: the display, the desktop's boxes, fonts, the
+    // graphics level.
+    std::string sWhy;
+    std::unique_ptr<plat::WindowSystem> pWindows = plat::OpenSdlWindowSystem(&sWhy);
+    if (pWindows)
+        plat::InstallSdlDesktopHooks(ReadMessageBoxSetting());
+    SetFontFolders(ReadFontFolders(CLIENT_ENGINE_SETTINGS));
+    GLClientEngine::Settings kEngine;
+    kEngine.pWindowSystem = pWindows.get();
+    kEngine.fCapabilityLevel = GLGraphics::ReadCapabilityLevel(CLIENT_ENGINE_SETTINGS);
+
+    // The window system outlives the main object, which unregisters its class.
+    CMain kMain(TMnVersion(1, 1, 10, 0, "No comment."));
+    kMain.SetConfigPath(kPathes.config.c_str());
+    kMain.SetDataPath(kPathes.table.c_str());
+    kMain.SetLogPath(kPathes.log.c_str());
+    // Bare table names of the core library resolve in the same folder.
+    TUtTable::SetTableDirectory(kPathes.table.c_str());
+
+    if (!kMain.Init(pWindows.get(), iArgc, ppcArgv, true, true, true, true))
+    {
+        kMain.Release();
+        return -1;
+    }
+    if (!pWindows)
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "WinMain:", "no display (%s): running headless.",
+                  sWhy.c_str());
+
+    RegisterLoginStage();
+    RegisterLobbyStage();
+    RegisterRegionStage();
+    gClient =
+        new CtClient(std::unique_ptr<ClientEngine>(new GLClientEngine(kEngine, &MakeHeadlessUI, nullptr)));
+    if (!kMain.InitializeApp(gClient, true))
+    {
+        TUtReport(TUT_REPORT_MODE_SHOW, TUT_REPORT_KIND_NONE, kAppTitle, "Initialize FAIL...");
+        // The main object owns the application: its release deletes it.
+        kMain.Release();
+        gClient = nullptr;
+        return -1;
+    }
+    TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, kAppTitle, "Initialize done...");
+    kMain.AppRun(kOption.fps, false);
+    const int iExitCode = gClient ? gClient->GetExitCode() : 0;
+    kMain.Release();
+    return iExitCode;
+}
+} // namespace Nx

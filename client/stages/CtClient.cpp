@@ -1,0 +1,381 @@
+#include "stages/CtClient.h"
+
+#include "program/ClientEngine.h"
+#include "gamescene/ClientScene.h"
+#include "base/ClientUI.h"
+#include "stages/CtControl.h"
+#include "stages/CtStage.h"
+#include "stages/CtUpdateManager.h"
+#include "base/TimeManager.h"
+#include "base/Settings.h"
+#include "gamescene/StageScene.h"
+#include "tables/TableCenter.h"
+#include "features/CtUserDB.h"
+#include "platform/NamedLock.h"
+#include "platform/Registry.h"
+#include "core/NxCore.h"
+#include "scene/NxCamera.h"
+
+#include "Utility/TUtMD5.h"
+#include "Utility/TUtReport.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+Nx::CtClient* gClient = nullptr;
+
+namespace Nx
+{
+namespace
+{
+// The one-client-per-user lock.
+const char* const kInstanceLock = "VdHRhyu";
+
+// A client.ini larger than this is not ours.
+const std::streamsize kMaxIniBytes = plat::REGISTRY_FILE_LIMIT;
+
+bool ReadSmallFile(const std::string& sPath, std::string& rsText)
+{
+    std::ifstream kFile(sPath, std::ios::binary);
+    if (!kFile)
+        return false;
+    rsText.assign(std::istreambuf_iterator<char>(kFile.rdbuf()), std::istreambuf_iterator<char>());
+    if (std::streamsize(rsText.size()) > kMaxIniBytes)
+    {
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, "CtClient::GetSpnumber() warning",
+                  "%s is larger than %ld bytes; it is not read.", sPath.c_str(), long(kMaxIniBytes));
+        return false;
+    }
+    return true;
+}
+
+// The leading decimal number as the profile readers take it: blanks, a sign,
+// digits; anything else ends it (no digits: 0).
+int ProfileInt(const std::string& sValue)
+{
+    const long lValue = std::strtol(sValue.c_str(), nullptr, 10);
+    if (lValue > INT32_MAX || lValue < INT32_MIN)
+        return 0;
+    return int(lValue);
+}
+} // namespace
+
+CtClient::CtClient(std::unique_ptr<ClientEngine> pEngine) : m_pEngine(std::move(pEngine))
+{
+    if (Option::Instance().single)
+    {
+        m_pInstanceLock.reset(new plat::NamedLock(kInstanceLock));
+        if (!m_pInstanceLock->TryLock())
+        {
+            TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE,
+                      "CtClient:", "another client is running: this one ends.");
+            SetQuit(true);
+        }
+    }
+}
+
+CtClient::~CtClient()
+{
+    // The stage still held, and one the quit code detached, go first (before
+    // what their scenes use) and without leaving: no script hook runs. The
+    // editor lets their script state go first: its listeners live in it.
+    if (m_pDebugEditor)
+        m_pDebugEditor->SetScriptState(nullptr);
+    if (m_pStage)
+    {
+        RemoveChildApp(m_pStage);
+        delete m_pStage;
+        m_pStage = nullptr;
+    }
+    m_pQuitStage.reset();
+    if (m_pUI)
+        m_pUI->ClearRoot();
+    if (m_pEngine)
+    {
+        m_pEngine->ReleaseSounds();
+        m_pEngine->ReleaseGraphicsResources();
+        m_pEngine->DeleteCore();
+    }
+    m_pUI.reset();
+    if (m_pEngine)
+    {
+        m_pEngine->DeleteGraphics();
+        m_pEngine->DeleteAudio();
+        m_pEngine->DeleteWindow();
+    }
+    m_pDebugEditor.reset();
+    m_pTables.reset();
+    m_pUpdateManager.reset();
+    m_pUserDB.reset();
+    m_pInstanceLock.reset();
+}
+
+bool CtClient::Initialize()
+{
+    TMnWinApp::Initialize();
+    m_pEngine->CreateWindow();
+    m_pEngine->CreateGraphics();
+    m_pEngine->CreateAudio();
+    m_pUI = m_pEngine->CreateUISystem();
+    m_pEngine->CreateCore(m_pUI.get());
+    m_pDebugEditor = MakeDebugEditor();
+    m_pUpdateManager.reset(new CtUpdateManager(this));
+    m_pTables = m_pEngine->CreateTableCenter();
+    if (!m_pTables || !m_pTables->Load(Pathes::Instance().table.c_str(), GetSpnumber()))
+    {
+        // The tables come from the update server: a broken set ends the
+        // client with a log line, not an assertion.
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "CtClient::Initialize() error",
+                  "TableCenter Initialize error! (table folder \"%s\")", Pathes::Instance().table.c_str());
+        return false;
+    }
+    if (m_iStageCode != STAGE_LOGIN)
+        m_iPendingStageCode = STAGE_LOGIN;
+    m_iFrameTimer = AddTimer(float(FRAME_RATE), nullptr, FRAME_CATCH_UP, true);
+    SetSystemLoopRate(float(SYSTEM_LOOP_RATE));
+    return true;
+}
+
+void CtClient::OnTimer(int iTimerID, int iSteps, float fDt)
+{
+    if (iTimerID == m_iFrameTimer && iTimerID >= 0)
+    {
+        _StageTranslation();
+        if (m_pUI)
+            m_pUI->OnFrame();
+        _StageFrame(iSteps, fDt);
+    }
+    else if (iTimerID == m_iUpdateTimer && iTimerID >= 0 && m_pUpdateManager)
+        m_pUpdateManager->OnUpdateTimer(iTimerID, iSteps, fDt);
+    RunOnce(iTimerID, iSteps, fDt);
+}
+
+void CtClient::_StageFrame(int iSteps, float fDt)
+{
+    if (!m_pStage)
+        return;
+    m_pStage->Update(iSteps, fDt);
+    ClientScene* pScene = m_pStage->GetScene(nullptr);
+    Camera* pCamera = pScene ? pScene->GetCamera() : nullptr;
+    bool bDrawn;
+    if (pCamera)
+        bDrawn = m_pEngine->Frame(pCamera);
+    else
+    {
+        Camera kDefault;
+        bDrawn = m_pEngine->Frame(&kDefault);
+    }
+    // A window never made stops nothing; one that was there and is gone ends the loop.
+    if (!bDrawn && m_pEngine->IsWindowGone())
+        SetQuit(true);
+}
+
+void CtClient::_StageTranslation()
+{
+    const int iCode = m_iPendingStageCode;
+    if (iCode == STAGE_GAME_ENDING)
+    {
+        m_iPendingStageCode = STAGE_QUIT;
+        return;
+    }
+    if (iCode == STAGE_UNSPECIFIED)
+        return;
+    // Scripts may ask for any number: a code without a stage is refused and
+    // the current stage stays.
+    if (iCode != STAGE_QUIT && !HasStageMaker(iCode))
+    {
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, "CtClient::_StageTranslation() warning",
+                  "Stage code %d has no stage: the switch is refused.", iCode);
+        m_iPendingStageCode = STAGE_UNSPECIFIED;
+        return;
+    }
+    CtStage* pOld = m_pStage;
+    if (pOld)
+        RemoveChildApp(pOld);
+    CtStage* pNew = nullptr;
+    if (iCode == STAGE_QUIT)
+    {
+        m_pQuitStage.reset(pOld);
+        pOld = nullptr;
+        SetQuit(true);
+    }
+    else
+        pNew = MakeStage(iCode);
+    m_iPreviousStageCode = m_iStageCode;
+    m_iStageCode = iCode;
+    m_pStage = pNew;
+    if (pNew)
+    {
+        AddChildApp(pNew);
+        if (pOld)
+            pOld->Leave();
+        if (!pNew->Initialize())
+            TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "CtClient::_StageTranslation() error",
+                      "Current stage: %s initial fail!!", pNew->GetAppName().GetBuffer());
+        // The old stage still lives: the new one may take its connections over.
+        if (pOld)
+            pNew->Enter(pOld);
+    }
+    delete pOld;
+    m_iPendingStageCode = STAGE_UNSPECIFIED;
+}
+
+Player* CtClient::GetMainPlayer() const
+{
+    return m_pStage ? m_pStage->GetMainPlayer() : nullptr;
+}
+
+ClientScene* CtClient::LoadScene(const char* pcName)
+{
+    return m_pStage ? m_pStage->LoadScene(pcName) : nullptr;
+}
+
+ClientScene* CtClient::GetScene(const char* pcName) const
+{
+    return m_pStage ? m_pStage->GetScene(pcName) : nullptr;
+}
+
+int CtClient::GetWorldTime() const
+{
+    if (!m_pStage || !m_pStage->GetTimeManager())
+        return 0;
+    const uint64_t ulSeconds =
+        uint64_t(m_pStage->GetTimeManager()->GetWorldTime() / TimeManager::TICKS_PER_SECOND);
+    return int(int32_t(uint32_t(ulSeconds)));
+}
+
+void CtClient::SetNextStage(int iCode)
+{
+    if (m_pStage && iCode == m_iStageCode)
+        return;
+    m_iPendingStageCode = iCode;
+}
+
+void CtClient::SetAccount(const TUtString& sAccount, const TUtString& sPassword)
+{
+    m_sAccount = sAccount;
+    m_sPassword = sPassword;
+}
+
+bool CtClient::OpenUserDatabase()
+{
+    if (!m_pUserDB)
+        m_pUserDB.reset(new CtUserDB());
+    else
+        m_pUserDB->Close();
+    return m_pUserDB->Initialize(m_sAccount);
+}
+
+void CtClient::OnCloseRequest(bool bQuit)
+{
+    if (m_pStage && m_pStage->OnCloseRequest(bQuit))
+        return;
+    SetQuit(bQuit);
+}
+
+void CtClient::EndRun(int iExitCode)
+{
+    m_iExitCode = iExitCode;
+    SetQuit(true);
+}
+
+TUtString CtClient::Md5Hex(const TUtString& sText)
+{
+    uint8_t acDigest[16];
+    TUtMd5(sText.GetBuffer(), size_t(sText.GetLength()), acDigest);
+    static const char kDigits[] = "0123456789abcdef";
+    char acHex[33];
+    for (int i = 0; i < 16; ++i)
+    {
+        acHex[2 * i] = kDigits[acDigest[i] >> 4];
+        acHex[2 * i + 1] = kDigits[acDigest[i] & 15];
+    }
+    acHex[32] = 0;
+    return TUtString(acHex);
+}
+
+TUtString CtClient::GetCookie()
+{
+    TUtString sText;
+    sText.Format("%s_%s_%d", m_sAccount.GetBuffer(), Md5Hex(m_sPassword).GetBuffer(), m_iCookie);
+    const TUtString sCookie = Md5Hex(sText);
+    // The cookie is a login credential: only that one was made is logged.
+    TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "", "login cookie computed.");
+    return sCookie;
+}
+
+int CtClient::GetSpnumber() const
+{
+    int iNumber = 0;
+    std::string sText;
+    std::string sValue;
+    if (ReadSmallFile(Pathes::Instance().config + "client.ini", sText) &&
+        plat::FindRegistryValue(sText, "Section", "Spnumber", sValue))
+        iNumber = ProfileInt(sValue);
+    return iNumber != 0 ? iNumber : Option::Instance().spnumber;
+}
+
+IWindow* CtClient::GetWindow() const
+{
+    return m_pEngine ? m_pEngine->GetWindow() : nullptr;
+}
+
+IGraphics* CtClient::GetGraphics() const
+{
+    return m_pEngine ? m_pEngine->GetGraphics() : nullptr;
+}
+
+IAudio* CtClient::GetAudio() const
+{
+    return m_pEngine ? m_pEngine->GetAudio() : nullptr;
+}
+
+std::unique_ptr<ClientDebugEditor> CtClient::MakeDebugEditor()
+{
+    CtControl::Engine kEngine;
+    kEngine.pCore = m_pEngine->GetCore();
+    kEngine.pUI = m_pUI.get();
+    kEngine.pWindow = m_pEngine->GetWindow();
+    kEngine.pGraphics = m_pEngine->GetGraphics();
+    kEngine.pAudio = m_pEngine->GetAudio();
+    CtControl::Client kClient;
+    kClient.fnDebug = [] { return Option::Instance().debug; };
+    kClient.fnCloseRequest = [this] { OnCloseRequest(true); };
+    kClient.fnScene = [this]() -> CtScene*
+    {
+        StageScene* pScene = dynamic_cast<StageScene*>(GetScene(nullptr));
+        return pScene ? &pScene->GetScene() : nullptr;
+    };
+    kClient.fnEffects = [this] { return m_pStage ? m_pStage->GetSfxSystem() : nullptr; };
+    return std::unique_ptr<ClientDebugEditor>(new CtControl(kEngine, kClient));
+}
+
+void CtClient::SetDebugEditor(std::unique_ptr<ClientDebugEditor> pEditor)
+{
+    // The editor going may have bound the core's input hooks to itself.
+    if (Core* pCore = m_pEngine ? m_pEngine->GetCore() : nullptr)
+    {
+        pCore->m_keyHook.clear();
+        pCore->m_mouseMoveHook.clear();
+        pCore->m_wheelHook.clear();
+        pCore->m_closeHook.clear();
+    }
+    m_pDebugEditor = std::move(pEditor);
+}
+
+bool CtClient::IsKeyDown(uint16_t uKey, bool bFromUI) const
+{
+    if (bFromUI)
+        return m_pUI && m_pUI->IsKeyDown(uKey);
+    return m_pEngine && m_pEngine->IsKeyDown(uKey);
+}
+
+Vector2i CtClient::GetMousePos(bool bFromUI) const
+{
+    if (bFromUI)
+        return m_pUI ? m_pUI->GetMousePos() : Vector2i();
+    return m_pEngine ? m_pEngine->GetMousePos() : Vector2i();
+}
+} // namespace Nx

@@ -1,0 +1,495 @@
+#include "stages/CtRegionStage.h"
+
+#include "base/ClientUI.h"
+#include "stages/CtClient.h"
+#include "player/NetEntity.h"
+#include "player/PlayerElements.h"
+#include "player/PlayerKinds.h"
+#include "player/PlayerSystem.h"
+#include "tables/RegionTable.h"
+#include "base/RoomSystems.h"
+#include "base/Settings.h"
+#include "tables/TableCenter.h"
+#include "features/CtBankSystem.h"
+#include "features/CtFriendSystem.h"
+#include "features/CtItemSystem.h"
+#include "features/MatchMsg.h"
+#include "features/RoomStandIns.h"
+#include "script/CtScript.h"
+#include "script/CtSfxSystem.h"
+#include "script/ScriptPointers.h"
+
+#include "Distributed/TDsStub.h"
+#include "EntitySystem/VSvEsEntitySystem.h"
+#include "Stubs/VSvStub.h"
+#include "Sync/TScElement.h"
+#include "Utility/TUtReport.h"
+
+#include <cstring>
+
+namespace Nx
+{
+namespace
+{
+const char* const kProgressLayout = "progress2";
+const char* const kMainMatchGlobal = "_MainMatch";
+const char* const kLostTitle = "失败提示";
+const char* const kNoticeTitle = "提示";
+// The classes under which scripts are handed the stage's objects for a call.
+const char* const kPlayerClass = "Player";
+const char* const kMainMatchClass = "MainMatch";
+const char* const kScoreItemClass = "AppScoreItem";
+
+const char* const kHookNames[] = {"OnMatchMessage", "OnPlayerEnter",        "OnPlayerLeave",
+                                  "OnPlayerChange", "OnPlayerScoreChanged", "OnPlayerTalkInDesk",
+                                  "OnExit",         "OnShowPlayerPanel"};
+} // namespace
+
+void RegisterRegionStage()
+{
+    RegisterStageMaker(STAGE_REGION, []() -> CtStage* { return new CtRegionStage(); });
+}
+
+CtRegionStage::CtRegionStage() : CtRegionStage(RoomSystems()) {}
+
+CtRegionStage::CtRegionStage(RoomSystems kSystems) : CtStage(STAGE_REGION)
+{
+    CtClient* pClient = GetClient();
+    ClientUI* pUI = pClient ? pClient->GetUISystem() : nullptr;
+    CtTableCenter* pTables = pClient ? pClient->GetTableCenter() : nullptr;
+    const CtTextTable* pTexts = pTables ? pTables->GetTextTable() : nullptr;
+    m_sDisconnectText = _Text(TEXT_DISCONNECTED);
+
+    m_pPlayers.reset(new CtPlayerSystem());
+    m_pMarket = kSystems.pMarket ? std::move(kSystems.pMarket) : std::make_unique<StandInMarketSystem>();
+    m_pItems.reset(new item::CtItemSystem());
+    m_pReward = kSystems.pReward ? std::move(kSystems.pReward) : std::make_unique<StandInRewardSystem>();
+    m_pMatch = kSystems.pMatch ? std::move(kSystems.pMatch) : std::make_unique<StandInMatchSystem>();
+    m_pFriends.reset(new relation::SCtFriendSystem(pUI, pTexts));
+    m_pChat = kSystems.pChat ? std::move(kSystems.pChat) : std::make_unique<StandInChatSystem>();
+    m_pPetition =
+        kSystems.pPetition ? std::move(kSystems.pPetition) : std::make_unique<StandInPetitionSystem>();
+    m_pMail = kSystems.pMail ? std::move(kSystems.pMail) : std::make_unique<StandInMailSystem>();
+    CtPlayerSystem* pPlayers = m_pPlayers.get();
+    m_pBank.reset(new bank::CtBankSystem(pUI, pTexts, pTables ? pTables->GetBankTable() : nullptr,
+                                         [pPlayers]() -> Player* { return pPlayers->GetMainPlayer(); }));
+    for (TDsSystem* pSystem : std::initializer_list<TDsSystem*>{
+             m_pPlayers.get(), m_pMarket.get(), m_pItems.get(), m_pReward.get(), m_pMatch.get(),
+             m_pFriends.get(), m_pChat.get(), m_pPetition.get(), m_pMail.get(), m_pBank.get()})
+        _Register(pSystem);
+    m_pSfx.reset(new CtSfxSystem(this, nullptr, nullptr));
+}
+
+CtRegionStage::~CtRegionStage()
+{
+    // The systems' hooks into the state go before the state does.
+    if (m_pItems)
+        m_pItems->BindScriptHooks(nullptr);
+    if (VSvCtEntitySystem* pEntities = GetEntitySystem())
+        if (pEntities->GetListener() == this)
+        {
+            // The entities' players go with the player system below.
+            pEntities->Clear();
+            pEntities->SetListener(nullptr);
+        }
+    for (TDsSystem* pSystem : std::initializer_list<TDsSystem*>{
+             m_pBank.get(), m_pMail.get(), m_pPetition.get(), m_pReward.get(), m_pItems.get(),
+             m_pMarket.get(), m_pFriends.get(), m_pChat.get(), m_pPlayers.get(), m_pMatch.get()})
+        UnregisterSystem(pSystem);
+    m_pBank.reset();
+    m_pMail.reset();
+    m_pPetition.reset();
+    m_pReward.reset();
+    m_pItems.reset();
+    m_pMarket.reset();
+    m_pFriends.reset();
+    m_pChat.reset();
+    m_pPlayers.reset();
+    m_pMatch.reset();
+    // The effect system releases its script handles through the stage's
+    // state, which the base deletes after this.
+    m_pSfx.reset();
+    _ClearHooks();
+    ScriptPointers::Leave(m_pScriptMainMatch, kMainMatchClass);
+}
+
+void CtRegionStage::_Register(TDsSystem* pSystem)
+{
+    RegisterSystem(pSystem);
+    m_kOrder.push_back(pSystem);
+}
+
+void CtRegionStage::_ClearHooks()
+{
+    for (std::unique_ptr<CLuaFunction>& pHook : m_apHooks)
+        pHook.reset();
+}
+
+std::string CtRegionStage::_Text(int iTextID) const
+{
+    CtClient* pClient = GetClient();
+    CtTableCenter* pTables = pClient ? pClient->GetTableCenter() : nullptr;
+    const CtTextTable* pTexts = pTables ? pTables->GetTextTable() : nullptr;
+    if (pTexts == nullptr)
+        return std::string();
+    const TUtString sText = pTexts->GetText(iTextID);
+    return std::string(sText.GetBuffer(), size_t(sText.GetLength()));
+}
+
+bool CtRegionStage::Initialize()
+{
+    // The connections come from the lobby: the middleware's own reading of
+    // the master-login address does not matter here.
+    CtStage::Initialize();
+    if (CtClient* pClient = GetClient())
+        if (ClientUI* pUI = pClient->GetUISystem())
+        {
+            const std::string sLayout = Pathes::Instance().ui + kProgressLayout;
+            pUI->OpenProgress(TEXT_ENTERING, sLayout.c_str(), 0);
+        }
+    m_pMail->DropMails();
+    return true;
+}
+
+void CtRegionStage::Enter(VSvCtClient* pPrevious)
+{
+    CtStage* pOld = dynamic_cast<CtStage*>(pPrevious);
+    if (pOld == nullptr || pOld == this || pOld->GetStageCode() != STAGE_LOBBY)
+        return;
+    VSvCtClient::Enter(pPrevious);
+    if (VSvCtEntitySystem* pEntities = GetEntitySystem())
+    {
+        // The lobby's entities would keep the lobby's sync system, which
+        // goes with it.
+        pEntities->Clear();
+        pEntities->SetListener(this);
+    }
+}
+
+void CtRegionStage::Leave()
+{
+    if (CtClient* pClient = GetClient())
+        if (ClientUI* pUI = pClient->GetUISystem())
+            pUI->ReleaseRoomUI();
+    CtStage::Leave();
+    m_pSfx->SetScript(nullptr);
+}
+
+void CtRegionStage::Update(int iTicks, float fElapsed)
+{
+    m_pPetition->Update(iTicks, fElapsed);
+    CtStage::Update(iTicks, fElapsed);
+}
+
+int CtRegionStage::OnRegionIdentified(int iRegionID)
+{
+    CtClient* pClient = GetClient();
+    CtTableCenter* pTables = pClient ? pClient->GetTableCenter() : nullptr;
+    RegionTable* pWorld = pTables ? pTables->GetRegionTable() : nullptr;
+    m_pEntry = pWorld ? pWorld->GetEntry(iRegionID) : nullptr;
+    if (MainMatch* pMain = m_pMatch->BuildMainMatch(iRegionID, m_pEntry))
+        pMain->EnterScene();
+    if (m_pEntry == nullptr)
+    {
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, "CtRegionStage::OnRegionIdentified() warning",
+                  "region %d is not in the world table: the room is not taken", iRegionID);
+        return 0;
+    }
+    const TUtString sScript = m_pEntry->AIFile();
+    // The script is downloaded data: a broken one sends the user back
+    // instead of stopping the program.
+    if (sScript.GetLength() == 0 || !LoadScript(sScript.GetBuffer()))
+    {
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "CtRegionStage::OnRegionIdentified() Error !",
+                  "ok && m_pEntry->AIFile().c_str(): the room script \"%s\" of region %d is missing or "
+                  "lacks Initialize, Finalize or OnMessage; the room is left",
+                  sScript.GetBuffer(), iRegionID);
+        ReturnFromRegion();
+        return 0;
+    }
+    if (pClient)
+        if (ClientUI* pUI = pClient->GetUISystem())
+            pUI->InitRoomUI();
+    return 1;
+}
+
+bool CtRegionStage::LoadScript(const char* pcFileName)
+{
+    _ClearHooks();
+    CtScript* pScript = GetScript();
+    MainMatch* pMain = m_pMatch->GetMainMatch();
+    // Set before the file runs, so that its "Initialize" sees it.
+    pScript->SetGlobal(kMainMatchGlobal, CLuaValue(static_cast<void*>(pMain)));
+    if (pMain != m_pScriptMainMatch)
+    {
+        ScriptPointers::Leave(m_pScriptMainMatch, kMainMatchClass);
+        ScriptPointers::Enter(pMain, kMainMatchClass);
+        m_pScriptMainMatch = pMain;
+    }
+    CtStage::LoadScript(pcFileName);
+    for (int i = 0; i < HOOK_COUNT; ++i)
+        m_apHooks[i].reset(pScript->GetFunction(kHookNames[i]));
+    const bool bOk = HasHook("Initialize") && HasHook("Finalize") && HasHook("OnMessage");
+    m_pSfx->SetScript(pScript);
+    m_pItems->BindScriptHooks(pScript);
+    if (CtClient* pClient = GetClient())
+        if (ClientUI* pUI = pClient->GetUISystem())
+            pUI->CloseProgress(0);
+    return bOk;
+}
+
+bool CtRegionStage::HasRoomHook(const char* pcName) const
+{
+    for (int i = 0; i < HOOK_COUNT; ++i)
+        if (pcName && std::strcmp(pcName, kHookNames[i]) == 0)
+            return m_apHooks[i] != nullptr;
+    return HasHook(pcName);
+}
+
+void CtRegionStage::_Call(Hook eHook, const std::vector<CLuaValue>& kArgs)
+{
+    if (m_apHooks[eHook])
+        m_apHooks[eHook]->Call(kArgs);
+}
+
+Player* CtRegionStage::GetMainPlayer()
+{
+    return m_pPlayers->GetMainPlayer();
+}
+
+Player* CtRegionStage::GetRegionMainPlayer() const
+{
+    return m_pPlayers ? m_pPlayers->GetMainPlayer() : nullptr;
+}
+
+bool CtRegionStage::OnCloseRequest(bool /*bQuit*/)
+{
+    if (!m_apHooks[HOOK_ON_EXIT])
+        return false;
+    CallOnExit();
+    return true;
+}
+
+void CtRegionStage::OnObjEntityConnected(VSvGameObjEntity* pEntity)
+{
+    if (pEntity == nullptr || pEntity->GetEntityType() != PLAYER_ENTITY_TYPE)
+        return;
+    if (NetEntity* pNet = dynamic_cast<NetEntity*>(pEntity))
+        m_pPlayers->OnCreate(pNet);
+}
+
+void CtRegionStage::OnObjEntityRemoved(VSvGameObjEntity* pEntity)
+{
+    if (NetEntity* pNet = dynamic_cast<NetEntity*>(pEntity))
+        m_pPlayers->OnDestroy(pNet);
+}
+
+void CtRegionStage::OnObjEntityConnecting(VSvGameObjEntity* pEntity)
+{
+    if (pEntity == nullptr)
+        return;
+    if (pEntity->GetEntityID() == GetPlayerID())
+        pEntity->SetSyncLevels(OWN_DOWNLOAD_LEVEL, OWN_UPLOAD_LEVEL);
+    else
+        pEntity->SetSyncLevels(OTHER_DOWNLOAD_LEVEL, OTHER_UPLOAD_LEVEL);
+}
+
+VSvGameObjEntity* CtRegionStage::CreateGameEntity(int iEntityType, int /*iContainerKey*/)
+{
+    return new NetEntity(iEntityType, nullptr);
+}
+
+void CtRegionStage::OnPlayerCreated(Player* pPlayer)
+{
+    CallOnPlayerEnter(pPlayer);
+}
+
+void CtRegionStage::OnPlayerRemoved(Player* pPlayer)
+{
+    CallOnPlayerLeave(pPlayer);
+}
+
+void CtRegionStage::OnPlayerAttributeChanged(Player* pPlayer, int /*iIndex*/, TScElement* pElement)
+{
+    CallOnPlayerChange(pPlayer, pElement ? pElement->GetElementID() : 0);
+}
+
+bool CtRegionStage::CallOnPlayerEnter(Player* pPlayer)
+{
+    if (pPlayer == nullptr)
+        return false;
+    // The user's own player: its entity id is the stage's own player id.
+    if (pPlayer->GetEntityID() == GetPlayerID())
+    {
+        MainMatch* pMain = m_pMatch->GetMainMatch();
+        if (pMain == nullptr || !pMain->TakePlayer(pPlayer))
+        {
+            TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING,
+                      "CtRegionStage::CallOnPlayerEnter() warning", "the main match %s the own player %d",
+                      pMain ? "refused" : "is missing for", pPlayer->GetPlayerID());
+            return false;
+        }
+        m_pItems->RequestItemContent();
+        pMain->Refresh();
+        m_pMail->RequestUnreadMailNum();
+        m_pFriends->GetFriendList();
+    }
+    if (m_apHooks[HOOK_ON_PLAYER_ENTER])
+    {
+        ScopedScriptPointer kLive(pPlayer, kPlayerClass);
+        _Call(HOOK_ON_PLAYER_ENTER, {CLuaValue(static_cast<void*>(pPlayer))});
+    }
+    return true;
+}
+
+void CtRegionStage::CallOnPlayerLeave(Player* pPlayer)
+{
+    if (pPlayer)
+        _Call(HOOK_ON_PLAYER_LEAVE, {CLuaValue(pPlayer->GetPlayerID())});
+}
+
+void CtRegionStage::CallOnPlayerChange(Player* pPlayer, int iElementID)
+{
+    if (pPlayer)
+        _Call(HOOK_ON_PLAYER_CHANGE, {CLuaValue(pPlayer->GetPlayerID()), CLuaValue(iElementID)});
+}
+
+void CtRegionStage::CallOnMessage(const char* pcText, int iCode)
+{
+    std::unique_ptr<CLuaFunction> pHook(GetScript()->GetFunction("OnMessage"));
+    if (!pHook)
+        return;
+    CLuaValue kText;
+    kText = pcText ? pcText : "";
+    pHook->Call({CLuaValue(iCode), kText});
+}
+
+void CtRegionStage::CallOnMatchMessage(int iA, int iB, int iC, const char* pcText, int iD)
+{
+    CLuaValue kText;
+    kText = pcText ? pcText : "";
+    _Call(HOOK_ON_MATCH_MESSAGE, {CLuaValue(iA), CLuaValue(iB), CLuaValue(iC), kText, CLuaValue(iD)});
+}
+
+void CtRegionStage::CallOnPlayerScoreChanged(int iPlayerID, AppScoreItem* pScoreItem)
+{
+    if (pScoreItem == nullptr)
+    {
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR,
+                  "CtRegionStage::CallOnPlayerScoreChanged() Error !",
+                  "pScoreItem: no score item for player %d", iPlayerID);
+        return;
+    }
+    if (!m_apHooks[HOOK_ON_PLAYER_SCORE_CHANGED])
+        return;
+    ScopedScriptPointer kLive(pScoreItem, kScoreItemClass);
+    _Call(HOOK_ON_PLAYER_SCORE_CHANGED, {CLuaValue(iPlayerID), CLuaValue(static_cast<void*>(pScoreItem))});
+}
+
+void CtRegionStage::CallOnPlayerTalkInDesk(int iPlayerID, const char* pcText)
+{
+    CLuaValue kText;
+    kText = pcText ? pcText : "";
+    _Call(HOOK_ON_PLAYER_TALK_IN_DESK, {CLuaValue(iPlayerID), kText});
+}
+
+void CtRegionStage::CallOnExit()
+{
+    CLuaValue kTrue;
+    kTrue = true;
+    _Call(HOOK_ON_EXIT, {kTrue});
+}
+
+void CtRegionStage::EnterMatch(int iMatchID)
+{
+    SMCMSG_ENTER_REQUEST kRequest;
+    kRequest.m_iMatchID = iMatchID;
+    SendToRegion(&kRequest);
+}
+
+void CtRegionStage::SendMessage(const char* pcText, int iCode)
+{
+    SMCMSG_GAME_COMMON kMessage;
+    if (!kMessage.WriteUp(iCode, pcText ? pcText : ""))
+    {
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, "CtRegionStage::SendMessage() warning",
+                  "the game message of code %d does not fit; nothing is sent", iCode);
+        return;
+    }
+    SendToRegion(&kMessage);
+}
+
+void CtRegionStage::ChangeRegion(int iRegionID)
+{
+    m_iChangeToRegion = iRegionID;
+    if (CtClient* pClient = GetClient())
+        pClient->SetNextStage(STAGE_LOBBY);
+}
+
+int CtRegionStage::GetItemAmountByTID(int iTID) const
+{
+    return m_pItems->GetItemCount(uint32_t(iTID));
+}
+
+void CtRegionStage::_ShowBox(const std::string& sContent, const char* pcTitle)
+{
+    CtClient* pClient = GetClient();
+    ClientUI* pUI = pClient ? pClient->GetUISystem() : nullptr;
+    if (pUI == nullptr)
+        return;
+    MsgBoxRequest kBox = MsgBoxRequest::Notice(sContent, pcTitle);
+    // The box may outlive the stage: it returns only while this stage is
+    // the client's.
+    kBox.fnCallback = [pClient, this](int, int)
+    {
+        if (pClient->GetStage() == this)
+            ReturnFromRegion();
+    };
+    pUI->ShowMsgBox(kBox);
+}
+
+void CtRegionStage::ShowEnterResult(int iResult)
+{
+    if (iResult < ENTER_RESULT_FIRST || iResult > ENTER_RESULT_LAST)
+        return;
+    const std::string sText = _Text(TEXT_ENTER_RESULT_BASE + iResult);
+    if (sText.empty())
+        return;
+    _ShowBox(sText, kNoticeTitle);
+}
+
+void CtRegionStage::ReturnFromRegion()
+{
+    if (CtClient* pClient = GetClient())
+        pClient->SetNextStage(GetGamebaseStub() ? STAGE_LOBBY : STAGE_LOGIN);
+}
+
+void CtRegionStage::OnDisconnected(TDsMsg* pMsg, TDsStub* pStub)
+{
+    switch (pStub ? pStub->GetStubType() : 0)
+    {
+    case VSV_VIR_GAMEBASE_SERVER_STUB:
+        if (VSvCtEntitySystem* pEntities = GetEntitySystem())
+            pEntities->Clear();
+        if (TDsStub* pManager = GetServerManagerStub())
+            pManager->Disconnect(0, 0.0f, true);
+        break;
+    case VSV_VIR_REGION_STUB:
+        if (VSvCtEntitySystem* pEntities = GetEntitySystem())
+            pEntities->Clear();
+        m_pPlayers->ClearPlayers();
+        _ShowBox(_Text(TEXT_REGION_LOST), kLostTitle);
+        break;
+    default:
+        break;
+    }
+    VSvCtClient::OnDisconnected(pMsg, pStub);
+}
+
+void CtRegionStage::OnDisconnectReason(int iID, int iReason, TDsStub* pStub)
+{
+    if (iReason == REASON_DUPLICATE_CONNECTION)
+        m_sDisconnectText = _Text(TEXT_DUPLICATE_CONNECTION);
+    VSvCtClient::OnDisconnectReason(iID, iReason, pStub);
+}
+} // namespace Nx

@@ -1,0 +1,335 @@
+#include "stages/HeadlessUI.h"
+
+#include "tables/ClientTables.h"
+#include "stages/CtClient.h"
+#include "stages/CtLoginStage.h"
+#include "tables/TableCenter.h"
+#include "features/LoginMsg.h"
+
+#include "Utility/TUtReport.h"
+#include "basic/NxVector.h"
+#include "script/CLuaState.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+namespace Nx
+{
+namespace
+{
+const char* const kTitle = "HeadlessUI:";
+
+const char* OrEmpty(const char* pc)
+{
+    return pc ? pc : "";
+}
+
+// A line of the login panel: no account or password is longer.
+const size_t kMaxLineBytes = 1024;
+// The progress text the login button opens with.
+const int kLoginProgressText = 2060;
+
+} // namespace
+
+// Every call is a log line under one title.
+#define HEADLESS_NOTE(...) TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, kTitle, __VA_ARGS__)
+
+HeadlessUI::HeadlessUI(std::function<void(bool)> fnCloseRequest, int iInput)
+    : m_fnCloseRequest(std::move(fnCloseRequest)), m_iInput(iInput)
+{
+}
+
+void HeadlessUI::OnFrame()
+{
+    _CloseBoxes();
+    _WatchInput();
+    _AskForRoom();
+}
+
+void HeadlessUI::_AskForRoom()
+{
+    if (!m_bRoomTaken || m_bRoomAsked || gClient == nullptr)
+        return;
+    CtStage* pStage = gClient->GetStage();
+    if (pStage == nullptr || gClient->GetCurrentStageType() != STAGE_LOBBY || pStage->GetPlayerID() == 0)
+        return;
+    m_bRoomAsked = true;
+    char* pcEnd = nullptr;
+    const long lRoom = std::strtol(m_sRoom.c_str(), &pcEnd, 10);
+    if (m_sRoom.empty() || *pcEnd != 0 || lRoom <= 0 || lRoom > INT32_MAX)
+    {
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, kTitle, "room line \"%s\" names no room.",
+                  m_sRoom.c_str());
+        return;
+    }
+    const int iRoom = int(lRoom);
+    // The lobby's list row of the room, as the room panel hands it over.
+    CtTableCenter* pTables = gClient->GetTableCenter();
+    CtWroldShowTable* pShows = pTables ? pTables->GetWorldShowTable() : nullptr;
+    CtWroldShowTableEntry* pRow = nullptr;
+    int iHandle = 0;
+    for (TUtTableEntry* p = pShows ? pShows->GetFirstEntry(iHandle) : nullptr; p;
+         p = pShows->GetNextEntry(iHandle))
+        if (static_cast<CtWroldShowTableEntry*>(p)->GetRegionID() == iRoom)
+        {
+            pRow = static_cast<CtWroldShowTableEntry*>(p);
+            break;
+        }
+    if (pShows)
+        pShows->CloseGetEntry(iHandle);
+    HEADLESS_NOTE("room %d asked for%s.", iRoom, pRow ? "" : " (not in the world list: entered as it is)");
+    if (pRow)
+        gClient->UpdateToNewVersion(*pRow);
+    else
+        gClient->EnterRegion(iRoom);
+}
+
+void HeadlessUI::_WatchInput()
+{
+    if (m_iInput < 0 || m_bInputEnded)
+        return;
+    // Whatever arrives is read and dropped; only the end matters.
+    for (;;)
+    {
+        pollfd kPoll = {m_iInput, POLLIN, 0};
+        const int iReady = ::poll(&kPoll, 1, 0);
+        if (iReady < 0 && errno == EINTR)
+            continue;
+        if (iReady <= 0)
+            return;
+        char acBuffer[4096];
+        const ssize_t iRead = ::read(m_iInput, acBuffer, sizeof(acBuffer));
+        if (iRead > 0)
+        {
+            _TakeInput(acBuffer, size_t(iRead), false);
+            continue;
+        }
+        if (iRead < 0 && (errno == EINTR || errno == EAGAIN))
+            return;
+        // End of input, or an input that cannot be read any more.
+        _TakeInput(nullptr, 0, true);
+        m_bInputEnded = true;
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, kTitle,
+                  "standard input ended: close requested.");
+        if (m_fnCloseRequest)
+            m_fnCloseRequest(true);
+        return;
+    }
+}
+
+void HeadlessUI::_TakeInput(const char* pcBytes, size_t uCount, bool bEnd)
+{
+    for (size_t i = 0; i < uCount; ++i)
+    {
+        const char c = pcBytes[i];
+        if (c == '\n')
+        {
+            if (!m_sLine.empty() && m_sLine.back() == '\r')
+                m_sLine.pop_back();
+            if (m_bLineTooLong)
+            {
+                TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, kTitle,
+                          "an input line longer than %d bytes is dropped.", int(kMaxLineBytes));
+                Login::WipeText(m_sLine);
+                m_bLineTooLong = false;
+                continue;
+            }
+            _OnInputLine(m_sLine);
+            continue;
+        }
+        if (m_sLine.size() < kMaxLineBytes)
+            m_sLine.push_back(c);
+        else
+            m_bLineTooLong = true;
+    }
+    if (bEnd && (!m_sLine.empty() || m_bLineTooLong))
+    {
+        if (m_bLineTooLong)
+            Login::WipeText(m_sLine);
+        else
+            _OnInputLine(m_sLine);
+        m_bLineTooLong = false;
+    }
+}
+
+void HeadlessUI::_OnInputLine(std::string& sLine)
+{
+    if (!m_bLoginPanel)
+    {
+        if (m_bLoggedIn && !m_bRoomTaken)
+        {
+            m_sRoom = sLine;
+            m_bRoomTaken = true;
+        }
+        Login::WipeText(sLine);
+        return;
+    }
+    m_vecLines.push_back(sLine);
+    Login::WipeText(sLine);
+    if (m_vecLines.size() < 2)
+        return;
+    _Login(m_vecLines[0], m_vecLines[1]);
+    for (std::string& s : m_vecLines)
+        Login::WipeText(s);
+    m_vecLines.clear();
+}
+
+void HeadlessUI::_Login(std::string& sAccount, std::string& sPassword)
+{
+    CtLoginStage* pStage = gClient ? dynamic_cast<CtLoginStage*>(gClient->GetStage()) : nullptr;
+    if (pStage == nullptr)
+    {
+        HEADLESS_NOTE("login panel: no login stage, the lines are dropped.");
+        return;
+    }
+    if (sAccount.empty())
+    {
+        HEADLESS_NOTE("login panel: no account.");
+        pStage->OnLoginFailed(CtLoginStage::FAIL_NO_ACCOUNT);
+        return;
+    }
+    if (sPassword.empty())
+    {
+        HEADLESS_NOTE("login panel: no password.");
+        pStage->OnLoginFailed(CtLoginStage::FAIL_NO_PASSWORD);
+        return;
+    }
+    HEADLESS_NOTE("login panel: login of %s.", sAccount.c_str());
+    OpenProgress(kLoginProgressText, nullptr, 0);
+    pStage->CallOnLogining();
+    TUtString sPasswordText(sPassword.c_str());
+    pStage->StartLogin(TUtString(sAccount.c_str()), sPasswordText);
+    Login::WipeText(sPassword);
+}
+
+void HeadlessUI::_CloseBoxes()
+{
+    // A callback may open the next box: it waits for the next frame.
+    std::vector<MsgBoxRequest> vecBoxes;
+    vecBoxes.swap(m_vecBoxes);
+    for (const MsgBoxRequest& kBox : vecBoxes)
+    {
+        HEADLESS_NOTE("message box closed with OK: %s", kBox.sContent.c_str());
+        if (kBox.fnCallback)
+            kBox.fnCallback(kBox.iKey, MsgBoxRequest::BUTTON_OK);
+        else if (!kBox.sScriptCallback.empty() && m_pScript)
+        {
+            std::unique_ptr<CLuaFunction> pCallback(m_pScript->GetFunction(kBox.sScriptCallback.c_str()));
+            if (pCallback)
+            {
+                CLuaValueList kArgs;
+                kArgs.push_back(CLuaValue(kBox.iKey));
+                kArgs.push_back(CLuaValue(int(MsgBoxRequest::BUTTON_OK)));
+                pCallback->Call(kArgs);
+            }
+        }
+    }
+}
+
+void HeadlessUI::SetScriptState(CLuaState* pState)
+{
+    m_pScript = pState;
+    HEADLESS_NOTE(pState ? "script state set." : "script state cleared.");
+}
+
+void HeadlessUI::InitLoginPanel()
+{
+    m_bLoginPanel = true;
+    HEADLESS_NOTE("login panel: two lines of input, the account and the password.");
+}
+
+void HeadlessUI::ReleaseLoginPanel()
+{
+    m_bLoginPanel = false;
+    m_bLoggedIn = true;
+    // A line after the last pair stood where an account would: it names the room.
+    if (m_vecLines.size() == 1 && !m_bRoomTaken)
+    {
+        m_sRoom = m_vecLines[0];
+        m_bRoomTaken = true;
+    }
+    for (std::string& s : m_vecLines)
+        Login::WipeText(s);
+    m_vecLines.clear();
+    HEADLESS_NOTE("login panel released.");
+}
+
+void HeadlessUI::InitRoomUI()
+{
+    HEADLESS_NOTE("room UI.");
+}
+
+void HeadlessUI::ReleaseRoomUI()
+{
+    HEADLESS_NOTE("room UI released.");
+}
+
+void HeadlessUI::OpenProgress(int iTextID, const char* pcLayout, int iFlag)
+{
+    TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, kTitle, "progress %d (%s, %d).", iTextID,
+              OrEmpty(pcLayout), iFlag);
+}
+
+void HeadlessUI::UpdateProgress(int iTextID)
+{
+    HEADLESS_NOTE("progress text %d.", iTextID);
+}
+
+void HeadlessUI::CloseProgress(int iFlag)
+{
+    HEADLESS_NOTE("progress closed (%d).", iFlag);
+}
+
+void HeadlessUI::ShowMsgBox(const MsgBoxRequest& kBox)
+{
+    TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, kTitle, "message box %s: %s", kBox.sTitle.c_str(),
+              kBox.sContent.c_str());
+    m_vecBoxes.push_back(kBox);
+}
+
+void HeadlessUI::DiscardMessageBoxes()
+{
+    HEADLESS_NOTE("%d message boxes discarded.", int(m_vecBoxes.size()));
+    m_vecBoxes.clear();
+}
+
+void HeadlessUI::ShowUpperFadeMsg(const char* pcText)
+{
+    HEADLESS_NOTE("fading notice: %s", OrEmpty(pcText));
+}
+
+void HeadlessUI::ShowHorScrollMsg(const char* pcText)
+{
+    HEADLESS_NOTE("scrolling notice: %s", OrEmpty(pcText));
+}
+
+void HeadlessUI::RefreshItemBagMoney()
+{
+    HEADLESS_NOTE("item bag money refreshed.");
+}
+
+void HeadlessUI::RefreshMarketMoney()
+{
+    HEADLESS_NOTE("market money refreshed.");
+}
+
+void HeadlessUI::RefreshBankMoney()
+{
+    HEADLESS_NOTE("bank money refreshed.");
+}
+
+Vector2i HeadlessUI::GetMousePos() const
+{
+    return Vector2i();
+}
+
+void HeadlessUI::ClearRoot()
+{
+    HEADLESS_NOTE("root cleared.");
+}
+} // namespace Nx

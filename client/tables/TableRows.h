@@ -1,0 +1,48 @@
+// Row lookups that panels, features and scripts make with ids taken from
+// other data. A missing row is not fatal: the lookup logs one error line per
+// table and id (naming both) and the caller answers the field's default.
+#pragma once
+
+#include "tables/GameTable.h"
+
+#include <set>
+
+namespace Nx
+{
+class MissingRows
+{
+public:
+    // The row of that id in the table, or null after logging (the first time
+    // for this id) under the title, which names the lookup.
+    TUtTableEntry* Find(const GameTableLoader& table, int iID, const char* pcTitle) const;
+
+private:
+    mutable std::set<int> m_Reported;
+};
+
+// The first row in key order for which the test holds, or null; walks on one
+// of the loader's handles and releases it.
+template <class Row, class Test> Row* FirstRow(GameTableLoader& table, Test test)
+{
+    int iHandle = -1;
+    Row* pFound = nullptr;
+    for (TUtTableEntry* p = table.GetFirstEntry(iHandle); p && !pFound; p = table.GetNextEntry(iHandle))
+        if (test(*static_cast<Row*>(p)))
+            pFound = static_cast<Row*>(p);
+    table.CloseGetEntry(iHandle);
+    return pFound;
+}
+
+// The number of rows for which the test holds.
+template <class Row, class Test> int CountRows(GameTableLoader& table, Test test)
+{
+    int iCount = 0;
+    FirstRow<Row>(table,
+                  [&](const Row& row)
+                  {
+                      iCount += test(row) ? 1 : 0;
+                      return false;
+                  });
+    return iCount;
+}
+} // namespace Nx
