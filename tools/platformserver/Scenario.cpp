@@ -99,37 +99,23 @@ public:
         return true;
     }
 
-    bool Has(const char* pcLabel) const { return m_kEntries.count(pcLabel) != 0; }
-    const Entry* Find(const char* pcLabel)
+    const Entry* Find(const char* pcLabel) const
     {
-        m_kUsed.insert(pcLabel);
         auto it = m_kEntries.find(pcLabel);
         return it == m_kEntries.end() ? nullptr : &it->second;
     }
+    int LastLine() const { return m_iLastLine; }
 
-    bool Int(const char* pcLabel, bool bRequired, long lMin, long lMax, int& iOut)
+    // Groups of iWidth values of the entry, each handed to fnGroup.
+    bool Groups(const Entry& kEntry, const char* pcLabel, size_t iWidth,
+                const std::function<bool(const std::string*)>& fnGroup)
     {
-        const Entry* pEntry = Find(pcLabel);
-        if (!pEntry)
-            return !bRequired || Fail(m_iLastLine, std::string(pcLabel) + " is missing");
-        if (pEntry->kValues.size() != 1)
-            return Fail(pEntry->iLine, std::string(pcLabel) + " takes one value");
-        return Number(*pEntry, pcLabel, pEntry->kValues[0], lMin, lMax, iOut);
-    }
-
-    // Groups of iWidth values, each handed to fnGroup with its entry.
-    bool Groups(const char* pcLabel, bool bRequired, size_t iWidth,
-                const std::function<bool(const Entry&, const std::string*)>& fnGroup)
-    {
-        const Entry* pEntry = Find(pcLabel);
-        if (!pEntry)
-            return !bRequired || Fail(m_iLastLine, std::string(pcLabel) + " is missing");
-        const std::vector<std::string>& kValues = pEntry->kValues;
+        const std::vector<std::string>& kValues = kEntry.kValues;
         if (kValues.empty() || kValues.size() % iWidth != 0)
-            return Fail(pEntry->iLine,
+            return Fail(kEntry.iLine,
                         std::string(pcLabel) + " takes groups of " + std::to_string(iWidth) + " values");
         for (size_t i = 0; i < kValues.size(); i += iWidth)
-            if (!fnGroup(*pEntry, &kValues[i]))
+            if (!fnGroup(&kValues[i]))
                 return false;
         return true;
     }
@@ -155,12 +141,17 @@ public:
         return true;
     }
 
-    // Every label was asked for.
-    bool NoneUnknown()
+    // Every label is one of the table's.
+    template <class Known> bool NoneUnknown(const Known& kKnown)
     {
         for (const auto& kItem : m_kEntries)
-            if (!m_kUsed.count(kItem.first))
+        {
+            bool bKnown = false;
+            for (const auto& kKey : kKnown)
+                bKnown = bKnown || kItem.first == kKey.pcLabel;
+            if (!bKnown)
                 return Fail(kItem.second.iLine, "unknown label " + kItem.first);
+        }
         return true;
     }
 
@@ -199,7 +190,6 @@ private:
     std::string& m_sError;
     int m_iLastLine = 1;
     std::map<std::string, Entry> m_kEntries;
-    std::set<std::string> m_kUsed;
 };
 
 template <class T, class Key>
@@ -212,89 +202,317 @@ bool Unique(Reader& kReader, const Entry& kEntry, std::set<T>& kSeen, Key kKey, 
     return kReader.Fail(kEntry.iLine, os.str());
 }
 
-// The packages: bags per account in order, records in them, the chunk size.
-bool ParseItems(Reader& kReader, Scenario& kScenario)
+// What the key parsers share while one scenario is read.
+struct ScenarioParse
 {
-    std::set<int> kAccounts;
-    for (const Account& kAccount : kScenario.kAccounts)
-        kAccounts.insert(kAccount.iID);
-    std::map<int, std::vector<int>> kBags; // account -> open slots by bag
-    if (!kReader.Groups(
-            "ITEMBAGS", false, 3,
-            [&](const Entry& kEntry, const std::string* pValues)
-            {
-                ItemBag kBag;
-                if (!kReader.Number(kEntry, "bag account", pValues[0], 1, INT_MAX, kBag.iAccountID) ||
-                    !kReader.Number(kEntry, "bag", pValues[1], 0, 254, kBag.iBag) ||
-                    !kReader.Number(kEntry, "bag open slots", pValues[2], 0, 0xFFFF, kBag.iOpenSlots))
-                    return false;
-                if (!kAccounts.count(kBag.iAccountID))
-                    return kReader.Fail(kEntry.iLine, "bag account " + std::to_string(kBag.iAccountID) +
-                                                          " is not in ACCOUNTS");
-                std::vector<int>& kSlots = kBags[kBag.iAccountID];
-                if (kBag.iBag != int(kSlots.size()))
-                    return kReader.Fail(kEntry.iLine, "bag " + std::to_string(kBag.iBag) + " of account " +
-                                                          std::to_string(kBag.iAccountID) +
-                                                          " should be bag " + std::to_string(kSlots.size()));
-                kSlots.push_back(kBag.iOpenSlots);
-                kScenario.kItemBags.push_back(kBag);
-                return true;
-            }))
-        return false;
+    Reader& kReader;
+    Scenario& kScenario;
+    // Open slots by bag, per account: ITEMBAGS for ITEMS.
+    std::map<int, std::vector<int>> kBags;
+};
 
-    std::set<std::vector<int>> kTaken;
-    if (!kReader.Groups(
-            "ITEMS", false, 5,
-            [&](const Entry& kEntry, const std::string* pValues)
-            {
-                ScenarioItem kItem;
-                kItem.iLine = kEntry.iLine;
-                if (!kReader.Number(kEntry, "item account", pValues[0], 1, INT_MAX, kItem.iAccountID) ||
-                    !kReader.Number(kEntry, "item bag", pValues[1], 0, 254, kItem.iBag) ||
-                    !kReader.Number(kEntry, "item slot", pValues[2], 0, 0xFFFF, kItem.iSlot) ||
-                    !kReader.Number(kEntry, "item type", pValues[3], 1, INT_MAX, kItem.iTID) ||
-                    !kReader.Number(kEntry, "item count", pValues[4], 1, INT_MAX, kItem.iCount))
-                    return false;
-                auto it = kBags.find(kItem.iAccountID);
-                if (it == kBags.end() || kItem.iBag >= int(it->second.size()))
-                    return kReader.Fail(kEntry.iLine, "item bag " + std::to_string(kItem.iBag) +
-                                                          " of account " + std::to_string(kItem.iAccountID) +
-                                                          " is not in ITEMBAGS");
-                if (kItem.iSlot >= it->second[size_t(kItem.iBag)])
-                    return kReader.Fail(kEntry.iLine, "item slot " + std::to_string(kItem.iSlot) +
-                                                          " is not below the bag's open slots");
-                if (!kTaken.insert({kItem.iAccountID, kItem.iBag, kItem.iSlot}).second)
-                    return kReader.Fail(kEntry.iLine, "item slot " + std::to_string(kItem.iSlot) +
-                                                          " of bag " + std::to_string(kItem.iBag) +
-                                                          " is given twice");
-                kScenario.kItems.push_back(kItem);
-                return true;
-            }))
-        return false;
-    return kReader.Int("ITEMCHUNK", false, 1, 255, kScenario.iItemChunk);
-}
-// The rooms' states and entry answers; a room admitted by 0 is a region.
-bool ParseRooms(Reader& kReader, Scenario& kScenario)
+// A key's parser, handed its entry when the scenario has one.
+using KeyParser = bool (*)(ScenarioParse& p, const char* pcLabel, const Entry& kEntry);
+
+template <int Scenario::*Member, long Min, long Max>
+bool ParseInt(ScenarioParse& p, const char* pcLabel, const Entry& kEntry)
 {
-    std::set<int> kRooms;
-    if (!kReader.Groups(
-            "ROOMSTATES", false, 2,
-            [&](const Entry& kEntry, const std::string* pValues)
-            {
-                RoomValue kRoom;
-                return (kScenario.kRoomStates.size() < kMaxRoomStates ||
-                        kReader.Fail(kEntry.iLine, "ROOMSTATES lists more than " +
-                                                       std::to_string(kMaxRoomStates) + " rooms")) &&
-                       kReader.Number(kEntry, "room", pValues[0], INT_MIN, INT_MAX, kRoom.iRegionID) &&
-                       kReader.Number(kEntry, "room state", pValues[1], 0, 0xFFFF, kRoom.iValue) &&
-                       Unique(kReader, kEntry, kRooms, kRoom.iRegionID, "room") &&
-                       (kScenario.kRoomStates.push_back(kRoom), true);
-            }))
+    if (kEntry.kValues.size() != 1)
+        return p.kReader.Fail(kEntry.iLine, std::string(pcLabel) + " takes one value");
+    return p.kReader.Number(kEntry, pcLabel, kEntry.kValues[0], Min, Max, p.kScenario.*Member);
+}
+
+// A value naming one of the scenario's accounts.
+bool ParseAccountID(ScenarioParse& p, const Entry& kEntry, const char* pcWhat, const std::string& sValue,
+                    int& iOut)
+{
+    if (!p.kReader.Number(kEntry, pcWhat, sValue, 1, INT_MAX, iOut))
         return false;
-    kRooms.clear();
+    for (const Account& kAccount : p.kScenario.kAccounts)
+        if (kAccount.iID == iOut)
+            return true;
+    return p.kReader.Fail(kEntry.iLine, std::string(pcWhat) + " " + sValue + " is no account");
+}
+
+bool ParseAccounts(ScenarioParse& p, const char* pcLabel, const Entry& kEntry)
+{
+    Reader& kReader = p.kReader;
+    std::set<int> kIDs;
+    std::set<std::string> kNames;
+    // With the exchange an account has its password and state too.
+    const bool bExchange = p.kScenario.iLoginMode != LOGIN_AT_ONCE;
     return kReader.Groups(
-        "ENTERRESULTS", false, 2,
-        [&](const Entry& kEntry, const std::string* pValues)
+        kEntry, pcLabel, bExchange ? 4 : 2,
+        [&](const std::string* pValues)
+        {
+            Account kAccount;
+            return kReader.Text(kEntry, "account name", pValues[0], kAccount.sName) &&
+                   (kAccount.sName.size() <= kMaxText ||
+                    kReader.Fail(kEntry.iLine,
+                                 "account name is longer than " + std::to_string(kMaxText) + " bytes")) &&
+                   kReader.Number(kEntry, "account id", pValues[1], 1, INT_MAX, kAccount.iID) &&
+                   (!bExchange ||
+                    (kReader.Text(kEntry, "account password", pValues[2], kAccount.sPassword) &&
+                     (kAccount.sPassword.size() <= kMaxText ||
+                      kReader.Fail(kEntry.iLine, "account password is longer than " +
+                                                     std::to_string(kMaxText) + " bytes")) &&
+                     kReader.Number(kEntry, "account state", pValues[3], 0, 255, kAccount.iState))) &&
+                   Unique(kReader, kEntry, kNames, kAccount.sName, "account") &&
+                   Unique(kReader, kEntry, kIDs, kAccount.iID, "account id") &&
+                   (p.kScenario.kAccounts.push_back(kAccount), true);
+        });
+}
+
+bool ParseGamebases(ScenarioParse& p, const char* pcLabel, const Entry& kEntry)
+{
+    Reader& kReader = p.kReader;
+    std::vector<ListedGamebase>& kGamebases = p.kScenario.kGamebases;
+    return kReader.Groups(
+        kEntry, pcLabel, 2,
+        [&](const std::string* pValues)
+        {
+            ListedGamebase kGamebase;
+            return (kGamebases.size() < kMaxGamebases ||
+                    kReader.Fail(kEntry.iLine, "GAMEBASES lists more than " + std::to_string(kMaxGamebases) +
+                                                   " gamebases")) &&
+                   kReader.Number(kEntry, "gamebase id", pValues[0], 0, 0xFFFF, kGamebase.iID) &&
+                   kReader.Number(kEntry, "gamebase value", pValues[1], INT_MIN, INT_MAX, kGamebase.iValue) &&
+                   (kGamebases.push_back(kGamebase), true);
+        });
+}
+
+bool ParseRegions(ScenarioParse& p, const char* pcLabel, const Entry& kEntry)
+{
+    Reader& kReader = p.kReader;
+    std::set<int> kIDs;
+    return kReader.Groups(
+        kEntry, pcLabel, 4,
+        [&](const std::string* pValues)
+        {
+            Region kRegion;
+            return kReader.Number(kEntry, "region instance", pValues[0], 1, 0xFFFF, kRegion.iInstance) &&
+                   kReader.Number(kEntry, "region id", pValues[1], 0, INT_MAX, kRegion.iID) &&
+                   kReader.Text(kEntry, "region name", pValues[2], kRegion.sName) &&
+                   kReader.Text(kEntry, "scene file", pValues[3], kRegion.sSceneFile) &&
+                   Unique(kReader, kEntry, kIDs, kRegion.iInstance, "region instance") &&
+                   (p.kScenario.kRegions.push_back(kRegion), true);
+        });
+}
+
+bool ParseSceneObjects(ScenarioParse& p, const char* pcLabel, const Entry& kEntry)
+{
+    Reader& kReader = p.kReader;
+    std::set<int> kIDs;
+    return kReader.Groups(
+        kEntry, pcLabel, 3,
+        [&](const std::string* pValues)
+        {
+            SceneObject kObject;
+            return kReader.Number(kEntry, "scene object id", pValues[0], 1, 0xFFFFFF, kObject.iEntityID) &&
+                   kReader.Number(kEntry, "scene object player", pValues[1], 0, INT_MAX, kObject.iPlayer) &&
+                   kReader.Number(kEntry, "scene object value", pValues[2], INT_MIN, INT_MAX,
+                                  kObject.iValue) &&
+                   Unique(kReader, kEntry, kIDs, kObject.iEntityID, "scene object") &&
+                   (p.kScenario.kSceneObjects.push_back(kObject), true);
+        });
+}
+
+bool ParsePlayers(ScenarioParse& p, const char* pcLabel, const Entry& kEntry)
+{
+    Reader& kReader = p.kReader;
+    std::set<int> kIDs;
+    std::set<int> kAccounts;
+    return kReader.Groups(
+        kEntry, pcLabel, 10,
+        [&](const std::string* pValues)
+        {
+            ScenarioPlayer kPlayer;
+            const bool bOk =
+                kReader.Number(kEntry, "player id", pValues[0], 1, 0xFFFFFF, kPlayer.iPlayerID) &&
+                kReader.Number(kEntry, "player account", pValues[1], 0, INT_MAX, kPlayer.iAccountID) &&
+                kReader.Text(kEntry, "player name", pValues[2], kPlayer.sName) &&
+                (kPlayer.sName.size() <= kMaxPlayerName ||
+                 kReader.Fail(kEntry.iLine,
+                              "player name is longer than " + std::to_string(kMaxPlayerName) + " bytes")) &&
+                kReader.Number(kEntry, "player level", pValues[3], 0, 0xFFFF, kPlayer.iLevel) &&
+                kReader.Number(kEntry, "player gender", pValues[4], 0, 0xFFFF, kPlayer.iGender) &&
+                kReader.Number(kEntry, "player job", pValues[5], INT_MIN, INT_MAX, kPlayer.iJob) &&
+                kReader.Number(kEntry, "player GM right", pValues[6], INT_MIN, INT_MAX, kPlayer.iGMRight) &&
+                kReader.Number(kEntry, "player money", pValues[7], INT_MIN, INT_MAX, kPlayer.iMoney) &&
+                kReader.Number(kEntry, "player game money", pValues[8], INT_MIN, INT_MAX,
+                               kPlayer.iGameMoney) &&
+                kReader.Number(kEntry, "player match id", pValues[9], INT_MIN, INT_MAX, kPlayer.iMatchID) &&
+                Unique(kReader, kEntry, kIDs, kPlayer.iPlayerID, "player");
+            if (!bOk)
+                return false;
+            if (kPlayer.iAccountID != 0 &&
+                !Unique(kReader, kEntry, kAccounts, kPlayer.iAccountID, "player account"))
+                return false;
+            p.kScenario.kPlayers.push_back(kPlayer);
+            return true;
+        });
+}
+
+// The relation lists name scenario accounts, each pair once.
+template <std::vector<std::pair<int, int>> Scenario::*List>
+bool ParseRelations(ScenarioParse& p, const char* pcLabel, const Entry& kEntry)
+{
+    Reader& kReader = p.kReader;
+    std::set<std::string> kPairs;
+    return kReader.Groups(kEntry, pcLabel, 2,
+                          [&](const std::string* pValues)
+                          {
+                              std::pair<int, int> kPair;
+                              if (!ParseAccountID(p, kEntry, "relation account", pValues[0], kPair.first) ||
+                                  !ParseAccountID(p, kEntry, "listed account", pValues[1], kPair.second) ||
+                                  !Unique(kReader, kEntry, kPairs, pValues[0] + "," + pValues[1], "pair"))
+                                  return false;
+                              if (kPair.first == kPair.second)
+                                  return kReader.Fail(kEntry.iLine, "an account does not list itself");
+                              (p.kScenario.*List).push_back(kPair);
+                              return true;
+                          });
+}
+
+bool ParseFriendDetails(ScenarioParse& p, const char* pcLabel, const Entry& kEntry)
+{
+    Reader& kReader = p.kReader;
+    std::set<int> kIDs;
+    return kReader.Groups(
+        kEntry, pcLabel, 9,
+        [&](const std::string* pValues)
+        {
+            FriendDetails kDetails;
+            if (!ParseAccountID(p, kEntry, "detail account", pValues[0], kDetails.iAccount) ||
+                !Unique(kReader, kEntry, kIDs, kDetails.iAccount, "detail account"))
+                return false;
+            for (int i = 0; i < 8; ++i)
+            {
+                const long lMin = i == 4 ? -128 : i == 7 ? 0 : INT_MIN;
+                const long lMax = i == 4 ? 127 : i == 7 ? 1 : INT_MAX;
+                if (!kReader.Number(kEntry, "detail value", pValues[i + 1], lMin, lMax, kDetails.aiValues[i]))
+                    return false;
+            }
+            p.kScenario.kFriendDetails.push_back(kDetails);
+            return true;
+        });
+}
+
+// The packages: bags per account in order, then the records in them.
+bool ParseItemBags(ScenarioParse& p, const char* pcLabel, const Entry& kEntry)
+{
+    Reader& kReader = p.kReader;
+    std::set<int> kAccounts;
+    for (const Account& kAccount : p.kScenario.kAccounts)
+        kAccounts.insert(kAccount.iID);
+    return kReader.Groups(
+        kEntry, pcLabel, 3,
+        [&](const std::string* pValues)
+        {
+            ItemBag kBag;
+            if (!kReader.Number(kEntry, "bag account", pValues[0], 1, INT_MAX, kBag.iAccountID) ||
+                !kReader.Number(kEntry, "bag", pValues[1], 0, 254, kBag.iBag) ||
+                !kReader.Number(kEntry, "bag open slots", pValues[2], 0, 0xFFFF, kBag.iOpenSlots))
+                return false;
+            if (!kAccounts.count(kBag.iAccountID))
+                return kReader.Fail(kEntry.iLine,
+                                    "bag account " + std::to_string(kBag.iAccountID) + " is not in ACCOUNTS");
+            std::vector<int>& kSlots = p.kBags[kBag.iAccountID];
+            if (kBag.iBag != int(kSlots.size()))
+                return kReader.Fail(kEntry.iLine, "bag " + std::to_string(kBag.iBag) + " of account " +
+                                                      std::to_string(kBag.iAccountID) + " should be bag " +
+                                                      std::to_string(kSlots.size()));
+            kSlots.push_back(kBag.iOpenSlots);
+            p.kScenario.kItemBags.push_back(kBag);
+            return true;
+        });
+}
+
+bool ParseItems(ScenarioParse& p, const char* pcLabel, const Entry& kEntry)
+{
+    Reader& kReader = p.kReader;
+    std::set<std::vector<int>> kTaken;
+    return kReader.Groups(
+        kEntry, pcLabel, 5,
+        [&](const std::string* pValues)
+        {
+            ScenarioItem kItem;
+            kItem.iLine = kEntry.iLine;
+            if (!kReader.Number(kEntry, "item account", pValues[0], 1, INT_MAX, kItem.iAccountID) ||
+                !kReader.Number(kEntry, "item bag", pValues[1], 0, 254, kItem.iBag) ||
+                !kReader.Number(kEntry, "item slot", pValues[2], 0, 0xFFFF, kItem.iSlot) ||
+                !kReader.Number(kEntry, "item type", pValues[3], 1, INT_MAX, kItem.iTID) ||
+                !kReader.Number(kEntry, "item count", pValues[4], 1, INT_MAX, kItem.iCount))
+                return false;
+            auto it = p.kBags.find(kItem.iAccountID);
+            if (it == p.kBags.end() || kItem.iBag >= int(it->second.size()))
+                return kReader.Fail(kEntry.iLine, "item bag " + std::to_string(kItem.iBag) + " of account " +
+                                                      std::to_string(kItem.iAccountID) +
+                                                      " is not in ITEMBAGS");
+            if (kItem.iSlot >= it->second[size_t(kItem.iBag)])
+                return kReader.Fail(kEntry.iLine, "item slot " + std::to_string(kItem.iSlot) +
+                                                      " is not below the bag's open slots");
+            if (!kTaken.insert({kItem.iAccountID, kItem.iBag, kItem.iSlot}).second)
+                return kReader.Fail(kEntry.iLine, "item slot " + std::to_string(kItem.iSlot) + " of bag " +
+                                                      std::to_string(kItem.iBag) + " is given twice");
+            p.kScenario.kItems.push_back(kItem);
+            return true;
+        });
+}
+
+bool ParseBanks(ScenarioParse& p, const char* pcLabel, const Entry& kEntry)
+{
+    Reader& kReader = p.kReader;
+    std::set<int> kIDs;
+    return kReader.Groups(
+        kEntry, pcLabel, 4,
+        [&](const std::string* pValues)
+        {
+            ScenarioBank kBank;
+            if (!ParseAccountID(p, kEntry, "bank account", pValues[0], kBank.iAccount) ||
+                !kReader.Number(kEntry, "bank money", pValues[1], 0, INT_MAX, kBank.iMoney) ||
+                !kReader.Number(kEntry, "bank game money", pValues[2], 0, INT_MAX, kBank.iGameMoney) ||
+                !Unique(kReader, kEntry, kIDs, kBank.iAccount, "bank account"))
+                return false;
+            kBank.sDigest = pValues[3];
+            bool bHex = kBank.sDigest.size() == 32;
+            for (char c : kBank.sDigest)
+                bHex = bHex && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'));
+            if (!bHex)
+                return kReader.Fail(kEntry.iLine, "bank digest: 32 lowercase hexadecimal digits");
+            p.kScenario.kBanks.push_back(kBank);
+            return true;
+        });
+}
+
+// The rooms' states and entry answers; a room admitted by 0 is a region.
+bool ParseRoomStates(ScenarioParse& p, const char* pcLabel, const Entry& kEntry)
+{
+    Reader& kReader = p.kReader;
+    std::vector<RoomValue>& kStates = p.kScenario.kRoomStates;
+    std::set<int> kRooms;
+    return kReader.Groups(
+        kEntry, pcLabel, 2,
+        [&](const std::string* pValues)
+        {
+            RoomValue kRoom;
+            return (kStates.size() < kMaxRoomStates ||
+                    kReader.Fail(kEntry.iLine, "ROOMSTATES lists more than " +
+                                                   std::to_string(kMaxRoomStates) + " rooms")) &&
+                   kReader.Number(kEntry, "room", pValues[0], INT_MIN, INT_MAX, kRoom.iRegionID) &&
+                   kReader.Number(kEntry, "room state", pValues[1], 0, 0xFFFF, kRoom.iValue) &&
+                   Unique(kReader, kEntry, kRooms, kRoom.iRegionID, "room") &&
+                   (kStates.push_back(kRoom), true);
+        });
+}
+
+bool ParseEnterResults(ScenarioParse& p, const char* pcLabel, const Entry& kEntry)
+{
+    Reader& kReader = p.kReader;
+    std::set<int> kRooms;
+    return kReader.Groups(
+        kEntry, pcLabel, 2,
+        [&](const std::string* pValues)
         {
             RoomValue kRoom;
             if (!kReader.Number(kEntry, "entry room", pValues[0], INT_MIN, INT_MAX, kRoom.iRegionID) ||
@@ -302,15 +520,53 @@ bool ParseRooms(Reader& kReader, Scenario& kScenario)
                 !Unique(kReader, kEntry, kRooms, kRoom.iRegionID, "entry room"))
                 return false;
             bool bRegion = false;
-            for (const Region& kRegion : kScenario.kRegions)
+            for (const Region& kRegion : p.kScenario.kRegions)
                 bRegion = bRegion || kRegion.iID == kRoom.iRegionID;
             if (kRoom.iValue == 0 && !bRegion)
                 return kReader.Fail(kEntry.iLine,
                                     "entry room " + pValues[0] + " is admitted but not in REGIONS");
-            kScenario.kEnterResults.push_back(kRoom);
+            p.kScenario.kEnterResults.push_back(kRoom);
             return true;
         });
 }
+
+struct ScenarioKey
+{
+    const char* pcLabel;
+    bool bRequired;
+    KeyParser fnParse;
+};
+
+// Every key, in the order they are read: a key may rest on those above it
+// (ACCOUNTS on LOGINEXCHANGE, the lists naming accounts on ACCOUNTS, ITEMS on
+// ITEMBAGS, ENTERRESULTS on REGIONS), and the first fault in this order is
+// the one reported.
+const ScenarioKey kScenarioKeys[] = {
+    {"MASTERLOGINPORT", false, ParseInt<&Scenario::iMasterLoginPort, 0, 65535>},
+    {"SERVERMANAGERPORT", false, ParseInt<&Scenario::iServerManagerPort, 0, 65535>},
+    // The client takes server-manager ids below 20 only.
+    {"SERVERMANAGERID", true, ParseInt<&Scenario::iServerManagerID, 1, 19>},
+    {"GAMEBASEID", true, ParseInt<&Scenario::iGamebaseID, 1, INT_MAX>},
+    {"COMMUNITYID", true, ParseInt<&Scenario::iCommunityID, 1, INT_MAX>},
+    {"WORLDTIME", false, ParseInt<&Scenario::iWorldTime, 0, INT_MAX>},
+    {"LOGINEXCHANGE", false, ParseInt<&Scenario::iLoginMode, LOGIN_AT_ONCE, LOGIN_CLOSE>},
+    {"MINIMUMVERSION", false, ParseInt<&Scenario::iMinimumVersion, 0, INT_MAX>},
+    {"LOGINREFUSALREASON", false, ParseInt<&Scenario::iRefusalReason, 0, 15>},
+    {"ACCOUNTS", true, ParseAccounts},
+    {"GAMEBASES", false, ParseGamebases},
+    {"REGIONS", true, ParseRegions},
+    {"SCENEOBJECTS", false, ParseSceneObjects},
+    {"PLAYERS", false, ParsePlayers},
+    {"FRIENDS", false, ParseRelations<&Scenario::kFriends>},
+    {"BLACKLIST", false, ParseRelations<&Scenario::kBlackList>},
+    {"FRIENDDETAILS", false, ParseFriendDetails},
+    {"ITEMBAGS", false, ParseItemBags},
+    {"ITEMS", false, ParseItems},
+    {"ITEMCHUNK", false, ParseInt<&Scenario::iItemChunk, 1, 255>},
+    {"BANKS", false, ParseBanks},
+    {"ROOMSTATES", false, ParseRoomStates},
+    {"ENTERRESULTS", false, ParseEnterResults},
+};
 } // namespace
 
 bool ParseScenario(const std::string& sText, const std::string& sName, Scenario& kOut, std::string& sError)
@@ -319,206 +575,20 @@ bool ParseScenario(const std::string& sText, const std::string& sName, Scenario&
     Scenario kScenario;
     if (!kReader.Split(sText))
         return false;
-    if (!kReader.Int("MASTERLOGINPORT", false, 0, 65535, kScenario.iMasterLoginPort) ||
-        !kReader.Int("SERVERMANAGERPORT", false, 0, 65535, kScenario.iServerManagerPort) ||
-        // The client takes server-manager ids below 20 only.
-        !kReader.Int("SERVERMANAGERID", true, 1, 19, kScenario.iServerManagerID) ||
-        !kReader.Int("GAMEBASEID", true, 1, INT_MAX, kScenario.iGamebaseID) ||
-        !kReader.Int("COMMUNITYID", true, 1, INT_MAX, kScenario.iCommunityID) ||
-        !kReader.Int("WORLDTIME", false, 0, INT_MAX, kScenario.iWorldTime))
-        return false;
-
-    if (!kReader.Int("LOGINEXCHANGE", false, LOGIN_AT_ONCE, LOGIN_CLOSE, kScenario.iLoginMode) ||
-        !kReader.Int("MINIMUMVERSION", false, 0, INT_MAX, kScenario.iMinimumVersion) ||
-        !kReader.Int("LOGINREFUSALREASON", false, 0, 15, kScenario.iRefusalReason))
-        return false;
-
-    std::set<int> kIDs;
-    std::set<std::string> kNames;
-    // With the exchange an account has its password and state too.
-    const bool bExchange = kScenario.iLoginMode != LOGIN_AT_ONCE;
-    if (!kReader.Groups(
-            "ACCOUNTS", true, bExchange ? 4 : 2,
-            [&](const Entry& kEntry, const std::string* pValues)
-            {
-                Account kAccount;
-                return kReader.Text(kEntry, "account name", pValues[0], kAccount.sName) &&
-                       (kAccount.sName.size() <= kMaxText ||
-                        kReader.Fail(kEntry.iLine,
-                                     "account name is longer than " + std::to_string(kMaxText) + " bytes")) &&
-                       kReader.Number(kEntry, "account id", pValues[1], 1, INT_MAX, kAccount.iID) &&
-                       (!bExchange ||
-                        (kReader.Text(kEntry, "account password", pValues[2], kAccount.sPassword) &&
-                         (kAccount.sPassword.size() <= kMaxText ||
-                          kReader.Fail(kEntry.iLine, "account password is longer than " +
-                                                         std::to_string(kMaxText) + " bytes")) &&
-                         kReader.Number(kEntry, "account state", pValues[3], 0, 255, kAccount.iState))) &&
-                       Unique(kReader, kEntry, kNames, kAccount.sName, "account") &&
-                       Unique(kReader, kEntry, kIDs, kAccount.iID, "account id") &&
-                       (kScenario.kAccounts.push_back(kAccount), true);
-            }))
-        return false;
-
-    if (!kReader.Groups(
-            "GAMEBASES", false, 2,
-            [&](const Entry& kEntry, const std::string* pValues)
-            {
-                ListedGamebase kGamebase;
-                return (kScenario.kGamebases.size() < kMaxGamebases ||
-                        kReader.Fail(kEntry.iLine, "GAMEBASES lists more than " +
-                                                       std::to_string(kMaxGamebases) + " gamebases")) &&
-                       kReader.Number(kEntry, "gamebase id", pValues[0], 0, 0xFFFF, kGamebase.iID) &&
-                       kReader.Number(kEntry, "gamebase value", pValues[1], INT_MIN, INT_MAX,
-                                      kGamebase.iValue) &&
-                       (kScenario.kGamebases.push_back(kGamebase), true);
-            }))
-        return false;
-
-    kIDs.clear();
-    if (!kReader.Groups("REGIONS", true, 4,
-                        [&](const Entry& kEntry, const std::string* pValues)
-                        {
-                            Region kRegion;
-                            return kReader.Number(kEntry, "region instance", pValues[0], 1, 0xFFFF,
-                                                  kRegion.iInstance) &&
-                                   kReader.Number(kEntry, "region id", pValues[1], 0, INT_MAX, kRegion.iID) &&
-                                   kReader.Text(kEntry, "region name", pValues[2], kRegion.sName) &&
-                                   kReader.Text(kEntry, "scene file", pValues[3], kRegion.sSceneFile) &&
-                                   Unique(kReader, kEntry, kIDs, kRegion.iInstance, "region instance") &&
-                                   (kScenario.kRegions.push_back(kRegion), true);
-                        }))
-        return false;
-
-    kIDs.clear();
-    if (!kReader.Groups("SCENEOBJECTS", false, 3,
-                        [&](const Entry& kEntry, const std::string* pValues)
-                        {
-                            SceneObject kObject;
-                            return kReader.Number(kEntry, "scene object id", pValues[0], 1, 0xFFFFFF,
-                                                  kObject.iEntityID) &&
-                                   kReader.Number(kEntry, "scene object player", pValues[1], 0, INT_MAX,
-                                                  kObject.iPlayer) &&
-                                   kReader.Number(kEntry, "scene object value", pValues[2], INT_MIN, INT_MAX,
-                                                  kObject.iValue) &&
-                                   Unique(kReader, kEntry, kIDs, kObject.iEntityID, "scene object") &&
-                                   (kScenario.kSceneObjects.push_back(kObject), true);
-                        }))
-        return false;
-
-    kIDs.clear();
-    std::set<int> kAccounts;
-    if (!kReader.Groups(
-            "PLAYERS", false, 10,
-            [&](const Entry& kEntry, const std::string* pValues)
-            {
-                ScenarioPlayer kPlayer;
-                const bool bOk =
-                    kReader.Number(kEntry, "player id", pValues[0], 1, 0xFFFFFF, kPlayer.iPlayerID) &&
-                    kReader.Number(kEntry, "player account", pValues[1], 0, INT_MAX, kPlayer.iAccountID) &&
-                    kReader.Text(kEntry, "player name", pValues[2], kPlayer.sName) &&
-                    (kPlayer.sName.size() <= kMaxPlayerName ||
-                     kReader.Fail(kEntry.iLine, "player name is longer than " +
-                                                    std::to_string(kMaxPlayerName) + " bytes")) &&
-                    kReader.Number(kEntry, "player level", pValues[3], 0, 0xFFFF, kPlayer.iLevel) &&
-                    kReader.Number(kEntry, "player gender", pValues[4], 0, 0xFFFF, kPlayer.iGender) &&
-                    kReader.Number(kEntry, "player job", pValues[5], INT_MIN, INT_MAX, kPlayer.iJob) &&
-                    kReader.Number(kEntry, "player GM right", pValues[6], INT_MIN, INT_MAX,
-                                   kPlayer.iGMRight) &&
-                    kReader.Number(kEntry, "player money", pValues[7], INT_MIN, INT_MAX, kPlayer.iMoney) &&
-                    kReader.Number(kEntry, "player game money", pValues[8], INT_MIN, INT_MAX,
-                                   kPlayer.iGameMoney) &&
-                    kReader.Number(kEntry, "player match id", pValues[9], INT_MIN, INT_MAX,
-                                   kPlayer.iMatchID) &&
-                    Unique(kReader, kEntry, kIDs, kPlayer.iPlayerID, "player");
-                if (!bOk)
-                    return false;
-                if (kPlayer.iAccountID != 0 &&
-                    !Unique(kReader, kEntry, kAccounts, kPlayer.iAccountID, "player account"))
-                    return false;
-                kScenario.kPlayers.push_back(kPlayer);
-                return true;
-            }))
-        return false;
-
-    // The relation lists name scenario accounts, each pair once.
-    auto fnAccount = [&](const Entry& kEntry, const char* pcWhat, const std::string& sValue, int& iOut)
+    ScenarioParse kParse{kReader, kScenario, {}};
+    for (const ScenarioKey& kKey : kScenarioKeys)
     {
-        if (!kReader.Number(kEntry, pcWhat, sValue, 1, INT_MAX, iOut))
-            return false;
-        for (const Account& kAccount : kScenario.kAccounts)
-            if (kAccount.iID == iOut)
-                return true;
-        return kReader.Fail(kEntry.iLine, std::string(pcWhat) + " " + sValue + " is no account");
-    };
-    for (auto kList :
-         {std::make_pair("FRIENDS", &kScenario.kFriends), std::make_pair("BLACKLIST", &kScenario.kBlackList)})
-    {
-        std::set<std::string> kPairs;
-        if (!kReader.Groups(kList.first, false, 2,
-                            [&](const Entry& kEntry, const std::string* pValues)
-                            {
-                                std::pair<int, int> kPair;
-                                if (!fnAccount(kEntry, "relation account", pValues[0], kPair.first) ||
-                                    !fnAccount(kEntry, "listed account", pValues[1], kPair.second) ||
-                                    !Unique(kReader, kEntry, kPairs, pValues[0] + "," + pValues[1], "pair"))
-                                    return false;
-                                if (kPair.first == kPair.second)
-                                    return kReader.Fail(kEntry.iLine, "an account does not list itself");
-                                kList.second->push_back(kPair);
-                                return true;
-                            }))
+        const Entry* pEntry = kReader.Find(kKey.pcLabel);
+        if (!pEntry)
+        {
+            if (kKey.bRequired)
+                return kReader.Fail(kReader.LastLine(), std::string(kKey.pcLabel) + " is missing");
+            continue;
+        }
+        if (!kKey.fnParse(kParse, kKey.pcLabel, *pEntry))
             return false;
     }
-    kIDs.clear();
-    if (!kReader.Groups("FRIENDDETAILS", false, 9,
-                        [&](const Entry& kEntry, const std::string* pValues)
-                        {
-                            FriendDetails kDetails;
-                            if (!fnAccount(kEntry, "detail account", pValues[0], kDetails.iAccount) ||
-                                !Unique(kReader, kEntry, kIDs, kDetails.iAccount, "detail account"))
-                                return false;
-                            for (int i = 0; i < 8; ++i)
-                            {
-                                const long lMin = i == 4 ? -128 : i == 7 ? 0 : INT_MIN;
-                                const long lMax = i == 4 ? 127 : i == 7 ? 1 : INT_MAX;
-                                if (!kReader.Number(kEntry, "detail value", pValues[i + 1], lMin, lMax,
-                                                    kDetails.aiValues[i]))
-                                    return false;
-                            }
-                            kScenario.kFriendDetails.push_back(kDetails);
-                            return true;
-                        }))
-        return false;
-
-    if (!ParseItems(kReader, kScenario))
-        return false;
-
-    kIDs.clear();
-    if (!kReader.Groups(
-            "BANKS", false, 4,
-            [&](const Entry& kEntry, const std::string* pValues)
-            {
-                ScenarioBank kBank;
-                if (!fnAccount(kEntry, "bank account", pValues[0], kBank.iAccount) ||
-                    !kReader.Number(kEntry, "bank money", pValues[1], 0, INT_MAX, kBank.iMoney) ||
-                    !kReader.Number(kEntry, "bank game money", pValues[2], 0, INT_MAX, kBank.iGameMoney) ||
-                    !Unique(kReader, kEntry, kIDs, kBank.iAccount, "bank account"))
-                    return false;
-                kBank.sDigest = pValues[3];
-                bool bHex = kBank.sDigest.size() == 32;
-                for (char c : kBank.sDigest)
-                    bHex = bHex && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'));
-                if (!bHex)
-                    return kReader.Fail(kEntry.iLine, "bank digest: 32 lowercase hexadecimal digits");
-                kScenario.kBanks.push_back(kBank);
-                return true;
-            }))
-        return false;
-
-    if (!ParseRooms(kReader, kScenario))
-        return false;
-
-    if (!kReader.NoneUnknown())
+    if (!kReader.NoneUnknown(kScenarioKeys))
         return false;
     kScenario.sFile = sName;
     kOut = std::move(kScenario);
