@@ -29,4 +29,21 @@ public:
     virtual bool SendToRegion(TDsMsg& msg) = 0;
     virtual bool SendToCommunity(TDsMsg& msg) = 0;
 };
+
+// What a feature system holds of its host. SubSystem has it; systems built
+// on the middleware's own shells (friends, chat, mail, petitions) take it
+// beside their shell, so that a stage hands every system its host alike.
+class FeatureHostUser
+{
+public:
+    // Set by the stage before it registers the system; null for none.
+    void SetFeatureHost(FeatureHost* pHost) { m_pFeatureHost = pHost; }
+    FeatureHost* GetFeatureHost() const { return m_pFeatureHost; }
+
+protected:
+    ~FeatureHostUser() = default;
+
+private:
+    FeatureHost* m_pFeatureHost = nullptr;
+};
 } // namespace Nx

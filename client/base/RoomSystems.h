@@ -7,6 +7,7 @@
 // they accept what they are given and do nothing.
 #pragma once
 
+#include "base/FeatureHost.h"
 #include "base/SubSystem.h"
 
 #include "Systems/VSvSystem.h"
@@ -77,14 +78,14 @@ public:
 };
 
 // The game-master petitions ("GMSystem", 112).
-class PetitionSystem : public VSvGMSystem
+class PetitionSystem : public VSvGMSystem, public FeatureHostUser
 {
 public:
     // Once per frame, before the stage's script.
     virtual void Update(int iTicks, float fElapsed) = 0;
 };
 
-class MailSystem : public VSvSystem
+class MailSystem : public VSvSystem, public FeatureHostUser
 {
 public:
     enum
@@ -100,7 +101,7 @@ public:
 };
 
 // "ChatSystem", 105, with its private chat.
-class ChatSystem : public VSvChChatSystem
+class ChatSystem : public VSvChChatSystem, public FeatureHostUser
 {
 public:
     // A private conversation with the player opens.

@@ -35,12 +35,16 @@ bool SubSystem::OnMessage(TDsMsg* pMsg, TDsStub* pStub)
 
 bool SubSystem::SendToRegion(TDsMsg& msg)
 {
+    if (FeatureHost* pHost = GetFeatureHost())
+        return pHost->SendToRegion(msg);
     VSvCtClient* pStage = dynamic_cast<VSvCtClient*>(GetParentApp());
     return pStage != nullptr && pStage->SendToRegion(&msg);
 }
 
 bool SubSystem::SendToCommunity(TDsMsg& msg)
 {
+    if (FeatureHost* pHost = GetFeatureHost())
+        return pHost->SendToCommunity(msg);
     VSvCtClient* pStage = dynamic_cast<VSvCtClient*>(GetParentApp());
     return pStage != nullptr && pStage->SendToCommunity(&msg);
 }

@@ -24,6 +24,8 @@
 // as plain bits: the field helpers below are the one way they do it.
 #pragma once
 
+#include "base/FeatureHost.h"
+
 #include "Distributed/TUtSerialFactEntry.h"
 #include "Systems/VSvSystem.h"
 #include "Utility/TUtStream.h"
@@ -77,7 +79,7 @@ private:
                                  &std::remove_pointer<decltype(this)>::type::Function, #MsgIdConstant,       \
                                  #Function)
 
-class SubSystem : public VSvSystem
+class SubSystem : public VSvSystem, public FeatureHostUser
 {
 public:
     enum
@@ -93,9 +95,10 @@ public:
     bool OnMessage(TDsMsg* pMsg, TDsStub* pStub);
     int GetSystemRank() const override { return SUBSYSTEM_RANK; }
 
-    // Reliably through the stage's region (community) stub; false, with
-    // nothing sent or kept, when the system has no stage or the stage no
-    // such stub.
+    // Reliably through the host's region (community) stub; without a host,
+    // through the middleware client the system is registered in. False,
+    // with nothing sent or kept, when there is neither or it has no such
+    // stub.
     bool SendToRegion(TDsMsg& msg);
     bool SendToCommunity(TDsMsg& msg);
 

@@ -50,6 +50,8 @@ void SCtFriendSystem::RegisterMsgFunctions()
 
 bool SCtFriendSystem::Send(TDsMsg& msg)
 {
+    if (FeatureHost* pHost = GetFeatureHost())
+        return pHost->SendToCommunity(msg);
     VSvCtClient* pStage = dynamic_cast<VSvCtClient*>(GetParentApp());
     return pStage != nullptr && pStage->SendToCommunity(&msg);
 }

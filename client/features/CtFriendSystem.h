@@ -34,7 +34,7 @@ public:
 
 namespace relation
 {
-class SCtFriendSystem : public VSvFrFriendSystem
+class SCtFriendSystem : public VSvFrFriendSystem, public FeatureHostUser
 {
 public:
     enum

@@ -38,7 +38,7 @@ void RegisterLobbyStage()
 
 CtLobbyStage::CtLobbyStage() : CtStage(STAGE_LOBBY), m_pPlayerCenter(new CtPlayerCenter())
 {
-    RegisterSystem(m_pPlayerCenter.get());
+    RegisterFeature(m_pPlayerCenter.get());
 }
 
 CtLobbyStage::~CtLobbyStage()

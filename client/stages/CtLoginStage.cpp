@@ -33,7 +33,7 @@ void RegisterLoginStage()
 
 CtLoginStage::CtLoginStage() : CtStage(STAGE_LOGIN), m_pLoginSystem(new Login::CtLoginSystem())
 {
-    RegisterSystem(m_pLoginSystem.get());
+    RegisterFeature(m_pLoginSystem.get());
 }
 
 CtLoginStage::~CtLoginStage()

@@ -73,10 +73,10 @@ CtRegionStage::CtRegionStage(RoomSystems kSystems) : CtStage(STAGE_REGION)
     CtPlayerSystem* pPlayers = m_pPlayers.get();
     m_pBank.reset(new bank::CtBankSystem(pUI, pTexts, pTables ? pTables->GetBankTable() : nullptr,
                                          [pPlayers]() -> Player* { return pPlayers->GetMainPlayer(); }));
-    for (TDsSystem* pSystem : std::initializer_list<TDsSystem*>{
+    for (StageFeature kSystem : std::initializer_list<StageFeature>{
              m_pPlayers.get(), m_pMarket.get(), m_pItems.get(), m_pReward.get(), m_pMatch.get(),
              m_pFriends.get(), m_pChat.get(), m_pPetition.get(), m_pMail.get(), m_pBank.get()})
-        _Register(pSystem);
+        _Register(kSystem);
     m_pSfx.reset(new CtSfxSystem(this, nullptr, nullptr));
 }
 
@@ -113,10 +113,10 @@ CtRegionStage::~CtRegionStage()
     ScriptPointers::Leave(m_pScriptMainMatch, kMainMatchClass);
 }
 
-void CtRegionStage::_Register(TDsSystem* pSystem)
+void CtRegionStage::_Register(StageFeature kSystem)
 {
-    RegisterSystem(pSystem);
-    m_kOrder.push_back(pSystem);
+    RegisterFeature(kSystem);
+    m_kOrder.push_back(kSystem.GetSystem());
 }
 
 void CtRegionStage::_ClearHooks()

@@ -188,7 +188,7 @@ private:
         HOOK_ON_SHOW_PLAYER_PANEL,
         HOOK_COUNT,
     };
-    void _Register(TDsSystem* pSystem);
+    void _Register(StageFeature kSystem);
     void _ClearHooks();
     std::string _Text(int iTextID) const;
     void _ShowBox(const std::string& sContent, const char* pcTitle);

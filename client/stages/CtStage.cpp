@@ -83,6 +83,24 @@ void CtStage::OnConnected(TDsMsg* pMsg, TDsStub* pStub)
     VSvCtClient::OnConnected(pMsg, pStub);
 }
 
+ClientUI* CtStage::GetUI()
+{
+    CtClient* pClient = GetClient();
+    return pClient ? pClient->GetUISystem() : nullptr;
+}
+
+CtTableCenter* CtStage::GetTables()
+{
+    CtClient* pClient = GetClient();
+    return pClient ? pClient->GetTableCenter() : nullptr;
+}
+
+void CtStage::RegisterFeature(StageFeature kFeature)
+{
+    kFeature.GetUser()->SetFeatureHost(this);
+    RegisterSystem(kFeature.GetSystem());
+}
+
 CtClient* CtStage::GetClient() const
 {
     if (CtClient* pClient = dynamic_cast<CtClient*>(GetParentApp()))

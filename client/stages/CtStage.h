@@ -6,10 +6,16 @@
 // with the old one (taking its live connections over where it should), and
 // the old one is deleted.
 //
+// A stage is the host of the feature systems it registers (RegisterFeature):
+// they reach the client's UI, tables and main player and the stage's stubs
+// through it.
+//
 // Stages are made by code through makers registered here: the login, lobby
 // and region stages register codes 1, 3 and 4; a code without a maker has
 // no stage and a switch to it is refused.
 #pragma once
+
+#include "base/FeatureHost.h"
 
 #include "Client/VSvCtChatEvent.h"
 #include "Client/VSvCtClient.h"
@@ -20,6 +26,8 @@
 #include <memory>
 #include <vector>
 
+class TDsSystem;
+
 namespace Nx
 {
 class CLuaFunction;
@@ -29,7 +37,22 @@ class CtScript;
 class CtSfxSystem;
 class Player;
 
-class CtStage : public VSvCtClient, public VSvCtEntityEvent, public VSvCtChatEvent
+// A feature system as its stage registers it: the system the messages reach
+// and the host user the stage hands itself to. Made from any system that is
+// both (SubSystem, or a middleware shell with FeatureHostUser).
+class StageFeature
+{
+public:
+    template <class System> StageFeature(System* pSystem) : m_pSystem(pSystem), m_pUser(pSystem) {}
+    TDsSystem* GetSystem() const { return m_pSystem; }
+    FeatureHostUser* GetUser() const { return m_pUser; }
+
+private:
+    TDsSystem* m_pSystem;
+    FeatureHostUser* m_pUser;
+};
+
+class CtStage : public VSvCtClient, public VSvCtEntityEvent, public VSvCtChatEvent, public FeatureHost
 {
 public:
     explicit CtStage(int iStageCode);
@@ -51,7 +74,7 @@ public:
     // when it exists. True only when all four hooks exist.
     virtual bool LoadScript(const char* pcFileName);
     // The user's player in this stage; none but in the lobby and region.
-    virtual Player* GetMainPlayer() { return nullptr; }
+    Player* GetMainPlayer() override { return nullptr; }
     // The user closes the window: true when the stage handled it (the
     // client then does nothing more).
     virtual bool OnCloseRequest(bool bQuit) { return false; }
@@ -70,7 +93,18 @@ public:
     CtScript* GetScript() const { return m_pScript.get(); }
     bool HasHook(const char* pcName) const;
 
+    // The feature systems' host: the client's UI and tables (null without
+    // a client), the stage's region and community stubs.
+    ClientUI* GetUI() override;
+    CtTableCenter* GetTables() override;
+    bool SendToRegion(TDsMsg& msg) override { return VSvCtClient::SendToRegion(&msg); }
+    bool SendToCommunity(TDsMsg& msg) override { return VSvCtClient::SendToCommunity(&msg); }
+    using VSvCtClient::SendToCommunity;
+    using VSvCtClient::SendToRegion;
+
 protected:
+    // Makes this stage the system's host, then registers it.
+    void RegisterFeature(StageFeature kFeature);
     // The client that holds this stage (its parent), else gClient.
     CtClient* GetClient() const;
 

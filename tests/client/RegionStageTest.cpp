@@ -11,8 +11,13 @@
 #include "player/PlayerElements.h"
 #include "player/PlayerKinds.h"
 #include "player/PlayerSystem.h"
+#include "base/FeatureHost.h"
 #include "base/Settings.h"
 #include "base/TimeManager.h"
+#include "base/RoomSystems.h"
+#include "features/CtBankSystem.h"
+#include "features/CtFriendSystem.h"
+#include "features/CtItemSystem.h"
 #include "features/MatchMsg.h"
 #include "platform/Clipboard.h"
 #include "platform/KeyFile.h"
@@ -128,6 +133,24 @@ TEST_F(RegionStageTest, TenSystemsRegisterInOrderAndTheProgressOpens)
     EXPECT_EQ(Region(), Region()->GetSfxSystem()->GetOwner());
     // The lobby's own player id came over.
     EXPECT_EQ(5, Region()->GetPlayerID());
+}
+
+TEST_F(RegionStageTest, EverySystemHasTheStageAsItsHost)
+{
+    EnterRoom();
+    Nx::CtRegionStage* pRegion = Region();
+    Nx::FeatureHost* pHost = pRegion;
+    const Nx::FeatureHostUser* const apUsers[] = {pRegion->GetPlayerSystem(), pRegion->GetMarketSystem(),
+                                                  pRegion->GetItemSystem(),   pRegion->GetRewardSystem(),
+                                                  pRegion->GetMatchSystem(),  pRegion->GetFriendSystem(),
+                                                  pRegion->GetChatSystem(),   pRegion->GetPetitionSystem(),
+                                                  pRegion->GetMailSystem(),   pRegion->GetBankSystem()};
+    for (const Nx::FeatureHostUser* pUser : apUsers)
+        EXPECT_EQ(pHost, pUser->GetFeatureHost());
+    // What the host hands on is the client's and the stage's own.
+    EXPECT_EQ(m_pClient->GetUISystem(), pHost->GetUI());
+    EXPECT_EQ(m_pClient->GetTableCenter(), pHost->GetTables());
+    EXPECT_EQ(pRegion->GetPlayerSystem()->GetMainPlayer(), pHost->GetMainPlayer());
 }
 
 TEST_F(RegionStageTest, TheIdentifiedRoomBuildsItsMatchLoadsItsScriptAndItsUI)
