@@ -1,11 +1,20 @@
 #include "base/ClientUI.h"
 
+#include "script/CLuaState.h"
+
 #include "Utility/TUtReport.h"
 #include "ui/NxUIButton.h"
 #include "ui/NxUIInput.h"
 #include "ui/NxUILabel.h"
 #include "ui/NxUIRoot.h"
 #include "ui/NxUIWindow.h"
+
+extern "C"
+{
+#include <lua.h>
+}
+
+#include <string>
 
 namespace Nx
 {
@@ -70,5 +79,37 @@ UIInput* ClientUI::FindInput(UIArea* pParent, const char* pcName)
 UILabel* ClientUI::FindLabel(UIArea* pParent, const char* pcName)
 {
     return FindOfKind<UILabel>(*this, pParent, pcName);
+}
+
+CLuaFunction* ClientUI::FindScriptCallback(CLuaState* pState, const char* pcName)
+{
+    if (!pState || !pcName || !*pcName)
+        return nullptr;
+    lua_State* L = pState->GetLuaState();
+    const int iTop = lua_gettop(L);
+    // Raw reads: a name from a script never runs a metamethod on the way.
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    const std::string sPath(pcName);
+    size_t uFrom = 0;
+    for (;;)
+    {
+        const size_t uDot = sPath.find('.', uFrom);
+        const std::string sPart =
+            sPath.substr(uFrom, uDot == std::string::npos ? std::string::npos : uDot - uFrom);
+        if (sPart.empty() || !lua_istable(L, -1))
+        {
+            lua_settop(L, iTop);
+            return nullptr;
+        }
+        lua_pushlstring(L, sPart.data(), sPart.size());
+        lua_rawget(L, -2);
+        lua_remove(L, -2);
+        if (uDot == std::string::npos)
+            break;
+        uFrom = uDot + 1;
+    }
+    CLuaFunction* pFunction = lua_isfunction(L, -1) ? new CLuaFunction(pState, -1) : nullptr;
+    lua_settop(L, iTop);
+    return pFunction;
 }
 } // namespace Nx

@@ -16,6 +16,7 @@
 
 namespace Nx
 {
+class CLuaFunction;
 class CLuaState;
 class IBankWindow;
 class IFriendPanel;
@@ -39,10 +40,13 @@ struct MsgBoxRequest
     std::string sContent;
     std::string sTitle;
     bool bModal = false;
+    // Seconds the box counts down before it closes by itself (without its
+    // callback); -1 for none.
     int iKey = 0;
     int iButtons = BUTTON_OK;
-    // Called with (key, pressed button bit) when the box closes: a script
-    // function of the state the UI holds by name, or a client function.
+    // Called with (box number, pressed button bit) when the box is answered:
+    // a script function of the state the UI holds, by a global name or a
+    // dotted path through tables ("T.OnAnswer"), or a client function.
     std::string sScriptCallback;
     std::function<void(int, int)> fnCallback;
     int iIcon = ICON_INFORMATION;
@@ -83,7 +87,8 @@ public:
     virtual void OpenProgress(int iTextID, const char* pcLayout, int iFlag) = 0;
     virtual void UpdateProgress(int iTextID) = 0;
     virtual void CloseProgress(int iFlag) = 0;
-    virtual void ShowMsgBox(const MsgBoxRequest& kBox) = 0;
+    // The box's number (its callback hears it first); -1 when none is shown.
+    virtual int ShowMsgBox(const MsgBoxRequest& kBox) = 0;
     // Every open message box goes without its callback.
     virtual void DiscardMessageBoxes() = 0;
     virtual void ShowUpperFadeMsg(const char* pcText) = 0;
@@ -117,5 +122,10 @@ public:
     virtual UICheckbox* FindCheckbox(UIArea* pParent, const char* pcName);
     virtual UIInput* FindInput(UIArea* pParent, const char* pcName);
     virtual UILabel* FindLabel(UIArea* pParent, const char* pcName);
+
+    // The function a message box's callback name leads to: a global, or a
+    // path of names through tables ("T.OnAnswer"), read without running any
+    // script code; a new handle owned by the caller, or null.
+    static CLuaFunction* FindScriptCallback(CLuaState* pState, const char* pcName);
 };
 } // namespace Nx

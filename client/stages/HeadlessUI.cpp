@@ -212,18 +212,21 @@ void HeadlessUI::_CloseBoxes()
     // A callback may open the next box: it waits for the next frame.
     std::vector<MsgBoxRequest> vecBoxes;
     vecBoxes.swap(m_vecBoxes);
-    for (const MsgBoxRequest& kBox : vecBoxes)
+    // Boxes open at once are numbered in their order, as the UI system's.
+    for (size_t i = 0; i < vecBoxes.size(); ++i)
     {
+        const MsgBoxRequest& kBox = vecBoxes[i];
         HEADLESS_NOTE("message box closed with OK: %s", kBox.sContent.c_str());
         if (kBox.fnCallback)
-            kBox.fnCallback(kBox.iKey, MsgBoxRequest::BUTTON_OK);
+            kBox.fnCallback(int(i), MsgBoxRequest::BUTTON_OK);
         else if (!kBox.sScriptCallback.empty() && m_pScript)
         {
-            std::unique_ptr<CLuaFunction> pCallback(m_pScript->GetFunction(kBox.sScriptCallback.c_str()));
+            std::unique_ptr<CLuaFunction> pCallback(
+                FindScriptCallback(m_pScript, kBox.sScriptCallback.c_str()));
             if (pCallback)
             {
                 CLuaValueList kArgs;
-                kArgs.push_back(CLuaValue(kBox.iKey));
+                kArgs.push_back(CLuaValue(int(i)));
                 kArgs.push_back(CLuaValue(int(MsgBoxRequest::BUTTON_OK)));
                 pCallback->Call(kArgs);
             }
@@ -285,11 +288,12 @@ void HeadlessUI::CloseProgress(int iFlag)
     HEADLESS_NOTE("progress closed (%d).", iFlag);
 }
 
-void HeadlessUI::ShowMsgBox(const MsgBoxRequest& kBox)
+int HeadlessUI::ShowMsgBox(const MsgBoxRequest& kBox)
 {
     TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, kTitle, "message box %s: %s", kBox.sTitle.c_str(),
               kBox.sContent.c_str());
     m_vecBoxes.push_back(kBox);
+    return int(m_vecBoxes.size()) - 1;
 }
 
 void HeadlessUI::DiscardMessageBoxes()

@@ -42,7 +42,7 @@ public:
     void OpenProgress(int iTextID, const char* pcLayout, int iFlag) override;
     void UpdateProgress(int iTextID) override;
     void CloseProgress(int iFlag) override;
-    void ShowMsgBox(const MsgBoxRequest& kBox) override;
+    int ShowMsgBox(const MsgBoxRequest& kBox) override;
     void DiscardMessageBoxes() override;
     void ShowUpperFadeMsg(const char* pcText) override;
     void ShowHorScrollMsg(const char* pcText) override;

@@ -74,10 +74,10 @@ public:
     {
         m_rCalls.push_back("window " + std::to_string(uMoney) + " " + std::to_string(uGameMoney));
     }
-    void ShowMsgBox(const Nx::MsgBoxRequest& kBox) override
+    int ShowMsgBox(const Nx::MsgBoxRequest& kBox) override
     {
         m_kLastBox = kBox;
-        RecordingUI::ShowMsgBox(kBox);
+        return RecordingUI::ShowMsgBox(kBox);
     }
     Nx::MsgBoxRequest m_kLastBox;
 

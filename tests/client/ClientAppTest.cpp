@@ -341,31 +341,44 @@ TEST_F(HeadlessUITest, MessageBoxesCloseAtTheNextFrameWithOK)
     Nx::MsgBoxRequest kBox;
     kBox.sContent = "hello";
     kBox.iKey = 9;
-    kBox.fnCallback = [&](int iKey, int iButton) { vecClosed.push_back({iKey, iButton}); };
-    kUI.ShowMsgBox(kBox);
+    kBox.fnCallback = [&](int iBox, int iButton) { vecClosed.push_back({iBox, iButton}); };
+    // Boxes open at once are numbered in order; the callback hears the number.
+    EXPECT_EQ(0, kUI.ShowMsgBox(kBox));
+    EXPECT_EQ(1, kUI.ShowMsgBox(kBox));
     EXPECT_TRUE(vecClosed.empty());
     kUI.OnFrame();
-    EXPECT_EQ((std::vector<std::pair<int, int>>{{9, Nx::MsgBoxRequest::BUTTON_OK}}), vecClosed);
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{0, Nx::MsgBoxRequest::BUTTON_OK},
+                                                {1, Nx::MsgBoxRequest::BUTTON_OK}}),
+              vecClosed);
     EXPECT_EQ(0u, kUI.GetOpenBoxCount());
+    EXPECT_EQ(0, kUI.ShowMsgBox(kBox));
+    kUI.OnFrame();
+    EXPECT_EQ(3u, vecClosed.size());
 
     // Discarded boxes call nothing.
     kUI.ShowMsgBox(kBox);
     kUI.DiscardMessageBoxes();
     kUI.OnFrame();
-    EXPECT_EQ(1u, vecClosed.size());
+    EXPECT_EQ(3u, vecClosed.size());
 
-    // A script callback is called by name in the state the UI holds.
+    // A script callback is found by name, or by a path through tables, in
+    // the state the UI holds.
     Nx::CLuaScript kScript;
-    ASSERT_EQ(0, luaL_dostring(kScript.GetLuaState(), "function Closed(k, b) closed = k * 10 + b end"));
+    ASSERT_EQ(0, luaL_dostring(kScript.GetLuaState(), "function Closed(k, b) closed = 40 + k * 10 + b end\n"
+                                                      "T = {Inner = {}}\n"
+                                                      "function T.Inner.Closed(k, b) inner = k + b end"));
     kUI.SetScriptState(&kScript);
     Nx::MsgBoxRequest kScripted;
-    kScripted.iKey = 4;
     kScripted.sScriptCallback = "Closed";
+    kUI.ShowMsgBox(kScripted);
+    kScripted.sScriptCallback = "T.Inner.Closed";
     kUI.ShowMsgBox(kScripted);
     kUI.OnFrame();
     Nx::CLuaValue kValue;
     kScript.GetGlobal("closed", kValue);
     EXPECT_EQ(41.0, kValue.GetNumber());
+    kScript.GetGlobal("inner", kValue);
+    EXPECT_EQ(2.0, kValue.GetNumber());
     // A name that is no function is only skipped.
     kScripted.sScriptCallback = "Missing";
     kUI.ShowMsgBox(kScripted);

@@ -65,7 +65,11 @@ public:
         m_rCalls.push_back("ui progress text " + std::to_string(iTextID));
     }
     void CloseProgress(int) override { m_rCalls.push_back("ui close progress"); }
-    void ShowMsgBox(const Nx::MsgBoxRequest& kBox) override { m_rCalls.push_back("ui box " + kBox.sContent); }
+    int ShowMsgBox(const Nx::MsgBoxRequest& kBox) override
+    {
+        m_rCalls.push_back("ui box " + kBox.sContent);
+        return 0;
+    }
     void DiscardMessageBoxes() override { m_rCalls.push_back("ui discard boxes"); }
     void ShowUpperFadeMsg(const char* pc) override { m_rCalls.push_back(std::string("ui fade ") + pc); }
     void ShowHorScrollMsg(const char* pc) override { m_rCalls.push_back(std::string("ui scroll ") + pc); }

@@ -208,13 +208,14 @@ class BoxUI : public ClientTest::RecordingUI
 {
 public:
     explicit BoxUI(Calls& rCalls) : RecordingUI(rCalls), m_rCalls(rCalls) {}
-    void ShowMsgBox(const Nx::MsgBoxRequest& kBox) override
+    int ShowMsgBox(const Nx::MsgBoxRequest& kBox) override
     {
         m_rCalls.push_back("ui box " + kBox.sContent + "|" + kBox.sTitle + "|" +
                            (kBox.bModal ? "modal" : "modeless") + "|" + std::to_string(kBox.iKey) + "|" +
                            std::to_string(kBox.iButtons) + "|" + std::to_string(kBox.iIcon) +
                            (kBox.fnCallback ? "|callback" : ""));
         boxes.push_back(kBox);
+        return int(boxes.size()) - 1;
     }
     std::vector<Nx::MsgBoxRequest> boxes;
 

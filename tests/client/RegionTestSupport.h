@@ -135,10 +135,11 @@ public:
         RecordingUI::OpenProgress(iTextID, pcLayout, iFlag);
         sLayout = pcLayout ? pcLayout : "(none)";
     }
-    void ShowMsgBox(const Nx::MsgBoxRequest& kBox) override
+    int ShowMsgBox(const Nx::MsgBoxRequest& kBox) override
     {
         boxes.push_back(kBox);
         m_rCalls.push_back("ui box " + kBox.sContent + " | " + kBox.sTitle);
+        return int(boxes.size()) - 1;
     }
     void ShowWriteMailWindow(const char* pcName, int iKind) override
     {

@@ -49,7 +49,11 @@ const char* const kScenario = "SERVERMANAGERID = 3;\n"
 class BankUI : public QuietClientUI, public Nx::IBankWindow
 {
 public:
-    void ShowMsgBox(const Nx::MsgBoxRequest& kBox) override { m_kBoxes.push_back(kBox.sContent); }
+    int ShowMsgBox(const Nx::MsgBoxRequest& kBox) override
+    {
+        m_kBoxes.push_back(kBox.sContent);
+        return int(m_kBoxes.size()) - 1;
+    }
     Nx::IBankWindow* GetUIBank() override { return this; }
     void EnableButton(int, bool) override {}
     void SetBankInfo(uint32_t, uint32_t) override { ++m_iBalances; }

@@ -16,7 +16,7 @@ public:
     void OpenProgress(int, const char*, int) override {}
     void UpdateProgress(int) override {}
     void CloseProgress(int) override {}
-    void ShowMsgBox(const Nx::MsgBoxRequest&) override {}
+    int ShowMsgBox(const Nx::MsgBoxRequest&) override { return -1; }
     void DiscardMessageBoxes() override {}
     void ShowUpperFadeMsg(const char*) override {}
     void ShowHorScrollMsg(const char*) override {}

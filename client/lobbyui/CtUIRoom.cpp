@@ -1,0 +1,71 @@
+#include "lobbyui/CtUIRoom.h"
+
+#include "lobbyui/CtUISystem.h"
+
+#include "Utility/TUtReport.h"
+
+namespace Nx
+{
+CtUIRoom::CtUIRoom(CtUISystem* pOwner, const Makers& kMakers) : m_pOwner(pOwner)
+{
+    for (int i = 0; i < SLOT_COUNT; ++i)
+        if (kMakers[size_t(i)])
+            m_apPanels[i] = kMakers[size_t(i)](pOwner);
+}
+
+CtUIRoom::~CtUIRoom()
+{
+    static const Slot s_aOrder[SLOT_COUNT] = {BANK,    MAIL,           REWARD,         ITEM_BAG,
+                                              MARKET,  HOR_SCROLL_MSG, UPPER_FADE_MSG, PRIVATE_CHAT_DIALOG,
+                                              TOOLTIP, FRIEND,         SYSTEM_PROMPT};
+    for (Slot eSlot : s_aOrder)
+    {
+        delete m_apPanels[eSlot];
+        m_apPanels[eSlot] = nullptr;
+    }
+    m_pOwner = nullptr;
+    m_pToolFrame = nullptr;
+    m_pChatFrame = nullptr;
+}
+
+bool CtUIRoom::InitializePanel(Slot eSlot, const char* pcTitle, const char* pcText)
+{
+    CtUIRoomPanel* pPanel = m_apPanels[eSlot];
+    if (!pPanel || pPanel->Initialize())
+        return true;
+    if (pcTitle)
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, pcTitle, "%s", pcText);
+    return false;
+}
+
+bool CtUIRoom::Initialize()
+{
+    if (!InitializePanel(TOOLTIP, "CtUIRoom::Initialize() Error!", "init tool tip failed"))
+        return false;
+    for (Slot eSlot : {FRIEND, SYSTEM_PROMPT, ITEM_BAG, MARKET})
+        if (!InitializePanel(eSlot))
+            return false;
+    m_pToolFrame = m_pOwner->FindFrame(nullptr, "Tool Frame");
+    if (!m_pToolFrame)
+        return false;
+    m_pChatFrame = m_pOwner->FindFrame(nullptr, "Chat Frame");
+    if (!m_pChatFrame)
+        return false;
+    if (!InitializePanel(REWARD))
+        return false;
+    return InitializePanel(MAIL, "CtUIRoom::Initialize() Error", "load mail layout failed") &&
+           InitializePanel(BANK, "CtUIRoom::Initialize() Error!", "load bank layout failed") &&
+           InitializePanel(UPPER_FADE_MSG, "CtUIRoom::Initialize() Error",
+                           "upper fade msg initalize failed") &&
+           InitializePanel(PRIVATE_CHAT_DIALOG, "CtUIRoom::Initialize() Error!",
+                           "init private chat dialog failed!");
+}
+
+bool CtUIRoom::Update()
+{
+    for (Slot eSlot : {HOR_SCROLL_MSG, UPPER_FADE_MSG, TOOLTIP})
+        if (m_apPanels[eSlot])
+            m_apPanels[eSlot]->Update();
+    return true;
+}
+} // namespace Nx

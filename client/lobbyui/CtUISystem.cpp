@@ -1,0 +1,414 @@
+#include "lobbyui/CtUISystem.h"
+
+#include "lobbyui/CtUIProgress.h"
+#include "lobbyui/UIKinds.h"
+#include "script/CLuaState.h"
+#include "tables/ClientTables.h"
+
+#include "Utility/TUtReport.h"
+#include "basic/NxTreeNode.h"
+#include "ui/NxUIButton.h"
+#include "ui/NxUIFrame.h"
+#include "ui/NxUIInput.h"
+#include "ui/NxUILabel.h"
+#include "ui/NxUIMovieClip.h"
+#include "ui/NxUIPicture.h"
+#include "ui/NxUISlider.h"
+#include "ui/NxUITextArea.h"
+#include "ui/NxUIWindow.h"
+
+#include <cstring>
+
+namespace Nx
+{
+namespace
+{
+const char* const kListenerTable = "ui";
+// In the order of the listener slots.
+const char* const kListenerNames[] = {"MouseOverListener",   "MouseMoveListener", "KeyListener",
+                                      "ScrollListener",      "FocusListener",     "TooltipListener",
+                                      "ValueChangeListener", "CharListener"};
+const char* const kActionNames[] = {"mouseover", "mousemove", "key",         "scroll",
+                                    "focus",     "tooltip",   "valuechange", "char"};
+
+// A script value of the native type (the value's own assignments pick it).
+template <typename T> CLuaValue Value(T value)
+{
+    CLuaValue kValue;
+    kValue = value;
+    return kValue;
+}
+
+// The first result when it is a boolean; false after an error, without a
+// result or with one of another type.
+bool CallUIListener(CLuaFunction* pListener, const CLuaValueList& kArgs)
+{
+    if (!pListener || pListener->Call(kArgs) < 1 || pListener->Failed())
+        return false;
+    bool bResult = false;
+    return pListener->GetResults()[0].GetBool(bResult) && bResult;
+}
+} // namespace
+
+const char* const CtUISystem::MSGBOX_FONT = "Global 15";
+
+CtUISystem::CtUISystem(IGraphics* pGraphics, IAudio* pAudio, TextSource fnTexts)
+    : UI(pGraphics, pAudio), m_fnTexts(std::move(fnTexts))
+{
+    m_pProgress = new CtUIProgress(this);
+    TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "CtUISystem:", "the lobby UI is running.");
+}
+
+CtUISystem::~CtUISystem()
+{
+    ReleaseListeners();
+    delete m_pProgress;
+    m_pProgress = nullptr;
+    // The boxes and panels point into this root: they go while it stands.
+    m_kCommonWidgets.ClearMsgBoxes();
+    ReleaseRoomUI();
+    ReleaseChatPanel();
+    ReleaseLoginPanel();
+}
+
+void CtUISystem::Update()
+{
+    m_kCommonWidgets.Update();
+    if (m_pRoom)
+        m_pRoom->Update();
+    UI::Update();
+}
+
+String CtUISystem::GetText(uint32_t uTextId)
+{
+    const CtTextTable* pTexts = m_fnTexts ? m_fnTexts() : nullptr;
+    if (!pTexts)
+        return String();
+    return String(pTexts->GetText(int(uTextId)).GetBuffer());
+}
+
+void CtUISystem::ReleaseListeners()
+{
+    for (CLuaFunction*& pListener : m_apListeners)
+    {
+        delete pListener;
+        pListener = nullptr;
+    }
+}
+
+void CtUISystem::SetScriptState(CLuaState* pState)
+{
+    ReleaseListeners();
+    m_bAllListeners = false;
+    if (!pState)
+    {
+        m_pProgress->Close(true);
+        return;
+    }
+    bool bAll = true;
+    for (int i = 0; i < LISTENER_COUNT; ++i)
+    {
+        m_apListeners[i] = pState->GetTableFunction(kListenerTable, kListenerNames[i]);
+        bAll = bAll && m_apListeners[i];
+    }
+    m_bAllListeners = bAll;
+}
+
+void CtUISystem::InitLoginPanel()
+{
+    if (!m_pLogin && m_fnLoginMaker)
+        m_pLogin = m_fnLoginMaker(this);
+    if (m_pLogin)
+        m_pLogin->Initialize();
+}
+
+void CtUISystem::ReleaseLoginPanel()
+{
+    delete m_pLogin;
+    m_pLogin = nullptr;
+}
+
+bool CtUISystem::InitChatPanel()
+{
+    ReleaseChatPanel();
+    if (m_fnChatMaker)
+        m_pChat = m_fnChatMaker(this);
+    if (m_pChat)
+        m_pChat->Initialize();
+    return true;
+}
+
+bool CtUISystem::ReleaseChatPanel()
+{
+    delete m_pChat;
+    m_pChat = nullptr;
+    return true;
+}
+
+void CtUISystem::SetRoomPanelMaker(CtUIRoom::Slot eSlot, const CtUIRoom::Maker& fnMaker)
+{
+    if (eSlot < CtUIRoom::SLOT_COUNT)
+        m_aRoomMakers[size_t(eSlot)] = fnMaker;
+}
+
+void CtUISystem::InitRoomUI()
+{
+    InitChatPanel();
+    if (m_pRoom)
+        return;
+    m_pRoom = new CtUIRoom(this, m_aRoomMakers);
+    m_pRoom->Initialize();
+}
+
+void CtUISystem::ReleaseRoomUI()
+{
+    delete m_pRoom;
+    m_pRoom = nullptr;
+}
+
+void CtUISystem::OpenProgress(int iTextID, const char* pcLayout, int iFlag)
+{
+    m_pProgress->Open(uint32_t(iTextID), pcLayout, iFlag != 0);
+}
+
+void CtUISystem::UpdateProgress(int iTextID)
+{
+    m_pProgress->Update(uint32_t(iTextID));
+}
+
+void CtUISystem::CloseProgress(int iFlag)
+{
+    m_pProgress->Close(iFlag != 0);
+}
+
+int CtUISystem::ShowMsgBox(const MsgBoxRequest& kBox)
+{
+    return m_kCommonWidgets.ShowMsgBox(this, String(kBox.sContent.c_str()), String(kBox.sTitle.c_str()),
+                                       kBox.bModal, kBox.iKey, uint32_t(kBox.iButtons), kBox.fnCallback,
+                                       kBox.iIcon);
+}
+
+int CtUISystem::ShowScriptMsgBox(CLuaState* pState, const MsgBoxParams& kParams)
+{
+    return m_kCommonWidgets.ShowScriptMsgBox(this, pState, kParams);
+}
+
+void CtUISystem::DiscardMessageBoxes()
+{
+    m_kCommonWidgets.ClearMsgBoxes();
+}
+
+void CtUISystem::ShowUpperFadeMsg(const char*)
+{
+    // The fading message is a room panel; without it the text is dropped.
+}
+
+void CtUISystem::ShowHorScrollMsg(const char*)
+{
+    // The scrolling notices are a room panel; without it the text is dropped.
+}
+
+void CtUISystem::ClearRoot()
+{
+    m_kCommonWidgets.ClearMsgBoxes();
+    m_pProgress->Close(true);
+    ReleaseRoomUI();
+    Clear();
+}
+
+template <typename T> T* CtUISystem::Find(UIArea* pParent, const char* pcName)
+{
+    return pParent ? FindChildOfKind<T>(pParent, pcName, true) : FindAreaOfKind<T>(this, pcName, true);
+}
+
+template <typename T> T* CtUISystem::Add(UIArea* pParent, const char* pcName)
+{
+    return pParent ? GetChildOfKind<T>(pParent, pcName) : GetAreaOfKind<T>(this, pcName);
+}
+
+UIArea* CtUISystem::FindArea(UIArea* pParent, const char* pcName)
+{
+    return Find<UIArea>(pParent, pcName);
+}
+UIFrame* CtUISystem::FindFrame(UIArea* pParent, const char* pcName)
+{
+    return Find<UIFrame>(pParent, pcName);
+}
+UITextArea* CtUISystem::FindTextArea(UIArea* pParent, const char* pcName)
+{
+    return Find<UITextArea>(pParent, pcName);
+}
+UISlider* CtUISystem::FindSlider(UIArea* pParent, const char* pcName)
+{
+    return Find<UISlider>(pParent, pcName);
+}
+UISubPicture* CtUISystem::FindSubPicture(UIArea* pParent, const char* pcName)
+{
+    return Find<UISubPicture>(pParent, pcName);
+}
+UIPicture* CtUISystem::FindPicture(UIArea* pParent, const char* pcName)
+{
+    return Find<UIPicture>(pParent, pcName);
+}
+UIMovieClip* CtUISystem::FindMovieClip(UIArea* pParent, const char* pcName)
+{
+    return Find<UIMovieClip>(pParent, pcName);
+}
+UIArea* CtUISystem::AddArea(UIArea* pParent, const char* pcName)
+{
+    return Add<UIArea>(pParent, pcName);
+}
+UIFrame* CtUISystem::AddFrame(UIArea* pParent, const char* pcName)
+{
+    // Documents make "Frame" as the animated frame, which can fade.
+    return Add<UIAnimatedFrame>(pParent, pcName);
+}
+UIWindow* CtUISystem::AddWindow(UIArea* pParent, const char* pcName)
+{
+    return Add<UIWindow>(pParent, pcName);
+}
+UIButton* CtUISystem::AddButton(UIArea* pParent, const char* pcName)
+{
+    return Add<UIButton>(pParent, pcName);
+}
+UILabel* CtUISystem::AddLabel(UIArea* pParent, const char* pcName)
+{
+    return Add<UILabel>(pParent, pcName);
+}
+UIInput* CtUISystem::AddInput(UIArea* pParent, const char* pcName)
+{
+    return Add<UIInput>(pParent, pcName);
+}
+UITextArea* CtUISystem::AddTextArea(UIArea* pParent, const char* pcName)
+{
+    return Add<UITextArea>(pParent, pcName);
+}
+UISubPicture* CtUISystem::AddSubPicture(UIArea* pParent, const char* pcName)
+{
+    return Add<UISubPicture>(pParent, pcName);
+}
+UICheckbox* CtUISystem::AddCheckbox(UIArea* pParent, const char* pcName)
+{
+    return Add<UICheckbox>(pParent, pcName);
+}
+UIPicture* CtUISystem::AddPicture(UIArea* pParent, const char* pcName)
+{
+    return Add<UIPicture>(pParent, pcName);
+}
+UIMovieClip* CtUISystem::AddMovieClip(UIArea* pParent, const char* pcName)
+{
+    return Add<UIMovieClip>(pParent, pcName);
+}
+
+bool CtUISystem::CopyUILayout(UIArea* pDestination, UIArea* pSource)
+{
+    if (!pDestination || !pSource)
+        return false;
+    TreeNode kNode;
+    if (!pSource->Save(kNode) || kNode.Count() == 0)
+        return false;
+    // The destination keeps its name: the saved node carries the source's.
+    const String sName = pDestination->mName;
+    const bool bLoaded = pDestination->Load(*kNode.ElementAt(0));
+    pDestination->mName = sName;
+    return bLoaded;
+}
+
+void CtUISystem::ActionListener(UIArea* pArea, const char* pcAction)
+{
+    int iAction = -1;
+    for (int i = 0; pcAction && i < LISTENER_COUNT; ++i)
+        if (std::strcmp(pcAction, kActionNames[i]) == 0)
+        {
+            iAction = i;
+            break;
+        }
+    if (iAction < 0)
+    {
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "CtUISystem::ActionListener",
+                  "Unknown action: %s", pcAction ? pcAction : "(null)");
+        return;
+    }
+    if (!pArea)
+        return;
+    switch (iAction)
+    {
+    case LISTENER_MOUSE_OVER:
+        pArea->mOnMouseOver = fastdelegate::MakeDelegate(this, &CtUISystem::OnMouseOverEvent);
+        break;
+    case LISTENER_MOUSE_MOVE:
+        pArea->mOnMouseMove = fastdelegate::MakeDelegate(this, &CtUISystem::OnMouseMoveEvent);
+        break;
+    case LISTENER_KEY:
+        pArea->mOnKey = fastdelegate::MakeDelegate(this, &CtUISystem::OnKeyEvent);
+        break;
+    case LISTENER_SCROLL:
+        pArea->mOnScroll = fastdelegate::MakeDelegate(this, &CtUISystem::OnScrollEvent);
+        break;
+    case LISTENER_FOCUS:
+        pArea->mOnFocus = fastdelegate::MakeDelegate(this, &CtUISystem::OnFocusEvent);
+        break;
+    case LISTENER_TOOLTIP:
+        pArea->mOnTooltip = fastdelegate::MakeDelegate(this, &CtUISystem::OnTooltipEvent);
+        break;
+    case LISTENER_VALUE_CHANGE:
+        pArea->mOnValueChange = fastdelegate::MakeDelegate(this, &CtUISystem::OnValueChangeEvent);
+        break;
+    default:
+        pArea->mOnChar = fastdelegate::MakeDelegate(this, &CtUISystem::OnCharEvent);
+        break;
+    }
+}
+
+bool CtUISystem::OnMouseOverEvent(UIArea* pArea, bool bOver)
+{
+    return CallUIListener(m_apListeners[LISTENER_MOUSE_OVER],
+                          {Value(static_cast<void*>(pArea)), Value(bOver)});
+}
+
+bool CtUISystem::OnMouseMoveEvent(UIArea* pArea, const Vector2i* pPosition, const Vector2i* pMovement)
+{
+    const Vector2i position = pPosition ? *pPosition : Vector2i();
+    const Vector2i movement = pMovement ? *pMovement : Vector2i();
+    return CallUIListener(m_apListeners[LISTENER_MOUSE_MOVE],
+                          {Value(static_cast<void*>(pArea)), Value(int16_t(position.x)),
+                           Value(int16_t(position.y)), Value(int16_t(movement.x)),
+                           Value(int16_t(movement.y))});
+}
+
+bool CtUISystem::OnKeyEvent(UIArea* pArea, const Vector2i* pPosition, uint16_t uKey, bool bPressed)
+{
+    // Only a key whose point lies in the area reaches the script.
+    const Vector2i position = pPosition ? *pPosition : Vector2i();
+    if (!m_apListeners[LISTENER_KEY] || !pArea || !pArea->mRegion.Contains(position))
+        return false;
+    return CallUIListener(m_apListeners[LISTENER_KEY],
+                          {Value(static_cast<void*>(pArea)), Value(int16_t(position.x)),
+                           Value(int16_t(position.y)), Value(uKey), Value(bPressed)});
+}
+
+bool CtUISystem::OnScrollEvent(UIArea* pArea, const Vector2i*, float fSteps)
+{
+    return CallUIListener(m_apListeners[LISTENER_SCROLL], {Value(static_cast<void*>(pArea)), Value(fSteps)});
+}
+
+bool CtUISystem::OnFocusEvent(UIArea* pArea, bool bFocused)
+{
+    return CallUIListener(m_apListeners[LISTENER_FOCUS], {Value(static_cast<void*>(pArea)), Value(bFocused)});
+}
+
+bool CtUISystem::OnTooltipEvent(UIArea* pArea, bool bShow)
+{
+    return CallUIListener(m_apListeners[LISTENER_TOOLTIP], {Value(static_cast<void*>(pArea)), Value(bShow)});
+}
+
+bool CtUISystem::OnValueChangeEvent(UIArea* pArea)
+{
+    return CallUIListener(m_apListeners[LISTENER_VALUE_CHANGE], {Value(static_cast<void*>(pArea))});
+}
+
+bool CtUISystem::OnCharEvent(UIArea* pArea, uint16_t uChar)
+{
+    return CallUIListener(m_apListeners[LISTENER_CHAR], {Value(static_cast<void*>(pArea)), Value(uChar)});
+}
+} // namespace Nx

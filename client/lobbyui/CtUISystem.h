@@ -1,0 +1,172 @@
+// The client's UI root: the engine's UI over the program's graphics and
+// audio, which the engine core routes input to and draws, and the client's
+// UI as the stages see it. On top of the engine root it owns the per-stage
+// panels (login, chat, the room's container, progress), runs the message
+// boxes and the room's timed widgets each frame before the root's own
+// update, reads text ids from the client's text table, and carries widget
+// events to the stage script's listeners in its table "ui".
+//
+// It never reads standard input: a windowed client runs on whatever its
+// input does.
+#pragma once
+
+#include "base/ClientUI.h"
+#include "lobbyui/CtUICommonWidgets.h"
+#include "lobbyui/CtUIRoom.h"
+#include "ui/NxUI.h"
+
+#include <functional>
+#include <memory>
+
+namespace Nx
+{
+class CLuaFunction;
+class CtTextTable;
+class CtUIProgress;
+class CtUIRoom;
+class UIFrame;
+class UIMovieClip;
+class UIPicture;
+class UISlider;
+class UISubPicture;
+class UITextArea;
+
+class CtUISystem : public UI, public ClientUI
+{
+public:
+    // Where the text table comes from: the client's table centre, read when a
+    // text is asked for (the tables load after the UI is made).
+    typedef std::function<const CtTextTable*()> TextSource;
+    // The font message-box texts are written in.
+    static const char* const MSGBOX_FONT;
+
+    CtUISystem(IGraphics* pGraphics, IAudio* pAudio, TextSource fnTexts = TextSource());
+    ~CtUISystem() override;
+    CtUISystem(const CtUISystem&) = delete;
+    CtUISystem& operator=(const CtUISystem&) = delete;
+
+    // Nx::UI
+    void Update() override;
+    String GetText(uint32_t uTextId) override;
+
+    // Nx::ClientUI
+    IUI* GetEngineUI() override { return this; }
+    // Takes the eight listeners of the script's table "ui" (or drops them
+    // and lets the progress panel forget its widgets when null).
+    void SetScriptState(CLuaState* pState) override;
+    void InitLoginPanel() override;
+    void ReleaseLoginPanel() override;
+    void InitRoomUI() override;
+    void ReleaseRoomUI() override;
+    // The progress panel: a flag other than 0 lets clicks pass through its
+    // frame; closing with a flag other than 0 forgets its widgets.
+    void OpenProgress(int iTextID, const char* pcLayout, int iFlag) override;
+    void UpdateProgress(int iTextID) override;
+    void CloseProgress(int iFlag) override;
+    int ShowMsgBox(const MsgBoxRequest& kBox) override;
+    void DiscardMessageBoxes() override;
+    void ShowUpperFadeMsg(const char* pcText) override;
+    void ShowHorScrollMsg(const char* pcText) override;
+    void RefreshItemBagMoney() override {}
+    void RefreshMarketMoney() override {}
+    void RefreshBankMoney() override {}
+    bool IsKeyDown(uint16_t uKey) const override { return UIRoot::IsKeyDown(uKey); }
+    Vector2i GetMousePos() const override { return GetMouse(); }
+    // Message boxes and the progress panel let their widgets go first.
+    void ClearRoot() override;
+
+    // Whether the last script state gave all eight listeners.
+    bool HasAllListeners() const { return m_bAllListeners; }
+
+    // Each call makes a new chat panel; the one before goes first, so only
+    // the newest hears the chat system.
+    bool InitChatPanel();
+    bool ReleaseChatPanel();
+    CtUIRoom* GetUIRoom() const { return m_pRoom; }
+    CtUIRoomPanel* GetUIChat() const { return m_pChat; }
+    CtUIRoomPanel* GetUILogin() const { return m_pLogin; }
+
+    // The makers of the login and chat panels and of the room's panels; a
+    // panel without one is not made.
+    void SetLoginPanelMaker(const CtUIRoom::Maker& fnMaker) { m_fnLoginMaker = fnMaker; }
+    void SetChatPanelMaker(const CtUIRoom::Maker& fnMaker) { m_fnChatMaker = fnMaker; }
+    void SetRoomPanelMaker(CtUIRoom::Slot eSlot, const CtUIRoom::Maker& fnMaker);
+    CtUIProgress* GetProgress() const { return m_pProgress; }
+    CtUICommonWidgets& GetCommonWidgets() { return m_kCommonWidgets; }
+
+    // The script entry of a message box: its callback is the name of a
+    // function of that state.
+    int ShowScriptMsgBox(CLuaState* pState, const MsgBoxParams& kParams);
+
+    // Typed finds (parent null: every top-level area and its subtree) and
+    // adds (parent null: the top-level areas) of the other kinds; the finds
+    // of windows, buttons, check boxes, inputs and labels are ClientUI's.
+    UIArea* FindArea(UIArea* pParent, const char* pcName);
+    UIFrame* FindFrame(UIArea* pParent, const char* pcName);
+    UITextArea* FindTextArea(UIArea* pParent, const char* pcName);
+    UISlider* FindSlider(UIArea* pParent, const char* pcName);
+    UISubPicture* FindSubPicture(UIArea* pParent, const char* pcName);
+    UIPicture* FindPicture(UIArea* pParent, const char* pcName);
+    UIMovieClip* FindMovieClip(UIArea* pParent, const char* pcName);
+    UIArea* AddArea(UIArea* pParent, const char* pcName);
+    UIFrame* AddFrame(UIArea* pParent, const char* pcName);
+    UIWindow* AddWindow(UIArea* pParent, const char* pcName);
+    UIButton* AddButton(UIArea* pParent, const char* pcName);
+    UILabel* AddLabel(UIArea* pParent, const char* pcName);
+    UIInput* AddInput(UIArea* pParent, const char* pcName);
+    UITextArea* AddTextArea(UIArea* pParent, const char* pcName);
+    UISubPicture* AddSubPicture(UIArea* pParent, const char* pcName);
+    UICheckbox* AddCheckbox(UIArea* pParent, const char* pcName);
+    UIPicture* AddPicture(UIArea* pParent, const char* pcName);
+    UIMovieClip* AddMovieClip(UIArea* pParent, const char* pcName);
+
+    // The destination takes the source's layout (its region, properties and
+    // children); it keeps its own name, kind and parent.
+    static bool CopyUILayout(UIArea* pDestination, UIArea* pSource);
+
+    // Binds one event of the area ("mouseover", "mousemove", "key",
+    // "scroll", "focus", "tooltip", "valuechange", "char") to the script's
+    // listener; another name is logged and binds nothing.
+    void ActionListener(UIArea* pArea, const char* pcAction);
+
+private:
+    enum Listener
+    {
+        LISTENER_MOUSE_OVER,
+        LISTENER_MOUSE_MOVE,
+        LISTENER_KEY,
+        LISTENER_SCROLL,
+        LISTENER_FOCUS,
+        LISTENER_TOOLTIP,
+        LISTENER_VALUE_CHANGE,
+        LISTENER_CHAR,
+        LISTENER_COUNT,
+    };
+    template <typename T> T* Find(UIArea* pParent, const char* pcName);
+    template <typename T> T* Add(UIArea* pParent, const char* pcName);
+    void ReleaseListeners();
+
+    bool OnMouseOverEvent(UIArea* pArea, bool bOver);
+    bool OnMouseMoveEvent(UIArea* pArea, const Vector2i* pPosition, const Vector2i* pMovement);
+    bool OnKeyEvent(UIArea* pArea, const Vector2i* pPosition, uint16_t uKey, bool bPressed);
+    bool OnScrollEvent(UIArea* pArea, const Vector2i* pPosition, float fSteps);
+    bool OnFocusEvent(UIArea* pArea, bool bFocused);
+    bool OnTooltipEvent(UIArea* pArea, bool bShow);
+    bool OnValueChangeEvent(UIArea* pArea);
+    bool OnCharEvent(UIArea* pArea, uint16_t uChar);
+
+    TextSource m_fnTexts;
+    CtUIRoom::Maker m_fnLoginMaker;
+    CtUIRoom::Maker m_fnChatMaker;
+    CtUIRoom::Makers m_aRoomMakers;
+    CtUIRoomPanel* m_pLogin = nullptr;
+    CtUIRoomPanel* m_pChat = nullptr;
+    CtUIRoom* m_pRoom = nullptr;
+    CtUIProgress* m_pProgress = nullptr;
+    CLuaFunction* m_apListeners[LISTENER_COUNT] = {};
+    bool m_bAllListeners = false;
+    // One per UI system (the program makes one): its boxes point into this
+    // root, so they go with it.
+    CtUICommonWidgets m_kCommonWidgets;
+};
+} // namespace Nx
