@@ -9,7 +9,7 @@
 // bits left before any item is made.
 #pragma once
 
-#include "base/SubSystem.h"
+#include "base/FieldMsg.h"
 
 #include "Distributed/TDsMsg.h"
 #include "Utility/TUtContainer.h"
@@ -81,18 +81,23 @@ struct FriendDetail
     // The defaults of a detail that came from no message: 2 to 5 unset.
     void SetUnset();
     void CopyDetail(const FriendDetail& other) { *this = other; }
-    bool WriteDetail(TUtStream& stream) const;
-    bool ReadDetail(TUtStream& stream);
+    template <class Io> bool Fields(Io& io)
+    {
+        return io(m_iDetail1, 32) && io(m_iDetail2, 32) && io(m_iDetail3, 32) && io(m_iDetail4, 32) &&
+               io(m_cDetail5, 8) && io(m_bOnline) && io(m_iSex, 32) && io(m_iDetail8, 32) && io(m_bMark);
+    }
 };
 
 // The layout of the add result, the delete result and the add
 // confirmation.
-class RelationResultMsg : public TDsMsg
+class RelationResultMsg : public FieldMsg<RelationResultMsg>
 {
 public:
     int GetType() const override { return RELATION_SYSTEM_ID; }
-    bool SerializeTo(TUtStream& stream) override;
-    bool SerializeFrom(TUtStream& stream) override;
+    template <class Io> bool Fields(Io& io)
+    {
+        return io(m_cResult, 8) && io(m_iID1, 32) && io(m_iID2, 32) && io(m_strName) && io(m_cRelation, 8);
+    }
 
     int8_t m_cResult = -1;
     int m_iID1 = -1;
@@ -101,12 +106,11 @@ public:
     int8_t m_cRelation = -1;
 };
 
-class SFriendMsgAdd : public TDsMsg
+class SFriendMsgAdd : public FieldMsg<SFriendMsgAdd>
 {
     NX_RELATION_MSG(SFriendMsgAdd)
 public:
-    bool SerializeTo(TUtStream& stream) override;
-    bool SerializeFrom(TUtStream& stream) override;
+    template <class Io> bool Fields(Io& io) { return io(m_iID, 32) && io(m_strName) && io(m_cRelation, 8); }
 
     int m_iID = 0; // the player id
     std::string m_strName;
@@ -119,12 +123,11 @@ class SFriendMsgAddResult : public RelationResultMsg
     TDS_MSG_CLASS(SFriendMsgAddResult, ID_OF_SFriendMsgAddResult)
 };
 
-class SFriendMsgDel : public TDsMsg
+class SFriendMsgDel : public FieldMsg<SFriendMsgDel>
 {
     NX_RELATION_MSG(SFriendMsgDel)
 public:
-    bool SerializeTo(TUtStream& stream) override;
-    bool SerializeFrom(TUtStream& stream) override;
+    template <class Io> bool Fields(Io& io) { return io(m_iID, 32) && io(m_strName); }
 
     int m_iID = 0;
     std::string m_strName;
@@ -136,12 +139,14 @@ class SFriendMsgDelResult : public RelationResultMsg
     TDS_MSG_CLASS(SFriendMsgDelResult, ID_OF_SFriendMsgDelResult)
 };
 
-class SFriendMsgAsk : public TDsMsg
+class SFriendMsgAsk : public FieldMsg<SFriendMsgAsk>
 {
     NX_RELATION_MSG(SFriendMsgAsk)
 public:
-    bool SerializeTo(TUtStream& stream) override;
-    bool SerializeFrom(TUtStream& stream) override;
+    template <class Io> bool Fields(Io& io)
+    {
+        return io(m_iTargetID, 32) && io(m_iAskerID, 32) && io(m_strName) && io(m_iRequest, 32);
+    }
 
     int m_iTargetID = -1;
     int m_iAskerID = -1;
@@ -149,12 +154,14 @@ public:
     int m_iRequest = -1;
 };
 
-class SFriendMsgAskConfirm : public TDsMsg
+class SFriendMsgAskConfirm : public FieldMsg<SFriendMsgAskConfirm>
 {
     NX_RELATION_MSG(SFriendMsgAskConfirm)
 public:
-    bool SerializeTo(TUtStream& stream) override;
-    bool SerializeFrom(TUtStream& stream) override;
+    template <class Io> bool Fields(Io& io)
+    {
+        return io(m_bAccept) && io(m_iAskerUID, 32) && io(m_iRequest, 32);
+    }
 
     bool m_bAccept = false;
     int m_iAskerUID = 0;
@@ -173,12 +180,11 @@ public:
     }
 };
 
-class EmptyRelationMsg : public TDsMsg
+class EmptyRelationMsg : public FieldMsg<EmptyRelationMsg>
 {
 public:
     int GetType() const override { return RELATION_SYSTEM_ID; }
-    bool SerializeTo(TUtStream& stream) override;
-    bool SerializeFrom(TUtStream& stream) override;
+    template <class Io> bool Fields(Io&) { return true; }
 };
 
 class SFriendMsgGetFriendList : public EmptyRelationMsg
@@ -191,27 +197,26 @@ class SFriendMsgGetBlackList : public EmptyRelationMsg
     TDS_MSG_CLASS(SFriendMsgGetBlackList, ID_OF_SFriendMsgGetBlackList)
 };
 
-struct SFriendMsgFriendListItem
+struct SFriendMsgFriendListItem : public FieldRecord<SFriendMsgFriendListItem>
 {
     // Two numbers and an empty name.
     static constexpr uint32_t MIN_BITS = 32 + 32 + 11 + 8;
     int m_iUID = -1;
     int m_iID = -1;
     std::string m_strName;
-    bool Write(TUtStream& stream) const;
-    bool Read(TUtStream& stream);
+    template <class Io> bool Fields(Io& io) { return io(m_iUID, 32) && io(m_iID, 32) && io(m_strName); }
 };
 
-struct SFriendMsgFriendListDetailItem : public FriendDetail
+struct SFriendMsgFriendListDetailItem : public FriendDetail,
+                                        public FieldRecord<SFriendMsgFriendListDetailItem>
 {
     static constexpr uint32_t MIN_BITS = 32 + FriendDetail::BITS;
     SFriendMsgFriendListDetailItem() { SetUnset(); }
     int m_iUID = -1;
-    bool Write(TUtStream& stream) const;
-    bool Read(TUtStream& stream);
+    template <class Io> bool Fields(Io& io) { return io(m_iUID, 32) && FriendDetail::Fields(io); }
 };
 
-struct SFriendMsgBlackListDetailItem
+struct SFriendMsgBlackListDetailItem : public FieldRecord<SFriendMsgBlackListDetailItem>
 {
     static constexpr uint32_t MIN_BITS = 4 * 32 + 1;
     int m_iUID = -1;
@@ -219,21 +224,25 @@ struct SFriendMsgBlackListDetailItem
     int m_iValue2 = -1;
     int m_iValue3 = -1;
     bool m_bFlag = false;
-    bool Write(TUtStream& stream) const;
-    bool Read(TUtStream& stream);
+    template <class Io> bool Fields(Io& io)
+    {
+        return io(m_iUID, 32) && io(m_iValue1, 32) && io(m_iValue2, 32) && io(m_iValue3, 32) && io(m_bFlag);
+    }
 };
 
 // u8 result, u16 count, the items. The items are the message's own; a copy
 // copies them.
-template <class Item> class RelationListMsg : public TDsMsg
+template <class Item> class RelationListMsg : public FieldMsg<RelationListMsg<Item>>
 {
 public:
     RelationListMsg() = default;
-    RelationListMsg(const RelationListMsg& other) : TDsMsg(other) { *this = other; }
+    RelationListMsg(const RelationListMsg& other) : FieldMsg<RelationListMsg<Item>>(other) { *this = other; }
     RelationListMsg& operator=(const RelationListMsg& other);
     int GetType() const override { return RELATION_SYSTEM_ID; }
-    bool SerializeTo(TUtStream& stream) override;
-    bool SerializeFrom(TUtStream& stream) override;
+    template <class Io> bool Fields(Io& io)
+    {
+        return io(m_cResult, 8) && io.List(m_kItems, 16, Item::MIN_BITS);
+    }
     // The items in order (the list's own cursor walks them).
     std::vector<Item*> Items();
 
@@ -256,25 +265,30 @@ class SFriendMsgBlackListDetail : public RelationListMsg<SFriendMsgBlackListDeta
     TDS_MSG_CLASS(SFriendMsgBlackListDetail, ID_OF_SFriendMsgBlackListDetail)
 };
 
-class SFriendMsgFriendUpdate : public TDsMsg, public FriendDetail
+class SFriendMsgFriendUpdate : public FieldMsg<SFriendMsgFriendUpdate>, public FriendDetail
 {
     NX_RELATION_MSG(SFriendMsgFriendUpdate)
 public:
     SFriendMsgFriendUpdate() { SetUnset(); }
-    bool SerializeTo(TUtStream& stream) override;
-    bool SerializeFrom(TUtStream& stream) override;
+    template <class Io> bool Fields(Io& io)
+    {
+        return io(m_cKind, 8) && io(m_iUID, 32) && io(m_strName) && FriendDetail::Fields(io);
+    }
 
     int8_t m_cKind = -1;
     int m_iUID = -1;
     std::string m_strName;
 };
 
-class SFriendMsgBlackUpdate : public TDsMsg
+class SFriendMsgBlackUpdate : public FieldMsg<SFriendMsgBlackUpdate>
 {
     NX_RELATION_MSG(SFriendMsgBlackUpdate)
 public:
-    bool SerializeTo(TUtStream& stream) override;
-    bool SerializeFrom(TUtStream& stream) override;
+    template <class Io> bool Fields(Io& io)
+    {
+        return io(m_cKind, 8) && io(m_iUID, 32) && io(m_strName) && io(m_iValue1, 32) && io(m_iValue2, 32) &&
+               io(m_iValue3, 32) && io(m_bFlag);
+    }
 
     int8_t m_cKind = -1;
     int m_iUID = -1;
