@@ -19,6 +19,9 @@ namespace Nx
 class CLuaFunction;
 class CLuaState;
 class IBankWindow;
+class IChatPanel;
+class IMessageNoticePanel;
+class IPrivateChatDialog;
 class IFriendPanel;
 class ISystemPromptPanel;
 class IUI;
@@ -110,6 +113,11 @@ public:
     virtual ISystemPromptPanel* GetUISystemPrompt() { return nullptr; }
     // The room UI's bank window (features/BankWindow.h); null without one.
     virtual IBankWindow* GetUIBank() { return nullptr; }
+    // The chat panel, the room UI's private chat dialog and the tooltip's
+    // pending private chats (features/ChatPanels.h); null without them.
+    virtual IChatPanel* GetUIChat() { return nullptr; }
+    virtual IPrivateChatDialog* GetUIPrivateChatDialog() { return nullptr; }
+    virtual IMessageNoticePanel* GetUIMessageNotices() { return nullptr; }
 
     // Reads a UI document (the name, then its ".bcs" and ".cs" forms, as the
     // UI root reads files) into the UI root; false, with one log line, when

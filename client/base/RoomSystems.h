@@ -104,7 +104,9 @@ public:
 class ChatSystem : public VSvChChatSystem, public FeatureHostUser
 {
 public:
-    // A private conversation with the player opens.
-    virtual void OpenChat(int iPlayerID, const std::string& sName, int iKind, const std::string& sText) = 0;
+    // A private conversation with the peer opens; own id 0 is the main
+    // player (whose name is then taken too).
+    virtual void OpenChat(int iPeerID, const std::string& sPeerName, int iOwnID,
+                          const std::string& sOwnName) = 0;
 };
 } // namespace Nx
