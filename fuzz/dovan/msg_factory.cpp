@@ -13,6 +13,7 @@
 #include "Utility/TUtMemoryStream.h"
 #include "Utility/TUtReport.h"
 #include "testkit/BitCompare.h"
+#include "testkit/FuzzMessages.h"
 #include "testkit/QuietReports.h"
 
 #include <cstdint>
@@ -77,41 +78,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TDsSerializableFactory& factory = Factory();
     const bool bNew = (data[0] & 1) != 0;
     const uint32_t uStart = (data[0] >> 1) & 7;
-    // An exact-size copy, so that the sanitizer sees any read past the input.
-    const size_t uBytes = size - 1;
-    std::unique_ptr<uint8_t[]> buffer(new uint8_t[uBytes > 0 ? uBytes : 1]);
-    if (uBytes > 0)
-        std::memcpy(buffer.get(), data + 1, uBytes);
-    if (uBytes == 0)
+    dvtest::FuzzMessageInput input(data, size, uStart);
+    if (input.Empty())
         return 0;
-    TUtMemoryStream in(buffer.get(), int32_t(uBytes), 0, uint32_t(uBytes * 8));
-    in.SetBitPos(uStart);
-
-    for (int i = 0; i < 64 && in.GetPos() >= 0 && uint32_t(in.GetPos()) < in.GetCapacity(); ++i)
-    {
-        const uint32_t uFrom = (uint32_t(in.GetPos()) + 7) & ~7u; // the key starts on a byte
-        bool bError = false;
-        TDsMsg* pMsg = TDsMsg::UnSerialize(in, factory, bNew, bError);
-        if (pMsg == nullptr)
-        {
-            if (!bError)
-                __builtin_trap();
-            break;
-        }
-        // Marked received, as the link does: a stream message sent on carries
-        // the payload it arrived with.
-        const bool bWasReceived = pMsg->IsReceived();
-        pMsg->SetReceived(true);
-        TUtMemoryStream out(8192);
-        // A shared prototype keeps the parts a message leaves out (as an address
-        // does by design), so only a new message shows exactly what it read.
-        if (pMsg->SerializeWithKey(out) && bNew && in.GetPos() >= 0)
-            CheckSameBits(in, uFrom, out);
-        pMsg->SetReceived(bWasReceived);
-        out.GetErrorState(true);
-        delete factory.ConstructCopy(*pMsg);
-        if (bNew)
-            delete pMsg;
-    }
+    TUtMemoryStream& in = input.Stream();
+    const bool bSound = input.ForEach(factory, bNew, 64,
+                                      [&](TDsMsg* pMsg, uint32_t uFrom)
+                                      {
+                                          // Marked received, as the link does: a stream message sent on
+                                          // carries the payload it arrived with.
+                                          const bool bWasReceived = pMsg->IsReceived();
+                                          pMsg->SetReceived(true);
+                                          TUtMemoryStream out(8192);
+                                          // A shared prototype keeps the parts a message leaves out (as an
+                                          // address does by design), so only a new message shows exactly
+                                          // what it read.
+                                          if (pMsg->SerializeWithKey(out) && bNew && in.GetPos() >= 0)
+                                              CheckSameBits(in, uFrom, out);
+                                          pMsg->SetReceived(bWasReceived);
+                                          out.GetErrorState(true);
+                                          delete factory.ConstructCopy(*pMsg);
+                                          return true;
+                                      });
+    if (!bSound)
+        __builtin_trap();
     return 0;
 }

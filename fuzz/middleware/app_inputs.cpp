@@ -20,6 +20,7 @@
 #include "Utility/TUtMemoryStream.h"
 #include "Utility/TUtTimer.h"
 #include "platform/Clock.h"
+#include "testkit/FuzzMessages.h"
 #include "testkit/QuietReports.h"
 
 #include <cstdint>
@@ -94,38 +95,32 @@ void Messages(World& w, const uint8_t* data, size_t size)
     TDsStub* pStub = apStubs[data[0] % 3];
     if (size < 2)
         return;
-    const size_t uBytes = size - 1;
-    // An exact-size copy, so that the sanitizer sees any read past the input.
-    std::unique_ptr<uint8_t[]> buffer(new uint8_t[uBytes]);
-    std::memcpy(buffer.get(), data + 1, uBytes);
-    TUtMemoryStream in(buffer.get(), int32_t(uBytes), 0, uint32_t(uBytes * 8));
+    dvtest::FuzzMessageInput input(data, size);
     FuzzApp& kApp = *w.pApp;
-    for (int i = 0; i < 32 && in.GetPos() >= 0 && uint32_t(in.GetPos()) < in.GetCapacity(); ++i)
-    {
-        bool bError = false;
-        std::unique_ptr<TDsMsg> pMsg(TDsMsg::UnSerialize(in, *kApp.GetMsgFactory(), true, bError));
-        if (!pMsg)
-            break;
-        kApp.SetQuit(false);
-        w.kVirtual.SetRemoteAddress(TDsAddress());
-        VSvStub* pMixIn = VSvStub::GetVSvStub(pStub);
-        pMixIn->SetEchoTime(0xFFFFFFFFu);
-        auto* pStop = dynamic_cast<VSvMsgShutdownProcess*>(pMsg.get());
-        auto* pAnswer = dynamic_cast<VSvMsgRemoteAddress*>(pMsg.get());
-        auto* pEcho = dynamic_cast<VSvMsgEcho*>(pMsg.get());
-        const bool bStops = pStop && pStop->m_bExit && pStub == &w.kServerManager;
-        const bool bEchoHome = pEcho && pEcho->m_iBounces == 0;
-        const TUtString sAnnounced = pAnswer ? pAnswer->m_Address.GetHost() : TUtString();
-        kApp.HandleMsg(pMsg.get(), pStub);
-        if (kApp.GetQuit() != bStops)
-            __builtin_trap();
-        if (!bEchoHome && pMixIn->GetEchoTime() != 0xFFFFFFFFu)
-            __builtin_trap();
-        const bool bKept = !(w.kVirtual.GetRemoteAddress().GetHost() == "");
-        if (bKept &&
-            !(pAnswer && pStub == &w.kVirtual && w.kVirtual.GetRemoteAddress().GetHost() == sAnnounced))
-            __builtin_trap();
-    }
+    input.ForEach(*kApp.GetMsgFactory(), true, 32,
+                  [&](TDsMsg* pMsg, uint32_t)
+                  {
+                      kApp.SetQuit(false);
+                      w.kVirtual.SetRemoteAddress(TDsAddress());
+                      VSvStub* pMixIn = VSvStub::GetVSvStub(pStub);
+                      pMixIn->SetEchoTime(0xFFFFFFFFu);
+                      auto* pStop = dynamic_cast<VSvMsgShutdownProcess*>(pMsg);
+                      auto* pAnswer = dynamic_cast<VSvMsgRemoteAddress*>(pMsg);
+                      auto* pEcho = dynamic_cast<VSvMsgEcho*>(pMsg);
+                      const bool bStops = pStop && pStop->m_bExit && pStub == &w.kServerManager;
+                      const bool bEchoHome = pEcho && pEcho->m_iBounces == 0;
+                      const TUtString sAnnounced = pAnswer ? pAnswer->m_Address.GetHost() : TUtString();
+                      kApp.HandleMsg(pMsg, pStub);
+                      if (kApp.GetQuit() != bStops)
+                          __builtin_trap();
+                      if (!bEchoHome && pMixIn->GetEchoTime() != 0xFFFFFFFFu)
+                          __builtin_trap();
+                      const bool bKept = !(w.kVirtual.GetRemoteAddress().GetHost() == "");
+                      if (bKept && !(pAnswer && pStub == &w.kVirtual &&
+                                     w.kVirtual.GetRemoteAddress().GetHost() == sAnnounced))
+                          __builtin_trap();
+                      return true;
+                  });
     kApp.SetQuit(false);
 }
 } // namespace

@@ -17,6 +17,7 @@
 #include "Sync/TScSyncObj.h"
 #include "Utility/TUtMemoryStream.h"
 #include "testkit/BitCompare.h"
+#include "testkit/FuzzMessages.h"
 #include "testkit/QuietReports.h"
 
 #include <cstdint>
@@ -147,54 +148,46 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TDsSerializableFactory& factory = Factory();
     const bool bNew = (data[0] & 1) != 0;
     const uint32_t uStart = (data[0] >> 1) & 7;
-    // An exact-size copy, so that the sanitizer sees any read past the input.
-    const size_t uBytes = size - 1;
-    std::unique_ptr<uint8_t[]> buffer(new uint8_t[uBytes]);
-    std::memcpy(buffer.get(), data + 1, uBytes);
-    TUtMemoryStream in(buffer.get(), int32_t(uBytes), 0, uint32_t(uBytes * 8));
-    in.SetBitPos(uStart);
-
-    for (int i = 0; i < 64 && in.GetPos() >= 0 && uint32_t(in.GetPos()) < in.GetCapacity(); ++i)
-    {
-        const uint32_t uFrom = (uint32_t(in.GetPos()) + 7) & ~7u; // the key starts on a byte
-        bool bError = false;
-        TDsMsg* pMsg = TDsMsg::UnSerialize(in, factory, bNew, bError);
-        if (pMsg == nullptr)
-        {
-            if (!bError)
-                __builtin_trap();
-            break;
-        }
-        const int iKey = pMsg->GetKey();
-        // The echo took one bounce off what the wire said, and stops at 0.
-        auto* pEcho = dynamic_cast<VSvMsgEcho*>(pMsg);
-        if (pEcho != nullptr)
-        {
-            const int32_t iWire = int32_t(Word(buffer.get(), uint32_t(in.GetPos()) - 32));
-            if (pEcho->m_iBounces != (iWire > 0 ? iWire - 1 : 0))
-                __builtin_trap();
-            pEcho->m_iBounces = iWire;
-        }
-        // Marked received, as the link does: a stream message sent on carries
-        // the payload it arrived with.
-        const bool bWasReceived = pMsg->IsReceived();
-        pMsg->SetReceived(true);
-        const bool bRebuilt = WritesReceivedList(pMsg);
-        TUtMemoryStream out(8192);
-        if (pMsg->SerializeWithKey(out) && in.GetPos() >= 0)
-        {
-            if (HoldsBlock(iKey) || bRebuilt)
-                CheckReadsBack(factory, out, pMsg);
-            else if (bNew)
-                CheckSameBits(in, uFrom, out);
-        }
-        ForgetSource(pMsg);
-        pMsg->SetReceived(bWasReceived);
-        out.GetErrorState(true);
-        if (!RefusesCopy(pMsg))
-            delete factory.ConstructCopy(*pMsg);
-        if (bNew)
-            delete pMsg;
-    }
+    dvtest::FuzzMessageInput input(data, size, uStart);
+    if (input.Empty())
+        return 0;
+    TUtMemoryStream& in = input.Stream();
+    const uint8_t* pBytes = input.Bytes();
+    const bool bSound = input.ForEach(factory, bNew, 64,
+                                      [&](TDsMsg* pMsg, uint32_t uFrom)
+                                      {
+                                          const int iKey = pMsg->GetKey();
+                                          // The echo took one bounce off what the wire said, and stops at 0.
+                                          auto* pEcho = dynamic_cast<VSvMsgEcho*>(pMsg);
+                                          if (pEcho != nullptr)
+                                          {
+                                              const int32_t iWire =
+                                                  int32_t(Word(pBytes, uint32_t(in.GetPos()) - 32));
+                                              if (pEcho->m_iBounces != (iWire > 0 ? iWire - 1 : 0))
+                                                  __builtin_trap();
+                                              pEcho->m_iBounces = iWire;
+                                          }
+                                          // Marked received, as the link does: a stream message sent on
+                                          // carries the payload it arrived with.
+                                          const bool bWasReceived = pMsg->IsReceived();
+                                          pMsg->SetReceived(true);
+                                          const bool bRebuilt = WritesReceivedList(pMsg);
+                                          TUtMemoryStream out(8192);
+                                          if (pMsg->SerializeWithKey(out) && in.GetPos() >= 0)
+                                          {
+                                              if (HoldsBlock(iKey) || bRebuilt)
+                                                  CheckReadsBack(factory, out, pMsg);
+                                              else if (bNew)
+                                                  CheckSameBits(in, uFrom, out);
+                                          }
+                                          ForgetSource(pMsg);
+                                          pMsg->SetReceived(bWasReceived);
+                                          out.GetErrorState(true);
+                                          if (!RefusesCopy(pMsg))
+                                              delete factory.ConstructCopy(*pMsg);
+                                          return true;
+                                      });
+    if (!bSound)
+        __builtin_trap();
     return 0;
 }

@@ -15,6 +15,7 @@
 #include "testkit/FileReports.h"
 #include "testkit/IpcNamespace.h"
 #include "testkit/ScratchTest.h"
+#include "testkit/WorkingFolder.h"
 
 extern "C"
 {
@@ -218,9 +219,8 @@ TEST_F(ClientApp, OneClientPerUserWhenSingle)
 
 TEST_F(ClientApp, UserDatabaseIsMadeOnceAndSwitchedPerAccount)
 {
-    char acOld[4096];
-    ASSERT_NE(nullptr, getcwd(acOld, sizeof acOld));
-    ASSERT_EQ(0, chdir(m_sDir.c_str()));
+    dvtest::WorkingFolder kHere(m_sDir);
+    ASSERT_TRUE(kHere.Entered());
     {
         std::unique_ptr<Nx::CtClient> pClient = MakeClient();
         EXPECT_EQ(nullptr, pClient->GetUserDB());
@@ -237,7 +237,6 @@ TEST_F(ClientApp, UserDatabaseIsMadeOnceAndSwitchedPerAccount)
         pClient->SetAccount("../x", "");
         EXPECT_FALSE(pClient->OpenUserDatabase());
     }
-    EXPECT_EQ(0, chdir(acOld));
 }
 
 TEST_F(ClientApp, KeysAndMouseFromTheUIOrTheEngine)

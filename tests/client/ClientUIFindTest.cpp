@@ -10,6 +10,7 @@
 
 #include "testkit/FileReports.h"
 #include "testkit/ScratchTest.h"
+#include "testkit/WorkingFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -45,20 +46,19 @@ protected:
     void SetUp() override
     {
         ScratchTest::SetUp();
-        char ac[4096];
-        m_sOldFolder = getcwd(ac, sizeof ac) ? ac : ".";
-        ASSERT_EQ(0, chdir(m_sDir.c_str()));
+        m_pWorking.reset(new dvtest::WorkingFolder(m_sDir));
+        ASSERT_TRUE(m_pWorking->Entered());
         ASSERT_TRUE(MkDir(P("ui")));
         ASSERT_TRUE(MkDir(P("ui/layout")));
         Put(P("ui/layout/panel.cs"), kLayout);
     }
     void TearDown() override
     {
-        EXPECT_EQ(0, chdir(m_sOldFolder.c_str()));
+        m_pWorking.reset();
         ScratchTest::TearDown();
     }
 
-    std::string m_sOldFolder;
+    std::unique_ptr<dvtest::WorkingFolder> m_pWorking;
     ClientTest::Calls m_kCalls;
     RootedUI m_ui{m_kCalls};
     FileReports m_kReports;

@@ -29,6 +29,7 @@
 
 #include "testkit/FileReports.h"
 #include "testkit/ScratchFolder.h"
+#include "testkit/WorkingFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -64,10 +65,9 @@ class DebugPanel : public testing::Test
 protected:
     DebugPanel() : m_source(m_clock)
     {
-        char ac[4096];
-        m_sOldFolder = getcwd(ac, sizeof ac) ? ac : ".";
         // The layout and the scene are data of the install.
-        EXPECT_EQ(0, chdir(DV_INSTALL_DIR));
+        m_pWorking.reset(new dvtest::WorkingFolder(DV_INSTALL_DIR));
+        EXPECT_TRUE(m_pWorking->Entered());
         Nx::ResetClock();
         Nx::UpdateClock();
         Nx::ResetCapabilitiesForTests();
@@ -87,7 +87,7 @@ protected:
         m_ui.m_root.Clear();
         m_pCore.reset();
         CtDebugPanel::ResetRunState();
-        EXPECT_EQ(0, chdir(m_sOldFolder.c_str()));
+        m_pWorking.reset();
         Nx::ResetCapabilitiesForTests();
     }
 
@@ -159,7 +159,7 @@ protected:
     }
 
     dvtest::ScratchFolder m_folder{"debugpanel"};
-    std::string m_sOldFolder;
+    std::unique_ptr<dvtest::WorkingFolder> m_pWorking;
     plat::ManualClock m_clock;
     plat::ScopedClockSource m_source;
     Nx::GlRecorder m_recorder;

@@ -10,6 +10,7 @@
 #include "platform/Process.h"
 #include "testkit/IpcNamespace.h"
 #include "testkit/ScratchTest.h"
+#include "testkit/WorkingFolder.h"
 
 #include "Utility/TUtConfig.h"
 
@@ -168,17 +169,13 @@ protected:
             m_sDisplay = pc;
         ::unsetenv("DISPLAY");
         plat::SetInstallFolder(DV_SOURCE_DIR "/data");
-        char acCwd[4096];
-        ASSERT_NE(::getcwd(acCwd, sizeof(acCwd)), nullptr);
-        m_sOldCwd = acCwd;
         Pathes::Instance().Reset();
     }
     void TearDown() override
     {
         StopServer();
         Pathes::Instance().Reset();
-        if (!m_sOldCwd.empty())
-            (void)::chdir(m_sOldCwd.c_str());
+        m_pWorking.reset();
         plat::SetInstallFolder(".");
         if (!m_sDisplay.empty())
             ::setenv("DISPLAY", m_sDisplay.c_str(), 1);
@@ -239,14 +236,15 @@ protected:
                                   .c_str()));
         ASSERT_TRUE(kConfig.SaveAs(P("inst/config/Updater.bcc").c_str(), TUtConfiguration::KIND_CRYPT));
         Put(P("inst/update.log"), "");
-        ASSERT_EQ(::chdir(P("inst/lobby").c_str()), 0);
+        m_pWorking.reset(new dvtest::WorkingFolder(P("inst/lobby")));
+        ASSERT_TRUE(m_pWorking->Entered());
         // As the sample settings script has it.
         Pathes::Instance().update = "../Repair.exe";
     }
 
     dvtest::ScopedIpcNamespace m_kSpace;
     plat::ProcessId m_pidServer = 0;
-    std::string m_sOldCwd;
+    std::unique_ptr<dvtest::WorkingFolder> m_pWorking;
     std::string m_sDisplay;
 };
 

@@ -35,6 +35,7 @@
 #include "testkit/RoadFixture.h"
 #include "testkit/ScratchFolder.h"
 #include "testkit/StandInStub.h"
+#include "testkit/WorkingFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -287,10 +288,9 @@ protected:
     void SetUp() override
     {
         RoadFixture::SetUp();
-        char ac[4096];
-        m_sOldFolder = getcwd(ac, sizeof ac) ? ac : ".";
         ASSERT_FALSE(m_kDir.Path().empty());
-        ASSERT_EQ(0, chdir(m_kDir.Path().c_str()));
+        m_pWorking.reset(new dvtest::WorkingFolder(m_kDir.Path()));
+        ASSERT_TRUE(m_pWorking->Entered());
         ASSERT_EQ(0, ::mkdir((m_kDir / "ai").c_str(), 0700));
         ASSERT_TRUE(dvtest::PutFile(m_kDir / "ai/lobby.es", kLobbyHooks));
         ASSERT_TRUE(dvtest::PutFile(m_kDir / "ai/login.es", kLoginHooks));
@@ -321,7 +321,7 @@ protected:
         Pathes::Instance().Reset();
         Option::Instance().Reset();
         TUtTable::SetTableDirectory(m_sOldTables.c_str());
-        EXPECT_EQ(0, chdir(m_sOldFolder.c_str()));
+        m_pWorking.reset();
     }
     void DropPeers() override
     {
@@ -469,7 +469,7 @@ protected:
 
     FileReports m_kReports;
     dvtest::ScratchFolder m_kDir{"dv_lobby"};
-    std::string m_sOldFolder;
+    std::unique_ptr<dvtest::WorkingFolder> m_pWorking;
     std::string m_sOldTables;
     Calls m_kCalls;
     TablesEngine* m_pEngine = nullptr;

@@ -35,6 +35,7 @@
 #include "testkit/IpcNamespace.h"
 #include "testkit/RoadFixture.h"
 #include "testkit/ScratchFolder.h"
+#include "testkit/WorkingFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -164,11 +165,10 @@ protected:
     void SetUp() override
     {
         RoadFixture::SetUp();
-        char ac[4096];
-        m_sOldFolder = getcwd(ac, sizeof ac) ? ac : ".";
         ASSERT_FALSE(m_kDir.Path().empty());
         // The account databases go in the scratch folder.
-        ASSERT_EQ(0, chdir(m_kDir.Path().c_str()));
+        m_pWorking.reset(new dvtest::WorkingFolder(m_kDir.Path()));
+        ASSERT_TRUE(m_pWorking->Entered());
         ASSERT_EQ(0, ::mkdir((m_kDir / "ai").c_str(), 0700));
         ASSERT_TRUE(dvtest::PutFile(m_kDir / "ai/login.es", kHooks));
         Pathes::Instance().Reset();
@@ -183,7 +183,7 @@ protected:
             Nx::RegisterStageMaker(iCode, nullptr);
         Pathes::Instance().Reset();
         Option::Instance().Reset();
-        EXPECT_EQ(0, chdir(m_sOldFolder.c_str()));
+        m_pWorking.reset();
         // No report of any test carries the password.
         for (const FileReport& r : m_kReports.All())
         {
@@ -269,7 +269,7 @@ protected:
 
     FileReports m_kReports;
     dvtest::ScratchFolder m_kDir{"dv_login"};
-    std::string m_sOldFolder;
+    std::unique_ptr<dvtest::WorkingFolder> m_pWorking;
     std::string m_sVersion;
     Calls m_kCalls;
     ClientTest::RecordingEngine* m_pEngine = nullptr;

@@ -22,6 +22,7 @@
 
 #include "testkit/FileReports.h"
 #include "testkit/ScratchFolder.h"
+#include "testkit/WorkingFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -65,8 +66,6 @@ public:
     void SetUpRoom(const std::vector<RoomRow>& kRooms, const std::vector<std::pair<int, std::string>>& kTexts,
                    const std::vector<std::pair<std::string, std::string>>& kFiles)
     {
-        char ac[4096];
-        m_sOldFolder = getcwd(ac, sizeof ac) ? ac : ".";
         ASSERT_FALSE(m_kDir.Path().empty());
         for (const char* pcFolder : {"lobby", "lobby/config", "lobby/ai", "config"})
             ASSERT_EQ(0, ::mkdir((m_kDir / pcFolder).c_str(), 0700));
@@ -82,7 +81,8 @@ public:
             ASSERT_TRUE(dvtest::PutFile(m_kDir / ("lobby/" + kFile.first), kFile.second));
         }
         ASSERT_TRUE(dvtest::PutFile(m_kDir / "lobby/ai/lobby.es", kLobbyScript));
-        ASSERT_EQ(0, chdir((m_kDir / "lobby").c_str()));
+        m_pWorking.reset(new dvtest::WorkingFolder((m_kDir / "lobby")));
+        ASSERT_TRUE(m_pWorking->Entered());
         m_pTableDirectory.reset(new ScopedTableDirectory(m_kDir / "table/"));
         plat::SetInstallFolder(m_kDir.Path());
         Pathes::Instance().Reset();
@@ -126,7 +126,7 @@ public:
         Pathes::Instance().Reset();
         Option::Instance().Reset();
         m_pTableDirectory.reset();
-        EXPECT_EQ(0, chdir(m_sOldFolder.c_str()));
+        m_pWorking.reset();
         Base::TearDown();
     }
     void DropClient()
@@ -204,7 +204,7 @@ public:
 
     FileReports m_kReports;
     dvtest::ScratchFolder m_kDir{"dv_room"};
-    std::string m_sOldFolder;
+    std::unique_ptr<dvtest::WorkingFolder> m_pWorking;
     std::unique_ptr<ScopedTableDirectory> m_pTableDirectory;
     Calls m_kCalls;
     TableEngine* m_pEngine = nullptr;

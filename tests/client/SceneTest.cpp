@@ -31,6 +31,7 @@
 #include "scene/NxScene.h"
 #include "scene/NxText.h"
 #include "testkit/ScratchFolder.h"
+#include "testkit/WorkingFolder.h"
 #include "window/NxIWindow.h"
 
 extern "C"
@@ -156,12 +157,11 @@ class SceneTest : public testing::Test
 protected:
     SceneTest() : m_source(m_clock), m_core(&m_window, &m_gl, nullptr, nullptr)
     {
-        char ac[4096];
-        m_sOldFolder = getcwd(ac, sizeof ac) ? ac : ".";
         // The documents of the test beside the install's scene folder.
         EXPECT_EQ(0, symlink((std::string(DV_INSTALL_DIR) + "/scene").c_str(), (m_folder / "scene").c_str()));
         WriteText(m_folder / "game.cs", ReadText(std::string(DV_INSTALL_DIR) + "/scene/game.cs"));
-        EXPECT_EQ(0, chdir(m_folder.Path().c_str()));
+        m_pWorking.reset(new dvtest::WorkingFolder(m_folder.Path()));
+        EXPECT_TRUE(m_pWorking->Entered());
         Nx::ResetClock();
         Nx::UpdateClock();
         // Graphics settings load only into an initialised graphics object.
@@ -177,7 +177,7 @@ protected:
     {
         m_pScene.reset();
         TUtSetReportHook(m_pOldHook);
-        EXPECT_EQ(0, chdir(m_sOldFolder.c_str()));
+        m_pWorking.reset();
         Nx::ResetCapabilitiesForTests();
     }
     CtScene& Scene()
@@ -206,7 +206,7 @@ protected:
     Nx::Object* Root() { return m_core.GetScene(); }
 
     dvtest::ScratchFolder m_folder{"scenetest"};
-    std::string m_sOldFolder;
+    std::unique_ptr<dvtest::WorkingFolder> m_pWorking;
     plat::ManualClock m_clock;
     plat::ScopedClockSource m_source;
     Nx::GlRecorder m_recorder;

@@ -19,6 +19,7 @@
 #include "platform/Clock.h"
 #include "scene/NxScene.h"
 #include "testkit/ScratchFolder.h"
+#include "testkit/WorkingFolder.h"
 
 extern "C"
 {
@@ -101,9 +102,8 @@ protected:
         : m_source(m_clock), m_core(nullptr, &m_gl, nullptr, nullptr), m_log(TUtString("sfxtest")),
           m_pSystem(new CtSfxSystem(this, m_core.GetScene(), &m_log))
     {
-        char ac[4096];
-        m_sOldFolder = getcwd(ac, sizeof ac) ? ac : ".";
-        EXPECT_EQ(0, chdir(m_folder.Path().c_str()));
+        m_pWorking.reset(new dvtest::WorkingFolder(m_folder.Path()));
+        EXPECT_TRUE(m_pWorking->Entered());
         Nx::ResetClock();
         Nx::UpdateClock();
         m_log.SetFileOutput(false, true);
@@ -117,7 +117,7 @@ protected:
     ~SfxTest() override
     {
         m_pSystem.reset();
-        EXPECT_EQ(0, chdir(m_sOldFolder.c_str()));
+        m_pWorking.reset();
     }
     void LoadScript(const char* pcText)
     {
@@ -156,7 +156,7 @@ protected:
     }
 
     dvtest::ScratchFolder m_folder{"sfxtest"};
-    std::string m_sOldFolder;
+    std::unique_ptr<dvtest::WorkingFolder> m_pWorking;
     plat::ManualClock m_clock;
     plat::ScopedClockSource m_source;
     Nx::GlRecorder m_recorder;

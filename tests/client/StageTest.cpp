@@ -16,6 +16,7 @@
 
 #include "testkit/FileReports.h"
 #include "testkit/IpcNamespace.h"
+#include "testkit/WorkingFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -644,13 +645,12 @@ class StageScenes : public testing::Test
 protected:
     void SetUp() override
     {
-        char ac[4096];
-        m_sOldFolder = getcwd(ac, sizeof ac) ? ac : ".";
         // The install's scene documents, from its folder.
-        ASSERT_EQ(0, chdir(DV_INSTALL_DIR));
+        m_pWorking.reset(new dvtest::WorkingFolder(DV_INSTALL_DIR));
+        ASSERT_TRUE(m_pWorking->Entered());
     }
-    void TearDown() override { EXPECT_EQ(0, chdir(m_sOldFolder.c_str())); }
-    std::string m_sOldFolder;
+    void TearDown() override { m_pWorking.reset(); }
+    std::unique_ptr<dvtest::WorkingFolder> m_pWorking;
     FileReports m_kReports;
 };
 

@@ -10,6 +10,7 @@
 #include "platform/SharedMemory.h"
 #include "testkit/IpcNamespace.h"
 #include "testkit/ScratchTest.h"
+#include "testkit/WorkingFolder.h"
 
 #include "Utility/TUtReport.h"
 
@@ -44,10 +45,8 @@ protected:
         ScratchTest::SetUp();
         ASSERT_TRUE(MkDir(P("client")));
         ASSERT_TRUE(MkDir(P("games")));
-        char acCwd[4096];
-        ASSERT_NE(::getcwd(acCwd, sizeof(acCwd)), nullptr);
-        m_sOldCwd = acCwd;
-        ASSERT_EQ(::chdir(P("client").c_str()), 0);
+        m_pWorking.reset(new dvtest::WorkingFolder(P("client")));
+        ASSERT_TRUE(m_pWorking->Entered());
         Pathes::Instance().Reset();
         m_pOldHook = TUtSetReportHook(&RecordReport);
         g_reports.clear();
@@ -58,8 +57,7 @@ protected:
         m_pManager.reset();
         TUtSetReportHook(m_pOldHook);
         Pathes::Instance().Reset();
-        if (!m_sOldCwd.empty())
-            (void)::chdir(m_sOldCwd.c_str());
+        m_pWorking.reset();
         ScratchTest::TearDown();
     }
 
@@ -135,7 +133,7 @@ protected:
     uint32_t m_uNow = 1000;
     std::unique_ptr<CtUpdateManager> m_pManager;
     std::unique_ptr<plat::SharedMemory> m_pView;
-    std::string m_sOldCwd;
+    std::unique_ptr<dvtest::WorkingFolder> m_pWorking;
     TUtReportHook m_pOldHook = nullptr;
 };
 } // namespace

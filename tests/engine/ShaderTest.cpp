@@ -1,6 +1,7 @@
 // Shaders: the light-block expansion and the source lookup as plain text, and
 // the programs per light count, their fallbacks and the uniform uploads on the
 // recording table with a scripted GLSL compiler.
+#include "testkit/WorkingFolder.h"
 #include "testkit/engine/GraphicsFakes.h"
 #include "TestSupport.h"
 
@@ -113,11 +114,9 @@ public:
     InFolder()
     {
         mkdir((m_dir / "work").c_str(), 0755);
-        char ac[4096];
-        m_sOld = getcwd(ac, sizeof ac) ? ac : ".";
-        EXPECT_EQ(0, chdir((m_dir / "work").c_str()));
+        m_pWorking.reset(new dvtest::WorkingFolder(m_dir / "work"));
+        EXPECT_TRUE(m_pWorking->Entered());
     }
-    ~InFolder() { EXPECT_EQ(0, chdir(m_sOld.c_str())); }
     void Put(const std::string& sRelative)
     {
         size_t uSlash = sRelative.rfind('/');
@@ -133,7 +132,7 @@ public:
 
 private:
     NxTest::TempDir m_dir;
-    std::string m_sOld;
+    std::unique_ptr<dvtest::WorkingFolder> m_pWorking;
 };
 
 TEST(ShaderText, FindSourceFileTriesItsSixPathsInOrder)

@@ -3,6 +3,7 @@
 
 #include "basic/NxLog.h"
 #include "testkit/ScratchFolder.h"
+#include "testkit/WorkingFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -49,18 +50,13 @@ inline bool FileExists(const std::string& sPath)
 class InDataFolder
 {
 public:
-    explicit InDataFolder(const std::string& sFolder)
+    explicit InDataFolder(const std::string& sFolder) : m_kFolder(sFolder)
     {
-        char ac[4096];
-        m_sOld = getcwd(ac, sizeof ac) ? ac : ".";
-        EXPECT_EQ(chdir(sFolder.c_str()), 0);
+        EXPECT_TRUE(m_kFolder.Entered());
     }
-    ~InDataFolder() { EXPECT_EQ(chdir(m_sOld.c_str()), 0); }
-    InDataFolder(const InDataFolder&) = delete;
-    InDataFolder& operator=(const InDataFolder&) = delete;
 
 private:
-    std::string m_sOld;
+    dvtest::WorkingFolder m_kFolder;
 };
 
 // Sends the engine log to a file of the test's own for the scope, and reads it.

@@ -14,6 +14,7 @@
 #include "MwAppSupport.h"
 #include "MwTestSupport.h"
 #include "testkit/ScratchFolder.h"
+#include "testkit/WorkingFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -237,13 +238,13 @@ TEST_F(AppTest, HelpPrintsTheApplicationsFileAndWaitsForAKey)
     ASSERT_EQ(::mkdir((kScratch / "txt").c_str(), 0700), 0);
     const std::string sLong(200, 'x');
     ASSERT_TRUE(dvtest::PutFile(kScratch / "txt/MwTestApp.txt", "route  dumps the routes\n" + sLong + "\n"));
-    char acOld[4096];
-    ASSERT_TRUE(::getcwd(acOld, sizeof(acOld)));
-    ASSERT_EQ(::chdir((kScratch / "run").c_str()), 0);
-    m_pApp->ProcessConsoleCommand("help");
-    m_pApp->m_sName = "NoSuchApp";
-    m_pApp->ProcessConsoleCommand("help");
-    ASSERT_EQ(::chdir(acOld), 0);
+    {
+        dvtest::WorkingFolder kRun(kScratch / "run");
+        ASSERT_TRUE(kRun.Entered());
+        m_pApp->ProcessConsoleCommand("help");
+        m_pApp->m_sName = "NoSuchApp";
+        m_pApp->ProcessConsoleCommand("help");
+    }
     EXPECT_EQ(m_console.m_sWritten, "route  dumps the routes\n" + sLong + "\n");
     EXPECT_EQ(m_console.m_iKeyWaits, 1);
     ASSERT_EQ(m_reports.Count(), 1u);
