@@ -3,12 +3,13 @@
 // and the unread private list), and the game-master command request of
 // system 112 that chat lines starting with "#" become.
 //
-// Every body is untyped bits in the order the members are declared; an
+// Every body is untyped bits in the order of its field list; an
 // 8-bit field's 0xFF travels as all ones. A message that ends before its
 // last field is refused whole, and the unread list's 16-bit count is checked
 // against the bits left before any record is made.
 #pragma once
 
+#include "base/FieldMsg.h"
 #include "base/SubSystem.h"
 
 #include "Distributed/TDsMsg.h"
@@ -61,33 +62,41 @@ enum
     int GetType() const override                                                                             \
     {                                                                                                        \
         return CHAT_SYSTEM_ID;                                                                               \
-    }                                                                                                        \
-    bool SerializeTo(TUtStream& stream) override;                                                            \
-    bool SerializeFrom(TUtStream& stream) override;
+    }
 
 // Receiver first, then sender.
-class SChatMsgPrivate : public TDsMsg
+class SChatMsgPrivate : public FieldMsg<SChatMsgPrivate>
 {
     NX_CHAT_MSG(SChatMsgPrivate)
 public:
+    template <class Io> bool Fields(Io& io)
+    {
+        return io(m_iRecvID, 32) && io(m_iSendID, 32) && io(m_strText);
+    }
     int m_iRecvID = 0;
     int m_iSendID = 0;
     std::string m_strText;
 };
 
 // The result layout of private and channel lines.
-class SChatMsgPrivateResult : public TDsMsg
+class SChatMsgPrivateResult : public FieldMsg<SChatMsgPrivateResult>
 {
     NX_CHAT_MSG(SChatMsgPrivateResult)
 public:
+    template <class Io> bool Fields(Io& io) { return io(m_cResult, 8); }
     uint8_t m_cResult = 0xFF;
 };
 
 // A delivered private line: sender first.
-class SChatMsgPrivateAsk : public TDsMsg
+class SChatMsgPrivateAsk : public FieldMsg<SChatMsgPrivateAsk>
 {
     NX_CHAT_MSG(SChatMsgPrivateAsk)
 public:
+    template <class Io> bool Fields(Io& io)
+    {
+        return io(m_iSendID, 32) && io(m_iRecvID, 32) && io(m_strSendName) && io(m_strRecvName) &&
+               io(m_strText);
+    }
     int m_iSendID = 0;
     int m_iRecvID = 0;
     std::string m_strSendName;
@@ -96,27 +105,33 @@ public:
 };
 
 // A channel line (every channel but the desk) to the community server.
-class SChatMsgGroup : public TDsMsg
+class SChatMsgGroup : public FieldMsg<SChatMsgGroup>
 {
     NX_CHAT_MSG(SChatMsgGroup)
 public:
+    template <class Io> bool Fields(Io& io) { return io(m_iID, 32) && io(m_cChannel, 8) && io(m_strText); }
     // 0 for the player's own lines, a robot's player id for robot talk.
     int m_iID = 0;
     uint8_t m_cChannel = 0xFF;
     std::string m_strText;
 };
 
-class SChatMsgGroupResult : public TDsMsg
+class SChatMsgGroupResult : public FieldMsg<SChatMsgGroupResult>
 {
     NX_CHAT_MSG(SChatMsgGroupResult)
 public:
+    template <class Io> bool Fields(Io& io) { return io(m_cResult, 8); }
     uint8_t m_cResult = 0xFF;
 };
 
-class SChatMsgGroupAsk : public TDsMsg
+class SChatMsgGroupAsk : public FieldMsg<SChatMsgGroupAsk>
 {
     NX_CHAT_MSG(SChatMsgGroupAsk)
 public:
+    template <class Io> bool Fields(Io& io)
+    {
+        return io(m_cChannel, 8) && io(m_iID, 32) && io(m_strName) && io(m_strText);
+    }
     uint8_t m_cChannel = 0xFF;
     int m_iID = 0;
     std::string m_strName;
@@ -124,10 +139,11 @@ public:
 };
 
 // A desk line to the region server.
-class SChatCmRgMsgGroup : public TDsMsg
+class SChatCmRgMsgGroup : public FieldMsg<SChatCmRgMsgGroup>
 {
     NX_CHAT_MSG(SChatCmRgMsgGroup)
 public:
+    template <class Io> bool Fields(Io& io) { return io(m_cChannel, 8) && io(m_iID, 32) && io(m_strText); }
     SChatCmRgMsgGroup() = default;
     SChatCmRgMsgGroup(uint8_t cChannel, int iID, const std::string& sText)
         : m_cChannel(cChannel), m_iID(iID), m_strText(sText)
@@ -140,41 +156,45 @@ public:
 };
 
 // A speaker line to the region server.
-class SChatClRgMsgBroadcast : public TDsMsg
+class SChatClRgMsgBroadcast : public FieldMsg<SChatClRgMsgBroadcast>
 {
     NX_CHAT_MSG(SChatClRgMsgBroadcast)
 public:
+    template <class Io> bool Fields(Io& io) { return io(m_iPlayerID, 32) && io(m_strText); }
     int m_iPlayerID = 0;
     std::string m_strText;
 };
 
-class SChatRgClMsgBroadcastResult : public TDsMsg
+class SChatRgClMsgBroadcastResult : public FieldMsg<SChatRgClMsgBroadcastResult>
 {
     NX_CHAT_MSG(SChatRgClMsgBroadcastResult)
 public:
+    template <class Io> bool Fields(Io& io) { return io(m_cResult, 8); }
     uint8_t m_cResult = 0;
 };
 
 // Kind 0 a player's speaker line, any other a system broadcast.
-class SChatCmClMsgBroadcastAsk : public TDsMsg
+class SChatCmClMsgBroadcastAsk : public FieldMsg<SChatCmClMsgBroadcastAsk>
 {
     NX_CHAT_MSG(SChatCmClMsgBroadcastAsk)
 public:
+    template <class Io> bool Fields(Io& io) { return io(m_cKind, 8) && io(m_strName) && io(m_strText); }
     uint8_t m_cKind = 0;
     std::string m_strName;
     std::string m_strText;
 };
 
-class SChatMsgGetUnreadPrivate : public TDsMsg
+class SChatMsgGetUnreadPrivate : public FieldMsg<SChatMsgGetUnreadPrivate>
 {
     NX_CHAT_MSG(SChatMsgGetUnreadPrivate)
 public:
+    template <class Io> bool Fields(Io& io) { return io(m_iIdentityID, 32); }
     int m_iIdentityID = 0;
 };
 
 // One unread private line as the server lists it; the client keeps it by
 // id and reads nothing else of it.
-struct SChatMsgUnreadPrivateListItem
+struct SChatMsgUnreadPrivateListItem : public FieldRecord<SChatMsgUnreadPrivateListItem>
 {
     // The id, two empty texts and the last number.
     static constexpr uint32_t MIN_BITS = 32 + 2 * (11 + 8) + 32;
@@ -183,18 +203,28 @@ struct SChatMsgUnreadPrivateListItem
     std::string m_strSecond;
     int m_iValue = 0;
 
-    bool Write(TUtStream& stream) const;
-    bool Read(TUtStream& stream);
+    template <class Io> bool Fields(Io& io)
+    {
+        return io(m_iID, 32) && io(m_strFirst) && io(m_strSecond) && io(m_iValue, 32);
+    }
 };
 
 // u8 result, u16 count, the records. The records are the message's own; a
 // copy copies them.
-class SChatMsgUnreadPrivateList : public TDsMsg
+class SChatMsgUnreadPrivateList : public FieldMsg<SChatMsgUnreadPrivateList>
 {
     NX_CHAT_MSG(SChatMsgUnreadPrivateList)
 public:
+    template <class Io> bool Fields(Io& io)
+    {
+        return io(m_cResult, 8) && io.List(m_kItems, 16, SChatMsgUnreadPrivateListItem::MIN_BITS);
+    }
     SChatMsgUnreadPrivateList() = default;
-    SChatMsgUnreadPrivateList(const SChatMsgUnreadPrivateList& other) : TDsMsg(other) { *this = other; }
+    SChatMsgUnreadPrivateList(const SChatMsgUnreadPrivateList& other)
+        : FieldMsg<SChatMsgUnreadPrivateList>(other)
+    {
+        *this = other;
+    }
     SChatMsgUnreadPrivateList& operator=(const SChatMsgUnreadPrivateList& other);
     // The records in order (the list's own cursor walks them).
     std::vector<SChatMsgUnreadPrivateListItem*> Items();
@@ -220,13 +250,12 @@ enum
 
 // A game-master command: the 1-based index of its word in the command
 // table, the text after the first blank, and a flag the client always sets.
-class SGMMSG_GMCMD_REQ : public TDsMsg
+class SGMMSG_GMCMD_REQ : public FieldMsg<SGMMSG_GMCMD_REQ>
 {
     TDS_MSG_CLASS(SGMMSG_GMCMD_REQ, ID_OF_SGMMSG_GMCMD_REQ)
 public:
     int GetType() const override { return GM_SYSTEM_ID; }
-    bool SerializeTo(TUtStream& stream) override;
-    bool SerializeFrom(TUtStream& stream) override;
+    template <class Io> bool Fields(Io& io) { return io(m_uIndex, 32) && io(m_strArgs) && io(m_bFlag); }
 
     uint32_t m_uIndex = 0xFFFFFFFFu;
     std::string m_strArgs;
