@@ -2,15 +2,11 @@
 
 #include "tables/ClientTables.h"
 #include "base/ClientUI.h"
-#include "stages/CtClient.h"
 #include "player/Player.h"
-#include "player/PlayerKinds.h"
-#include "player/PlayerSystem.h"
 #include "base/Settings.h"
 #include "tables/TableCenter.h"
 #include "script/CLuaState.h"
 
-#include "Distributed/TDsApp.h"
 #include "Utility/TUtReport.h"
 
 namespace Nx
@@ -48,10 +44,10 @@ bool CtItemSystem::RegisterFactoryEntries()
     if (m_bOwnSettings)
     {
         m_sTableFolder = Pathes::Instance().table;
-        if (gClient != nullptr)
+        if (FeatureHost* pHost = GetFeatureHost())
         {
-            m_pUI = gClient->GetUISystem();
-            CtTableCenter* pTables = gClient->GetTableCenter();
+            m_pUI = pHost->GetUI();
+            CtTableCenter* pTables = pHost->GetTables();
             m_pTables = pTables;
             m_pTexts = pTables ? pTables->GetTextTable() : nullptr;
         }
@@ -259,10 +255,8 @@ bool CtItemSystem::PreSendAllows(uint32_t uTID)
 
 Player* CtItemSystem::MainPlayer(const char* pcTitle) const
 {
-    TDsApp* pStage = GetParentApp();
-    CtPlayerSystem* pPlayers =
-        pStage ? dynamic_cast<CtPlayerSystem*>(pStage->FindSystem(PlayerSystem::SYSTEM_ID)) : nullptr;
-    Player* pPlayer = pPlayers ? static_cast<Player*>(pPlayers->GetMainPlayer()) : nullptr;
+    FeatureHost* pHost = GetFeatureHost();
+    Player* pPlayer = pHost ? pHost->GetMainPlayer() : nullptr;
     if (pPlayer == nullptr)
         TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, pcTitle,
                   "no main player: the own player entity is not in the region");

@@ -23,7 +23,6 @@ namespace Nx
 class CLuaFunction;
 class CLuaState;
 class ClientUI;
-class CtPlayerSystem;
 class CtTextTable;
 class Player;
 class TableCenter;
@@ -52,8 +51,8 @@ public:
         BAG_ROWS = 8,
     };
 
-    // The client's own: its UI, table centre (match rows and texts) and
-    // table folder (Pathes.table), read when the system initialises.
+    // The host's UI and table centre (match rows and texts) and the table
+    // folder (Pathes.table), read when the system initialises.
     CtItemSystem();
     // Fading messages through pUI, match rows from pTables, texts from
     // pTexts (any may be null: nothing is shown, no match is found, texts
@@ -118,8 +117,8 @@ protected:
     void OnRecvAwardResult(TDsMsg* pMsg, TDsStub* pStub);
 
 private:
-    // The main player of the stage's player system, or null (logged under
-    // the title): before the own entity arrives and after it is gone.
+    // The host's main player, or null (logged under the title): before the
+    // own entity arrives, after it is gone, and without a host.
     Player* MainPlayer(const char* pcTitle) const;
     // The match row's app of the player's match; false (logged) without one.
     bool MatchApp(Player* pPlayer, const char* pcTitle, int& iApp) const;

@@ -1,8 +1,5 @@
 #include "features/CtLoginSystem.h"
 
-#include "stages/CtClient.h"
-#include "stages/CtLoginStage.h"
-
 #include "Connections/VSvConnections.h"
 #include "Distributed/TDsCoreMsg.h"
 #include "Distributed/TDsStub.h"
@@ -55,18 +52,13 @@ void CtLoginSystem::RegisterMsgFunctions()
     NX_MSG_FUN(ID_OF_SLMSG_GAMEBASE_LIST, OnGetGamebaseList);
 }
 
-CtLoginStage* CtLoginSystem::Stage() const
-{
-    return dynamic_cast<CtLoginStage*>(GetParentApp());
-}
-
 void CtLoginSystem::SetAccount(const TUtString& sAccount, const TUtString& sPassword)
 {
     m_sAccount = sAccount;
     WipeText(m_sPassword);
     m_sPassword.assign(sPassword.GetBuffer(), size_t(sPassword.GetLength()));
-    CtLoginStage* pStage = Stage();
-    VSvMasterLoginFromClientConnection* pConnection = pStage ? pStage->GetMasterLoginConnection() : nullptr;
+    VSvMasterLoginFromClientConnection* pConnection =
+        m_pLoginHost ? m_pLoginHost->GetLoginConnection() : nullptr;
     if (pConnection == nullptr)
     {
         TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "CtLoginSystem::SetAccount Error !",
@@ -81,8 +73,7 @@ void CtLoginSystem::SetAccount(const TUtString& sAccount, const TUtString& sPass
 
 uint32_t CtLoginSystem::GetLoginVersion() const
 {
-    CtLoginStage* pStage = Stage();
-    const TUtString* pVersion = pStage ? pStage->GetConfig().GetValue("VERSION") : nullptr;
+    const TUtString* pVersion = m_pLoginHost ? m_pLoginHost->GetLoginConfigValue("VERSION") : nullptr;
     const int iVersion = pVersion ? pVersion->ToInt() : 0;
     return uint32_t(iVersion) + VERSION_BASE;
 }
@@ -113,8 +104,8 @@ void CtLoginSystem::OnServerConnected(TDsStub* pStub)
     {
         TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "",
                   "Successfully connect to Select Gamebase ...");
-        if (CtLoginStage* pStage = Stage())
-            pStage->OnLoginSuccess(m_sAccount, TUtString(m_sPassword.c_str()));
+        if (m_pLoginHost)
+            m_pLoginHost->OnLoginSuccess(m_sAccount, TUtString(m_sPassword.c_str()));
         break;
     }
     default:
@@ -125,23 +116,22 @@ void CtLoginSystem::OnServerConnected(TDsStub* pStub)
 void CtLoginSystem::OnLoginMLSResult(TDsMsg* pMsg, TDsStub* /*pStub*/)
 {
     const SLMSG_LOGIN_RESULT* pResult = static_cast<SLMSG_LOGIN_RESULT*>(pMsg);
-    CtLoginStage* pStage = Stage();
-    if (pStage == nullptr)
+    LoginStageHost* pHost = m_pLoginHost;
+    if (pHost == nullptr)
         return;
     switch (pResult->m_cResult)
     {
     case LOGIN_RESULT_ACCEPTED:
-        pStage->SetIdentityKey(pResult->m_iIdentityKey);
-        pStage->CallOnLoginSuccess();
-        if (CtClient* pClient = pStage->GetStageClient())
-            pClient->SetAccountID(pResult->m_iAccountID);
+        pHost->SetIdentityKey(pResult->m_iIdentityKey);
+        pHost->CallOnLoginSuccess();
+        pHost->SetClientAccountID(pResult->m_iAccountID);
         break;
     case LOGIN_RESULT_UNKNOWN_ACCOUNT:
     case LOGIN_RESULT_WRONG_PASSWORD:
     case LOGIN_RESULT_LOCKED:
     case LOGIN_RESULT_VERSION:
         // Reported when the server closes the connection.
-        pStage->SetFailureCode(pResult->m_cResult - 1);
+        pHost->SetFailureCode(pResult->m_cResult - 1);
         break;
     default:
         TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, "CtLoginSystem::OnLoginMLSResult Warning !",
@@ -187,20 +177,18 @@ bool CtLoginSystem::SelectGamebase(int iGamebaseID)
                   "gamebase id %d does not fit the selection: nothing is sent.", iGamebaseID);
         return false;
     }
-    CtLoginStage* pStage = Stage();
-    TDsStub* pStub = pStage ? pStage->GetMasterLoginStub() : nullptr;
+    TDsStub* pStub = m_pLoginHost ? m_pLoginHost->GetLoginStub() : nullptr;
     if (pStub == nullptr)
     {
         TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "CtLoginSystem::SelectGamebase Error !",
                   "no master-login stub to select gamebase %d on: the login ends.", iGamebaseID);
-        if (pStage)
-            pStage->OnLoginFailed(CtLoginStage::FAIL_CLOSED);
+        if (m_pLoginHost)
+            m_pLoginHost->OnLoginFailed(LoginStageHost::FAIL_CLOSED);
         return false;
     }
     SLMSG_CLIENT_SELECT_GAMEBASE kSelect;
     kSelect.m_btGamebaseID = uint8_t(iGamebaseID);
-    CtClient* pClient = pStage->GetStageClient();
-    kSelect.m_iGamebaseValue = pClient ? pClient->GetGamebaseValue() : 0;
+    kSelect.m_iGamebaseValue = m_pLoginHost->GetGamebaseValue();
     return pStub->SendMsg(&kSelect, true);
 }
 

@@ -11,6 +11,7 @@
 
 #include "base/SubSystem.h"
 #include "features/LoginMsg.h"
+#include "features/LoginStageHost.h"
 
 #include "Utility/TUtString.h"
 
@@ -20,8 +21,6 @@ class TDsSerializableFactoryEntry;
 
 namespace Nx
 {
-class CtLoginStage;
-
 namespace Login
 {
 class LoginSystem : public SubSystem
@@ -43,23 +42,28 @@ public:
     CtLoginSystem() = default;
     ~CtLoginSystem() override;
 
+    // The stage the system logs in for; without one (null) a login starts
+    // nothing and its results are dropped.
+    void SetLoginHost(LoginStageHost* pHost) { m_pLoginHost = pHost; }
+    LoginStageHost* GetLoginHost() const { return m_pLoginHost; }
+
     // The entries of the test text, the result and the gamebase list, in
     // this order.
     bool RegisterFactoryEntries() override;
     void OnStubConnected(TDsMsg* pMsg, TDsStub* pStub) override { OnServerConnected(pStub); }
 
-    // Keeps both texts for this attempt and starts the stage's master-login
+    // Keeps both texts for this attempt and starts the host's master-login
     // connection; stubs of an earlier attempt are ended first.
     void SetAccount(const TUtString& sAccount, const TUtString& sPassword);
-    // Master login up: the login goes out; virtual gamebase up: the login
-    // stage's success. Other stubs: nothing.
+    // Master login up: the login goes out; virtual gamebase up: the host's
+    // success. Other stubs: nothing.
     void OnServerConnected(TDsStub* pStub);
     // Sends the selection on the master-login stub; false, logged, when the
     // id does not fit its 8-bit field or there is no such stub.
     virtual bool SelectGamebase(int iGamebaseID);
 
     const TUtString& GetAccount() const { return m_sAccount; }
-    // The login's version: "VERSION" of the stage's configuration (0 when
+    // The login's version: "VERSION" of the host's configuration (0 when
     // it has none) above VERSION_BASE.
     uint32_t GetLoginVersion() const;
 
@@ -74,9 +78,7 @@ protected:
     void OnGetGamebaseList(TDsMsg* pMsg, TDsStub* pStub);
 
 private:
-    // The stage the system is registered in, when it is a login stage.
-    CtLoginStage* Stage() const;
-
+    LoginStageHost* m_pLoginHost = nullptr;
     TUtString m_sAccount;
     std::string m_sPassword;
 };

@@ -1,7 +1,6 @@
 #include "gamescene/StageScene.h"
 
-#include "program/ClientEngine.h"
-#include "stages/CtClient.h"
+#include "base/ClientEngine.h"
 #include "scene/NxCamera.h"
 
 namespace Nx
@@ -17,12 +16,12 @@ Camera* StageScene::GetCamera() const
     return m_kScene.GetCamera();
 }
 
-void InstallStageScenes()
+void InstallStageScenes(std::function<ClientEngine*()> fnEngine)
 {
     SetSceneMaker(
-        [](CtStage&) -> std::unique_ptr<ClientScene>
+        [fnEngine](CtStage&) -> std::unique_ptr<ClientScene>
         {
-            ClientEngine* pEngine = gClient ? gClient->GetEngine() : nullptr;
+            ClientEngine* pEngine = fnEngine ? fnEngine() : nullptr;
             if (!pEngine)
                 return nullptr;
             return std::unique_ptr<ClientScene>(

@@ -5,6 +5,7 @@
 #include "gamescene/ClientScene.h"
 #include "gamescene/CtScene.h"
 
+#include <functional>
 #include <string>
 
 namespace Nx
@@ -29,6 +30,9 @@ private:
     std::string m_sFileName;
 };
 
-// Stages make their scenes over the engine objects of gClient.
-void InstallStageScenes();
+class ClientEngine;
+
+// Stages make their scenes over the engine objects fnEngine gives at each
+// scene's making (none: no scene).
+void InstallStageScenes(std::function<ClientEngine*()> fnEngine);
 } // namespace Nx

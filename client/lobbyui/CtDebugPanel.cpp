@@ -815,4 +815,14 @@ void CtDebugPanel::OnPickBox()
 {
     m_bPickMode = m_pPickBox && (m_pPickBox->GetState() & UIButton::STATE_PRESSED);
 }
+
+std::unique_ptr<DebugPanel> MakeDebugPanel(CtControl& rOwner)
+{
+    return std::unique_ptr<DebugPanel>(new CtDebugPanel(rOwner));
+}
+
+void InstallDebugPanel()
+{
+    SetDebugPanelMaker(&MakeDebugPanel);
+}
 } // namespace Nx

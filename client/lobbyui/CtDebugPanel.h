@@ -5,10 +5,13 @@
 // still holds it, and its widgets only while the layout it read stands.
 #pragma once
 
+#include "stages/CtControl.h"
+
 #include "basic/NxVector.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class GameObject;
@@ -26,7 +29,7 @@ class UILabel;
 class UITextLine;
 class UIWindow;
 
-class CtDebugPanel
+class CtDebugPanel : public DebugPanel
 {
 public:
     enum Window
@@ -78,10 +81,10 @@ public:
     CtDebugPanel& operator=(const CtDebugPanel&) = delete;
 
     // The actions of a key going down (F1, F2, F3, F8, F9, mouse buttons).
-    void OnKeyDown(const Vector2i& position, uint16_t uKey);
+    void OnKeyDown(const Vector2i& position, uint16_t uKey) override;
     // The layout counts as unread: its widgets are forgotten and the next
     // window action reads it again.
-    void ForgetLayout();
+    void ForgetLayout() override;
     // Reads the layout and sets the three windows up; false when it cannot
     // be read (the panel then has no windows).
     bool LoadLayout();
@@ -183,4 +186,9 @@ private:
     GameObject* m_pSelected = nullptr;
     int32_t m_iSelectedID = 0;
 };
+
+// A CtDebugPanel of the control, as its DebugPanelMaker.
+std::unique_ptr<DebugPanel> MakeDebugPanel(CtControl& rOwner);
+// The client's debug editors get this panel from now on.
+void InstallDebugPanel();
 } // namespace Nx

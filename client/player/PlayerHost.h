@@ -8,7 +8,8 @@
 //   script's main-player update.
 // - PlayerHost: the client's current stage and the panels and boxes the
 //   players and the player centre drive. Unless one is installed, the
-//   program's client (gClient) and its UI system are the host.
+//   client's own host is (its current stage and UI system; the client
+//   application sets it).
 #pragma once
 
 class TScElement;
@@ -51,11 +52,14 @@ public:
                             int iIcon) = 0;
 };
 
-// The installed host, else the one on gClient (which has no stage and does
-// nothing while there is no client). Never null.
+// The installed host, else the client's, else one that has no stage and
+// does nothing. Never null.
 PlayerHost* GetPlayerHost();
 // Null puts the client's host back.
 void SetPlayerHost(PlayerHost* pHost);
+// The client application's host, which answers for the program's client
+// while there is one (gClient).
+void SetClientPlayerHost(PlayerHost* pHost);
 
 // The current stage as region or lobby stage, or null.
 RegionPlayerEvents* FindRegionPlayerEvents();

@@ -4,10 +4,6 @@
 #include "player/PlayerElements.h"
 #include "player/PlayerHost.h"
 
-#include "base/ClientUI.h"
-#include "stages/CtClient.h"
-#include "stages/CtStage.h"
-
 #include "Client/VSvCtClient.h"
 #include "Sync/TScElement.h"
 
@@ -19,57 +15,36 @@ CtLobbyPlayer* gLobbyMainPlayer = nullptr;
 
 namespace
 {
-// The program's host: the client's current stage and its UI system.
-class ClientPlayerHost : public PlayerHost
+// Without a client: no stage, and nothing to show.
+class IdlePlayerHost : public PlayerHost
 {
 public:
-    VSvCtClient* GetCurrentStage() override { return gClient ? gClient->GetStage() : nullptr; }
-    void RefreshRoomMoney() override
-    {
-        ClientUI* pUI = UI();
-        if (pUI == nullptr)
-            return;
-        pUI->RefreshItemBagMoney();
-        pUI->RefreshMarketMoney();
-        pUI->RefreshBankMoney();
-    }
-    void CloseProgress() override
-    {
-        if (ClientUI* pUI = UI())
-            pUI->CloseProgress(0);
-    }
-    void ShowMsgBox(const char* pcContent, const char* pcTitle, bool bModal, int iKey, int iButtons,
-                    int iIcon) override
-    {
-        ClientUI* pUI = UI();
-        if (pUI == nullptr)
-            return;
-        MsgBoxRequest kBox;
-        kBox.sContent = pcContent;
-        kBox.sTitle = pcTitle;
-        kBox.bModal = bModal;
-        kBox.iKey = iKey;
-        kBox.iButtons = iButtons;
-        kBox.iIcon = iIcon;
-        pUI->ShowMsgBox(kBox);
-    }
-
-private:
-    static ClientUI* UI() { return gClient ? gClient->GetUISystem() : nullptr; }
+    VSvCtClient* GetCurrentStage() override { return nullptr; }
+    void RefreshRoomMoney() override {}
+    void CloseProgress() override {}
+    void ShowMsgBox(const char*, const char*, bool, int, int, int) override {}
 };
 
-ClientPlayerHost g_kClientHost;
+IdlePlayerHost g_kIdlePlayerHost;
 PlayerHost* g_pPlayerHost = nullptr;
+PlayerHost* g_pClientPlayerHost = nullptr;
 } // namespace
 
 PlayerHost* GetPlayerHost()
 {
-    return g_pPlayerHost ? g_pPlayerHost : &g_kClientHost;
+    if (g_pPlayerHost)
+        return g_pPlayerHost;
+    return g_pClientPlayerHost ? g_pClientPlayerHost : &g_kIdlePlayerHost;
 }
 
 void SetPlayerHost(PlayerHost* pHost)
 {
     g_pPlayerHost = pHost;
+}
+
+void SetClientPlayerHost(PlayerHost* pHost)
+{
+    g_pClientPlayerHost = pHost;
 }
 
 RegionPlayerEvents* FindRegionPlayerEvents()

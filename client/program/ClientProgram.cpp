@@ -1,11 +1,12 @@
 #include "program/ClientProgram.h"
 
-#include "program/ClientEngine.h"
+#include "program/GLClientEngine.h"
 #include "stages/CtClient.h"
 #include "stages/CtLobbyStage.h"
 #include "stages/CtRegionStage.h"
 #include "stages/CtLoginStage.h"
 #include "stages/HeadlessUI.h"
+#include "lobbyui/CtDebugPanel.h"
 #include "base/Settings.h"
 #include "gamescene/StageScene.h"
 #include "font/NxFontFiles.h"
@@ -128,6 +129,7 @@ int RunClientProgram(int iArgc, char** ppcArgv)
     RegisterLoginStage();
     RegisterLobbyStage();
     RegisterRegionStage();
+    InstallDebugPanel();
     gClient =
         new CtClient(std::unique_ptr<ClientEngine>(new GLClientEngine(kEngine, &MakeHeadlessUI, nullptr)));
     if (!kMain.InitializeApp(gClient, true))

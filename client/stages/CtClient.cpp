@@ -1,6 +1,6 @@
 #include "stages/CtClient.h"
 
-#include "program/ClientEngine.h"
+#include "base/ClientEngine.h"
 #include "gamescene/ClientScene.h"
 #include "base/ClientUI.h"
 #include "stages/CtControl.h"
@@ -9,6 +9,7 @@
 #include "base/TimeManager.h"
 #include "base/Settings.h"
 #include "gamescene/StageScene.h"
+#include "player/PlayerHost.h"
 #include "tables/TableCenter.h"
 #include "features/CtUserDB.h"
 #include "platform/NamedLock.h"
@@ -51,6 +52,48 @@ bool ReadSmallFile(const std::string& sPath, std::string& rsText)
     return true;
 }
 
+// The players' host while the program has a client: its current stage and
+// its UI system.
+class ClientPlayerHost : public PlayerHost
+{
+public:
+    VSvCtClient* GetCurrentStage() override { return gClient ? gClient->GetStage() : nullptr; }
+    void RefreshRoomMoney() override
+    {
+        ClientUI* pUI = UI();
+        if (pUI == nullptr)
+            return;
+        pUI->RefreshItemBagMoney();
+        pUI->RefreshMarketMoney();
+        pUI->RefreshBankMoney();
+    }
+    void CloseProgress() override
+    {
+        if (ClientUI* pUI = UI())
+            pUI->CloseProgress(0);
+    }
+    void ShowMsgBox(const char* pcContent, const char* pcTitle, bool bModal, int iKey, int iButtons,
+                    int iIcon) override
+    {
+        ClientUI* pUI = UI();
+        if (pUI == nullptr)
+            return;
+        MsgBoxRequest kBox;
+        kBox.sContent = pcContent;
+        kBox.sTitle = pcTitle;
+        kBox.bModal = bModal;
+        kBox.iKey = iKey;
+        kBox.iButtons = iButtons;
+        kBox.iIcon = iIcon;
+        pUI->ShowMsgBox(kBox);
+    }
+
+private:
+    static ClientUI* UI() { return gClient ? gClient->GetUISystem() : nullptr; }
+};
+
+ClientPlayerHost g_kClientPlayerHost;
+
 // The leading decimal number as the profile readers take it: blanks, a sign,
 // digits; anything else ends it (no digits: 0).
 int ProfileInt(const std::string& sValue)
@@ -64,6 +107,7 @@ int ProfileInt(const std::string& sValue)
 
 CtClient::CtClient(std::unique_ptr<ClientEngine> pEngine) : m_pEngine(std::move(pEngine))
 {
+    SetClientPlayerHost(&g_kClientPlayerHost);
     if (Option::Instance().single)
     {
         m_pInstanceLock.reset(new plat::NamedLock(kInstanceLock));
@@ -349,6 +393,7 @@ std::unique_ptr<ClientDebugEditor> CtClient::MakeDebugEditor()
         return pScene ? &pScene->GetScene() : nullptr;
     };
     kClient.fnEffects = [this] { return m_pStage ? m_pStage->GetSfxSystem() : nullptr; };
+    kClient.fnMakePanel = GetDebugPanelMaker();
     return std::unique_ptr<ClientDebugEditor>(new CtControl(kEngine, kClient));
 }
 

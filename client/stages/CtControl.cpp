@@ -1,6 +1,5 @@
 #include "stages/CtControl.h"
 
-#include "lobbyui/CtDebugPanel.h"
 #include "gamescene/CtScene.h"
 #include "script/CLuaState.h"
 
@@ -29,12 +28,28 @@ Vector2i Where(const Vector2i* pPosition)
 {
     return pPosition ? *pPosition : Vector2i();
 }
+
+DebugPanelMaker& DebugPanelMakerSlot()
+{
+    static DebugPanelMaker s_fnMaker;
+    return s_fnMaker;
+}
 } // namespace
+
+void SetDebugPanelMaker(DebugPanelMaker fnMaker)
+{
+    DebugPanelMakerSlot() = std::move(fnMaker);
+}
+
+const DebugPanelMaker& GetDebugPanelMaker()
+{
+    return DebugPanelMakerSlot();
+}
 
 CtControl::CtControl(const Engine& kEngine, const Client& kClient) : m_kEngine(kEngine), m_kClient(kClient)
 {
-    if (m_kClient.fnDebug && m_kClient.fnDebug())
-        m_pPanel.reset(new CtDebugPanel(*this));
+    if (m_kClient.fnDebug && m_kClient.fnDebug() && m_kClient.fnMakePanel)
+        m_pPanel = m_kClient.fnMakePanel(*this);
     if (Core* pCore = m_kEngine.pCore)
     {
         pCore->m_keyHook = fastdelegate::MakeDelegate(this, &CtControl::OnKey);

@@ -13,8 +13,9 @@
 //
 // What it takes from the client reaches it as callables, so that tests bind
 // their own: the "debug" option, the close request, the scene (the current
-// stage's first active one, asked anew at each action) and the region stage's
-// effect system. Everything it acts on is looked up or checked at each
+// stage's first active one, asked anew at each action), the region stage's
+// effect system and the panel's maker (the lobby UI's CtDebugPanel, which
+// the program installs: InstallDebugPanel). Everything it acts on is looked up or checked at each
 // action; a missing target makes that action do nothing.
 #pragma once
 
@@ -32,13 +33,30 @@ class CLuaFunction;
 class CLuaState;
 class ClientUI;
 class Core;
-class CtDebugPanel;
 class CtScene;
 class CtSfxSystem;
 class DebugCamera;
 class IAudio;
 class IGraphics;
 class IWindow;
+
+class CtControl;
+
+// The debug editor's panel as the control drives it.
+class DebugPanel
+{
+public:
+    virtual ~DebugPanel() = default;
+    // The panel's actions of a key going down.
+    virtual void OnKeyDown(const Vector2i& position, uint16_t uKey) = 0;
+    // The layout is read again at the next window action.
+    virtual void ForgetLayout() = 0;
+};
+
+typedef std::function<std::unique_ptr<DebugPanel>(CtControl& rOwner)> DebugPanelMaker;
+// The maker of the client's debug editors from now on (empty: no panel).
+void SetDebugPanelMaker(DebugPanelMaker fnMaker);
+const DebugPanelMaker& GetDebugPanelMaker();
 
 class CtControl : public ClientDebugEditor
 {
@@ -59,6 +77,7 @@ public:
         std::function<void()> fnCloseRequest;
         std::function<CtScene*()> fnScene;
         std::function<CtSfxSystem*()> fnEffects;
+        DebugPanelMaker fnMakePanel;
     };
 
     enum : uint16_t
@@ -71,7 +90,8 @@ public:
         KEY_F9 = 67,
     };
 
-    // Makes the panel when the "debug" option is on, and binds the core's
+    // Makes the panel when the "debug" option is on (and there is a maker),
+    // and binds the core's
     // key, mouse-move, wheel and close events to this object.
     CtControl(const Engine& kEngine, const Client& kClient);
     CtControl(const CtControl&) = delete;
@@ -100,7 +120,7 @@ public:
     void SteerCamera(DebugCamera* pCamera);
     DebugCamera* GetSteeredCamera() const { return m_pSteered; }
 
-    CtDebugPanel* GetPanel() const { return m_pPanel.get(); }
+    DebugPanel* GetPanel() const { return m_pPanel.get(); }
     const Engine& GetEngine() const { return m_kEngine; }
     CtScene* GetScene() const;
     CtSfxSystem* GetEffects() const;
@@ -116,7 +136,7 @@ private:
 
     Engine m_kEngine;
     Client m_kClient;
-    std::unique_ptr<CtDebugPanel> m_pPanel;
+    std::unique_ptr<DebugPanel> m_pPanel;
     CLuaFunction* m_pKeyListener = nullptr;
     CLuaFunction* m_pMouseMoveListener = nullptr;
     CLuaFunction* m_pScrollListener = nullptr;

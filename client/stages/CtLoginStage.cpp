@@ -33,6 +33,7 @@ void RegisterLoginStage()
 
 CtLoginStage::CtLoginStage() : CtStage(STAGE_LOGIN), m_pLoginSystem(new Login::CtLoginSystem())
 {
+    m_pLoginSystem->SetLoginHost(this);
     RegisterFeature(m_pLoginSystem.get());
 }
 
@@ -135,6 +136,18 @@ void CtLoginStage::OnLoginSuccess(const TUtString& sAccount, const TUtString& sP
     if (ClientUI* pUI = pClient->GetUISystem())
         pUI->SaveLoginAccount(sAccount, sPassword);
     pClient->OpenUserDatabase();
+}
+
+int CtLoginStage::GetGamebaseValue() const
+{
+    CtClient* pClient = GetClient();
+    return pClient ? pClient->GetGamebaseValue() : 0;
+}
+
+void CtLoginStage::SetClientAccountID(int iAccountID)
+{
+    if (CtClient* pClient = GetClient())
+        pClient->SetAccountID(iAccountID);
 }
 
 void CtLoginStage::OnTimer(int iTimerID, int iSteps, float fDt)

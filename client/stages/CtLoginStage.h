@@ -12,6 +12,7 @@
 //   9     no success within 20 seconds
 #pragma once
 
+#include "features/LoginStageHost.h"
 #include "stages/CtStage.h"
 
 #include "Utility/TUtString.h"
@@ -26,15 +27,11 @@ namespace Login
 class CtLoginSystem;
 }
 
-class CtLoginStage : public CtStage
+class CtLoginStage : public CtStage, public Login::LoginStageHost
 {
 public:
     enum
     {
-        FAIL_CLOSED = 6,
-        FAIL_NO_ACCOUNT = 7,
-        FAIL_NO_PASSWORD = 8,
-        FAIL_TIMEOUT = 9,
         // Text ids of the progress display by the master-login stub's state.
         PROGRESS_CONNECTING = 3031,
         PROGRESS_CONNECTED = 2060,
@@ -68,18 +65,27 @@ public:
     // From the login panel.
     void StartLogin(const TUtString& sAccount, const TUtString& sPassword);
     void CallOnLogining();
-    void OnLoginFailed(int iCode);
-    // From the login system.
-    void CallOnLoginSuccess();
-    void OnLoginSuccess(const TUtString& sAccount, const TUtString& sPassword);
-    void SetFailureCode(int iCode) { m_iFailureCode = iCode; }
+    void OnLoginFailed(int iCode) override;
+    // From the login system (LoginStageHost).
+    VSvMasterLoginFromClientConnection* GetLoginConnection() const override
+    {
+        return GetMasterLoginConnection();
+    }
+    TDsStub* GetLoginStub() const override { return GetMasterLoginStub(); }
+    const TUtString* GetLoginConfigValue(const char* pcKey) override { return GetConfig().GetValue(pcKey); }
+    // The client's; 0 without one.
+    int GetGamebaseValue() const override;
+    void CallOnLoginSuccess() override;
+    void OnLoginSuccess(const TUtString& sAccount, const TUtString& sPassword) override;
+    void SetFailureCode(int iCode) override { m_iFailureCode = iCode; }
     // The key the middleware sends with its identity.
-    void SetIdentityKey(int iKey) { SetAccountID(iKey); }
+    void SetIdentityKey(int iKey) override { SetAccountID(iKey); }
+    // Kept by the client (nothing without one).
+    void SetClientAccountID(int iAccountID) override;
 
     int GetFailureCode() const { return m_iFailureCode; }
     bool IsWaiting() const { return m_bWaiting; }
     Login::CtLoginSystem* GetLoginSystem() const { return m_pLoginSystem.get(); }
-    CtClient* GetStageClient() const { return GetClient(); }
     TUtTimer& GetLoginTimer() { return m_kLoginTimer; }
 
 private:

@@ -4,7 +4,7 @@
 // order across all of them.
 #pragma once
 
-#include "program/ClientEngine.h"
+#include "base/ClientEngine.h"
 #include "base/ClientUI.h"
 #include "stages/CtClient.h"
 #include "tables/TableCenter.h"

@@ -193,6 +193,7 @@ struct ControlClient
         kClient.fnCloseRequest = [this] { ++iCloseRequests; };
         kClient.fnScene = [this] { return pScene; };
         kClient.fnEffects = [this] { return pEffects; };
+        kClient.fnMakePanel = &Nx::MakeDebugPanel;
         return kClient;
     }
 };

@@ -375,9 +375,12 @@ protected:
         ClientTest::ScriptInstallTest::SetUp();
         Option::Instance().Reset();
         Option::Instance().single = false;
+        // The program's panel, as ClientProgram installs it.
+        Nx::InstallDebugPanel();
     }
     void TearDown() override
     {
+        Nx::SetDebugPanelMaker(nullptr);
         Option::Instance().Reset();
         ClientTest::ScriptInstallTest::TearDown();
     }

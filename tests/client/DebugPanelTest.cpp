@@ -102,7 +102,7 @@ protected:
         m_pControl.reset(new Nx::CtControl(kEngine, m_client.Bind()));
         return *m_pControl;
     }
-    CtDebugPanel& Panel() { return *m_pControl->GetPanel(); }
+    CtDebugPanel& Panel() { return *static_cast<CtDebugPanel*>(m_pControl->GetPanel()); }
     // The sample scene, as the scene the control is given.
     Nx::CtScene& SampleScene()
     {

@@ -161,7 +161,7 @@ TEST_F(DebugPanelXvfb, PickModeSelectsTheCubeUnderThePointerAndWritesWhereItIs)
 
     // F3 shows the object window; its check box turns pick mode on.
     Press(61, Vector2i(790, 10));
-    CtDebugPanel& panel = *m_pControl->GetPanel();
+    CtDebugPanel& panel = *static_cast<CtDebugPanel*>(m_pControl->GetPanel());
     Frames(15, pCamera);
     Nx::UIWindow* pWindow = panel.GetWindow(CtDebugPanel::WINDOW_OBJECT);
     ASSERT_NE(nullptr, pWindow);

@@ -158,6 +158,8 @@ protected:
         m_kStage.SetPlayerID(5);
         m_kStage.RegisterSystem(&m_kPlayers);
         ASSERT_TRUE(m_kPlayers.Initialize());
+        m_kHost.fnMainPlayer = [this]() -> Nx::Player* { return m_kPlayers.GetMainPlayer(); };
+        m_pSystem->SetFeatureHost(&m_kHost);
         m_kStage.RegisterSystem(m_pSystem.get());
         ASSERT_TRUE(m_pSystem->Initialize());
         Connector()->AddStub(&m_kStub);
@@ -256,6 +258,7 @@ protected:
     ClientTest::RecordingWindow m_kWindow{&m_kCalls};
     RecordingRegionStub m_kStub{m_kCalls};
     VSvCtClient m_kStage;
+    ClientTest::BareFeatureHost m_kHost{m_kStage};
     Nx::CtPlayerSystem m_kPlayers;
     std::unique_ptr<Nx::NetEntity> m_pEntity;
     std::unique_ptr<CtItemSystem> m_pSystem;
@@ -388,12 +391,15 @@ TEST_F(ItemSystemTest, WithoutTheOwnPlayerNothingIsSent)
     EXPECT_TRUE(Take().empty());
     EXPECT_TRUE(Reported(m_reports, "no main player"));
 
-    // A stage without a player system at all.
-    m_kStage.UnregisterSystem(&m_kPlayers);
+    // The own player is back, but the system has no host to find it.
+    Own();
+    ASSERT_NE(m_kPlayers.GetMainPlayer(), nullptr);
+    m_pSystem->SetFeatureHost(nullptr);
     m_reports.Clear();
     EXPECT_FALSE(m_pSystem->UseItem(0, 1));
+    EXPECT_TRUE(Take().empty());
     EXPECT_TRUE(Reported(m_reports, "no main player"));
-    m_kStage.RegisterSystem(&m_kPlayers);
+    m_pSystem->SetFeatureHost(&m_kHost);
 }
 
 TEST_F(ItemSystemTest, AwardsNeedKindThreeAndTheAppOnly)

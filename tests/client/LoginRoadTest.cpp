@@ -544,6 +544,90 @@ TEST_F(LoginRoad, FactoryEntriesAndHandlersOfTheLoginSystem)
     kApp.UnregisterSystem(&kSystem);
 }
 
+namespace
+{
+// A login host that records what its login system tells it.
+class RecordingLoginHost : public Nx::Login::LoginStageHost
+{
+public:
+    VSvMasterLoginFromClientConnection* GetLoginConnection() const override { return nullptr; }
+    TDsStub* GetLoginStub() const override { return nullptr; }
+    const TUtString* GetLoginConfigValue(const char* pcKey) override
+    {
+        return std::string(pcKey) == "VERSION" ? &m_sVersion : nullptr;
+    }
+    int GetGamebaseValue() const override { return 0; }
+    void SetIdentityKey(int iKey) override { Note("key " + std::to_string(iKey)); }
+    void CallOnLoginSuccess() override { Note("accepted"); }
+    void SetClientAccountID(int iAccountID) override { Note("account " + std::to_string(iAccountID)); }
+    void OnLoginSuccess(const TUtString& sAccount, const TUtString&) override
+    {
+        Note(std::string("success ") + sAccount.GetBuffer());
+    }
+    void SetFailureCode(int iCode) override { Note("code " + std::to_string(iCode)); }
+    void OnLoginFailed(int iCode) override { Note("failed " + std::to_string(iCode)); }
+
+    std::string Take()
+    {
+        std::string s;
+        s.swap(m_sCalls);
+        return s;
+    }
+    TUtString m_sVersion{"5"};
+
+private:
+    void Note(const std::string& s) { m_sCalls += s + ";"; }
+    std::string m_sCalls;
+};
+} // namespace
+
+TEST(LoginHost, TheLoginSystemReachesItsStageOnlyThroughItsHost)
+{
+    VSvCtClient kApp;
+    RecordingLoginHost kHost;
+    Nx::Login::CtLoginSystem kSystem;
+    kSystem.SetLoginHost(&kHost);
+    kApp.RegisterSystem(&kSystem);
+    ASSERT_TRUE(kSystem.Initialize());
+    Nx::Login::SLMSG_LOGIN_RESULT kResult;
+    kResult.m_iIdentityKey = 77;
+    kResult.m_iAccountID = 1234;
+    struct Case
+    {
+        int iResult;
+        const char* pcCalls;
+    };
+    for (const Case& c : {Case{Nx::Login::LOGIN_RESULT_ACCEPTED, "key 77;accepted;account 1234;"},
+                          Case{Nx::Login::LOGIN_RESULT_UNKNOWN_ACCOUNT, "code 1;"},
+                          Case{Nx::Login::LOGIN_RESULT_VERSION, "code 4;"}, Case{9, ""}})
+    {
+        kResult.m_cResult = int8_t(c.iResult);
+        EXPECT_TRUE(kSystem.HandleMsg(&kResult, nullptr));
+        EXPECT_EQ(c.pcCalls, kHost.Take()) << c.iResult;
+    }
+    EXPECT_EQ(0x10005u, kSystem.GetLoginVersion());
+    // The host has no master-login stub: the selection ends the login.
+    EXPECT_FALSE(kSystem.SelectGamebase(3));
+    EXPECT_EQ("failed 6;", kHost.Take());
+
+    // Without a host the results are dropped and the version has no
+    // configuration.
+    kSystem.SetLoginHost(nullptr);
+    kResult.m_cResult = Nx::Login::LOGIN_RESULT_ACCEPTED;
+    EXPECT_TRUE(kSystem.HandleMsg(&kResult, nullptr));
+    EXPECT_FALSE(kSystem.SelectGamebase(3));
+    EXPECT_EQ(0x10000u, kSystem.GetLoginVersion());
+    EXPECT_EQ("", kHost.Take());
+    kApp.UnregisterSystem(&kSystem);
+}
+
+TEST_F(LoginRoad, TheLoginStageIsItsSystemsHost)
+{
+    StartClient();
+    EXPECT_EQ(static_cast<Nx::Login::LoginStageHost*>(Login()), Login()->GetLoginSystem()->GetLoginHost());
+    EXPECT_EQ(static_cast<Nx::FeatureHost*>(Login()), Login()->GetLoginSystem()->GetFeatureHost());
+}
+
 TEST_F(LoginRoad, TheHeadlessPanelTakesTwoLinesAsTheButtonDoes)
 {
     StartServer(Scenario("LOGINEXCHANGE = 2;\n"));

@@ -680,7 +680,8 @@ TEST_F(StageScenes, InstalledMakerUsesTheClientsEngineObjects)
         std::unique_ptr<Nx::CtClient> pClient(
             new Nx::CtClient(std::unique_ptr<Nx::ClientEngine>(new RecordingEngine(kCalls))));
         gClient = pClient.get();
-        Nx::InstallStageScenes();
+        Nx::InstallStageScenes([]() -> Nx::ClientEngine*
+                               { return gClient ? gClient->GetEngine() : nullptr; });
         ScriptStage kStage;
         // The recording engine has no core: the scene cannot load.
         EXPECT_EQ(nullptr, kStage.LoadScene("scene/game"));

@@ -110,8 +110,9 @@ public:
 
 // A stage that takes its region, as the region stage will: its player
 // entities become the player system's players, the own one (player 5) the
-// main player; the item content is asked for once that one exists.
-class ItemRegionStage : public VSvCtClient, public VSvCtEntityEvent
+// main player; the item content is asked for once that one exists. It is
+// its item system's host, as the region stage is.
+class ItemRegionStage : public VSvCtClient, public VSvCtEntityEvent, public Nx::FeatureHost
 {
 public:
     ItemRegionStage(int iMasterLoginPort, Nx::TableCenter& kMatches, const Nx::CtTextTable& kTexts)
@@ -124,6 +125,7 @@ public:
         SetPlayerID(5);
         GetEntitySystem()->SetListener(this);
         RegisterSystem(&m_kPlayers);
+        m_kItems.SetFeatureHost(this);
         RegisterSystem(&m_kItems);
         RegisterMsgFilter(&m_kCounter);
         m_kItems.SetItemBagWindow(&m_kWindow);
@@ -175,6 +177,14 @@ public:
     {
         m_kPlayers.OnDestroy(dynamic_cast<Nx::NetEntity*>(pEntity));
     }
+
+    Nx::ClientUI* GetUI() override { return &m_kUI; }
+    Nx::CtTableCenter* GetTables() override { return nullptr; }
+    Nx::Player* GetMainPlayer() override { return m_kPlayers.GetMainPlayer(); }
+    bool SendToRegion(TDsMsg& msg) override { return VSvCtClient::SendToRegion(&msg); }
+    bool SendToCommunity(TDsMsg& msg) override { return VSvCtClient::SendToCommunity(&msg); }
+    using VSvCtClient::SendToCommunity;
+    using VSvCtClient::SendToRegion;
 
     CtItemSystem& Items() { return m_kItems; }
     bool Ready() { return m_kItems.IsPackageReady() && m_kPlayers.GetMainPlayer() != nullptr; }

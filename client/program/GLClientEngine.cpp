@@ -1,4 +1,4 @@
-#include "program/ClientEngine.h"
+#include "program/GLClientEngine.h"
 
 #include "audio/NxAudio.h"
 #include "base/ClientUI.h"

@@ -2,19 +2,13 @@
 // graphics, audio and the engine core, with the UI system and the table
 // centre made through the same object, so that the order in which the
 // client makes and releases them is one place (CtClient) and tests can
-// record it. GLClientEngine is the program's: OpenGL window and graphics,
-// OpenAL audio, the engine core.
+// record it. The program's, GLClientEngine, is in program/.
 #pragma once
 
 #include "basic/NxVector.h"
 
 #include <cstdint>
 #include <memory>
-
-namespace plat
-{
-class WindowSystem;
-}
 
 namespace Nx
 {
@@ -61,52 +55,5 @@ public:
     // The key's state and the pointer as the engine core saw them.
     virtual bool IsKeyDown(uint16_t uKey) const = 0;
     virtual Vector2i GetMousePos() const = 0;
-};
-
-// The program's engine objects. Without a window system (no display) no
-// window is made and the core runs without one; the UI system is made by
-// the given maker.
-class GLClientEngine : public ClientEngine
-{
-public:
-    struct Settings
-    {
-        plat::WindowSystem* pWindowSystem = nullptr;
-        float fCapabilityLevel = 1.0f;
-    };
-    typedef std::unique_ptr<ClientUI> (*UIMaker)(void* pContext, GLClientEngine& rEngine);
-
-    GLClientEngine(const Settings& kSettings, UIMaker pfnMakeUI, void* pUIContext);
-    ~GLClientEngine() override;
-
-    void CreateWindow() override;
-    void CreateGraphics() override;
-    void CreateAudio() override;
-    std::unique_ptr<ClientUI> CreateUISystem() override;
-    void CreateCore(ClientUI* pUI) override;
-    std::unique_ptr<CtTableCenter> CreateTableCenter() override;
-    bool Frame(Camera* pCamera) override;
-    bool IsWindowGone() const override;
-    void ReleaseSounds() override;
-    void ReleaseGraphicsResources() override;
-    void DeleteCore() override;
-    void DeleteGraphics() override;
-    void DeleteAudio() override;
-    void DeleteWindow() override;
-    IWindow* GetWindow() const override;
-    IGraphics* GetGraphics() const override;
-    IAudio* GetAudio() const override;
-    Core* GetCore() const override { return m_pCore.get(); }
-    bool IsKeyDown(uint16_t uKey) const override;
-    Vector2i GetMousePos() const override;
-
-private:
-    struct Objects;
-    Settings m_kSettings;
-    UIMaker m_pfnMakeUI;
-    void* m_pUIContext;
-    std::unique_ptr<Objects> m_pObjects;
-    std::unique_ptr<Core> m_pCore;
-    bool m_bWindowSeen = false;
 };
 } // namespace Nx
