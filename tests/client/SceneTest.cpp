@@ -30,6 +30,7 @@
 #include "scene/NxModelInstance.h"
 #include "scene/NxScene.h"
 #include "scene/NxText.h"
+#include "testkit/FileReports.h"
 #include "testkit/ScratchFolder.h"
 #include "testkit/WorkingFolder.h"
 #include "window/NxIWindow.h"
@@ -97,15 +98,11 @@ public:
     bool Save(Nx::TreeNode&) override { return true; }
 };
 
-std::vector<std::string> s_reports;
-void CaptureReport(int, int, const char* pcTitle, const char* pcText)
+// Whether a report "title|text" was made.
+bool SceneReported(const FileReports& kReports, const std::string& sLine)
 {
-    s_reports.push_back(std::string(pcTitle) + "|" + pcText);
-}
-bool Reported(const std::string& sLine)
-{
-    for (const std::string& s : s_reports)
-        if (s == sLine)
+    for (const FileReport& r : kReports.All())
+        if (r.sTitle + "|" + r.sText == sLine)
             return true;
     return false;
 }
@@ -167,8 +164,7 @@ protected:
         // Graphics settings load only into an initialised graphics object.
         Nx::ResetCapabilitiesForTests();
         EXPECT_TRUE(m_gl.Initialize());
-        m_pOldHook = TUtSetReportHook(&CaptureReport);
-        s_reports.clear();
+        m_kReports.Clear();
         s_heard.clear();
         m_lua.SetMessageSink(&m_sink, false);
         m_lua.RegisterFunction("Record", Record);
@@ -176,7 +172,6 @@ protected:
     ~SceneTest() override
     {
         m_pScene.reset();
-        TUtSetReportHook(m_pOldHook);
         m_pWorking.reset();
         Nx::ResetCapabilitiesForTests();
     }
@@ -213,7 +208,7 @@ protected:
     Nx::GLGraphics m_gl;
     SizedWindow m_window;
     Nx::Core m_core;
-    TUtReportHook m_pOldHook = nullptr;
+    FileReports m_kReports;
     ClientTest::LineSink m_sink;
     Nx::CLuaState m_lua;
     std::unique_ptr<CtScene> m_pScene;
@@ -236,7 +231,7 @@ TEST_F(SceneTest, LoadRenamesObjectAndCameraAndAnswersTheSamePathWithoutReading)
     ASSERT_EQ(0, std::remove("game.cs"));
     EXPECT_TRUE(scene.Load("GAME"));
     EXPECT_STREQ("game", scene.GetSceneFile());
-    EXPECT_TRUE(s_reports.empty()) << s_reports[0];
+    EXPECT_TRUE(m_kReports.All().empty()) << m_kReports.Dump();
 
     // A second scene of another document loads beside the first in one core.
     WriteText("second.cs", ReadText("scene/game.cs"));
@@ -266,15 +261,15 @@ TEST_F(SceneTest, DocumentsThatLoadNothing)
     };
     for (const Case& c : aCases)
     {
-        s_reports.clear();
+        m_kReports.Clear();
         CtScene scene(&m_core, &m_gl, &m_window);
         EXPECT_FALSE(scene.Load(c.pcPath)) << c.pcPath;
         EXPECT_FALSE(scene.IsLoaded()) << c.pcPath;
         EXPECT_EQ(nullptr, scene.GetSceneFile());
         if (c.pcLine)
-            EXPECT_TRUE(Reported(c.pcLine)) << c.pcPath;
+            EXPECT_TRUE(SceneReported(m_kReports, c.pcLine)) << c.pcPath;
         else
-            EXPECT_TRUE(s_reports.empty()) << c.pcPath << ": " << s_reports[0];
+            EXPECT_TRUE(m_kReports.All().empty()) << c.pcPath << ": " << m_kReports.Dump();
     }
     CtScene scene(&m_core, &m_gl, &m_window);
     EXPECT_FALSE(scene.Load(nullptr));
@@ -597,13 +592,14 @@ TEST_F(SceneTest, SetResGivesEachObjectItsOwnCopyAndMaterial)
     }
 
     // Unknown models, and names that leave the data folder.
-    s_reports.clear();
+    m_kReports.Clear();
     EXPECT_FALSE(pB->SetRes("scene/nothing"));
     EXPECT_FALSE(pB->SetRes(""));
     EXPECT_FALSE(pB->SetRes(nullptr));
-    EXPECT_TRUE(s_reports.empty());
+    EXPECT_TRUE(m_kReports.All().empty());
     EXPECT_FALSE(pB->SetRes("../cube"));
-    EXPECT_TRUE(Reported("CtSceneObject::SetRes Error !|../cube lies outside the data folder"));
+    EXPECT_TRUE(
+        SceneReported(m_kReports, "CtSceneObject::SetRes Error !|../cube lies outside the data folder"));
     EXPECT_EQ(models[1], pB->GetObject().GetInstance()->GetModel()); // kept
 }
 
@@ -617,11 +613,11 @@ TEST_F(SceneTest, SetTexture)
     ASSERT_TRUE(scene.Load("game"));
     GameObject* p = scene.AddObject(1, Nx::OBJECT_GAME);
     EXPECT_FALSE(p->SetTexture("crate")); // no material yet
-    EXPECT_TRUE(s_reports.empty());
+    EXPECT_TRUE(m_kReports.All().empty());
 
     ASSERT_TRUE(p->SetRes("scene/cube"));
     EXPECT_FALSE(p->SetTexture(""));
-    EXPECT_TRUE(Reported("CtSceneObject::SetTexture error|Create Textrue  error"));
+    EXPECT_TRUE(SceneReported(m_kReports, "CtSceneObject::SetTexture error|Create Textrue  error"));
     EXPECT_TRUE(p->SetTexture("white"));
     Nx::IMaterial* pOwn = p->GetObject().GetMaterial();
     ASSERT_EQ(1u, pOwn->GetRenderingMethods().Count());

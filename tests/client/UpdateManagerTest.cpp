@@ -8,6 +8,7 @@
 #include "stages/CtUpdateManager.h"
 #include "base/Settings.h"
 #include "platform/SharedMemory.h"
+#include "testkit/FileReports.h"
 #include "testkit/IpcNamespace.h"
 #include "testkit/ScratchTest.h"
 #include "testkit/WorkingFolder.h"
@@ -29,12 +30,6 @@ namespace
 using ClientTest::RecordingOwner;
 using ClientTest::Row;
 
-std::vector<std::string> g_reports;
-void RecordReport(int, int, const char* pcTitle, const char* pcText)
-{
-    g_reports.push_back(std::string(pcTitle) + "/" + pcText);
-}
-
 // The install: <scratch>/client is the working folder, so "../" is the
 // scratch folder that holds gameversion.log, games/ and the patcher.
 class UpdateManagerTest : public ScratchTest
@@ -48,14 +43,12 @@ protected:
         m_pWorking.reset(new dvtest::WorkingFolder(P("client")));
         ASSERT_TRUE(m_pWorking->Entered());
         Pathes::Instance().Reset();
-        m_pOldHook = TUtSetReportHook(&RecordReport);
-        g_reports.clear();
+        m_kReports.Clear();
         m_pManager.reset(new CtUpdateManager(&m_owner, [this] { return m_uNow; }));
     }
     void TearDown() override
     {
         m_pManager.reset();
-        TUtSetReportHook(m_pOldHook);
         Pathes::Instance().Reset();
         m_pWorking.reset();
         ScratchTest::TearDown();
@@ -134,7 +127,7 @@ protected:
     std::unique_ptr<CtUpdateManager> m_pManager;
     std::unique_ptr<plat::SharedMemory> m_pView;
     std::unique_ptr<dvtest::WorkingFolder> m_pWorking;
-    TUtReportHook m_pOldHook = nullptr;
+    FileReports m_kReports;
 };
 } // namespace
 
@@ -181,8 +174,9 @@ TEST_F(UpdateManagerTest, MissingPatcherTakesNoSlot)
     EXPECT_FALSE(m_pManager->StartUpdate(*Row(12, 8)));
     EXPECT_FALSE(m_pManager->IsBusying());
     EXPECT_FALSE(m_pManager->IsGameUpdateing(12));
-    ASSERT_FALSE(g_reports.empty());
-    EXPECT_EQ(g_reports.back(), "ERROR/Can not find file patcher.exe !!!");
+    ASSERT_FALSE(m_kReports.All().empty());
+    EXPECT_EQ(m_kReports.All().back().sTitle, "ERROR");
+    EXPECT_EQ(m_kReports.All().back().sText, "Can not find file patcher.exe !!!");
 }
 
 TEST_F(UpdateManagerTest, PatcherStartsInTheParentWithFiveArguments)

@@ -315,7 +315,7 @@ TEST(FactoryTest, ConstructCopyAndCommandWords)
     TDsSerializableFactory empty;
     rec.Clear();
     EXPECT_EQ(empty.ConstructCopy(msg), nullptr);
-    EXPECT_TRUE(rec.Reports().empty());
+    EXPECT_TRUE(rec.All().empty());
 
     TUtMemoryStream s(64);
     s.WriteString(TUtString("SYNC11"));

@@ -148,7 +148,7 @@ TEST_F(HandlerTest, DuplicateRegistrationIsLoggedOnceAndTheFirstFunctionStays)
     h.HandleMsg(&m_Ping, nullptr);
     h.HandleMsg(&m_Ping, nullptr);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"h.base.ping", "h.base.ping"}));
-    ASSERT_EQ(rec.Reports().size(), 1u) << rec.Dump();
+    ASSERT_EQ(rec.All().size(), 1u) << rec.Dump();
     EXPECT_TRUE(rec.Has("TDS_MSG_FUN() error !!",
                         "Insert msg. function FAIL(Msg:ID_OF_TDsMsgPingMsg, Fun:OnPingAgain)",
                         TUT_REPORT_KIND_ERROR, TUT_REPORT_MODE_SHOW));

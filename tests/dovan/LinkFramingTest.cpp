@@ -77,7 +77,7 @@ private:
 std::vector<MsgReport> LinkReports(const MsgReportRecorder& recorder)
 {
     std::vector<MsgReport> out;
-    for (const MsgReport& r : recorder.Reports())
+    for (const MsgReport& r : recorder.All())
         if (r.sTitle.rfind("TDsTransportLayerLink", 0) == 0)
             out.push_back(r);
     return out;
@@ -627,7 +627,7 @@ TEST_F(LinkFramingTest, BrokenPacketsAreDroppedWithAnErrorAndTheNextPacketIsRead
         }
         EXPECT_EQ(42, NextInt());
         bool bFound = false;
-        for (const MsgReport& r : m_reports.Reports())
+        for (const MsgReport& r : m_reports.All())
             bFound |= r.sTitle == kRecvTitle && r.sText.find(c.pcWhy) == 0 && r.iKind == 1;
         EXPECT_TRUE(bFound) << m_reports.Dump();
         bool bError = false;

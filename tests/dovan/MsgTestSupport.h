@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Utility/TUtMemoryStream.h"
-#include "Utility/TUtReport.h"
+#include "testkit/FileReports.h"
 
 #include <gtest/gtest.h>
 
@@ -14,57 +14,9 @@
 #include <utility>
 #include <vector>
 
-struct MsgReport
-{
-    int iMode, iKind;
-    std::string sTitle, sText;
-};
-
 // Records every report while it lives; nothing reaches the logs.
-class MsgReportRecorder
-{
-public:
-    MsgReportRecorder()
-    {
-        Seen().clear();
-        m_pfnOld = TUtSetReportHook(&Record);
-    }
-    ~MsgReportRecorder() { TUtSetReportHook(m_pfnOld); }
-    MsgReportRecorder(const MsgReportRecorder&) = delete;
-    MsgReportRecorder& operator=(const MsgReportRecorder&) = delete;
-
-    const std::vector<MsgReport>& Reports() const { return Seen(); }
-    void Clear() { Seen().clear(); }
-    // Whether a report with this title and text was made (kind -1: any kind).
-    bool Has(const std::string& sTitle, const std::string& sText, int iKind = -1, int iMode = -1) const
-    {
-        for (const MsgReport& r : Seen())
-            if (r.sTitle == sTitle && r.sText == sText && (iKind < 0 || r.iKind == iKind) &&
-                (iMode < 0 || r.iMode == iMode))
-                return true;
-        return false;
-    }
-    std::string Dump() const
-    {
-        std::string s;
-        for (const MsgReport& r : Seen())
-            s += "[" + std::to_string(r.iMode) + "," + std::to_string(r.iKind) + "] " + r.sTitle + " | " +
-                 r.sText + "\n";
-        return s;
-    }
-
-private:
-    static std::vector<MsgReport>& Seen()
-    {
-        static std::vector<MsgReport> s_seen;
-        return s_seen;
-    }
-    static void Record(int iMode, int iKind, const char* pcTitle, const char* pcText)
-    {
-        Seen().push_back({iMode, iKind, pcTitle ? pcTitle : "", pcText ? pcText : ""});
-    }
-    TUtReportHook m_pfnOld = nullptr;
-};
+using MsgReport = FileReport;
+using MsgReportRecorder = FileReports;
 
 // The stream's bits from 0 to its size.
 inline std::string StreamBits(const TUtMemoryStream& s)

@@ -141,7 +141,7 @@ TEST(SyncElementTest, RangeAndErrorGiveTheBitLengthAndTheValueField)
         ASSERT_TRUE(pReceived->SerializeAllFrom(record));
         EXPECT_EQ(uint32_t(record.GetPos()), record.GetBitSize());
         EXPECT_EQ(ValueOf(*pReceived), c.received);
-        EXPECT_EQ(reports.Reports().size(), 0u) << reports.Dump();
+        EXPECT_EQ(reports.All().size(), 0u) << reports.Dump();
     }
 }
 
@@ -383,16 +383,16 @@ TEST(SyncElementTest, AReceivedDefinitionIsCheckedBeforeAnyOfItIsTaken)
             EXPECT_EQ(p->GetElementID(), 77);
             EXPECT_EQ(p->GetSyncLevel(), c.def.iSign ? c.def.iMagnitude : -c.def.iMagnitude);
             EXPECT_EQ(p->GetBitLength(), c.def.iBitLength);
-            EXPECT_TRUE(reports.Reports().empty()) << reports.Dump();
+            EXPECT_TRUE(reports.All().empty()) << reports.Dump();
         }
         else
         {
             // Nothing of a refused definition is taken.
             std::unique_ptr<TScElement> fresh = MakeElement(c.iType);
             ExpectSameDefinition(*fresh, *p);
-            ASSERT_EQ(reports.Reports().size(), 1u) << reports.Dump();
-            EXPECT_EQ(reports.Reports()[0].sTitle, "TScElement::SerializeDefinitionFrom() error !");
-            EXPECT_EQ(reports.Reports()[0].iMode, TUT_REPORT_MODE_LOG);
+            ASSERT_EQ(reports.All().size(), 1u) << reports.Dump();
+            EXPECT_EQ(reports.All()[0].sTitle, "TScElement::SerializeDefinitionFrom() error !");
+            EXPECT_EQ(reports.All()[0].iMode, TUT_REPORT_MODE_LOG);
         }
     }
 }
@@ -449,8 +449,8 @@ TEST(SyncElementTest, ReceivedValuesOutsideTheRangeAreLoggedAndClamped)
     sf.SetBitPos(0);
     ASSERT_TRUE(f.SerializeFrom(sf, false));
     EXPECT_EQ(f.GetValue(), 1.0f);
-    EXPECT_EQ(reports.Reports().size(), 1u);
-    EXPECT_EQ(reports.Reports()[0].iMode, TUT_REPORT_MODE_LOG);
+    EXPECT_EQ(reports.All().size(), 1u);
+    EXPECT_EQ(reports.All()[0].iMode, TUT_REPORT_MODE_LOG);
 
     TScFloat raw;
     raw.SetRange(-2, 2, false);
@@ -471,9 +471,9 @@ TEST(SyncElementTest, AReceivedNaNIsRefusedAndTheValueStays)
     ASSERT_TRUE(f.SerializeFrom(s, false));
     EXPECT_EQ(f.GetValue(), 1.5f);
     EXPECT_EQ(f.GetChangeCount(), TSC_NO_CHANGE);
-    ASSERT_EQ(reports.Reports().size(), 1u);
-    EXPECT_EQ(reports.Reports()[0].iMode, TUT_REPORT_MODE_LOG);
-    EXPECT_EQ(reports.Reports()[0].sTitle, "TScFloat::__SetValue() error !");
+    ASSERT_EQ(reports.All().size(), 1u);
+    EXPECT_EQ(reports.All()[0].iMode, TUT_REPORT_MODE_LOG);
+    EXPECT_EQ(reports.All()[0].sTitle, "TScFloat::__SetValue() error !");
 }
 
 TEST(SyncElementTest, SkippedAndFailedReadsLeaveTheValue)
@@ -514,7 +514,7 @@ TEST(SyncElementTest, LocalValuesOutsideTheRangeAreReportedAndRefused)
     f = 2;
     f = std::nanf("");
     EXPECT_EQ(f.GetValue(), 0.5f);
-    EXPECT_EQ(reports.Reports().size(), 2u);
+    EXPECT_EQ(reports.All().size(), 2u);
     EXPECT_TRUE(reports.Has("TScFloat::__SetValue() error !",
                             "_m_fVal out of range! (fMin:0.000000, fMax:1.000000, elementID:0)",
                             TUT_REPORT_KIND_ERROR, TUT_REPORT_MODE_SHOW));
@@ -530,7 +530,7 @@ TEST(SyncElementTest, LocalValuesOutsideTheRangeAreReportedAndRefused)
     reports.Clear();
     wide.SetRange(5, 6, true);
     EXPECT_EQ(wide.GetValue(), 5);
-    EXPECT_TRUE(reports.Reports().empty()) << reports.Dump();
+    EXPECT_TRUE(reports.All().empty()) << reports.Dump();
 }
 
 TEST(SyncElementTest, ArithmeticNeverOverflowsAndRefusesBadDivisions)
@@ -554,9 +554,9 @@ TEST(SyncElementTest, ArithmeticNeverOverflowsAndRefusesBadDivisions)
     EXPECT_EQ(i.GetValue(), INT_MIN);
     i /= -1;
     EXPECT_EQ(i.GetValue(), INT_MIN);
-    EXPECT_EQ(reports.Reports().size(), 2u);
-    EXPECT_EQ(reports.Reports()[0].sTitle, "TScInteger::operator/() error !");
-    EXPECT_EQ(reports.Reports()[0].iMode, TUT_REPORT_MODE_LOG);
+    EXPECT_EQ(reports.All().size(), 2u);
+    EXPECT_EQ(reports.All()[0].sTitle, "TScInteger::operator/() error !");
+    EXPECT_EQ(reports.All()[0].iMode, TUT_REPORT_MODE_LOG);
     i /= 2;
     EXPECT_EQ(i.GetValue(), INT_MIN / 2);
 
@@ -565,7 +565,7 @@ TEST(SyncElementTest, ArithmeticNeverOverflowsAndRefusesBadDivisions)
     reports.Clear();
     ll *= 3;
     EXPECT_EQ(ll.GetValue(), LLONG_MAX);
-    EXPECT_EQ(reports.Reports().size(), 1u);
+    EXPECT_EQ(reports.All().size(), 1u);
     ll = LLONG_MIN;
     ll /= -1;
     EXPECT_EQ(ll.GetValue(), LLONG_MIN);
@@ -590,7 +590,7 @@ TEST(SyncElementTest, ArithmeticNeverOverflowsAndRefusesBadDivisions)
     reports.Clear();
     f /= 0;
     EXPECT_EQ(f.GetValue(), float(1.0 + double(0.1f)));
-    EXPECT_EQ(reports.Reports().size(), 1u);
+    EXPECT_EQ(reports.All().size(), 1u);
 }
 
 TEST(SyncElementTest, CanModifyFollowsLockOwnerRoleLevelConnectionAndUploadLevel)

@@ -207,7 +207,7 @@ TEST(SyncMsgTest, FieldsAreCutToTheirWidthsNeverRefused)
     ASSERT_NE(As<TScMsgDisconnect>(pBack), nullptr);
     EXPECT_EQ(As<TScMsgDisconnect>(pBack)->m_iReason, 1);
     EXPECT_EQ(As<TScMsgDisconnect>(pBack)->m_uChangeCounter, 3);
-    EXPECT_TRUE(reports.Reports().empty()) << reports.Dump();
+    EXPECT_TRUE(reports.All().empty()) << reports.Dump();
 }
 
 TEST(SyncMsgTest, AShortBodyFailsTheMessage)

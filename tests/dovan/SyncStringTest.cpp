@@ -74,7 +74,7 @@ TEST(SyncStringTest, EachOperationChangesAndReportsAsItShould)
         EXPECT_EQ(s.GetChangeCount(), c.bChanged ? 0 : TSC_NO_CHANGE);
         if (c.pcWarning == nullptr)
         {
-            EXPECT_TRUE(reports.Reports().empty()) << reports.Dump();
+            EXPECT_TRUE(reports.All().empty()) << reports.Dump();
         }
         else
         {
@@ -101,7 +101,7 @@ TEST(SyncStringTest, ConstructorsAndSetMaxLengthCutSilently)
     a.SetMaxLength(2);
     EXPECT_EQ(a.GetValue(), "ab");
     EXPECT_EQ(a.GetChangeCount(), TSC_NO_CHANGE);
-    EXPECT_TRUE(reports.Reports().empty()) << reports.Dump();
+    EXPECT_TRUE(reports.All().empty()) << reports.Dump();
 }
 
 TEST(SyncStringTest, NoOperationTouchesALockedOrForeignValue)

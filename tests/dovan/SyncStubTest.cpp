@@ -154,7 +154,7 @@ TEST_F(SyncStubTest, ACongestedStandardLinkDelaysUpdateChangedSeventeenSteps)
         EXPECT_EQ(m_script.log, (std::vector<std::string>{"0 bind", "0 fill", "0 unbind"}));
         EXPECT_EQ(stub.GetBusyCount(), iStep);
     }
-    EXPECT_TRUE(reports.Reports().empty()) << reports.Dump();
+    EXPECT_TRUE(reports.All().empty()) << reports.Dump();
     m_script.log.clear();
     stub.Update();
     EXPECT_EQ(m_script.log.size(), 6u);
