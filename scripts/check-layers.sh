@@ -7,7 +7,10 @@
 #   imaging (the image file decoder) on platform alone
 #   dovan: the assertion and report code (the floor), Utility, Maths, Network
 #          with Distributed (the link's framing uses the messages), Sync, Main
-#   middleware above dovan; the engine on platform and imaging; the client above all
+#   middleware above dovan; the engine on platform and imaging; the client above all,
+#          in rooms: script; tables; base; player and gamescene; features;
+#          stages; lobbyui; program (the client folder's own files, the
+#          build's, sit with script at the floor)
 #   the patcher side on platform and the parts of dovan that patcher_core
 #          compiles again (floor, Utility, Network), never on the client side,
 #          the engine or the library dovan itself:
@@ -47,6 +50,15 @@ unit_of() {
     dovan/*) UNIT=dovan-other ;;
     middleware/*) UNIT=middleware ;;
     engine/*) UNIT=engine ;;
+    client/script/*) UNIT=client-script ;;
+    client/tables/*) UNIT=client-tables ;;
+    client/base/*) UNIT=client-base ;;
+    client/player/*) UNIT=client-player ;;
+    client/gamescene/*) UNIT=client-gamescene ;;
+    client/features/*) UNIT=client-features ;;
+    client/stages/*) UNIT=client-stages ;;
+    client/lobbyui/*) UNIT=client-lobbyui ;;
+    client/program/*) UNIT=client-program ;;
     client/*) UNIT=client ;;
     patcher/utility/*) UNIT=patcher-family ;;
     patcher/update/*) UNIT=patcher-update ;;
@@ -69,6 +81,15 @@ unit_of() {
 readonly CORE="platform dovan-floor dovan-Utility dovan-Maths dovan-Network dovan-Sync dovan-Main"
 readonly PATCHER_BASE="platform dovan-floor dovan-Utility dovan-Network patcher-family"
 readonly PATCHER="patcher-update patcher-gui patcher-shell patcher-app patcher-skin patcher-program"
+# The client's rooms, each with what it may include: the rooms below it.
+readonly CLIENT_FLOOR="$CORE imaging middleware engine client client-script"
+readonly CLIENT_BELOW_BASE="$CLIENT_FLOOR client-tables"
+readonly CLIENT_BELOW_PLAYER="$CLIENT_BELOW_BASE client-base"
+readonly CLIENT_BELOW_FEATURES="$CLIENT_BELOW_PLAYER client-player client-gamescene"
+readonly CLIENT_BELOW_STAGES="$CLIENT_BELOW_FEATURES client-features"
+readonly CLIENT_BELOW_LOBBYUI="$CLIENT_BELOW_STAGES client-stages"
+readonly CLIENT_BELOW_PROGRAM="$CLIENT_BELOW_LOBBYUI client-lobbyui"
+readonly CLIENT_ALL="$CLIENT_BELOW_PROGRAM client-program"
 allowed() {
   case $1 in
     platform) ALLOWED="" ;;
@@ -81,7 +102,13 @@ allowed() {
     dovan-Main) ALLOWED="platform dovan-floor dovan-Utility dovan-Maths dovan-Network dovan-Sync" ;;
     middleware) ALLOWED="$CORE" ;;
     engine) ALLOWED="platform imaging" ;;
-    client) ALLOWED="$CORE imaging middleware engine" ;;
+    client | client-script | client-tables) ALLOWED="$CLIENT_FLOOR" ;;
+    client-base) ALLOWED="$CLIENT_BELOW_BASE" ;;
+    client-player | client-gamescene) ALLOWED="$CLIENT_BELOW_PLAYER" ;;
+    client-features) ALLOWED="$CLIENT_BELOW_FEATURES" ;;
+    client-stages) ALLOWED="$CLIENT_BELOW_STAGES" ;;
+    client-lobbyui) ALLOWED="$CLIENT_BELOW_LOBBYUI" ;;
+    client-program) ALLOWED="$CLIENT_BELOW_PROGRAM" ;;
     patcher-family) ALLOWED="platform dovan-floor dovan-Utility" ;;
     patcher-update | patcher-shell) ALLOWED="$PATCHER_BASE" ;;
     patcher-gui) ALLOWED="$PATCHER_BASE imaging" ;;
@@ -92,8 +119,8 @@ allowed() {
     testkit) ALLOWED="$CORE" ;;
     testkit-engine) ALLOWED="platform imaging engine testkit" ;;
     tests/engine | bench/engine | fuzz/engine)
-      ALLOWED="$CORE imaging middleware engine client patcher-family $PATCHER launcher testkit testkit-engine" ;;
-    *) ALLOWED="$CORE imaging middleware engine client patcher-family $PATCHER launcher testkit" ;;
+      ALLOWED="$CLIENT_ALL patcher-family $PATCHER launcher testkit testkit-engine" ;;
+    *) ALLOWED="$CLIENT_ALL patcher-family $PATCHER launcher testkit" ;;
   esac
 }
 
