@@ -115,7 +115,7 @@ public:
     virtual IBankWindow* GetUIBank() { return nullptr; }
     // The chat panel, the room UI's private chat dialog and the tooltip's
     // pending private chats (features/ChatPanels.h); null without them.
-    virtual IChatPanel* GetUIChat() { return nullptr; }
+    virtual IChatPanel* GetUIChatPanel() { return nullptr; }
     virtual IPrivateChatDialog* GetUIPrivateChatDialog() { return nullptr; }
     virtual IMessageNoticePanel* GetUIMessageNotices() { return nullptr; }
 

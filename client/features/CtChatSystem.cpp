@@ -69,7 +69,7 @@ std::string SCtChatSystem::Text(int iID) const
 IChatPanel* SCtChatSystem::Panel() const
 {
     ClientUI* pUI = GetFeatureHost() ? GetFeatureHost()->GetUI() : nullptr;
-    return pUI ? pUI->GetUIChat() : nullptr;
+    return pUI ? pUI->GetUIChatPanel() : nullptr;
 }
 
 void SCtChatSystem::AddChatMsg(int iChannel, int iSenderID, const std::string& sName,

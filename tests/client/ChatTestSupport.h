@@ -186,7 +186,7 @@ class ChatUI : public ClientTest::RecordingUI
 {
 public:
     explicit ChatUI(Calls& rCalls) : RecordingUI(rCalls), kChat(rCalls), kDialog(rCalls), kNotices(rCalls) {}
-    Nx::IChatPanel* GetUIChat() override { return bPanels ? &kChat : nullptr; }
+    Nx::IChatPanel* GetUIChatPanel() override { return bPanels ? &kChat : nullptr; }
     Nx::IPrivateChatDialog* GetUIPrivateChatDialog() override { return bPanels ? &kDialog : nullptr; }
     Nx::IMessageNoticePanel* GetUIMessageNotices() override { return bPanels ? &kNotices : nullptr; }
 
