@@ -56,10 +56,4 @@ public:
     void DropMails() override {}
     void RequestUnreadMailNum() override {}
 };
-
-class StandInChatSystem : public ChatSystem
-{
-public:
-    void OpenChat(int, const std::string&, int, const std::string&) override {}
-};
 } // namespace Nx

@@ -11,6 +11,7 @@
 #include "base/Settings.h"
 #include "tables/TableCenter.h"
 #include "features/CtBankSystem.h"
+#include "features/CtChatSystem.h"
 #include "features/CtFriendSystem.h"
 #include "features/CtItemSystem.h"
 #include "features/MatchMsg.h"
@@ -66,7 +67,7 @@ CtRegionStage::CtRegionStage(RoomSystems kSystems) : CtStage(STAGE_REGION)
     m_pReward = kSystems.pReward ? std::move(kSystems.pReward) : std::make_unique<StandInRewardSystem>();
     m_pMatch = kSystems.pMatch ? std::move(kSystems.pMatch) : std::make_unique<StandInMatchSystem>();
     m_pFriends.reset(new relation::SCtFriendSystem(pUI, pTexts));
-    m_pChat = kSystems.pChat ? std::move(kSystems.pChat) : std::make_unique<StandInChatSystem>();
+    m_pChat = kSystems.pChat ? std::move(kSystems.pChat) : _MakeChat();
     m_pPetition =
         kSystems.pPetition ? std::move(kSystems.pPetition) : std::make_unique<StandInPetitionSystem>();
     m_pMail = kSystems.pMail ? std::move(kSystems.pMail) : std::make_unique<StandInMailSystem>();
@@ -111,6 +112,18 @@ CtRegionStage::~CtRegionStage()
     m_pSfx.reset();
     _ClearHooks();
     ScriptPointers::Leave(m_pScriptMainMatch, kMainMatchClass);
+}
+
+std::unique_ptr<ChatSystem> CtRegionStage::_MakeChat()
+{
+    chat::ChatRoomAccess kRoom;
+    CtPlayerSystem* pPlayers = m_pPlayers.get();
+    item::CtItemSystem* pItems = m_pItems.get();
+    kRoom.fnFindPlayer = [pPlayers](int iID) -> Player* { return pPlayers->GetPlayer(iID); };
+    kRoom.fnHasItemOfType = [pItems](int iType) { return pItems->HasItemOfType(uint32_t(iType)); };
+    if (CtClient* pClient = GetClient())
+        kRoom.sAccount = pClient->Account();
+    return std::make_unique<chat::SCtChatSystem>(kRoom);
 }
 
 void CtRegionStage::_Register(StageFeature kSystem)

@@ -188,6 +188,8 @@ private:
         HOOK_ON_SHOW_PLAYER_PANEL,
         HOOK_COUNT,
     };
+    // The room's chat, over its players and the main player's bags.
+    std::unique_ptr<ChatSystem> _MakeChat();
     void _Register(StageFeature kSystem);
     void _ClearHooks();
     std::string _Text(int iTextID) const;

@@ -1,5 +1,5 @@
 // Arbitrary bodies of the feature messages (a test kind of every field the
-// base's helpers write, the item, relation and bank messages), through the
+// base's helpers write, the item, relation, bank and chat messages), through the
 // factory entries the feature systems register and the dispatch of their
 // handler tables. The first byte picks the message kind (its key goes in
 // front of the rest, the body) and, in its top bit, new instances or the
@@ -11,6 +11,7 @@
 // sanitizer sees any read past it.
 #include "base/SubSystem.h"
 #include "features/BankMsg.h"
+#include "features/ChatMsg.h"
 #include "features/FriendMsg.h"
 #include "features/ItemMsg.h"
 
@@ -170,6 +171,15 @@ struct World
              Entry<Nx::BANKMSG_CC_TRANSFER>(), Entry<Nx::BANKMSG_CC_TRANSFER_RESULT>(),
              Entry<Nx::BANKMSG_CC_CHANGEPSW>(), Entry<Nx::BANKMSG_CC_CHANGEPSW_RESULT>(),
              Entry<Nx::BANKMSG_CC_REQUEST_BANKINFO>(), Entry<Nx::BANKMSG_CC_BANKINFO_RESULT>()}));
+        using namespace Nx::chat;
+        kSystems.emplace_back(new FuzzSystem(
+            CHAT_SYSTEM_ID,
+            {Entry<SChatMsgPrivate>(), Entry<SChatMsgPrivateResult>(), Entry<SChatMsgPrivateAsk>(),
+             Entry<SChatMsgGroup>(), Entry<SChatMsgGroupResult>(), Entry<SChatMsgGroupAsk>(),
+             Entry<SChatCmRgMsgGroup>(), Entry<SChatClRgMsgBroadcast>(), Entry<SChatRgClMsgBroadcastResult>(),
+             Entry<SChatCmClMsgBroadcastAsk>(), Entry<SChatMsgGetUnreadPrivate>(),
+             Entry<SChatMsgUnreadPrivateList>()}));
+        kSystems.emplace_back(new FuzzSystem(Nx::gm::GM_SYSTEM_ID, {Entry<Nx::gm::SGMMSG_GMCMD_REQ>()}));
         for (auto& pSystem : kSystems)
         {
             kApp.RegisterSystem(pSystem.get());
