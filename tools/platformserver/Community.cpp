@@ -1,5 +1,6 @@
 #include "ServerParts.h"
 
+#include "Chat.h"
 #include "Relation.h"
 
 #include "Messages/VSvSystemMsg.h"
@@ -13,15 +14,18 @@ using namespace parts;
 CommunityApp::CommunityApp(const Scenario& kScenario, Directory& kDirectory)
     : BackendApp("Community", kScenario, kDirectory, COMMUNITY_STUB, kScenario.iCommunityID,
                  COMMUNITY_LINK_CLASS, VSV_COMMUNITY_FROM_CLIENT_VIR_CONNECTION),
-      m_pRelations(new RelationService(kScenario, kDirectory))
+      m_pRelations(new RelationService(kScenario, kDirectory)),
+      m_pChat(new ChatCommunityService(kScenario, kDirectory))
 {
     RegisterSystem(m_pRelations.get());
+    RegisterSystem(m_pChat.get());
 }
 
 CommunityApp::~CommunityApp()
 {
     // The service leaves before the application's stubs do.
     UnregisterSystem(m_pRelations.get());
+    UnregisterSystem(m_pChat.get());
 }
 
 void CommunityApp::OnClientIdentity(VSvMsgIdentityInfo* pMsg, TDsStub* pStub)
@@ -31,7 +35,10 @@ void CommunityApp::OnClientIdentity(VSvMsgIdentityInfo* pMsg, TDsStub* pStub)
         Refuse(pStub, REASON_INVALID, "unknown client id");
         return;
     }
-    if (ActivateStub(pMsg->m_iID, pStub, true))
-        m_pRelations->OnClientOnline(m_kDirectory.FindClient(pMsg->m_iID)->iAccountID, pStub);
+    if (!ActivateStub(pMsg->m_iID, pStub, true))
+        return;
+    const int iAccount = m_kDirectory.FindClient(pMsg->m_iID)->iAccountID;
+    m_pRelations->OnClientOnline(iAccount, pStub);
+    m_pChat->OnClientOnline(iAccount, pStub);
 }
 } // namespace platformserver

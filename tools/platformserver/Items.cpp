@@ -258,6 +258,33 @@ int ItemService::Judge(int iAccountID, const ItemData& kRecord, bool bAward) con
     return ITEM_RESULT_OK;
 }
 
+bool ItemService::HasType(int iAccountID, uint32_t uTID) const
+{
+    auto it = m_kPackages.find(iAccountID);
+    if (it == m_kPackages.end())
+        return false;
+    for (const ServerBag& kBag : it->second)
+        for (const auto& kSlot : kBag.kSlots)
+            if (kSlot.second.TID == uTID)
+                return true;
+    return false;
+}
+
+bool ItemService::TakeOne(int iAccountID, uint32_t uTID)
+{
+    auto it = m_kPackages.find(iAccountID);
+    if (it == m_kPackages.end())
+        return false;
+    for (size_t uBag = 0; uBag < it->second.size(); ++uBag)
+        for (const auto& kSlot : it->second[uBag].kSlots)
+            if (kSlot.second.TID == uTID)
+            {
+                Consume(StubOf(iAccountID), it->second[uBag], uint8_t(uBag), kSlot.first);
+                return true;
+            }
+    return false;
+}
+
 void ItemService::Consume(TDsStub* pStub, ServerBag& kBag, uint8_t btBag, uint16_t wSlot)
 {
     ItemData& kRecord = kBag.kSlots[wSlot];

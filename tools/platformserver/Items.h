@@ -88,6 +88,11 @@ public:
     // (nothing changes) for a type without information, an account without
     // that bag, a full bag or a count that would pass 32 bits.
     bool Grant(int iAccountID, uint32_t uTID, uint32_t uCount);
+    // Whether the account's bags hold a record of the type; TakeOne uses one
+    // of the first such record (a connected client hears of it), false when
+    // there is none.
+    bool HasType(int iAccountID, uint32_t uTID) const;
+    bool TakeOne(int iAccountID, uint32_t uTID);
 
 private:
     void OnContent(TDsStub* pStub, int iAccountID);

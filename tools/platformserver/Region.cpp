@@ -1,6 +1,7 @@
 #include "ServerParts.h"
 
 #include "Bank.h"
+#include "Chat.h"
 #include "Matches.h"
 #include "Rooms.h"
 
@@ -66,6 +67,8 @@ RegionApp::RegionApp(const Scenario& kScenario, const Region& kRegion, Directory
     RegisterSystem(m_pLeaves.get());
     m_pMatches = std::make_unique<MatchRecorder>();
     RegisterSystem(m_pMatches.get());
+    m_pChat = std::make_unique<ChatRegionService>(kScenario, kDirectory, *this);
+    RegisterSystem(m_pChat.get());
 }
 
 RegionApp::~RegionApp()
@@ -73,6 +76,7 @@ RegionApp::~RegionApp()
     UnregisterSystem(m_pBank.get());
     UnregisterSystem(m_pLeaves.get());
     UnregisterSystem(m_pMatches.get());
+    UnregisterSystem(m_pChat.get());
     m_pItems.reset();
     // The entities leave the sync system before the application's systems go.
     m_pScoreMap.reset();
@@ -137,6 +141,7 @@ void RegionApp::OnClientIdentity(VSvMsgIdentityInfo* pMsg, TDsStub* pStub)
     if (!ActivateStub(pMsg->m_iID, pStub, true))
         return;
     m_pBank->OnClientOnline(pClient->iAccountID, pStub);
+    m_pChat->OnClientOnline(pClient->iAccountID, pStub);
     VSvMsgIdentityInfo kAnswer;
     kAnswer.m_iID = m_kRegion.iInstance;
     kAnswer.m_iSubID = m_kRegion.iID;

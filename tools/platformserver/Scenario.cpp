@@ -530,6 +530,40 @@ bool ParseEnterResults(ScenarioParse& p, const char* pcLabel, const Entry& kEntr
         });
 }
 
+bool ParseNoSpeak(ScenarioParse& p, const char* pcLabel, const Entry& kEntry)
+{
+    std::set<int> kIDs;
+    return p.kReader.Groups(kEntry, pcLabel, 1,
+                            [&](const std::string* pValues)
+                            {
+                                int iAccount = 0;
+                                return ParseAccountID(p, kEntry, "no-speak account", pValues[0], iAccount) &&
+                                       Unique(p.kReader, kEntry, kIDs, iAccount, "no-speak account") &&
+                                       (p.kScenario.kNoSpeak.push_back(iAccount), true);
+                            });
+}
+
+bool ParseUnread(ScenarioParse& p, const char* pcLabel, const Entry& kEntry)
+{
+    Reader& kReader = p.kReader;
+    return kReader.Groups(
+        kEntry, pcLabel, 5,
+        [&](const std::string* pValues)
+        {
+            ScenarioUnread kUnread;
+            if (!ParseAccountID(p, kEntry, "unread account", pValues[0], kUnread.iAccount) ||
+                !kReader.Number(kEntry, "unread id", pValues[1], INT_MIN, INT_MAX, kUnread.iID) ||
+                !kReader.Number(kEntry, "unread value", pValues[4], INT_MIN, INT_MAX, kUnread.iValue))
+                return false;
+            kUnread.sFirst = pValues[2];
+            kUnread.sSecond = pValues[3];
+            if (kUnread.sFirst.size() > 1023 || kUnread.sSecond.size() > 1023)
+                return kReader.Fail(kEntry.iLine, "unread texts: at most 1023 bytes");
+            p.kScenario.kUnread.push_back(kUnread);
+            return true;
+        });
+}
+
 struct ScenarioKey
 {
     const char* pcLabel;
@@ -566,6 +600,9 @@ const ScenarioKey kScenarioKeys[] = {
     {"BANKS", false, ParseBanks},
     {"ROOMSTATES", false, ParseRoomStates},
     {"ENTERRESULTS", false, ParseEnterResults},
+    {"NOSPEAK", false, ParseNoSpeak},
+    {"ROBOTTALKLEVEL", false, ParseInt<&Scenario::iRobotTalkLevel, 0, INT_MAX>},
+    {"UNREAD", false, ParseUnread},
 };
 } // namespace
 

@@ -142,6 +142,26 @@
 //
 // Labels are not case sensitive. A missing or malformed entry is refused with
 // a message that names the file and the line.
+//
+// The chat side (system 105, Chat.h) takes three optional keys:
+//
+//   NOSPEAK           = 1002;               # accounts under a no-speak flag; repeated
+//   ROBOTTALKLEVEL    = 5;                  # the GM right that may speak as a robot (1)
+//   UNREAD            = 1001, 7, "a", "b", 0;  # account, record id, two texts, value; repeated
+//
+// A private line is answered 0 (relayed to receiver and sender as a
+// delivery, sender first), 2 (the receiver is not connected), 3 (the sender
+// is under the no-speak flag) or 1 (the sender field is not the stub's
+// player: nothing relayed). Channel lines (0 general, 5 region) go to every
+// connected player, desk lines to the players of the speaker's desk; both
+// are answered 0 or 2 (refused). A speaker line repeats the client's cost
+// walk over the install's "chat" table: 1 an item is missing, 2 too little
+// game money, 3 refused (no-speak, or a speaker id the sender may not use);
+// on 0 one item of the deciding row is taken and every player of the
+// region hears the line (kind 0). A speaker id other than the sender's own
+// passes only for a robot (job not 0) from an account whose GM right
+// reaches ROBOTTALKLEVEL. The unread records of an account are listed to
+// its client when it connects to the community.
 #pragma once
 
 #include <string>
@@ -251,6 +271,16 @@ struct RoomValue
     int iValue = 0;
 };
 
+// An unread private record the community lists to the account's client.
+struct ScenarioUnread
+{
+    int iAccount = 0;
+    int iID = 0;
+    std::string sFirst;
+    std::string sSecond;
+    int iValue = 0;
+};
+
 struct Scenario
 {
     std::string sFile; // the name the scenario was read under
@@ -278,6 +308,11 @@ struct Scenario
     std::vector<ScenarioBank> kBanks;
     std::vector<RoomValue> kRoomStates;
     std::vector<RoomValue> kEnterResults;
+    // Chat (Chat.h): accounts under a no-speak flag, the GM right that may
+    // speak as a robot, the unread private records.
+    std::vector<int> kNoSpeak;
+    int iRobotTalkLevel = 1;
+    std::vector<ScenarioUnread> kUnread;
 };
 
 // Reads a scenario file; on failure sError is "<file>:<line>: <what>" (line 0

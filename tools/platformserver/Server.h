@@ -279,6 +279,7 @@ public:
 
 class BankService;
 class MatchRecorder;
+class ChatRegionService;
 
 class RegionApp : public BackendApp
 {
@@ -302,6 +303,8 @@ public:
     LeaveRecorder& GetLeaves() { return *m_pLeaves; }
     // The game messages and match entries it received (Matches.h).
     MatchRecorder& GetMatches() { return *m_pMatches; }
+    // The chat's desk and speaker lines (system 105).
+    ChatRegionService& GetChat() { return *m_pChat; }
 
     void OnRecvStageReady(TDsMsg* pMsg, TDsStub* pStub);
 
@@ -320,9 +323,11 @@ private:
     std::unique_ptr<BankService> m_pBank;
     std::unique_ptr<LeaveRecorder> m_pLeaves;
     std::unique_ptr<MatchRecorder> m_pMatches;
+    std::unique_ptr<ChatRegionService> m_pChat;
 };
 
 class RelationService;
+class ChatCommunityService;
 
 class CommunityApp : public BackendApp
 {
@@ -331,6 +336,8 @@ public:
     ~CommunityApp() override;
     // The relation service (system 106): friend and black lists.
     RelationService& GetRelations() { return *m_pRelations; }
+    // The chat's relay (system 105): private and channel lines.
+    ChatCommunityService& GetChat() { return *m_pChat; }
 
 protected:
     // {client id}.
@@ -338,6 +345,7 @@ protected:
 
 private:
     std::unique_ptr<RelationService> m_pRelations;
+    std::unique_ptr<ChatCommunityService> m_pChat;
 };
 
 // The five applications (a region application per scenario region).
