@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace imaging
@@ -17,6 +18,6 @@ bool CheckSize(uint64_t nWidth, uint64_t nHeight, uint64_t nFrames, size_t nSize
                std::string& rsError);
 
 // A still image through its decoder's Into form, its rows into the one frame.
-bool DecodeToFrame(bool (*pfnInto)(const uint8_t*, size_t, const RowTarget&, Image&, Notes&),
+bool DecodeToFrame(const std::function<bool(const uint8_t*, size_t, const RowTarget&, Image&, Notes&)>& into,
                    const uint8_t* pData, size_t nSize, Image& rImage, Notes& rNotes);
 } // namespace imaging

@@ -37,7 +37,7 @@ bool CheckSize(uint64_t w, uint64_t h, uint64_t nFrames, size_t nSize, uint64_t 
     return true;
 }
 
-bool DecodeToFrame(bool (*pfnInto)(const uint8_t*, size_t, const RowTarget&, Image&, Notes&),
+bool DecodeToFrame(const std::function<bool(const uint8_t*, size_t, const RowTarget&, Image&, Notes&)>& into,
                    const uint8_t* pData, size_t nSize, Image& rImage, Notes& rNotes)
 {
     std::vector<uint8_t> pixels;
@@ -47,7 +47,7 @@ bool DecodeToFrame(bool (*pfnInto)(const uint8_t*, size_t, const RowTarget&, Ima
         pixels.resize(header.RowBytes() * size_t(header.nHeight));
         return pixels.data();
     };
-    if (!pfnInto(pData, nSize, target, rImage, rNotes))
+    if (!into(pData, nSize, target, rImage, rNotes))
         return false;
     rImage.frames.resize(1);
     rImage.frames[0].pixels.swap(pixels);

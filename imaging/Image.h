@@ -67,10 +67,21 @@ Format Sniff(const uint8_t* pData, size_t nSize);
 // sound image of a known format within the limits.
 bool DecodeImage(const uint8_t* pData, size_t nSize, Image& rImage, Notes& rNotes);
 
+// What a JPEG must hold right after its start of image. Any valid JPEG is read
+// by default, as a platform's decoder reads it (a baseline file may begin with
+// its tables, FF D8 FF DB); the engine's texture codec takes only files whose
+// start of image is followed by a JFIF APP0 segment (FF D8 FF E0) and asks for
+// that rule.
+enum class JpegStart
+{
+    AnyMarker,
+    App0,
+};
+
 // The single decoders, each refusing bytes of another format.
 bool DecodePng(const uint8_t* pData, size_t nSize, Image& rImage, Notes& rNotes);
-// A JPEG must name an application segment (JFIF, Exif...) right after its start.
-bool DecodeJpeg(const uint8_t* pData, size_t nSize, Image& rImage, Notes& rNotes);
+bool DecodeJpeg(const uint8_t* pData, size_t nSize, Image& rImage, Notes& rNotes,
+                JpegStart eStart = JpegStart::AnyMarker);
 
 // Where a still image's rows go, for a caller that keeps pixels in memory of
 // its own: Place is called once the header passed every check, with the size
@@ -86,6 +97,6 @@ struct RowTarget
 bool DecodePngInto(const uint8_t* pData, size_t nSize, const RowTarget& target, Image& rHeader,
                    Notes& rNotes);
 bool DecodeJpegInto(const uint8_t* pData, size_t nSize, const RowTarget& target, Image& rHeader,
-                    Notes& rNotes);
+                    Notes& rNotes, JpegStart eStart = JpegStart::AnyMarker);
 bool DecodeGif(const uint8_t* pData, size_t nSize, Image& rImage, Notes& rNotes);
 } // namespace imaging

@@ -100,7 +100,8 @@ bool JpegAccept(const jpeg_decompress_struct& info, size_t nSize, std::string& r
 }
 } // namespace
 
-bool DecodeJpegInto(const uint8_t* pData, size_t nSize, const RowTarget& target, Image& rImage, Notes& rNotes)
+bool DecodeJpegInto(const uint8_t* pData, size_t nSize, const RowTarget& target, Image& rImage, Notes& rNotes,
+                    JpegStart eStart)
 {
     rImage.Clear();
     if (Sniff(pData, nSize) != Format::Jpeg)
@@ -108,10 +109,9 @@ bool DecodeJpegInto(const uint8_t* pData, size_t nSize, const RowTarget& target,
         rNotes.sError = "JPEG: no start of image";
         return false;
     }
-    // An application segment (JFIF's APP0, Exif's APP1...) comes first.
-    if (nSize < 4 || (pData[3] & 0xF0) != 0xE0)
+    if (eStart == JpegStart::App0 && (nSize < 4 || pData[3] != 0xE0))
     {
-        rNotes.sError = "JPEG: no application segment after the start of image";
+        rNotes.sError = "JPEG: no APP0 segment after the start of image";
         return false;
     }
     jpeg_decompress_struct info;
@@ -149,8 +149,10 @@ bool DecodeJpegInto(const uint8_t* pData, size_t nSize, const RowTarget& target,
     }
     return bOk;
 }
-bool DecodeJpeg(const uint8_t* pData, size_t nSize, Image& rImage, Notes& rNotes)
+bool DecodeJpeg(const uint8_t* pData, size_t nSize, Image& rImage, Notes& rNotes, JpegStart eStart)
 {
-    return DecodeToFrame(&DecodeJpegInto, pData, nSize, rImage, rNotes);
+    return DecodeToFrame([eStart](const uint8_t* p, size_t n, const RowTarget& target, Image& rHeader,
+                                  Notes& rN) { return DecodeJpegInto(p, n, target, rHeader, rN, eStart); },
+                         pData, nSize, rImage, rNotes);
 }
 } // namespace imaging

@@ -118,7 +118,9 @@ bool DecodeJPG(const uint8_t* pData, uint32_t uSize, const String&, ImageData& i
 {
     imaging::Image header;
     imaging::Notes notes;
-    return Kept(imaging::DecodeJpegInto(pData, uSize, BottomUpInto(image), header, notes), notes, image);
+    return Kept(
+        imaging::DecodeJpegInto(pData, uSize, BottomUpInto(image), header, notes, imaging::JpegStart::App0),
+        notes, image);
 }
 
 bool DecodePNG(const uint8_t* pData, uint32_t uSize, const String&, ImageData& image)

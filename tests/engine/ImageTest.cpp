@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Images, PngDecode, testing::ValuesIn(PngCases()),
                          [](const testing::TestParamInfo<PngCase>& i)
                          { return std::string(i.param.pcName); });
 
-TEST(ImageJpeg, ColourGreyAndExifDecodeAsLibjpegDoes)
+TEST(ImageJpeg, ColourAndGreyDecodeAsLibjpegDoesExifIsNotTheCodecs)
 {
     std::vector<uint8_t> rgb, grey;
     for (uint32_t i = 0; i < 16 * 8; ++i)
@@ -115,9 +115,13 @@ TEST(ImageJpeg, ColourGreyAndExifDecodeAsLibjpegDoes)
         std::string sFile;
         uint32_t uFormat;
     } aCases[] = {{NxTest::WriteJpeg(16, 8, 3, rgb), Nx::TF_RGB},
-                  {NxTest::WriteJpeg(16, 8, 1, grey), Nx::TF_ALPHA},
-                  {NxTest::WriteJpeg(16, 8, 3, rgb, true), Nx::TF_RGB}};
-    EXPECT_EQ('\xE1', aCases[2].sFile[3]) << "an Exif file starts with APP1";
+                  {NxTest::WriteJpeg(16, 8, 1, grey), Nx::TF_ALPHA}};
+    // The codec takes only a start of image followed by APP0.
+    const std::string sExif = NxTest::WriteJpeg(16, 8, 3, rgb, true);
+    EXPECT_EQ('\xE1', sExif[3]) << "an Exif file starts with APP1";
+    Nx::Image exif;
+    EXPECT_FALSE(Decode(exif, sExif));
+    EXPECT_FALSE(exif.HasPixels());
     for (const auto& k : aCases)
     {
         Nx::Image image;
@@ -324,9 +328,12 @@ TEST(ImageCodecs, SharedDecoderSamplesLoadBottomRowFirst)
             const std::string s = sFile.substr(0, n);
             imaging::Image shared;
             imaging::Notes notes;
+            const auto* p = reinterpret_cast<const uint8_t*>(s.data());
             const bool bShared =
-                imaging::DecodeImage(reinterpret_cast<const uint8_t*>(s.data()), s.size(), shared, notes) &&
-                shared.eFormat != imaging::Format::Gif;
+                imaging::Sniff(p, s.size()) == imaging::Format::Jpeg
+                    ? imaging::DecodeJpeg(p, s.size(), shared, notes, imaging::JpegStart::App0)
+                    : imaging::DecodeImage(p, s.size(), shared, notes) &&
+                          shared.eFormat != imaging::Format::Gif;
             Nx::Image image;
             ASSERT_EQ(bShared, Decode(image, s)) << sName << " cut at " << n;
             const Nx::ImageData& d = image.m_data;
@@ -346,6 +353,32 @@ TEST(ImageCodecs, SharedDecoderSamplesLoadBottomRowFirst)
                                        d.pixels.Data() + shared.RowBytes() * (d.uHeight - 1 - y)))
                     << sName << " row " << y;
         }
+}
+
+// Real JPEGs of both marker orders: the engine's codec takes those whose start
+// of image is followed by APP0 and refuses the others silently, as data no
+// codec takes (the patcher's skin reads them all).
+TEST(ImageCodecs, JpegTakenOnlyWithApp0First)
+{
+    const struct
+    {
+        const char* pcName;
+        bool bTaken;
+    } cases[] = {
+        {"jpeg_app0_rgb", true},           {"jpeg_app0_grey", true},
+        {"jpeg_app0_progressive", true},   {"jpeg_tables_first_rgb", false},
+        {"jpeg_tables_first_grey", false}, {"jpeg_tables_first_progressive", false},
+        {"jpeg_app0_late_rgb", false},     {"jpeg_exif", false},
+    };
+    NxTest::LogCapture log;
+    for (const auto& c : cases)
+    {
+        const std::string s = dvtest::GetFile(dvtest::ImageSampleFolder() + "/" + c.pcName);
+        Nx::Image image;
+        EXPECT_EQ(c.bTaken, Decode(image, s)) << c.pcName;
+        EXPECT_EQ(c.bTaken, image.m_data.uWidth == 24u) << c.pcName;
+    }
+    EXPECT_EQ(log.Text().find("JPEG"), std::string::npos) << log.Text();
 }
 
 TEST(ImageCodecs, RegistryListsReplacesAndAppends)

@@ -104,8 +104,6 @@ TEST(ImagingDecode, RefusalsLeaveNothingAndSayWhy)
 {
     const std::string sPng = Sample("png_grey");
     const std::string sJpeg = Sample("jpeg_rgb");
-    std::string sNoApp = sJpeg;
-    sNoApp[3] = '\xDB';
     std::string sPngHuge = sPng;
     for (int i : {16, 17, 20, 21})
         sPngHuge[i] = '\x7F';
@@ -120,7 +118,6 @@ TEST(ImagingDecode, RefusalsLeaveNothingAndSayWhy)
         {"PNG cut before its end chunk", sPng.substr(0, sPng.size() - 12), "PNG: "},
         {"PNG of 2 gigapixels a side", sPngHuge, "PNG: "},
         {"PNG chunk longer than the file", Sample("png_huge_ancillary_chunk"), "PNG: "},
-        {"JPEG without an application segment", sNoApp, "JPEG: no application segment"},
         {"JPEG cut in half", sJpeg.substr(0, sJpeg.size() / 2), "JPEG: "},
         {"GIF without frames", OnePixelGif(0), "GIF: no frames"},
         {"GIF of 4097 frames", OnePixelGif(imaging::kMaxGifFrames + 1), "GIF: too many frames"},
@@ -188,4 +185,50 @@ TEST(ImagingDecode, EveryCutOfTheSamplesIsDecodedOrRefusedAlike)
                 EXPECT_EQ(a.frames[i].pixels, b.frames[i].pixels) << sName << " cut at " << n;
         }
     }
+}
+
+// Real files of both marker orders: every JPEG is read by default, as a
+// platform decoder reads it; with the engine's rule only those whose start of
+// image is followed by APP0, the others refused with the reason and nothing kept.
+TEST(ImagingJpegStart, TablesFirstFilesAreReadUnlessApp0IsAskedFor)
+{
+    const struct
+    {
+        const char* pcName;
+        int nWidth;
+        int nChannels;
+        bool bApp0First;
+    } cases[] = {
+        {"jpeg_app0_rgb", 24, 3, true},           {"jpeg_app0_grey", 24, 1, true},
+        {"jpeg_app0_progressive", 24, 3, true},   {"jpeg_tables_first_rgb", 24, 3, false},
+        {"jpeg_tables_first_grey", 24, 1, false}, {"jpeg_tables_first_progressive", 24, 3, false},
+        {"jpeg_app0_late_rgb", 24, 3, false},     {"jpeg_exif", 8, 3, false},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string s = Sample(c.pcName);
+        const auto* p = reinterpret_cast<const uint8_t*>(s.data());
+        imaging::Image any, app0;
+        imaging::Notes anyNotes, app0Notes;
+        ASSERT_TRUE(imaging::DecodeJpeg(p, s.size(), any, anyNotes)) << c.pcName << ": " << anyNotes.sError;
+        EXPECT_EQ(any.nWidth, c.nWidth) << c.pcName;
+        EXPECT_EQ(any.nChannels, c.nChannels) << c.pcName;
+        EXPECT_EQ(imaging::DecodeJpeg(p, s.size(), app0, app0Notes, imaging::JpegStart::App0), c.bApp0First)
+            << c.pcName;
+        if (c.bApp0First)
+        {
+            EXPECT_EQ(app0.frames.at(0).pixels, any.frames.at(0).pixels) << c.pcName;
+            continue;
+        }
+        EXPECT_EQ(app0Notes.sError, "JPEG: no APP0 segment after the start of image") << c.pcName;
+        EXPECT_TRUE(app0.frames.empty()) << c.pcName;
+        EXPECT_EQ(app0.eFormat, imaging::Format::Unknown) << c.pcName;
+    }
+    // The tables-first files are the APP0 ones without it: the same pixels.
+    imaging::Image withApp0, without;
+    imaging::Notes notes;
+    const std::string sWith = Sample("jpeg_app0_rgb"), sWithout = Sample("jpeg_tables_first_rgb");
+    ASSERT_TRUE(Decode(sWith, withApp0, notes));
+    ASSERT_TRUE(Decode(sWithout, without, notes));
+    EXPECT_EQ(withApp0.frames[0].pixels, without.frames[0].pixels);
 }

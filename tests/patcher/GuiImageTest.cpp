@@ -73,6 +73,31 @@ TEST(GuiImage, EachDecoderGivesPremultipliedPixels)
     EXPECT_NEAR((int)(c & 0xFF), 90, 4);
 }
 
+// The skin reads any valid JPEG, as the platform's decoder does: real files
+// whose start of image is followed by APP0, by their tables, by Exif's APP1.
+TEST(GuiImage, RealJpegsOfEveryMarkerOrderLoad)
+{
+    const char* const apcNames[] = {"jpeg_app0_rgb",          "jpeg_app0_grey",
+                                    "jpeg_app0_progressive",  "jpeg_tables_first_rgb",
+                                    "jpeg_tables_first_grey", "jpeg_tables_first_progressive",
+                                    "jpeg_app0_late_rgb",     "jpeg_exif"};
+    for (const char* pcName : apcNames)
+    {
+        std::string sError;
+        auto p = Decode(dvtest::GetFile(dvtest::ImageSampleFolder() + "/" + pcName), &sError);
+        ASSERT_NE(p, nullptr) << pcName << ": " << sError;
+        EXPECT_GT(p->GetHeight(), 0) << pcName;
+        EXPECT_EQ(FramePixel(*p, 0, 0, 0) >> 24, 0xFFu) << pcName;
+    }
+    // Without its APP0 segment a file shows the same pixels.
+    auto pWith = Decode(dvtest::GetFile(dvtest::ImageSampleFolder() + "/jpeg_app0_rgb"));
+    auto pWithout = Decode(dvtest::GetFile(dvtest::ImageSampleFolder() + "/jpeg_tables_first_rgb"));
+    ASSERT_TRUE(pWith && pWithout);
+    for (int y = 0; y < 16; y += 5)
+        for (int x = 0; x < 24; x += 7)
+            EXPECT_EQ(FramePixel(*pWith, 0, x, y), FramePixel(*pWithout, 0, x, y)) << x << "," << y;
+}
+
 TEST(GuiImage, GifFramesFollowTheirDisposalAndKeepTheirDelays)
 {
     using guitest::GifFrame;
