@@ -1,4 +1,5 @@
 #include "tables/AppTable.h"
+#include "tables/TableRows.h"
 
 #include "Utility/TUtReport.h"
 
@@ -104,18 +105,17 @@ void AppLevelTable::LevelName(int32_t iAppID, int32_t iValue, int& iIconID, std:
 {
     sName.clear();
     iIconID = 0;
-    int iHandle = -1;
-    for (TUtTableEntry* pEntry = GetFirstEntry(iHandle); pEntry; pEntry = GetNextEntry(iHandle))
+    const AppLevelEntry* pLevel =
+        FirstRow<AppLevelEntry>(*this,
+                                [&](const AppLevelEntry& row)
+                                {
+                                    return row.GetAppID() == iAppID && row.GetMinValue() <= iValue &&
+                                           (row.GetMaxValue() == 0 || row.GetMaxValue() >= iValue);
+                                });
+    if (pLevel)
     {
-        const AppLevelEntry* pLevel = static_cast<const AppLevelEntry*>(pEntry);
-        if (pLevel->GetAppID() == iAppID && pLevel->GetMinValue() <= iValue &&
-            (pLevel->GetMaxValue() == 0 || pLevel->GetMaxValue() >= iValue))
-        {
-            sName = pLevel->GetLevelName().GetBuffer();
-            iIconID = pLevel->GetIconID();
-            break;
-        }
+        sName = pLevel->GetLevelName().GetBuffer();
+        iIconID = pLevel->GetIconID();
     }
-    CloseGetEntry(iHandle);
 }
 } // namespace Nx

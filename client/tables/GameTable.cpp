@@ -43,11 +43,13 @@ bool GameTableLoader::LoadFromTable(TUtTableListData* pTable)
         TUtTableLoader::LoadFromTable(pTable);
     }
     std::vector<int> dropped;
-    int iHandle = -1;
-    for (TUtTableEntry* pRow = GetFirstEntry(iHandle); pRow; pRow = GetNextEntry(iHandle))
-        if (!KeepRow(pRow))
-            dropped.push_back(pRow->EntryID);
-    CloseGetEntry(iHandle);
+    VisitRows(
+        [&](TUtTableEntry& row)
+        {
+            if (!KeepRow(&row))
+                dropped.push_back(row.EntryID);
+            return false;
+        });
     for (int iID : dropped)
         RemoveEntry(iID);
     return true;

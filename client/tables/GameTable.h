@@ -52,6 +52,18 @@ public:
 
     int GetColumnCount() const { return m_iColumns; }
 
+    // Every row in ascending key order, handed to visit until it answers
+    // true; that row, or null. Takes none of the four walk handles, which
+    // scripts hold while they iterate, so a whole-table lookup never fails
+    // for want of one. visit must not add or remove rows.
+    template <class Visit> TUtTableEntry* VisitRows(Visit visit) const
+    {
+        for (const auto& entry : m_Rows.GetStorage())
+            if (visit(*entry.second))
+                return entry.second;
+        return nullptr;
+    }
+
 protected:
     // False drops the row after the load; the row has logged why.
     virtual bool KeepRow(TUtTableEntry* pRow) const

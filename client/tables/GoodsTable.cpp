@@ -82,22 +82,22 @@ bool GoodsInfoManager::LoadAllGoods(const char* pcTableFolder)
 
 void GoodsInfoManager::BuildFrom(GoodsLoader& goods)
 {
-    int iHandle = -1;
-    for (TUtTableEntry* pRow = goods.GetFirstEntry(iHandle); pRow; pRow = goods.GetNextEntry(iHandle))
-    {
-        const GoodsEntry& row = *static_cast<const GoodsEntry*>(pRow);
-        std::unique_ptr<GoodsInfo> p = CreateGoods(uint32_t(row.EntryID));
-        p->SetGoodsType(row.Type);
-        p->SetDestGoodsText(row.DestGoods);
-        p->SetRecommendFlags(row.RecommendFlags);
-        p->SetPayType(row.PayType);
-        p->SetNormalPriceText(row.NormalPrice);
-        p->SetVipPriceText(row.VipPrice);
-        p->SetAdditionValue(row.AdditionValue);
-        p->SetOnSale(row.OnSale != 0);
-        m_Goods[p->GetID()] = std::move(p);
-    }
-    goods.CloseGetEntry(iHandle);
+    goods.VisitRows(
+        [&](const TUtTableEntry& entry)
+        {
+            const GoodsEntry& row = static_cast<const GoodsEntry&>(entry);
+            std::unique_ptr<GoodsInfo> p = CreateGoods(uint32_t(row.EntryID));
+            p->SetGoodsType(row.Type);
+            p->SetDestGoodsText(row.DestGoods);
+            p->SetRecommendFlags(row.RecommendFlags);
+            p->SetPayType(row.PayType);
+            p->SetNormalPriceText(row.NormalPrice);
+            p->SetVipPriceText(row.VipPrice);
+            p->SetAdditionValue(row.AdditionValue);
+            p->SetOnSale(row.OnSale != 0);
+            m_Goods[p->GetID()] = std::move(p);
+            return false;
+        });
 }
 
 void GoodsInfoManager::DumpAll() const

@@ -134,62 +134,63 @@ bool ItemInfoManager::LoadItemContext(const char* pcTableFolder)
 
 void ItemInfoManager::BuildFrom(ItemInfoLoader& items, ItemTextInfoLoader& texts)
 {
-    int iHandle = -1;
-    for (TUtTableEntry* pRow = items.GetFirstEntry(iHandle); pRow; pRow = items.GetNextEntry(iHandle))
-    {
-        const ItemInfoEntry& row = *static_cast<const ItemInfoEntry*>(pRow);
-        std::unique_ptr<ItemDetailInfo> p(new ItemDetailInfo);
-        p->TID = uint32_t(row.EntryID);
-        p->Attr1 = uint16_t(row.Int(1));
-        p->Attr2 = uint32_t(row.Int(2));
-        p->Attr3 = uint8_t(row.Int(3));
-        p->Attr4 = uint8_t(row.Int(4));
-        p->BagIndex = uint8_t(row.Int(5));
-        p->Attr6 = uint32_t(row.Int(6));
-        p->Attr7 = uint32_t(row.Int(7));
-        p->Flag8 = row.Int(8) != 0;
-        p->Flag9 = row.Int(9) != 0;
-        p->Attr10 = uint32_t(row.Int(10));
-        p->Attr11 = uint32_t(row.Int(11));
-        p->Attr12 = uint32_t(row.Int(12));
-        p->Kind = uint8_t(row.Int(13));
-        p->Attr14 = uint32_t(row.Int(14));
-        p->Flag15 = row.Int(15) != 0;
-        p->Attr16 = uint8_t(row.Int(16));
-        p->Attr17 = uint32_t(row.Int(17));
-        p->Attr18 = uint8_t(row.Int(18));
-        p->Attr19 = uint32_t(row.Int(19));
-        p->MinLevel = uint8_t(row.Int(20));
-        p->Job = uint8_t(row.Int(21));
-        p->GenderRule = uint8_t(row.Int(22));
-        p->Attr23 = uint8_t(row.Int(23));
-        p->Attr24 = uint8_t(row.Int(24));
-        const TUtString sApps = row.Text(ItemInfoEntry::APPS_CELL);
-        if (!_GetVectorByFlag(sApps, ';', p->Apps))
-            TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "ItemInfoManager::LoadItemContext() Error",
-                      "_GetVectorByFlag(%s) failed", sApps.GetBuffer());
-        p->Attr26 = uint32_t(row.Int(ItemInfoEntry::LAST_INT_CELL));
-        p->ExtraText = row.Text(ItemInfoEntry::EXTRA_CELL).GetBuffer();
-        // A TID the text table lacks keeps empty texts: one line names it.
-        if (const ItemTextInfoEntry* pText = texts.GetEntry(p->TID))
+    items.VisitRows(
+        [&](const TUtTableEntry& entry)
         {
-            p->Name = pText->Text(1).GetBuffer();
-            p->Text2 = pText->Text(2).GetBuffer();
-            p->Text3 = pText->Text(3).GetBuffer();
-            p->Icon = pText->Text(4).GetBuffer();
-            p->UseText = pText->Text(5).GetBuffer();
-            p->Text6 = pText->Text(6).GetBuffer();
-            p->Text7 = pText->Text(7).GetBuffer();
-        }
-        else
-        {
-            TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, kLoadError,
-                      "item TID<%u> has no row in %s; its texts are left empty", p->TID,
-                      texts.GetFileName().IsEmpty() ? "item_text" : texts.GetFileName().GetBuffer());
-        }
-        InsertItemInfo(std::move(p));
-    }
-    items.CloseGetEntry(iHandle);
+            const ItemInfoEntry& row = static_cast<const ItemInfoEntry&>(entry);
+            std::unique_ptr<ItemDetailInfo> p(new ItemDetailInfo);
+            p->TID = uint32_t(row.EntryID);
+            p->Attr1 = uint16_t(row.Int(1));
+            p->Attr2 = uint32_t(row.Int(2));
+            p->Attr3 = uint8_t(row.Int(3));
+            p->Attr4 = uint8_t(row.Int(4));
+            p->BagIndex = uint8_t(row.Int(5));
+            p->Attr6 = uint32_t(row.Int(6));
+            p->Attr7 = uint32_t(row.Int(7));
+            p->Flag8 = row.Int(8) != 0;
+            p->Flag9 = row.Int(9) != 0;
+            p->Attr10 = uint32_t(row.Int(10));
+            p->Attr11 = uint32_t(row.Int(11));
+            p->Attr12 = uint32_t(row.Int(12));
+            p->Kind = uint8_t(row.Int(13));
+            p->Attr14 = uint32_t(row.Int(14));
+            p->Flag15 = row.Int(15) != 0;
+            p->Attr16 = uint8_t(row.Int(16));
+            p->Attr17 = uint32_t(row.Int(17));
+            p->Attr18 = uint8_t(row.Int(18));
+            p->Attr19 = uint32_t(row.Int(19));
+            p->MinLevel = uint8_t(row.Int(20));
+            p->Job = uint8_t(row.Int(21));
+            p->GenderRule = uint8_t(row.Int(22));
+            p->Attr23 = uint8_t(row.Int(23));
+            p->Attr24 = uint8_t(row.Int(24));
+            const TUtString sApps = row.Text(ItemInfoEntry::APPS_CELL);
+            if (!_GetVectorByFlag(sApps, ';', p->Apps))
+                TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR,
+                          "ItemInfoManager::LoadItemContext() Error", "_GetVectorByFlag(%s) failed",
+                          sApps.GetBuffer());
+            p->Attr26 = uint32_t(row.Int(ItemInfoEntry::LAST_INT_CELL));
+            p->ExtraText = row.Text(ItemInfoEntry::EXTRA_CELL).GetBuffer();
+            // A TID the text table lacks keeps empty texts: one line names it.
+            if (const ItemTextInfoEntry* pText = texts.GetEntry(p->TID))
+            {
+                p->Name = pText->Text(1).GetBuffer();
+                p->Text2 = pText->Text(2).GetBuffer();
+                p->Text3 = pText->Text(3).GetBuffer();
+                p->Icon = pText->Text(4).GetBuffer();
+                p->UseText = pText->Text(5).GetBuffer();
+                p->Text6 = pText->Text(6).GetBuffer();
+                p->Text7 = pText->Text(7).GetBuffer();
+            }
+            else
+            {
+                TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, kLoadError,
+                          "item TID<%u> has no row in %s; its texts are left empty", p->TID,
+                          texts.GetFileName().IsEmpty() ? "item_text" : texts.GetFileName().GetBuffer());
+            }
+            InsertItemInfo(std::move(p));
+            return false;
+        });
 }
 
 const ItemDetailInfo* ItemInfoManager::GetItemInfo(uint32_t uTID) const

@@ -137,8 +137,7 @@ bool MatchStageEntry::GetParam(int iIndex, int& iValue) const
 
 int MatchStageEntry::GetIsLandStageIndex(int32_t iTurn) const
 {
-    if (m_IsLand.empty())
-        return 0;
+    // The first turn's index is 1 whatever the records.
     if (iTurn == 0)
         return 1;
     for (size_t i = 0; i < m_IsLand.size(); ++i)

@@ -123,8 +123,8 @@ public:
     int GetParamCount() const { return int(m_Params.size()); }
 
     int GetIsLandStageCount() const { return int(m_IsLand.size()); }
-    // 1-based position of the first record holding the turn (1 for turn 0),
-    // the record count when none does; 0 without records.
+    // 1-based position of the first record holding the turn (1 for turn 0,
+    // also without records), the record count when none does.
     int GetIsLandStageIndex(int32_t iTurn) const;
     // The record at the 1-based index, clamped to the records; 0 without records.
     int32_t GetIsLandStageInfoBegin(int iIndex) const;

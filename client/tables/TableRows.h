@@ -20,21 +20,16 @@ private:
     mutable std::set<int> m_Reported;
 };
 
-// The first row in key order for which the test holds, or null; walks on one
-// of the loader's handles and releases it.
-template <class Row, class Test> Row* FirstRow(GameTableLoader& table, Test test)
+// The first row in key order for which the test holds, or null; takes no
+// walk handle.
+template <class Row, class Test> Row* FirstRow(const GameTableLoader& table, Test test)
 {
-    int iHandle = -1;
-    Row* pFound = nullptr;
-    for (TUtTableEntry* p = table.GetFirstEntry(iHandle); p && !pFound; p = table.GetNextEntry(iHandle))
-        if (test(*static_cast<Row*>(p)))
-            pFound = static_cast<Row*>(p);
-    table.CloseGetEntry(iHandle);
-    return pFound;
+    return static_cast<Row*>(
+        table.VisitRows([&](const TUtTableEntry& row) { return test(static_cast<const Row&>(row)); }));
 }
 
 // The number of rows for which the test holds.
-template <class Row, class Test> int CountRows(GameTableLoader& table, Test test)
+template <class Row, class Test> int CountRows(const GameTableLoader& table, Test test)
 {
     int iCount = 0;
     FirstRow<Row>(table,

@@ -4,6 +4,7 @@
 // data holds, and the files and rows that are refused.
 #include "TableTestSupport.h"
 
+#include "tables/AppTable.h"
 #include "tables/ClientTables.h"
 #include "tables/FeatureTables.h"
 #include "tables/MatchAwardTable.h"
@@ -175,11 +176,13 @@ TEST_F(FeatureTableTest, IsLandStagesAreReadLoggedAndLookedUp)
     EXPECT_FALSE(p->GetParam(-1, iParam));
     EXPECT_EQ(iParam, 54);
 
-    // A row without island stages answers 0 and logs no dump.
+    // A row without island stages: the first turn's index is still 1, any
+    // other turn's the record count 0; the getters answer 0 and no dump is logged.
     const MatchStageEntry* pPlain = rules.GetEntry(2);
     ASSERT_NE(pPlain, nullptr);
     EXPECT_EQ(pPlain->GetIsLandStageCount(), 0);
-    EXPECT_EQ(pPlain->GetIsLandStageIndex(0), 0);
+    EXPECT_EQ(pPlain->GetIsLandStageIndex(0), 1);
+    EXPECT_EQ(pPlain->GetIsLandStageIndex(7), 0);
     EXPECT_EQ(pPlain->GetIsLandStageInfoBegin(1) + pPlain->GetIsLandStageInfoEnd(1) +
                   pPlain->GetIsLandStageInfoTimes(1),
               0);
@@ -403,6 +406,56 @@ TEST_F(FeatureTableTest, FlagAndShowLists)
     m_Reports.Clear();
     EXPECT_EQ(worlds.GetLogoName(3), "");
     EXPECT_EQ(CountKind(TUT_REPORT_KIND_ERROR), 1u);
+}
+
+// Scripts iterate on the tables' four walk handles; whole-table lookups take
+// none, so with all four held they answer as before and leave the walks where
+// they were.
+TEST_F(FeatureTableTest, WholeTableLookupsNeedNoWalkHandle)
+{
+    CtFlagTable flags;
+    ASSERT_TRUE(Load(flags, "flag_held", {{"4", "1", "101", "b.png"}, {"2", "1", "101", "a.png"}}));
+    CtGameShowTable games;
+    ASSERT_TRUE(Load(games, "game_show_held",
+                     {{"5", "7", "1", "1", "a", "a.png"},
+                      {"3", "9", "2", "2", "b", "b.png"},
+                      {"8", "7", "2", "3", "c", "c.png"}}));
+    CtWroldShowTable worlds;
+    ASSERT_TRUE(Load(
+        worlds, "worldshow_held",
+        {{"6", "1", "3", "1001", "x", "x.png", "4", "t"}, {"2", "1", "3", "1002", "y", "y.png", "5", "t"}}));
+    AppLevelTable levels;
+    ASSERT_TRUE(Load(levels, "applevel_held", {{"1", "1", "1", "0", "100", "11", "A"}}));
+    GameTableLoader* const apTables[] = {&flags, &games, &worlds, &levels};
+    for (GameTableLoader* pTable : apTables)
+    {
+        int aiHandles[4];
+        for (int& iHandle : aiHandles)
+            ASSERT_NE(pTable->GetFirstEntry(iHandle), nullptr);
+        int iSpare = -1;
+        ASSERT_EQ(pTable->GetFirstEntry(iSpare), nullptr) << "all four handles are held";
+
+        EXPECT_EQ(games.GetFirstSpNumber(), 9);
+        EXPECT_EQ(games.GetEntryCount(7), 2);
+        EXPECT_EQ(worlds.GetFirstSpNumber(), 5);
+        EXPECT_EQ(worlds.GetEntryCount(4), 1);
+        EXPECT_EQ(flags.GetFile(1, 101), "a.png");
+        EXPECT_EQ(flags.GetKey(1, 101), 2);
+        int iIcon = 0;
+        std::string sName;
+        levels.LevelName(1, 50, iIcon, sName);
+        EXPECT_EQ(sName, "A");
+        EXPECT_EQ(iIcon, 11);
+
+        // Each walk goes on from its second row.
+        for (int iHandle : aiHandles)
+        {
+            EXPECT_EQ(pTable->GetEntryCount() > 1, pTable->GetNextEntry(iHandle) != nullptr);
+            pTable->CloseGetEntry(iHandle);
+        }
+    }
+    CtGameShowTable empty;
+    EXPECT_EQ(empty.GetFirstSpNumber(), 0);
 }
 
 // Each table refuses a file narrower than its rows read, with one line.

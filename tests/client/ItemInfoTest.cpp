@@ -102,11 +102,10 @@ TEST(ItemInfoVectorTest, AppListsSplitOnTheSeparator)
 TEST_F(ItemInfoTest, SampleTablesFillEveryFieldFromItsCell)
 {
     const bool bLoaded = m_Items.LoadItemContext(kItemSampleFolder.c_str());
-    // The one error: item 3001's empty app cell.
+    // The sample install loads without an error or a warning line.
     for (const FileReport& r : m_Reports.All())
-        EXPECT_TRUE(r.iKind != TUT_REPORT_KIND_ERROR || r.sTitle == "ClReward::_GetVectorByFlag() Error!")
+        EXPECT_TRUE(r.iKind != TUT_REPORT_KIND_ERROR && r.iKind != TUT_REPORT_KIND_WARNING)
             << r.sTitle << " " << r.sText;
-    EXPECT_EQ(CountErrors(m_Reports, "ClReward::_GetVectorByFlag() Error!"), 1u);
     ASSERT_TRUE(bLoaded);
     EXPECT_EQ(m_Items.Count(), 7u);
 
@@ -116,7 +115,7 @@ TEST_F(ItemInfoTest, SampleTablesFillEveryFieldFromItsCell)
     EXPECT_EQ(p->Attr3, 44) << "300 narrowed to 8 bits";
     EXPECT_EQ(p->BagIndex, 3);
     EXPECT_TRUE(p->Flag8) << "any cell but 0 sets a flag";
-    EXPECT_TRUE(p->Apps.empty());
+    EXPECT_EQ(p->Apps, (std::vector<uint32_t>{0})) << "usable in any app";
     EXPECT_EQ(p->MinLevel, 20);
     EXPECT_EQ(p->Name, "金币礼包") << "GBK kept as read";
 
