@@ -1,5 +1,10 @@
 #include "base/Settings.h"
 
+#include "script/CLuaState.h"
+
+static_assert(Option().scriptbudget == float(Nx::CLuaState::DEFAULT_CALL_BUDGET),
+              "the settings and the script host start with the same budget");
+
 Pathes& Pathes::Instance()
 {
     static Pathes s_kPathes;

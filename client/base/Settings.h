@@ -46,6 +46,9 @@ public:
     float fps = 60.0f;
     bool single = true;
     int32_t spnumber = 0;
+    // Seconds one call into a script may run before it is ended with a
+    // script error (0: no limit); applied when the settings script has run.
+    float scriptbudget = 5.0f;
 
     static Option& Instance();
     // The compiled-in defaults again (tests).
@@ -57,4 +60,6 @@ public:
 // file, one that does not compile and a run-time error are silent; what the
 // script assigned before failing stays. The script's state is restricted as
 // a stage's is (no shell, file names under the install) and closed afterwards.
+// The script itself runs within the budget it found; option.scriptbudget then
+// becomes the budget of every script call (Nx::CLuaState::SetCallBudget).
 void RunSettingsScript(const char* pcFileName);

@@ -40,9 +40,16 @@ void RunSettingsScript(const char* pcFileName)
     if (Nx::LoadScriptFile(L, pcFileName) != 0)
     {
         lua_pop(L, 1);
+        Nx::CLuaState::SetCallBudget(double(Option::Instance().scriptbudget));
         return;
     }
-    // No error handler; results and errors are dropped, what ran stays.
-    if (lua_pcall(L, 0, 0, 0) != 0)
+    // Errors are dropped silently (no sink), what ran stays; a script that
+    // never returns is ended by the budget it found.
+    kScript.SetMessageSink(nullptr, false);
+    {
+        Nx::CLuaFunction kChunk(&kScript, -1);
         lua_pop(L, 1);
+        kChunk.CallNoArgs();
+    }
+    Nx::CLuaState::SetCallBudget(double(Option::Instance().scriptbudget));
 }

@@ -234,8 +234,8 @@ void CtItemSystem::BindScriptHooks(CLuaState* pScript)
     m_pRecvResult.reset();
     if (pScript == nullptr)
         return;
-    m_pPreSend.reset(pScript->GetFunction("OnUseItem_PreSendMsg"));
-    m_pRecvResult.reset(pScript->GetFunction("OnUseItem_RecvResult"));
+    m_pPreSend = pScript->GetFunction("OnUseItem_PreSendMsg");
+    m_pRecvResult = pScript->GetFunction("OnUseItem_RecvResult");
 }
 
 bool CtItemSystem::PreSendAllows(uint32_t uTID)

@@ -14,9 +14,9 @@ const char* const EXECUTE_TITLE = "CLuaScript::Execute";
 const char* const FUNCTION_TITLE = "CLuaScript::ExecuteFunction";
 
 // A handle on the global function, or null with the warning.
-CLuaFunction* FindFunction(CLuaState& state, const char* pcName)
+std::unique_ptr<CLuaFunction> FindFunction(CLuaState& state, const char* pcName)
 {
-    CLuaFunction* pFunction = pcName ? state.GetFunction(pcName) : nullptr;
+    std::unique_ptr<CLuaFunction> pFunction = pcName ? state.GetFunction(pcName) : nullptr;
     if (!pFunction)
         TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, FUNCTION_TITLE, "can't find the function %s",
                   pcName ? pcName : "(null)");
@@ -55,7 +55,7 @@ int CLuaScript::ExecuteFunction(const char* pcName)
 
 int CLuaScript::ExecuteFunction(const char* pcName, const CLuaValueList& arguments)
 {
-    std::unique_ptr<CLuaFunction> pFunction(FindFunction(*this, pcName));
+    std::unique_ptr<CLuaFunction> pFunction = FindFunction(*this, pcName);
     if (!pFunction)
         return -1;
     return pFunction->Call(arguments);
@@ -63,7 +63,7 @@ int CLuaScript::ExecuteFunction(const char* pcName, const CLuaValueList& argumen
 
 int CLuaScript::ExecuteFunction(const char* pcName, const CLuaValueList& arguments, CLuaValueList& results)
 {
-    std::unique_ptr<CLuaFunction> pFunction(FindFunction(*this, pcName));
+    std::unique_ptr<CLuaFunction> pFunction = FindFunction(*this, pcName);
     if (!pFunction)
         return -1;
     const int iCount = pFunction->Call(arguments);

@@ -13,6 +13,8 @@ extern "C"
 #include <lualib.h>
 }
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -289,6 +291,98 @@ inline void CLuaState::ReadValue(int iAbsolute, CLuaValue& rValue)
 
 namespace
 {
+// Instructions between two looks at the clock: about a tenth of a
+// millisecond of a busy script.
+constexpr int BUDGET_HOOK_COUNT = 4096;
+
+std::atomic<double> g_dCallBudget{CLuaState::DEFAULT_CALL_BUDGET};
+
+// The outermost script call running on this thread, whatever its state:
+// nested calls run within its budget.
+struct CallBudget
+{
+    std::chrono::steady_clock::time_point deadline;
+    const CLuaFunction* pFunction = nullptr;
+    int iSlot = 0; // the function's registry slot
+    lua_State* pMain = nullptr;
+};
+thread_local CallBudget* t_pCallBudget = nullptr;
+
+// The "script <source>, function <name>" of a budget's function.
+std::string NameOfCall(lua_State* L, const CallBudget& budget)
+{
+    std::string sScript = "?";
+    lua_rawgeti(L, LUA_REGISTRYINDEX, budget.iSlot);
+    lua_Debug ar;
+    if (lua_isfunction(L, -1) && lua_getinfo(L, ">S", &ar) && ar.source)
+        sScript = ar.source[0] == '@' || ar.source[0] == '=' ? ar.source + 1 : ar.source;
+    else
+        lua_pop(L, 1);
+    if (sScript.size() > 120)
+        sScript = sScript.substr(0, 117) + "...";
+    const std::string& sName = budget.pFunction->GetName();
+    return "script " + sScript + ", function " + (sName.empty() ? "?" : sName);
+}
+
+// The count hook of every state (coroutines take it from the thread that
+// makes them). Once the call's budget is spent it raises at every
+// instruction, so a script that catches the error with pcall still ends.
+void BudgetHook(lua_State* L, lua_Debug*)
+{
+    CallBudget* pBudget = t_pCallBudget;
+    if (!pBudget)
+    {
+        if (lua_gethookcount(L) != BUDGET_HOOK_COUNT)
+            lua_sethook(L, BudgetHook, LUA_MASKCOUNT, BUDGET_HOOK_COUNT);
+        return;
+    }
+    if (std::chrono::steady_clock::now() < pBudget->deadline)
+        return;
+    lua_sethook(L, BudgetHook, LUA_MASKCOUNT, 1);
+    {
+        // The text is pushed before the error is raised: lua_error jumps over
+        // the destructors of whatever is alive here.
+        char acBudget[32];
+        std::snprintf(acBudget, sizeof acBudget, "%g", g_dCallBudget.load());
+        const std::string sText = NameOfCall(L, *pBudget) + ": ended past its budget of " + acBudget + " s";
+        lua_pushstring(L, sText.c_str());
+    }
+    lua_error(L);
+}
+
+// Times the call when no other call is running on the thread, and puts the
+// hook back to its usual count afterwards.
+class CallBudgetScope
+{
+public:
+    CallBudgetScope(lua_State* L, const CLuaFunction* pFunction, int iSlot)
+    {
+        const double dBudget = g_dCallBudget.load(std::memory_order_relaxed);
+        if (t_pCallBudget || dBudget <= 0)
+            return;
+        m_budget.deadline = std::chrono::steady_clock::now() +
+                            std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                std::chrono::duration<double>(dBudget));
+        m_budget.pFunction = pFunction;
+        m_budget.iSlot = iSlot;
+        m_budget.pMain = L;
+        t_pCallBudget = &m_budget;
+    }
+    CallBudgetScope(const CallBudgetScope&) = delete;
+    CallBudgetScope& operator=(const CallBudgetScope&) = delete;
+    ~CallBudgetScope()
+    {
+        if (t_pCallBudget != &m_budget)
+            return;
+        t_pCallBudget = nullptr;
+        if (lua_gethookcount(m_budget.pMain) != BUDGET_HOOK_COUNT)
+            lua_sethook(m_budget.pMain, BudgetHook, LUA_MASKCOUNT, BUDGET_HOOK_COUNT);
+    }
+
+private:
+    CallBudget m_budget;
+};
+
 // Reports the error line of a failed call: its string and number values, in
 // order. Kept out of line so the call's usual path stays small.
 __attribute__((noinline, cold)) void ReportCallError(CLuaState* pState, int iFirst, int iCount)
@@ -345,7 +439,11 @@ int CLuaFunction::Call(const CLuaValueList& arguments)
         }
         else
             iArguments += pState->PushArgument(argument);
-    const int iStatus = lua_pcall(L, iArguments, LUA_MULTRET, iBase);
+    int iStatus;
+    {
+        CallBudgetScope budget(L, this, m_iSlot);
+        iStatus = lua_pcall(L, iArguments, LUA_MULTRET, iBase);
+    }
     m_bFailed = iStatus != 0;
     m_iResultCount = lua_gettop(L) - iBase;
     const int iKept = m_iResultCount < RESULT_SLOTS ? m_iResultCount : int(RESULT_SLOTS);
@@ -373,6 +471,17 @@ CLuaState::CLuaState()
     lua_pushstring(m_pState, ERROR_HANDLER);
     m_iHandlerName = luaL_ref(m_pState, LUA_REGISTRYINDEX);
     m_pSink = new CLuaEventHandlerDefault;
+    lua_sethook(m_pState, BudgetHook, LUA_MASKCOUNT, BUDGET_HOOK_COUNT);
+}
+
+void CLuaState::SetCallBudget(double dSeconds)
+{
+    g_dCallBudget.store(dSeconds > 0 ? dSeconds : 0);
+}
+
+double CLuaState::GetCallBudget()
+{
+    return g_dCallBudget.load();
 }
 
 void CLuaState::PushErrorHandler()
@@ -550,24 +659,26 @@ int CLuaState::GetTableField(const char* pcTable, const char* pcKey, CLuaValue& 
     return lua_gettop(L);
 }
 
-CLuaFunction* CLuaState::FunctionOnTop()
+CLuaFunction* CLuaState::FunctionOnTop(const char* pcName)
 {
     CLuaFunction* pFunction = lua_isfunction(m_pState, -1) ? new CLuaFunction(this, -1) : nullptr;
     lua_pop(m_pState, 1);
+    if (pFunction && pcName)
+        pFunction->m_sName = pcName;
     return pFunction;
 }
 
-CLuaFunction* CLuaState::GetFunction(const char* pcName)
+std::unique_ptr<CLuaFunction> CLuaState::GetFunction(const char* pcName)
 {
     PushGlobal(pcName);
-    return FunctionOnTop();
+    return std::unique_ptr<CLuaFunction>(FunctionOnTop(pcName));
 }
 
 CLuaFunction* CLuaState::GetTableFunction(const char* pcTable, const char* pcKey)
 {
     CLuaValue field;
     GetTableField(pcTable, pcKey, field);
-    return FunctionOnTop();
+    return FunctionOnTop((std::string(pcTable ? pcTable : "?") + "." + (pcKey ? pcKey : "?")).c_str());
 }
 
 CLuaFunction* CLuaState::LoadBuffer(const char* pcChunkName, const char* pcText)
@@ -588,7 +699,7 @@ CLuaFunction* CLuaState::LoadBuffer(const char* pcChunkName, const char* pcText)
         return nullptr;
     }
     if (luaL_loadbuffer(L, pcText, std::strlen(pcText), pcChunkName) == 0)
-        return FunctionOnTop();
+        return FunctionOnTop("main chunk");
     const char* pcMessage = lua_tostring(L, -1);
     sMessage = pcMessage ? pcMessage : "";
     std::fprintf(stderr, "%s", sMessage.c_str());

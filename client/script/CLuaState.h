@@ -3,9 +3,17 @@
 // "ErrorHandler", a panic box and a message sink; tagged script
 // values; registry references that keep a value alive; handles on script
 // functions that call them under protection and keep their results.
+//
+// Every call into a script has a budget of time (SetCallBudget; the settings
+// script sets it): a count hook looks at a steady clock every few thousand
+// instructions, and past the budget the call is ended with an error naming
+// the script and the function, as a script error ends it, so a script that
+// never returns cannot hang the client. Time spent in native functions is
+// counted but not interrupted.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -171,14 +179,19 @@ public:
     int GetResultCount() const { return m_iResultCount; }
     // The last call raised an error: its one result is the error value.
     bool Failed() const { return m_bFailed; }
+    // The name the handle was taken by ("Update", "table.key", "main chunk"),
+    // which a call ended by its budget names.
+    const std::string& GetName() const { return m_sName; }
 
 private:
+    friend class CLuaState;
     // The function once more under an integer key, which a call reaches
     // faster than the entry under the handle's address.
     int m_iSlot = LUA_NOREF_SLOT;
     int m_iResultCount = 0;
     bool m_bFailed = false;
     CLuaValueList m_results = CLuaValueList(RESULT_SLOTS);
+    std::string m_sName;
 };
 
 class CLuaState
@@ -208,10 +221,11 @@ public:
     int SetGlobal(const char* pcName, const CLuaValue& value);
     // A global that is not a table gives nil rather than a Lua error.
     int GetTableField(const char* pcTable, const char* pcKey, CLuaValue& rValue);
-    // New handles owned by the caller, or null; the stack is left as found.
-    CLuaFunction* GetFunction(const char* pcName);
-    // Null also when the global is not a table (where indexing it would end
-    // the process from Lua's panic handler).
+    // A new handle, or null; the stack is left as found.
+    std::unique_ptr<CLuaFunction> GetFunction(const char* pcName);
+    // New handles owned by the caller, or null. Null also when the global is
+    // not a table (where indexing it would end the process from Lua's panic
+    // handler).
     CLuaFunction* GetTableFunction(const char* pcTable, const char* pcKey);
     // Compiles the text up to its first zero byte; a failure's message goes to
     // standard error (no line end) and the sink. Precompiled chunks are refused
@@ -223,9 +237,15 @@ public:
     // call pushes it every time.
     void PushErrorHandler();
 
+    // The time one call into a script of any state may take, nested calls
+    // included, before it is ended; 0 or less for no limit.
+    static constexpr double DEFAULT_CALL_BUDGET = 5.0;
+    static void SetCallBudget(double dSeconds);
+    static double GetCallBudget();
+
 private:
     friend class CLuaFunction;
-    CLuaFunction* FunctionOnTop();
+    CLuaFunction* FunctionOnTop(const char* pcName);
     // GetValue for an index known to be absolute.
     void ReadValue(int iAbsolute, CLuaValue& rValue);
     // PushValue that tells how many values it pushed (none and threads: 0).

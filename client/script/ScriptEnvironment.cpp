@@ -430,11 +430,15 @@ void OpenStageSafety(lua_State* L)
     // The registry holds the native pointers the host trusts (the state's owner,
     // references, function handles); a script that could rewrite them could
     // make the host use one object as another.
+    // A hook of the script's own would replace the one that ends a call past
+    // its budget (CLuaState.h).
     lua_getglobal(L, "debug");
     if (lua_istable(L, -1))
     {
         lua_pushnil(L);
         lua_setfield(L, -2, "getregistry");
+        lua_pushnil(L);
+        lua_setfield(L, -2, "sethook");
     }
     lua_pop(L, 1);
 }

@@ -14,7 +14,8 @@
 //
 // Stage states (CtScript) also lose `os.execute` and `io.popen` (no shell),
 // `os.exit` raises an error instead of ending the client, `debug.getregistry`
-// is gone (the registry holds native pointers), and `io.open`,
+// is gone (the registry holds native pointers), `debug.sethook` too (the host's
+// hook ends a call past its budget), and `io.open`,
 // `io.lines`, `io.input`, `io.output`, `os.remove` and `os.rename` resolve
 // their names under the install as above.
 #pragma once

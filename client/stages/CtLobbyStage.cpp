@@ -79,9 +79,9 @@ bool CtLobbyStage::Initialize()
             pClient->EndRun(-1);
         return false;
     }
-    m_pOnMainPlayerUpdate.reset(GetScript()->GetFunction("OnMainPlayerUpdate"));
-    m_pOnRegionUpdate.reset(GetScript()->GetFunction("OnRegionUpdate"));
-    m_pOnDownloadUpdate.reset(GetScript()->GetFunction("OnDownloadUpdate"));
+    m_pOnMainPlayerUpdate = GetScript()->GetFunction("OnMainPlayerUpdate");
+    m_pOnRegionUpdate = GetScript()->GetFunction("OnRegionUpdate");
+    m_pOnDownloadUpdate = GetScript()->GetFunction("OnDownloadUpdate");
     return true;
 }
 

@@ -241,7 +241,7 @@ bool CtRegionStage::LoadScript(const char* pcFileName)
     }
     CtStage::LoadScript(pcFileName);
     for (int i = 0; i < HOOK_COUNT; ++i)
-        m_apHooks[i].reset(pScript->GetFunction(kHookNames[i]));
+        m_apHooks[i] = pScript->GetFunction(kHookNames[i]);
     const bool bOk = HasHook("Initialize") && HasHook("Finalize") && HasHook("OnMessage");
     m_pSfx->SetScript(pScript);
     m_pItems->BindScriptHooks(pScript);

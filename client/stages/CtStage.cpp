@@ -119,10 +119,10 @@ bool CtStage::LoadScript(const char* pcFileName)
         if (ClientDebugEditor* pEditor = pClient->GetDebugEditor())
             pEditor->SetScriptState(m_pScript.get());
     }
-    m_pInitialize.reset(m_pScript->GetFunction("Initialize"));
-    m_pFinalize.reset(m_pScript->GetFunction("Finalize"));
-    m_pUpdate.reset(m_pScript->GetFunction("Update"));
-    m_pOnMessage.reset(m_pScript->GetFunction("OnMessage"));
+    m_pInitialize = m_pScript->GetFunction("Initialize");
+    m_pFinalize = m_pScript->GetFunction("Finalize");
+    m_pUpdate = m_pScript->GetFunction("Update");
+    m_pOnMessage = m_pScript->GetFunction("OnMessage");
     if (m_pInitialize)
         m_pInitialize->CallNoArgs();
     return m_pInitialize && m_pFinalize && m_pUpdate && m_pOnMessage;

@@ -26,3 +26,5 @@ option.forceupdate = true
 option.fps = 60
 option.single = true
 option.spnumber = 0
+-- Seconds one call into a script may run before it is ended (0: no limit).
+option.scriptbudget = 5

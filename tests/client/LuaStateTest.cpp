@@ -4,6 +4,7 @@
 #include "LineSink.h"
 
 #include "script/CLuaState.h"
+#include "script/ScriptEnvironment.h"
 
 extern "C"
 {
@@ -277,5 +278,115 @@ TEST_F(LuaStateTest, PointersArriveAsLightUserdata)
     s_seen.clear();
     p->Call(CLuaValueList{CLuaValue(&i), CLuaValue(&j)});
     EXPECT_EQ((std::vector<void*>{&i, &j}), s_seen);
+}
+
+// Every call has a budget of time: a script that never returns is ended with
+// one line naming the script and the function, the call fails as a script
+// error does, and the state goes on serving calls.
+class LuaCallBudget : public LuaStateTest
+{
+protected:
+    void SetUp() override { CLuaState::SetCallBudget(0.2); }
+    void TearDown() override { CLuaState::SetCallBudget(CLuaState::DEFAULT_CALL_BUDGET); }
+    void Load(const char* pcText)
+    {
+        std::unique_ptr<CLuaFunction> pChunk(m_state.LoadBuffer("budget_test.es", pcText));
+        ASSERT_NE(nullptr, pChunk);
+        pChunk->CallNoArgs();
+        ASSERT_TRUE(m_sink.lines.empty()) << m_sink.lines[0];
+    }
+};
+
+TEST_F(LuaCallBudget, EndlessCallsEndWithALineNamingScriptAndFunction)
+{
+    Load("function spin(a) while true do end end\n"
+         "function stubborn() while true do pcall(function() while true do end end) end end\n"
+         "function inner() local co = coroutine.create(function() while true do end end)\n"
+         "  while true do coroutine.resume(co) end end\n"
+         "function fresh() while true do coroutine.resume(coroutine.create(function() while true do end "
+         "end)) end end\n"
+         "function ok(a) local n = 0 for i = 1, 1000 do n = n + i end return a + n end\n"
+         "T = { spin = spin }");
+    const char* const apcNames[] = {"spin", "stubborn", "inner", "fresh"};
+    std::unique_ptr<CLuaFunction> pOk = m_state.GetFunction("ok");
+    ASSERT_NE(nullptr, pOk);
+    const int iTop = m_state.GetTop();
+    for (const char* pcName : apcNames)
+    {
+        m_sink.lines.clear();
+        std::unique_ptr<CLuaFunction> p = m_state.GetFunction(pcName);
+        ASSERT_NE(nullptr, p);
+        EXPECT_EQ(1, p->Call(CLuaValueList{CLuaValue(1)})) << pcName;
+        EXPECT_TRUE(p->Failed()) << pcName;
+        ASSERT_EQ(1u, m_sink.lines.size()) << pcName;
+        EXPECT_EQ("Lua Err Message: script budget_test.es, function " + std::string(pcName) +
+                      ": ended past its budget of 0.2 s",
+                  m_sink.lines[0]);
+        EXPECT_EQ(iTop, m_state.GetTop()) << pcName;
+        // The state serves the next call as before.
+        EXPECT_EQ(1, pOk->Call(CLuaValueList{CLuaValue(2)})) << pcName;
+        EXPECT_FALSE(pOk->Failed()) << pcName;
+        EXPECT_EQ(500502.0, pOk->GetResults()[0].GetNumber()) << pcName;
+    }
+    // A handle taken from a table names itself by both.
+    m_sink.lines.clear();
+    std::unique_ptr<CLuaFunction> pTable(m_state.GetTableFunction("T", "spin"));
+    ASSERT_NE(nullptr, pTable);
+    pTable->CallNoArgs();
+    ASSERT_EQ(1u, m_sink.lines.size());
+    EXPECT_NE(std::string::npos, m_sink.lines[0].find("function T.spin: ended")) << m_sink.lines[0];
+}
+
+// A script's main chunk has the budget too.
+TEST_F(LuaCallBudget, EndlessMainChunkIsEnded)
+{
+    std::unique_ptr<CLuaFunction> pChunk(m_state.LoadBuffer("@room.es", "x = 1 while true do end"));
+    ASSERT_NE(nullptr, pChunk);
+    pChunk->CallNoArgs();
+    EXPECT_TRUE(pChunk->Failed());
+    ASSERT_EQ(1u, m_sink.lines.size());
+    EXPECT_EQ("Lua Err Message: script room.es, function main chunk: ended past its budget of 0.2 s",
+              m_sink.lines[0]);
+}
+
+// A call made by a native function from within a script runs in the budget of
+// the outermost call, which both lines name; both calls fail.
+CLuaState* s_pNested = nullptr;
+bool s_bInnerFailed = false;
+int CallSpin(lua_State*)
+{
+    std::unique_ptr<CLuaFunction> p = s_pNested->GetFunction("spin");
+    p->CallNoArgs();
+    s_bInnerFailed = p->Failed();
+    return 0;
+}
+
+TEST_F(LuaCallBudget, NestedCallsShareTheOutermostBudget)
+{
+    s_pNested = &m_state;
+    m_state.RegisterFunction("CallSpin", CallSpin);
+    Load("function spin() while true do end end\n"
+         "function outer() CallSpin() while true do end end");
+    std::unique_ptr<CLuaFunction> p = m_state.GetFunction("outer");
+    s_bInnerFailed = false;
+    p->CallNoArgs();
+    EXPECT_TRUE(s_bInnerFailed);
+    EXPECT_TRUE(p->Failed());
+    ASSERT_EQ(2u, m_sink.lines.size());
+    for (const std::string& sLine : m_sink.lines)
+        EXPECT_EQ("Lua Err Message: script budget_test.es, function outer: ended past its budget of 0.2 s",
+                  sLine);
+}
+
+// No budget: 0 or less; a stage state cannot replace the hook that keeps it.
+TEST_F(LuaCallBudget, ZeroMeansNoLimitAndStagesCannotUnhook)
+{
+    CLuaState::SetCallBudget(-3);
+    EXPECT_EQ(0.0, CLuaState::GetCallBudget());
+    CLuaState::SetCallBudget(2.5);
+    EXPECT_EQ(2.5, CLuaState::GetCallBudget());
+    Load("assert(type(debug.sethook) == 'function')");
+    Nx::OpenStageSafety(m_state.GetLuaState());
+    Load("assert(debug.sethook == nil) assert(debug.gethook ~= nil)");
 }
 } // namespace

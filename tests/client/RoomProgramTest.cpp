@@ -68,3 +68,51 @@ TEST_F(RoomProgram, TheThirdLineTakesTheClientIntoTheRoomWhoseScriptPrints)
     EXPECT_LE(0, Expect("room OnExit", size_t(iRoom)));
     EXPECT_TRUE(m_pClient->RunsFor(500));
 }
+
+namespace
+{
+// The sample room script with one hook's body replaced by an endless loop
+// after its line, and a budget of one second in the settings script.
+void LoopInHook(const std::string& sHook, const std::string& sLobby)
+{
+    std::string sScript = dvtest::GetFile(DV_SOURCE_DIR "/data/lobby/script/doudizhu.es");
+    sScript += "\nfunction " + sHook + "() print(\"room " + sHook + " loops\") while true do end end\n";
+    dvtest::PutFile(sLobby + "/script/doudizhu.es", sScript);
+    dvtest::PutFile(sLobby + "/globals.es",
+                    dvtest::GetFile(sLobby + "/globals.es") + "\noption.scriptbudget = 1\n");
+}
+} // namespace
+
+// A room script that never returns from a hook is ended within its budget with
+// a line naming the script and the hook; the client keeps running: the room
+// hears its players and the end of the input.
+TEST_F(RoomProgram, EndlessRoomHooksAreEndedAndTheClientStays)
+{
+    for (const char* pcHook : {"Initialize", "Update"})
+    {
+        SCOPED_TRACE(pcHook);
+        if (std::string(pcHook) == "Update")
+        {
+            // A fresh client in a fresh copy of the install.
+            m_pClient.reset();
+            fs::remove_all(P("inst"));
+            CopyInstall("");
+            fs::create_directories(P("inst/games/1001"));
+            Put(P("inst/gameversion.log"), "games/1001 = \"0123456789abcdef0123456789abcdef\";\n");
+            Put(P("inst/games/1001/version.log"), "DataVersion = \"0123456789abcdef0123456789abcdef\";\n");
+        }
+        LoopInHook(pcHook, P("inst/lobby"));
+        StartClient();
+        ASSERT_TRUE(m_pClient->Write("alice\n" + std::string(kRoomPassword) + "\n1001\n"));
+        const int iLoop = Expect("room " + std::string(pcHook) + " loops");
+        ASSERT_LE(0, iLoop);
+        const int iEnded = Expect("Lua Err Message: script script/doudizhu.es, function " +
+                                      std::string(pcHook) + ": ended past its budget of 1 s",
+                                  size_t(iLoop));
+        ASSERT_LE(0, iEnded);
+        EXPECT_LE(0, Expect("room OnPlayerEnter", size_t(iLoop)));
+        m_pClient->CloseInput();
+        EXPECT_LE(0, Expect("room OnExit", size_t(iLoop)));
+        EXPECT_TRUE(m_pClient->RunsFor(500));
+    }
+}

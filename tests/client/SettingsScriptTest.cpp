@@ -4,6 +4,7 @@
 #include "ScriptTestSupport.h"
 
 #include "base/Settings.h"
+#include "script/CLuaState.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@ protected:
     {
         Pathes::Instance().Reset();
         Option::Instance().Reset();
+        Nx::CLuaState::SetCallBudget(Nx::CLuaState::DEFAULT_CALL_BUDGET);
         ClientTest::ScriptInstallTest::TearDown();
     }
     void Run(const std::string& sText, bool bScrambled = false)
@@ -51,6 +53,7 @@ void ExpectDefaults(const char* pcWhy)
     EXPECT_EQ(60.0f, kOption.fps) << pcWhy;
     EXPECT_TRUE(kOption.single) << pcWhy;
     EXPECT_EQ(0, kOption.spnumber) << pcWhy;
+    EXPECT_EQ(5.0f, kOption.scriptbudget) << pcWhy;
 }
 
 TEST_F(SettingsScript, NoFileKeepsTheDefaults)
@@ -176,5 +179,24 @@ TEST_F(SettingsScript, TheSampleSettings)
     EXPECT_EQ("../Repair.exe", kPathes.update);
     EXPECT_TRUE(Option::Instance().forceupdate);
     EXPECT_TRUE(Option::Instance().single);
+    EXPECT_EQ(5.0f, Option::Instance().scriptbudget);
+}
+
+// The settings script sets every script call's budget; a settings script that
+// never returns is itself ended by the budget it found, keeping what it set.
+TEST_F(SettingsScript, ScriptBudgetComesFromTheSettings)
+{
+    Run("option.scriptbudget = 2.5");
+    EXPECT_EQ(2.5, Nx::CLuaState::GetCallBudget());
+    Run("option.scriptbudget = 0");
+    EXPECT_EQ(0.0, Nx::CLuaState::GetCallBudget()) << "no limit";
+    Nx::CLuaState::SetCallBudget(0.2);
+    Run("option.fps = 30 option.scriptbudget = 0.3 while true do end");
+    EXPECT_EQ(30.0f, Option::Instance().fps);
+    EXPECT_FLOAT_EQ(0.3f, float(Nx::CLuaState::GetCallBudget()));
+    // Without a file the compiled-in budget holds.
+    Option::Instance().Reset();
+    RunSettingsScript(P("none.es").c_str());
+    EXPECT_EQ(Nx::CLuaState::DEFAULT_CALL_BUDGET, Nx::CLuaState::GetCallBudget());
 }
 } // namespace
