@@ -84,6 +84,9 @@ public:
     // A login succeeded: the login panel records the account (and the
     // password when the user asked for it to be remembered).
     virtual void SaveLoginAccount(const TUtString& sAccount, const TUtString& sPassword) {}
+    // A login failed with that code (CtLoginStage's failure codes), after the
+    // login script has heard it.
+    virtual void ShowLoginFailure(int iCode) {}
     virtual void InitRoomUI() = 0;
     virtual void ReleaseRoomUI() = 0;
     // Without a layout the progress panel's own in the UI folder.

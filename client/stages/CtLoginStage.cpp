@@ -79,9 +79,9 @@ bool CtLoginStage::LoadScript(const char* pcFileName)
 {
     if (CtStage::LoadScript(pcFileName))
     {
-        m_pOnLoginFailed.reset(GetScript()->GetFunction("OnLoginFailed"));
-        m_pOnLogining.reset(GetScript()->GetFunction("OnLogining"));
-        m_pOnLoginSuccess.reset(GetScript()->GetFunction("OnLoginSuccess"));
+        m_pOnLoginFailed = GetScript()->GetFunction("OnLoginFailed");
+        m_pOnLogining = GetScript()->GetFunction("OnLogining");
+        m_pOnLoginSuccess = GetScript()->GetFunction("OnLoginSuccess");
     }
     return m_pOnLoginFailed != nullptr;
 }
@@ -124,6 +124,9 @@ void CtLoginStage::OnLoginFailed(int iCode)
         if (ClientUI* pUI = pClient->GetUISystem())
             pUI->CloseProgress(0);
     _CallHook(m_pOnLoginFailed, iCode, true);
+    if (CtClient* pClient = GetClient())
+        if (ClientUI* pUI = pClient->GetUISystem())
+            pUI->ShowLoginFailure(iCode);
 }
 
 void CtLoginStage::OnLoginSuccess(const TUtString& sAccount, const TUtString& sPassword)

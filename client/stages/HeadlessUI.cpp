@@ -4,17 +4,30 @@
 #include "stages/CtClient.h"
 #include "stages/CtLoginStage.h"
 #include "tables/TableCenter.h"
+#include "tables/TableRows.h"
 #include "features/LoginMsg.h"
 
 #include "Utility/TUtReport.h"
 #include "basic/NxVector.h"
 #include "script/CLuaState.h"
 
+extern "C"
+{
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -34,6 +47,81 @@ const size_t kMaxLineBytes = 1024;
 // The progress text the login button opens with.
 const int kLoginProgressText = 2060;
 
+// The character set of the user's locale, upper case; empty when unknown.
+const std::string& TerminalCodeset()
+{
+    static const std::string s_sCodeset = []
+    {
+        std::string sCodeset;
+        if (locale_t pLocale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0)))
+        {
+            const char* pc = ::nl_langinfo_l(CODESET, pLocale);
+            sCodeset = pc ? pc : "";
+            ::freelocale(pLocale);
+        }
+        for (char& ch : sCodeset)
+            ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        return sCodeset;
+    }();
+    return s_sCodeset;
+}
+
+// A GBK text as the terminal shows it: kept for a GBK locale, in the locale's
+// character set otherwise (UTF-8 for a plain ASCII locale); what cannot be
+// converted is shown as it is.
+std::string HeadlessTerminalText(const std::string& sGbk)
+{
+    bool bAscii = true;
+    for (char ch : sGbk)
+        bAscii = bAscii && static_cast<unsigned char>(ch) < 0x80;
+    const std::string& sSet = TerminalCodeset();
+    if (bAscii || sSet == "GBK" || sSet == "GB2312" || sSet == "GB18030" || sSet == "CP936")
+        return sGbk;
+    const std::string sTo = sSet.empty() || sSet == "ANSI_X3.4-1968" ? "UTF-8" : sSet;
+    iconv_t cd = ::iconv_open((sTo + "//TRANSLIT").c_str(), "GBK");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return sGbk;
+    std::string sOut(sGbk.size() * 4 + 16, '\0');
+    char* pcIn = const_cast<char*>(sGbk.data());
+    char* pcOut = &sOut[0];
+    size_t uIn = sGbk.size(), uOut = sOut.size();
+    const bool bDone = ::iconv(cd, &pcIn, &uIn, &pcOut, &uOut) != size_t(-1);
+    ::iconv_close(cd);
+    if (!bDone)
+        return sGbk;
+    sOut.resize(sOut.size() - uOut);
+    return sOut;
+}
+
+// The scripts' print, its line converted for the terminal. The pieces are
+// joined on the Lua stack: an error raised meanwhile jumps over C++ frames
+// that own nothing.
+int HeadlessPrint(lua_State* L)
+{
+    const int iCount = lua_gettop(L);
+    lua_getglobal(L, "tostring");
+    const int iToString = lua_gettop(L);
+    for (int i = 1; i <= iCount; ++i)
+    {
+        luaL_checkstack(L, 4, "too many values to print");
+        if (i > 1)
+            lua_pushliteral(L, "\t");
+        lua_pushvalue(L, iToString);
+        lua_pushvalue(L, i);
+        lua_call(L, 1, 1);
+        if (!lua_isstring(L, -1))
+            return luaL_error(L, "'tostring' must return a string to 'print'");
+    }
+    const int iPieces = lua_gettop(L) - iToString;
+    if (iPieces == 0)
+        lua_pushliteral(L, "");
+    else
+        lua_concat(L, iPieces);
+    size_t uLength = 0;
+    const char* pc = lua_tolstring(L, -1, &uLength);
+    std::fputs((HeadlessTerminalText(std::string(pc, uLength)) + "\n").c_str(), stdout);
+    return 0;
+}
 } // namespace
 
 // Every call is a log line under one title.
@@ -42,6 +130,12 @@ const int kLoginProgressText = 2060;
 HeadlessUI::HeadlessUI(std::function<void(bool)> fnCloseRequest, int iInput)
     : m_fnCloseRequest(std::move(fnCloseRequest)), m_iInput(iInput)
 {
+    m_bTerminal = m_iInput >= 0 && ::isatty(m_iInput) == 1;
+}
+
+HeadlessUI::~HeadlessUI()
+{
+    _SetEcho(true);
 }
 
 void HeadlessUI::OnFrame()
@@ -49,6 +143,57 @@ void HeadlessUI::OnFrame()
     _CloseBoxes();
     _WatchInput();
     _AskForRoom();
+    _CloseWhenSettled();
+}
+
+bool HeadlessUI::StepPending() const
+{
+    return m_bLoginPending || (m_bRoomTaken && !m_bRoomSettled);
+}
+
+void HeadlessUI::_CloseWhenSettled()
+{
+    if (!m_bInputEnded || m_bCloseAsked || StepPending())
+        return;
+    m_bCloseAsked = true;
+    TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, kTitle, "standard input ended: close requested.");
+    if (m_fnCloseRequest)
+        m_fnCloseRequest(true);
+}
+
+void HeadlessUI::_Say(const std::string& sGbkLine)
+{
+    std::fputs((HeadlessTerminalText(sGbkLine) + "\n").c_str(), stdout);
+}
+
+std::string HeadlessUI::_Text(int iTextID)
+{
+    CtTableCenter* pTables = gClient ? gClient->GetTableCenter() : nullptr;
+    CtTextTable* pTexts = pTables ? pTables->GetTextTable() : nullptr;
+    const TUtTableEntry* pRow = pTexts ? pTexts->FindEntry(iTextID) : nullptr;
+    return pRow ? static_cast<const CtTextTableEntry*>(pRow)->GetText().GetBuffer() : std::string();
+}
+
+void HeadlessUI::_SetEcho(bool bOn)
+{
+    if (!m_bTerminal)
+        return;
+    if (!bOn && !m_pSavedTerminal)
+    {
+        std::unique_ptr<termios> pSaved(new termios);
+        if (::tcgetattr(m_iInput, pSaved.get()) != 0)
+            return;
+        termios kQuiet = *pSaved;
+        kQuiet.c_lflag &= ~tcflag_t(ECHO);
+        kQuiet.c_lflag |= ECHONL;
+        if (::tcsetattr(m_iInput, TCSAFLUSH, &kQuiet) == 0)
+            m_pSavedTerminal = std::move(pSaved);
+    }
+    else if (bOn && m_pSavedTerminal)
+    {
+        ::tcsetattr(m_iInput, TCSAFLUSH, m_pSavedTerminal.get());
+        m_pSavedTerminal.reset();
+    }
 }
 
 void HeadlessUI::_AskForRoom()
@@ -65,23 +210,18 @@ void HeadlessUI::_AskForRoom()
     {
         TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, kTitle, "room line \"%s\" names no room.",
                   m_sRoom.c_str());
+        _Say("room line \"" + m_sRoom + "\" names no room.");
+        m_bRoomSettled = true;
         return;
     }
     const int iRoom = int(lRoom);
     // The lobby's list row of the room, as the room panel hands it over.
     CtTableCenter* pTables = gClient->GetTableCenter();
     CtWroldShowTable* pShows = pTables ? pTables->GetWorldShowTable() : nullptr;
-    CtWroldShowTableEntry* pRow = nullptr;
-    int iHandle = 0;
-    for (TUtTableEntry* p = pShows ? pShows->GetFirstEntry(iHandle) : nullptr; p;
-         p = pShows->GetNextEntry(iHandle))
-        if (static_cast<CtWroldShowTableEntry*>(p)->GetRegionID() == iRoom)
-        {
-            pRow = static_cast<CtWroldShowTableEntry*>(p);
-            break;
-        }
-    if (pShows)
-        pShows->CloseGetEntry(iHandle);
+    CtWroldShowTableEntry* pRow =
+        pShows ? FirstRow<CtWroldShowTableEntry>(*pShows, [&](const CtWroldShowTableEntry& row)
+                                                 { return row.GetRegionID() == iRoom; })
+               : nullptr;
     HEADLESS_NOTE("room %d asked for%s.", iRoom, pRow ? "" : " (not in the world list: entered as it is)");
     if (pRow)
         gClient->UpdateToNewVersion(*pRow);
@@ -111,13 +251,12 @@ void HeadlessUI::_WatchInput()
         }
         if (iRead < 0 && (errno == EINTR || errno == EAGAIN))
             return;
-        // End of input, or an input that cannot be read any more.
+        // End of input, or an input that cannot be read any more: the close
+        // waits for the step the input started.
         _TakeInput(nullptr, 0, true);
         m_bInputEnded = true;
-        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, kTitle,
-                  "standard input ended: close requested.");
-        if (m_fnCloseRequest)
-            m_fnCloseRequest(true);
+        _SetEcho(true);
+        _CloseWhenSettled();
         return;
     }
 }
@@ -172,7 +311,16 @@ void HeadlessUI::_OnInputLine(std::string& sLine)
     m_vecLines.push_back(sLine);
     Login::WipeText(sLine);
     if (m_vecLines.size() < 2)
+    {
+        if (m_bTerminal)
+        {
+            std::fputs("password: ", stdout);
+            std::fflush(stdout);
+        }
+        _SetEcho(false);
         return;
+    }
+    _SetEcho(true);
     _Login(m_vecLines[0], m_vecLines[1]);
     for (std::string& s : m_vecLines)
         Login::WipeText(s);
@@ -200,6 +348,7 @@ void HeadlessUI::_Login(std::string& sAccount, std::string& sPassword)
         return;
     }
     HEADLESS_NOTE("login panel: login of %s.", sAccount.c_str());
+    m_bLoginPending = true;
     OpenProgress(kLoginProgressText, nullptr, 0);
     pStage->CallOnLogining();
     TUtString sPasswordText(sPassword.c_str());
@@ -237,6 +386,8 @@ void HeadlessUI::_CloseBoxes()
 void HeadlessUI::SetScriptState(CLuaState* pState)
 {
     m_pScript = pState;
+    if (pState)
+        pState->RegisterFunction("print", HeadlessPrint);
     HEADLESS_NOTE(pState ? "script state set." : "script state cleared.");
 }
 
@@ -244,12 +395,34 @@ void HeadlessUI::InitLoginPanel()
 {
     m_bLoginPanel = true;
     HEADLESS_NOTE("login panel: two lines of input, the account and the password.");
+    if (m_bTerminal)
+    {
+        std::fputs("account: ", stdout);
+        std::fflush(stdout);
+    }
+}
+
+void HeadlessUI::ShowLoginFailure(int iCode)
+{
+    m_bLoginPending = false;
+    const std::string sText = _Text(LoginFailureTextID(iCode));
+    TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, kTitle, "login failed (code %d): %s", iCode,
+              sText.c_str());
+    _Say("login failed (code " + std::to_string(iCode) + ")" + (sText.empty() ? "" : ": " + sText));
+    if (m_bTerminal && m_bLoginPanel && !m_bInputEnded)
+    {
+        std::fputs("account: ", stdout);
+        std::fflush(stdout);
+    }
 }
 
 void HeadlessUI::ReleaseLoginPanel()
 {
     m_bLoginPanel = false;
     m_bLoggedIn = true;
+    // The login has succeeded: the login stage leaves.
+    m_bLoginPending = false;
+    _SetEcho(true);
     // A line after the last pair stood where an account would: it names the room.
     if (m_vecLines.size() == 1 && !m_bRoomTaken)
     {
@@ -264,6 +437,7 @@ void HeadlessUI::ReleaseLoginPanel()
 
 void HeadlessUI::InitRoomUI()
 {
+    m_bRoomSettled = true;
     HEADLESS_NOTE("room UI.");
 }
 
@@ -292,6 +466,12 @@ int HeadlessUI::ShowMsgBox(const MsgBoxRequest& kBox)
 {
     TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, kTitle, "message box %s: %s", kBox.sTitle.c_str(),
               kBox.sContent.c_str());
+    _Say("message box " + kBox.sTitle + ": " + kBox.sContent);
+    // A box while a login or a room entry is under way is its answer (a
+    // refusal, a lost connection).
+    m_bLoginPending = false;
+    if (m_bRoomAsked)
+        m_bRoomSettled = true;
     m_vecBoxes.push_back(kBox);
     return int(m_vecBoxes.size()) - 1;
 }

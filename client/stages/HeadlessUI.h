@@ -14,13 +14,24 @@
 // login succeeds, or the first line after it. Once the lobby has the user's
 // player, the client is asked to enter that room as the room panel does:
 // the game is brought up to date first when it needs it.
+//
+// It talks to the user on standard output, in the character set of the
+// user's locale (the system's texts are GBK): the scripts' print lines, each
+// message box, and a failed login with its text from the text table and its
+// code. On a terminal it prompts for the two lines and does not echo the
+// password. When the input ends while a login or a room entry that it started
+// is under way, the close is asked for once that step has settled (a failure
+// shown, the login stage left, the room entered), so that piped input works.
 #pragma once
 
 #include "base/ClientUI.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+struct termios;
 
 namespace Nx
 {
@@ -30,6 +41,8 @@ public:
     // fnCloseRequest is called with true once the input has ended. iInput
     // is the descriptor watched (standard input; -1 watches nothing).
     explicit HeadlessUI(std::function<void(bool)> fnCloseRequest, int iInput = 0);
+    // Gives the terminal its echo back.
+    ~HeadlessUI() override;
 
     IUI* GetEngineUI() override { return nullptr; }
     void OnFrame() override;
@@ -37,6 +50,7 @@ public:
     void SetScriptState(CLuaState* pState) override;
     void InitLoginPanel() override;
     void ReleaseLoginPanel() override;
+    void ShowLoginFailure(int iCode) override;
     void InitRoomUI() override;
     void ReleaseRoomUI() override;
     void OpenProgress(int iTextID, const char* pcLayout, int iFlag) override;
@@ -54,6 +68,10 @@ public:
     void ClearRoot() override;
 
     bool InputEnded() const { return m_bInputEnded; }
+    // A login or room entry that the input started and that has not settled.
+    bool StepPending() const;
+    // The text-table id of a login failure code's text.
+    static int LoginFailureTextID(int iCode) { return 2070 + iCode; }
     bool HasLoginPanel() const { return m_bLoginPanel; }
     size_t GetOpenBoxCount() const { return m_vecBoxes.size(); }
 
@@ -66,6 +84,14 @@ private:
     void _Login(std::string& sAccount, std::string& sPassword);
     // The room line, once the lobby has its player.
     void _AskForRoom();
+    // The close request once the input has ended and no step is pending.
+    void _CloseWhenSettled();
+    // The line on standard output, converted for the terminal.
+    static void _Say(const std::string& sGbkLine);
+    // The text-table text of the id; empty without the table or the row.
+    static std::string _Text(int iTextID);
+    // Echo of a terminal input switched off (the password) or back on.
+    void _SetEcho(bool bOn);
 
     std::function<void(bool)> m_fnCloseRequest;
     int m_iInput;
@@ -80,5 +106,10 @@ private:
     bool m_bRoomTaken = false;
     bool m_bRoomAsked = false;
     std::string m_sRoom;
+    bool m_bTerminal = false;
+    std::unique_ptr<termios> m_pSavedTerminal;
+    bool m_bLoginPending = false;
+    bool m_bRoomSettled = false;
+    bool m_bCloseAsked = false;
 };
 } // namespace Nx

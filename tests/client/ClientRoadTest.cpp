@@ -92,7 +92,12 @@ TEST_F(ClientRoad, AWrongPasswordFailsWithTwoAndKeepsTheLoginStage)
     // Still the login stage: its script printed nothing more (no Finalize,
     // no lobby), and its panel takes the next attempt.
     EXPECT_TRUE(m_pClient->RunsFor(500));
-    EXPECT_EQ((std::vector<std::string>{"Initialize", "OnLogining", "OnLoginFailed 2"}), m_pClient->Lines());
+    // The script's line, then the failure's text from the text table.
+    const std::vector<std::string> vecLines = m_pClient->Lines();
+    ASSERT_EQ(4u, vecLines.size()) << m_pClient->Output();
+    EXPECT_EQ((std::vector<std::string>{"Initialize", "OnLogining", "OnLoginFailed 2"}),
+              std::vector<std::string>(vecLines.begin(), vecLines.begin() + 3));
+    EXPECT_EQ(0u, vecLines[3].rfind("login failed (code 2): ", 0)) << vecLines[3];
     Type("alice", kClientRoadPassword);
     const int iSuccess = Expect("OnLoginSuccess", size_t(iFailed));
     ASSERT_LE(0, iSuccess);

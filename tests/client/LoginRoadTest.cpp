@@ -660,8 +660,13 @@ TEST_F(LoginRoad, TheHeadlessPanelTakesTwoLinesAsTheButtonDoes)
         EXPECT_EQ("alice", LastLogin()->sAccount);
         EXPECT_EQ(kLoginRoadPassword, LastLogin()->sPassword);
         EXPECT_TRUE(Reported("progress 2060 (, 0).", "HeadlessUI:"));
-        // The end of the input asks to close.
+        // The end of the input asks to close once the login under way has
+        // settled (here: failed).
         ::close(aiPipe[1]);
+        kUI.OnFrame();
+        EXPECT_FALSE(bClosed);
+        EXPECT_TRUE(kUI.StepPending());
+        kUI.ShowLoginFailure(9);
         kUI.OnFrame();
         EXPECT_TRUE(bClosed);
         kUI.ReleaseLoginPanel();
