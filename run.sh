@@ -14,42 +14,77 @@
 # ended after a bounded wait when the room keeps it open). Prints a summary of
 # the steps seen; without a display the chain runs under xvfb-run, whose screen
 # is saved as a PNG in which the patcher window's bars must be drawn.
+#
+# The summary always names every step and ends with its verdict; the exit
+# status is 0 only for a clean run. Its failures can be tried on purpose:
+#   ./run.sh --wrong-password           the client logs in with a wrong password
+#   ./run.sh --without-update-server    no update server answers the patcher
+#   ./run.sh --without-platform-server  no platform server answers the client
+# each ends within seconds with the failed step named and a non-zero status.
+# RUN_PRESET=test runs the chain on the test preset's programs (built by
+# `cmake --build --preset test`), which scripts/run-failures.sh uses.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
+preset=${RUN_PRESET:-release}
 
+usage() {
+  echo "usage: ./run.sh [--wrong-password | --without-update-server | --without-platform-server]" >&2
+  exit 2
+}
 if [ "${1:-}" != "--chain" ]; then
-  bash scripts/install-deps.sh
-  JOBS=${JOBS:-$(nproc)}
-  cmake --preset release >/dev/null
-  cmake --build --preset release -j "$JOBS" --target install_folder updater_config launcher patcher_program \
-    standinclient updateserver makerelease makeconfig screenshot client_program platformserver
+  export DV_RUN_FAULT=
+  case "${1:-}" in
+    "") ;;
+    --wrong-password) DV_RUN_FAULT=wrong-password ;;
+    --without-update-server) DV_RUN_FAULT=no-update-server ;;
+    --without-platform-server) DV_RUN_FAULT=no-platform-server ;;
+    -h | --help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
+    *) usage ;;
+  esac
+  [ $# -le 1 ] || usage
+  if [ "$preset" = release ]; then
+    bash scripts/install-deps.sh
+    JOBS=${JOBS:-$(nproc)}
+    cmake --preset release >/dev/null
+    cmake --build --preset release -j "$JOBS" --target install_folder updater_config launcher patcher_program \
+      standinclient updateserver makerelease makeconfig screenshot client_program platformserver
+  fi
   if [ -z "${DISPLAY:-}" ]; then
-    work=$root/build/release/chain
+    work=$root/build/$preset/chain
     rm -rf "$work" && mkdir -p "$work/screen"
     exec xvfb-run -a -s "-screen 0 1024x768x24 -fbdir $work/screen" "$0" --chain
   fi
   exec "$0" --chain
 fi
+fault=${DV_RUN_FAULT:-}
 
-bin=$root/build/release
+bin=$root/build/$preset
 install=$bin/install
 work=$bin/chain
 mkdir -p "$work"
 rm -rf "$work/src" "$work/rel" "$work/player" "$work"/transcript "$work"/port "$work"/server.log \
   "$work/platformlog" "$work"/platform.* "$work/client.in"
 
-# A port of 127.0.0.1 that nothing listens on.
-port=
-for _ in $(seq 100); do
-  p=$((20000 + RANDOM % 40000))
-  if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then port=$p; break; fi
-done
+
+# A free port, or nothing when none is found.
+free_port() {
+  local p
+  for _ in $(seq 100); do
+    p=$((20000 + RANDOM % 40000))
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then echo "$p"; return; fi
+  done
+}
+
+# The update server's port of 127.0.0.1 (nothing listens on it yet).
+port=$(free_port)
 [ -n "$port" ] || { echo "no free port found" >&2; exit 1; }
 
 # The local platform server: alice (password "secret") plays Alice; Ann is
 # the room's other player; room 1001 (game 1001) admits her.
 account=alice password=secret room=1001
+typed_password=$password
+[ "$fault" != wrong-password ] || typed_password=wrong-$password
 cat >"$work/platform.cfg" <<SCENARIO
 MASTERLOGINPORT = 0;
 SERVERMANAGERPORT = 0;
@@ -69,17 +104,23 @@ SCENARIO
 # server); it is ended by SIGTERM. No other program gets the pipe's end.
 mkfifo "$work/platform.in"
 exec 8<>"$work/platform.in"
-"$bin/tools/platformserver/platformserver" --scenario "$work/platform.cfg" --install "$install" \
-  --log "$work/platformlog" <"$work/platform.in" >"$work/platform.out" 2>"$work/platform.err" 8>&- &
-platform=$!
-trap 'kill "$platform" 2>/dev/null || true' EXIT
-loginport=
-for _ in $(seq 500); do
-  loginport=$(sed -n 's/^READY master-login=\([0-9]*\) .*/\1/p' "$work/platform.out")
-  [ -n "$loginport" ] && break
-  sleep 0.02
-done
-[ -n "$loginport" ] || { echo "the platform server did not start:" >&2; cat "$work/platform.err" >&2; exit 1; }
+platform=
+if [ "$fault" = no-platform-server ]; then
+  loginport=$(free_port)
+  [ -n "$loginport" ] || { echo "no free port found" >&2; exit 1; }
+else
+  "$bin/tools/platformserver/platformserver" --scenario "$work/platform.cfg" --install "$install" \
+    --log "$work/platformlog" <"$work/platform.in" >"$work/platform.out" 2>"$work/platform.err" 8>&- &
+  platform=$!
+  trap 'kill $platform 2>/dev/null || true' EXIT
+  loginport=
+  for _ in $(seq 500); do
+    loginport=$(sed -n 's/^READY master-login=\([0-9]*\) .*/\1/p' "$work/platform.out")
+    [ -n "$loginport" ] && break
+    sleep 0.02
+  done
+  [ -n "$loginport" ] || { echo "the platform server did not start:" >&2; cat "$work/platform.err" >&2; exit 1; }
+fi
 
 # The release's source: the install folder with the lobby client in place of
 # the stand-in, its configuration made for both servers' ports, a game file,
@@ -117,12 +158,15 @@ chain_processes() {
   done
 }
 
-"$bin/tools/updateserver/updateserver" --release "$work/rel" --port "$port" --install "$src" \
-  --port-file "$work/port" --transcript "$work/transcript" >"$work/server.log" 2>&1 8>&- &
-server=$!
-trap 'kill "$server" "$platform" 2>/dev/null || true' EXIT
-for _ in $(seq 500); do [ -s "$work/port" ] && break; sleep 0.02; done
-[ -s "$work/port" ] || { echo "the update server did not start:" >&2; cat "$work/server.log" >&2; exit 1; }
+server=
+if [ "$fault" != no-update-server ]; then
+  "$bin/tools/updateserver/updateserver" --release "$work/rel" --port "$port" --install "$src" \
+    --port-file "$work/port" --transcript "$work/transcript" >"$work/server.log" 2>&1 8>&- &
+  server=$!
+  trap 'kill $server $platform 2>/dev/null || true' EXIT
+  for _ in $(seq 500); do [ -s "$work/port" ] && break; sleep 0.02; done
+  [ -s "$work/port" ] || { echo "the update server did not start:" >&2; cat "$work/server.log" >&2; exit 1; }
+fi
 
 # Under Xvfb the screen is watched for the patcher window while the chain runs:
 # the window is centred on the 1024 x 768 screen with the skin's size, and its
@@ -138,7 +182,7 @@ if [ -f "$work/screen/Xvfb_screen0" ]; then
   "$bin/tools/screenshot/screenshot" "$work/screen/Xvfb_screen0" "$work/screenshot.png" --watch "${areas[@]}" \
     >"$work/screenshot.log" 2>&1 8>&- &
   watcher=$!
-  trap 'kill "$server" "$platform" "$watcher" 2>/dev/null || true' EXIT
+  trap 'kill $server $platform $watcher 2>/dev/null || true' EXIT
 fi
 
 export DV_IPC_NAMESPACE="dvrun$$_"
@@ -146,13 +190,24 @@ export ALSOFT_DRIVERS=null
 echo "Starting the launcher in $player (update server on 127.0.0.1:$port, platform server on 127.0.0.1:$loginport)"
 # The client's standard input: the account, the password and the room, held
 # open until the room's script has heard the user's player enter (at most 90
-# s); its end asks the client to close. The room keeps the window open (its
-# "OnExit" only prints), so the client is ended 5 s later.
+# s), or until the client has shown a failure; its end asks the client to
+# close. The room keeps the window open (its "OnExit" only prints), so the
+# client is ended 5 s later. A chain in which nothing new happens for 15 s
+# (a patcher showing its error, a client waiting for nothing) is ended too:
+# "$work/stalled" then says so.
 mkfifo "$work/client.in"
 (
-  printf '%s\n%s\n%s\n' "$account" "$password" "$room"
+  printf '%s\n%s\n%s\n' "$account" "$typed_password" "$room"
+  last= still=0
   for _ in $(seq 900); do
-    grep -q '^room OnPlayerEnter$' "$work/chain.log" 2>/dev/null && break
+    grep -q -e '^room OnPlayerEnter$' -e '^OnLoginFailed ' -e '^message box ' "$work/chain.log" 2>/dev/null && break
+    now=$(cat "$work/chain.log" "$work/transcript" 2>/dev/null | wc -c)
+    if [ "$now" = "$last" ]; then still=$((still + 1)); else still=0 last=$now; fi
+    if [ "$still" -ge 150 ]; then
+      touch "$work/stalled"
+      for p in $(chain_processes); do kill -TERM "$p" 2>/dev/null || true; done
+      break
+    fi
     sleep 0.1
   done
 ) >"$work/client.in" 8>&- &
@@ -172,7 +227,9 @@ ender=$!
 # of them has closed the pipe: cat then meets its end.
 status=0
 set +e
-(cd "$player" && exec ./Launcher.exe) <"$work/client.in" 8>&- 2>&1 | timeout 150 cat >"$work/chain.log"
+# One line per file received: the patcher's line for each piece is left out.
+(cd "$player" && exec ./Launcher.exe) <"$work/client.in" 8>&- 2>&1 |
+  timeout 150 awk '!/^TUsPatcher: Receive file data [0-9]+ bytes\.$/ { print; fflush() }' >"$work/chain.log"
 ends=("${PIPESTATUS[@]}")
 set -e
 kill "$feeder" "$ender" 2>/dev/null || true
@@ -185,10 +242,14 @@ if [ "${ends[0]}" -ne 0 ]; then
   echo "the launcher ended with status ${ends[0]}" >&2
   status=1
 fi
-kill "$server" 2>/dev/null || true
-wait "$server" 2>/dev/null || true
-kill -TERM "$platform" 2>/dev/null || true
-wait "$platform" 2>/dev/null || true
+if [ -n "$server" ]; then
+  kill "$server" 2>/dev/null || true
+  wait "$server" 2>/dev/null || true
+fi
+if [ -n "$platform" ]; then
+  kill -TERM "$platform" 2>/dev/null || true
+  wait "$platform" 2>/dev/null || true
+fi
 exec 8>&-
 # The watcher saves the last frame whose bars were drawn (else the last frame).
 bars=none
@@ -203,25 +264,33 @@ while IFS= read -r f; do
   rel=${f#"$src"/}
   if cmp -s "$f" "$player/$rel"; then installed=$((installed + 1)); else wrong=$((wrong + 1)); echo "  differs: $rel"; fi
 done < <(find "$src" -type f)
-version() { sed -n "s/^$2 = \"\\(.*\\)\";/\\1/p" "$1" 2>/dev/null; }
-first=$(grep -c '^c1 recv 1003 Repair.exe$' "$work/transcript" || true)
+# A missing file reads as nothing: the summary goes on to its last line.
+version() { sed -n "s/^$2 = \"\\(.*\\)\";/\\1/p" "$1" 2>/dev/null || true; }
+count() { grep -c -e "$1" "$2" 2>/dev/null || true; }
+first=$(count '^c1 recv 1003 Repair.exe$' "$work/transcript")
 selfupdate=no
-if [ "$first" -ge 1 ] && cmp -s "$player/Updater.bin" "$src/Repair.exe"; then selfupdate=yes; fi
+if [ "${first:-0}" -ge 1 ] && cmp -s "$player/Updater.bin" "$src/Repair.exe"; then selfupdate=yes; fi
 echo
 echo "== Summary"
 echo "release files in the player's folder with the release's bytes: $installed (differing: $wrong)"
-echo "self-update through the launcher: $selfupdate (connections: $(grep -c ' connected$' "$work/transcript"))"
+echo "self-update through the launcher: $selfupdate (connections: $(count ' connected$' "$work/transcript"))"
 echo "version.log DataVersion:       $(version "$player/version.log" DataVersion) (release: $(version "$work/rel/version.log" DataVersion))"
 echo "gameversion.log games/1001:    $(version "$player/gameversion.log" 'games\/1001')"
 echo "games/1001/version.log:        $(version "$player/games/1001/version.log" DataVersion)"
-# The client's steps, as its scripts printed them.
+# The client's steps, as its scripts printed them; the first missing one is
+# the step that failed.
+failed=
+[ "$selfupdate" = yes ] || failed="self-update through the launcher"
 step() {
   local what=$1
   shift
   local seen=yes
-  for line in "$@"; do grep -qxF -- "$line" "$work/chain.log" || seen=no; done
+  for line in "$@"; do grep -qxF -- "$line" "$work/chain.log" 2>/dev/null || seen=no; done
   echo "client: $what: $seen"
-  [ "$seen" = yes ] || status=1
+  if [ "$seen" != yes ]; then
+    status=1
+    [ -n "$failed" ] || failed="client: $what"
+  fi
 }
 step "logged in as $account" OnLoginSuccess
 step "lobby reached" OnMainPlayerUpdate
@@ -239,5 +308,33 @@ fi
 gamever=$(version "$player/games/1001/version.log" DataVersion)
 [ -n "$gamever" ] && [ "$gamever" = "$(version "$player/gameversion.log" 'games\/1001')" ] || status=1
 [ "$wrong" -eq 0 ] && [ "$selfupdate" = yes ] || status=1
-if [ "$status" -eq 0 ]; then echo "The chain ran cleanly."; else echo "The chain failed; see $work." >&2; fi
+# What the client said of a failed login, in words.
+code=$(sed -n 's/^OnLoginFailed \([0-9]*\)$/\1/p' "$work/chain.log" 2>/dev/null | head -n 1 || true)
+if [ -n "$code" ]; then
+  case "$code" in
+    1) why="unknown account" ;;
+    2) why="wrong password" ;;
+    3) why="account locked" ;;
+    4) why="client version too old" ;;
+    6) why="the login server closed the connection" ;;
+    7) why="no account" ;;
+    8) why="no password" ;;
+    9) why="no answer within 20 seconds" ;;
+    *) why="code $code" ;;
+  esac
+  echo "login failed: $why"
+  failed="client: logged in as $account (login failed: $why)"
+  status=1
+fi
+grep '^message box ' "$work/chain.log" 2>/dev/null | sed 's/^/client showed: /' || true
+if [ -f "$work/stalled" ]; then
+  echo "the chain stalled: nothing happened for 15 s, so it was ended"
+  status=1
+fi
+if [ "$status" -eq 0 ]; then
+  echo "The chain ran cleanly."
+else
+  echo "failed step: ${failed:-the end of the chain}"
+  echo "The chain failed; see $work." >&2
+fi
 exit "$status"

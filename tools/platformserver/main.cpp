@@ -52,12 +52,15 @@ void StderrDisplay(int iMode, const char* pcTitle, const char* pcText)
         std::fprintf(stderr, "%s %s\n", pcTitle ? pcTitle : "", pcText ? pcText : "");
 }
 
+const char* const kUsage =
+    "usage: platformserver --scenario <file> --install <folder> --log <folder>\n"
+    "Serves the platform's servers on 127.0.0.1 from a scenario (tools/platformserver/Scenario.h),\n"
+    "prints \"READY master-login=<port> ...\" once listening, and ends when its standard input\n"
+    "closes or at SIGTERM. Lines on standard input are commands: \"grant <account> <tid> <count>\".\n";
+
 int Usage(const char* pcWhy)
 {
-    std::fprintf(stderr,
-                 "platformserver: %s\n"
-                 "usage: platformserver --scenario <file> --install <folder> --log <folder>\n",
-                 pcWhy);
+    std::fprintf(stderr, "platformserver: %s\n%s", pcWhy, kUsage);
     return 1;
 }
 
@@ -118,6 +121,12 @@ void RunCommands(platformserver::Server& kServer, std::string& sInput)
 int main(int argc, char** argv)
 {
     std::string sScenario, sInstall, sLog;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+        {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
     for (int i = 1; i < argc; i += 2)
     {
         if (i + 1 >= argc)

@@ -69,11 +69,15 @@ void Report(int iMode, int iKind, const char* pcTitle, const char* pcText)
     TUtDefaultReport(iMode, iKind, pcTitle, pcText);
 }
 
+const char* const kUsage =
+    "usage: updateserver --release DIR --port N [--bind 127.0.0.1] [--install DIR] "
+    "[--port-file FILE] [--transcript FILE] [--fault KIND[:key=value,...]]...\n"
+    "Serves the release folder DIR (made by makerelease) to the patcher on 127.0.0.1:N (0: a free\n"
+    "port, written to --port-file), until SIGTERM.\n";
+
 int Usage(const char* pcWhy)
 {
-    std::fprintf(stderr, "updateserver: %s\n", pcWhy);
-    std::fprintf(stderr, "usage: updateserver --release DIR --port N [--bind 127.0.0.1] [--install DIR] "
-                         "[--port-file FILE] [--transcript FILE] [--fault KIND[:key=value,...]]...\n");
+    std::fprintf(stderr, "updateserver: %s\n%s", pcWhy, kUsage);
     return 2;
 }
 } // namespace
@@ -82,6 +86,12 @@ int main(int argc, char** argv)
 {
     UpdateServerOptions options;
     std::string sInstall = ".";
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+        {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
     for (int i = 1; i < argc; ++i)
     {
         const std::string sArg = argv[i];
