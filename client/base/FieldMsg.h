@@ -27,6 +27,16 @@ struct FeatureFieldRules
 
 // Base: TDsMsg, a stream message, or the message whose layout Msg extends.
 template <class Msg, class Base = TDsMsg> using FieldMsg = TDsFieldMsgT<Msg, FeatureFieldRules, Base>;
+// The same fields in the stream's own mode (the transport's typed one),
+// for the few messages that keep it.
+struct TypedFieldRules
+{
+    static constexpr bool PLAIN = false;
+    static constexpr bool MASK_NARROW = true;
+    static constexpr bool WRITE_ALL = false;
+};
+template <class Msg, class Base = TDsMsg> using TypedFieldMsg = TDsFieldMsgT<Msg, TypedFieldRules, Base>;
+
 // Write and Read of a record that the messages carry.
 template <class Record> using FieldRecord = TDsFieldRecordT<Record, FeatureFieldRules>;
 } // namespace Nx

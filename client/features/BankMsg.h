@@ -4,6 +4,7 @@
 // field is refused whole.
 #pragma once
 
+#include "base/FieldMsg.h"
 #include "base/SubSystem.h"
 
 #include "Distributed/TDsMsg.h"
@@ -42,24 +43,22 @@ enum
     }
 
 // u32 money, u32 game money: a save, and the balances.
-class BankAmountsMsg : public TDsMsg
+class BankAmountsMsg : public FieldMsg<BankAmountsMsg>
 {
 public:
     int GetType() const override { return BANK_SYSTEM_ID; }
-    bool SerializeTo(TUtStream& stream) override;
-    bool SerializeFrom(TUtStream& stream) override;
+    template <class Io> bool Fields(Io& io) { return io(m_uMoney, 32) && io(m_uGameMoney, 32); }
 
     uint32_t m_uMoney = 0;
     uint32_t m_uGameMoney = 0;
 };
 
 // i8 result.
-class BankResultMsg : public TDsMsg
+class BankResultMsg : public FieldMsg<BankResultMsg>
 {
 public:
     int GetType() const override { return BANK_SYSTEM_ID; }
-    bool SerializeTo(TUtStream& stream) override;
-    bool SerializeFrom(TUtStream& stream) override;
+    template <class Io> bool Fields(Io& io) { return io(m_cResult, 8); }
 
     int8_t m_cResult = 0;
 };
@@ -75,12 +74,11 @@ class BANKMSG_CC_SAVE_RESULT : public BankResultMsg
 };
 
 // u32 money, u32 game money, the password digest.
-class BANKMSG_CC_WITHDRAW : public BankAmountsMsg
+class BANKMSG_CC_WITHDRAW : public FieldMsg<BANKMSG_CC_WITHDRAW, BankAmountsMsg>
 {
     TDS_MSG_CLASS(BANKMSG_CC_WITHDRAW, ID_OF_BANKMSG_CC_WITHDRAW)
 public:
-    bool SerializeTo(TUtStream& stream) override;
-    bool SerializeFrom(TUtStream& stream) override;
+    template <class Io> bool Fields(Io& io) { return BankAmountsMsg::Fields(io) && io(m_strPassword); }
 
     std::string m_strPassword;
 };
@@ -91,12 +89,14 @@ class BANKMSG_CC_WITHDRAW_RESULT : public BankResultMsg
 };
 
 // The receiver's name, u32 money, u32 game money, the password digest.
-class BANKMSG_CC_TRANSFER : public TDsMsg
+class BANKMSG_CC_TRANSFER : public FieldMsg<BANKMSG_CC_TRANSFER>
 {
     NX_BANK_MSG(BANKMSG_CC_TRANSFER)
 public:
-    bool SerializeTo(TUtStream& stream) override;
-    bool SerializeFrom(TUtStream& stream) override;
+    template <class Io> bool Fields(Io& io)
+    {
+        return io(m_strReceiver) && io(m_uMoney, 32) && io(m_uGameMoney, 32) && io(m_strPassword);
+    }
 
     std::string m_strReceiver;
     uint32_t m_uMoney = 0;
@@ -105,12 +105,15 @@ public:
 };
 
 // i8 result, the sender's and the receiver's names, two u32 (carried).
-class BANKMSG_CC_TRANSFER_RESULT : public TDsMsg
+class BANKMSG_CC_TRANSFER_RESULT : public FieldMsg<BANKMSG_CC_TRANSFER_RESULT>
 {
     NX_BANK_MSG(BANKMSG_CC_TRANSFER_RESULT)
 public:
-    bool SerializeTo(TUtStream& stream) override;
-    bool SerializeFrom(TUtStream& stream) override;
+    template <class Io> bool Fields(Io& io)
+    {
+        return io(m_cResult, 8) && io(m_strSender) && io(m_strReceiver) && io(m_uValue1, 32) &&
+               io(m_uValue2, 32);
+    }
 
     int8_t m_cResult = 0;
     std::string m_strSender;
@@ -120,12 +123,11 @@ public:
 };
 
 // The old and the new password digests.
-class BANKMSG_CC_CHANGEPSW : public TDsMsg
+class BANKMSG_CC_CHANGEPSW : public FieldMsg<BANKMSG_CC_CHANGEPSW>
 {
     NX_BANK_MSG(BANKMSG_CC_CHANGEPSW)
 public:
-    bool SerializeTo(TUtStream& stream) override;
-    bool SerializeFrom(TUtStream& stream) override;
+    template <class Io> bool Fields(Io& io) { return io(m_strOld) && io(m_strNew); }
 
     std::string m_strOld;
     std::string m_strNew;
@@ -136,12 +138,11 @@ class BANKMSG_CC_CHANGEPSW_RESULT : public BankResultMsg
     TDS_MSG_CLASS(BANKMSG_CC_CHANGEPSW_RESULT, ID_OF_BANKMSG_CC_CHANGEPSW_RESULT)
 };
 
-class BANKMSG_CC_REQUEST_BANKINFO : public TDsMsg
+class BANKMSG_CC_REQUEST_BANKINFO : public FieldMsg<BANKMSG_CC_REQUEST_BANKINFO>
 {
     NX_BANK_MSG(BANKMSG_CC_REQUEST_BANKINFO)
 public:
-    bool SerializeTo(TUtStream& stream) override;
-    bool SerializeFrom(TUtStream& stream) override;
+    template <class Io> bool Fields(Io&) { return true; }
 };
 
 class BANKMSG_CC_BANKINFO_RESULT : public BankAmountsMsg

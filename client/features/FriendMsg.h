@@ -10,6 +10,7 @@
 #pragma once
 
 #include "base/FieldMsg.h"
+#include "base/SubSystem.h"
 
 #include "Distributed/TDsMsg.h"
 #include "Utility/TUtContainer.h"

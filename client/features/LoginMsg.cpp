@@ -19,54 +19,14 @@ void WipeText(std::string& sText)
     sText.clear();
 }
 
-bool SIMSG_TEST::SerializeTo(TUtStream& stream)
-{
-    BeginFields(stream);
-    return WriteText(stream, m_sText);
-}
-
-bool SIMSG_TEST::SerializeFrom(TUtStream& stream)
-{
-    BeginFields(stream);
-    return ReadText(stream, m_sText);
-}
-
 SLMSG_LOGIN::~SLMSG_LOGIN()
 {
     WipeText(m_sPassword);
 }
 
-bool SLMSG_LOGIN::SerializeTo(TUtStream& stream)
-{
-    BeginFields(stream);
-    return WriteText(stream, m_sAccount) && WriteText(stream, m_sPassword) &&
-           WriteField(stream, int(m_uVersion), 32) && WriteText(stream, m_sMachineID);
-}
-
-bool SLMSG_LOGIN::SerializeFrom(TUtStream& stream)
-{
-    BeginFields(stream);
-    return ReadText(stream, m_sAccount) && ReadText(stream, m_sPassword) &&
-           ReadField(stream, m_uVersion, 32) && ReadText(stream, m_sMachineID);
-}
-
 void SLMSG_LOGIN::Reset()
 {
     WipeText(m_sPassword);
-}
-
-bool SLMSG_LOGIN_RESULT::SerializeTo(TUtStream& stream)
-{
-    BeginFields(stream);
-    return WriteField(stream, m_cResult, 8) && WriteField(stream, m_iIdentityKey, 32) &&
-           WriteField(stream, m_iAccountID, 32);
-}
-
-bool SLMSG_LOGIN_RESULT::SerializeFrom(TUtStream& stream)
-{
-    BeginFields(stream);
-    return ReadField(stream, m_cResult, 8) && ReadField(stream, m_iIdentityKey, 32) &&
-           ReadField(stream, m_iAccountID, 32);
 }
 
 bool SLMSG_GAMEBASE_LIST::WriteList(const std::vector<GamebaseEntry>& kEntries)
@@ -89,16 +49,5 @@ TDsMsg* GamebaseListEntry::CreateCopy(const TDsMsg&) const
     TUtAssert("SLMSG_GAMEBASE_LIST is never copied");
 }
 
-bool SLMSG_CLIENT_SELECT_GAMEBASE::SerializeTo(TUtStream& stream)
-{
-    BeginFields(stream);
-    return WriteField(stream, m_btGamebaseID, 8) && WriteField(stream, m_iGamebaseValue, 32);
-}
-
-bool SLMSG_CLIENT_SELECT_GAMEBASE::SerializeFrom(TUtStream& stream)
-{
-    BeginFields(stream);
-    return ReadField(stream, m_btGamebaseID, 8) && ReadField(stream, m_iGamebaseValue, 32);
-}
 } // namespace Login
 } // namespace Nx

@@ -9,6 +9,8 @@
 // message here describes its fields to a log.
 #pragma once
 
+#include "base/FieldMsg.h"
+
 #include "Distributed/TDsMsg.h"
 #include "Distributed/TDsStreamMsg.h"
 #include "Distributed/TUtSerialFactEntry.h"
@@ -57,24 +59,25 @@ enum
     }
 
 // Text.
-class SIMSG_TEST : public TDsMsg
+class SIMSG_TEST : public FieldMsg<SIMSG_TEST>
 {
     NX_LOGIN_MSG(SIMSG_TEST)
 public:
-    bool SerializeTo(TUtStream& stream) override;
-    bool SerializeFrom(TUtStream& stream) override;
+    template <class Io> bool Fields(Io& io) { return io(m_sText); }
 
     std::string m_sText;
 };
 
 // Account, password (texts), version (32 bits), machine identifier (text).
-class SLMSG_LOGIN : public TDsMsg
+class SLMSG_LOGIN : public FieldMsg<SLMSG_LOGIN>
 {
     NX_LOGIN_MSG(SLMSG_LOGIN)
 public:
     ~SLMSG_LOGIN() override;
-    bool SerializeTo(TUtStream& stream) override;
-    bool SerializeFrom(TUtStream& stream) override;
+    template <class Io> bool Fields(Io& io)
+    {
+        return io(m_sAccount) && io(m_sPassword) && io(m_uVersion, 32) && io(m_sMachineID);
+    }
     // The password does not outlive a message read again.
     void Reset() override;
 
@@ -85,12 +88,14 @@ public:
 };
 
 // Result (signed 8 bits), identity key, account id (32 bits each).
-class SLMSG_LOGIN_RESULT : public TDsMsg
+class SLMSG_LOGIN_RESULT : public FieldMsg<SLMSG_LOGIN_RESULT>
 {
     NX_LOGIN_MSG(SLMSG_LOGIN_RESULT)
 public:
-    bool SerializeTo(TUtStream& stream) override;
-    bool SerializeFrom(TUtStream& stream) override;
+    template <class Io> bool Fields(Io& io)
+    {
+        return io(m_cResult, 8) && io(m_iIdentityKey, 32) && io(m_iAccountID, 32);
+    }
 
     int8_t m_cResult = 0;
     int32_t m_iIdentityKey = 0;
@@ -125,12 +130,11 @@ public:
 };
 
 // Gamebase id (8 bits), the client's gamebase value (32 bits).
-class SLMSG_CLIENT_SELECT_GAMEBASE : public TDsMsg
+class SLMSG_CLIENT_SELECT_GAMEBASE : public FieldMsg<SLMSG_CLIENT_SELECT_GAMEBASE>
 {
     NX_LOGIN_MSG(SLMSG_CLIENT_SELECT_GAMEBASE)
 public:
-    bool SerializeTo(TUtStream& stream) override;
-    bool SerializeFrom(TUtStream& stream) override;
+    template <class Io> bool Fields(Io& io) { return io(m_btGamebaseID, 8) && io(m_iGamebaseValue, 32); }
 
     uint8_t m_btGamebaseID = 0;
     int32_t m_iGamebaseValue = 0;

@@ -6,28 +6,6 @@
 
 namespace Nx
 {
-bool SMCMSG_ENTER_REQUEST::SerializeTo(TUtStream& stream)
-{
-    return stream.WriteInt(m_iMatchID, 32);
-}
-
-bool SMCMSG_ENTER_REQUEST::SerializeFrom(TUtStream& stream)
-{
-    return stream.ReadInt(m_iMatchID, 32);
-}
-
-bool SMCMSG_GAME_COMMON::SerializeTo(TUtStream& stream)
-{
-    BeginFields(stream);
-    return TDsStreamMsgT<8192>::SerializeTo(stream);
-}
-
-bool SMCMSG_GAME_COMMON::SerializeFrom(TUtStream& stream)
-{
-    BeginFields(stream);
-    return TDsStreamMsgT<8192>::SerializeFrom(stream);
-}
-
 bool SMCMSG_GAME_COMMON::WriteUp(int iKind, const std::string& sText)
 {
     TUtMemoryStream& kStream = *GetSendStream();

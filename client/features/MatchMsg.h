@@ -7,6 +7,8 @@
 // system.
 #pragma once
 
+#include "base/FieldMsg.h"
+
 #include "Distributed/TDsMsg.h"
 #include "Distributed/TDsStreamMsg.h"
 
@@ -22,24 +24,22 @@ enum
     ID_OF_SMCMSG_GAME_COMMON = 3,
 };
 
-class SMCMSG_ENTER_REQUEST : public TDsMsg
+class SMCMSG_ENTER_REQUEST : public TypedFieldMsg<SMCMSG_ENTER_REQUEST>
 {
     TDS_MSG_CLASS(SMCMSG_ENTER_REQUEST, ID_OF_SMCMSG_ENTER_REQUEST)
     int GetType() const override { return MATCH_SYSTEM_ID; }
     // In whatever mode the stream is: the transport sets the typed one.
-    bool SerializeTo(TUtStream& stream) override;
-    bool SerializeFrom(TUtStream& stream) override;
+    template <class Io> bool Fields(Io& io) { return io(m_iMatchID, 32); }
 
     int32_t m_iMatchID = 0;
 };
 
 // Up: 0 in 8 bits, the kind in 8 bits, the text; down: the kind, the text.
-class SMCMSG_GAME_COMMON : public TDsStreamMsgT<8192>
+class SMCMSG_GAME_COMMON : public FieldMsg<SMCMSG_GAME_COMMON, TDsStreamMsgT<8192>>
 {
     TDS_MSG_CLASS(SMCMSG_GAME_COMMON, ID_OF_SMCMSG_GAME_COMMON)
     int GetType() const override { return MATCH_SYSTEM_ID; }
-    bool SerializeTo(TUtStream& stream) override;
-    bool SerializeFrom(TUtStream& stream) override;
+    template <class Io> bool Fields(Io& io) { return io.Payload(*this); }
 
     // The client's payload into the send stream; false when it did not fit.
     bool WriteUp(int iKind, const std::string& sText);

@@ -22,12 +22,7 @@ bool HasBits(const TUtMemoryStream& stream, uint64_t ulBits)
 bool PlayerData::Write(TUtMemoryStream& stream) const
 {
     BeginFields(stream);
-    bool bOk = WriteField(stream, iPlayerID, 32) && WriteText(stream, sName);
-    for (int iValue : {iLevel, iGender, iReserved})
-        bOk = bOk && WriteField(stream, iValue, kShortBits);
-    for (int iValue : {iResourceID, iIcon, iShow, iMode, iSkin, iMoney, iGameMoney, iExp})
-        bOk = bOk && WriteField(stream, iValue, 32);
-    return bOk;
+    return FieldRecord<PlayerData>::Write(stream);
 }
 
 bool PlayerData::Read(TUtMemoryStream& stream)
@@ -48,64 +43,9 @@ bool PlayerData::Read(TUtMemoryStream& stream)
     stream.SetBitPos(uint32_t(iStart));
     if (ulEnd > stream.GetBitSize())
         return false;
-    bool bOk = ReadField(stream, kRead.iPlayerID, 32) && ReadText(stream, kRead.sName);
-    for (int32_t* pValue : {&kRead.iLevel, &kRead.iGender, &kRead.iReserved})
-        bOk = bOk && ReadField(stream, *pValue, kShortBits);
-    for (int32_t* pValue : {&kRead.iResourceID, &kRead.iIcon, &kRead.iShow, &kRead.iMode, &kRead.iSkin,
-                            &kRead.iMoney, &kRead.iGameMoney, &kRead.iExp})
-        bOk = bOk && ReadField(stream, *pValue, 32);
-    if (bOk)
-        *this = kRead;
-    return bOk;
-}
-
-bool SPRMSG_PLAYER_DATA::SerializeTo(TUtStream& stream)
-{
-    BeginFields(stream);
-    return TDsStreamMsgT<8192>::SerializeTo(stream);
-}
-
-bool SPRMSG_PLAYER_DATA::SerializeFrom(TUtStream& stream)
-{
-    BeginFields(stream);
-    return TDsStreamMsgT<8192>::SerializeFrom(stream);
-}
-
-bool SPRMSG_ENTER_REGION::SerializeTo(TUtStream& stream)
-{
-    BeginFields(stream);
-    return WriteField(stream, m_iPlayerID, 32) && WriteField(stream, m_iRegionID, 32) &&
-           WriteField(stream, m_iAccountID, 32);
-}
-
-bool SPRMSG_ENTER_REGION::SerializeFrom(TUtStream& stream)
-{
-    BeginFields(stream);
-    return ReadField(stream, m_iPlayerID, 32) && ReadField(stream, m_iRegionID, 32) &&
-           ReadField(stream, m_iAccountID, 32);
-}
-
-bool SPRMSG_ENTER_REGION_RESULT::SerializeTo(TUtStream& stream)
-{
-    BeginFields(stream);
-    return WriteField(stream, m_iResult, 32);
-}
-
-bool SPRMSG_ENTER_REGION_RESULT::SerializeFrom(TUtStream& stream)
-{
-    BeginFields(stream);
-    return ReadField(stream, m_iResult, 32);
-}
-
-bool SPRMSG_LEAVE_REGION::SerializeTo(TUtStream& stream)
-{
-    BeginFields(stream);
-    return WriteField(stream, m_iPlayerID, 32) && WriteField(stream, m_iDestination, 32);
-}
-
-bool SPRMSG_LEAVE_REGION::SerializeFrom(TUtStream& stream)
-{
-    BeginFields(stream);
-    return ReadField(stream, m_iPlayerID, 32) && ReadField(stream, m_iDestination, 32);
+    if (!kRead.FieldRecord<PlayerData>::Read(stream))
+        return false;
+    *this = kRead;
+    return true;
 }
 } // namespace Nx

@@ -27,7 +27,9 @@
 //   io.List(list, n, m)       an n-bit count and the elements (integers of m bits
 //                             or records); a received count is checked against
 //                             m bits an element before any element is made
-//   io.Part(object)           an object's own SerializeTo / SerializeFrom
+//   io.Part(object)           an object's own SerializeTo / SerializeFrom, or
+//                             its Write / Read of a memory stream (false on
+//                             other streams); list elements without Fields too
 //   io.Payload(msg)           a stream message's payload (its length and bytes)
 // A message derived from another's layout starts with Base::Fields(io). A
 // record that travels inside messages and is written on its own too derives
@@ -124,6 +126,12 @@ public:
         return record.Fields(static_cast<Io&>(*this));
     }
     TUtStream& Stream() { return m_Stream; }
+    // The stream as a memory stream; null for other streams.
+    TUtMemoryStream* Memory()
+    {
+        return m_Stream.StreamType() == TUtStream::STREAM_MEMORY ? static_cast<TUtMemoryStream*>(&m_Stream)
+                                                                 : nullptr;
+    }
 
 protected:
     template <class Value> bool One(Value& element, uint32_t uBits)
@@ -131,10 +139,23 @@ protected:
         Io& io = static_cast<Io&>(*this);
         if constexpr (std::is_integral<Value>::value)
             return io(element, int(uBits));
-        else
+        else if constexpr (THasFields<Value>::value)
             return io(element);
+        else
+            return io.Part(element);
     }
 
+private:
+    template <class Value, class = void> struct THasFields : std::false_type
+    {
+    };
+    template <class Value>
+    struct THasFields<Value, decltype(void(std::declval<Value&>().Fields(std::declval<Io&>())))>
+        : std::true_type
+    {
+    };
+
+protected:
     TUtStream& m_Stream;
 };
 
@@ -148,6 +169,7 @@ template <class Rules> class TDsFieldWriter : public TDsFieldIoT<TDsFieldWriter<
 public:
     static constexpr bool READING = false;
     using Io::operator();
+    using Io::Memory;
 
     explicit TDsFieldWriter(TUtStream& stream) : Io(stream) {}
 
@@ -177,7 +199,17 @@ public:
         return Walk::Each(kList, [this, uBitsEach](typename Walk::Element& element)
                           { return One(element, uBitsEach); });
     }
-    template <class Object> bool Part(Object& object) { return Done(object.SerializeTo(m_Stream)); }
+    template <class Object>
+    auto Part(Object&& object) -> decltype(object.SerializeTo(std::declval<TUtStream&>()))
+    {
+        return Done(object.SerializeTo(m_Stream));
+    }
+    template <class Object>
+    auto Part(Object&& object) -> decltype(object.Write(std::declval<TUtMemoryStream&>()))
+    {
+        TUtMemoryStream* pMemory = Memory();
+        return Done(pMemory != nullptr && object.Write(*pMemory));
+    }
     bool Payload(TDsStreamMsgBase& msg) { return Done(msg.TDsStreamMsgBase::SerializeTo(m_Stream)); }
 
     // False once a field was refused.
@@ -203,6 +235,7 @@ template <class Rules> class TDsFieldReader : public TDsFieldIoT<TDsFieldReader<
 public:
     static constexpr bool READING = true;
     using Io::operator();
+    using Io::Memory;
 
     explicit TDsFieldReader(TUtStream& stream) : Io(stream) {}
 
@@ -250,7 +283,17 @@ public:
                 return false;
         return true;
     }
-    template <class Object> bool Part(Object& object) { return object.SerializeFrom(m_Stream); }
+    template <class Object>
+    auto Part(Object&& object) -> decltype(object.SerializeFrom(std::declval<TUtStream&>()))
+    {
+        return object.SerializeFrom(m_Stream);
+    }
+    template <class Object>
+    auto Part(Object&& object) -> decltype(object.Read(std::declval<TUtMemoryStream&>()))
+    {
+        TUtMemoryStream* pMemory = Memory();
+        return pMemory != nullptr && object.Read(*pMemory);
+    }
     bool Payload(TDsStreamMsgBase& msg) { return msg.TDsStreamMsgBase::SerializeFrom(m_Stream); }
 
     // Whether a memory stream holds uCount elements of uBitsEach bits after

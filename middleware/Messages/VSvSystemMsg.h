@@ -5,8 +5,11 @@
 //
 // Every class switches the stream's typed mode off and writes plain bit
 // fields (u32: 32 bits, u16: 16 bits, bool: one bit), but for the remote
-// address query, whose body is empty (not even the mode switch).
+// address query, whose body is empty (not even the mode switch). A field
+// that does not fit is refused by the stream; the rest is still written.
 #pragma once
+
+#include "Messages/VSvFieldMsg.h"
 
 #include "Distributed/TDsMsg.h"
 #include "Distributed/TDsSerializableFactory.h"
@@ -42,6 +45,15 @@ enum
     ID_OF_VSvMsgRegionState = 489,
 };
 
+// A configuration block as a field (labels without case): a read replaces
+// what the block held (the factory's prototype is read again and again).
+struct VSvConfigBlock
+{
+    TUtConfiguration& m_Info;
+    bool SerializeTo(TUtStream& stream);
+    bool SerializeFrom(TUtStream& stream);
+};
+
 enum
 {
     VSV_MIN_SYSTEM_MSG_ID = 467,
@@ -52,16 +64,18 @@ enum
 
 // u32 m_iID, u32 m_iSubID, u16 m_iLoginCode, then the configuration block
 // (labels without case). Cannot be copied: the block is not copyable.
-class VSvMsgIdentityInfo : public TDsMsg
+class VSvMsgIdentityInfo : public VSvFieldMsg<VSvMsgIdentityInfo>
 {
     TDS_MSG_CLASS(VSvMsgIdentityInfo, ID_OF_VSvMsgIdentityInfo)
     VSvMsgIdentityInfo();
     VSvMsgIdentityInfo(const VSvMsgIdentityInfo&) = delete;
     // Fails the assertion "0".
     VSvMsgIdentityInfo& operator=(const VSvMsgIdentityInfo&);
-    bool SerializeTo(TUtStream& stream) override;
     // A block cut short or with counts the stream cannot hold fails the read.
-    bool SerializeFrom(TUtStream& stream) override;
+    template <class Io> bool Fields(Io& io)
+    {
+        return io(m_iID, 32) && io(m_iSubID, 32) && io(m_iLoginCode, 16) && io.Part(VSvConfigBlock{m_Info});
+    }
     // m_iID 0 and an empty block.
     void Reset() override;
 
@@ -72,11 +86,10 @@ class VSvMsgIdentityInfo : public TDsMsg
 };
 
 // A message without fields: the body only switches typed mode off.
-class VSvMsgNoFields : public TDsMsg
+class VSvMsgNoFields : public VSvFieldMsg<VSvMsgNoFields>
 {
 public:
-    bool SerializeTo(TUtStream& stream) override;
-    bool SerializeFrom(TUtStream& stream) override;
+    template <class Io> bool Fields(Io&) { return true; }
 };
 
 class VSvMsgRequestIdentityInfo : public VSvMsgNoFields
@@ -84,22 +97,24 @@ class VSvMsgRequestIdentityInfo : public VSvMsgNoFields
     TDS_MSG_CLASS(VSvMsgRequestIdentityInfo, ID_OF_VSvMsgRequestIdentityInfo)
 };
 
-class VSvMsgRunGameServer : public TDsMsg
+class VSvMsgRunGameServer : public VSvFieldMsg<VSvMsgRunGameServer>
 {
     TDS_MSG_CLASS(VSvMsgRunGameServer, ID_OF_VSvMsgRunGameServer)
-    bool SerializeTo(TUtStream& stream) override;
-    bool SerializeFrom(TUtStream& stream) override;
+    template <class Io> bool Fields(Io& io) { return io(m_bRun); }
 
     bool m_bRun = true;
 };
 
 // Where to connect next. u32 connection class id, virtual address, u16 login
 // code, address, u32 client id, u32 extra (not read by the client).
-class VSvMsgServerAddr : public TDsMsg
+class VSvMsgServerAddr : public VSvFieldMsg<VSvMsgServerAddr>
 {
     TDS_MSG_CLASS(VSvMsgServerAddr, ID_OF_VSvMsgServerAddr)
-    bool SerializeTo(TUtStream& stream) override;
-    bool SerializeFrom(TUtStream& stream) override;
+    template <class Io> bool Fields(Io& io)
+    {
+        return io(m_iConnectionClassID, 32) && io.Part(m_VirAddress) && io(m_iLoginCode, 16) &&
+               io.Part(m_Address) && io(m_iClientID, 32) && io(m_iExtra, 32);
+    }
 
     // The header's setter stays reachable beside the one of the server's address.
     using TDsMsg::SetVirAddress;
@@ -134,35 +149,32 @@ class VSvMsgServerAddr : public TDsMsg
 };
 
 // u16 m_iParam16, u32 m_iParam32. A copy takes the two fields, not the header.
-class VSvMsgEnterRequest : public TDsMsg
+class VSvMsgEnterRequest : public VSvFieldMsg<VSvMsgEnterRequest>
 {
     TDS_MSG_CLASS(VSvMsgEnterRequest, ID_OF_VSvMsgEnterRequest)
     VSvMsgEnterRequest() = default;
     VSvMsgEnterRequest(const VSvMsgEnterRequest& other);
     VSvMsgEnterRequest& operator=(const VSvMsgEnterRequest& other);
-    bool SerializeTo(TUtStream& stream) override;
-    bool SerializeFrom(TUtStream& stream) override;
+    template <class Io> bool Fields(Io& io) { return io(m_iParam16, 16) && io(m_iParam32, 32); }
 
     int32_t m_iParam16 = 0;
     int32_t m_iParam32 = 0;
 };
 
 // The request's fields, then u22 m_iResult; copies like the request.
-class VSvMsgEnterRequestResult : public VSvMsgEnterRequest
+class VSvMsgEnterRequestResult : public VSvFieldMsg<VSvMsgEnterRequestResult, VSvMsgEnterRequest>
 {
     TDS_MSG_CLASS(VSvMsgEnterRequestResult, ID_OF_VSvMsgEnterRequestResult)
-    bool SerializeTo(TUtStream& stream) override;
-    bool SerializeFrom(TUtStream& stream) override;
+    template <class Io> bool Fields(Io& io) { return VSvMsgEnterRequest::Fields(io) && io(m_iResult, 22); }
 
     int32_t m_iResult = 0;
 };
 
 // u4 m_iReason (the disconnect reasons 0..13), u32 m_iID.
-class VSvMsgDisconnectReq : public TDsMsg
+class VSvMsgDisconnectReq : public VSvFieldMsg<VSvMsgDisconnectReq>
 {
     TDS_MSG_CLASS(VSvMsgDisconnectReq, ID_OF_VSvMsgDisconnectReq)
-    bool SerializeTo(TUtStream& stream) override;
-    bool SerializeFrom(TUtStream& stream) override;
+    template <class Io> bool Fields(Io& io) { return io(m_iReason, 4) && io(m_iID, 32); }
 
     int32_t m_iReason = 0;
     int32_t m_iID = 0;
@@ -185,53 +197,52 @@ class VSvMsgString : public TDsStreamMsgT<8192>
 };
 
 // A configuration block alone (labels without case). Cannot be copied.
-class VSvMsgConfigSetting : public TDsMsg
+class VSvMsgConfigSetting : public VSvFieldMsg<VSvMsgConfigSetting>
 {
     TDS_MSG_CLASS(VSvMsgConfigSetting, ID_OF_VSvMsgConfigSetting)
     VSvMsgConfigSetting() = default;
     VSvMsgConfigSetting(const VSvMsgConfigSetting&) = delete;
     // Fails the assertion "0".
     VSvMsgConfigSetting& operator=(const VSvMsgConfigSetting&);
-    bool SerializeTo(TUtStream& stream) override;
-    bool SerializeFrom(TUtStream& stream) override;
+    template <class Io> bool Fields(Io& io) { return io.Part(VSvConfigBlock{m_Info}); }
 
     TUtConfiguration m_Info{true};
 };
 
 // The servers' world time, 64 bits in ticks of 100 microseconds.
-class VSvMsgGameWorldTime : public TDsMsg
+class VSvMsgGameWorldTime : public VSvFieldMsg<VSvMsgGameWorldTime>
 {
     TDS_MSG_CLASS(VSvMsgGameWorldTime, ID_OF_VSvMsgGameWorldTime)
-    bool SerializeTo(TUtStream& stream) override;
-    bool SerializeFrom(TUtStream& stream) override;
+    template <class Io> bool Fields(Io& io) { return io(m_iWorldTime, 64); }
 
     int64_t m_iWorldTime = 0;
 };
 
 // No body at all: not even the mode switch.
-class VSvMsgQueryRemoteAddress : public TDsMsg
+class VSvMsgQueryRemoteAddress : public TDsFieldMsgT<VSvMsgQueryRemoteAddress, VSvNoBodyRules>
 {
     TDS_MSG_CLASS(VSvMsgQueryRemoteAddress, ID_OF_VSvMsgQueryRemoteAddress)
-    bool SerializeTo(TUtStream&) override { return true; }
-    bool SerializeFrom(TUtStream&) override { return true; }
+    template <class Io> bool Fields(Io&) { return true; }
 };
 
 // The peer's address as the answering side sees it.
-class VSvMsgRemoteAddress : public TDsMsg
+class VSvMsgRemoteAddress : public VSvFieldMsg<VSvMsgRemoteAddress>
 {
     TDS_MSG_CLASS(VSvMsgRemoteAddress, ID_OF_VSvMsgRemoteAddress)
-    bool SerializeTo(TUtStream& stream) override;
-    bool SerializeFrom(TUtStream& stream) override;
+    template <class Io> bool Fields(Io& io) { return io.Part(m_Address); }
 
     TDsAddress m_Address;
 };
 
 // Six u32 values (the last -1 by default) and a text. Not in the factory.
-class VSvMsgLog : public TDsMsg
+class VSvMsgLog : public VSvFieldMsg<VSvMsgLog>
 {
     TDS_MSG_CLASS(VSvMsgLog, ID_OF_VSvMsgLog)
-    bool SerializeTo(TUtStream& stream) override;
-    bool SerializeFrom(TUtStream& stream) override;
+    template <class Io> bool Fields(Io& io)
+    {
+        return io(m_iValue1, 32) && io(m_iValue2, 32) && io(m_iValue3, 32) && io(m_iValue4, 32) &&
+               io(m_iValue5, 32) && io(m_iValue6, 32) && io(m_sText);
+    }
 
     int32_t m_iValue1 = 0;
     int32_t m_iValue2 = 0;
@@ -242,11 +253,10 @@ class VSvMsgLog : public TDsMsg
     TUtString m_sText;
 };
 
-class VSvMsgGamebaseDeletePlayer : public TDsMsg
+class VSvMsgGamebaseDeletePlayer : public VSvFieldMsg<VSvMsgGamebaseDeletePlayer>
 {
     TDS_MSG_CLASS(VSvMsgGamebaseDeletePlayer, ID_OF_VSvMsgGamebaseDeletePlayer)
-    bool SerializeTo(TUtStream& stream) override;
-    bool SerializeFrom(TUtStream& stream) override;
+    template <class Io> bool Fields(Io& io) { return io(m_iPlayerID, 32); }
 
     int32_t m_iPlayerID = 0;
 };
@@ -254,11 +264,14 @@ class VSvMsgGamebaseDeletePlayer : public TDsMsg
 // Round-trip measurement: u32 send time (the sender's clock in ms at
 // construction), the label text, u32 bounces (2). Reading takes one bounce
 // off, so the peer reads 1 and reflects the echo, and the sender reads 0.
-class VSvMsgEcho : public TDsMsg
+class VSvMsgEcho : public VSvFieldMsg<VSvMsgEcho>
 {
     TDS_MSG_CLASS(VSvMsgEcho, ID_OF_VSvMsgEcho)
     VSvMsgEcho();
-    bool SerializeTo(TUtStream& stream) override;
+    template <class Io> bool Fields(Io& io)
+    {
+        return io(m_iSendTime, 32) && io(m_sText) && io(m_iBounces, 32);
+    }
     // A count that is already 0 or below reads as 0: a peer cannot start an
     // exchange that is reflected for ever. Such an echo did not start at the
     // reader (its own come home with 1): IsSpent tells.
@@ -280,21 +293,19 @@ class VSvMsgEcho : public TDsMsg
     int32_t m_iBouncesRead = 1;
 };
 
-class VSvMsgShutdownProcess : public TDsMsg
+class VSvMsgShutdownProcess : public VSvFieldMsg<VSvMsgShutdownProcess>
 {
     TDS_MSG_CLASS(VSvMsgShutdownProcess, ID_OF_VSvMsgShutdownProcess)
-    bool SerializeTo(TUtStream& stream) override;
-    bool SerializeFrom(TUtStream& stream) override;
+    template <class Io> bool Fields(Io& io) { return io(m_bExit); }
 
     bool m_bExit = false;
 };
 
 // A region's state as a payload. Its streams stay when the message is reset.
-class VSvMsgRegionState : public TDsStreamMsgT<8192>
+class VSvMsgRegionState : public VSvFieldMsg<VSvMsgRegionState, TDsStreamMsgT<8192>>
 {
     TDS_MSG_CLASS(VSvMsgRegionState, ID_OF_VSvMsgRegionState)
-    bool SerializeTo(TUtStream& stream) override;
-    bool SerializeFrom(TUtStream& stream) override;
+    template <class Io> bool Fields(Io& io) { return io.Payload(*this); }
     void Reset() override {}
 };
 

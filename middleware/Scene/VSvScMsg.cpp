@@ -8,8 +8,6 @@
 #include "Utility/TUtMemoryStream.h"
 #include "Utility/TUtReport.h"
 
-#include <initializer_list>
-
 // The elements a received list creates belong to the object that read it.
 class VSvScReceivedObj : public TScSyncObj
 {
@@ -24,36 +22,11 @@ public:
 
 namespace
 {
-TUtStream& PlainFields(TUtStream& stream)
-{
-    stream.SetCheckedMode(false);
-    return stream;
-}
-
 TUtMemoryStream& Memory(TUtStream& stream)
 {
     TUtStream* pStream = &stream;
     TUT_ASSERT(pStream->StreamType() == TUtStream::STREAM_MEMORY);
     return static_cast<TUtMemoryStream&>(stream);
-}
-
-// Every write is made, in order, even after one has failed.
-bool All(std::initializer_list<bool> kResults)
-{
-    for (bool bOk : kResults)
-        if (!bOk)
-            return false;
-    return true;
-}
-
-bool WriteTypeID(TUtStream& stream, int32_t iType, int32_t iID)
-{
-    return All({stream.WriteInt(iType, 8), stream.WriteInt(iID, 24)});
-}
-
-bool ReadTypeID(TUtStream& stream, int32_t& iType, int32_t& iID)
-{
-    return stream.ReadInt(iType, 8) && stream.ReadInt(iID, 24);
 }
 
 // Copies the received values into the entity without creating elements.
@@ -66,7 +39,8 @@ bool CopyInto(VSvEnObjEntity* pEntity, TScSyncObj* pFrom)
 VSvScMsgCreateObject::VSvScMsgCreateObject() = default;
 VSvScMsgCreateObject::~VSvScMsgCreateObject() = default;
 
-VSvScMsgCreateObject::VSvScMsgCreateObject(const VSvScMsgCreateObject& other) : VSvScMsgBase(other)
+VSvScMsgCreateObject::VSvScMsgCreateObject(const VSvScMsgCreateObject& other)
+    : VSvScFieldMsg<VSvScMsgCreateObject>(other)
 {
     *this = other;
 }
@@ -82,24 +56,23 @@ VSvScMsgCreateObject& VSvScMsgCreateObject::operator=(const VSvScMsgCreateObject
     return *this;
 }
 
-bool VSvScMsgCreateObject::SerializeTo(TUtStream& stream)
+bool VSvScMsgCreateObject::Elements::SerializeTo(TUtStream& stream)
 {
-    TUtMemoryStream& memory = Memory(PlainFields(stream));
-    bool bOk = true;
-    if (m_pSourceObj)
-        bOk = memory.WriteInt(m_pSourceObj->GetChangeCount(), 32) &&
-              m_pSourceObj->SerializeSyncElementList(memory, true, true);
-    return WriteTypeID(memory, m_iObjType, m_iObjID) && bOk;
+    TUtMemoryStream& memory = Memory(stream);
+    TScSyncObj* pSource = m_Msg.m_pSourceObj;
+    return !pSource || (memory.WriteInt(pSource->GetChangeCount(), 32) &&
+                        pSource->SerializeSyncElementList(memory, true, true));
 }
 
-bool VSvScMsgCreateObject::SerializeFrom(TUtStream& stream)
+bool VSvScMsgCreateObject::Elements::SerializeFrom(TUtStream& stream)
 {
-    TUtMemoryStream& memory = Memory(PlainFields(stream));
-    m_pReceivedObj = std::make_unique<VSvScReceivedObj>();
-    if (!memory.ReadInt(m_iChangeCount, 32) || !m_pReceivedObj->UnSerializeSyncElementList(memory))
+    TUtMemoryStream& memory = Memory(stream);
+    m_Msg.m_pReceivedObj = std::make_unique<VSvScReceivedObj>();
+    if (!memory.ReadInt(m_Msg.m_iChangeCount, 32) ||
+        !m_Msg.m_pReceivedObj->UnSerializeSyncElementList(memory))
         return false;
-    m_pReceivedObj->SetChangeCount(uint16_t(m_iChangeCount & 0xFFFF));
-    return ReadTypeID(memory, m_iObjType, m_iObjID);
+    m_Msg.m_pReceivedObj->SetChangeCount(uint16_t(m_Msg.m_iChangeCount & 0xFFFF));
+    return true;
 }
 
 void VSvScMsgCreateObject::Reset()
@@ -128,76 +101,6 @@ TScSyncObj* VSvScMsgCreateObject::GetReceivedObj() const
     return m_pReceivedObj.get();
 }
 
-bool VSvScMsgCreateMap::SerializeTo(TUtStream& stream)
-{
-    return WriteTypeID(PlainFields(stream), m_iMapType, m_iMapID);
-}
-
-bool VSvScMsgCreateMap::SerializeFrom(TUtStream& stream)
-{
-    return ReadTypeID(PlainFields(stream), m_iMapType, m_iMapID);
-}
-
-bool VSvScMsgCreateResult::SerializeTo(TUtStream& stream)
-{
-    return All({WriteTypeID(PlainFields(stream), m_iObjType, m_iObjID), stream.WriteInt(m_iThird, 32),
-                stream.WriteInt(m_iResult, 32)});
-}
-
-bool VSvScMsgCreateResult::SerializeFrom(TUtStream& stream)
-{
-    return ReadTypeID(PlainFields(stream), m_iObjType, m_iObjID) && stream.ReadInt(m_iThird, 32) &&
-           stream.ReadInt(m_iResult, 32);
-}
-
-bool VSvScMsgTranslateEntity::SerializeTo(TUtStream& stream)
-{
-    return All({PlainFields(stream).WriteInt(m_iFirst, 32), WriteTypeID(stream, m_iObjType, m_iObjID),
-                stream.WriteInt(m_iLast, 4)});
-}
-
-bool VSvScMsgTranslateEntity::SerializeFrom(TUtStream& stream)
-{
-    return PlainFields(stream).ReadInt(m_iFirst, 32) && ReadTypeID(stream, m_iObjType, m_iObjID) &&
-           stream.ReadInt(m_iLast, 4);
-}
-
-bool VSvScMsgTranslateFail::SerializeTo(TUtStream& stream)
-{
-    bool bOk = true;
-    for (int32_t iValue : m_aiValues)
-        bOk &= PlainFields(stream).WriteInt(iValue, 32);
-    return bOk;
-}
-
-bool VSvScMsgTranslateFail::SerializeFrom(TUtStream& stream)
-{
-    for (int32_t& iValue : m_aiValues)
-        if (!PlainFields(stream).ReadInt(iValue, 32))
-            return false;
-    return true;
-}
-
-bool VSvScMsgConnectObjEntity::SerializeTo(TUtStream& stream)
-{
-    return All({WriteTypeID(PlainFields(stream), m_iObjType, m_iObjID), stream.WriteInt(m_iThird, 4)});
-}
-
-bool VSvScMsgConnectObjEntity::SerializeFrom(TUtStream& stream)
-{
-    return ReadTypeID(PlainFields(stream), m_iObjType, m_iObjID) && stream.ReadInt(m_iThird, 4);
-}
-
-bool VSvScMsgRemoveObject::SerializeTo(TUtStream& stream)
-{
-    return WriteTypeID(PlainFields(stream), m_iObjType, m_iObjID);
-}
-
-bool VSvScMsgRemoveObject::SerializeFrom(TUtStream& stream)
-{
-    return ReadTypeID(PlainFields(stream), m_iObjType, m_iObjID);
-}
-
 VSvScMsgRemoveObjectResult::VSvScMsgRemoveObjectResult()
     : m_pEmbeddedObj(std::make_unique<VSvScReceivedObj>())
 {
@@ -213,23 +116,29 @@ VSvScMsgRemoveObjectResult& VSvScMsgRemoveObjectResult::operator=(const VSvScMsg
 
 bool VSvScMsgRemoveObjectResult::SerializeTo(TUtStream& stream)
 {
-    TUtMemoryStream& memory = Memory(PlainFields(stream));
+    Memory(stream);
     if (!m_pSourceObj)
         m_iResult = RESULT_NO_OBJECT;
-    if (!memory.WriteInt(m_iResult, 32))
-        return false;
-    return !m_pSourceObj || m_pSourceObj->SerializeSyncElementList(memory, true, true);
+    return VSvScFieldMsg<VSvScMsgRemoveObjectResult>::SerializeTo(stream);
 }
 
 bool VSvScMsgRemoveObjectResult::SerializeFrom(TUtStream& stream)
 {
-    TUtMemoryStream& memory = Memory(PlainFields(stream));
+    Memory(stream);
     m_pEmbeddedObj = std::make_unique<VSvScReceivedObj>();
-    if (!memory.ReadInt(m_iResult, 32))
-        return false;
-    if (m_iResult == RESULT_NO_OBJECT || m_iResult == RESULT_NOT_APPLIED)
+    return VSvScFieldMsg<VSvScMsgRemoveObjectResult>::SerializeFrom(stream);
+}
+
+bool VSvScMsgRemoveObjectResult::Elements::SerializeTo(TUtStream& stream)
+{
+    return !m_Msg.m_pSourceObj || m_Msg.m_pSourceObj->SerializeSyncElementList(Memory(stream), true, true);
+}
+
+bool VSvScMsgRemoveObjectResult::Elements::SerializeFrom(TUtStream& stream)
+{
+    if (m_Msg.m_iResult == RESULT_NO_OBJECT || m_Msg.m_iResult == RESULT_NOT_APPLIED)
         return true;
-    return m_pEmbeddedObj->UnSerializeSyncElementList(memory);
+    return m_Msg.m_pEmbeddedObj->UnSerializeSyncElementList(Memory(stream));
 }
 
 void VSvScMsgRemoveObjectResult::Apply(VSvEnObjEntity* pEntity)
@@ -247,28 +156,6 @@ int VSvScMsgRemoveObjectResult::GetTypeValue() const
 TScSyncObj* VSvScMsgRemoveObjectResult::GetEmbeddedObj() const
 {
     return m_pEmbeddedObj.get();
-}
-
-bool VSvScMsgSwitchGhost::SerializeTo(TUtStream& stream)
-{
-    return All({PlainFields(stream).WriteInt(m_iValue1, 32), stream.WriteInt(m_iValue2, 32),
-                stream.WriteInt(m_iValue3, 32), stream.WriteInt(m_iValue4, 16)});
-}
-
-bool VSvScMsgSwitchGhost::SerializeFrom(TUtStream& stream)
-{
-    return PlainFields(stream).ReadInt(m_iValue1, 32) && stream.ReadInt(m_iValue2, 32) &&
-           stream.ReadInt(m_iValue3, 32) && stream.ReadInt(m_iValue4, 16);
-}
-
-bool VSvScMsgQueryAuthor::SerializeTo(TUtStream& stream)
-{
-    return All({PlainFields(stream).WriteInt(m_iEntityType, 32), stream.WriteInt(m_iEntityID, 32)});
-}
-
-bool VSvScMsgQueryAuthor::SerializeFrom(TUtStream& stream)
-{
-    return PlainFields(stream).ReadInt(m_iEntityType, 32) && stream.ReadInt(m_iEntityID, 32);
 }
 
 bool VSvInsertSceneMsgEntries(bool (*pfnInsert)(TDsSerializableFactoryEntry* pEntry, void* pContext),

@@ -5,6 +5,8 @@
 // id travel as u8 and u24, the split of a sync type-id.
 #pragma once
 
+#include "Messages/VSvFieldMsg.h"
+
 #include "Distributed/TDsMsg.h"
 #include "Distributed/TDsSerializableFactory.h"
 
@@ -43,13 +45,16 @@ public:
     VSvScMsgBase() { SetBaseType(VSV_ENTITY_SYSTEM_ID); }
 };
 
+// A message of system 104 with its field list.
+template <class Msg> using VSvScFieldMsg = VSvFieldMsg<Msg, VSvScMsgBase>;
+
 // A sync object made from a received element list; it owns those elements.
 class VSvScReceivedObj;
 
 // u32 change count, the element list (definitions and values), u8 type, u24
 // id. Only a message with a source object can be read back; a copy takes the
 // header, type, id and source, never the received object.
-class VSvScMsgCreateObject : public VSvScMsgBase
+class VSvScMsgCreateObject : public VSvScFieldMsg<VSvScMsgCreateObject>
 {
     TDS_MSG_CLASS(VSvScMsgCreateObject, ID_OF_VSvScMsgCreateObject)
     VSvScMsgCreateObject();
@@ -57,8 +62,10 @@ class VSvScMsgCreateObject : public VSvScMsgBase
     VSvScMsgCreateObject(const VSvScMsgCreateObject& other);
     VSvScMsgCreateObject& operator=(const VSvScMsgCreateObject& other);
     // A memory stream only (asserted).
-    bool SerializeTo(TUtStream& stream) override;
-    bool SerializeFrom(TUtStream& stream) override;
+    template <class Io> bool Fields(Io& io)
+    {
+        return io.Part(Elements{*this}) && io(m_iObjType, 8) && io(m_iObjID, 24);
+    }
     // Drops the received object.
     void Reset() override;
 
@@ -75,26 +82,36 @@ class VSvScMsgCreateObject : public VSvScMsgBase
     int32_t m_iChangeCount = 0;
 
 private:
+    // The change count and the element list: out of the source object when
+    // there is one, into a new received object.
+    struct Elements
+    {
+        VSvScMsgCreateObject& m_Msg;
+        bool SerializeTo(TUtStream& stream);
+        bool SerializeFrom(TUtStream& stream);
+    };
+
     std::unique_ptr<VSvScReceivedObj> m_pReceivedObj;
 };
 
 // u8 map type, u24 map id.
-class VSvScMsgCreateMap : public VSvScMsgBase
+class VSvScMsgCreateMap : public VSvScFieldMsg<VSvScMsgCreateMap>
 {
     TDS_MSG_CLASS(VSvScMsgCreateMap, ID_OF_VSvScMsgCreateMap)
-    bool SerializeTo(TUtStream& stream) override;
-    bool SerializeFrom(TUtStream& stream) override;
+    template <class Io> bool Fields(Io& io) { return io(m_iMapType, 8) && io(m_iMapID, 24); }
 
     int32_t m_iMapType = 0;
     int32_t m_iMapID = 0;
 };
 
 // u8 type, u24 id, u32 third field, u32 result (0 success).
-class VSvScMsgCreateResult : public VSvScMsgBase
+class VSvScMsgCreateResult : public VSvScFieldMsg<VSvScMsgCreateResult>
 {
     TDS_MSG_CLASS(VSvScMsgCreateResult, ID_OF_VSvScMsgCreateResult)
-    bool SerializeTo(TUtStream& stream) override;
-    bool SerializeFrom(TUtStream& stream) override;
+    template <class Io> bool Fields(Io& io)
+    {
+        return io(m_iObjType, 8) && io(m_iObjID, 24) && io(m_iThird, 32) && io(m_iResult, 32);
+    }
 
     int32_t m_iObjType = 0;
     int32_t m_iObjID = 0;
@@ -103,11 +120,13 @@ class VSvScMsgCreateResult : public VSvScMsgBase
 };
 
 // u32 first field, u8 type, u24 id, u4 last field.
-class VSvScMsgTranslateEntity : public VSvScMsgBase
+class VSvScMsgTranslateEntity : public VSvScFieldMsg<VSvScMsgTranslateEntity>
 {
     TDS_MSG_CLASS(VSvScMsgTranslateEntity, ID_OF_VSvScMsgTranslateEntity)
-    bool SerializeTo(TUtStream& stream) override;
-    bool SerializeFrom(TUtStream& stream) override;
+    template <class Io> bool Fields(Io& io)
+    {
+        return io(m_iFirst, 32) && io(m_iObjType, 8) && io(m_iObjID, 24) && io(m_iLast, 4);
+    }
 
     int32_t m_iFirst = 0;
     int32_t m_iObjType = 0;
@@ -122,21 +141,28 @@ class VSvScMsgTranslateEntityByRegion : public VSvScMsgTranslateEntity
 };
 
 // Six u32 fields.
-class VSvScMsgTranslateFail : public VSvScMsgBase
+class VSvScMsgTranslateFail : public VSvScFieldMsg<VSvScMsgTranslateFail>
 {
     TDS_MSG_CLASS(VSvScMsgTranslateFail, ID_OF_VSvScMsgTranslateFail)
-    bool SerializeTo(TUtStream& stream) override;
-    bool SerializeFrom(TUtStream& stream) override;
+    template <class Io> bool Fields(Io& io)
+    {
+        for (int32_t& iValue : m_aiValues)
+            if (!io(iValue, 32))
+                return false;
+        return true;
+    }
 
     int32_t m_aiValues[6] = {};
 };
 
 // u8 type, u24 id, u4 third field.
-class VSvScMsgConnectObjEntity : public VSvScMsgBase
+class VSvScMsgConnectObjEntity : public VSvScFieldMsg<VSvScMsgConnectObjEntity>
 {
     TDS_MSG_CLASS(VSvScMsgConnectObjEntity, ID_OF_VSvScMsgConnectObjEntity)
-    bool SerializeTo(TUtStream& stream) override;
-    bool SerializeFrom(TUtStream& stream) override;
+    template <class Io> bool Fields(Io& io)
+    {
+        return io(m_iObjType, 8) && io(m_iObjID, 24) && io(m_iThird, 4);
+    }
 
     int32_t m_iObjType = 0;
     int32_t m_iObjID = 0;
@@ -144,11 +170,10 @@ class VSvScMsgConnectObjEntity : public VSvScMsgBase
 };
 
 // u8 type, u24 id.
-class VSvScMsgRemoveObject : public VSvScMsgBase
+class VSvScMsgRemoveObject : public VSvScFieldMsg<VSvScMsgRemoveObject>
 {
     TDS_MSG_CLASS(VSvScMsgRemoveObject, ID_OF_VSvScMsgRemoveObject)
-    bool SerializeTo(TUtStream& stream) override;
-    bool SerializeFrom(TUtStream& stream) override;
+    template <class Io> bool Fields(Io& io) { return io(m_iObjType, 8) && io(m_iObjID, 24); }
 
     int32_t m_iObjType = 0;
     int32_t m_iObjID = 0;
@@ -156,7 +181,7 @@ class VSvScMsgRemoveObject : public VSvScMsgBase
 
 // u32 result; unless it is 1 or 2, the removed object's element list.
 // Cannot be copied.
-class VSvScMsgRemoveObjectResult : public VSvScMsgBase
+class VSvScMsgRemoveObjectResult : public VSvScFieldMsg<VSvScMsgRemoveObjectResult>
 {
     TDS_MSG_CLASS(VSvScMsgRemoveObjectResult, ID_OF_VSvScMsgRemoveObjectResult)
     enum
@@ -170,6 +195,11 @@ class VSvScMsgRemoveObjectResult : public VSvScMsgBase
     VSvScMsgRemoveObjectResult(const VSvScMsgRemoveObjectResult&) = delete;
     // Fails the assertion "0".
     VSvScMsgRemoveObjectResult& operator=(const VSvScMsgRemoveObjectResult&);
+    // The element list follows a result that was written.
+    template <class Io> bool Fields(Io& io)
+    {
+        return io(m_iResult, 32) && io.Ok() && io.Part(Elements{*this});
+    }
     // A memory stream only (asserted). Without a source the result becomes 1.
     bool SerializeTo(TUtStream& stream) override;
     // Each read starts from an empty embedded object.
@@ -186,15 +216,26 @@ class VSvScMsgRemoveObjectResult : public VSvScMsgBase
     TScSyncObj* m_pSourceObj = nullptr;
 
 private:
+    // The source object's element list going out; coming in, the embedded
+    // object's unless the result says there is none.
+    struct Elements
+    {
+        VSvScMsgRemoveObjectResult& m_Msg;
+        bool SerializeTo(TUtStream& stream);
+        bool SerializeFrom(TUtStream& stream);
+    };
+
     std::unique_ptr<VSvScReceivedObj> m_pEmbeddedObj;
 };
 
 // u32, u32, u32, u16.
-class VSvScMsgSwitchGhost : public VSvScMsgBase
+class VSvScMsgSwitchGhost : public VSvScFieldMsg<VSvScMsgSwitchGhost>
 {
     TDS_MSG_CLASS(VSvScMsgSwitchGhost, ID_OF_VSvScMsgSwitchGhost)
-    bool SerializeTo(TUtStream& stream) override;
-    bool SerializeFrom(TUtStream& stream) override;
+    template <class Io> bool Fields(Io& io)
+    {
+        return io(m_iValue1, 32) && io(m_iValue2, 32) && io(m_iValue3, 32) && io(m_iValue4, 16);
+    }
 
     int32_t m_iValue1 = 0;
     int32_t m_iValue2 = 0;
@@ -203,11 +244,10 @@ class VSvScMsgSwitchGhost : public VSvScMsgBase
 };
 
 // u32 entity type, u32 entity id: asks a peer for the authority over an entity.
-class VSvScMsgQueryAuthor : public VSvScMsgBase
+class VSvScMsgQueryAuthor : public VSvScFieldMsg<VSvScMsgQueryAuthor>
 {
     TDS_MSG_CLASS(VSvScMsgQueryAuthor, ID_OF_VSvScMsgQueryAuthor)
-    bool SerializeTo(TUtStream& stream) override;
-    bool SerializeFrom(TUtStream& stream) override;
+    template <class Io> bool Fields(Io& io) { return io(m_iEntityType, 32) && io(m_iEntityID, 32); }
 
     int32_t m_iEntityType = 0;
     int32_t m_iEntityID = 0;
