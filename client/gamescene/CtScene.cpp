@@ -230,7 +230,7 @@ void CtScene::OnWatchedGone(Object* pObject)
         for (auto& entry : m_objects)
         {
             entry.second->ForgetEngineObjects();
-            delete entry.second;
+            entry.second.reset();
         }
         m_objects.clear();
         m_pSceneObject = nullptr;
@@ -239,10 +239,11 @@ void CtScene::OnWatchedGone(Object* pObject)
 
 void CtScene::DeleteObjects()
 {
-    std::map<int32_t, GameObject*> objects;
+    std::map<int32_t, std::unique_ptr<GameObject>> objects;
     objects.swap(m_objects);
+    // In the order of their ids.
     for (auto& entry : objects)
-        delete entry.second;
+        entry.second.reset();
 }
 
 bool CtScene::Load(const char* pcPath)
@@ -346,7 +347,7 @@ GameObject* CtScene::AddObject(int32_t iID, int32_t iType)
         return nullptr;
     auto it = m_objects.find(iID);
     if (it != m_objects.end())
-        return it->second;
+        return it->second.get();
     String sName;
     sName.Format("%d", int(iID));
     m_pSceneObject->Lock();
@@ -364,9 +365,10 @@ GameObject* CtScene::AddObject(int32_t iID, int32_t iType)
         pShown && pShown->IsOfClass(CLASS_MODEL_INSTANCE) ? static_cast<ModelInstance*>(pShown) : nullptr;
     if (pInstance)
         pInstance->SetFlag(Object::FLAG_PICKABLE, true);
-    GameObject* pObject = new GameObject(iID, iType, pNode, pInstance);
-    m_objects[iID] = pObject;
-    return pObject;
+    std::unique_ptr<GameObject> pObject(new GameObject(iID, iType, pNode, pInstance));
+    GameObject* pAdded = pObject.get();
+    m_objects[iID] = std::move(pObject);
+    return pAdded;
 }
 
 GameObject* CtScene::FindObject(int32_t iID) const
@@ -374,7 +376,7 @@ GameObject* CtScene::FindObject(int32_t iID) const
     if (!m_pSceneObject)
         return nullptr;
     auto it = m_objects.find(iID);
-    return it == m_objects.end() ? nullptr : it->second;
+    return it == m_objects.end() ? nullptr : it->second.get();
 }
 
 void CtScene::RemoveObject(int32_t iID)
@@ -384,9 +386,10 @@ void CtScene::RemoveObject(int32_t iID)
     auto it = m_objects.find(iID);
     if (it == m_objects.end())
         return;
-    GameObject* pObject = it->second;
+    // Out of the map before it goes.
+    std::unique_ptr<GameObject> pObject = std::move(it->second);
     m_objects.erase(it);
-    delete pObject;
+    pObject.reset();
 }
 
 GameObject* CtScene::PickObject(int16_t iX, int16_t iY)
@@ -438,7 +441,7 @@ void CtScene::ActionListener(GameObject* pObject)
         return;
     // Only one of this scene's own objects, found by address.
     for (const auto& entry : m_objects)
-        if (entry.second == pObject)
+        if (entry.second.get() == pObject)
         {
             if (Animatable* pNode = pObject->GetNativeObject())
                 pNode->SetTrackEndHook(Animatable::TrackEndHook(this, &CtScene::OnTrackEnd));
@@ -521,10 +524,8 @@ void CtScene::DeliverReports()
 
 void CtScene::DropListeners()
 {
-    delete m_pCameraListener;
-    delete m_pObjectListener;
-    m_pCameraListener = nullptr;
-    m_pObjectListener = nullptr;
+    m_pCameraListener.reset();
+    m_pObjectListener.reset();
 }
 
 void CtScene::SetScriptState(CLuaState* pState)
@@ -532,7 +533,9 @@ void CtScene::SetScriptState(CLuaState* pState)
     DropListeners();
     if (!pState)
         return;
-    m_pCameraListener = pState->GetTableFunction(SCRIPT_TABLE, "CameraListener");
-    m_pObjectListener = pState->GetTableFunction(SCRIPT_TABLE, "ObjectListener");
+    m_pCameraListener =
+        std::unique_ptr<CLuaFunction>(pState->GetTableFunction(SCRIPT_TABLE, "CameraListener"));
+    m_pObjectListener =
+        std::unique_ptr<CLuaFunction>(pState->GetTableFunction(SCRIPT_TABLE, "ObjectListener"));
 }
 } // namespace Nx

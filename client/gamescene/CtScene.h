@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace Nx
@@ -81,7 +82,7 @@ public:
     // Drops both listeners, then takes them from the state's table "scene".
     void SetScriptState(CLuaState* pState);
 
-    const std::map<int32_t, GameObject*>& GetObjects() const { return m_objects; }
+    const std::map<int32_t, std::unique_ptr<GameObject>>& GetObjects() const { return m_objects; }
     Object* GetSceneObject() const { return m_pSceneObject; }
     Core* GetCore() const { return m_pCore; }
     // Reports waiting for the end of the scene update; delivered by the core
@@ -116,9 +117,9 @@ private:
     // The camera's stop hook is this scene's.
     bool m_bCameraHooked = false;
     bool m_bLoaded = false;
-    std::map<int32_t, GameObject*> m_objects;
-    CLuaFunction* m_pCameraListener = nullptr;
-    CLuaFunction* m_pObjectListener = nullptr;
+    std::map<int32_t, std::unique_ptr<GameObject>> m_objects;
+    std::unique_ptr<CLuaFunction> m_pCameraListener;
+    std::unique_ptr<CLuaFunction> m_pObjectListener;
     std::vector<Report> m_reports;
     ScenePump* m_pPump = nullptr;
     // Set while reports are delivered: tells the delivery that a listener

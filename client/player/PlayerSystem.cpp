@@ -149,8 +149,9 @@ void CtPlayerSystem::OnCreate(NetEntity* pEntity)
     }
     VSvCtClient* pStage = StageOf(GetParentApp());
     const bool bMain = pStage != nullptr && iID == pStage->GetPlayerID();
-    CtPlayer* pPlayer =
-        bMain ? new (std::nothrow) CtMainPlayer(this, pEntity) : new (std::nothrow) CtPlayer(this, pEntity);
+    std::unique_ptr<CtPlayer> pMade(bMain ? new (std::nothrow) CtMainPlayer(this, pEntity)
+                                          : new (std::nothrow) CtPlayer(this, pEntity));
+    CtPlayer* pPlayer = pMade.get();
     if (pPlayer == nullptr)
     {
         TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "", "CtPlayerSystem::OnCreate() Failure...");
@@ -158,7 +159,7 @@ void CtPlayerSystem::OnCreate(NetEntity* pEntity)
     }
     if (bMain)
         m_pMainPlayer = static_cast<CtMainPlayer*>(pPlayer);
-    m_kPlayers[iID] = pPlayer;
+    m_kPlayers[iID] = std::move(pMade);
     if (RegionPlayerEvents* pRegion = dynamic_cast<RegionPlayerEvents*>(GetParentApp()))
         pRegion->OnPlayerCreated(pPlayer);
 }
@@ -170,25 +171,27 @@ void CtPlayerSystem::OnDestroy(NetEntity* pEntity)
     auto it = m_kPlayers.find(pEntity->GetEntityID());
     if (it == m_kPlayers.end())
         return;
-    CtPlayer* pPlayer = it->second;
+    CtPlayer* pPlayer = it->second.get();
     if (RegionPlayerEvents* pRegion = dynamic_cast<RegionPlayerEvents*>(GetParentApp()))
         pRegion->OnPlayerRemoved(pPlayer);
     // The map may have changed under the handler.
     it = m_kPlayers.find(pEntity->GetEntityID());
-    if (it == m_kPlayers.end() || it->second != pPlayer)
+    if (it == m_kPlayers.end() || it->second.get() != pPlayer)
         return;
     if (m_itCursor == it)
         ++m_itCursor;
+    // Out of the map before it goes.
+    std::unique_ptr<CtPlayer> pGone = std::move(it->second);
     m_kPlayers.erase(it);
     if (m_pMainPlayer == pPlayer)
         m_pMainPlayer = nullptr;
-    delete pPlayer;
+    pGone.reset();
 }
 
 CtPlayer* CtPlayerSystem::GetPlayer(int iID) const
 {
     auto it = m_kPlayers.find(iID);
-    return it == m_kPlayers.end() ? nullptr : it->second;
+    return it == m_kPlayers.end() ? nullptr : it->second.get();
 }
 
 CtPlayer* CtPlayerSystem::FindPlayerByName(const char* pcName) const
@@ -200,7 +203,7 @@ CtPlayer* CtPlayerSystem::FindPlayerByName(const char* pcName) const
     {
         kEntry.second->GetPlayerName(sName);
         if (sName == pcName)
-            return kEntry.second;
+            return kEntry.second.get();
     }
     return nullptr;
 }
@@ -215,16 +218,17 @@ CtPlayer* CtPlayerSystem::GetNextPlayer()
 {
     if (m_itCursor == m_kPlayers.end())
         return nullptr;
-    return (m_itCursor++)->second;
+    return (m_itCursor++)->second.get();
 }
 
 void CtPlayerSystem::ClearPlayers()
 {
-    std::map<int, CtPlayer*> kPlayers;
+    std::map<int, std::unique_ptr<CtPlayer>> kPlayers;
     kPlayers.swap(m_kPlayers);
     m_itCursor = m_kPlayers.end();
     m_pMainPlayer = nullptr;
+    // In the order of their ids.
     for (auto& kEntry : kPlayers)
-        delete kEntry.second;
+        kEntry.second.reset();
 }
 } // namespace Nx

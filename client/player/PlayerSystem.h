@@ -13,6 +13,7 @@
 #include "base/SubSystem.h"
 
 #include <map>
+#include <memory>
 
 namespace Nx
 {
@@ -85,9 +86,9 @@ public:
     void ClearPlayers();
 
 private:
-    std::map<int, CtPlayer*> m_kPlayers;
+    std::map<int, std::unique_ptr<CtPlayer>> m_kPlayers;
     CtMainPlayer* m_pMainPlayer = nullptr;
-    std::map<int, CtPlayer*>::iterator m_itCursor = m_kPlayers.end();
+    std::map<int, std::unique_ptr<CtPlayer>>::iterator m_itCursor = m_kPlayers.end();
 };
 
 } // namespace Nx

@@ -75,37 +75,37 @@ std::string NameOf(const Player& kPlayer)
 
 CtSfxSystem* CtClient::GetSfxSystem() const
 {
-    CtRegionStage* pRegion = RegionOf(m_pStage);
+    CtRegionStage* pRegion = RegionOf(m_pStage.get());
     return pRegion ? pRegion->GetSfxSystem() : nullptr;
 }
 
 int CtClient::GetRegionID() const
 {
-    CtRegionStage* pRegion = RegionOf(m_pStage);
+    CtRegionStage* pRegion = RegionOf(m_pStage.get());
     return pRegion ? pRegion->GetRegionID() : 0;
 }
 
 Player* CtClient::GetPlayer(int iPlayerID) const
 {
-    CtRegionStage* pRegion = RegionOf(m_pStage);
+    CtRegionStage* pRegion = RegionOf(m_pStage.get());
     return pRegion ? pRegion->GetPlayerSystem()->GetPlayer(iPlayerID) : nullptr;
 }
 
 Player* CtClient::GetFirstPlayer()
 {
-    CtRegionStage* pRegion = RegionOf(m_pStage);
+    CtRegionStage* pRegion = RegionOf(m_pStage.get());
     return pRegion ? pRegion->GetPlayerSystem()->GetFirstPlayer() : nullptr;
 }
 
 Player* CtClient::GetNextPlayer()
 {
-    CtRegionStage* pRegion = RegionOf(m_pStage);
+    CtRegionStage* pRegion = RegionOf(m_pStage.get());
     return pRegion ? pRegion->GetPlayerSystem()->GetNextPlayer() : nullptr;
 }
 
 void CtClient::EnterRegion(int iRegionID)
 {
-    if (CtLobbyStage* pLobby = LobbyOf(m_pStage))
+    if (CtLobbyStage* pLobby = LobbyOf(m_pStage.get()))
     {
         pLobby->RequestEnterRegion(iRegionID);
         return;
@@ -116,13 +116,13 @@ void CtClient::EnterRegion(int iRegionID)
 
 void CtClient::EnterMatch(int iMatchID)
 {
-    if (CtRegionStage* pRegion = RegionOf(m_pStage))
+    if (CtRegionStage* pRegion = RegionOf(m_pStage.get()))
         pRegion->EnterMatch(iMatchID);
 }
 
 bool CtClient::ChangeRegion(int iRegionID)
 {
-    CtRegionStage* pRegion = RegionOf(m_pStage);
+    CtRegionStage* pRegion = RegionOf(m_pStage.get());
     if (pRegion == nullptr)
         return false;
     pRegion->ChangeRegion(iRegionID);
@@ -131,13 +131,13 @@ bool CtClient::ChangeRegion(int iRegionID)
 
 void CtClient::SendMessage(const char* pcText, int iCode)
 {
-    if (CtRegionStage* pRegion = RegionOf(m_pStage))
+    if (CtRegionStage* pRegion = RegionOf(m_pStage.get()))
         pRegion->SendMessage(pcText, iCode);
 }
 
 int CtClient::FindRegionState(int iRegionID) const
 {
-    CtLobbyStage* pLobby = LobbyOf(m_pStage);
+    CtLobbyStage* pLobby = LobbyOf(m_pStage.get());
     return pLobby ? pLobby->FindRegionState(iRegionID) : 0;
 }
 
@@ -183,7 +183,7 @@ int CtClient::GetGameID(const CtWroldShowTableEntry& kEntry)
 
 int CtClient::GetItemAmountByTID(int iTID) const
 {
-    CtRegionStage* pRegion = RegionOf(m_pStage);
+    CtRegionStage* pRegion = RegionOf(m_pStage.get());
     return pRegion ? pRegion->GetItemAmountByTID(iTID) : 0;
 }
 
@@ -236,7 +236,7 @@ int CtClient::GetDownLoadProcess(int iGameID) const
 
 void CtClient::UpdateDownloadProgress(int iGameID, int iPercent)
 {
-    if (CtLobbyStage* pLobby = LobbyOf(m_pStage))
+    if (CtLobbyStage* pLobby = LobbyOf(m_pStage.get()))
         pLobby->CallOnDownloadUpdate(iGameID, iPercent);
 }
 
@@ -256,14 +256,14 @@ void CtClient::ShowMsgBox(const MsgBoxRequest& kBox)
 void CtClient::SendMail(int iPlayerID)
 {
     bool bOwn = false;
-    CtPlayer* pPlayer = RoomPlayer(RegionOf(m_pStage), iPlayerID, bOwn);
+    CtPlayer* pPlayer = RoomPlayer(RegionOf(m_pStage.get()), iPlayerID, bOwn);
     if (pPlayer && !bOwn && m_pUI)
         m_pUI->ShowWriteMailWindow(NameOf(*pPlayer).c_str(), 1);
 }
 
 void CtClient::AddFriend(int iPlayerID)
 {
-    CtRegionStage* pRegion = RegionOf(m_pStage);
+    CtRegionStage* pRegion = RegionOf(m_pStage.get());
     bool bOwn = false;
     CtPlayer* pPlayer = RoomPlayer(pRegion, iPlayerID, bOwn);
     if (pPlayer == nullptr)
@@ -280,7 +280,7 @@ void CtClient::AddFriend(int iPlayerID)
 
 void CtClient::SendPrivateMsg(int iPlayerID)
 {
-    CtRegionStage* pRegion = RegionOf(m_pStage);
+    CtRegionStage* pRegion = RegionOf(m_pStage.get());
     bool bOwn = false;
     CtPlayer* pPlayer = RoomPlayer(pRegion, iPlayerID, bOwn);
     if (pPlayer && !bOwn)
@@ -290,7 +290,7 @@ void CtClient::SendPrivateMsg(int iPlayerID)
 void CtClient::OnCopyNickName(int iPlayerID)
 {
     bool bOwn = false;
-    if (CtPlayer* pPlayer = RoomPlayer(RegionOf(m_pStage), iPlayerID, bOwn))
+    if (CtPlayer* pPlayer = RoomPlayer(RegionOf(m_pStage.get()), iPlayerID, bOwn))
         plat::SetClipboardText(NameOf(*pPlayer).c_str());
 }
 
@@ -298,7 +298,7 @@ void CtClient::OnCopyNickName(int iPlayerID)
 #define NX_ROOM_REQUEST(Name)                                                                                \
     void CtClient::Name(int iPlayerID)                                                                       \
     {                                                                                                        \
-        CtRegionStage* pRegion = RegionOf(m_pStage);                                                         \
+        CtRegionStage* pRegion = RegionOf(m_pStage.get());                                                   \
         if (pRegion && pRegion->GetPlayerSystem()->GetPlayer(iPlayerID))                                     \
             pRegion->GetMatchSystem()->Name(iPlayerID);                                                      \
     }
@@ -310,7 +310,7 @@ NX_ROOM_REQUEST(PlayerPigRequest)
 
 void CtClient::ActionRequest(int iAction, int iPlayerID)
 {
-    CtRegionStage* pRegion = RegionOf(m_pStage);
+    CtRegionStage* pRegion = RegionOf(m_pStage.get());
     if (pRegion && pRegion->GetPlayerSystem()->GetPlayer(iPlayerID))
         pRegion->GetMatchSystem()->ActionRequest(iAction, iPlayerID);
 }

@@ -129,9 +129,8 @@ CtClient::~CtClient()
         m_pDebugEditor->SetScriptState(nullptr);
     if (m_pStage)
     {
-        RemoveChildApp(m_pStage);
-        delete m_pStage;
-        m_pStage = nullptr;
+        RemoveChildApp(m_pStage.get());
+        m_pStage.reset();
     }
     m_pQuitStage.reset();
     if (m_pUI)
@@ -235,22 +234,20 @@ void CtClient::_StageTranslation()
         m_iPendingStageCode = STAGE_UNSPECIFIED;
         return;
     }
-    CtStage* pOld = m_pStage;
-    if (pOld)
-        RemoveChildApp(pOld);
-    CtStage* pNew = nullptr;
+    if (m_pStage)
+        RemoveChildApp(m_pStage.get());
+    // The old stage stays current while the new one is made.
+    std::unique_ptr<CtStage> pMade = iCode == STAGE_QUIT ? nullptr : MakeStage(iCode);
+    std::unique_ptr<CtStage> pOld = std::move(m_pStage);
     if (iCode == STAGE_QUIT)
     {
-        m_pQuitStage.reset(pOld);
-        pOld = nullptr;
+        m_pQuitStage = std::move(pOld);
         SetQuit(true);
     }
-    else
-        pNew = MakeStage(iCode);
     m_iPreviousStageCode = m_iStageCode;
     m_iStageCode = iCode;
-    m_pStage = pNew;
-    if (pNew)
+    m_pStage = std::move(pMade);
+    if (CtStage* pNew = m_pStage.get())
     {
         AddChildApp(pNew);
         if (pOld)
@@ -260,9 +257,9 @@ void CtClient::_StageTranslation()
                       "Current stage: %s initial fail!!", pNew->GetAppName().GetBuffer());
         // The old stage still lives: the new one may take its connections over.
         if (pOld)
-            pNew->Enter(pOld);
+            pNew->Enter(pOld.get());
     }
-    delete pOld;
+    pOld.reset();
     m_iPendingStageCode = STAGE_UNSPECIFIED;
 }
 

@@ -112,7 +112,7 @@ public:
     int GetCurrentStageType() const { return m_iStageCode; }
     int GetNextStageType() const { return m_iPendingStageCode; }
     int GetPrevStageType() const { return m_iPreviousStageCode; }
-    CtStage* GetStage() const { return m_pStage; }
+    CtStage* GetStage() const { return m_pStage.get(); }
     int GetFrameTimer() const { return m_iFrameTimer; }
     int GetUpdateTimer() const { return m_iUpdateTimer; }
     const TUtString& Account() const { return m_sAccount; }
@@ -224,7 +224,7 @@ private:
     std::unique_ptr<CtUpdateManager> m_pUpdateManager;
     std::unique_ptr<CtTableCenter> m_pTables;
     // Deleted by the switch that replaces it, or with the client.
-    CtStage* m_pStage = nullptr;
+    std::unique_ptr<CtStage> m_pStage;
     // A stage detached by the quit code: never left, deleted with the client.
     std::unique_ptr<CtStage> m_pQuitStage;
     int m_iStageCode = STAGE_UNSPECIFIED;

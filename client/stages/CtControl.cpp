@@ -76,12 +76,9 @@ void CtControl::BindInputHooks()
 
 void CtControl::ReleaseListeners()
 {
-    delete m_pKeyListener;
-    delete m_pMouseMoveListener;
-    delete m_pScrollListener;
-    m_pKeyListener = nullptr;
-    m_pMouseMoveListener = nullptr;
-    m_pScrollListener = nullptr;
+    m_pKeyListener.reset();
+    m_pMouseMoveListener.reset();
+    m_pScrollListener.reset();
 }
 
 bool CtControl::SetScriptState(CLuaState* pState)
@@ -89,9 +86,11 @@ bool CtControl::SetScriptState(CLuaState* pState)
     ReleaseListeners();
     if (pState)
     {
-        m_pKeyListener = pState->GetTableFunction(SCRIPT_TABLE, "KeyListener");
-        m_pMouseMoveListener = pState->GetTableFunction(SCRIPT_TABLE, "MouseMoveListener");
-        m_pScrollListener = pState->GetTableFunction(SCRIPT_TABLE, "ScrollListener");
+        m_pKeyListener = std::unique_ptr<CLuaFunction>(pState->GetTableFunction(SCRIPT_TABLE, "KeyListener"));
+        m_pMouseMoveListener =
+            std::unique_ptr<CLuaFunction>(pState->GetTableFunction(SCRIPT_TABLE, "MouseMoveListener"));
+        m_pScrollListener =
+            std::unique_ptr<CLuaFunction>(pState->GetTableFunction(SCRIPT_TABLE, "ScrollListener"));
     }
     else
         BindInputHooks();
@@ -112,7 +111,7 @@ bool CtControl::OnKey(const Vector2i* pPosition, uint16_t uKey, bool bDown)
     args[1] = int(position.y);
     args[2] = int(uKey);
     args[3] = bDown;
-    return CallListener(m_pKeyListener, args);
+    return CallListener(m_pKeyListener.get(), args);
 }
 
 bool CtControl::OnMouseMove(const Vector2i* pPosition, const Vector2i* pMovement)
@@ -124,7 +123,7 @@ bool CtControl::OnMouseMove(const Vector2i* pPosition, const Vector2i* pMovement
     args[1] = int(position.y);
     args[2] = int(movement.x);
     args[3] = int(movement.y);
-    return CallListener(m_pMouseMoveListener, args);
+    return CallListener(m_pMouseMoveListener.get(), args);
 }
 
 bool CtControl::OnScroll(const Vector2i* pPosition, float fSteps)
@@ -134,7 +133,7 @@ bool CtControl::OnScroll(const Vector2i* pPosition, float fSteps)
     args[0] = int(position.x);
     args[1] = int(position.y);
     args[2] = fSteps;
-    return CallListener(m_pScrollListener, args);
+    return CallListener(m_pScrollListener.get(), args);
 }
 
 bool CtControl::OnClose()

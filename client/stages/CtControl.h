@@ -137,9 +137,9 @@ private:
     Engine m_kEngine;
     Client m_kClient;
     std::unique_ptr<DebugPanel> m_pPanel;
-    CLuaFunction* m_pKeyListener = nullptr;
-    CLuaFunction* m_pMouseMoveListener = nullptr;
-    CLuaFunction* m_pScrollListener = nullptr;
+    std::unique_ptr<CLuaFunction> m_pKeyListener;
+    std::unique_ptr<CLuaFunction> m_pMouseMoveListener;
+    std::unique_ptr<CLuaFunction> m_pScrollListener;
     DebugCamera* m_pSteered = nullptr;
 };
 } // namespace Nx

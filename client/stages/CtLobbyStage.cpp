@@ -33,7 +33,8 @@ const char* const kRefusalTitle = "提示";
 
 void RegisterLobbyStage()
 {
-    RegisterStageMaker(STAGE_LOBBY, []() -> CtStage* { return new CtLobbyStage(); });
+    RegisterStageMaker(STAGE_LOBBY,
+                       []() -> std::unique_ptr<CtStage> { return std::make_unique<CtLobbyStage>(); });
 }
 
 CtLobbyStage::CtLobbyStage() : CtStage(STAGE_LOBBY), m_pPlayerCenter(new CtPlayerCenter())

@@ -28,7 +28,8 @@ const char* const kLoginNoticeTitle = "提示";
 
 void RegisterLoginStage()
 {
-    RegisterStageMaker(STAGE_LOGIN, []() -> CtStage* { return new CtLoginStage(); });
+    RegisterStageMaker(STAGE_LOGIN,
+                       []() -> std::unique_ptr<CtStage> { return std::make_unique<CtLoginStage>(); });
 }
 
 CtLoginStage::CtLoginStage() : CtStage(STAGE_LOGIN), m_pLoginSystem(new Login::CtLoginSystem())

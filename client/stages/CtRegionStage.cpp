@@ -48,7 +48,8 @@ const char* const kHookNames[] = {"OnMatchMessage", "OnPlayerEnter",        "OnP
 
 void RegisterRegionStage()
 {
-    RegisterStageMaker(STAGE_REGION, []() -> CtStage* { return new CtRegionStage(); });
+    RegisterStageMaker(STAGE_REGION,
+                       []() -> std::unique_ptr<CtStage> { return std::make_unique<CtRegionStage>(); });
 }
 
 CtRegionStage::CtRegionStage() : CtRegionStage(RoomSystems()) {}

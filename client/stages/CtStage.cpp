@@ -46,7 +46,7 @@ bool HasStageMaker(int iStageCode)
     return Makers().count(iStageCode) != 0;
 }
 
-CtStage* MakeStage(int iStageCode)
+std::unique_ptr<CtStage> MakeStage(int iStageCode)
 {
     auto it = Makers().find(iStageCode);
     return it == Makers().end() ? nullptr : it->second();

@@ -119,10 +119,10 @@ private:
 };
 
 // Makes a new stage of one code.
-typedef std::function<CtStage*()> StageMaker;
+typedef std::function<std::unique_ptr<CtStage>()> StageMaker;
 // Replaces the maker of the code; an empty maker removes it.
 void RegisterStageMaker(int iStageCode, StageMaker fnMaker);
 bool HasStageMaker(int iStageCode);
 // A new stage of the code, or null without a maker.
-CtStage* MakeStage(int iStageCode);
+std::unique_ptr<CtStage> MakeStage(int iStageCode);
 } // namespace Nx

@@ -473,7 +473,7 @@ TEST_F(ControlInClient, LetsTheStatesListenersGoBeforeTheClientDeletesItsStage)
 {
     const std::string sScript = P("control.es");
     PutScript("control.es", std::string(ClientTest::kControlListeners) + "function Initialize() end\n");
-    Nx::RegisterStageMaker(Nx::STAGE_LOGIN, [sScript] { return new ListeningStage(sScript); });
+    Nx::RegisterStageMaker(Nx::STAGE_LOGIN, [sScript] { return std::make_unique<ListeningStage>(sScript); });
     {
         auto* pEngine = new RecordingEngine(m_kCalls);
         Nx::CtClient client{std::unique_ptr<Nx::ClientEngine>(pEngine)};

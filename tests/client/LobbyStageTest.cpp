@@ -306,9 +306,10 @@ protected:
         delete Nx::gLobbyMainPlayer;
         Nx::gLobbyMainPlayer = nullptr;
         Nx::RegisterLobbyStage();
-        Nx::RegisterStageMaker(Nx::STAGE_REGION,
-                               [this]() -> Nx::CtStage*
-                               { return new RecordingRegion(m_kCalls, m_iChangeTo, &m_kRegionMain); });
+        Nx::RegisterStageMaker(
+            Nx::STAGE_REGION,
+            [this]() -> std::unique_ptr<Nx::CtStage>
+            { return std::make_unique<RecordingRegion>(m_kCalls, m_iChangeTo, &m_kRegionMain); });
     }
     void TearDown() override
     {
@@ -374,9 +375,9 @@ protected:
         const int iPort = m_pServer ? m_pServer->GetMasterLoginPort() : 1;
         Nx::RegisterStageMaker(
             Nx::STAGE_LOGIN,
-            [iPort]() -> Nx::CtStage*
+            [iPort]() -> std::unique_ptr<Nx::CtStage>
             {
-                auto* pStage = new Nx::CtLoginStage();
+                auto pStage = std::make_unique<Nx::CtLoginStage>();
                 pStage->GetConfig().SetValue("MASTERLOGINSERVERCONNECTADDRESS", "127.0.0.1");
                 pStage->GetConfig().SetValue("MASTERLOGINSERVERCONNECTPORT", std::to_string(iPort).c_str());
                 return pStage;

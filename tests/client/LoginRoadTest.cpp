@@ -220,16 +220,17 @@ protected:
         const int iPort = m_pServer ? m_pServer->GetMasterLoginPort() : 1;
         Nx::RegisterStageMaker(
             Nx::STAGE_LOGIN,
-            [this, iPort]() -> Nx::CtStage*
+            [this, iPort]() -> std::unique_ptr<Nx::CtStage>
             {
-                auto* pStage = new Nx::CtLoginStage();
+                auto pStage = std::make_unique<Nx::CtLoginStage>();
                 pStage->GetConfig().SetValue("MASTERLOGINSERVERCONNECTADDRESS", "127.0.0.1");
                 pStage->GetConfig().SetValue("MASTERLOGINSERVERCONNECTPORT", std::to_string(iPort).c_str());
                 if (!m_sVersion.empty())
                     pStage->GetConfig().SetValue("VERSION", m_sVersion.c_str());
                 return pStage;
             });
-        Nx::RegisterStageMaker(Nx::STAGE_LOBBY, [this]() { return new TakeOverStage(m_kCalls); });
+        Nx::RegisterStageMaker(Nx::STAGE_LOBBY,
+                               [this]() { return std::make_unique<TakeOverStage>(m_kCalls); });
         m_pEngine = new ClientTest::RecordingEngine(m_kCalls);
         m_pClient.reset(new Nx::CtClient(std::unique_ptr<Nx::ClientEngine>(m_pEngine)));
         ASSERT_TRUE(m_pClient->Initialize());
@@ -717,8 +718,8 @@ TEST_F(LoginRoad, FromTheRegionStageTheRegionHearsTheUserLeaveForTheLogin)
     const int iPort = m_pServer->GetMasterLoginPort();
     m_pKeeper = std::make_unique<VSvCtClient>();
     VSvCtClient* pKeeper = m_pKeeper.get();
-    Nx::RegisterStageMaker(Nx::STAGE_REGION,
-                           [iPort, pKeeper]() { return new RegionStage(iPort, Nx::STAGE_REGION, pKeeper); });
+    Nx::RegisterStageMaker(Nx::STAGE_REGION, [iPort, pKeeper]()
+                           { return std::make_unique<RegionStage>(iPort, Nx::STAGE_REGION, pKeeper); });
     m_pClient->SetNextStage(Nx::STAGE_REGION);
     Round();
     ASSERT_EQ(Nx::STAGE_REGION, m_pClient->GetCurrentStageType());
@@ -750,7 +751,8 @@ TEST_F(LoginRoad, FromOtherStagesNothingIsSentOrCleared)
     StartClient();
     const int iPort = m_pServer->GetMasterLoginPort();
     // A stage of another code that holds a region stub all the same.
-    Nx::RegisterStageMaker(Nx::STAGE_LOBBY, [iPort]() { return new RegionStage(iPort, Nx::STAGE_LOBBY); });
+    Nx::RegisterStageMaker(Nx::STAGE_LOBBY,
+                           [iPort]() { return std::make_unique<RegionStage>(iPort, Nx::STAGE_LOBBY); });
     m_pClient->SetNextStage(Nx::STAGE_LOBBY);
     Round();
     ASSERT_TRUE(RoundsUntil(

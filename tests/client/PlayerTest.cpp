@@ -303,8 +303,9 @@ protected:
             std::unique_ptr<Nx::ClientEngine>(new ClientTest::RecordingEngine(m_kCalls)));
         ASSERT_TRUE(m_pClient->Initialize());
         gClient = m_pClient.get();
-        Nx::RegisterStageMaker(Nx::STAGE_LOBBY, [] { return new PlainStage(Nx::STAGE_LOBBY); });
-        Nx::RegisterStageMaker(Nx::STAGE_REGION, [this] { return new RegionEventsStage(m_kCalls); });
+        Nx::RegisterStageMaker(Nx::STAGE_LOBBY, [] { return std::make_unique<PlainStage>(Nx::STAGE_LOBBY); });
+        Nx::RegisterStageMaker(Nx::STAGE_REGION,
+                               [this] { return std::make_unique<RegionEventsStage>(m_kCalls); });
     }
     void TearDown() override
     {

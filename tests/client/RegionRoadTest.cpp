@@ -109,9 +109,9 @@ protected:
         const int iPort = m_pServer->GetMasterLoginPort();
         Nx::RegisterStageMaker(
             Nx::STAGE_LOGIN,
-            [iPort]() -> Nx::CtStage*
+            [iPort]() -> std::unique_ptr<Nx::CtStage>
             {
-                auto* pStage = new Nx::CtLoginStage();
+                auto pStage = std::make_unique<Nx::CtLoginStage>();
                 pStage->GetConfig().SetValue("MASTERLOGINSERVERCONNECTADDRESS", "127.0.0.1");
                 pStage->GetConfig().SetValue("MASTERLOGINSERVERCONNECTPORT", std::to_string(iPort).c_str());
                 pStage->GetConfig().SetValue("VERSION", "12");

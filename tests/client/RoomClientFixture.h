@@ -92,10 +92,11 @@ public:
         Pathes::Instance().ui = "ui/";
         Pathes::Instance().ai = "ai/";
         Nx::RegisterStageMaker(Nx::STAGE_LOGIN,
-                               []() -> Nx::CtStage* { return new PlainStage(Nx::STAGE_LOGIN); });
+                               []() -> std::unique_ptr<Nx::CtStage>
+                               { return std::make_unique<PlainStage>(Nx::STAGE_LOGIN); });
         Nx::RegisterLobbyStage();
         Nx::RegisterStageMaker(Nx::STAGE_REGION,
-                               [this]() -> Nx::CtStage*
+                               [this]() -> std::unique_ptr<Nx::CtStage>
                                {
                                    Nx::CtRegionStage::RoomSystems kSystems;
                                    m_pMatch = new RecordingMatchSystem(m_kCalls);
@@ -105,7 +106,7 @@ public:
                                    kSystems.pPetition.reset(new RecordingPetitionSystem(m_kCalls));
                                    kSystems.pMail.reset(new RecordingMailSystem(m_kCalls));
                                    kSystems.pChat.reset(new RecordingChatSystem(m_kCalls));
-                                   return new Nx::CtRegionStage(std::move(kSystems));
+                                   return std::make_unique<Nx::CtRegionStage>(std::move(kSystems));
                                });
         m_pEngine = new TableEngine(m_kCalls);
         m_pClient.reset(new Nx::CtClient(std::unique_ptr<Nx::ClientEngine>(m_pEngine)));

@@ -194,10 +194,11 @@ protected:
     void Register(int iCode, bool bInitializes)
     {
         Nx::RegisterStageMaker(iCode,
-                               [this, iCode, bInitializes]() -> Nx::CtStage*
+                               [this, iCode, bInitializes]() -> std::unique_ptr<Nx::CtStage>
                                {
                                    m_kCalls.push_back(std::string("make ") + NameOf(iCode));
-                                   return new RecordingStage(iCode, m_kCalls, m_pClient.get(), bInitializes);
+                                   return std::make_unique<RecordingStage>(iCode, m_kCalls, m_pClient.get(),
+                                                                           bInitializes);
                                });
     }
     // One frame of the frame timer.
