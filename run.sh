@@ -192,9 +192,11 @@ echo "Starting the launcher in $player (update server on 127.0.0.1:$port, platfo
 # open until the room's script has heard the user's player enter (at most 90
 # s), or until the client has shown a failure; its end asks the client to
 # close. The room keeps the window open (its "OnExit" only prints), so the
-# client is ended 5 s later. A chain in which nothing new happens for 15 s
-# (a patcher showing its error, a client waiting for nothing) is ended too:
+# client is ended 5 s later. A chain in which nothing new happens for
+# RUN_STALL_SECONDS (15; the test preset's slower programs want more) is
+# ended too (a patcher showing its error, a client waiting for nothing):
 # "$work/stalled" then says so.
+stall=${RUN_STALL_SECONDS:-15}
 mkfifo "$work/client.in"
 (
   printf '%s\n%s\n%s\n' "$account" "$typed_password" "$room"
@@ -203,7 +205,7 @@ mkfifo "$work/client.in"
     grep -q -e '^room OnPlayerEnter$' -e '^OnLoginFailed ' -e '^message box ' "$work/chain.log" 2>/dev/null && break
     now=$(cat "$work/chain.log" "$work/transcript" 2>/dev/null | wc -c)
     if [ "$now" = "$last" ]; then still=$((still + 1)); else still=0 last=$now; fi
-    if [ "$still" -ge 150 ]; then
+    if [ "$still" -ge $((stall * 10)) ]; then
       touch "$work/stalled"
       for p in $(chain_processes); do kill -TERM "$p" 2>/dev/null || true; done
       break
@@ -328,7 +330,7 @@ if [ -n "$code" ]; then
 fi
 grep '^message box ' "$work/chain.log" 2>/dev/null | sed 's/^/client showed: /' || true
 if [ -f "$work/stalled" ]; then
-  echo "the chain stalled: nothing happened for 15 s, so it was ended"
+  echo "the chain stalled: nothing happened for $stall s, so it was ended"
   status=1
 fi
 if [ "$status" -eq 0 ]; then
