@@ -39,7 +39,7 @@ TMhMatrix44 Busy44()
     return m;
 }
 
-const float kQuarter = kPi / 2;
+const float kRotationQuarter = kPi / 2;
 } // namespace
 
 TEST(MathsRotation, PerAxisRotationsTurnCounterClockwiseSeenFromTheTip)
@@ -59,7 +59,7 @@ TEST(MathsRotation, PerAxisRotationsTurnCounterClockwiseSeenFromTheTip)
     for (const Case& c : aCases)
     {
         TMhMatrix43 m43(false), deg43(false);
-        c.pfn43(&m43, kQuarter);
+        c.pfn43(&m43, kRotationQuarter);
         c.pfnDeg43(&deg43, 90.0f);
         EXPECT_TRUE(AllNear(Point(c.from, m43), c.to, kTrig));
         EXPECT_TRUE(AllNear(deg43, m43, kTrig));
@@ -67,7 +67,7 @@ TEST(MathsRotation, PerAxisRotationsTurnCounterClockwiseSeenFromTheTip)
         EXPECT_EQ(m43.m[3][1], 0.0f);
         EXPECT_EQ(m43.m[3][2], 0.0f);
         TMhMatrix44 m44(false);
-        c.pfn44(&m44, kQuarter);
+        c.pfn44(&m44, kRotationQuarter);
         EXPECT_TRUE(AllNear(m44, TMhMatrix44(m43), 0.0f)) << "4x4: the same, with (0, 0, 0, 1) added";
     }
     TMhMatrix44 deg44;
@@ -138,10 +138,10 @@ TEST(MathsRotation, RotateInPlaceInTheParentsOrTheOwnFrame)
 
     // The listed case: translation (1, 0, 0) turned by 90 degrees about z.
     TMhMatrix43 m(1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0);
-    TMhRotateZ(&m, kQuarter, true);
+    TMhRotateZ(&m, kRotationQuarter, true);
     EXPECT_TRUE(AllNear(TMhVector3(m.m[3]), TMhVector3(0, 1, 0), kTrig));
     m = TMhMatrix43(1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0);
-    TMhRotateZ(&m, kQuarter, false);
+    TMhRotateZ(&m, kRotationQuarter, false);
     EXPECT_EQ(TMhVector3(m.m[3]), TMhVector3(1, 0, 0));
 }
 
@@ -151,7 +151,7 @@ TEST(MathsRotation, RotateAxisTurnsByMinusTheAngle)
     const TMhMatrix43 identity;
     const TMhVector3 z(0, 0, 1);
     TMhMatrix43 out;
-    TMhRotateAxis(&out, &identity, &z, kQuarter, true);
+    TMhRotateAxis(&out, &identity, &z, kRotationQuarter, true);
     EXPECT_TRUE(AllNear(Point(TMhVector3(1, 0, 0), out), TMhVector3(0, -1, 0), kTrig));
 
     struct Case
@@ -174,21 +174,21 @@ TEST(MathsRotation, RotateAxisTurnsByMinusTheAngle)
     // Axis length: used as it is inside [0.9, 1.1] squared, normalised outside,
     // refused below 1e-5 squared.
     const TMhVector3 slightlyLong(0, 0, 1.04f), doubled(0, 0, 2), tiny(0, 0, 0.001f);
-    TMhRotateAxis(&out, &identity, &slightlyLong, kQuarter, true);
+    TMhRotateAxis(&out, &identity, &slightlyLong, kRotationQuarter, true);
     EXPECT_TRUE(AllNear(out, TMhMatrix43(0, -1.04f, 0, 1.04f, 0, 0, 0, 0, 1.0816f, 0, 0, 0), kTrig));
-    TMhRotateAxis(&out, &identity, &doubled, kQuarter, true);
+    TMhRotateAxis(&out, &identity, &doubled, kRotationQuarter, true);
     EXPECT_TRUE(AllNear(out, TMhMatrix43(0, -1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0), kTrig));
     const TMhMatrix43 sentinel(9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9);
     out = sentinel;
-    TMhRotateAxis(&out, &identity, &tiny, kQuarter, true);
+    TMhRotateAxis(&out, &identity, &tiny, kRotationQuarter, true);
     EXPECT_EQ(out, sentinel);
 
     // World true turns the translation, false keeps it; in place works.
     TMhMatrix43 moved(1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0);
-    TMhRotateAxis(&moved, &moved, &z, kQuarter, true);
+    TMhRotateAxis(&moved, &moved, &z, kRotationQuarter, true);
     EXPECT_TRUE(AllNear(TMhVector3(moved.m[3]), TMhVector3(0, -1, 0), kTrig));
     moved = TMhMatrix43(1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0);
-    TMhRotateAxis(&moved, &moved, &z, kQuarter, false);
+    TMhRotateAxis(&moved, &moved, &z, kRotationQuarter, false);
     EXPECT_EQ(TMhVector3(moved.m[3]), TMhVector3(1, 0, 0));
 
     TMhMatrix44 out44, expected44;
@@ -499,7 +499,7 @@ TEST(MathsRotateDirection, AboutACoordinateAxis)
     for (const Case& c : aCases)
     {
         TMhVector3 out;
-        c.pfn(&out, &c.in, kQuarter);
+        c.pfn(&out, &c.in, kRotationQuarter);
         EXPECT_TRUE(AllNear(out, c.out, kTrig)) << "a unit vector: the length is not kept";
         TMhVector3 same = c.in;
         c.pfnDeg(&same, &same, 90.0f);
@@ -508,7 +508,7 @@ TEST(MathsRotateDirection, AboutACoordinateAxis)
     // Too short to normalise: the turned vector stays as it is.
     const TMhVector3 tiny(1e-6f, 0, 0);
     TMhVector3 out;
-    TMhRotateDirectionZ(&out, &tiny, kQuarter);
+    TMhRotateDirectionZ(&out, &tiny, kRotationQuarter);
     EXPECT_TRUE(AllNear(out, TMhVector3(0, 1e-6f, 0), 1e-12f));
 }
 
@@ -545,9 +545,9 @@ TEST(MathsRotateDirection, AboutAnyAxis)
     for (const TMhVector3* pAxis : {&x, &minusX, &zero})
     {
         TMhVector3 out = sentinel;
-        TMhRotateDirection(&out, &x, pAxis, kQuarter);
+        TMhRotateDirection(&out, &x, pAxis, kRotationQuarter);
         EXPECT_EQ(out, sentinel);
-        TMhRotateDirection(&out, &zero, &x, kQuarter);
+        TMhRotateDirection(&out, &zero, &x, kRotationQuarter);
         EXPECT_EQ(out, sentinel);
     }
 }
