@@ -132,6 +132,8 @@ printf '[Section]\nSpnumber=0\n' >"$src/lobby/config/client.ini"
 printf 'MasterLoginServerConnectAddress = 127.0.0.1;\nMasterLoginServerConnectPort = %s;\n' "$loginport" \
   >"$src/lobby/config/client.cfg"
 rm -f "$src/lobby/standin.cfg"
+# The client stays on its stand-in UI (login from standard input) in the chain.
+sed -i 's/^HeadlessUI = .*/HeadlessUI = 1/' "$src/lobby/config/engine.cfg"
 printf 'The rules of game 1001.\n' >"$src/games/1001/rules.txt"
 cp "$bin/client/program/client.exe" "$src/lobby/client.exe"
 cp "$src/lobby/client.exe" "$src/client.exe"

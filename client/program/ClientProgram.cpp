@@ -7,6 +7,9 @@
 #include "stages/CtLoginStage.h"
 #include "stages/HeadlessUI.h"
 #include "lobbyui/CtDebugPanel.h"
+#include "lobbyui/CtUISystem.h"
+#include "script/ScriptUtility.h"
+#include "tables/TableCenter.h"
 #include "base/Settings.h"
 #include "gamescene/StageScene.h"
 #include "font/NxFontFiles.h"
@@ -19,6 +22,7 @@
 #include "Utility/TUtReport.h"
 #include "Utility/TUtTable.h"
 
+#include <cstdlib>
 #include <memory>
 
 namespace Nx
@@ -34,8 +38,16 @@ namespace
 {
 const char* const kAppTitle = "[GameApp]";
 
-// Until the lobby's UI system exists the client runs with the headless one.
-std::unique_ptr<ClientUI> MakeHeadlessUI(void*, GLClientEngine&)
+// What the UI maker is told: whether the UI can draw, and why not.
+struct UIChoice
+{
+    bool bHeadless = false;
+    std::string sWhy;
+};
+
+// The stand-in: it closes message boxes as OK and takes the login from
+// standard input, whose end asks the client to close.
+std::unique_ptr<ClientUI> MakeHeadlessUI()
 {
     return std::unique_ptr<ClientUI>(new HeadlessUI(
         [](bool bQuit)
@@ -45,13 +57,41 @@ std::unique_ptr<ClientUI> MakeHeadlessUI(void*, GLClientEngine&)
         }));
 }
 
-bool ReadMessageBoxSetting()
+const CtTextTable* ClientTexts()
+{
+    CtTableCenter* pTables = gClient ? gClient->GetTableCenter() : nullptr;
+    return pTables ? pTables->GetTextTable() : nullptr;
+}
+
+std::unique_ptr<ClientUI> MakeClientUI(void* pContext, GLClientEngine& rEngine)
+{
+    const UIChoice& kChoice = *static_cast<const UIChoice*>(pContext);
+    if (kChoice.bHeadless || !rEngine.GetWindow())
+    {
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "WinMain:", "%s: running headless.",
+                  kChoice.sWhy.empty() ? "no window" : kChoice.sWhy.c_str());
+        return MakeHeadlessUI();
+    }
+    return std::unique_ptr<ClientUI>(new CtUISystem(rEngine.GetGraphics(), rEngine.GetAudio(), &ClientTexts));
+}
+
+// A switch of the engine settings: on only when it reads "1".
+bool ReadEngineSwitch(const char* pcLabel)
 {
     plat::KeyFile kSettings;
     std::string sText;
-    if (!kSettings.Load(CLIENT_ENGINE_SETTINGS) || !kSettings.GetText("MessageBoxes", sText))
+    if (!kSettings.Load(CLIENT_ENGINE_SETTINGS) || !kSettings.GetText(pcLabel, sText))
         return false;
     return sText == "1";
+}
+
+// No X server or Wayland compositor to show a window on: SDL may still
+// open its offscreen driver, which draws nowhere.
+bool HasDisplay()
+{
+    const char* pcX = std::getenv("DISPLAY");
+    const char* pcWayland = std::getenv("WAYLAND_DISPLAY");
+    return (pcX && *pcX) || (pcWayland && *pcWayland);
 }
 
 // The forced update: the launcher brings the install up to date and starts
@@ -103,7 +143,16 @@ int RunClientProgram(int iArgc, char** ppcArgv)
     std::string sWhy;
     std::unique_ptr<plat::WindowSystem> pWindows = plat::OpenSdlWindowSystem(&sWhy);
     if (pWindows)
-        plat::InstallSdlDesktopHooks(ReadMessageBoxSetting());
+        plat::InstallSdlDesktopHooks(ReadEngineSwitch("MessageBoxes"));
+    // The chain starts the client through the launcher and the patcher: the
+    // headless switch is a setting, not an argument.
+    UIChoice kUIChoice;
+    if (!pWindows)
+        kUIChoice = {true, "no display (" + sWhy + ")"};
+    else if (!HasDisplay())
+        kUIChoice = {true, "no display (no X server)"};
+    else if (ReadEngineSwitch("HeadlessUI"))
+        kUIChoice = {true, std::string("HeadlessUI = 1 in ") + CLIENT_ENGINE_SETTINGS};
     SetFontFolders(ReadFontFolders(CLIENT_ENGINE_SETTINGS));
     GLClientEngine::Settings kEngine;
     kEngine.pWindowSystem = pWindows.get();
@@ -122,16 +171,13 @@ int RunClientProgram(int iArgc, char** ppcArgv)
         kMain.Release();
         return -1;
     }
-    if (!pWindows)
-        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "WinMain:", "no display (%s): running headless.",
-                  sWhy.c_str());
 
     RegisterLoginStage();
     RegisterLobbyStage();
     RegisterRegionStage();
     InstallDebugPanel();
     gClient =
-        new CtClient(std::unique_ptr<ClientEngine>(new GLClientEngine(kEngine, &MakeHeadlessUI, nullptr)));
+        new CtClient(std::unique_ptr<ClientEngine>(new GLClientEngine(kEngine, &MakeClientUI, &kUIChoice)));
     if (!kMain.InitializeApp(gClient, true))
     {
         TUtReport(TUT_REPORT_MODE_SHOW, TUT_REPORT_KIND_NONE, kAppTitle, "Initialize FAIL...");

@@ -3,6 +3,7 @@
 #include "audio/NxAudio.h"
 #include "base/ClientUI.h"
 #include "core/NxCore.h"
+#include "script/ScriptUtility.h"
 #include "tables/TableCenter.h"
 #include "gl/NxGLGraphics.h"
 #include "window/NxGLWindow.h"
@@ -28,12 +29,14 @@ GLClientEngine::~GLClientEngine()
     DeleteGraphics();
     DeleteAudio();
     DeleteWindow();
+    SetUtilityHost(UtilityHost());
 }
 
 void GLClientEngine::CreateWindow()
 {
     if (m_kSettings.pWindowSystem)
         m_pObjects->pWindow.reset(new GLWindow(m_kSettings.pWindowSystem));
+    ShareWindow();
 }
 
 void GLClientEngine::CreateGraphics()
@@ -68,7 +71,9 @@ bool GLClientEngine::Frame(Camera* pCamera)
         return false;
     if (m_pObjects->pWindow && m_pObjects->pWindow->GetNativeWindow())
         m_bWindowSeen = true;
-    return m_pCore->Frame(pCamera);
+    const bool bDrawn = m_pCore->Frame(pCamera);
+    ShareWindow();
+    return bDrawn;
 }
 
 bool GLClientEngine::IsWindowGone() const
@@ -109,6 +114,23 @@ void GLClientEngine::DeleteAudio()
 void GLClientEngine::DeleteWindow()
 {
     m_pObjects->pWindow.reset();
+    ShareWindow();
+}
+
+void GLClientEngine::ShareWindow()
+{
+    // The scripts' utilities measure the screen and place web panels through
+    // the main window; the window is made (and may be made again) by the
+    // documents the core reads.
+    UtilityHost kHost;
+    kHost.pWindows = m_kSettings.pWindowSystem;
+    const GLWindow* pWindow = m_pObjects->pWindow.get();
+    kHost.pMainWindow = pWindow && !(pWindow->GetNativeWindow() && pWindow->GetNativeWindow()->IsDestroyed())
+                            ? pWindow->GetNativeWindow()
+                            : nullptr;
+    const UtilityHost kNow = GetUtilityHost();
+    if (kNow.pWindows != kHost.pWindows || kNow.pMainWindow != kHost.pMainWindow)
+        SetUtilityHost(kHost);
 }
 
 IWindow* GLClientEngine::GetWindow() const

@@ -53,6 +53,9 @@ public:
 
 private:
     struct Objects;
+    // Hands the window system and the main window to the scripts' utilities.
+    void ShareWindow();
+
     Settings m_kSettings;
     UIMaker m_pfnMakeUI;
     void* m_pUIContext;

@@ -65,8 +65,11 @@ class DebugPanel : public testing::Test
 protected:
     DebugPanel() : m_source(m_clock)
     {
-        // The layout and the scene are data of the install.
-        m_pWorking.reset(new dvtest::WorkingFolder(DV_INSTALL_DIR));
+        // The layout is the install's lobby folder's, the scene the install's:
+        // a folder of links to both.
+        EXPECT_EQ(0, symlink(DV_INSTALL_DIR "/scene", (m_view / "scene").c_str()));
+        EXPECT_EQ(0, symlink(DV_INSTALL_DIR "/lobby/ui", (m_view / "ui").c_str()));
+        m_pWorking.reset(new dvtest::WorkingFolder(m_view.Path()));
         EXPECT_TRUE(m_pWorking->Entered());
         Nx::ResetClock();
         Nx::UpdateClock();
@@ -157,6 +160,8 @@ protected:
         Type(eInput, pcText);
         Click(eWindow, pcButton);
     }
+    // The working folder: links to the install's scenes and lobby UI.
+    dvtest::ScratchFolder m_view{"debugpanelview"};
 
     dvtest::ScratchFolder m_folder{"debugpanel"};
     std::unique_ptr<dvtest::WorkingFolder> m_pWorking;
@@ -517,8 +522,8 @@ TEST_F(DebugPanel, ObjectButtonsMoveTheSelectionAndPlayTheRegionsEffect)
 {
     // The bank is written beside links to the install's scene and layout.
     ASSERT_EQ(0, chdir(m_folder.Path().c_str()));
-    for (const char* pc : {"scene", "ui"})
-        ASSERT_EQ(0, symlink((std::string(DV_INSTALL_DIR) + "/" + pc).c_str(), pc));
+    ASSERT_EQ(0, symlink(DV_INSTALL_DIR "/scene", "scene"));
+    ASSERT_EQ(0, symlink(DV_INSTALL_DIR "/lobby/ui", "ui"));
     Nx::CtScene& scene = SampleScene();
     GameObject* pObject = scene.AddObject(5, Nx::OBJECT_GAME_NOMAL);
     ASSERT_TRUE(pObject->SetRes("scene/cube"));

@@ -32,6 +32,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -57,7 +58,12 @@ protected:
         char ac[4096];
         m_sOldFolder = getcwd(ac, sizeof ac) ? ac : ".";
         Nx::LogOpen((m_scratch / "engine.rep").c_str());
-        ASSERT_EQ(0, chdir(DV_INSTALL_DIR)); // the scene and the layout are data of the install
+        // The layout is the lobby folder's, the scene the install's: a copy
+        // of the lobby folder with the scenes in it.
+        namespace fs = std::filesystem;
+        fs::copy(DV_INSTALL_DIR "/lobby", m_scratch / "lobby", fs::copy_options::recursive);
+        fs::copy(DV_INSTALL_DIR "/scene", m_scratch / "lobby/scene", fs::copy_options::recursive);
+        ASSERT_EQ(0, chdir((m_scratch / "lobby").c_str()));
         m_bMoved = true;
         Nx::ResetClock();
         Nx::UpdateClock();

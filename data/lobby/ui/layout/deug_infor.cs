@@ -2,10 +2,13 @@
 
 Root
 {
+	LoadSkin = "ui/lobby_skin"
 	Layout
 	{
 		Window = "Camera_Setting_Window"
 		{
+			Skin = "Lobby"
+			Font = "Global 15"
 			Left = 0.000000 10.000000
 			Top = 0.000000 10.000000
 			Right = 0.000000 380.000000
@@ -15,6 +18,8 @@ Root
 			Text = "Camera"
 			Label = "Camera_Position_Caption"
 			{
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 5.000000
 				Top = 0.000000 4.000000
 				Right = 0.000000 85.000000
@@ -23,6 +28,10 @@ Root
 			}
 			Input = "Camera_Position"
 			{
+				Skin = "Lobby"
+				Face = "Input"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 90.000000
 				Top = 0.000000 4.000000
 				Right = 0.000000 300.000000
@@ -30,6 +39,9 @@ Root
 			}
 			Button = "PositionGo"
 			{
+				Skin = "Lobby"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 305.000000
 				Top = 0.000000 4.000000
 				Right = 0.000000 365.000000
@@ -38,6 +50,8 @@ Root
 			}
 			Label = "Camera_Rotation_Caption"
 			{
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 5.000000
 				Top = 0.000000 26.000000
 				Right = 0.000000 85.000000
@@ -46,6 +60,10 @@ Root
 			}
 			Input = "Camera_Rotation"
 			{
+				Skin = "Lobby"
+				Face = "Input"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 90.000000
 				Top = 0.000000 26.000000
 				Right = 0.000000 300.000000
@@ -53,6 +71,9 @@ Root
 			}
 			Button = "RotationGo"
 			{
+				Skin = "Lobby"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 305.000000
 				Top = 0.000000 26.000000
 				Right = 0.000000 365.000000
@@ -61,6 +82,8 @@ Root
 			}
 			Label = "Camera_Scale_Caption"
 			{
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 5.000000
 				Top = 0.000000 48.000000
 				Right = 0.000000 85.000000
@@ -69,6 +92,10 @@ Root
 			}
 			Input = "Camera_Scale"
 			{
+				Skin = "Lobby"
+				Face = "Input"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 90.000000
 				Top = 0.000000 48.000000
 				Right = 0.000000 300.000000
@@ -76,6 +103,9 @@ Root
 			}
 			Button = "ScaleGo"
 			{
+				Skin = "Lobby"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 305.000000
 				Top = 0.000000 48.000000
 				Right = 0.000000 365.000000
@@ -84,6 +114,8 @@ Root
 			}
 			Label = "Camera_Range_Caption"
 			{
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 5.000000
 				Top = 0.000000 70.000000
 				Right = 0.000000 85.000000
@@ -92,6 +124,10 @@ Root
 			}
 			Input = "Camera_Range"
 			{
+				Skin = "Lobby"
+				Face = "Input"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 90.000000
 				Top = 0.000000 70.000000
 				Right = 0.000000 300.000000
@@ -99,6 +135,9 @@ Root
 			}
 			Button = "RangeGo"
 			{
+				Skin = "Lobby"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 305.000000
 				Top = 0.000000 70.000000
 				Right = 0.000000 365.000000
@@ -107,6 +146,8 @@ Root
 			}
 			Label = "Camera_Dolly_Caption"
 			{
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 5.000000
 				Top = 0.000000 92.000000
 				Right = 0.000000 85.000000
@@ -115,6 +156,10 @@ Root
 			}
 			Input = "Camera_Dolly"
 			{
+				Skin = "Lobby"
+				Face = "Input"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 90.000000
 				Top = 0.000000 92.000000
 				Right = 0.000000 300.000000
@@ -122,6 +167,9 @@ Root
 			}
 			Button = "DollyGo"
 			{
+				Skin = "Lobby"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 305.000000
 				Top = 0.000000 92.000000
 				Right = 0.000000 365.000000
@@ -130,6 +178,8 @@ Root
 			}
 			Label = "Camera_AnimTime_Caption"
 			{
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 5.000000
 				Top = 0.000000 114.000000
 				Right = 0.000000 85.000000
@@ -138,6 +188,10 @@ Root
 			}
 			Input = "Camera_AnimTime"
 			{
+				Skin = "Lobby"
+				Face = "Input"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 90.000000
 				Top = 0.000000 114.000000
 				Right = 0.000000 300.000000
@@ -146,6 +200,9 @@ Root
 			}
 			Button = "AnimTimeGo"
 			{
+				Skin = "Lobby"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 305.000000
 				Top = 0.000000 114.000000
 				Right = 0.000000 365.000000
@@ -154,6 +211,9 @@ Root
 			}
 			Checkbox = "Active_Checkbox"
 			{
+				Skin = "Lobby"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 5.000000
 				Top = 0.000000 136.000000
 				Right = 0.000000 25.000000
@@ -161,6 +221,8 @@ Root
 			}
 			Label = "Active_Checkbox_Caption"
 			{
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 30.000000
 				Top = 0.000000 136.000000
 				Right = 0.000000 300.000000
@@ -170,6 +232,8 @@ Root
 		}
 		Window = "Light_Setting_Window"
 		{
+			Skin = "Lobby"
+			Font = "Global 15"
 			Left = 0.000000 400.000000
 			Top = 0.000000 10.000000
 			Right = 0.000000 770.000000
@@ -179,6 +243,8 @@ Root
 			Text = "Lights"
 			Label = "Light_Ambient_Caption"
 			{
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 5.000000
 				Top = 0.000000 4.000000
 				Right = 0.000000 85.000000
@@ -187,6 +253,10 @@ Root
 			}
 			Input = "Light_Ambient"
 			{
+				Skin = "Lobby"
+				Face = "Input"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 90.000000
 				Top = 0.000000 4.000000
 				Right = 0.000000 300.000000
@@ -194,6 +264,9 @@ Root
 			}
 			Button = "AmbientGo"
 			{
+				Skin = "Lobby"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 305.000000
 				Top = 0.000000 4.000000
 				Right = 0.000000 365.000000
@@ -202,6 +275,8 @@ Root
 			}
 			Label = "Light_Diffuse_Caption"
 			{
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 5.000000
 				Top = 0.000000 26.000000
 				Right = 0.000000 85.000000
@@ -210,6 +285,10 @@ Root
 			}
 			Input = "Light_Diffuse"
 			{
+				Skin = "Lobby"
+				Face = "Input"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 90.000000
 				Top = 0.000000 26.000000
 				Right = 0.000000 300.000000
@@ -217,6 +296,9 @@ Root
 			}
 			Button = "DiffuseGo"
 			{
+				Skin = "Lobby"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 305.000000
 				Top = 0.000000 26.000000
 				Right = 0.000000 365.000000
@@ -225,6 +307,8 @@ Root
 			}
 			Label = "Light_Specular_Caption"
 			{
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 5.000000
 				Top = 0.000000 48.000000
 				Right = 0.000000 85.000000
@@ -233,6 +317,10 @@ Root
 			}
 			Input = "Light_Specular"
 			{
+				Skin = "Lobby"
+				Face = "Input"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 90.000000
 				Top = 0.000000 48.000000
 				Right = 0.000000 300.000000
@@ -240,6 +328,9 @@ Root
 			}
 			Button = "SpecularGo"
 			{
+				Skin = "Lobby"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 305.000000
 				Top = 0.000000 48.000000
 				Right = 0.000000 365.000000
@@ -248,6 +339,8 @@ Root
 			}
 			Label = "Light_Range_Caption"
 			{
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 5.000000
 				Top = 0.000000 70.000000
 				Right = 0.000000 85.000000
@@ -256,6 +349,10 @@ Root
 			}
 			Input = "Light_Range"
 			{
+				Skin = "Lobby"
+				Face = "Input"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 90.000000
 				Top = 0.000000 70.000000
 				Right = 0.000000 300.000000
@@ -263,6 +360,9 @@ Root
 			}
 			Button = "RangeGo"
 			{
+				Skin = "Lobby"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 305.000000
 				Top = 0.000000 70.000000
 				Right = 0.000000 365.000000
@@ -271,6 +371,8 @@ Root
 			}
 			Label = "Light_Power_Caption"
 			{
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 5.000000
 				Top = 0.000000 92.000000
 				Right = 0.000000 85.000000
@@ -279,6 +381,10 @@ Root
 			}
 			Input = "Light_Power"
 			{
+				Skin = "Lobby"
+				Face = "Input"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 90.000000
 				Top = 0.000000 92.000000
 				Right = 0.000000 300.000000
@@ -286,6 +392,9 @@ Root
 			}
 			Button = "PowerGo"
 			{
+				Skin = "Lobby"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 305.000000
 				Top = 0.000000 92.000000
 				Right = 0.000000 365.000000
@@ -294,6 +403,8 @@ Root
 			}
 			Label = "Light_Brightness_Caption"
 			{
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 5.000000
 				Top = 0.000000 114.000000
 				Right = 0.000000 85.000000
@@ -302,6 +413,10 @@ Root
 			}
 			Input = "Light_Brightness"
 			{
+				Skin = "Lobby"
+				Face = "Input"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 90.000000
 				Top = 0.000000 114.000000
 				Right = 0.000000 300.000000
@@ -309,6 +424,9 @@ Root
 			}
 			Button = "BrightnessGo"
 			{
+				Skin = "Lobby"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 305.000000
 				Top = 0.000000 114.000000
 				Right = 0.000000 365.000000
@@ -317,6 +435,8 @@ Root
 			}
 			Label = "Light_Postion_Caption"
 			{
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 5.000000
 				Top = 0.000000 136.000000
 				Right = 0.000000 85.000000
@@ -325,6 +445,10 @@ Root
 			}
 			Input = "Light_Postion"
 			{
+				Skin = "Lobby"
+				Face = "Input"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 90.000000
 				Top = 0.000000 136.000000
 				Right = 0.000000 300.000000
@@ -332,6 +456,9 @@ Root
 			}
 			Button = "PostionGo"
 			{
+				Skin = "Lobby"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 305.000000
 				Top = 0.000000 136.000000
 				Right = 0.000000 365.000000
@@ -340,6 +467,8 @@ Root
 			}
 			Label = "Light_Rotation_Caption"
 			{
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 5.000000
 				Top = 0.000000 158.000000
 				Right = 0.000000 85.000000
@@ -348,6 +477,10 @@ Root
 			}
 			Input = "Light_Rotation"
 			{
+				Skin = "Lobby"
+				Face = "Input"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 90.000000
 				Top = 0.000000 158.000000
 				Right = 0.000000 300.000000
@@ -355,6 +488,9 @@ Root
 			}
 			Button = "RotationGo"
 			{
+				Skin = "Lobby"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 305.000000
 				Top = 0.000000 158.000000
 				Right = 0.000000 365.000000
@@ -363,6 +499,8 @@ Root
 			}
 			Label = "Light_Scale_Caption"
 			{
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 5.000000
 				Top = 0.000000 180.000000
 				Right = 0.000000 85.000000
@@ -371,6 +509,10 @@ Root
 			}
 			Input = "Light_Scale"
 			{
+				Skin = "Lobby"
+				Face = "Input"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 90.000000
 				Top = 0.000000 180.000000
 				Right = 0.000000 300.000000
@@ -378,6 +520,9 @@ Root
 			}
 			Button = "ScaleGo"
 			{
+				Skin = "Lobby"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 305.000000
 				Top = 0.000000 180.000000
 				Right = 0.000000 365.000000
@@ -387,6 +532,8 @@ Root
 		}
 		Window = "Object_Setting_Window"
 		{
+			Skin = "Lobby"
+			Font = "Global 15"
 			Left = 0.000000 10.000000
 			Top = 0.000000 250.000000
 			Right = 0.000000 380.000000
@@ -396,6 +543,8 @@ Root
 			Text = "Object"
 			Label = "Object_ID_Caption"
 			{
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 5.000000
 				Top = 0.000000 4.000000
 				Right = 0.000000 85.000000
@@ -404,6 +553,10 @@ Root
 			}
 			Input = "Object_ID"
 			{
+				Skin = "Lobby"
+				Face = "Input"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 90.000000
 				Top = 0.000000 4.000000
 				Right = 0.000000 300.000000
@@ -411,6 +564,9 @@ Root
 			}
 			Button = "IDGo"
 			{
+				Skin = "Lobby"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 305.000000
 				Top = 0.000000 4.000000
 				Right = 0.000000 365.000000
@@ -419,6 +575,8 @@ Root
 			}
 			Label = "Object_Model_Caption"
 			{
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 5.000000
 				Top = 0.000000 26.000000
 				Right = 0.000000 85.000000
@@ -427,6 +585,10 @@ Root
 			}
 			Input = "Object_Model"
 			{
+				Skin = "Lobby"
+				Face = "Input"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 90.000000
 				Top = 0.000000 26.000000
 				Right = 0.000000 300.000000
@@ -434,6 +596,9 @@ Root
 			}
 			Button = "ModelGo"
 			{
+				Skin = "Lobby"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 305.000000
 				Top = 0.000000 26.000000
 				Right = 0.000000 365.000000
@@ -442,6 +607,8 @@ Root
 			}
 			Label = "Object_Texture_Caption"
 			{
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 5.000000
 				Top = 0.000000 48.000000
 				Right = 0.000000 85.000000
@@ -450,6 +617,10 @@ Root
 			}
 			Input = "Object_Texture"
 			{
+				Skin = "Lobby"
+				Face = "Input"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 90.000000
 				Top = 0.000000 48.000000
 				Right = 0.000000 300.000000
@@ -457,6 +628,9 @@ Root
 			}
 			Button = "TextureGo"
 			{
+				Skin = "Lobby"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 305.000000
 				Top = 0.000000 48.000000
 				Right = 0.000000 365.000000
@@ -465,6 +639,8 @@ Root
 			}
 			Label = "Object_Diffuse_Caption"
 			{
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 5.000000
 				Top = 0.000000 70.000000
 				Right = 0.000000 85.000000
@@ -473,6 +649,10 @@ Root
 			}
 			Input = "Object_Diffuse"
 			{
+				Skin = "Lobby"
+				Face = "Input"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 90.000000
 				Top = 0.000000 70.000000
 				Right = 0.000000 300.000000
@@ -480,6 +660,9 @@ Root
 			}
 			Button = "DiffuseGo"
 			{
+				Skin = "Lobby"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 305.000000
 				Top = 0.000000 70.000000
 				Right = 0.000000 365.000000
@@ -488,6 +671,8 @@ Root
 			}
 			Label = "Object_Specular_Caption"
 			{
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 5.000000
 				Top = 0.000000 92.000000
 				Right = 0.000000 85.000000
@@ -496,6 +681,10 @@ Root
 			}
 			Input = "Object_Specular"
 			{
+				Skin = "Lobby"
+				Face = "Input"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 90.000000
 				Top = 0.000000 92.000000
 				Right = 0.000000 300.000000
@@ -503,6 +692,9 @@ Root
 			}
 			Button = "SpecularGo"
 			{
+				Skin = "Lobby"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 305.000000
 				Top = 0.000000 92.000000
 				Right = 0.000000 365.000000
@@ -511,6 +703,8 @@ Root
 			}
 			Label = "Object_Glow_Caption"
 			{
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 5.000000
 				Top = 0.000000 114.000000
 				Right = 0.000000 85.000000
@@ -519,6 +713,10 @@ Root
 			}
 			Input = "Object_Glow"
 			{
+				Skin = "Lobby"
+				Face = "Input"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 90.000000
 				Top = 0.000000 114.000000
 				Right = 0.000000 300.000000
@@ -526,6 +724,9 @@ Root
 			}
 			Button = "GlowGo"
 			{
+				Skin = "Lobby"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 305.000000
 				Top = 0.000000 114.000000
 				Right = 0.000000 365.000000
@@ -534,6 +735,8 @@ Root
 			}
 			Label = "Object_Postion_Caption"
 			{
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 5.000000
 				Top = 0.000000 136.000000
 				Right = 0.000000 85.000000
@@ -542,6 +745,10 @@ Root
 			}
 			Input = "Object_Postion"
 			{
+				Skin = "Lobby"
+				Face = "Input"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 90.000000
 				Top = 0.000000 136.000000
 				Right = 0.000000 300.000000
@@ -549,6 +756,9 @@ Root
 			}
 			Button = "PosGo"
 			{
+				Skin = "Lobby"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 305.000000
 				Top = 0.000000 136.000000
 				Right = 0.000000 365.000000
@@ -557,6 +767,8 @@ Root
 			}
 			Label = "Object_Rotation_Caption"
 			{
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 5.000000
 				Top = 0.000000 158.000000
 				Right = 0.000000 85.000000
@@ -565,6 +777,10 @@ Root
 			}
 			Input = "Object_Rotation"
 			{
+				Skin = "Lobby"
+				Face = "Input"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 90.000000
 				Top = 0.000000 158.000000
 				Right = 0.000000 300.000000
@@ -572,6 +788,9 @@ Root
 			}
 			Button = "RotGo"
 			{
+				Skin = "Lobby"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 305.000000
 				Top = 0.000000 158.000000
 				Right = 0.000000 365.000000
@@ -580,6 +799,8 @@ Root
 			}
 			Label = "Object_Scale_Caption"
 			{
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 5.000000
 				Top = 0.000000 180.000000
 				Right = 0.000000 85.000000
@@ -588,6 +809,10 @@ Root
 			}
 			Input = "Object_Scale"
 			{
+				Skin = "Lobby"
+				Face = "Input"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 90.000000
 				Top = 0.000000 180.000000
 				Right = 0.000000 300.000000
@@ -595,6 +820,9 @@ Root
 			}
 			Button = "ScaleGo"
 			{
+				Skin = "Lobby"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 305.000000
 				Top = 0.000000 180.000000
 				Right = 0.000000 365.000000
@@ -603,6 +831,8 @@ Root
 			}
 			Label = "Object_Animation_Time_Caption"
 			{
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 5.000000
 				Top = 0.000000 202.000000
 				Right = 0.000000 85.000000
@@ -611,6 +841,10 @@ Root
 			}
 			Input = "Object_Animation_Time"
 			{
+				Skin = "Lobby"
+				Face = "Input"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 90.000000
 				Top = 0.000000 202.000000
 				Right = 0.000000 300.000000
@@ -619,6 +853,9 @@ Root
 			}
 			Button = "AnimTimeGo"
 			{
+				Skin = "Lobby"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 305.000000
 				Top = 0.000000 202.000000
 				Right = 0.000000 365.000000
@@ -627,6 +864,9 @@ Root
 			}
 			Checkbox = "Pick_Checkbox"
 			{
+				Skin = "Lobby"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 5.000000
 				Top = 0.000000 224.000000
 				Right = 0.000000 25.000000
@@ -634,6 +874,8 @@ Root
 			}
 			Label = "Pick_Checkbox_Caption"
 			{
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 30.000000
 				Top = 0.000000 224.000000
 				Right = 0.000000 300.000000
@@ -642,6 +884,8 @@ Root
 			}
 			Label = "Object_Postion_Label"
 			{
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
 				Left = 0.000000 5.000000
 				Top = 0.000000 246.000000
 				Right = 0.000000 365.000000
