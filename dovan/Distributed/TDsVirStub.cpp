@@ -46,8 +46,14 @@ bool TDsVirStub::_SendVirMsg(TDsMsg* pMsg, bool bGuaranteed)
 {
     if (m_pCarrier == nullptr)
         return false;
+    // The peer's address goes out on the message, but the message keeps its
+    // own: one object sent next through a stub of another type would go out
+    // addressed to this peer.
+    const TDsVirAddress kOwn = pMsg->GetVirAddress();
     pMsg->SetVirAddress(m_PeerAddr);
-    return m_pCarrier->SendMsg(pMsg, bGuaranteed);
+    const bool bSent = m_pCarrier->SendMsg(pMsg, bGuaranteed);
+    pMsg->SetVirAddress(kOwn);
+    return bSent;
 }
 
 TUtIntTypeIntID TDsVirStub::_MakeInnerID(int iLocalID)

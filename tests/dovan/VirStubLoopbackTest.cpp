@@ -191,10 +191,12 @@ TEST_F(VirStubLoopbackTest, TheClientReachesTheServerThroughTheRelay)
     EXPECT_EQ(kVirType, pClient->GetRemoteStubType());
     EXPECT_EQ(1, ServerAcceptor()->GetAcceptedCount());
 
-    // Application messages both ways, each with the peer address in its header.
+    // Application messages both ways, each with the peer address in its
+    // header; the message object keeps its own address.
     LinkIntMsg kToServer(4711);
+    const TDsVirAddress kOwnAddress = kToServer.GetVirAddress();
     ASSERT_TRUE(pClient->SendMsg(&kToServer, true));
-    EXPECT_EQ(pClient->GetPeerAddress(), kToServer.GetVirAddress());
+    EXPECT_EQ(kOwnAddress.ToString(), kToServer.GetVirAddress().ToString());
     LinkIntMsg kToClient(815);
     ASSERT_TRUE(pServer->SendMsg(&kToClient, true));
     ASSERT_TRUE(RoundsUntil(
@@ -204,6 +206,13 @@ TEST_F(VirStubLoopbackTest, TheClientReachesTheServerThroughTheRelay)
     EXPECT_EQ(815, m_pClient->m_kSystem.m_kGot[0].iValue);
     EXPECT_EQ(pClient, m_pClient->m_kSystem.m_kGot[0].pStub);
     EXPECT_TRUE(m_pRelay->m_kSystem.m_kGot.empty());
+    // The same object sent next through the client's standard stub reaches
+    // the relay itself, not the server the virtual stub addressed.
+    kToServer.m_iValue = 4712;
+    ASSERT_TRUE(m_kClientStd.GetStub(0)->SendMsg(&kToServer, true));
+    ASSERT_TRUE(RoundsUntil([&] { return !m_pRelay->m_kSystem.m_kGot.empty(); }));
+    EXPECT_EQ(4712, m_pRelay->m_kSystem.m_kGot[0].iValue);
+    EXPECT_EQ(1u, m_pServer->m_kSystem.m_kGot.size());
 
     // Listening again on the address with another channel id keeps everything.
     TDsVirStub* pListener = ServerAcceptor()->GetListener();
