@@ -10,11 +10,6 @@ namespace Nx
 {
 namespace
 {
-// Input state shared by the windows of the process (owner thread only).
-Vector2i s_mouse, s_previousMouse;
-bool s_bMoved = false;
-bool s_bComposing = false;
-
 uint32_t StyleBits(uint32_t uStyle)
 {
     if (uStyle == 2 || uStyle == 3)
@@ -323,7 +318,7 @@ intptr_t SysWindow::OnMessage(uint32_t uMessage, uintptr_t wParam, intptr_t lPar
     auto key = [&](uint16_t uKey, bool bDown)
     {
         if (r)
-            r->OnKey(&s_mouse, uKey, bDown);
+            r->OnKey(&m_mouse, uKey, bDown);
     };
     switch (uMessage)
     {
@@ -352,7 +347,7 @@ intptr_t SysWindow::OnMessage(uint32_t uMessage, uintptr_t wParam, intptr_t lPar
             r->OnClose();
         return 0; // the receiver decides whether the window goes
     case plat::WMSG_KEYDOWN:
-        key(uint16_t(wParam), !s_bComposing);
+        key(uint16_t(wParam), !m_bComposing);
         break;
     case plat::WMSG_KEYUP:
         key(uint16_t(wParam), false);
@@ -362,23 +357,23 @@ intptr_t SysWindow::OnMessage(uint32_t uMessage, uintptr_t wParam, intptr_t lPar
             r->OnChar(uint16_t(wParam));
         break;
     case plat::WMSG_IME_STARTCOMPOSITION:
-        s_bComposing = true;
+        m_bComposing = true;
         break;
     case plat::WMSG_IME_ENDCOMPOSITION:
-        s_bComposing = false;
+        m_bComposing = false;
         break;
     case plat::WMSG_MOUSEMOVE:
     {
-        s_mouse = Unpack(lParam);
-        if (!s_bMoved)
+        m_mouse = Unpack(lParam);
+        if (!m_bMoved)
         {
-            s_previousMouse = s_mouse;
-            s_bMoved = true;
+            m_previousMouse = m_mouse;
+            m_bMoved = true;
         }
-        Vector2i delta(int16_t(s_mouse.x - s_previousMouse.x), int16_t(s_mouse.y - s_previousMouse.y));
+        Vector2i delta(int16_t(m_mouse.x - m_previousMouse.x), int16_t(m_mouse.y - m_previousMouse.y));
         if (r)
-            r->OnMouseMove(&s_mouse, &delta);
-        s_previousMouse = s_mouse;
+            r->OnMouseMove(&m_mouse, &delta);
+        m_previousMouse = m_mouse;
         break;
     }
     case plat::WMSG_LBUTTONDOWN:
@@ -402,7 +397,7 @@ intptr_t SysWindow::OnMessage(uint32_t uMessage, uintptr_t wParam, intptr_t lPar
         break;
     case plat::WMSG_MOUSEWHEEL:
         if (r)
-            r->OnMouseWheel(&s_mouse, float(int16_t((wParam >> 16) & 0xFFFF)) / 120.0f);
+            r->OnMouseWheel(&m_mouse, float(int16_t((wParam >> 16) & 0xFFFF)) / 120.0f);
         break;
     default:
         break;

@@ -89,5 +89,10 @@ private:
     bool m_bBusy = false;
     Vector2i m_position, m_size, m_fullScreenSize;
     IEventReceiver* m_pReceiver = nullptr;
+    // Pointer and composition state of this window: a new window measures its
+    // first move from its own position, not from another window's last.
+    Vector2i m_mouse, m_previousMouse;
+    bool m_bMoved = false;
+    bool m_bComposing = false;
 };
 } // namespace Nx

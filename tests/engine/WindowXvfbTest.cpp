@@ -117,6 +117,16 @@ protected:
         m_pWindow->SetEventReceiver(&m_receiver);
         return m_pWindow->Load(node);
     }
+    // A pointer move posted to a window's SDL queue.
+    static void Move(NxTest::TestWindow& k, int x, int y)
+    {
+        SDL_Event e = {};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(k.GetHandle()));
+        e.motion.x = x;
+        e.motion.y = y;
+        SDL_PushEvent(&e);
+    }
     // The pixel at (x, y) from the top-left, as r, g, b.
     std::vector<int> Pixel(int x, int y)
     {
@@ -311,6 +321,37 @@ TEST_F(WindowXvfb, SdlEventsReachTheReceiverAsTheEngineKnowsThem)
     EXPECT_EQ(expected, m_receiver.log);
     EXPECT_TRUE(m_pWindow->ProcessMessages()) << "a close request leaves the window to the receiver";
     EXPECT_EQ(Vector2i(300, 200), m_pWindow->GetSize(true));
+}
+
+// Each window keeps its own pointer: the second window's first move starts
+// from where it is, not from the first window's last position.
+TEST_F(WindowXvfb, ASecondWindowMeasuresItsFirstMoveFromItself)
+{
+    ASSERT_TRUE(Open("Pointer one", Vector2i(320, 240)));
+    m_pWindow->ProcessMessages();
+    m_receiver.log.clear();
+    Move(*m_pWindow, 200, 150);
+    Move(*m_pWindow, 210, 160);
+    EXPECT_TRUE(m_pWindow->ProcessMessages());
+    EXPECT_EQ((std::vector<std::string>{"move 200,150 by 0,0", "move 210,160 by 10,10"}), m_receiver.log);
+
+    std::unique_ptr<NxTest::TestWindow> pFirst = std::move(m_pWindow);
+    ASSERT_TRUE(Open("Pointer two", Vector2i(320, 240)));
+    m_pWindow->ProcessMessages();
+    pFirst->ProcessMessages();
+    m_receiver.log.clear();
+    Move(*m_pWindow, 30, 40);
+    Move(*m_pWindow, 25, 45);
+    EXPECT_TRUE(m_pWindow->ProcessMessages());
+    EXPECT_EQ((std::vector<std::string>{"move 30,40 by 0,0", "move 25,45 by -5,5"}), m_receiver.log);
+
+    // The first window goes on from its own last position.
+    Receiver again;
+    pFirst->SetEventReceiver(&again);
+    Move(*pFirst, 215, 150);
+    EXPECT_TRUE(pFirst->ProcessMessages());
+    EXPECT_EQ((std::vector<std::string>{"move 215,150 by 5,-10"}), again.log);
+    pFirst.reset();
 }
 
 std::vector<int> s_triedSamples;
