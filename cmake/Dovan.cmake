@@ -177,25 +177,44 @@ function(dv_add_test_suite name)
   endif()
 endfunction()
 
-# dv_add_test_groups(NAME FILTER KIND)
+# dv_add_test_groups(NAME FILTER KIND [LAUNCHER cmd...] [EACH_TEST suite...] [PROPERTIES prop value...])
 # After NAME is built, lists the tests FILTER selects (cmake/ListTestGroups.cmake)
 # and registers one CTest test per suite, NAME.Suite, running exactly that
-# suite's selected tests; KIND "serial" makes them run alone.
+# suite's selected tests; KIND "serial" makes them run alone, another KIND
+# names the tests NAME_KIND.Suite. LAUNCHER goes in front of the program (the
+# X server's wrapper); the suites named by EACH_TEST, whose tests take a minute
+# or more each, get one CTest test per test (NAME_KIND.Suite.Test), started
+# first, so that no single process holds the end of a parallel run.
 function(dv_add_test_groups name filter kind)
+  cmake_parse_arguments(A "" "" "LAUNCHER;EACH_TEST;PROPERTIES" ${ARGN})
+  list(JOIN A_EACH_TEST ":" each_test)
   set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_${kind}groups.txt)
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_${kind}groups.cmake)
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${name}> -D "FILTER=${filter}"
+            -D "EACH_TEST=${each_test}"
             -D OUT=${list_file} -D WORKDIR=${CMAKE_CURRENT_BINARY_DIR}
             -P ${CMAKE_SOURCE_DIR}/cmake/ListTestGroups.cmake
     BYPRODUCTS ${list_file}
     VERBATIM)
   set(props "TIMEOUT 600")
+  set(prefix "${name}")
   set(suffix "")
   if(kind STREQUAL "serial")
     string(APPEND props " RUN_SERIAL TRUE")
     set(suffix ".alone")
+  elseif(NOT kind STREQUAL "")
+    set(prefix "${name}_${kind}")
   endif()
+  # Properties given here replace the defaults of the same name.
+  set(extra "")
+  foreach(item IN LISTS A_PROPERTIES)
+    string(APPEND extra " [==[${item}]==]")
+  endforeach()
+  set(launcher "")
+  foreach(item IN LISTS A_LAUNCHER)
+    string(APPEND launcher "[==[${item}]==] ")
+  endforeach()
   file(GENERATE OUTPUT ${include_file} CONTENT "\
 if(EXISTS [==[${list_file}]==])
   file(STRINGS [==[${list_file}]==] groups)
@@ -204,9 +223,12 @@ if(EXISTS [==[${list_file}]==])
     string(SUBSTRING \"\${group}\" 0 \${bar} suite)
     math(EXPR start \"\${bar} + 1\")
     string(SUBSTRING \"\${group}\" \${start} -1 tests)
-    add_test(\"${name}.\${suite}${suffix}\" [==[$<TARGET_FILE:${name}>]==] \"--gtest_filter=\${tests}\")
-    set_tests_properties(\"${name}.\${suite}${suffix}\" PROPERTIES
-      WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==] ${props})
+    add_test(\"${prefix}.\${suite}${suffix}\" ${launcher}[==[$<TARGET_FILE:${name}>]==] \"--gtest_filter=\${tests}\")
+    set_tests_properties(\"${prefix}.\${suite}${suffix}\" PROPERTIES
+      WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==] ${props}${extra})
+    if(\"\${suite}\" MATCHES \"[.]\")
+      set_tests_properties(\"${prefix}.\${suite}${suffix}\" PROPERTIES COST 10000)
+    endif()
   endforeach()
 else()
   add_test(${name}_${kind}NOT_BUILT ${name}_${kind}NOT_BUILT)
