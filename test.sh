@@ -14,6 +14,24 @@ if [ $format -ne 0 ] && [ $format -ne 77 ]; then
   exit 1
 fi
 
+# Each phase's wall time and the processor time its commands took (user and
+# system, all children), printed as it ends: where a clean run's time goes.
+phase_start=$SECONDS
+phase_cpu=0
+phase_times=$(mktemp)
+trap 'rm -f "$phase_times"' EXIT
+phase() {
+  local cpu
+  # In this shell (not a subshell of $(...)), so that its children count.
+  times >"$phase_times"
+  cpu=$(awk 'NR == 2 { for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); s += t[1] * 60 + t[2] } }
+             END { printf "%.0f", s }' "$phase_times")
+  echo "phase $1: $((SECONDS - phase_start)) s wall, $((cpu - phase_cpu)) s processor"
+  phase_start=$SECONDS
+  phase_cpu=$cpu
+}
+phase setup
+
 JOBS=${JOBS:-$(nproc)}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -25,17 +43,23 @@ UNITY=${DV_UNITY_BUILD:-ON}
 
 cmake --preset test -DCMAKE_UNITY_BUILD="$UNITY" >/dev/null
 cmake --build --preset test -j "$JOBS"
+phase "test build"
 
 cmake --preset fuzz -DCMAKE_UNITY_BUILD="$UNITY" >/dev/null
 cmake --build --preset fuzz -j "$JOBS"
+phase "fuzz build"
 
 # The tests that start threads under ThreadSanitizer: their own build of only them.
 cmake --preset tsan -DCMAKE_UNITY_BUILD="$UNITY" >/dev/null
 cmake --build --preset tsan -j "$JOBS"
+phase "tsan build"
 
 status=0
 # Fuzz runs first so that the suite's summary is the closing line.
 ctest --preset fuzz -j "$JOBS" || status=1
+phase "fuzz runs"
 ctest --preset tsan -j "$JOBS" || status=1
+phase "tsan tests"
 ctest --preset test -j "$JOBS" || status=1
+phase "tests"
 exit $status
