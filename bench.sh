@@ -27,4 +27,7 @@ done
 # times both sides in the same iterations (the virtual stubs against the
 # direct ones is BM_VirStubVsDirect, the sync pass's growth BM_UpdateGrowth).
 pairs=""
-awk -v PAIRS="$pairs" -f bench/summary.awk "$out"
+# The goals set for ratios, shown beside their medians.
+goals="BM_UpdateVsRaw/objects:1000/percent:1|ratio|3;BM_UpdateVsRaw/objects:10000/percent:1|ratio|3"
+goals="$goals;BM_UpdateGrowthSameChanged/objects:1000/changed:10|ratio|1.5"
+awk -v PAIRS="$pairs" -v GOALS="$goals" -f bench/summary.awk "$out"

@@ -3,8 +3,11 @@
 # ending in "_ratio" or of the form "x_to_y", the counter's median over the repetitions of the run,
 # its spread (lowest and highest) and the median of the path and baseline
 # times beside it; then the ratios of separate benchmarks of the same program
-# and run listed in PAIRS (path time over baseline time, medians). Aggregate
-# rows (_mean, _median, _stddev, _cv) are left to the reader.
+# and run listed in PAIRS (path time over baseline time, medians). GOALS
+# ("benchmark|counter|bound;...", the benchmark's name without its
+# "/manual_time" or "/real_time") puts a bound beside a counter's median:
+# "goal<=3 met" or "goal<=3 MISSED". Aggregate rows (_mean, _median,
+# _stddev, _cv) are left to the reader.
 function value(s,    n, c) {
     n = s + 0
     c = substr(s, length(s), 1)
@@ -25,6 +28,9 @@ function highest(list,    a, n, i, m) { n = split(list, a, " "); m = a[1]; for (
 BEGIN {
     # path benchmark | baseline benchmark, compared by their time column.
     n_pairs = split(PAIRS, pair_list, ";")
+    n_goals = split(GOALS, goal_list, ";")
+    for (g = 1; g <= n_goals; g++)
+        if (split(goal_list[g], gp, "|") == 3) bound[gp[1] SUBSEP gp[2]] = gp[3]
 }
 /^== / { program = $2; next }
 /^BM_/ {
@@ -55,7 +61,15 @@ END {
             n = split(cvals[ckey], dummy, " ")
             if (cl[c] ~ /ratio$/ || cl[c] ~ /_to_/) {
                 has = 1
-                line = line sprintf("  %s=%.3f [%.3f, %.3f] n=%d", cl[c], median(cvals[ckey]), lowest(cvals[ckey]), highest(cvals[ckey]), n)
+                m = median(cvals[ckey])
+                line = line sprintf("  %s=%.3f [%.3f, %.3f] n=%d", cl[c], m, lowest(cvals[ckey]), highest(cvals[ckey]), n)
+                split(key, kn, " ")
+                bname = kn[2]
+                sub(/\/(manual|real)_time$/, "", bname)
+                if ((bname SUBSEP cl[c]) in bound) {
+                    b = bound[bname SUBSEP cl[c]]
+                    line = line sprintf(" goal<=%s %s", b, m <= b + 0 ? "met" : "MISSED")
+                }
             } else
                 line = line sprintf("  %s=%.4g", cl[c], median(cvals[ckey]))
         }

@@ -6,10 +6,12 @@
 // fields (per message the record count, per record its length, the type-id,
 // the element count, each element's index and value), a new message every
 // 60 records; it reports us per pass of each and their ratio. The pass
-// should stay within 10x of the raw writes and grow with the objects alone
-// (10x the objects, at most 12x the time: BM_UpdateGrowth times both sizes
-// in one run, from the same cache state). Beside them, a proxy's read and
-// apply of one changed record.
+// walks only the views with something to send: within 3x of the raw writes
+// at 1 % changed of 1000 and of 10000 objects, and at 100 % within 10x and
+// growing with the objects alone (10x the objects, at most 12x the time:
+// BM_UpdateGrowth times both sizes in one run, from the same cache state;
+// BM_UpdateGrowthSameChanged the same number changed in both, at most
+// 1.5x). Beside them, a proxy's read and apply of one changed record.
 #include "Distributed/TDsStub.h"
 #include "Sync/TScConnectedSyncBase.h"
 #include "Sync/TScInteger.h"
@@ -229,11 +231,12 @@ private:
 // other, the sizes do not: 1000 objects (about 1 MB) stay in that cache from
 // pass to pass where 10000 cannot, and each row meets whatever load the
 // machine has at its own moment. "ratio" is the time of the large pass over
-// the small one's: at most 12 for a pass linear in the objects.
-void BM_UpdateGrowth(benchmark::State& state)
+// the small one's: at most 12 for a pass linear in the objects. TimeGrowth
+// times the two; iChanged objects of each change before its pass (0: all).
+void TimeGrowth(benchmark::State& state, int iObjects, int iChanged)
 {
     TUtSetReportHook(&NoReports);
-    const int iObjects = int(state.range(0)), iElements = 4;
+    const int iElements = 4;
     Rig small(1, iObjects, iElements), large(1, iObjects * 10, iElements);
     dvbench::PairTimer timer;
     CacheSweep sweep;
@@ -242,8 +245,9 @@ void BM_UpdateGrowth(benchmark::State& state)
     // timed: path for the large rig, baseline for the small one.
     auto pass = [&](Rig& rig, bool bLarge)
     {
-        for (auto& pObj : rig.objs)
-            for (auto& e : pObj->m_elements)
+        const size_t uStep = iChanged > 0 ? rig.objs.size() / size_t(iChanged) : 1;
+        for (size_t o = 0; o < rig.objs.size(); o += uStep)
+            for (auto& e : rig.objs[o]->m_elements)
                 *e = iValue % 1000;
         sweep();
         TScSyncStub* pSyncStub = rig.sync.FindSyncStub({7, 1});
@@ -270,6 +274,21 @@ void BM_UpdateGrowth(benchmark::State& state)
     }
     timer.Report(state, 1, "us");
     TUtSetReportHook(nullptr);
+}
+
+void BM_UpdateGrowth(benchmark::State& state)
+{
+    TimeGrowth(state, int(state.range(0)), 0);
+}
+
+// The growth of the pass with the objects when the same number of them
+// changed: a rig of O objects and one of 10 O, each with C objects changed
+// before its pass, timed as BM_UpdateGrowth times them. The pass walks only
+// the views with something to send, so "ratio" (large over small) stays
+// near 1: at most 1.5.
+void BM_UpdateGrowthSameChanged(benchmark::State& state)
+{
+    TimeGrowth(state, int(state.range(0)), int(state.range(1)));
 }
 
 // A proxy reads and applies one changed record of E elements.
@@ -316,6 +335,11 @@ BENCHMARK(BM_UpdateGrowth)
     ->ArgName("objects")
     ->Arg(100)
     ->Arg(1000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UpdateGrowthSameChanged)
+    ->ArgNames({"objects", "changed"})
+    ->Args({1000, 10})
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProxyReadApply)->Arg(4)->Arg(32);

@@ -61,9 +61,85 @@ void TScConnectedSyncBase::Dump() const
               m_iSyncTypeID & TScBase::MAX_SYNCBASE_ID);
 }
 
+TScSendList::~TScSendList()
+{
+    for (TScConnectedSyncObj* pView : m_Views)
+        if (pView != nullptr)
+        {
+            pView->m_iSendIndex = -1;
+            pView->m_pSendList = nullptr;
+        }
+}
+
+void TScSendList::Add(TScConnectedSyncObj* pView)
+{
+    if (pView->m_iSendIndex >= 0)
+        return;
+    pView->m_iSendIndex = int32_t(m_Views.size());
+    m_Views.push_back(pView);
+}
+
+void TScSendList::Remove(TScConnectedSyncObj* pView)
+{
+    const int32_t i = pView->m_iSendIndex;
+    if (i < 0)
+        return;
+    pView->m_iSendIndex = -1;
+    if (m_bWalking)
+    {
+        m_Views[size_t(i)] = nullptr;
+        return;
+    }
+    TScConnectedSyncObj* pLast = m_Views.back();
+    m_Views.pop_back();
+    if (pLast != pView)
+    {
+        m_Views[size_t(i)] = pLast;
+        pLast->m_iSendIndex = i;
+    }
+}
+
+void TScSendList::BeginWalk()
+{
+    // Keys compare as the view map orders them.
+    std::sort(m_Views.begin(), m_Views.end(),
+              [](const TScConnectedSyncObj* a, const TScConnectedSyncObj* b)
+              { return a->GetSyncTypeID() < b->GetSyncTypeID(); });
+    _Reindex();
+    m_uWalkSize = m_Views.size();
+    m_bWalking = true;
+}
+
+void TScSendList::_Reindex()
+{
+    for (size_t i = 0; i < m_Views.size(); ++i)
+        m_Views[i]->m_iSendIndex = int32_t(i);
+}
+
 TScConnectedSyncObj::TScConnectedSyncObj(TScSyncObj* pSyncObj) : TScConnectedSyncBase(pSyncObj)
 {
     Reset(pSyncObj, false);
+}
+
+TScConnectedSyncObj::~TScConnectedSyncObj()
+{
+    LinkBase(nullptr);
+    if (m_pSendList != nullptr)
+        m_pSendList->Remove(this);
+}
+
+void TScConnectedSyncObj::LinkBase(TScSyncBase* pSyncBase)
+{
+    if (pSyncBase == m_pLinkedBase)
+        return;
+    if (m_pLinkedBase != nullptr)
+    {
+        std::vector<TScConnectedSyncObj*>& views = m_pLinkedBase->m_SendViews;
+        views.erase(std::find(views.begin(), views.end(), this));
+    }
+    m_pLinkedBase = pSyncBase;
+    if (pSyncBase != nullptr)
+        pSyncBase->m_SendViews.push_back(this);
 }
 
 void TScConnectedSyncObj::Reset(TScSyncBase* pSyncBase, bool bResetBase)
@@ -104,6 +180,7 @@ void TScConnectedSyncObj::RequestStream(int iMsgID)
     CheckStreamKind(iMsgID);
     m_abStreamPending[iMsgID] = true;
     m_auWrittenPass[iMsgID] = 0;
+    QueueToSend();
 }
 
 void TScConnectedSyncObj::DoneStream(int iMsgID, uint64_t uPass)
@@ -135,6 +212,7 @@ void TScConnectedSyncObj::UndoAllSent()
 {
     for (_TScConnectedSyncElement& element : m_Elements)
         element.UndoSent();
+    QueueToSend();
 }
 
 TScConnectedSyncMap::TScConnectedSyncMap(TScSyncBase* pSyncMap) : TScConnectedSyncBase(pSyncMap) {}

@@ -10,10 +10,47 @@
 #include <set>
 #include <vector>
 
+class TScConnectedSyncObj;
 class TScSyncBase;
 class TScSyncObj;
 class TScSyncSystemIf;
 class TUtMemoryStream;
+
+// The object views of one sync stub that may have something to send: a
+// stream was asked for, their object changed since they were last sent, or
+// the pass waits for their object. The stub's passes walk these alone, in
+// the order of the views' keys, and not every view they share with the peer:
+// a pass costs what changed. A view joins when any of that happens and leaves
+// once a pass finds it with nothing left (TScSyncStub).
+class TScSendList
+{
+public:
+    TScSendList() = default;
+    ~TScSendList();
+    TScSendList(const TScSendList&) = delete;
+    TScSendList& operator=(const TScSendList&) = delete;
+
+    // A view already on the list stays where it is.
+    void Add(TScConnectedSyncObj* pView);
+    void Remove(TScConnectedSyncObj* pView);
+    int Count() const { return int(m_Views.size()); }
+
+    // A walk over the list sorted by key. Until EndWalk a view that leaves
+    // leaves an empty slot (null) behind, and one that joins is walked by the
+    // next pass.
+    void BeginWalk();
+    size_t WalkSize() const { return m_uWalkSize; }
+    TScConnectedSyncObj* At(size_t i) const { return m_Views[i]; }
+    // The empty slots go, and the views for which bKeep(view) is false.
+    template <class Keep> void EndWalk(Keep bKeep);
+
+private:
+    void _Reindex();
+
+    std::vector<TScConnectedSyncObj*> m_Views;
+    size_t m_uWalkSize = 0;
+    bool m_bWalking = false;
+};
 
 class TScConnectedSyncBase
 {
@@ -81,9 +118,27 @@ public:
     };
 
     explicit TScConnectedSyncObj(TScSyncObj* pSyncObj);
+    // Leaves its send list and its base's list of views.
+    ~TScConnectedSyncObj() override;
 
     // Levels 100 and 0, flags cleared, one view element per element of the object.
     void Reset(TScSyncBase* pSyncBase, bool bResetBase) override;
+
+    // The send list of the stub that holds the view (none: never listed).
+    void SetSendList(TScSendList* pList) { m_pSendList = pList; }
+    // Onto the send list, if not there yet.
+    void QueueToSend()
+    {
+        if (m_pSendList != nullptr && m_iSendIndex < 0)
+            m_pSendList->Add(this);
+    }
+    bool IsQueuedToSend() const { return m_iSendIndex >= 0; }
+    // Its object's IsSyncTo may answer otherwise since the last pass asked.
+    void SetSyncToPending(bool bPending) { m_bSyncToPending = bPending; }
+    bool IsSyncToPending() const { return m_bSyncToPending; }
+    // The base whose changes put this view on its send list (null: none).
+    void LinkBase(TScSyncBase* pSyncBase);
+    TScSyncBase* GetLinkedBase() const { return m_pLinkedBase; }
 
     void SetSyncLevels(int iSyncLevelDL, int iSyncLevelUL); // 0..100 each (asserted)
     int32_t GetDownloadLevel() const { return m_iSyncLevelDL; }
@@ -96,7 +151,12 @@ public:
     }
     bool IsActive() const { return m_bActive; }
     bool GetLastSentActive() const { return m_bLastSentActive; }
-    void SetUpdateChangedEnabled(bool bOn) { m_bUpdateChangedEnabled = bOn; }
+    void SetUpdateChangedEnabled(bool bOn)
+    {
+        m_bUpdateChangedEnabled = bOn;
+        if (bOn)
+            QueueToSend();
+    }
     bool IsUpdateChangedEnabled() const { return m_bUpdateChangedEnabled; }
 
     // Stream kinds are asserted in [0, 2). A stream message numbers its
@@ -119,6 +179,7 @@ public:
     int GetElementCount() const { return int(m_Elements.size()); }
 
 private:
+    friend class TScSendList;
     static void CheckStreamKind(int iMsgID);
 
     std::vector<_TScConnectedSyncElement> m_Elements;
@@ -129,7 +190,33 @@ private:
     bool m_bLastSentActive = true;
     bool m_abStreamPending[TScBase::TOTAL_STREAMING_MESSAGE] = {};
     uint64_t m_auWrittenPass[TScBase::TOTAL_STREAMING_MESSAGE] = {};
+    TScSendList* m_pSendList = nullptr;
+    // The place on the send list, -1 off it.
+    int32_t m_iSendIndex = -1;
+    TScSyncBase* m_pLinkedBase = nullptr;
+    bool m_bSyncToPending = false;
 };
+
+template <class Keep> void TScSendList::EndWalk(Keep bKeep)
+{
+    m_bWalking = false;
+    size_t uOut = 0;
+    for (size_t i = 0; i < m_Views.size(); ++i)
+    {
+        TScConnectedSyncObj* pView = m_Views[i];
+        if (pView == nullptr)
+            continue;
+        if (!bKeep(pView))
+        {
+            pView->m_iSendIndex = -1;
+            continue;
+        }
+        pView->m_iSendIndex = int32_t(uOut);
+        m_Views[uOut++] = pView;
+    }
+    m_Views.resize(uOut);
+    m_uWalkSize = 0;
+}
 
 class TScConnectedSyncMap : public TScConnectedSyncBase
 {

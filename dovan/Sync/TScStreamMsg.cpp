@@ -66,8 +66,9 @@ void RestoreMarks(TScConnectedSyncObj* pView, const std::vector<uint16_t>& marks
 // ---------------------------------------------------------------------------
 // Object messages
 
-TScMsgT::TScMsgT(int32_t iByteSize)
-    : TDsStreamMsgBase(iByteSize), m_iLenBits(int32_t(TUtBitsNeeded(uint32_t(iByteSize) * 8)))
+TScMsgT::TScMsgT(int32_t iByteSize, bool bGapChecks)
+    : TDsStreamMsgBase(iByteSize), m_bGapChecks(bGapChecks),
+      m_iLenBits(int32_t(TUtBitsNeeded(uint32_t(iByteSize) * 8)))
 {
     SetBaseType(TSC_SYNC_SYSTEM_ID);
     TUT_ASSERT(MsgBufLen() < 32);
@@ -85,6 +86,7 @@ void TScMsgT::UnbindViews()
 {
     _CloseCursor();
     m_pViews = nullptr;
+    m_pSendList = nullptr;
 }
 
 void TScMsgT::_CloseCursor()
@@ -93,6 +95,10 @@ void TScMsgT::_CloseCursor()
         m_pViews->CloseGet(m_iCursor);
     m_iCursor = -1;
     m_pResume = nullptr;
+    m_uListPos = 0;
+    m_bWalked = false;
+    m_pGapNext = nullptr;
+    m_bGapStarted = false;
 }
 
 TScConnectedSyncBase* TScMsgT::_NextView()
@@ -104,10 +110,71 @@ TScConnectedSyncBase* TScMsgT::_NextView()
         if (m_pViews->Find(m_iResumeKey) == pResume)
             return pResume;
     }
+    if (m_pSendList != nullptr)
+        return _NextListedView();
     TScConnectedSyncBase* p = m_iCursor < 0 ? m_pViews->GetFirst(m_iCursor) : m_pViews->GetNext(m_iCursor);
     if (p != nullptr)
         m_pViews->GetCurrentKey(m_iCursor, m_iResumeKey);
     return p;
+}
+
+TScConnectedSyncBase* TScMsgT::_NextListedView()
+{
+    TScConnectedSyncObj* pListed = nullptr;
+    while (m_uListPos < m_pSendList->WalkSize() && (pListed = m_pSendList->At(m_uListPos)) == nullptr)
+        ++m_uListPos;
+    // A view that is not listed has nothing to write, but a walk over every
+    // view would still stop at it when the room left could not hold its
+    // object: while the room is shorter than the largest object, those
+    // views are walked too.
+    if (m_bGapChecks)
+    {
+        const int64_t llFree =
+            int64_t(GetSendStream()->GetCapacity()) - int64_t(Pos(*GetSendStream())) - int64_t(RESERVE_BITS);
+        if (llFree < int64_t(TScSyncObj::GetLargestMaxBits()))
+            if (TScConnectedSyncBase* pGap = _NextGapView(pListed))
+                return pGap;
+    }
+    if (pListed == nullptr)
+        return nullptr;
+    ++m_uListPos;
+    m_iResumeKey = pListed->GetSyncTypeID();
+    m_bWalked = true;
+    return pListed;
+}
+
+TScConnectedSyncBase* TScMsgT::_NextGapView(const TScConnectedSyncBase* pListed)
+{
+    // The gap walk's handle only moves forward, as the keys walked do: at
+    // most one walk over the map a pass.
+    auto step = [this]
+    {
+        m_pGapNext = m_iCursor < 0 ? m_pViews->GetFirst(m_iCursor) : m_pViews->GetNext(m_iCursor);
+        if (m_pGapNext != nullptr)
+            m_pViews->GetCurrentKey(m_iCursor, m_iGapNextKey);
+    };
+    if (!m_bGapStarted)
+    {
+        m_bGapStarted = true;
+        step();
+    }
+    while (m_pGapNext != nullptr)
+    {
+        // Gone since it was looked at: the walk goes on with the next one.
+        if (m_pViews->Find(m_iGapNextKey) != m_pGapNext || (m_bWalked && m_iGapNextKey <= m_iResumeKey))
+        {
+            step();
+            continue;
+        }
+        if (pListed != nullptr && m_iGapNextKey >= pListed->GetSyncTypeID())
+            return nullptr;
+        TScConnectedSyncBase* p = m_pGapNext;
+        m_iResumeKey = m_iGapNextKey;
+        m_bWalked = true;
+        step();
+        return p;
+    }
+    return nullptr;
 }
 
 void TScMsgT::ResetSendStream()
@@ -398,6 +465,7 @@ bool TScMsgUpdateChanged::_ProcessBeforeSerializeTo(TScConnectedSyncObj* pView, 
     if (!pSyncObj->IsReadyToSend())
         return false;
     const bool bActive = pSyncObj->IsSyncTo(PeerStub());
+    pView->SetSyncToPending(false);
     if (!bActive)
     {
         if (!pView->IsActive())

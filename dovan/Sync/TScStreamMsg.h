@@ -45,6 +45,7 @@ public:
 
     TDsMsg* GetMsg() override { return this; }
     void BindViews(TScViewMap* pViews) override;
+    void BindSendList(TScSendList* pList) override { m_pSendList = pList; }
     void UnbindViews() override;
     void ClearWrittenFlags(TScSyncStub* pSyncStub) override;
     void SetAllDone(bool bDone) override { m_bAllDone = bDone; }
@@ -59,7 +60,10 @@ public:
     virtual int GetStreamingMsgID() const = 0;
 
 protected:
-    explicit TScMsgT(int32_t iByteSize);
+    // bGapChecks: the fill checks every view, written or not, for room in
+    // the message (update-changed); a walk over a send list then looks at
+    // the views between two listed ones once the room runs short.
+    TScMsgT(int32_t iByteSize, bool bGapChecks);
 
     virtual bool _NeedSerializeTo(TScConnectedSyncObj* pView, TScSyncStub* pSyncStub) { return true; }
     virtual bool _ProcessBeforeSerializeTo(TScConnectedSyncObj* pView, TScSyncStub* pSyncStub,
@@ -79,13 +83,29 @@ protected:
     TDsStub* PeerStub() const { return m_pPeerStub; }
 
 private:
-    // The next view of the walk: the one the last fill stopped at, then the cursor's.
+    // The next view of the walk: the one the last fill stopped at, then the
+    // cursor's (or the send list's).
     TScConnectedSyncBase* _NextView();
+    // Over a send list: the next listed view, or a view of the map before it
+    // when the room left might not hold that view's object (so that a fill
+    // stops where a walk over every view would).
+    TScConnectedSyncBase* _NextListedView();
+    TScConnectedSyncBase* _NextGapView(const TScConnectedSyncBase* pListed);
     void _CloseCursor();
 
     TScViewMap* m_pViews = nullptr;
+    TScSendList* m_pSendList = nullptr;
     // The pass's walk handle over m_pViews, -1 before its first fill.
     int m_iCursor = -1;
+    // Over a send list: the next place on it, and whether a view was walked
+    // yet (m_iResumeKey is then its key).
+    size_t m_uListPos = 0;
+    bool m_bWalked = false;
+    // The view of the map the gap walk looks at next, and its key.
+    TScConnectedSyncBase* m_pGapNext = nullptr;
+    int32_t m_iGapNextKey = 0;
+    bool m_bGapStarted = false;
+    bool m_bGapChecks;
     // A view the last fill stopped at without writing it, and its key.
     TScConnectedSyncBase* m_pResume = nullptr;
     int32_t m_iResumeKey = 0;
@@ -102,7 +122,7 @@ class TScMsgFirstTimeUpdateAll : public TScMsgT
 {
     TDS_MSG_CLASS(TScMsgFirstTimeUpdateAll, ID_OF_TScMsgFirstTimeUpdateAll)
     static constexpr int32_t BYTE_SIZE = 30000;
-    TScMsgFirstTimeUpdateAll() : TScMsgT(BYTE_SIZE) {}
+    TScMsgFirstTimeUpdateAll() : TScMsgT(BYTE_SIZE, false) {}
     int GetStreamingMsgID() const override { return TScSyncStub::STREAM_FIRST_UPDATE; }
 
 protected:
@@ -120,7 +140,7 @@ class TScMsgUpdateChanged : public TScMsgT
 {
     TDS_MSG_CLASS(TScMsgUpdateChanged, ID_OF_TScMsgUpdateChanged)
     static constexpr int32_t BYTE_SIZE = 16384;
-    TScMsgUpdateChanged() : TScMsgT(BYTE_SIZE) {}
+    TScMsgUpdateChanged() : TScMsgT(BYTE_SIZE, true) {}
     int GetStreamingMsgID() const override { return TScSyncStub::STREAM_UPDATE_CHANGED; }
 
 protected:

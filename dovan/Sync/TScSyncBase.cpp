@@ -2,6 +2,7 @@
 
 #include "Distributed/TDsMsg.h"
 #include "Distributed/TDsStub.h"
+#include "Sync/TScConnectedSyncBase.h"
 #include "Sync/TScSyncSystemIf.h"
 #include "Utility/TUtAssert.h"
 #include "Utility/TUtReport.h"
@@ -25,7 +26,20 @@ TScSyncBase::~TScSyncBase()
     // so only the registration is undone here.
     if (m_iSyncTypeID != 0 && m_pSyncSystem != nullptr)
         m_pSyncSystem->UnregisterSyncBase(this);
+    // Views outlive their base: they find it through the registry again.
+    while (!m_SendViews.empty())
+        m_SendViews.back()->LinkBase(nullptr);
     --g_iLiveSyncBases;
+}
+
+void TScSyncBase::_QueueSendViews(bool bSyncTo)
+{
+    for (TScConnectedSyncObj* pView : m_SendViews)
+    {
+        if (bSyncTo)
+            pView->SetSyncToPending(true);
+        pView->QueueToSend();
+    }
 }
 
 int TScSyncBase::GetLiveCount()

@@ -11,6 +11,7 @@
 #include <vector>
 
 class TDsStub;
+class TScConnectedSyncObj;
 class TScSyncSystemIf;
 
 class TScSyncBase
@@ -72,8 +73,23 @@ public:
     std::vector<TDsStub*> GetPeerStubs() const;
 
     uint16_t GetChangeCount() const { return m_uChangeCount; }
-    void SetChangeCount(uint16_t uCount) { m_uChangeCount = uCount; }
-    void AdvanceSyncChangeCount() { m_uChangeCount = TScNextChangeCount(m_uChangeCount); }
+    void SetChangeCount(uint16_t uCount)
+    {
+        m_uChangeCount = uCount;
+        QueueSendViews();
+    }
+    void AdvanceSyncChangeCount()
+    {
+        m_uChangeCount = TScNextChangeCount(m_uChangeCount);
+        QueueSendViews();
+    }
+    // Every view linked to this base onto its stub's send list: the next
+    // pass of each looks at it.
+    void QueueSendViews()
+    {
+        if (!m_SendViews.empty())
+            _QueueSendViews(false);
+    }
 
     // The sync system's handlers set these when messages arrive.
     void SetSyncRole(int32_t iRole) { m_iSyncRole = iRole; }
@@ -87,9 +103,17 @@ public:
     static TUtIntTypeIntID StubPairOf(const TDsStub* pStub);
 
 protected:
+    // bSyncTo: the views ask the object's IsSyncTo again.
+    void _QueueSendViews(bool bSyncTo);
+
     TScSyncSystemIf* m_pSyncSystem;
 
 private:
+    friend class TScConnectedSyncObj;
+
+    // The object views whose send lists hear of this base's changes
+    // (TScConnectedSyncObj::LinkBase).
+    std::vector<TScConnectedSyncObj*> m_SendViews;
     int32_t m_iSyncTypeID = 0;
     int32_t m_iSyncRole = SYNC_ROLE_OWNER;
     TUtIntTypeIntID m_ConnectStubID;

@@ -19,6 +19,7 @@
 namespace
 {
 std::atomic<int> g_iLiveSyncObjs{0};
+std::atomic<int32_t> g_iLargestMaxBits{0};
 
 constexpr int kTypeCodeBits = 3;
 // A record's two flags: the least an element of a list takes besides its type code.
@@ -139,6 +140,16 @@ int64_t TScSyncObj::EstimateBits(int iCount, int64_t llBitSum) const
     return llBitSum + 1 + llIndexBits * (iCount + 2);
 }
 
+void TScSyncObj::SyncToChanged()
+{
+    _QueueSendViews(true);
+}
+
+int32_t TScSyncObj::GetLargestMaxBits()
+{
+    return g_iLargestMaxBits.load(std::memory_order_relaxed);
+}
+
 void TScSyncObj::_CalculateAllElementsMaxBits()
 {
     int64_t llSum = 0;
@@ -146,6 +157,12 @@ void TScSyncObj::_CalculateAllElementsMaxBits()
         llSum += p->GetBitLength();
     const int64_t llBits = EstimateBits(int(m_Elements.size()), llSum);
     _m_iAllElementsMaxBits = int32_t(llBits);
+    int32_t iLargest = g_iLargestMaxBits.load(std::memory_order_relaxed);
+    while (
+        iLargest < _m_iAllElementsMaxBits &&
+        !g_iLargestMaxBits.compare_exchange_weak(iLargest, _m_iAllElementsMaxBits, std::memory_order_relaxed))
+    {
+    }
     if (llBits / 8 + 1 > MAX_CONTENT_BYTES)
     {
         const char* pcTitle = "TScSyncObj::_CalculateAllElementsMaxBits() error !";

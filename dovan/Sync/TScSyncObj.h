@@ -59,7 +59,11 @@ public:
     virtual bool AcceptSyncLevels(TDsStub* pStub, int iSyncLevelDL, int iSyncLevelUL) { return true; }
     // Whether an owner hands its role to a proxy that asks without an offer.
     virtual bool AcceptSwitchSyncRole(TDsStub* pStub) { return false; }
+    // Whether the peer gets this object's changes. An override calls
+    // SyncToChanged when its answer may have changed: the update passes look
+    // only at views whose object told them of something.
     virtual bool IsSyncTo(TDsStub* pStub) { return true; }
+    void SyncToChanged();
     // 1 TScInteger, 2 TScFloat, 3 TScString of 1024 bytes, 4 TScLongLong; else null.
     virtual TScElement* CreateSyncElement(int iType);
 
@@ -80,6 +84,8 @@ public:
     int GetSyncElementCount() const { return int(m_Elements.size()); }
     int32_t GetElementIndexBits() const { return m_iElementIndexBits; }
     int32_t GetAllElementsMaxBits() const { return _m_iAllElementsMaxBits; }
+    // The largest GetAllElementsMaxBits any object of the process has had.
+    static int32_t GetLargestMaxBits();
 
     void SetSyncLevels(int iSyncLevelDL, int iSyncLevelUL);
     int32_t GetDownloadLevel() const { return m_iSyncLevelDL; }

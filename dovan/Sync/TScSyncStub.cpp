@@ -32,17 +32,24 @@ TScConnectedSyncBase* TScSyncStub::AddConnectedView(TScSyncBase* pSyncBase)
     if (iKind != TScSyncBase::SYNC_KIND_OBJ && iKind != TScSyncBase::SYNC_KIND_MAP)
         return nullptr;
     TScViewMap& views = iKind == TScSyncBase::SYNC_KIND_OBJ ? m_ObjViews : m_MapViews;
-    if (TScConnectedSyncBase* pView = views.Find(pSyncBase->SyncTypeID()))
-    {
+    TScConnectedSyncBase* pView = views.Find(pSyncBase->SyncTypeID());
+    if (pView != nullptr)
         pView->Reset(pSyncBase, true);
-        return pView;
-    }
-    TScConnectedSyncBase* pView = nullptr;
-    if (iKind == TScSyncBase::SYNC_KIND_OBJ)
-        pView = new TScConnectedSyncObj(static_cast<TScSyncObj*>(pSyncBase));
     else
-        pView = new TScConnectedSyncMap(pSyncBase);
-    views.Insert(pSyncBase->SyncTypeID(), pView);
+    {
+        if (iKind == TScSyncBase::SYNC_KIND_OBJ)
+            pView = new TScConnectedSyncObj(static_cast<TScSyncObj*>(pSyncBase));
+        else
+            pView = new TScConnectedSyncMap(pSyncBase);
+        views.Insert(pSyncBase->SyncTypeID(), pView);
+    }
+    if (iKind == TScSyncBase::SYNC_KIND_OBJ)
+    {
+        auto* pObjView = static_cast<TScConnectedSyncObj*>(pView);
+        pObjView->SetSendList(&m_SendList);
+        pObjView->LinkBase(pSyncBase);
+        pObjView->QueueToSend();
+    }
     return pView;
 }
 
@@ -81,11 +88,28 @@ void TScSyncStub::Update()
     UpdateMaps(pStub);
 }
 
+bool TScSyncStub::_HasWork(TScConnectedSyncObj* pView)
+{
+    if (pView->IsStreamPending(STREAM_FIRST_UPDATE) || pView->IsSyncToPending())
+        return true;
+    // Without its base nothing goes out; a base registered under its key
+    // puts the view back on the list (TScSyncSystem::RegisterSyncBase).
+    auto* pSyncObj = static_cast<TScSyncObj*>(pView->FindBase(m_pSyncSystem, TScSyncBase::SYNC_KIND_OBJ));
+    if (pSyncObj == nullptr)
+        return false;
+    // A proxy still connecting is looked at again every pass.
+    return !pSyncObj->IsReadyToSend() || pSyncObj->GetChangeCount() != pView->GetLastSentChangeCount() ||
+           pView->IsActive() != pView->GetLastSentActive();
+}
+
 bool TScSyncStub::_SendStreaming(TScStreamingMsgIf& msg, TDsStub* pStub)
 {
+    m_SendList.BeginWalk();
     msg.BindViews(&m_ObjViews);
+    msg.BindSendList(&m_SendList);
     msg.ClearWrittenFlags(this);
     msg.SetAllDone(false);
+    bool bSent = true;
     while (!msg.IsAllDone())
     {
         // A fill that writes nothing without finishing the walk ends the pass.
@@ -96,13 +120,14 @@ bool TScSyncStub::_SendStreaming(TScStreamingMsgIf& msg, TDsStub* pStub)
             msg.ResetSendStream();
             msg.UndoSerializeTo(this);
             m_bSendFailed = true;
-            msg.UnbindViews();
-            return false;
+            bSent = false;
+            break;
         }
         msg.ResetSendStream();
     }
     msg.UnbindViews();
-    return true;
+    m_SendList.EndWalk([this](TScConnectedSyncObj* pView) { return _HasWork(pView); });
+    return bSent;
 }
 
 void TScSyncStub::SendFirstTimeUpdateAll(TDsStub* pStub)

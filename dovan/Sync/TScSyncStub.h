@@ -28,6 +28,9 @@ public:
     virtual ~TScStreamingMsgIf() = default;
     virtual TDsMsg* GetMsg() = 0;
     virtual void BindViews(TScViewMap* pViews) = 0;
+    // The walk goes over the views of the list (sorted, BeginWalk) instead
+    // of every view of the map, with the same result.
+    virtual void BindSendList(TScSendList* pList) {}
     virtual void UnbindViews() = 0;
     // The message's written flag off on every object view.
     virtual void ClearWrittenFlags(TScSyncStub* pSyncStub) = 0;
@@ -63,6 +66,7 @@ public:
     void RemoveConnectedView(TScSyncBase* pSyncBase);
     TScConnectedSyncBase* FindConnectedView(TScSyncBase* pSyncBase) const;
     TScViewMap& GetObjectViews() { return m_ObjViews; }
+    TScSendList& GetSendList() { return m_SendList; }
     TScViewMap& GetMapViews() { return m_MapViews; }
     int GetViewCount() const { return m_ObjViews.Count() + m_MapViews.Count(); }
 
@@ -91,8 +95,13 @@ private:
     bool _SendStreaming(TScStreamingMsgIf& msg, TDsStub* pStub);
     static bool IsLinkBusy(TDsStub* pStub);
 
+    // Whether a pass may still have something to send of the view.
+    bool _HasWork(TScConnectedSyncObj* pView);
+
     std::unique_ptr<TScStreamingMsgIf> m_pFirstUpdateMsg;
     std::unique_ptr<TScStreamingMsgIf> m_pUpdateChangedMsg;
+    // Before the views, which leave it as they go.
+    TScSendList m_SendList;
     TScViewMap m_ObjViews{true};
     TScViewMap m_MapViews{true};
     TUtIntTypeIntID m_StubPair;

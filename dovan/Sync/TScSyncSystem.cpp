@@ -105,7 +105,21 @@ bool TScSyncSystem::RegisterSyncBase(TScSyncBase* pSyncBase)
     TUT_ASSERT(pSyncBase);
     TUT_ASSERT(pSyncBase->SyncTypeID());
     m_uRegistryVersion = NextRegistryVersion();
-    return m_SyncBaseMap.Insert(pSyncBase->SyncTypeID(), pSyncBase);
+    const bool bInserted = m_SyncBaseMap.Insert(pSyncBase->SyncTypeID(), pSyncBase);
+    // Views of its key that were there before it now hear of its changes.
+    if (pSyncBase->GetSyncKind() == TScSyncBase::SYNC_KIND_OBJ)
+    {
+        int iHandle = -1;
+        for (TScSyncStub* p = m_SyncStubMap.GetFirst(iHandle); p != nullptr;
+             p = m_SyncStubMap.GetNext(iHandle))
+            if (auto* pView = static_cast<TScConnectedSyncObj*>(p->FindConnectedView(pSyncBase)))
+            {
+                pView->LinkBase(pSyncBase);
+                pView->QueueToSend();
+            }
+        m_SyncStubMap.CloseGet(iHandle);
+    }
+    return bInserted;
 }
 
 bool TScSyncSystem::UnregisterSyncBase(TScSyncBase* pSyncBase)
