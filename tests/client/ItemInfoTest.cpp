@@ -115,7 +115,7 @@ TEST_F(ItemInfoTest, SampleTablesFillEveryFieldFromItsCell)
     EXPECT_EQ(p->Attr3, 44) << "300 narrowed to 8 bits";
     EXPECT_EQ(p->BagIndex, 3);
     EXPECT_TRUE(p->Flag8) << "any cell but 0 sets a flag";
-    EXPECT_EQ(p->Apps, (std::vector<uint32_t>{0})) << "usable in any app";
+    EXPECT_EQ(p->Apps, (std::vector<uint32_t>{9})) << "usable only in app 9";
     EXPECT_EQ(p->MinLevel, 20);
     EXPECT_EQ(p->Name, "金币礼包") << "GBK kept as read";
 

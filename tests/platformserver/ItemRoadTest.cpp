@@ -46,7 +46,7 @@ namespace
 // Bob plays account 1001 at level 5, gender 1, job 0, in match 2001 (app 3).
 // Bag 1: 1001 (kind 1, any app) x2, 1003 (kind 3, apps 1;2;3), 1002 (kind
 // 3, apps 3;7, level 10); bag 2: 2002 (apps 5 and any, gender rule 2); bag
-// 3: 3001 (no app). Three records a chunk: two chunks.
+// 3: 3001 (app 9 alone). Three records a chunk: two chunks.
 const char* const kItemRoadScenario = "SERVERMANAGERID = 3;\n"
                                       "GAMEBASEID = 9;\n"
                                       "COMMUNITYID = 4;\n"
@@ -364,7 +364,7 @@ TEST_F(ItemRoadTest, AUseTheClientRefusesNeverReachesTheServer)
     } const kCases[] = {
         {1, 2, "fade 您的等级不够，不能使用该道具。"}, // 1002 needs level 10
         {2, 0, "fade 该道具不适合您的性别。"},         // 2002 needs gender 0
-        {3, 0, "fade 该道具不能在本房间使用。"},       // 3001 has no app
+        {3, 0, "fade 该道具不能在本房间使用。"},       // 3001 is for app 9 alone
     };
     for (const Case& c : kCases)
     {
