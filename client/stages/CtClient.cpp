@@ -399,10 +399,7 @@ void CtClient::SetDebugEditor(std::unique_ptr<ClientDebugEditor> pEditor)
     // The editor going may have bound the core's input hooks to itself.
     if (Core* pCore = m_pEngine ? m_pEngine->GetCore() : nullptr)
     {
-        pCore->m_keyHook.clear();
-        pCore->m_mouseMoveHook.clear();
-        pCore->m_wheelHook.clear();
-        pCore->m_closeHook.clear();
+        pCore->ClearInputHooks();
     }
     m_pDebugEditor = std::move(pEditor);
 }

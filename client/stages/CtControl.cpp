@@ -52,8 +52,8 @@ CtControl::CtControl(const Engine& kEngine, const Client& kClient) : m_kEngine(k
         m_pPanel = m_kClient.fnMakePanel(*this);
     if (Core* pCore = m_kEngine.pCore)
     {
-        pCore->m_keyHook = fastdelegate::MakeDelegate(this, &CtControl::OnKey);
-        pCore->m_closeHook = fastdelegate::MakeDelegate(this, &CtControl::OnClose);
+        pCore->SetKeyHook(fastdelegate::MakeDelegate(this, &CtControl::OnKey));
+        pCore->SetCloseHook(fastdelegate::MakeDelegate(this, &CtControl::OnClose));
     }
     BindInputHooks();
 }
@@ -69,8 +69,8 @@ void CtControl::BindInputHooks()
     m_pSteered = nullptr;
     if (Core* pCore = m_kEngine.pCore)
     {
-        pCore->m_mouseMoveHook = fastdelegate::MakeDelegate(this, &CtControl::OnMouseMove);
-        pCore->m_wheelHook = fastdelegate::MakeDelegate(this, &CtControl::OnScroll);
+        pCore->SetMouseMoveHook(fastdelegate::MakeDelegate(this, &CtControl::OnMouseMove));
+        pCore->SetWheelHook(fastdelegate::MakeDelegate(this, &CtControl::OnScroll));
     }
 }
 
@@ -168,8 +168,8 @@ void CtControl::SteerCamera(DebugCamera* pCamera)
     m_pSteered = pCamera;
     if (Core* pCore = m_kEngine.pCore)
     {
-        pCore->m_mouseMoveHook = fastdelegate::MakeDelegate(this, &CtControl::SteerMouseMove);
-        pCore->m_wheelHook = fastdelegate::MakeDelegate(this, &CtControl::SteerWheel);
+        pCore->SetMouseMoveHook(fastdelegate::MakeDelegate(this, &CtControl::SteerMouseMove));
+        pCore->SetWheelHook(fastdelegate::MakeDelegate(this, &CtControl::SteerWheel));
     }
 }
 

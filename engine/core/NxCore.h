@@ -69,6 +69,28 @@ public:
     typedef fastdelegate::FastDelegate<void(TreeNode*)> SaveHook;
     typedef fastdelegate::FastDelegate<bool()> CloseHook;
 
+    // An empty delegate unbinds its hook.
+    void SetFrameHook(const FrameHook& hook) { m_frameHook = hook; }
+    void SetKeyHook(const KeyHook& hook) { m_keyHook = hook; }
+    void SetMouseMoveHook(const MouseMoveHook& hook) { m_mouseMoveHook = hook; }
+    void SetWheelHook(const WheelHook& hook) { m_wheelHook = hook; }
+    void SetLoadEntryHook(const LoadEntryHook& hook) { m_loadEntryHook = hook; }
+    void SetSaveHook(const SaveHook& hook) { m_saveHook = hook; }
+    void SetCloseHook(const CloseHook& hook) { m_closeHook = hook; }
+    // Unbinds the key, mouse move, wheel and close hooks (an input handler going).
+    void ClearInputHooks()
+    {
+        m_keyHook.clear();
+        m_mouseMoveHook.clear();
+        m_wheelHook.clear();
+        m_closeHook.clear();
+    }
+
+    UpdateList m_preSceneUpdates;
+    UpdateList m_postSceneUpdates;
+    UpdateList m_postUIUpdates;
+
+protected:
     FrameHook m_frameHook;
     KeyHook m_keyHook;
     MouseMoveHook m_mouseMoveHook;
@@ -76,9 +98,6 @@ public:
     LoadEntryHook m_loadEntryHook;
     SaveHook m_saveHook;
     CloseHook m_closeHook;
-    UpdateList m_preSceneUpdates;
-    UpdateList m_postSceneUpdates;
-    UpdateList m_postUIUpdates;
 };
 
 // Where a camera stands and what it sees.

@@ -162,7 +162,7 @@ protected:
     void MakeCore(Nx::IGraphics* pGraphics)
     {
         m_pCore.reset(new Nx::Core(&m_window, pGraphics, nullptr, &m_ui));
-        m_pCore->m_loadEntryHook.bind(&m_entries, &EntryRecorder::OnEntry);
+        m_pCore->SetLoadEntryHook(fastdelegate::MakeDelegate(&m_entries, &EntryRecorder::OnEntry));
     }
     void MakeCore() { MakeCore(&m_graphics); }
     // A document written as text under the data folder.

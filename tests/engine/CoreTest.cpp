@@ -107,7 +107,7 @@ TEST_F(CoreTest, FrameCallsTheFakesInOrder)
             pLog->Add("hook.frame");
         }
     } hook{&bHook, &m_log};
-    m_pCore->m_frameHook.bind(&hook, &Hook::Frame);
+    m_pCore->SetFrameHook(fastdelegate::MakeDelegate(&hook, &Hook::Frame));
     m_pCore->Frame(pCamera); // the clock's first reading: no time has passed
 
     ASSERT_TRUE(NextFrame(pCamera));
@@ -183,7 +183,7 @@ TEST_F(CoreTest, AMinimisedFrameUpdatesTheSceneButDrawsNothing)
         bool* pb;
         void Frame() { *pb = true; }
     } hook{&bHook};
-    m_pCore->m_frameHook.bind(&hook, &Hook::Frame);
+    m_pCore->SetFrameHook(fastdelegate::MakeDelegate(&hook, &Hook::Frame));
     Nx::Camera camera;
     m_pCore->Frame(&camera);
     uint32_t uUpdates = pDrawable->m_uUpdates;
@@ -387,16 +387,13 @@ TEST_F(CoreTest, InputGoesToTheUIFirstThenTheHooksThenTheBuiltInKeys)
     {
         SCOPED_TRACE(c.pcName);
         Hooks hooks{&m_log};
-        m_pCore->m_keyHook.clear();
-        m_pCore->m_mouseMoveHook.clear();
-        m_pCore->m_wheelHook.clear();
-        m_pCore->m_closeHook.clear();
+        m_pCore->ClearInputHooks();
         if (c.bHooks)
         {
-            m_pCore->m_keyHook.bind(&hooks, &Hooks::Key);
-            m_pCore->m_mouseMoveHook.bind(&hooks, &Hooks::Move);
-            m_pCore->m_wheelHook.bind(&hooks, &Hooks::Wheel);
-            m_pCore->m_closeHook.bind(&hooks, &Hooks::Close);
+            m_pCore->SetKeyHook(fastdelegate::MakeDelegate(&hooks, &Hooks::Key));
+            m_pCore->SetMouseMoveHook(fastdelegate::MakeDelegate(&hooks, &Hooks::Move));
+            m_pCore->SetWheelHook(fastdelegate::MakeDelegate(&hooks, &Hooks::Wheel));
+            m_pCore->SetCloseHook(fastdelegate::MakeDelegate(&hooks, &Hooks::Close));
         }
         m_ui.m_bTakeChar = m_ui.m_bTakeKey = m_ui.m_bTakeMove = m_ui.m_bTakeWheel = c.bUITakes;
         m_window.m_uStyle = c.uStyle;
