@@ -71,16 +71,7 @@ void CtBankSystem::RegisterMsgFunctions()
 
 std::string CtBankSystem::DigestPassword(const std::string& sPassword)
 {
-    uint8_t acDigest[16];
-    TUtMd5(sPassword.data(), sPassword.size(), acDigest);
-    static const char kHex[] = "0123456789abcdef";
-    std::string sHex;
-    for (uint8_t c : acDigest)
-    {
-        sHex += kHex[c >> 4];
-        sHex += kHex[c & 15];
-    }
-    return sHex;
+    return TUtMd5Hex(sPassword.data(), sPassword.size());
 }
 
 // ---------------------------------------------------------------- helpers

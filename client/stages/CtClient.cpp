@@ -324,17 +324,7 @@ void CtClient::EndRun(int iExitCode)
 
 TUtString CtClient::Md5Hex(const TUtString& sText)
 {
-    uint8_t acDigest[16];
-    TUtMd5(sText.GetBuffer(), size_t(sText.GetLength()), acDigest);
-    static const char kDigits[] = "0123456789abcdef";
-    char acHex[33];
-    for (int i = 0; i < 16; ++i)
-    {
-        acHex[2 * i] = kDigits[acDigest[i] >> 4];
-        acHex[2 * i + 1] = kDigits[acDigest[i] & 15];
-    }
-    acHex[32] = 0;
-    return TUtString(acHex);
+    return TUtString(TUtMd5Hex(sText.GetBuffer(), size_t(sText.GetLength())).c_str());
 }
 
 TUtString CtClient::GetCookie()

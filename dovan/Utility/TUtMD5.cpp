@@ -116,6 +116,20 @@ void TUtMd5(const void* pData, size_t nLength, uint8_t acDigest[16])
     TUtMd5Final(acDigest, &context);
 }
 
+std::string TUtMd5Hex(const void* pData, size_t nLength)
+{
+    uint8_t acDigest[16];
+    TUtMd5(pData, nLength, acDigest);
+    static const char s_acDigits[] = "0123456789abcdef";
+    std::string sHex(32, '0');
+    for (size_t i = 0; i < 16; ++i)
+    {
+        sHex[2 * i] = s_acDigits[acDigest[i] >> 4];
+        sHex[2 * i + 1] = s_acDigits[acDigest[i] & 15];
+    }
+    return sHex;
+}
+
 // The round functions are written so that each step's work off the chaining
 // path (message word, constant, the independent half of F and G) can run early.
 #define TUT_MD5_F(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))

@@ -1,8 +1,10 @@
-// MD5 message digest (RFC 1321). Callers print the 16 bytes themselves.
+// MD5 message digest (RFC 1321), as 16 bytes or as the hexadecimal text the
+// peers compare.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct TUtMd5Context
 {
@@ -23,3 +25,5 @@ void TUtMd5ByteReverse(uint8_t* pcBuffer, size_t nWords);
 
 // One-shot digest of a buffer.
 void TUtMd5(const void* pData, size_t nLength, uint8_t acDigest[16]);
+// The digest of a buffer as 32 lowercase hexadecimal digits.
+std::string TUtMd5Hex(const void* pData, size_t nLength);

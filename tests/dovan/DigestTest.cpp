@@ -78,6 +78,7 @@ TEST(Md5, Rfc1321SuiteWholeAndByteByByte)
     {
         EXPECT_EQ(Md5Whole(c.pcText), c.pcDigest) << '"' << c.pcText << '"';
         EXPECT_EQ(Md5ByteByByte(c.pcText), c.pcDigest) << '"' << c.pcText << '"';
+        EXPECT_EQ(TUtMd5Hex(c.pcText, std::strlen(c.pcText)), c.pcDigest) << '"' << c.pcText << '"';
     }
 }
 
