@@ -175,7 +175,7 @@ TNwPacket* _TNwSocketBase::_TakeInRotation(int32_t& riIndex)
         int nQIndex = riIndex + i;
         if (nQIndex >= PT_SYSTEM_PACKET)
             nQIndex -= PT_SYSTEM_PACKET;
-        TUT_ASSERT(nQIndex >= 0 && nQIndex < 7);
+        TUT_ASSERT(nQIndex >= 0 && nQIndex < CHANNEL_COUNT);
         if (TNwPacket* p = m_apReceiveChannels[nQIndex]->GetPacket())
         {
             riIndex = nQIndex + 1 >= PT_SYSTEM_PACKET ? 0 : nQIndex + 1;
@@ -296,6 +296,11 @@ int _TNwSocketBase::_OnChannelFlushed(int i, int r, const char* pcOwner)
 
 namespace
 {
+// A datagram whose sequence number runs this far (or further) ahead of the
+// last one is taken for the sender's count starting over, not for the ones
+// between having been lost: about half the sequence space.
+constexpr int32_t DATAGRAM_LOSS_RUN_LIMIT = 32765;
+
 int Refuse(int iCode, bool bDatagram, const char* pcTitle, const char* pcText)
 {
     TNwReportError(pcTitle, "%s", pcText);
@@ -327,7 +332,7 @@ int _TNwSocketBase::_AcceptPacket(TNwPacket* pPacket, TNwEncryptor* pDecipher, b
             int32_t iAdvance = riLast - iBefore;
             if (iAdvance <= 0)
                 iAdvance += SEQUENCE_WRAP;
-            if (iAdvance > 1 && iAdvance < 32765)
+            if (iAdvance > 1 && iAdvance < DATAGRAM_LOSS_RUN_LIMIT)
                 m_nUdpPacketsLost += iAdvance - 1;
         }
     }
