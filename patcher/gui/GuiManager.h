@@ -6,7 +6,7 @@
 
 #include "gui/GuiTexture.h"
 #include "gui/GuiWindow.h"
-#include "gui/hgeSprite.h"
+#include "gui/hgeAnimation.h"
 
 #include "Utility/TUtString.h"
 
