@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -28,11 +29,22 @@ struct Family
 {
     uint32_t uInflateSlack; // plain bytes a block may claim beyond 1032 per packed byte
     int iBodyReportKind;
+    // Closing a file frees its compressed body at once. The patcher's Close is
+    // public and its caller may keep the object long after, so the memory goes
+    // with the stream. The client's closing is a protected step of the
+    // destructor, which frees the body right after it; a derived class that
+    // closes early keeps the body it read until the object goes.
+    bool bCloseFreesBody;
+    // A read open of a name in a missing folder makes the folder. The patcher's
+    // family has one rule for every open (make the missing folders, try once
+    // more); the client's makes folders for writes only, so that its many reads
+    // of optional data files leave the install folder as it is.
+    bool bReadMakesFolders;
 };
 #if defined(DV_FILE_FAMILY_PATCHER)
-const Family kFamily = {64, TUT_REPORT_KIND_NONE};
+const Family kFamily = {64, TUT_REPORT_KIND_NONE, true, true};
 #else
-const Family kFamily = {1024, TUT_REPORT_KIND_ERROR};
+const Family kFamily = {1024, TUT_REPORT_KIND_ERROR, false, false};
 #endif
 
 const uint32_t kBinWrite = TUtFile::MODE_BINARY | TUtFile::MODE_WRITE;
@@ -541,6 +553,66 @@ TEST_F(FileContract, SeeksSizesAndStreamsThatStayOpen)
     }
     EXPECT_EQ(std::fclose(pStream), 0);
     EXPECT_EQ(Get(P("own.bin")), Block("kept") + "!");
+}
+
+// ---------------------------------------------------------------- where the families differ
+
+namespace
+{
+// A file that closes before it goes, and tells whether it holds a body.
+class ContractClosingFile : public TUtFile
+{
+public:
+    using TUtFile::TUtFile;
+    bool HoldsBody() const { return m_pBuffer != nullptr; }
+#if defined(DV_FILE_FAMILY_PATCHER)
+    void CloseNow()
+    {
+        Close();
+    }
+#else
+    void CloseNow()
+    {
+        _Close();
+    }
+#endif
+};
+
+bool ContractIsFolder(const std::string& sPath)
+{
+    struct stat st;
+    return stat(sPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+} // namespace
+
+TEST_F(FileContract, ClosingFreesTheBodyAtOnceOnlyInThePatchersFamily)
+{
+    {
+        TUtFile out(N("body.bin"), kZipWrite);
+        out.Write("body", 4);
+    }
+    ContractClosingFile in(N("body.bin"), kZipRead);
+    ASSERT_TRUE(in.HoldsBody());
+    in.CloseNow();
+    EXPECT_FALSE(in.IsOpen());
+    char c;
+    EXPECT_EQ(in.Read(&c, 1), 0u); // closed in both: nothing more is read
+    EXPECT_EQ(!in.HoldsBody(), kFamily.bCloseFreesBody);
+}
+
+TEST_F(FileContract, AReadOpenMakesAMissingFolderOnlyInThePatchersFamily)
+{
+    {
+        TUtFile in(N("absent/file.bin"), kBinRead);
+        EXPECT_FALSE(in.IsOpen());
+    }
+    EXPECT_EQ(ContractIsFolder(P("absent")), kFamily.bReadMakesFolders);
+    // A write open makes the missing folders in both.
+    {
+        TUtFile out(N("made/on/write.bin"), kBinWrite);
+        EXPECT_TRUE(out.IsOpen());
+    }
+    EXPECT_TRUE(ContractIsFolder(P("made/on")));
 }
 
 // ---------------------------------------------------------------- lock
