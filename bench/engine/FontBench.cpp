@@ -44,7 +44,7 @@ void BM_BuildQuadsLine(benchmark::State& state)
     }
     const Nx::WString line(LINE);
     pFont->GetWidth(line, 0, Nx::WString::END, false); // every glyph made before the timing
-    Nx::Array<Nx::IUI::Vertex> vertices;
+    Nx::Array<Nx::UIVertex> vertices;
     for (auto _ : state)
     {
         vertices.Clear();
@@ -79,7 +79,7 @@ void BM_BuildQuadsLineBaseline(benchmark::State& state)
     }
     const Nx::WString line(LINE);
     const Nx::Color4ub colour(255, 255, 255, 255);
-    Nx::Array<Nx::IUI::Vertex> vertices;
+    Nx::Array<Nx::UIVertex> vertices;
     for (auto _ : state)
     {
         vertices.Clear();
@@ -89,10 +89,10 @@ void BM_BuildQuadsLineBaseline(benchmark::State& state)
         {
             const Entry& e = table[line.CharAt(i) & 127];
             const float x0 = x + e.fOffsetX, x1 = x0 + e.fWidth, y0 = y - e.fOffsetY, y1 = y0 + e.fRows;
-            vertices.Push(Nx::IUI::Vertex{x0, y0, e.s0, e.t0, colour});
-            vertices.Push(Nx::IUI::Vertex{x0, y1, e.s0, e.t1, colour});
-            vertices.Push(Nx::IUI::Vertex{x1, y1, e.s1, e.t1, colour});
-            vertices.Push(Nx::IUI::Vertex{x1, y0, e.s1, e.t0, colour});
+            vertices.Push(Nx::UIVertex{x0, y0, e.s0, e.t0, colour});
+            vertices.Push(Nx::UIVertex{x0, y1, e.s0, e.t1, colour});
+            vertices.Push(Nx::UIVertex{x1, y1, e.s1, e.t1, colour});
+            vertices.Push(Nx::UIVertex{x1, y0, e.s1, e.t0, colour});
             x += e.fAdvance;
         }
         benchmark::DoNotOptimize(vertices.Data());

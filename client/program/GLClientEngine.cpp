@@ -6,6 +6,7 @@
 #include "script/ScriptUtility.h"
 #include "tables/TableCenter.h"
 #include "gl/NxGLGraphics.h"
+#include "script/ScriptUtility.h"
 #include "window/NxGLWindow.h"
 
 namespace Nx
@@ -43,6 +44,10 @@ void GLClientEngine::CreateGraphics()
 {
     m_pObjects->pGraphics.reset(new GLGraphics());
     m_pObjects->pGraphics->SetCapabilityLevel(m_kSettings.fCapabilityLevel);
+    // The scripts' Utility.GetVGACard names this object's renderer.
+    UtilityHost kHost = GetUtilityHost();
+    kHost.pGraphics = m_pObjects->pGraphics.get();
+    SetUtilityHost(kHost);
 }
 
 void GLClientEngine::CreateAudio()
@@ -103,6 +108,12 @@ void GLClientEngine::DeleteCore()
 
 void GLClientEngine::DeleteGraphics()
 {
+    UtilityHost kHost = GetUtilityHost();
+    if (kHost.pGraphics == m_pObjects->pGraphics.get())
+    {
+        kHost.pGraphics = nullptr;
+        SetUtilityHost(kHost);
+    }
     m_pObjects->pGraphics.reset();
 }
 

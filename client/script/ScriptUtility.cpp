@@ -7,11 +7,11 @@
 #include "Utility/TUtFileSystem.h"
 #include "Utility/TUtPath.h"
 #include "Utility/TUtReport.h"
-#include "gl/NxGlApi.h"
 #include "platform/KeyFile.h"
 #include "platform/SystemFacts.h"
 #include "platform/UrlOpener.h"
 #include "platform/Window.h"
+#include "render/NxIGraphics.h"
 
 extern "C"
 {
@@ -95,13 +95,13 @@ int GetWorkAreaDots(lua_State* L)
     return PushSize(L, bKnown, iWidth, iHeight);
 }
 
-// The renderer of the current OpenGL context in capitals; nothing without one.
+// The graphics object's renderer in capitals; nothing without one.
 int GetVGACard(lua_State* L)
 {
-    const GLubyte* pcRenderer = gl.glGetString(GL_RENDERER);
-    if (!pcRenderer)
+    const String sRenderer = s_host.pGraphics ? s_host.pGraphics->GetRendererName() : String();
+    if (sRenderer.IsEmpty())
         return 0;
-    std::string sName(reinterpret_cast<const char*>(pcRenderer));
+    std::string sName(sRenderer.c_str());
     for (char& c : sName)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     lua_pushstring(L, sName.c_str());

@@ -14,12 +14,16 @@ class WindowSystem;
 
 namespace Nx
 {
+class IGraphics;
+
 // What the library asks of the client: the window system whose display 0 it
-// reports (0 by 0 without one), and the main window the web panels sit on.
+// reports (0 by 0 without one), the main window the web panels sit on, and
+// the graphics object whose renderer names the display adapter.
 struct UtilityHost
 {
     plat::WindowSystem* pWindows = nullptr;
     plat::Window* pMainWindow = nullptr;
+    IGraphics* pGraphics = nullptr;
 };
 void SetUtilityHost(const UtilityHost& host);
 UtilityHost GetUtilityHost();

@@ -5,11 +5,9 @@
 #include "basic/NxTreeNode.h"
 #include "basic/NxTreeValue.h"
 #include "font/NxFontFiles.h"
-#include "gl/NxGLContextState.h"
 #include "render/NxIGraphics.h"
 #include "render/NxITexture.h"
 #include "render/NxTextureFormat.h"
-#include "ui/NxUIRegion.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -359,7 +357,7 @@ ITexture* FTFont::NewPage()
 {
     if (!m_pGraphics)
         return nullptr;
-    PageSize(m_fGlyphsLeft, m_fGlyphTotal, m_uCellWidth, m_uCellHeight, GLState().caps.uMaxTextureSize,
+    PageSize(m_fGlyphsLeft, m_fGlyphTotal, m_uCellWidth, m_uCellHeight, m_pGraphics->GetMaxTextureSize(),
              m_uPageWidth, m_uPageHeight);
     if (m_uPageWidth < m_uCellWidth + 2 * GAP || m_uPageHeight < m_uCellHeight + 2 * GAP)
         return nullptr;
@@ -390,15 +388,16 @@ bool FTFont::Load(const String& sPath, uint32_t uPixelSize)
     const uint32_t uCellWidth = fCellWidth > 0 && fCellWidth < 65536.0f ? uint32_t(fCellWidth) : 0;
     const uint32_t uCellHeight = fCellHeight > 0 && fCellHeight < 65536.0f ? uint32_t(fCellHeight) : 0;
     // A cell of 0 would divide the page rule by zero; one larger than the
-    // largest page would open a page for every glyph.
-    const uint32_t uMax = GLState().caps.uMaxTextureSize;
+    // largest page would open a page for every glyph (without a graphics
+    // object no page is ever made).
+    const uint32_t uMax = m_pGraphics ? m_pGraphics->GetMaxTextureSize() : 0;
     if (!uCellWidth || !uCellHeight)
     {
         LogPrintf("[WARNING] font \"%s\": the face of \"%s\" has an empty glyph cell at %u pixels",
                   m_sName.c_str(), sPath.c_str(), uPixelSize);
         return false;
     }
-    if (uCellWidth + 2 * GAP > uMax || uCellHeight + 2 * GAP > uMax)
+    if (m_pGraphics && (uCellWidth + 2 * GAP > uMax || uCellHeight + 2 * GAP > uMax))
     {
         LogPrintf("[WARNING] font \"%s\": a glyph cell of %u x %u pixels does not fit a page of %u",
                   m_sName.c_str(), uCellWidth, uCellHeight, uMax);
@@ -546,9 +545,9 @@ bool FTFont::FindColorTag(const WString& sText, Color4ub& colour, uint32_t uFrom
     return false;
 }
 
-bool FTFont::BuildQuads(Array<IUI::Vertex>& vertices, ITexture* pPage, const Vector2f& pen,
+bool FTFont::BuildQuads(Array<UIVertex>& vertices, ITexture* pPage, const Vector2f& pen,
                         const Color4ub& colour, const WString& sText, uint32_t uFrom, uint32_t uTo,
-                        uint32_t uTagMode, const UIRegion* pClip)
+                        uint32_t uTagMode, const ClipRect* pClip)
 {
     uTo = std::min(uTo, sText.Length());
     if (uFrom >= uTo)
@@ -581,10 +580,10 @@ bool FTFont::BuildQuads(Array<IUI::Vertex>& vertices, ITexture* pPage, const Vec
         if (bKeep)
         {
             const Vector2f t0 = pGlyph->GetTexCoordMin(), t1 = pGlyph->GetTexCoordMax();
-            vertices.Push(IUI::Vertex{x0, y0, t0.x, t0.y, current});
-            vertices.Push(IUI::Vertex{x0, y1, t0.x, t1.y, current});
-            vertices.Push(IUI::Vertex{x1, y1, t1.x, t1.y, current});
-            vertices.Push(IUI::Vertex{x1, y0, t1.x, t0.y, current});
+            vertices.Push(UIVertex{x0, y0, t0.x, t0.y, current});
+            vertices.Push(UIVertex{x0, y1, t0.x, t1.y, current});
+            vertices.Push(UIVertex{x1, y1, t1.x, t1.y, current});
+            vertices.Push(UIVertex{x1, y0, t1.x, t0.y, current});
         }
         x += pGlyph->GetAdvance().x;
     }

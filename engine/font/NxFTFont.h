@@ -34,9 +34,9 @@ public:
                                bool bFromEnd, bool bCountHalf, bool bSkipTags) override;
     IGlyph* GetGlyph(char16_t uCode) override;
     bool FindColorTag(const WString& sText, Color4ub& colour, uint32_t uFrom, uint32_t uTo) const override;
-    bool BuildQuads(Array<IUI::Vertex>& vertices, ITexture* pPage, const Vector2f& pen,
-                    const Color4ub& colour, const WString& sText, uint32_t uFrom, uint32_t uTo,
-                    uint32_t uTagMode, const UIRegion* pClip) override;
+    bool BuildQuads(Array<UIVertex>& vertices, ITexture* pPage, const Vector2f& pen, const Color4ub& colour,
+                    const WString& sText, uint32_t uFrom, uint32_t uTo, uint32_t uTagMode,
+                    const ClipRect* pClip) override;
     bool IsSerializable() const override { return m_bSerializable; }
     void SetSerializable(bool bSerializable) override { m_bSerializable = bSerializable; }
     bool Load(const TreeNode& node, bool bOverwrite) override;

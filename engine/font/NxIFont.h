@@ -8,7 +8,7 @@
 #include "basic/NxClass.h"
 #include "basic/NxString.h"
 #include "basic/NxVector.h"
-#include "ui/NxIUI.h"
+#include "render/NxUIVertex.h"
 
 #include <cstdint>
 
@@ -16,7 +16,6 @@ namespace Nx
 {
 class ITexture;
 class TreeNode;
-class UIRegion;
 
 NX_CLASS_NAME(CLASS_FONT, "Font");
 
@@ -70,12 +69,12 @@ public:
     // The last tag whose ']' lies in [from, to): its red, green and blue go to the colour.
     virtual bool FindColorTag(const WString& sText, Color4ub& colour, uint32_t uFrom, uint32_t uTo) const = 0;
     // Appends the quads of the characters in [from, to) whose glyphs lie on the
-    // page; y is the baseline. With a clip region, a quad is kept when one of
-    // its top-left and bottom-right corners lies inside it. False when the
+    // page; y is the baseline. With a clip rectangle, a quad is kept when one
+    // of its top-left and bottom-right corners lies inside it. False when the
     // range is empty.
-    virtual bool BuildQuads(Array<IUI::Vertex>& vertices, ITexture* pPage, const Vector2f& pen,
+    virtual bool BuildQuads(Array<UIVertex>& vertices, ITexture* pPage, const Vector2f& pen,
                             const Color4ub& colour, const WString& sText, uint32_t uFrom, uint32_t uTo,
-                            uint32_t uTagMode, const UIRegion* pClip) = 0;
+                            uint32_t uTagMode, const ClipRect* pClip) = 0;
     virtual bool IsSerializable() const = 0;
     virtual void SetSerializable(bool bSerializable) = 0;
     virtual bool Load(const TreeNode& node, bool bOverwrite) = 0;

@@ -10,6 +10,7 @@
 #include "render/NxITechnique.h"
 #include "render/NxITexture.h"
 #include "render/NxIVBO.h"
+#include "render/NxVertexTypes.h"
 
 #include <cmath>
 
@@ -47,13 +48,13 @@ GLenum FixedArray(uint32_t uAttribute)
 {
     switch (uAttribute)
     {
-    case 0:
+    case ATTRIBUTE_POSITION:
         return GL_VERTEX_ARRAY;
-    case 2:
+    case ATTRIBUTE_NORMAL:
         return GL_NORMAL_ARRAY;
-    case 3:
+    case ATTRIBUTE_COLOR:
         return GL_COLOR_ARRAY;
-    case 8:
+    case ATTRIBUTE_TEXCOORD0:
         return GL_TEXTURE_COORD_ARRAY;
     default:
         return 0;

@@ -16,6 +16,7 @@
 #include "gl/NxGLVBO.h"
 #include "gl/NxGlApi.h"
 #include "render/NxIRenderTarget.h"
+#include "render/NxVertexTypes.h"
 
 #include "platform/KeyFile.h"
 
@@ -230,7 +231,7 @@ void GLGraphics::Clear(bool bColor, bool bDepth, bool bStencil)
     if (uMask)
         gl.glClear(uMask);
     if (bColor && bSkybox)
-        DrawHelper(0);
+        DrawHelper(HELPER_SKYBOX);
     if (bColor && GetColorWrite() != bColorWrite)
         SetColorWrite(bColorWrite);
     if (bDepth)
@@ -269,6 +270,18 @@ Vector2i GLGraphics::ConvertTo2D(const Vector3f& worldPoint)
 bool GLGraphics::SupportsVBO()
 {
     return GLState().caps.bBufferObjects;
+}
+
+uint32_t GLGraphics::GetMaxTextureSize() const
+{
+    return GLState().caps.uMaxTextureSize;
+}
+
+String GLGraphics::GetRendererName() const
+{
+    // Asked of the driver each time: the capability check may not have run.
+    const GLubyte* pcRenderer = gl.glGetString(GL_RENDERER);
+    return pcRenderer ? String(reinterpret_cast<const char*>(pcRenderer)) : String();
 }
 
 IVBO* GLGraphics::CreateVBO()
@@ -448,16 +461,16 @@ uint32_t GLGraphics::DrawHelper(uint32_t uKind)
 {
     switch (uKind)
     {
-    case 0:
+    case HELPER_SKYBOX:
         return DrawSkybox();
-    case 1:
-    case 2:
-        return DrawScreenQuad(uKind == 2);
-    case 3:
+    case HELPER_SCREEN_QUAD:
+    case HELPER_SCREEN_QUAD_FLIPPED:
+        return DrawScreenQuad(uKind == HELPER_SCREEN_QUAD_FLIPPED);
+    case HELPER_UNIT_QUAD:
         return DrawUnitQuad();
-    case 4:
-    case 5:
-        return DrawGuideLines(uKind == 4);
+    case HELPER_GRID:
+    case HELPER_AXES:
+        return DrawGuideLines(uKind == HELPER_GRID);
     default:
         return 0;
     }

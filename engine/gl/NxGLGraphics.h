@@ -58,6 +58,8 @@ public:
     ResourceArray<IShader>& GetShaders() override { return m_shaders; }
     ResourceArray<IFont>& GetFonts() override { return m_fonts; }
     bool SupportsVBO() override;
+    uint32_t GetMaxTextureSize() const override;
+    String GetRendererName() const override;
     IVBO* CreateVBO() override;
     IRenderTarget* CreateRenderTarget() override;
     void ReleaseVBO(IVBO* pBuffer) override;

@@ -6,6 +6,7 @@
 #include "basic/NxTreeValue.h"
 #include "gl/NxGLContextState.h"
 #include "gl/NxGLController.h"
+#include "gl/NxGLTextureFormat.h"
 #include "gl/NxGlApi.h"
 #include "render/NxTextureFormat.h"
 

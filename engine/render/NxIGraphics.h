@@ -32,9 +32,8 @@ NX_CLASS_NAME(CLASS_GRAPHICS, "Graphics");
 class IGraphicsController
 {
 public:
-    // Render states. Modes: lighting 0 off, 1 one-sided, 2 two-sided; blending
-    // 0 off, 1 normal, 2 add, 3 subtract, 4 modulate; culling 0 off, 1 front
-    // faces, 2 back faces.
+    // Render states. Modes: lighting LightingMode, blending BlendMode,
+    // culling CullMode (render/NxVertexTypes.h).
     virtual void SetFog(bool bOn) = 0;
     virtual void SetDepthWrite(bool bOn) = 0;
     virtual void SetDepthTest(bool bOn) = 0;
@@ -123,7 +122,7 @@ public:
     virtual void SetStencilFunc(uint32_t uFunction, int32_t iReference, uint32_t uMask) = 0;
     virtual void SetStencilOp(uint32_t uFail, uint32_t uDepthFail, uint32_t uPass) = 0;
 
-    // Attribute 0 to 15. The offset is a byte offset into the buffer or, with a
+    // Attribute 0 to 15 (VertexAttribute). The offset is a byte offset into the buffer or, with a
     // null buffer, a client-memory pointer; a null buffer with a null offset
     // disables the attribute.
     virtual void SetVertexStream(uint32_t uAttribute, IVBO* pBuffer, const void* pOffset, uint32_t uType,
@@ -157,7 +156,7 @@ public:
     // Runs and empties the frame-callback queue.
     virtual void BeginScene() = 0;
     virtual void EndScene() = 0;
-    // Debug geometry kinds 0 to 5; the number of primitives drawn.
+    // Debug geometry of a HelperKind; the number of primitives drawn.
     virtual uint32_t DrawHelper(uint32_t uKind) = 0;
     // The lists themselves, for callers that walk them under their locks.
     virtual ResourceArray<ITechnique>& GetTechniques() = 0;
@@ -166,6 +165,11 @@ public:
     virtual ResourceArray<IShader>& GetShaders() = 0;
     virtual ResourceArray<IFont>& GetFonts() = 0;
     virtual bool SupportsVBO() = 0;
+    // The largest texture width or height the driver takes; 0 before a
+    // context has been checked.
+    virtual uint32_t GetMaxTextureSize() const = 0;
+    // The driver's renderer name as it gives it; empty without a context.
+    virtual String GetRendererName() const = 0;
     // Never null.
     virtual IVBO* CreateVBO() = 0;
     // Null when the driver cannot draw into a target.

@@ -1,8 +1,5 @@
 #include "render/NxTextureFormat.h"
 
-#include "gl/NxGLContextState.h"
-#include "gl/NxGlApi.h"
-
 #include <strings.h>
 
 namespace Nx
@@ -13,30 +10,16 @@ struct FormatRow
 {
     uint32_t uCode;
     const char* pcName;
-    uint32_t uBits; // 0: depends on the capabilities
     uint32_t uSourceBits;
-    uint32_t uInternal; // 0: none or depends on the capabilities
 };
 
 const FormatRow s_aFormats[] = {
-    {TF_DEFAULT, "Default", 0, 0, 0},
-    {TF_ALPHA, "Alpha", 8, 8, GL_ALPHA},
-    {TF_LUMINANCE, "Luminance", 16, 16, GL_LUMINANCE_ALPHA},
-    {TF_RGB, "RGB", 24, 24, GL_RGB},
-    {TF_RGBA, "RGBA", 32, 32, GL_RGBA},
-    {TF_RGB30A2, "RGB30A2", 32, 32, GL_RGB10_A2},
-    {TF_DXT1, "DXT1", 4, 4, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT},
-    {TF_DXT3, "DXT3", 8, 8, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT},
-    {TF_DXTN, "DXTN", 8, 8, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT},
-    {TF_DXT5, "DXT5", 8, 8, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT},
-    {TF_FLOAT, "Float", 32, 32, 0},
-    {TF_RGB16F, "RGB16F", 0, 48, 0},
-    {TF_RGBA16F, "RGBA16F", 0, 64, 0},
-    {TF_RGB32F, "RGB32F", 0, 96, 0},
-    {TF_RGBA32F, "RGBA32F", 0, 128, 0},
-    {TF_DEPTH, "Depth", 24, 24, GL_DEPTH_COMPONENT24},
-    {TF_STENCIL, "Stencil", 8, 8, 0},
-    {TF_DEPTHSTENCIL, "DepthStencil", 32, 32, GL_DEPTH24_STENCIL8_EXT},
+    {TF_DEFAULT, "Default", 0},  {TF_ALPHA, "Alpha", 8},     {TF_LUMINANCE, "Luminance", 16},
+    {TF_RGB, "RGB", 24},         {TF_RGBA, "RGBA", 32},      {TF_RGB30A2, "RGB30A2", 32},
+    {TF_DXT1, "DXT1", 4},        {TF_DXT3, "DXT3", 8},       {TF_DXTN, "DXTN", 8},
+    {TF_DXT5, "DXT5", 8},        {TF_FLOAT, "Float", 32},    {TF_RGB16F, "RGB16F", 48},
+    {TF_RGBA16F, "RGBA16F", 64}, {TF_RGB32F, "RGB32F", 96},  {TF_RGBA32F, "RGBA32F", 128},
+    {TF_DEPTH, "Depth", 24},     {TF_STENCIL, "Stencil", 8}, {TF_DEPTHSTENCIL, "DepthStencil", 32},
 };
 
 const FormatRow* FindFormat(uint32_t uCode)
@@ -85,46 +68,6 @@ uint32_t TextureSourceBits(uint32_t uFormat)
 {
     const FormatRow* p = FindFormat(uFormat);
     return p ? p->uSourceBits : 0;
-}
-
-uint32_t TextureBitsPerPixel(uint32_t uFormat)
-{
-    const GLCapabilities& c = GLState().caps;
-    switch (uFormat)
-    {
-    case TF_RGB16F:
-    case TF_RGBA16F:
-        return c.bHalfFloatPixels ? 64 : c.bFloatTextures ? 128 : 32;
-    case TF_RGB32F:
-    case TF_RGBA32F:
-        return c.bFloatTextures ? 128 : c.bHalfFloatPixels ? 64 : 32;
-    default:
-        break;
-    }
-    const FormatRow* p = FindFormat(uFormat);
-    return p ? p->uBits : 0;
-}
-
-uint32_t TextureInternalFormat(uint32_t uFormat)
-{
-    const GLCapabilities& c = GLState().caps;
-    switch (uFormat)
-    {
-    case TF_FLOAT:
-        return c.bFloatTextures ? GL_INTENSITY32F_ARB : GL_RGB10_A2;
-    case TF_RGB16F:
-        return c.bHalfFloatPixels ? GL_RGB16F_ARB : c.bFloatTextures ? GL_RGB32F_ARB : GL_RGB;
-    case TF_RGBA16F:
-        return c.bHalfFloatPixels ? GL_RGBA16F_ARB : c.bFloatTextures ? GL_RGBA32F_ARB : GL_RGBA;
-    case TF_RGB32F:
-        return c.bFloatTextures ? GL_RGB32F_ARB : c.bHalfFloatPixels ? GL_RGB16F_ARB : GL_RGB;
-    case TF_RGBA32F:
-        return c.bFloatTextures ? GL_RGBA32F_ARB : c.bHalfFloatPixels ? GL_RGBA16F_ARB : GL_RGBA;
-    default:
-        break;
-    }
-    const FormatRow* p = FindFormat(uFormat);
-    return p ? p->uInternal : 0;
 }
 
 uint32_t TextureFormatFromName(const char* pcName)

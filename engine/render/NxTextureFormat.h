@@ -1,5 +1,5 @@
-// Texture formats, filterings and wrap modes: codes, names, sizes and the
-// OpenGL internal formats. Codes are bit-coded where the texture logic tests
+// Texture formats, filterings and wrap modes: codes, names and source sizes
+// (what they mean to OpenGL is gl/NxGLTextureFormat.h). Codes are bit-coded where the texture logic tests
 // them: bit 16 or 32 marks a floating-point format, bit 64 a depth format.
 #pragma once
 
@@ -59,11 +59,6 @@ inline bool IsDepthFormat(uint32_t uFormat)
 
 // Bits of one pixel of source data handed to Create (0 for an unknown code).
 uint32_t TextureSourceBits(uint32_t uFormat);
-// Bits per pixel counted in the memory statistics (depends on the float and
-// half-float capabilities).
-uint32_t TextureBitsPerPixel(uint32_t uFormat);
-// The internal format asked of OpenGL; 0 when there is none.
-uint32_t TextureInternalFormat(uint32_t uFormat);
 
 // Names matched without regard to case; an unknown name gives 0. The name of
 // a code without one is "Default".

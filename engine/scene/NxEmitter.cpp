@@ -276,11 +276,11 @@ uint32_t Emitter::Render(IGraphics* pGraphics, ITechnique* pTechnique, bool)
     pGraphics->SetADT(1.0f / 255.0f);
     pGraphics->SetTexture(mTexture);
     SetRenderStates(pGraphics);
-    for (uint32_t uAttribute : {2u, 1u, 9u})
+    for (uint32_t uAttribute : {ATTRIBUTE_NORMAL, ATTRIBUTE_TANGENT, ATTRIBUTE_TEXCOORD1})
         pGraphics->SetVertexStream(uAttribute, nullptr, nullptr, 0, 0, 0);
-    pGraphics->SetVertexStream(8, nullptr, mQuadTexCoords.Data(), COMPONENT_FLOAT, 2, 8);
-    pGraphics->SetVertexStream(3, nullptr, mQuadColors.Data(), COMPONENT_UNSIGNED_BYTE, 4, 4);
-    pGraphics->SetVertexStream(0, nullptr, mQuadVertices.Data(), COMPONENT_FLOAT, 3, 12);
+    pGraphics->SetVertexStream(ATTRIBUTE_TEXCOORD0, nullptr, mQuadTexCoords.Data(), COMPONENT_FLOAT, 2, 8);
+    pGraphics->SetVertexStream(ATTRIBUTE_COLOR, nullptr, mQuadColors.Data(), COMPONENT_UNSIGNED_BYTE, 4, 4);
+    pGraphics->SetVertexStream(ATTRIBUTE_POSITION, nullptr, mQuadVertices.Data(), COMPONENT_FLOAT, 3, 12);
     return pGraphics->DrawArrays(PRIMITIVE_QUADS, mQuadVertices.Count());
 }
 

@@ -155,10 +155,10 @@ uint32_t Glow::Render(IGraphics* pGraphics, ITechnique* pTechnique, bool)
     pGraphics->LoadModelView(m_transform);
     const float afCorners[8] = {-fSize, fSize, -fSize, -fSize, fSize, -fSize, fSize, fSize};
     std::copy(afCorners, afCorners + 8, m_afCorners);
-    for (uint32_t uAttribute : {3u, 2u, 1u, 9u})
+    for (uint32_t uAttribute : {ATTRIBUTE_COLOR, ATTRIBUTE_NORMAL, ATTRIBUTE_TANGENT, ATTRIBUTE_TEXCOORD1})
         pGraphics->SetVertexStream(uAttribute, nullptr, nullptr, 0, 0, 0);
-    pGraphics->SetVertexStream(8, nullptr, s_afTexCoords, COMPONENT_FLOAT, 2, 8);
-    pGraphics->SetVertexStream(0, nullptr, m_afCorners, COMPONENT_FLOAT, 2, 8);
+    pGraphics->SetVertexStream(ATTRIBUTE_TEXCOORD0, nullptr, s_afTexCoords, COMPONENT_FLOAT, 2, 8);
+    pGraphics->SetVertexStream(ATTRIBUTE_POSITION, nullptr, m_afCorners, COMPONENT_FLOAT, 2, 8);
     return pGraphics->DrawArrays(PRIMITIVE_QUADS, 4);
 }
 

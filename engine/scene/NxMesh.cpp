@@ -769,10 +769,10 @@ uint32_t Mesh::Draw(IGraphics* pGraphics)
     if (V == 0 || mIndices.IsEmpty())
         return 0;
 
-    pGraphics->SetVertexStream(3, nullptr, nullptr, 0, 0, 0);
-    pGraphics->SetVertexStream(9, nullptr, nullptr, 0, 0, 0);
-    SetStream(pGraphics, 2, mNormals, mSkinnedNormals, mNormalOffset, V);
-    SetStream(pGraphics, 1, mTangents, mSkinnedTangents, mTangentOffset, V);
+    pGraphics->SetVertexStream(ATTRIBUTE_COLOR, nullptr, nullptr, 0, 0, 0);
+    pGraphics->SetVertexStream(ATTRIBUTE_TEXCOORD1, nullptr, nullptr, 0, 0, 0);
+    SetStream(pGraphics, ATTRIBUTE_NORMAL, mNormals, mSkinnedNormals, mNormalOffset, V);
+    SetStream(pGraphics, ATTRIBUTE_TANGENT, mTangents, mSkinnedTangents, mTangentOffset, V);
     auto other = [&](uint32_t uAttribute, uint32_t uOffset, const void* pData, uint32_t uType, uint32_t uSize,
                      uint32_t uBytes)
     {
@@ -785,12 +785,12 @@ uint32_t Mesh::Draw(IGraphics* pGraphics)
         else
             pGraphics->SetVertexStream(uAttribute, nullptr, pData, uType, uSize, uBytes);
     };
-    other(8, mTexCoordOffset, mTexCoords.Data(), COMPONENT_FLOAT, 2, 8);
-    other(6, mBoneWeightOffset, mBoneWeights.Data(), COMPONENT_FLOAT, 4, 16);
-    other(7, mBoneIndexOffset, mBoneIndices.Data(), COMPONENT_UNSIGNED_BYTE, 4, 4);
+    other(ATTRIBUTE_TEXCOORD0, mTexCoordOffset, mTexCoords.Data(), COMPONENT_FLOAT, 2, 8);
+    other(ATTRIBUTE_BONE_WEIGHT, mBoneWeightOffset, mBoneWeights.Data(), COMPONENT_FLOAT, 4, 16);
+    other(ATTRIBUTE_BONE_INDEX, mBoneIndexOffset, mBoneIndices.Data(), COMPONENT_UNSIGNED_BYTE, 4, 4);
     if (mPositionOffset == ABSENT && mSkinnedVertices.Count() != V)
         return 0;
-    SetStream(pGraphics, 0, mVertices, mSkinnedVertices, mPositionOffset, V);
+    SetStream(pGraphics, ATTRIBUTE_POSITION, mVertices, mSkinnedVertices, mPositionOffset, V);
     if (mIndexBuffer)
         return pGraphics->DrawIndexed(mIndexBuffer, mPrimitive, mUploadedIndices);
     return pGraphics->DrawIndexed(mIndices.Data(), mPrimitive, mIndices.Count());

@@ -169,18 +169,21 @@ uint32_t Text::Render(IGraphics* pGraphics, ITechnique* pTechnique, bool)
     pGraphics->ResetWorldMatrix();
     pGraphics->SetShader(nullptr, false);
     pGraphics->SetADT(1.0f / 255.0f);
-    pGraphics->SetBlending(1);
+    pGraphics->SetBlending(BLEND_NORMAL);
     pGraphics->SetAlphaTest(true);
-    for (uint32_t uAttribute : {2u, 1u, 9u})
+    for (uint32_t uAttribute : {ATTRIBUTE_NORMAL, ATTRIBUTE_TANGENT, ATTRIBUTE_TEXCOORD1})
         pGraphics->SetVertexStream(uAttribute, nullptr, nullptr, 0, 0, 0);
     uint32_t uDrawn = 0;
     for (TexPass& pass : mPasses)
     {
         pGraphics->SetTexture(pass.pTexture);
-        pGraphics->SetVertexStream(8, nullptr, pass.texCoords.Data(), COMPONENT_FLOAT, 2, 8);
-        pGraphics->SetVertexStream(3, nullptr, pass.colours.Data(), COMPONENT_UNSIGNED_BYTE, 4, 4);
-        pGraphics->SetVertexStream(0, nullptr, pass.positions.Data(), COMPONENT_FLOAT, 3, 12);
-        uDrawn += pGraphics->DrawArrays(5, pass.positions.Count());
+        pGraphics->SetVertexStream(ATTRIBUTE_TEXCOORD0, nullptr, pass.texCoords.Data(), COMPONENT_FLOAT, 2,
+                                   8);
+        pGraphics->SetVertexStream(ATTRIBUTE_COLOR, nullptr, pass.colours.Data(), COMPONENT_UNSIGNED_BYTE, 4,
+                                   4);
+        pGraphics->SetVertexStream(ATTRIBUTE_POSITION, nullptr, pass.positions.Data(), COMPONENT_FLOAT, 3,
+                                   12);
+        uDrawn += pGraphics->DrawArrays(PRIMITIVE_QUADS, pass.positions.Count());
     }
     return uDrawn;
 }

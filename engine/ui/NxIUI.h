@@ -6,6 +6,7 @@
 #include "basic/NxClass.h"
 #include "basic/NxEventReceiver.h"
 #include "basic/NxVector.h"
+#include "render/NxUIVertex.h"
 
 #include <cstdint>
 
@@ -18,13 +19,8 @@ NX_CLASS_NAME(CLASS_UI, "UI");
 class IUI : public IEventReceiver
 {
 public:
-    // One corner of a UI quad (20 bytes); quads are four consecutive vertices.
-    struct Vertex
-    {
-        float x, y;
-        float u, v;
-        Color4ub colour;
-    };
+    // One corner of a UI quad; quads are four consecutive vertices.
+    typedef UIVertex Vertex;
 
     virtual ClassID GetClassID() const = 0;
     virtual bool IsOfClass(ClassID id) const = 0;
@@ -39,5 +35,4 @@ public:
     virtual bool Load(const TreeNode& node) = 0;
     virtual bool Save(TreeNode& parent) = 0;
 };
-static_assert(sizeof(IUI::Vertex) == 20, "a UI vertex is 20 bytes");
 } // namespace Nx

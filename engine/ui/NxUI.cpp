@@ -101,10 +101,11 @@ void UI::BeginRender()
     g->SetAlphaTest(false);
     g->SetStencilTest(false);
     g->SetWireframe(false);
-    g->SetLighting(0);
-    g->SetCulling(2);
+    g->SetLighting(LIGHTING_OFF);
+    g->SetCulling(CULL_BACK);
     g->SetMaterial(nullptr);
-    for (uint32_t uStream : {9u, 1u, 2u, 7u, 6u})
+    for (uint32_t uStream : {ATTRIBUTE_TEXCOORD1, ATTRIBUTE_TANGENT, ATTRIBUTE_NORMAL, ATTRIBUTE_BONE_INDEX,
+                             ATTRIBUTE_BONE_WEIGHT})
         g->SetVertexStream(uStream, nullptr, nullptr, 0, 0, 0);
     g->Set3DMode(0);
 }
@@ -117,11 +118,12 @@ uint32_t UI::DrawQueue(UIQueue* pQueue)
     CustomQueue* pCustom = static_cast<CustomQueue*>(pQueue);
     if (pCustom->mVertexCount == 0)
         return 0;
-    g->SetBlending(pCustom->mOpaque ? 0 : 1);
+    g->SetBlending(pCustom->mOpaque ? BLEND_OFF : BLEND_NORMAL);
     g->SetTexture(0, pCustom->mTexture);
-    g->SetVertexStream(8, pCustom->mVBO, ByteOffset(8), COMPONENT_FLOAT, 2, VERTEX_BYTES);
-    g->SetVertexStream(3, pCustom->mVBO, ByteOffset(16), COMPONENT_UNSIGNED_BYTE, 4, VERTEX_BYTES);
-    g->SetVertexStream(0, pCustom->mVBO, ByteOffset(0), COMPONENT_FLOAT, 2, VERTEX_BYTES);
+    g->SetVertexStream(ATTRIBUTE_TEXCOORD0, pCustom->mVBO, ByteOffset(8), COMPONENT_FLOAT, 2, VERTEX_BYTES);
+    g->SetVertexStream(ATTRIBUTE_COLOR, pCustom->mVBO, ByteOffset(16), COMPONENT_UNSIGNED_BYTE, 4,
+                       VERTEX_BYTES);
+    g->SetVertexStream(ATTRIBUTE_POSITION, pCustom->mVBO, ByteOffset(0), COMPONENT_FLOAT, 2, VERTEX_BYTES);
     UIArea* pOwner = pCustom->mShaderOwner;
     if (pOwner)
         pOwner->BeginShader(g);
@@ -138,7 +140,7 @@ void UI::EndRender()
         return;
     g->SetTexture(0, nullptr);
     g->SetShader(nullptr, false);
-    for (uint32_t uStream : {8u, 3u, 0u})
+    for (uint32_t uStream : {ATTRIBUTE_TEXCOORD0, ATTRIBUTE_COLOR, ATTRIBUTE_POSITION})
         g->SetVertexStream(uStream, nullptr, nullptr, 0, 0, 0);
     g->SetShader(nullptr, false);
 }

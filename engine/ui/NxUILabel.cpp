@@ -97,13 +97,17 @@ void UITextLine::Pen(Vector2f& pen, Color4ub& colour) const
 void UITextLine::DrawRange(UIQueue* pQueue, Vector2f pen, const Color4ub& colour, uint32_t uFrom,
                            uint32_t uTo, const UIRegion* pClip)
 {
+    ClipRect clip;
+    if (pClip)
+        clip = pClip->GetClipRect();
+    const ClipRect* pRect = pClip ? &clip : nullptr;
     if (mShadow)
     {
         const Color4ub black(0, 0, 0, colour.a);
         mFont->BuildQuads(pQueue->mVertices, pQueue->mTexture, Vector2f(pen.x + 1, pen.y + 1), black,
-                          mWideText, uFrom, uTo, mTags != 0 ? IFont::TAGS_SKIP : IFont::TAGS_AS_TEXT, pClip);
+                          mWideText, uFrom, uTo, mTags != 0 ? IFont::TAGS_SKIP : IFont::TAGS_AS_TEXT, pRect);
     }
-    mFont->BuildQuads(pQueue->mVertices, pQueue->mTexture, pen, colour, mWideText, uFrom, uTo, mTags, pClip);
+    mFont->BuildQuads(pQueue->mVertices, pQueue->mTexture, pen, colour, mWideText, uFrom, uTo, mTags, pRect);
 }
 
 void UITextLine::DrawSelf(UIQueue* pQueue)

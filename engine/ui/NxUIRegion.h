@@ -4,6 +4,7 @@
 #pragma once
 
 #include "basic/NxVector.h"
+#include "render/NxUIVertex.h"
 
 #include <cstdint>
 
@@ -76,6 +77,16 @@ public:
     float GetHeight() const { return GetBottom() - GetTop(); }
     // Every edge inclusive: left <= x <= right and top <= y <= bottom.
     bool Contains(const Vector2i& point) const;
+    // The computed edges as the fonts clip their quads to them.
+    ClipRect GetClipRect() const
+    {
+        ClipRect clip;
+        clip.fLeft = GetLeft();
+        clip.fRight = GetRight();
+        clip.fTop = GetTop();
+        clip.fBottom = GetBottom();
+        return clip;
+    }
     // Overlaps its parent, is not empty and is more than faintly opaque.
     bool IsVisible() const { return mVisible && mComputedAlpha > VISIBLE_ALPHA; }
 

@@ -336,6 +336,9 @@ public:
     Nx::ResourceArray<Nx::IShader>& GetShaders() override { return m_shaders; }
     Nx::ResourceArray<Nx::IFont>& GetFonts() override { return m_fonts; }
     bool SupportsVBO() override { return false; }
+    // No driver behind it.
+    uint32_t GetMaxTextureSize() const override { return 0; }
+    String GetRendererName() const override { return String(); }
     Nx::IVBO* CreateVBO() override { return nullptr; }
     Nx::IRenderTarget* CreateRenderTarget() override { return nullptr; }
     void ReleaseVBO(Nx::IVBO*) override {}

@@ -5,6 +5,8 @@
 #include "script/CtWebBrowser.h"
 #include "script/ScriptUtility.h"
 
+#include "gl/NxGLGraphics.h"
+#include "gl/NxGlRecorder.h"
 #include "platform/KeyFile.h"
 #include "platform/SystemFacts.h"
 #include "platform/UrlOpener.h"
@@ -117,6 +119,19 @@ TEST_F(ScriptUtility, HeadlessScreenAndNoAdapter)
     EXPECT_EQ("0, 0", m_lua.Run("return Utility.GetScreenDots()"));
     EXPECT_EQ("0, 0", m_lua.Run("return Utility.GetWorkAreaDots()"));
     // No OpenGL context: no values, not an error.
+    EXPECT_EQ("0", m_lua.Run("return select('#', Utility.GetVGACard())"));
+}
+
+TEST_F(ScriptUtility, AdapterIsTheGraphicsRendererInCapitals)
+{
+    Nx::GlRecorder recorder;
+    Nx::GLGraphics graphics;
+    Nx::SetUtilityHost(Nx::UtilityHost{nullptr, nullptr, &graphics});
+    // A driver that names no renderer gives no values.
+    EXPECT_EQ("0", m_lua.Run("return select('#', Utility.GetVGACard())"));
+    recorder.SetString(GL_RENDERER, "llvmpipe (LLVM 15.0.6, 256 bits)");
+    EXPECT_EQ("LLVMPIPE (LLVM 15.0.6, 256 BITS)", m_lua.Run("return Utility.GetVGACard()"));
+    Nx::SetUtilityHost(Nx::UtilityHost());
     EXPECT_EQ("0", m_lua.Run("return select('#', Utility.GetVGACard())"));
 }
 

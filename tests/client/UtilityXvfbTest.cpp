@@ -35,7 +35,7 @@ protected:
         m_pSystem = plat::OpenSdlWindowSystem(&sError);
         if (!m_pSystem)
             GTEST_SKIP() << "no SDL video: " << sError;
-        Nx::SetUtilityHost(Nx::UtilityHost{m_pSystem.get(), nullptr});
+        Nx::SetUtilityHost(Nx::UtilityHost{m_pSystem.get(), nullptr, &m_graphics});
         ASSERT_TRUE(m_lua.Open(Nx::OpenUtilityLibrary));
     }
     void TearDown() override

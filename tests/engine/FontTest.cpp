@@ -11,7 +11,7 @@
 #include "font/NxFontFiles.h"
 #include "gl/NxGLGraphics.h"
 #include "render/NxITexture.h"
-#include "ui/NxUIRegion.h"
+#include "render/NxUIVertex.h"
 
 #include <gtest/gtest.h>
 
@@ -441,13 +441,13 @@ TEST_F(Dejavu, BuildQuadsTakesTheTagColourOnlyInModeTwo)
     };
     for (const Case& k : aCases)
     {
-        Nx::Array<Nx::IUI::Vertex> v;
+        Nx::Array<Nx::UIVertex> v;
         EXPECT_TRUE(m_pFont->BuildQuads(v, pPage, Nx::Vector2f(5, 40), given, text, 0, 99, k.uMode, nullptr));
         ASSERT_EQ(4 * k.uQuads, v.Count()) << k.uMode;
         EXPECT_EQ(k.first, v[0].colour);
         EXPECT_EQ(k.last, v[v.Count() - 1].colour);
     }
-    Nx::Array<Nx::IUI::Vertex> v;
+    Nx::Array<Nx::UIVertex> v;
     EXPECT_FALSE(m_pFont->BuildQuads(v, pPage, Nx::Vector2f(), given, text, 4, 4, 0, nullptr));
     EXPECT_FALSE(m_pFont->BuildQuads(v, pPage, Nx::Vector2f(), given, text, 10, 99, 0, nullptr));
     // Another page takes none of them, but the call still succeeds.
@@ -458,7 +458,7 @@ TEST_F(Dejavu, BuildQuadsTakesTheTagColourOnlyInModeTwo)
 
 TEST_F(Dejavu, QuadsLieOnTheBaselineWithTheGlyphCorners)
 {
-    Nx::Array<Nx::IUI::Vertex> v;
+    Nx::Array<Nx::UIVertex> v;
     const WString text(u"A\tA");
     ASSERT_TRUE(m_pFont->BuildQuads(v, m_pFont->GetPage(0), Nx::Vector2f(5, 40), Nx::Color4ub(1, 1, 1, 1),
                                     text, 0, 99, 0, nullptr));
@@ -500,9 +500,12 @@ TEST_F(Dejavu, ClipKeepsAQuadWithACornerInside)
     };
     for (const Case& k : aCases)
     {
-        Nx::UIRegion clip;
-        std::copy(k.afRect, k.afRect + 4, clip.mRect);
-        Nx::Array<Nx::IUI::Vertex> v;
+        Nx::ClipRect clip;
+        clip.fLeft = k.afRect[0];
+        clip.fRight = k.afRect[1];
+        clip.fTop = k.afRect[2];
+        clip.fBottom = k.afRect[3];
+        Nx::Array<Nx::UIVertex> v;
         m_pFont->BuildQuads(v, m_pFont->GetPage(0), pen, Nx::Color4ub(), text, 0, 1, 0, &clip);
         EXPECT_EQ(k.bKept ? 4u : 0u, v.Count()) << k.pcWhat;
     }

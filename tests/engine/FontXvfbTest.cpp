@@ -160,16 +160,16 @@ TEST_F(FontXvfb, ALineOfQuadsDrawnWithItsPageShowsItsGlyphs)
     uint32_t uQuads = 0;
     for (uint32_t i = 0; i < uPages; ++i)
     {
-        Nx::Array<Nx::IUI::Vertex> v;
+        Nx::Array<Nx::UIVertex> v;
         Nx::ITexture* pPage = pFont->GetPage(i);
         pFont->BuildQuads(v, pPage, pen, Nx::Color4ub(255, 255, 255, 255), line, 0, Nx::WString::END,
                           Nx::IFont::TAGS_APPLY, nullptr);
         if (v.IsEmpty())
             continue;
         ASSERT_TRUE(m_gl.SetTexture(pPage));
-        m_gl.SetVertexStream(0, nullptr, &v[0].x, GL_FLOAT, 2, sizeof(Nx::IUI::Vertex));
-        m_gl.SetVertexStream(8, nullptr, &v[0].u, GL_FLOAT, 2, sizeof(Nx::IUI::Vertex));
-        m_gl.SetVertexStream(3, nullptr, &v[0].colour, GL_UNSIGNED_BYTE, 4, sizeof(Nx::IUI::Vertex));
+        m_gl.SetVertexStream(0, nullptr, &v[0].x, GL_FLOAT, 2, sizeof(Nx::UIVertex));
+        m_gl.SetVertexStream(8, nullptr, &v[0].u, GL_FLOAT, 2, sizeof(Nx::UIVertex));
+        m_gl.SetVertexStream(3, nullptr, &v[0].colour, GL_UNSIGNED_BYTE, 4, sizeof(Nx::UIVertex));
         uQuads += m_gl.DrawArrays(5, v.Count());
     }
     EXPECT_EQ(2 * 12u, uQuads); // two triangles a quad; the blank has a quad too, the tag none

@@ -88,8 +88,8 @@ public:
         return c >= '0' && c <= '9' ? &m_digit : &m_letter;
     }
     bool FindColorTag(const Nx::WString&, Nx::Color4ub&, uint32_t, uint32_t) const override { return false; }
-    bool BuildQuads(Nx::Array<Nx::IUI::Vertex>&, Nx::ITexture*, const Vector2f&, const Nx::Color4ub&,
-                    const Nx::WString&, uint32_t, uint32_t, uint32_t, const Nx::UIRegion*) override
+    bool BuildQuads(Nx::Array<Nx::UIVertex>&, Nx::ITexture*, const Vector2f&, const Nx::Color4ub&,
+                    const Nx::WString&, uint32_t, uint32_t, uint32_t, const Nx::ClipRect*) override
     {
         return false;
     }

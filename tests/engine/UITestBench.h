@@ -233,7 +233,7 @@ public:
     }
     bool BuildQuads(Nx::Array<Nx::IUI::Vertex>& out, Nx::ITexture* pPage, const Nx::Vector2f& pen,
                     const Nx::Color4ub& colour, const Nx::WString& s, uint32_t uFrom, uint32_t uTo,
-                    uint32_t uTagMode, const Nx::UIRegion* pClip) override
+                    uint32_t uTagMode, const Nx::ClipRect* pClip) override
     {
         uTo = std::min(uTo, s.Length());
         if (uFrom >= uTo)
