@@ -23,6 +23,8 @@
 #          the engine's tests, benchmarks and fuzz targets only
 #   tests/, bench/, fuzz/, tools/: any library, testkit, and their own folder
 #          only (never each other's files)
+#   OpenGL (engine/gl/) inside the engine and the client only from engine/gl,
+#          engine/window and the client's program room (client/program)
 # An include is resolved as the compiler would: beside the including file,
 # then under the include roots (the patcher's family first on the patcher
 # side). Includes that resolve to no file of the tree (system headers) pass.
@@ -168,6 +170,23 @@ resolve() {
   done
 }
 
+# ---- the OpenGL room
+# Inside the engine and the client, OpenGL's entry table and state
+# (engine/gl/) are for the GL room alone: the GL side itself, the window
+# that owns the context, and the client's program room that makes both.
+# Everything else draws through the render interfaces. Tests, benchmarks,
+# fuzz targets and their kits may reach it. Sets GL_WRONG for a refused
+# include of TARGET from FILE.
+gl_room_check() {
+  local from=$1 target=$2
+  GL_WRONG=""
+  case $target in engine/gl/*) ;; *) return ;; esac
+  case $from in
+    engine/gl/* | engine/window/* | client/program/*) ;;
+    engine/* | client/*) GL_WRONG="only engine/gl, engine/window and client/program may include $target (OpenGL)" ;;
+  esac
+}
+
 status=0
 count=0
 dirs=()
@@ -192,6 +211,11 @@ while IFS= read -r hit; do
   target=$TARGET
   [ -n "$target" ] || continue
   count=$((count + 1))
+  gl_room_check "$file" "$target"
+  if [ -n "$GL_WRONG" ]; then
+    echo "$file:$line: $GL_WRONG"
+    status=1
+  fi
   unit_of "$file"
   from_unit=$UNIT
   unit_of "$target"
