@@ -75,7 +75,12 @@ public:
     const TUtString* GetLoginConfigValue(const char* pcKey) override { return GetConfig().GetValue(pcKey); }
     // The client's; 0 without one.
     int GetGamebaseValue() const override;
+    // The first success: the master login accepted the account. Only the
+    // script's "OnLoginSuccess" runs; the attempt (and its timer) goes on.
     void CallOnLoginSuccess() override;
+    // The second: the gamebase connection is up and the login complete. The
+    // lobby stage comes next; the account is kept, saved in the login panel's
+    // list and given its user database.
     void OnLoginSuccess(const TUtString& sAccount, const TUtString& sPassword) override;
     void SetFailureCode(int iCode) override { m_iFailureCode = iCode; }
     // The key the middleware sends with its identity.
