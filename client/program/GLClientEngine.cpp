@@ -133,13 +133,13 @@ void GLClientEngine::ShareWindow()
     // The scripts' utilities measure the screen and place web panels through
     // the main window; the window is made (and may be made again) by the
     // documents the core reads.
-    UtilityHost kHost;
+    const UtilityHost kNow = GetUtilityHost();
+    UtilityHost kHost = kNow; // the graphics object stays
     kHost.pWindows = m_kSettings.pWindowSystem;
     const GLWindow* pWindow = m_pObjects->pWindow.get();
     kHost.pMainWindow = pWindow && !(pWindow->GetNativeWindow() && pWindow->GetNativeWindow()->IsDestroyed())
                             ? pWindow->GetNativeWindow()
                             : nullptr;
-    const UtilityHost kNow = GetUtilityHost();
     if (kNow.pWindows != kHost.pWindows || kNow.pMainWindow != kHost.pMainWindow)
         SetUtilityHost(kHost);
 }

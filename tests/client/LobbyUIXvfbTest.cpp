@@ -202,6 +202,9 @@ TEST_F(LobbyUIXvfb, TheProgramsEngineHandsItsWindowToTheUtilities)
     const Nx::UtilityHost kHost = Nx::GetUtilityHost();
     EXPECT_EQ(m_pSystem.get(), kHost.pWindows);
     EXPECT_EQ(Window().GetNativeWindow(), kHost.pMainWindow);
+    // The window's hand-over keeps the graphics object that names the adapter.
+    ASSERT_NE(nullptr, kHost.pGraphics);
+    EXPECT_FALSE(kHost.pGraphics->GetRendererName().IsEmpty());
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
     Nx::OpenUtilityLibrary(L);

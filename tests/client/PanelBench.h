@@ -64,8 +64,8 @@ public:
     }
     Nx::IGlyph* GetGlyph(char16_t) override { return nullptr; }
     bool FindColorTag(const Nx::WString&, Nx::Color4ub&, uint32_t, uint32_t) const override { return false; }
-    bool BuildQuads(Nx::Array<Nx::IUI::Vertex>&, Nx::ITexture*, const Nx::Vector2f&, const Nx::Color4ub&,
-                    const Nx::WString&, uint32_t, uint32_t, uint32_t, const Nx::UIRegion*) override
+    bool BuildQuads(Nx::Array<Nx::UIVertex>&, Nx::ITexture*, const Nx::Vector2f&, const Nx::Color4ub&,
+                    const Nx::WString&, uint32_t, uint32_t, uint32_t, const Nx::ClipRect*) override
     {
         return false;
     }
