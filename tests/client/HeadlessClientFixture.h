@@ -40,7 +40,8 @@ protected:
             << "platformserver was not built: \"" << DV_PLATFORMSERVER_PATH << "\"";
         if (const char* pc = std::getenv("DISPLAY"))
             m_sDisplay = pc;
-        ::unsetenv("DISPLAY");
+        if (!m_bKeepDisplay)
+            ::unsetenv("DISPLAY");
         ::setenv("ALSOFT_DRIVERS", "null", 1);
         m_pSpace.reset(new dvtest::ScopedIpcNamespace());
         Put(P("scenario.cfg"), sScenario);
@@ -104,10 +105,32 @@ protected:
 
     std::unique_ptr<dvtest::PlatformServerProcess> m_pServer;
     std::unique_ptr<dvtest::ChildProcess> m_pClient;
+    // Set by a variant that runs the client on the suite's X server.
+    bool m_bKeepDisplay = false;
 
 private:
     static bool IsRunnable(const char* pcPath) { return pcPath[0] != 0 && ::access(pcPath, X_OK) == 0; }
 
     std::string m_sDisplay;
     std::unique_ptr<dvtest::ScopedIpcNamespace> m_pSpace;
+};
+
+// The same client on the X server of the suite (an Xvfb suite): DISPLAY is
+// kept, and a run can drop it for its own start.
+class DisplayClientTest : public HeadlessClientTest
+{
+protected:
+    DisplayClientTest() { m_bKeepDisplay = true; }
+
+    // The client started with or without the suite's display.
+    void StartClientOnDisplay(bool bDisplay)
+    {
+        const char* pc = std::getenv("DISPLAY");
+        const std::string sDisplay = pc ? pc : "";
+        if (!bDisplay)
+            ::unsetenv("DISPLAY");
+        StartClient();
+        if (!bDisplay && !sDisplay.empty())
+            ::setenv("DISPLAY", sDisplay.c_str(), 1);
+    }
 };
