@@ -47,6 +47,9 @@ public:
     // null when there is none.
     virtual MainMatch* BuildMainMatch(int iRegionID, const RegionEntry* pEntry) = 0;
     virtual MainMatch* GetMainMatch() const = 0;
+    // The main match as scripts are handed it ("_MainMatch"): the object
+    // itself, whose address may differ from its MainMatch part's.
+    virtual void* GetScriptMainMatch() const { return GetMainMatch(); }
     // The requests about another player, passed on as given.
     virtual void KickPlayerRequest(int iPlayerID) = 0;
     virtual void PlayerNoentryRequest(int iPlayerID) = 0;

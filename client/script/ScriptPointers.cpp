@@ -11,6 +11,7 @@ const char* const SCRIPT_CLASS_DEBUG_CAMERA = "DebugCamera";
 const char* const SCRIPT_CLASS_SFX = "CtSfx";
 const char* const SCRIPT_CLASS_PARTICLE = "CtSfx::Particle";
 const char* const SCRIPT_CLASS_GRAPHICS = "IGraphics";
+const char* const SCRIPT_CLASS_MATCH_INSTANCE = "CtMatchInstance";
 
 namespace
 {

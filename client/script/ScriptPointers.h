@@ -16,6 +16,8 @@ extern const char* const SCRIPT_CLASS_DEBUG_CAMERA;
 extern const char* const SCRIPT_CLASS_SFX;
 extern const char* const SCRIPT_CLASS_PARTICLE;
 extern const char* const SCRIPT_CLASS_GRAPHICS;
+// A match of the room, from its making to its deletion.
+extern const char* const SCRIPT_CLASS_MATCH_INSTANCE;
 
 class ScriptPointers
 {

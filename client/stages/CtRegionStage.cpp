@@ -1,6 +1,7 @@
 #include "stages/CtRegionStage.h"
 
 #include "base/ClientUI.h"
+#include "base/MatchHost.h"
 #include "stages/CtClient.h"
 #include "player/NetEntity.h"
 #include "player/PlayerElements.h"
@@ -14,6 +15,7 @@
 #include "features/CtChatSystem.h"
 #include "features/CtFriendSystem.h"
 #include "features/CtItemSystem.h"
+#include "features/CtMatchSystem.h"
 #include "features/MatchMsg.h"
 #include "features/RoomStandIns.h"
 #include "script/CtScript.h"
@@ -38,13 +40,51 @@ const char* const kLostTitle = "失败提示";
 const char* const kNoticeTitle = "提示";
 // The classes under which scripts are handed the stage's objects for a call.
 const char* const kPlayerClass = "Player";
-const char* const kMainMatchClass = "MainMatch";
 const char* const kScoreItemClass = "AppScoreItem";
 
 const char* const kHookNames[] = {"OnMatchMessage", "OnPlayerEnter",        "OnPlayerLeave",
                                   "OnPlayerChange", "OnPlayerScoreChanged", "OnPlayerTalkInDesk",
                                   "OnExit",         "OnShowPlayerPanel"};
 } // namespace
+
+// The room as the match system reaches it beside its feature host (the
+// stage itself).
+class CtRegionStage::MatchRoom : public MatchHost
+{
+public:
+    explicit MatchRoom(CtRegionStage* pStage) : m_pStage(pStage) {}
+
+    void CallOnMessage(const char* pcText, int iKind) override { m_pStage->CallOnMessage(pcText, iKind); }
+    void CallOnMatchMessage(int iMatchID, int iDeskID, int iCode, const char* pcText, int iKind) override
+    {
+        m_pStage->CallOnMatchMessage(iMatchID, iDeskID, iCode, pcText, iKind);
+    }
+    void CallOnPlayerScoreChanged(int iPlayerID, AppScoreItem* pItem) override
+    {
+        m_pStage->CallOnPlayerScoreChanged(iPlayerID, pItem);
+    }
+    void ShowEnterResult(int iResult) override { m_pStage->ShowEnterResult(iResult); }
+    void SendGameText(const char* pcText, int iKind) override { m_pStage->SendMessage(pcText, iKind); }
+    CtPlayer* FindRoomPlayer(int iPlayerID) override { return m_pStage->m_pPlayers->GetPlayer(iPlayerID); }
+    bool HoldsItems(int iType, int iCount, bool& bChecked) override
+    {
+        bChecked = m_pStage->m_pItems != nullptr;
+        return bChecked && m_pStage->m_pItems->HasItemCount(uint32_t(iType), iCount);
+    }
+    bool GetRegionSync(TScSyncSystemIf*& pSync, TUtIntTypeIntID& kStubKey) override
+    {
+        TDsStub* pStub = m_pStage->GetRegionStub();
+        VSvCtEntitySystem* pEntities = m_pStage->GetEntitySystem();
+        pSync = pEntities ? pEntities->GetSyncSystem() : nullptr;
+        if (pStub == nullptr || pSync == nullptr)
+            return false;
+        kStubKey = TUtIntTypeIntID(pStub->GetStubType(), pStub->StubID());
+        return true;
+    }
+
+private:
+    CtRegionStage* m_pStage;
+};
 
 void RegisterRegionStage()
 {
@@ -66,7 +106,9 @@ CtRegionStage::CtRegionStage(RoomSystems kSystems) : CtStage(STAGE_REGION)
     m_pMarket = kSystems.pMarket ? std::move(kSystems.pMarket) : std::make_unique<StandInMarketSystem>();
     m_pItems.reset(new item::CtItemSystem());
     m_pReward = kSystems.pReward ? std::move(kSystems.pReward) : std::make_unique<StandInRewardSystem>();
-    m_pMatch = kSystems.pMatch ? std::move(kSystems.pMatch) : std::make_unique<StandInMatchSystem>();
+    m_pMatchRoom = std::make_unique<MatchRoom>(this);
+    m_pMatch =
+        kSystems.pMatch ? std::move(kSystems.pMatch) : std::make_unique<CtMatchSystem>(m_pMatchRoom.get());
     m_pFriends.reset(new relation::SCtFriendSystem(pUI, pTexts));
     m_pChat = kSystems.pChat ? std::move(kSystems.pChat) : _MakeChat();
     m_pPetition =
@@ -112,7 +154,6 @@ CtRegionStage::~CtRegionStage()
     // state, which the base deletes after this.
     m_pSfx.reset();
     _ClearHooks();
-    ScriptPointers::Leave(m_pScriptMainMatch, kMainMatchClass);
 }
 
 std::unique_ptr<ChatSystem> CtRegionStage::_MakeChat()
@@ -231,15 +272,9 @@ bool CtRegionStage::LoadScript(const char* pcFileName)
 {
     _ClearHooks();
     CtScript* pScript = GetScript();
-    MainMatch* pMain = m_pMatch->GetMainMatch();
-    // Set before the file runs, so that its "Initialize" sees it.
-    pScript->SetGlobal(kMainMatchGlobal, CLuaValue(static_cast<void*>(pMain)));
-    if (pMain != m_pScriptMainMatch)
-    {
-        ScriptPointers::Leave(m_pScriptMainMatch, kMainMatchClass);
-        ScriptPointers::Enter(pMain, kMainMatchClass);
-        m_pScriptMainMatch = pMain;
-    }
+    // Set before the file runs, so that its "Initialize" sees it; the
+    // match system keeps its instances live for scripts.
+    pScript->SetGlobal(kMainMatchGlobal, CLuaValue(m_pMatch->GetScriptMainMatch()));
     CtStage::LoadScript(pcFileName);
     for (int i = 0; i < HOOK_COUNT; ++i)
         m_apHooks[i] = pScript->GetFunction(kHookNames[i]);

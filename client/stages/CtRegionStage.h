@@ -201,6 +201,9 @@ private:
     std::unique_ptr<MarketSystem> m_pMarket;
     std::unique_ptr<item::CtItemSystem> m_pItems;
     std::unique_ptr<RewardSystem> m_pReward;
+    // What the match system reaches of this room.
+    class MatchRoom;
+    std::unique_ptr<MatchRoom> m_pMatchRoom;
     std::unique_ptr<MatchSystem> m_pMatch;
     std::unique_ptr<relation::SCtFriendSystem> m_pFriends;
     std::unique_ptr<ChatSystem> m_pChat;
@@ -212,8 +215,6 @@ private:
     std::unique_ptr<CLuaFunction> m_apHooks[HOOK_COUNT];
     std::string m_sDisconnectText;
     const RegionEntry* m_pEntry = nullptr;
-    // The main match as the script's "_MainMatch" reaches it.
-    const void* m_pScriptMainMatch = nullptr;
     int m_iChangeToRegion = 0;
 };
 

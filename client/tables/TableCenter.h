@@ -49,6 +49,8 @@ public:
     // without folder lies in the default table folder and is cached under
     // that full path, so "matchlist" and the loaded path give one table.
     MatchTable* GetMatchTable(const char* pcName);
+    // The "matchlist" table of the folder Load read.
+    MatchTable* GetMatchList() { return GetMatchTable(PathOf("matchlist").c_str()); }
     // The row of the id in the first cached match table (by name) holding it.
     MatchEntry* GetMatchEntry(int iID) const;
     // The argument is not used.

@@ -7,13 +7,16 @@
 // factory's error set, nothing left behind) or built and then handled
 // exactly once, by the handler of its own id in its own system. A built
 // message writes back to the bits it consumed, but for the zero padding
-// before byte-aligned fields. The body is an exact-size copy, so the
-// sanitizer sees any read past it.
+// before byte-aligned fields; a rank record, whose rank travels twice and is
+// written back as the second, reads back from what it wrote to the same
+// bits. The body is an exact-size copy, so the sanitizer sees any read past
+// it.
 #include "base/SubSystem.h"
 #include "features/BankMsg.h"
 #include "features/ChatMsg.h"
 #include "features/FriendMsg.h"
 #include "features/ItemMsg.h"
+#include "features/MatchMsg.h"
 
 #include "Distributed/TDsApp.h"
 #include "Distributed/TDsSerializableFactory.h"
@@ -22,6 +25,7 @@
 #include "testkit/KeyedBody.h"
 #include "testkit/QuietReports.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -180,6 +184,14 @@ struct World
              Entry<SChatCmClMsgBroadcastAsk>(), Entry<SChatMsgGetUnreadPrivate>(),
              Entry<SChatMsgUnreadPrivateList>()}));
         kSystems.emplace_back(new FuzzSystem(Nx::gm::GM_SYSTEM_ID, {Entry<Nx::gm::SGMMSG_GMCMD_REQ>()}));
+        kSystems.emplace_back(
+            new FuzzSystem(Nx::MATCH_SYSTEM_ID,
+                           {Entry<Nx::SMCMSG_GAME_COMMON>(), Entry<Nx::SMCMSG_ENTER_RESULT>(),
+                            Entry<Nx::SMCMSG_MATCH_COMMON>(), Entry<Nx::SMCMSG_MATCH_ACTION>(),
+                            Entry<Nx::SMCMSG_MATCH_RULEINFO>(), Entry<Nx::SMCMSG_MATCH_RANK>(),
+                            Entry<Nx::SMCMSG_MATCH_RANKLIST>(), Entry<Nx::SMCMSG_MATCH_RANKLIST_SIMPLE>(),
+                            Entry<Nx::SMCMSG_ENTER_REQUEST>(), Entry<Nx::SMCMSG_ENTERGAME_REQUEST>(),
+                            Entry<Nx::SMCMSG_EXITGAME_REQUEST>()}));
         for (auto& pSystem : kSystems)
         {
             kApp.RegisterSystem(pSystem.get());
@@ -239,7 +251,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TUtMemoryStream out(8192);
     if (!pMsg->SerializeWithKey(out))
         __builtin_trap();
-    dvtest::CheckSameBits(in, 0, out);
+    if (iKey == Nx::MATCH_SYSTEM_ID * 512 + Nx::ID_OF_SMCMSG_MATCH_RANK ||
+        iKey == Nx::MATCH_SYSTEM_ID * 512 + Nx::ID_OF_SMCMSG_MATCH_RANKLIST)
+    {
+        TUtMemoryStream again(out.GetBuffer(), std::max(1, int32_t(out.GetByteSize())), 0,
+                              uint32_t(out.GetPos()));
+        bool bAgainError = false;
+        std::unique_ptr<TDsMsg> pAgain(
+            TDsMsg::UnSerialize(again, *world.kApp.GetMsgFactory(), true, bAgainError));
+        TUtMemoryStream twice(8192);
+        if (!pAgain || bAgainError || !pAgain->SerializeWithKey(twice))
+            __builtin_trap();
+        dvtest::CheckSameBits(again, 0, twice);
+    }
+    else
+        dvtest::CheckSameBits(in, 0, out);
     if (bNew)
         delete pMsg;
     return 0;

@@ -167,7 +167,9 @@ TEST_F(RegionStageTest, TheIdentifiedRoomBuildsItsMatchLoadsItsScriptAndItsUI)
     Nx::CLuaValue kMain;
     Region()->GetScript()->GetGlobal("_MainMatch", kMain);
     EXPECT_EQ(static_cast<void*>(&m_pMatch->Main()), kMain.GetPointer());
-    EXPECT_TRUE(Nx::ScriptPointers::IsLive(&m_pMatch->Main(), "MainMatch"));
+    // Whether it is live for scripts is the match system's: the stage
+    // enters nothing of its own.
+    EXPECT_FALSE(Nx::ScriptPointers::IsLive(&m_pMatch->Main(), "MainMatch"));
     for (const char* pcHook :
          {"Initialize", "Finalize", "Update", "OnMessage", "OnMatchMessage", "OnPlayerEnter", "OnPlayerLeave",
           "OnPlayerChange", "OnPlayerScoreChanged", "OnPlayerTalkInDesk", "OnExit"})

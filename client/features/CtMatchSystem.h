@@ -1,0 +1,83 @@
+// The room's match system ("MatchSystem", system 5): it builds the room's
+// match tree from the "matchlist" table when the region is known (the first
+// row of the region with parent 0 is the main match, every row below it one
+// instance), receives the match messages and hands each to the room script
+// or to the main match, and carries the requests about other players.
+//
+// The table is data: a region without a parent-0 row keeps no main match
+// (logged; nobody may enter), and a row that is its own ancestor is logged
+// and skipped.
+#pragma once
+
+#include "base/RoomSystems.h"
+
+#include <memory>
+#include <vector>
+
+class TDsMsg;
+class TDsStub;
+
+namespace Nx
+{
+class CtMatchInstance;
+class FeatureHost;
+class MatchEntry;
+class MatchHost;
+class MatchTable;
+class Player;
+
+class CtMatchSystem : public MatchSystem
+{
+public:
+    // The room outlives the system; null in a test leaves what needs it
+    // undone. The feature host is the stage's (SetFeatureHost).
+    explicit CtMatchSystem(MatchHost* pRoom);
+    ~CtMatchSystem() override;
+
+    bool RegisterFactoryEntries() override;
+    MainMatch* BuildMainMatch(int iRegionID, const RegionEntry* pEntry) override;
+    MainMatch* GetMainMatch() const override;
+    void* GetScriptMainMatch() const override;
+    void KickPlayerRequest(int) override {}
+    void PlayerNoentryRequest(int) override {}
+    void PlayerNospeakRequest(int) override {}
+    void PlayerPigRequest(int) override {}
+    void ActionRequest(int, int) override {}
+
+    // Builds the tree of the region; the main match or null.
+    CtMatchInstance* PrepareMainMatch(int iRegionID);
+    CtMatchInstance* GetMain() const { return m_pMainMatch; }
+    // False without a main match.
+    bool CanEnter(Player* pPlayer) const;
+    void SyncMainScores();
+    // 0 gives the main match (null before the tree is built).
+    CtMatchInstance* FindInstance(int iMatchID) const;
+    CtMatchInstance* GetOrCreateInstance(MatchEntry* pEntry);
+    // Links every row below the instance as its child, each row once.
+    void LoadChildrenOf(CtMatchInstance* pInstance);
+    int GetInstanceCount() const { return int(m_kInstances.size()); }
+    // The score maps go with the region connection.
+    void ReleaseScoreMaps();
+
+    FeatureHost* GetHost() const { return GetFeatureHost(); }
+    MatchHost* GetRoom() const { return m_pRoom; }
+    MatchTable* GetMatchTable() const;
+
+protected:
+    void RegisterMsgFunctions() override;
+    void OnCommonMessage(TDsMsg* pMsg, TDsStub* pStub);
+    void OnMatchMessage(TDsMsg* pMsg, TDsStub* pStub);
+    void OnEnterMatchResult(TDsMsg* pMsg, TDsStub* pStub);
+    void OnActionEvent(TDsMsg* pMsg, TDsStub* pStub);
+    void OnMatchRuleInfo(TDsMsg* pMsg, TDsStub* pStub);
+    void OnRankInfo(TDsMsg* pMsg, TDsStub* pStub);
+    void OnRankList(TDsMsg* pMsg, TDsStub* pStub);
+    void OnRankList_Simple(TDsMsg* pMsg, TDsStub* pStub);
+
+private:
+    MatchHost* m_pRoom;
+    CtMatchInstance* m_pMainMatch = nullptr;
+    // Every instance, each once, in the order they were made.
+    std::vector<std::unique_ptr<CtMatchInstance>> m_kInstances;
+};
+} // namespace Nx
