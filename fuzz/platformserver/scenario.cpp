@@ -86,6 +86,17 @@ bool Same(const Scenario& a, const Scenario& b)
             if ((*kList.first)[i].iRegionID != (*kList.second)[i].iRegionID ||
                 (*kList.first)[i].iValue != (*kList.second)[i].iValue)
                 return false;
+    if (a.kScores.size() != b.kScores.size())
+        return false;
+    for (size_t i = 0; i < a.kScores.size(); ++i)
+    {
+        const ScenarioScore& x = a.kScores[i];
+        const ScenarioScore& y = b.kScores[i];
+        if (x.iAccountID != y.iAccountID || x.iAppID != y.iAppID || x.iScore != y.iScore ||
+            x.iAppMoney != y.iAppMoney || x.iRounds != y.iRounds || x.iWinRounds != y.iWinRounds ||
+            x.iLoseRounds != y.iLoseRounds || x.iStatus != y.iStatus)
+            return false;
+    }
     return true;
 }
 
@@ -186,6 +197,15 @@ std::string Canonical(const Scenario& s)
         t += "\n" + std::string(kList.first) + " =";
         for (const RoomValue& r : *kList.second)
             t += " " + std::to_string(r.iRegionID) + ", " + std::to_string(r.iValue) + ",";
+        t.back() = ';';
+    }
+    if (!s.kScores.empty())
+    {
+        t += "\nSCORES =";
+        for (const ScenarioScore& k : s.kScores)
+            for (int i : {k.iAccountID, k.iAppID, k.iScore, k.iAppMoney, k.iRounds, k.iWinRounds,
+                          k.iLoseRounds, k.iStatus})
+                t += " " + std::to_string(i) + ",";
         t.back() = ';';
     }
     return t + "\n";

@@ -266,3 +266,35 @@ TEST(ScenarioTest, RoomStatesAndEntryResults)
         EXPECT_EQ(sError.rfind(c.pcError, 0), 0u) << sError;
     }
 }
+
+TEST(ScenarioTest, ScoreRecords)
+{
+    dvtest::QuietReports quiet;
+    const std::string kBase =
+        scenariotest::Base("a, 1, b, 2") + "PLAYERS = 5, 1, \"Ann\", 1, 1, 0, 0, 0, 0, 0;\n";
+    Scenario s;
+    std::string sError;
+    ASSERT_TRUE(ParseScenario(kBase + "SCORES = 1, 3, -5, 20, 10, 6, 3, 1, 1, 4, 0, 0, 0, 0, 0, 0;\n",
+                              "s.cfg", s, sError))
+        << sError;
+    ASSERT_EQ(2u, s.kScores.size());
+    EXPECT_EQ(1, s.kScores[0].iAccountID);
+    EXPECT_EQ(3, s.kScores[0].iAppID);
+    EXPECT_EQ(-5, s.kScores[0].iScore);
+    EXPECT_EQ(20, s.kScores[0].iAppMoney);
+    EXPECT_EQ(10, s.kScores[0].iRounds);
+    EXPECT_EQ(6, s.kScores[0].iWinRounds);
+    EXPECT_EQ(3, s.kScores[0].iLoseRounds);
+    EXPECT_EQ(1, s.kScores[0].iStatus);
+    EXPECT_EQ(4, s.kScores[1].iAppID);
+    const std::vector<scenariotest::Fault> kCases = {
+        {kBase + "SCORES = 2, 3, 0, 0, 0, 0, 0, 0;\n", "s.cfg:7: score account 2 plays no player of PLAYERS"},
+        {kBase + "SCORES = 1, 3, 0, 0, 2, 2, 1, 0;\n", "s.cfg:7: score rounds won and lost are more than"},
+        {kBase + "SCORES = 1, 3, 0, 0, 0, 0, 0, 256;\n",
+         "s.cfg:7: score status: '256' is not a number in 0..255"},
+        {kBase + "SCORES = 1, 3, 0, 0, 0, 0, 0, 0, 1, 3, 0, 0, 0, 0, 0, 0;\n",
+         "s.cfg:7: score of account and app 1,3 is given twice"},
+        {kBase + "SCORES = 1, 3;\n", "s.cfg:7: SCORES takes groups of 8 values"},
+    };
+    scenariotest::ExpectRefused(kCases);
+}

@@ -12,6 +12,8 @@
 #include "tables/TablePath.h"
 #include "features/ItemMsg.h"
 
+#include <algorithm>
+#include <climits>
 #include <limits>
 
 namespace platformserver
@@ -465,6 +467,47 @@ bool ItemService::Grant(int iAccountID, uint32_t uTID, uint32_t uCount)
     }
     TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "ItemService",
               "account %d granted %u of item type %u", iAccountID, uCount, uTID);
+    return true;
+}
+} // namespace platformserver
+
+namespace platformserver
+{
+uint32_t ItemService::CountOf(int iAccountID, uint32_t uTID) const
+{
+    auto it = m_kPackages.find(iAccountID);
+    uint64_t ulCount = 0;
+    if (it != m_kPackages.end())
+        for (const ServerBag& kBag : it->second)
+            for (const auto& kSlot : kBag.kSlots)
+                if (kSlot.second.TID == uTID)
+                    ulCount += kSlot.second.Count;
+    return ulCount > UINT32_MAX ? UINT32_MAX : uint32_t(ulCount);
+}
+
+bool ItemService::Take(int iAccountID, uint32_t uTID, uint32_t uCount)
+{
+    if (CountOf(iAccountID, uTID) < uCount)
+        return false;
+    TDsStub* pStub = StubOf(iAccountID);
+    ServerPackage& kPackage = m_kPackages[iAccountID];
+    for (size_t iBag = 0; iBag < kPackage.size() && uCount > 0; ++iBag)
+    {
+        ServerBag& kBag = kPackage[iBag];
+        for (auto it = kBag.kSlots.begin(); it != kBag.kSlots.end() && uCount > 0;)
+        {
+            const uint16_t wSlot = it->first;
+            ItemData& kRecord = it->second;
+            ++it;
+            if (kRecord.TID != uTID || kRecord.Count == 0)
+                continue;
+            const uint32_t uTaken = std::min(uCount, kRecord.Count);
+            uCount -= uTaken;
+            // The last ones go with Consume, which empties the slot.
+            kRecord.Count -= uTaken - 1;
+            Consume(pStub, kBag, uint8_t(iBag), wSlot);
+        }
+    }
     return true;
 }
 } // namespace platformserver

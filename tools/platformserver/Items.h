@@ -93,6 +93,11 @@ public:
     // there is none.
     bool HasType(int iAccountID, uint32_t uTID) const;
     bool TakeOne(int iAccountID, uint32_t uTID);
+    // How many items of the type the account holds, over all its records.
+    uint32_t CountOf(int iAccountID, uint32_t uTID) const;
+    // Takes uCount items of the type, record by record (a connected client
+    // hears of each slot); false, changing nothing, when fewer are held.
+    bool Take(int iAccountID, uint32_t uTID, uint32_t uCount);
 
 private:
     void OnContent(TDsStub* pStub, int iAccountID);

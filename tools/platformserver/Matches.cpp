@@ -1,13 +1,48 @@
 #include "Matches.h"
 
-#include "features/MatchMsg.h"
+#include "Players.h"
+#include "Server.h"
+#include "ServerParts.h"
 
+#include "features/MatchMsg.h"
+#include "player/PlayerElements.h"
+#include "tables/TablePath.h"
+
+#include "Distributed/TDsApp.h"
 #include "Distributed/TDsStub.h"
+#include "Distributed/TDsStubManager.h"
 #include "Distributed/TUtSerialFactEntry.h"
+#include "Score/VSvEnScoreMap.h"
 #include "Utility/TUtMemoryStream.h"
+#include "Utility/TUtReport.h"
+#include "platform/KeyFile.h"
 
 namespace platformserver
 {
+namespace
+{
+const int kRegisterCode = 500;
+const int kCancelCode = 498;
+const int kMatchKind = 1;
+} // namespace
+
+MatchRecorder::MatchRecorder(const Scenario& kScenario, const Directory& kDirectory, RegionApp& kRegion)
+    : m_kScenario(kScenario), m_kDirectory(kDirectory), m_kRegion(kRegion)
+{
+    for (const ScenarioScore& kScore : kScenario.kScores)
+        if (VSvEnScoreInfo* pInfo = AddScore(kScore.iAccountID, kScore.iAppID))
+        {
+            pInfo->SetScore(kScore.iScore);
+            pInfo->SetAppMoney(kScore.iAppMoney);
+            pInfo->SetRoundCount(kScore.iRounds);
+            pInfo->SetWinRound(kScore.iWinRounds);
+            pInfo->SetLoseRound(kScore.iLoseRounds);
+            pInfo->SetStatus(kScore.iStatus);
+        }
+}
+
+MatchRecorder::~MatchRecorder() = default;
+
 int MatchRecorder::GetSystemID() const
 {
     return Nx::MATCH_SYSTEM_ID;
@@ -16,7 +51,192 @@ int MatchRecorder::GetSystemID() const
 bool MatchRecorder::RegisterFactoryEntries()
 {
     return InsertMsgFactoryEntry(new TUtSerialFactEntryT<Nx::SMCMSG_GAME_COMMON>) &&
-           InsertMsgFactoryEntry(new TUtSerialFactEntryT<Nx::SMCMSG_ENTER_REQUEST>);
+           InsertMsgFactoryEntry(new TUtSerialFactEntryT<Nx::SMCMSG_ENTER_REQUEST>) &&
+           InsertMsgFactoryEntry(new TUtSerialFactEntryT<Nx::SMCMSG_MATCH_COMMON>) &&
+           InsertMsgFactoryEntry(new TUtSerialFactEntryT<Nx::SMCMSG_ENTERGAME_REQUEST>) &&
+           InsertMsgFactoryEntry(new TUtSerialFactEntryT<Nx::SMCMSG_EXITGAME_REQUEST>) &&
+           InsertMsgFactoryEntry(new TUtSerialFactEntryT<Nx::SMCMSG_MATCH_ACTION>);
+}
+
+bool MatchRecorder::LoadTables()
+{
+    if (m_iTables == 0)
+    {
+        const std::string sFolder = plat::GetInstallFolder() + "/table/";
+        const bool bOk = m_kMatches.LoadTable(Nx::TableFilePath(sFolder.c_str(), "matchlist").c_str(), 0) &&
+                         m_kApps.LoadTable(Nx::TableFilePath(sFolder.c_str(), "app").c_str(), 0);
+        if (!bOk)
+            TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "MatchRecorder",
+                      "the match or app table of %s does not load: every match request is refused",
+                      sFolder.c_str());
+        m_iTables = bOk ? 1 : -1;
+    }
+    return m_iTables == 1;
+}
+
+int MatchRecorder::AccountOf(TDsStub* pStub) const
+{
+    if (pStub == nullptr || pStub->GetStubType() != VSV_VIR_CLIENT_STUB || !parts::Running(pStub))
+        return 0;
+    const Directory::Client* pClient = m_kDirectory.FindClient(pStub->StubID());
+    return pClient ? pClient->iAccountID : 0;
+}
+
+int MatchRecorder::PlayerIDOf(int iAccountID) const
+{
+    for (const ScenarioPlayer& kPlayer : m_kScenario.kPlayers)
+        if (iAccountID != 0 && kPlayer.iAccountID == iAccountID)
+            return kPlayer.iPlayerID;
+    return 0;
+}
+
+VSvEnScoreInfo* MatchRecorder::AddScore(int iAccountID, int iAppID)
+{
+    VSvEnScoreMap* pMap = m_kRegion.GetScoreMap();
+    const int iPlayerID = PlayerIDOf(iAccountID);
+    if (pMap == nullptr || iPlayerID == 0)
+        return nullptr;
+    auto* pInfo = new VSvEnScoreInfo();
+    const int iContainer = m_iNextContainer++;
+    pInfo->SetFirstField(iContainer);
+    pInfo->SetPlayerID(iPlayerID);
+    pInfo->SetAppID(iAppID);
+    pMap->InsertContainer(iContainer, pInfo);
+    m_kScores[{iAccountID, iAppID}] = iContainer;
+    return pInfo;
+}
+
+VSvEnScoreInfo* MatchRecorder::FindScore(int iAccountID, int iAppID) const
+{
+    auto it = m_kScores.find({iAccountID, iAppID});
+    VSvEnScoreMap* pMap = m_kRegion.GetScoreMap();
+    if (it == m_kScores.end() || pMap == nullptr)
+        return nullptr;
+    return static_cast<VSvEnScoreInfo*>(pMap->FindContainer(it->second));
+}
+
+bool MatchRecorder::EraseScore(int iAccountID, int iAppID)
+{
+    auto it = m_kScores.find({iAccountID, iAppID});
+    VSvEnScoreMap* pMap = m_kRegion.GetScoreMap();
+    if (it == m_kScores.end() || pMap == nullptr)
+        return false;
+    pMap->EraseContainer(it->second);
+    m_kScores.erase(it);
+    return true;
+}
+
+void MatchRecorder::Refuse(TDsStub* pStub, int iMatchID, int iReason)
+{
+    m_kRefusals.push_back({iMatchID, iReason});
+    Nx::SMCMSG_MATCH_COMMON kAnswer;
+    kAnswer.SetMatchMessage(MATCH_REFUSED, "");
+    // The writer takes no id below 1: a refusal for such a match names 1.
+    kAnswer.m_iMatchID = iMatchID > 0 ? iMatchID : 1;
+    kAnswer.m_iValue = iReason;
+    if (pStub)
+        pStub->SendMsg(&kAnswer, true);
+}
+
+int MatchRecorder::CheckEnter(int iAccountID, int iMatchID)
+{
+    Nx::MatchEntry* pEntry = LoadTables() ? m_kMatches.GetEntry(iMatchID) : nullptr;
+    if (pEntry == nullptr || !pEntry->InOpenTime())
+        return 19;
+    if (pEntry->VipLevel() > 0)
+        return 6;
+    ServerPlayerObject* pPlayer = m_kRegion.FindPlayerOfAccount(iAccountID);
+    if (pEntry->MinGameTime() > 0 &&
+        (pPlayer == nullptr || pPlayer->GetInt(Nx::PLAYER_INDEX_GAME_TIME) < pEntry->MinGameTime()))
+        return 19;
+    if (pEntry->NeedRegister() && FindScore(iAccountID, pEntry->AppID()) == nullptr)
+        return 11;
+    return 0;
+}
+
+void MatchRecorder::Register(TDsStub* pStub, int iAccountID, const Nx::SMCMSG_MATCH_COMMON& kMsg)
+{
+    Nx::MatchEntry* pEntry = LoadTables() ? m_kMatches.GetEntry(kMsg.m_iMatchID) : nullptr;
+    Nx::AppEntry* pApp = pEntry ? m_kApps.GetEntry(pEntry->AppID()) : nullptr;
+    if (pApp == nullptr)
+        return Refuse(pStub, kMsg.m_iMatchID, MATCH_REFUSAL_NO_ROW);
+    ServerPlayerObject* pPlayer = m_kRegion.FindPlayerOfAccount(iAccountID);
+    if (pPlayer == nullptr)
+        return Refuse(pStub, kMsg.m_iMatchID, MATCH_REFUSAL_NO_PLAYER);
+    const int iAppID = pEntry->AppID();
+    VSvEnScoreInfo* pScore = FindScore(iAccountID, iAppID);
+    if (pScore && pScore->GetStatus() >= 1)
+        return Refuse(pStub, kMsg.m_iMatchID, MATCH_REFUSAL_STATE);
+    const int iFeeIndex = pApp->FeeType() == 1   ? Nx::PLAYER_INDEX_MONEY
+                          : pApp->FeeType() == 2 ? Nx::PLAYER_INDEX_GAME_MONEY
+                                                 : -1;
+    const int iFee = pApp->FeeType() != 0 ? pApp->FeeValue() : 0;
+    const int iHolding = iFeeIndex >= 0 ? pPlayer->GetInt(iFeeIndex) : 0;
+    if (pApp->FeeType() != 0 && int64_t(iHolding) < int64_t(iFee))
+        return Refuse(pStub, kMsg.m_iMatchID, MATCH_REFUSAL_FEE);
+    ItemService* pItems = m_kRegion.GetItems();
+    for (const auto& kTicket : pApp->SecondListCounts())
+        if (pItems == nullptr ||
+            pItems->CountOf(iAccountID, uint32_t(kTicket.first)) < uint32_t(kTicket.second))
+            return Refuse(pStub, kMsg.m_iMatchID, MATCH_REFUSAL_TICKET);
+
+    Paid kPaid;
+    if (iFeeIndex >= 0 && iFee > 0)
+    {
+        pPlayer->SetInt(iFeeIndex, iHolding - iFee);
+        kPaid.iFeeType = pApp->FeeType();
+        kPaid.iFee = iFee;
+    }
+    for (const auto& kTicket : pApp->SecondListCounts())
+        if (pItems->Take(iAccountID, uint32_t(kTicket.first), uint32_t(kTicket.second)))
+            kPaid.kTickets[kTicket.first] = kTicket.second;
+    m_kPaid[{iAccountID, iAppID}] = kPaid;
+    if (pScore == nullptr)
+        pScore = AddScore(iAccountID, iAppID);
+    if (pScore)
+    {
+        pScore->SetStatus(1);
+        pScore->Changed();
+    }
+}
+
+void MatchRecorder::Cancel(TDsStub* pStub, int iAccountID, const Nx::SMCMSG_MATCH_COMMON& kMsg)
+{
+    Nx::MatchEntry* pEntry = LoadTables() ? m_kMatches.GetEntry(kMsg.m_iMatchID) : nullptr;
+    if (pEntry == nullptr)
+        return Refuse(pStub, kMsg.m_iMatchID, MATCH_REFUSAL_NO_ROW);
+    const int iAppID = pEntry->AppID();
+    VSvEnScoreInfo* pScore = FindScore(iAccountID, iAppID);
+    if (pScore == nullptr || pScore->GetStatus() < 1)
+        return Refuse(pStub, kMsg.m_iMatchID, MATCH_REFUSAL_STATE);
+    pScore->SetStatus(0);
+    pScore->Changed();
+    auto it = m_kPaid.find({iAccountID, iAppID});
+    if (it == m_kPaid.end())
+        return;
+    const Paid kPaid = it->second;
+    m_kPaid.erase(it);
+    ServerPlayerObject* pPlayer = m_kRegion.FindPlayerOfAccount(iAccountID);
+    const int iFeeIndex = kPaid.iFeeType == 1 ? Nx::PLAYER_INDEX_MONEY : Nx::PLAYER_INDEX_GAME_MONEY;
+    if (pPlayer && kPaid.iFee > 0)
+        pPlayer->SetInt(iFeeIndex, pPlayer->GetInt(iFeeIndex) + kPaid.iFee);
+    if (ItemService* pItems = m_kRegion.GetItems())
+        for (const auto& kTicket : kPaid.kTickets)
+            pItems->Grant(iAccountID, uint32_t(kTicket.first), uint32_t(kTicket.second));
+}
+
+void MatchRecorder::EnterDesk(TDsStub* pStub, int iAccountID, int iMatchID, int iDeskID, int iSeatID)
+{
+    Nx::MatchEntry* pEntry = LoadTables() ? m_kMatches.GetEntry(iMatchID) : nullptr;
+    if (pEntry == nullptr)
+        return Refuse(pStub, iMatchID, MATCH_REFUSAL_NO_ROW);
+    Nx::AppEntry* pApp = m_kApps.GetEntry(pEntry->AppID());
+    if (pApp && !pApp->InRunTime())
+        return Refuse(pStub, iMatchID, MATCH_REFUSAL_RUN_TIME);
+    int& iHolder = m_kSeats[std::make_tuple(iMatchID, iDeskID, iSeatID)];
+    if (iHolder != 0 && iHolder != iAccountID)
+        return Refuse(pStub, iMatchID, MATCH_REFUSAL_SEAT);
+    iHolder = iAccountID;
 }
 
 bool MatchRecorder::DispatchMsg(TDsMsg* pMsg, TDsStub* pStub)
@@ -39,8 +259,62 @@ bool MatchRecorder::DispatchMsg(TDsMsg* pMsg, TDsStub* pStub)
     if (auto* pEnter = dynamic_cast<Nx::SMCMSG_ENTER_REQUEST*>(pMsg))
     {
         m_kEntries.push_back({pEnter->m_iMatchID, iClientID});
+        const int iAccountID = AccountOf(pStub);
+        if (iAccountID != 0)
+        {
+            Nx::SMCMSG_ENTER_RESULT kResult;
+            kResult.m_iResult = CheckEnter(iAccountID, pEnter->m_iMatchID);
+            pStub->SendMsg(&kResult, true);
+        }
         return true;
     }
-    return false;
+    const int iAccountID = AccountOf(pStub);
+    if (iAccountID == 0)
+        return true;
+    if (auto* pCommon = dynamic_cast<Nx::SMCMSG_MATCH_COMMON*>(pMsg))
+    {
+        if (pCommon->m_iKind == kMatchKind && pCommon->m_iCode == kRegisterCode)
+            Register(pStub, iAccountID, *pCommon);
+        else if (pCommon->m_iKind == kMatchKind && pCommon->m_iCode == kCancelCode)
+            Cancel(pStub, iAccountID, *pCommon);
+        return true;
+    }
+    if (auto* pDesk = dynamic_cast<Nx::SMCMSG_ENTERGAME_REQUEST*>(pMsg))
+    {
+        EnterDesk(pStub, iAccountID, pDesk->m_iMatchID, pDesk->m_iDeskID, pDesk->m_iSeatID);
+        return true;
+    }
+    return dynamic_cast<Nx::SMCMSG_EXITGAME_REQUEST*>(pMsg) != nullptr ||
+           dynamic_cast<Nx::SMCMSG_MATCH_ACTION*>(pMsg) != nullptr;
+}
+
+int MatchRecorder::PushToAll(TDsMsg& msg)
+{
+    TDsApp* pApp = GetParentApp();
+    TDsStubManager* pManager = pApp ? pApp->FindStubManager(VSV_VIR_CLIENT_STUB) : nullptr;
+    int iCount = 0;
+    if (pManager == nullptr)
+        return 0;
+    for (TDsStub* pStub : pManager->GetStubsByLocalID())
+        if (parts::Running(pStub) && pStub->SendMsg(&msg, true))
+            ++iCount;
+    return iCount;
+}
+
+int MatchRecorder::PushRuleInfo(Nx::SMCMSG_MATCH_RULEINFO& kInfo)
+{
+    return PushToAll(kInfo);
+}
+
+int MatchRecorder::PushRank(Nx::SMCMSG_MATCH_RANK& kRank)
+{
+    // The record is the server's own: valid before it is written.
+    kRank.bValid = true;
+    return PushToAll(kRank);
+}
+
+int MatchRecorder::PushRanks(Nx::SMCMSG_MATCH_RANKLIST& kList)
+{
+    return PushToAll(kList);
 }
 } // namespace platformserver

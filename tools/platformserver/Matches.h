@@ -1,18 +1,69 @@
-// The region's side of the match system (system 5), as far as the client
-// sends to it today: every game message (SMCMSG_GAME_COMMON) and match entry
-// request (SMCMSG_ENTER_REQUEST) is recorded, nothing is answered.
+// The region's side of the match system (system 5). It records every game
+// message (SMCMSG_GAME_COMMON) and match entry request (SMCMSG_ENTER_REQUEST)
+// it receives, keeps the scenario's score records in the region's score map
+// (one container per account and app, its player the account's player), and
+// decides the match requests of the account behind the sending stub with
+// the install's "matchlist" and "app" tables, whatever the client checked:
+//
+// - an entry request is answered with SMCMSG_ENTER_RESULT: 19 for a match
+//   without a row or outside its open time (or below its game time), 6 for
+//   a VIP level (no scenario player is a VIP), 11 when the match needs a
+//   score record of its app and the account has none, else 0;
+// - a registration (SMCMSG_MATCH_COMMON, kind 1, code 500) checks the fee
+//   (FeeType 1 money, 2 game money, FeeValue) and the app's ticket list for
+//   players who are not VIPs against the account's items, then takes them
+//   and sets the record's status to 1 (a new record when there was none),
+//   which reaches the client through the score map;
+// - a cancel (code 498) sets the status back to 0 and refunds what the
+//   registration took;
+// - a desk request (SMCMSG_ENTERGAME_REQUEST) outside the app's run time or
+//   for a seat another account holds is refused; one taken is recorded.
+//
+// A refusal changes nothing and answers SMCMSG_MATCH_COMMON of kind 1 with
+// the match id, the code MATCH_REFUSED and the reason as its value:
+//
+//   1  the match has no row, or its app none
+//   2  the fee is more than the account holds
+//   3  a ticket is missing
+//   4  registered already (a registration), or not registered (a cancel)
+//   5  outside the app's run time (a desk request)
+//   6  the seat is taken (a desk request)
+//   7  the account has no player in the region
+//
+// Rule information and ranks are pushed to the region's clients by the
+// server's owner (PushRuleInfo, PushRanks), as a scenario's events.
 #pragma once
 
+#include "Scenario.h"
+
 #include "Systems/VSvSystem.h"
+#include "tables/AppTable.h"
+#include "tables/MatchTable.h"
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 class TDsStub;
+class VSvEnScoreInfo;
+class VSvEnScoreMap;
+
+namespace Nx
+{
+class SMCMSG_MATCH_COMMON;
+class SMCMSG_MATCH_RANK;
+class SMCMSG_MATCH_RANKLIST;
+class SMCMSG_MATCH_RULEINFO;
+} // namespace Nx
 
 namespace platformserver
 {
+class Directory;
+class RegionApp;
+
 // A game message as it arrived: its payload's size, its three fields and
 // the stub's client id. A payload too short for them keeps bRead false.
 struct GameMessageRecord
@@ -31,9 +82,24 @@ struct MatchEntryRecord
     int iClientID = 0;
 };
 
+enum
+{
+    MATCH_REFUSED = 599,
+    MATCH_REFUSAL_NO_ROW = 1,
+    MATCH_REFUSAL_FEE = 2,
+    MATCH_REFUSAL_TICKET = 3,
+    MATCH_REFUSAL_STATE = 4,
+    MATCH_REFUSAL_RUN_TIME = 5,
+    MATCH_REFUSAL_SEAT = 6,
+    MATCH_REFUSAL_NO_PLAYER = 7,
+};
+
 class MatchRecorder : public VSvSystem
 {
 public:
+    MatchRecorder(const Scenario& kScenario, const Directory& kDirectory, RegionApp& kRegion);
+    ~MatchRecorder() override;
+
     TUtString GetName() const override { return "MatchRecorder"; }
     int GetSystemID() const override;
     bool RegisterFactoryEntries() override;
@@ -41,9 +107,52 @@ public:
 
     const std::vector<GameMessageRecord>& GetGameMessages() const { return m_kGameMessages; }
     const std::vector<MatchEntryRecord>& GetEntries() const { return m_kEntries; }
+    // Every refusal so far: (match id, reason).
+    const std::vector<std::pair<int, int>>& GetRefusals() const { return m_kRefusals; }
+
+    // The account's record of the app in the score map; null without one.
+    VSvEnScoreInfo* FindScore(int iAccountID, int iAppID) const;
+    // Takes the record out of the map (the clients' proxies lose it).
+    bool EraseScore(int iAccountID, int iAppID);
+    // To every client of the region; the number reached.
+    int PushRuleInfo(Nx::SMCMSG_MATCH_RULEINFO& kInfo);
+    int PushRank(Nx::SMCMSG_MATCH_RANK& kRank);
+    int PushRanks(Nx::SMCMSG_MATCH_RANKLIST& kList);
 
 private:
+    bool LoadTables();
+    int AccountOf(TDsStub* pStub) const;
+    int PlayerIDOf(int iAccountID) const;
+    void Refuse(TDsStub* pStub, int iMatchID, int iReason);
+    int CheckEnter(int iAccountID, int iMatchID);
+    void Register(TDsStub* pStub, int iAccountID, const Nx::SMCMSG_MATCH_COMMON& kMsg);
+    void Cancel(TDsStub* pStub, int iAccountID, const Nx::SMCMSG_MATCH_COMMON& kMsg);
+    void EnterDesk(TDsStub* pStub, int iAccountID, int iMatchID, int iDeskID, int iSeatID);
+    VSvEnScoreInfo* AddScore(int iAccountID, int iAppID);
+    int PushToAll(TDsMsg& msg);
+
+    const Scenario& m_kScenario;
+    const Directory& m_kDirectory;
+    RegionApp& m_kRegion;
     std::vector<GameMessageRecord> m_kGameMessages;
     std::vector<MatchEntryRecord> m_kEntries;
+    std::vector<std::pair<int, int>> m_kRefusals;
+    // Container ids of the score map by (account, app).
+    std::map<std::pair<int, int>, int> m_kScores;
+    int m_iNextContainer = 1;
+    // What a registration took, refunded by its cancel: the fee's type and
+    // value, and the tickets.
+    struct Paid
+    {
+        int iFeeType = 0;
+        int iFee = 0;
+        std::map<int32_t, int32_t> kTickets;
+    };
+    std::map<std::pair<int, int>, Paid> m_kPaid;
+    // (match, desk, seat) -> account.
+    std::map<std::tuple<int, int, int>, int> m_kSeats;
+    int m_iTables = 0; // 0 not tried, 1 loaded, -1 failed
+    Nx::MatchTable m_kMatches;
+    Nx::AppTable m_kApps;
 };
 } // namespace platformserver

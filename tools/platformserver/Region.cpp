@@ -65,7 +65,7 @@ RegionApp::RegionApp(const Scenario& kScenario, const Region& kRegion, Directory
     RegisterSystem(m_pBank.get());
     m_pLeaves = std::make_unique<LeaveRecorder>();
     RegisterSystem(m_pLeaves.get());
-    m_pMatches = std::make_unique<MatchRecorder>();
+    m_pMatches = std::make_unique<MatchRecorder>(kScenario, kDirectory, *this);
     RegisterSystem(m_pMatches.get());
     m_pChat = std::make_unique<ChatRegionService>(kScenario, kDirectory, *this);
     RegisterSystem(m_pChat.get());
