@@ -69,6 +69,25 @@ int CtMatchInstance::GetID() const
     return m_pEntry ? m_pEntry->EntryID : 0;
 }
 
+Player* CtMatchInstance::MainPlayer() const
+{
+    FeatureHost* pHost = m_pOwner ? m_pOwner->GetHost() : nullptr;
+    return pHost ? pHost->GetMainPlayer() : nullptr;
+}
+
+MatchHost* CtMatchInstance::Room() const
+{
+    return m_pOwner ? m_pOwner->GetRoom() : nullptr;
+}
+
+std::map<int, RankInfo*> CtMatchInstance::RanksByID() const
+{
+    std::map<int, RankInfo*> kByID;
+    for (const std::unique_ptr<RankInfo>& p : m_kRanks)
+        kByID.emplace(p->iID, p.get());
+    return kByID;
+}
+
 // ---------------------------------------------------------------- sending
 
 bool CtMatchInstance::Send(TDsMsg& msg) const
@@ -107,7 +126,7 @@ bool CtMatchInstance::SendMessage(int iID, const char* pcBody)
     if (pcBody)
         sText.append(",\"body\":").append(pcBody);
     sText += "}";
-    MatchHost* pRoom = m_pOwner ? m_pOwner->GetRoom() : nullptr;
+    MatchHost* pRoom = Room();
     if (!MatchTextFits(sText, "SendMessage"))
         return false;
     if (pRoom == nullptr)
@@ -169,8 +188,7 @@ void CtMatchInstance::RequestExitDesk(bool bFlag)
 
 void CtMatchInstance::RequestRegister(int /*iValue1*/, int iValue2)
 {
-    FeatureHost* pHost = m_pOwner ? m_pOwner->GetHost() : nullptr;
-    Player* pPlayer = pHost ? pHost->GetMainPlayer() : nullptr;
+    Player* pPlayer = MainPlayer();
     if (pPlayer == nullptr)
     {
         TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, "CtMatchInstance::RequestRegister() warning",
@@ -232,7 +250,7 @@ void CtMatchInstance::RequestScoreListSync()
     if (m_pScoreMap)
         return;
     m_pScoreMap.reset(new CtEnScoreMap(this));
-    MatchHost* pRoom = m_pOwner ? m_pOwner->GetRoom() : nullptr;
+    MatchHost* pRoom = Room();
     TScSyncSystemIf* pSync = nullptr;
     TUtIntTypeIntID kStubKey;
     if (pRoom == nullptr || !pRoom->GetRegionSync(pSync, kStubKey) || pSync == nullptr)
@@ -277,8 +295,7 @@ int CtMatchInstance::CheckEnter(Player* pPlayer) const
 
 int CtMatchInstance::CheckGameRight(int, int, int) const
 {
-    FeatureHost* pHost = m_pOwner ? m_pOwner->GetHost() : nullptr;
-    Player* pPlayer = pHost ? pHost->GetMainPlayer() : nullptr;
+    Player* pPlayer = MainPlayer();
     if (pPlayer == nullptr || m_pEntry == nullptr)
     {
         TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, "CtMatchInstance::CheckGameRight() warning",
@@ -302,8 +319,7 @@ bool CtMatchInstance::MustRegister() const
 {
     if (m_pAppEntry == nullptr || !m_pAppEntry->NeedRegister())
         return false;
-    FeatureHost* pHost = m_pOwner ? m_pOwner->GetHost() : nullptr;
-    Player* pPlayer = pHost ? pHost->GetMainPlayer() : nullptr;
+    Player* pPlayer = MainPlayer();
     if (pPlayer == nullptr)
     {
         TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, "CtMatchInstance::MustRegister() warning",
@@ -323,7 +339,7 @@ AppScoreItem* CtMatchInstance::StoreScoreItem(const AppScoreItem& kItem)
         *pHeld = kItem;
     else
         pHeld.reset(new AppScoreItem(kItem));
-    MatchHost* pRoom = m_pOwner ? m_pOwner->GetRoom() : nullptr;
+    MatchHost* pRoom = Room();
     if (CtPlayer* pPlayer = pRoom ? pRoom->FindRoomPlayer(kItem.iPlayerID) : nullptr)
         pPlayer->SetAppScoreItem(*pHeld);
     if (pRoom)
@@ -428,7 +444,7 @@ void CtMatchInstance::CloseGetScore(int iHandle)
 
 int CtMatchInstance::GetPlayerCountByGameStatus(int /*iStatus*/) const
 {
-    MatchHost* pRoom = m_pOwner ? m_pOwner->GetRoom() : nullptr;
+    MatchHost* pRoom = Room();
     int iCount = 0;
     for (const auto& kItem : m_kScores)
         if (CtPlayer* pPlayer = pRoom ? pRoom->FindRoomPlayer(kItem.first) : nullptr)
@@ -446,7 +462,7 @@ int CtMatchInstance::GetPlayerCountByAppStatus(int iStatus) const
 
 int CtMatchInstance::GetOnlineCount() const
 {
-    MatchHost* pRoom = m_pOwner ? m_pOwner->GetRoom() : nullptr;
+    MatchHost* pRoom = Room();
     int iCount = 0;
     for (const auto& kItem : m_kScores)
         iCount += pRoom && pRoom->FindRoomPlayer(kItem.first) ? 1 : 0;
@@ -455,8 +471,7 @@ int CtMatchInstance::GetOnlineCount() const
 
 AppScoreItem* CtMatchInstance::GetMyScoreItem() const
 {
-    FeatureHost* pHost = m_pOwner ? m_pOwner->GetHost() : nullptr;
-    Player* pPlayer = pHost ? pHost->GetMainPlayer() : nullptr;
+    Player* pPlayer = MainPlayer();
     if (pPlayer == nullptr)
     {
         TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, "CtMatchInstance::GetMyScoreItem() warning",
@@ -536,8 +551,7 @@ RankInfo* CtMatchInstance::GetPlayerRank(int iPlayerID) const
 {
     if (iPlayerID < 1)
     {
-        FeatureHost* pHost = m_pOwner ? m_pOwner->GetHost() : nullptr;
-        Player* pPlayer = pHost ? pHost->GetMainPlayer() : nullptr;
+        Player* pPlayer = MainPlayer();
         if (pPlayer == nullptr)
             return nullptr;
         iPlayerID = pPlayer->GetPlayerID();
@@ -562,27 +576,24 @@ void CtMatchInstance::OnRuleInfo(const SMCMSG_MATCH_RULEINFO& kMsg)
     sText.append(",\"m_bCanRegister\":").append(MatchBool(kMsg.m_bCanRegister));
     sText.append(",\"m_iValidPlayerCount\":").append(std::to_string(kMsg.m_iValidPlayerCount));
     sText.append(",\"mContent\":").append(kMsg.mContent).append("}");
-    if (MatchHost* pRoom = m_pOwner ? m_pOwner->GetRoom() : nullptr)
+    if (MatchHost* pRoom = Room())
         pRoom->CallOnMatchMessage(kMsg.m_iMatchID, 0, MATCH_CODE_RULE_INFO, sText.c_str(), MATCH_KIND_MATCH);
 }
 
 void CtMatchInstance::OnRankInfo(const SMCMSG_MATCH_RANK& kMsg)
 {
     const std::string sText = "{\"iRank\":" + std::to_string(kMsg.m_kInfo.iRank) + "}";
-    if (MatchHost* pRoom = m_pOwner ? m_pOwner->GetRoom() : nullptr)
+    if (MatchHost* pRoom = Room())
         pRoom->CallOnMatchMessage(GetID(), 0, MATCH_CODE_OWN_RANK, sText.c_str(), MATCH_KIND_MATCH);
 }
 
 void CtMatchInstance::OnRankList(const SMCMSG_MATCH_RANKLIST& kMsg)
 {
-    FeatureHost* pHost = m_pOwner ? m_pOwner->GetHost() : nullptr;
-    Player* pPlayer = pHost ? pHost->GetMainPlayer() : nullptr;
+    Player* pPlayer = MainPlayer();
     const int iOwnID = pPlayer ? pPlayer->GetPlayerID() : 0;
     int iOwnRank = 0;
     int iSkipped = 0;
-    std::map<int, RankInfo*> kByID;
-    for (const std::unique_ptr<RankInfo>& p : m_kRanks)
-        kByID.emplace(p->iID, p.get());
+    std::map<int, RankInfo*> kByID = RanksByID();
     for (const RankInfo& kInfo : kMsg.m_kList)
     {
         if (pPlayer && kInfo.iID == iOwnID)
@@ -610,13 +621,10 @@ void CtMatchInstance::OnRankList(const SMCMSG_MATCH_RANKLIST& kMsg)
 
 void CtMatchInstance::OnRankListSimple(const SMCMSG_MATCH_RANKLIST_SIMPLE& kMsg)
 {
-    FeatureHost* pHost = m_pOwner ? m_pOwner->GetHost() : nullptr;
-    Player* pPlayer = pHost ? pHost->GetMainPlayer() : nullptr;
+    Player* pPlayer = MainPlayer();
     const int iOwnID = pPlayer ? pPlayer->GetPlayerID() : 0;
     int iOwnRank = 0;
-    std::map<int, RankInfo*> kByID;
-    for (const std::unique_ptr<RankInfo>& p : m_kRanks)
-        kByID.emplace(p->iID, p.get());
+    const std::map<int, RankInfo*> kByID = RanksByID();
     for (const SimpleRankInfo& kInfo : kMsg.m_kList)
     {
         if (pPlayer && kInfo.iID == iOwnID)
@@ -636,7 +644,7 @@ void CtMatchInstance::SendRanks(int iOwnRank)
     std::stable_sort(m_kRanks.begin(), m_kRanks.end(),
                      [](const std::unique_ptr<RankInfo>& a, const std::unique_ptr<RankInfo>& b)
                      { return a->iRank > b->iRank; });
-    MatchHost* pRoom = m_pOwner ? m_pOwner->GetRoom() : nullptr;
+    MatchHost* pRoom = Room();
     if (pRoom == nullptr)
         return;
     if (iOwnRank > 0)

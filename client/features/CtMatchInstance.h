@@ -30,6 +30,7 @@ class AppEntry;
 class CtEnScoreMap;
 class CtMatchSystem;
 class MatchEntry;
+class MatchHost;
 class Player;
 
 // The room script's match message codes.
@@ -144,6 +145,9 @@ public:
     int GetScoreItemCount() const { return int(m_kScores.size()); }
 
 private:
+    Player* MainPlayer() const;
+    MatchHost* Room() const;
+    std::map<int, RankInfo*> RanksByID() const;
     void ShowRefusal(const char* pcText) const;
     bool Send(TDsMsg& msg) const;
     void SendRanks(int iOwnRank);

@@ -91,6 +91,15 @@ template <class Io> bool MatchText(Io& io, std::string& sText)
 // A match id below 1 names no match: a writer refuses it, and a received
 // one is dropped with a warning (bReceived) instead of reaching a script.
 bool MatchIDValid(int iMatchID, const char* pcClass, bool bReceived);
+// The fields of a message naming a match: the id checked before a write and
+// after a read.
+template <class Io, class Walk>
+bool MatchIDFields(Io&, const int32_t& iMatchID, const char* pcClass, Walk walk)
+{
+    if (!Io::READING && !MatchIDValid(iMatchID, pcClass, false))
+        return false;
+    return walk() && (!Io::READING || MatchIDValid(iMatchID, pcClass, true));
+}
 
 #define NX_MATCH_MSG(ClassName)                                                                              \
     TDS_MSG_CLASS(ClassName, ID_OF_##ClassName)                                                              \
@@ -204,11 +213,12 @@ class SMCMSG_MATCH_COMMON : public FieldMsg<SMCMSG_MATCH_COMMON>
     NX_MATCH_MSG(SMCMSG_MATCH_COMMON)
     template <class Io> bool Fields(Io& io)
     {
-        if (!Io::READING && !MatchIDValid(m_iMatchID, GetClassName(), false))
-            return false;
-        return io(m_iKind, 8) && io(m_iCode, 16) && io(m_iMatchID, 32) && io(m_iDeskID, 16) &&
-               io(m_iValue, 32) && MatchText(io, m_sText) &&
-               (!Io::READING || MatchIDValid(m_iMatchID, GetClassName(), true));
+        return MatchIDFields(io, m_iMatchID, GetClassName(),
+                             [&]
+                             {
+                                 return io(m_iKind, 8) && io(m_iCode, 16) && io(m_iMatchID, 32) &&
+                                        io(m_iDeskID, 16) && io(m_iValue, 32) && MatchText(io, m_sText);
+                             });
     }
 
     void SetMatchMessage(int iCode, const std::string& sText);
@@ -260,11 +270,13 @@ class SMCMSG_MATCH_ACTION : public FieldMsg<SMCMSG_MATCH_ACTION>
     NX_MATCH_MSG(SMCMSG_MATCH_ACTION)
     template <class Io> bool Fields(Io& io)
     {
-        if (!Io::READING && !MatchIDValid(m_iMatchID, GetClassName(), false))
-            return false;
-        return io(m_iZero, 32) && io(m_iTargetID, 32) && io(m_iAction, 32) && io(m_iValue, 32) &&
-               io(m_iMatchID, 32) && io(m_iDeskID, 16) && io(m_iSeatID, 16) &&
-               (!Io::READING || MatchIDValid(m_iMatchID, GetClassName(), true));
+        return MatchIDFields(io, m_iMatchID, GetClassName(),
+                             [&]
+                             {
+                                 return io(m_iZero, 32) && io(m_iTargetID, 32) && io(m_iAction, 32) &&
+                                        io(m_iValue, 32) && io(m_iMatchID, 32) && io(m_iDeskID, 16) &&
+                                        io(m_iSeatID, 16);
+                             });
     }
 
     int32_t m_iZero = 0;
