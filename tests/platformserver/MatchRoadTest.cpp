@@ -126,10 +126,10 @@ bool CopyTables(const std::string& sFrom, const std::string& sTo)
     return bOk;
 }
 
-class RoadPlayer : public Nx::CtLobbyPlayer
+class MatchRoadPlayer : public Nx::CtLobbyPlayer
 {
 public:
-    explicit RoadPlayer(int iID) { SetPlayerID(iID); }
+    explicit MatchRoadPlayer(int iID) { SetPlayerID(iID); }
 };
 
 // One client: a stage that takes the region, its match system, and what
@@ -182,7 +182,7 @@ struct MatchRoadClient : public Nx::FeatureHost, public Nx::MatchHost
     }
 
     RegionStage kStage;
-    RoadPlayer kPlayer;
+    MatchRoadPlayer kPlayer;
     Nx::CtTableCenter* pTables;
     Nx::CtMatchSystem kMatch;
     std::vector<std::string> kScript;

@@ -551,142 +551,141 @@ bool ParseUnread(ScenarioParse& p, const char* pcLabel, const Entry& kEntry)
         kEntry, pcLabel, 5,
         [&](const std::string* pValues)
         {
-        ScenarioUnread kUnread;
-        if (!ParseAccountID(p, kEntry, "unread account", pValues[0], kUnread.iAccount) ||
-            !kReader.Number(kEntry, "unread id", pValues[1], INT_MIN, INT_MAX, kUnread.iID) ||
-            !kReader.Number(kEntry, "unread value", pValues[4], INT_MIN, INT_MAX, kUnread.iValue))
-            return false;
-        kUnread.sFirst = pValues[2];
-        kUnread.sSecond = pValues[3];
-        if (kUnread.sFirst.size() > 1023 || kUnread.sSecond.size() > 1023)
-            return kReader.Fail(kEntry.iLine, "unread texts: at most 1023 bytes");
-        p.kScenario.kUnread.push_back(kUnread);
-        // Score records of accounts that play a player, one per account and app.
-        bool ParseScores(ScenarioParse & p, const char* pcLabel, const Entry& kEntry)
-        {
-            Reader& kReader = p.kReader;
-            std::set<std::string> kSeen;
-            return kReader.Groups(
-                kEntry, pcLabel, 8,
-                [&](const std::string* pValues)
-                {
-                    ScenarioScore kScore;
-                    if (!kReader.Number(kEntry, "score account", pValues[0], 1, INT_MAX, kScore.iAccountID) ||
-                        !kReader.Number(kEntry, "score app", pValues[1], INT_MIN, INT_MAX, kScore.iAppID) ||
-                        !kReader.Number(kEntry, "score", pValues[2], INT_MIN, INT_MAX, kScore.iScore) ||
-                        !kReader.Number(kEntry, "score app money", pValues[3], INT_MIN, INT_MAX,
-                                        kScore.iAppMoney) ||
-                        !kReader.Number(kEntry, "score rounds", pValues[4], 0, INT_MAX, kScore.iRounds) ||
-                        !kReader.Number(kEntry, "score rounds won", pValues[5], 0, INT_MAX,
-                                        kScore.iWinRounds) ||
-                        !kReader.Number(kEntry, "score rounds lost", pValues[6], 0, INT_MAX,
-                                        kScore.iLoseRounds) ||
-                        !kReader.Number(kEntry, "score status", pValues[7], 0, 255, kScore.iStatus) ||
-                        !Unique(kReader, kEntry, kSeen, pValues[0] + "," + pValues[1],
-                                "score of account and app"))
-                        return false;
-                    if (int64_t(kScore.iWinRounds) + kScore.iLoseRounds > kScore.iRounds)
-                        return kReader.Fail(kEntry.iLine,
-                                            "score rounds won and lost are more than its rounds");
-                    bool bPlayer = false;
-                    for (const ScenarioPlayer& kPlayer : p.kScenario.kPlayers)
-                        bPlayer = bPlayer || kPlayer.iAccountID == kScore.iAccountID;
-                    if (!bPlayer)
-                        return kReader.Fail(kEntry.iLine,
-                                            "score account " + pValues[0] + " plays no player of PLAYERS");
-                    p.kScenario.kScores.push_back(kScore);
-                    return true;
-                });
-        }
+            ScenarioUnread kUnread;
+            if (!ParseAccountID(p, kEntry, "unread account", pValues[0], kUnread.iAccount) ||
+                !kReader.Number(kEntry, "unread id", pValues[1], INT_MIN, INT_MAX, kUnread.iID) ||
+                !kReader.Number(kEntry, "unread value", pValues[4], INT_MIN, INT_MAX, kUnread.iValue))
+                return false;
+            kUnread.sFirst = pValues[2];
+            kUnread.sSecond = pValues[3];
+            if (kUnread.sFirst.size() > 1023 || kUnread.sSecond.size() > 1023)
+                return kReader.Fail(kEntry.iLine, "unread texts: at most 1023 bytes");
+            p.kScenario.kUnread.push_back(kUnread);
+            return true;
+        });
+}
 
-        struct ScenarioKey
+// Score records of accounts that play a player, one per account and app.
+bool ParseScores(ScenarioParse& p, const char* pcLabel, const Entry& kEntry)
+{
+    Reader& kReader = p.kReader;
+    std::set<std::string> kSeen;
+    return kReader.Groups(
+        kEntry, pcLabel, 8,
+        [&](const std::string* pValues)
         {
-            const char* pcLabel;
-            bool bRequired;
-            KeyParser fnParse;
-        };
+            ScenarioScore kScore;
+            if (!kReader.Number(kEntry, "score account", pValues[0], 1, INT_MAX, kScore.iAccountID) ||
+                !kReader.Number(kEntry, "score app", pValues[1], INT_MIN, INT_MAX, kScore.iAppID) ||
+                !kReader.Number(kEntry, "score", pValues[2], INT_MIN, INT_MAX, kScore.iScore) ||
+                !kReader.Number(kEntry, "score app money", pValues[3], INT_MIN, INT_MAX, kScore.iAppMoney) ||
+                !kReader.Number(kEntry, "score rounds", pValues[4], 0, INT_MAX, kScore.iRounds) ||
+                !kReader.Number(kEntry, "score rounds won", pValues[5], 0, INT_MAX, kScore.iWinRounds) ||
+                !kReader.Number(kEntry, "score rounds lost", pValues[6], 0, INT_MAX, kScore.iLoseRounds) ||
+                !kReader.Number(kEntry, "score status", pValues[7], 0, 255, kScore.iStatus) ||
+                !Unique(kReader, kEntry, kSeen, pValues[0] + "," + pValues[1], "score of account and app"))
+                return false;
+            if (int64_t(kScore.iWinRounds) + kScore.iLoseRounds > kScore.iRounds)
+                return kReader.Fail(kEntry.iLine, "score rounds won and lost are more than its rounds");
+            bool bPlayer = false;
+            for (const ScenarioPlayer& kPlayer : p.kScenario.kPlayers)
+                bPlayer = bPlayer || kPlayer.iAccountID == kScore.iAccountID;
+            if (!bPlayer)
+                return kReader.Fail(kEntry.iLine,
+                                    "score account " + pValues[0] + " plays no player of PLAYERS");
+            p.kScenario.kScores.push_back(kScore);
+            return true;
+        });
+}
 
-        // Every key, in the order they are read: a key may rest on those above it
-        // (ACCOUNTS on LOGINEXCHANGE, the lists naming accounts on ACCOUNTS, ITEMS on
-        // ITEMBAGS, ENTERRESULTS on REGIONS), and the first fault in this order is
-        // the one reported.
-        const ScenarioKey kScenarioKeys[] = {
-            {"MASTERLOGINPORT", false, ParseInt<&Scenario::iMasterLoginPort, 0, 65535>},
-            {"SERVERMANAGERPORT", false, ParseInt<&Scenario::iServerManagerPort, 0, 65535>},
-            // The client takes server-manager ids below 20 only.
-            {"SERVERMANAGERID", true, ParseInt<&Scenario::iServerManagerID, 1, 19>},
-            {"GAMEBASEID", true, ParseInt<&Scenario::iGamebaseID, 1, INT_MAX>},
-            {"COMMUNITYID", true, ParseInt<&Scenario::iCommunityID, 1, INT_MAX>},
-            {"WORLDTIME", false, ParseInt<&Scenario::iWorldTime, 0, INT_MAX>},
-            {"LOGINEXCHANGE", false, ParseInt<&Scenario::iLoginMode, LOGIN_AT_ONCE, LOGIN_CLOSE>},
-            {"MINIMUMVERSION", false, ParseInt<&Scenario::iMinimumVersion, 0, INT_MAX>},
-            {"LOGINREFUSALREASON", false, ParseInt<&Scenario::iRefusalReason, 0, 15>},
-            {"ACCOUNTS", true, ParseAccounts},
-            {"GAMEBASES", false, ParseGamebases},
-            {"REGIONS", true, ParseRegions},
-            {"SCENEOBJECTS", false, ParseSceneObjects},
-            {"PLAYERS", false, ParsePlayers},
-            {"FRIENDS", false, ParseRelations<&Scenario::kFriends>},
-            {"BLACKLIST", false, ParseRelations<&Scenario::kBlackList>},
-            {"FRIENDDETAILS", false, ParseFriendDetails},
-            {"ITEMBAGS", false, ParseItemBags},
-            {"ITEMS", false, ParseItems},
-            {"ITEMCHUNK", false, ParseInt<&Scenario::iItemChunk, 1, 255>},
-            {"BANKS", false, ParseBanks},
-            {"ROOMSTATES", false, ParseRoomStates},
-            {"ENTERRESULTS", false, ParseEnterResults},
-            {"NOSPEAK", false, ParseNoSpeak},
-            {"ROBOTTALKLEVEL", false, ParseInt<&Scenario::iRobotTalkLevel, 0, INT_MAX>},
-            {"UNREAD", false, ParseUnread},
-            {"SCORES", false, ParseScores},
-        };
+struct ScenarioKey
+{
+    const char* pcLabel;
+    bool bRequired;
+    KeyParser fnParse;
+};
+
+// Every key, in the order they are read: a key may rest on those above it
+// (ACCOUNTS on LOGINEXCHANGE, the lists naming accounts on ACCOUNTS, ITEMS on
+// ITEMBAGS, ENTERRESULTS on REGIONS), and the first fault in this order is
+// the one reported.
+const ScenarioKey kScenarioKeys[] = {
+    {"MASTERLOGINPORT", false, ParseInt<&Scenario::iMasterLoginPort, 0, 65535>},
+    {"SERVERMANAGERPORT", false, ParseInt<&Scenario::iServerManagerPort, 0, 65535>},
+    // The client takes server-manager ids below 20 only.
+    {"SERVERMANAGERID", true, ParseInt<&Scenario::iServerManagerID, 1, 19>},
+    {"GAMEBASEID", true, ParseInt<&Scenario::iGamebaseID, 1, INT_MAX>},
+    {"COMMUNITYID", true, ParseInt<&Scenario::iCommunityID, 1, INT_MAX>},
+    {"WORLDTIME", false, ParseInt<&Scenario::iWorldTime, 0, INT_MAX>},
+    {"LOGINEXCHANGE", false, ParseInt<&Scenario::iLoginMode, LOGIN_AT_ONCE, LOGIN_CLOSE>},
+    {"MINIMUMVERSION", false, ParseInt<&Scenario::iMinimumVersion, 0, INT_MAX>},
+    {"LOGINREFUSALREASON", false, ParseInt<&Scenario::iRefusalReason, 0, 15>},
+    {"ACCOUNTS", true, ParseAccounts},
+    {"GAMEBASES", false, ParseGamebases},
+    {"REGIONS", true, ParseRegions},
+    {"SCENEOBJECTS", false, ParseSceneObjects},
+    {"PLAYERS", false, ParsePlayers},
+    {"FRIENDS", false, ParseRelations<&Scenario::kFriends>},
+    {"BLACKLIST", false, ParseRelations<&Scenario::kBlackList>},
+    {"FRIENDDETAILS", false, ParseFriendDetails},
+    {"ITEMBAGS", false, ParseItemBags},
+    {"ITEMS", false, ParseItems},
+    {"ITEMCHUNK", false, ParseInt<&Scenario::iItemChunk, 1, 255>},
+    {"BANKS", false, ParseBanks},
+    {"ROOMSTATES", false, ParseRoomStates},
+    {"ENTERRESULTS", false, ParseEnterResults},
+    {"NOSPEAK", false, ParseNoSpeak},
+    {"ROBOTTALKLEVEL", false, ParseInt<&Scenario::iRobotTalkLevel, 0, INT_MAX>},
+    {"UNREAD", false, ParseUnread},
+    {"SCORES", false, ParseScores},
+};
 } // namespace
 
 bool ParseScenario(const std::string& sText, const std::string& sName, Scenario& kOut, std::string& sError)
 {
-        Reader kReader(sName, sError);
-        Scenario kScenario;
-        if (!kReader.Split(sText))
-            return false;
-        ScenarioParse kParse{kReader, kScenario, {}};
-        for (const ScenarioKey& kKey : kScenarioKeys)
+    Reader kReader(sName, sError);
+    Scenario kScenario;
+    if (!kReader.Split(sText))
+        return false;
+    ScenarioParse kParse{kReader, kScenario, {}};
+    for (const ScenarioKey& kKey : kScenarioKeys)
+    {
+        const Entry* pEntry = kReader.Find(kKey.pcLabel);
+        if (!pEntry)
         {
-            const Entry* pEntry = kReader.Find(kKey.pcLabel);
-            if (!pEntry)
-            {
-                if (kKey.bRequired)
-                    return kReader.Fail(kReader.LastLine(), std::string(kKey.pcLabel) + " is missing");
-                continue;
-            }
-            if (!kKey.fnParse(kParse, kKey.pcLabel, *pEntry))
-                return false;
+            if (kKey.bRequired)
+                return kReader.Fail(kReader.LastLine(), std::string(kKey.pcLabel) + " is missing");
+            continue;
         }
-        if (!kReader.NoneUnknown(kScenarioKeys))
+        if (!kKey.fnParse(kParse, kKey.pcLabel, *pEntry))
             return false;
-        kScenario.sFile = sName;
-        kOut = std::move(kScenario);
-        return true;
+    }
+    if (!kReader.NoneUnknown(kScenarioKeys))
+        return false;
+    kScenario.sFile = sName;
+    kOut = std::move(kScenario);
+    return true;
 }
 
 bool LoadScenario(const std::string& sPath, Scenario& kOut, std::string& sError)
 {
-        std::ifstream in(sPath, std::ios::binary);
-        if (!in)
+    std::ifstream in(sPath, std::ios::binary);
+    if (!in)
+    {
+        sError = sPath + ":0: cannot be read";
+        return false;
+    }
+    std::string sText;
+    char acBuffer[4096];
+    while (in.read(acBuffer, sizeof(acBuffer)) || in.gcount() > 0)
+    {
+        sText.append(acBuffer, size_t(in.gcount()));
+        if (sText.size() > kMaxFileBytes)
         {
-            sError = sPath + ":0: cannot be read";
+            sError = sPath + ":0: larger than " + std::to_string(kMaxFileBytes) + " bytes";
             return false;
         }
-        std::string sText;
-        char acBuffer[4096];
-        while (in.read(acBuffer, sizeof(acBuffer)) || in.gcount() > 0)
-        {
-            sText.append(acBuffer, size_t(in.gcount()));
-            if (sText.size() > kMaxFileBytes)
-            {
-                sError = sPath + ":0: larger than " + std::to_string(kMaxFileBytes) + " bytes";
-                return false;
-            }
-        }
-        return ParseScenario(sText, sPath, kOut, sError);
+    }
+    return ParseScenario(sText, sPath, kOut, sError);
 }
 } // namespace platformserver

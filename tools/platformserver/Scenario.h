@@ -134,9 +134,9 @@
 // a room ENTERRESULTS lacks) and, for 0, the address of the REGIONS entry
 // with that region id (a room admitted by 0 must be one). A request naming
 // another player or account is recorded and not answered. Every region
-// records the SPRMSG_LEAVE_REGION it receives, and the room's game messages
-// (SMCMSG_GAME_COMMON) and match entry requests (SMCMSG_ENTER_REQUEST),
-// answering none of them. Every player of PLAYERS is in every region: a
+// records the SPRMSG_LEAVE_REGION it receives, the room's game messages
+// (SMCMSG_GAME_COMMON), answering none, and match entry requests
+// (SMCMSG_ENTER_REQUEST), answered as Matches.h says. Every player of PLAYERS is in every region: a
 // second player besides the user's is another PLAYERS entry (account 0 when
 // nobody plays it).
 //
@@ -289,58 +289,59 @@ struct ScenarioUnread
     std::string sFirst;
     std::string sSecond;
     int iValue = 0;
-    // A score record of an account in one app.
-    struct ScenarioScore
-    {
-        int iAccountID = 0;
-        int iAppID = 0;
-        int iScore = 0;
-        int iAppMoney = 0;
-        int iRounds = 0;
-        int iWinRounds = 0;
-        int iLoseRounds = 0;
-        int iStatus = 0;
-    };
+};
 
-    struct Scenario
-    {
-        std::string sFile; // the name the scenario was read under
-        int iMasterLoginPort = 0;
-        int iServerManagerPort = 0;
-        int iServerManagerID = 1;
-        int iGamebaseID = 1;
-        int iCommunityID = 1;
-        int iWorldTime = 0;
-        int iLoginMode = LOGIN_AT_ONCE;
-        int iMinimumVersion = 0; // 0: none
-        int iRefusalReason = 0;
-        std::vector<Account> kAccounts;
-        std::vector<ListedGamebase> kGamebases;
-        std::vector<Region> kRegions;
-        std::vector<SceneObject> kSceneObjects;
-        std::vector<ScenarioPlayer> kPlayers;
-        // (account, listed account)
-        std::vector<std::pair<int, int>> kFriends;
-        std::vector<std::pair<int, int>> kBlackList;
-        std::vector<FriendDetails> kFriendDetails;
-        std::vector<ItemBag> kItemBags;
-        std::vector<ScenarioItem> kItems;
-        int iItemChunk = 255;
-        std::vector<ScenarioBank> kBanks;
-        std::vector<RoomValue> kRoomStates;
-        std::vector<RoomValue> kEnterResults;
-        // Chat (Chat.h): accounts under a no-speak flag, the GM right that may
-        // speak as a robot, the unread private records.
-        std::vector<int> kNoSpeak;
-        int iRobotTalkLevel = 1;
-        std::vector<ScenarioUnread> kUnread;
-        std::vector<ScenarioScore> kScores;
-    };
+// A score record of an account in one app.
+struct ScenarioScore
+{
+    int iAccountID = 0;
+    int iAppID = 0;
+    int iScore = 0;
+    int iAppMoney = 0;
+    int iRounds = 0;
+    int iWinRounds = 0;
+    int iLoseRounds = 0;
+    int iStatus = 0;
+};
 
-    // Reads a scenario file; on failure sError is "<file>:<line>: <what>" (line 0
-    // when the file itself cannot be read).
-    bool LoadScenario(const std::string& sPath, Scenario& kOut, std::string& sError);
-    // The same for text that stands for a file named sName.
-    bool ParseScenario(const std::string& sText, const std::string& sName, Scenario& kOut,
-                       std::string& sError);
+struct Scenario
+{
+    std::string sFile; // the name the scenario was read under
+    int iMasterLoginPort = 0;
+    int iServerManagerPort = 0;
+    int iServerManagerID = 1;
+    int iGamebaseID = 1;
+    int iCommunityID = 1;
+    int iWorldTime = 0;
+    int iLoginMode = LOGIN_AT_ONCE;
+    int iMinimumVersion = 0; // 0: none
+    int iRefusalReason = 0;
+    std::vector<Account> kAccounts;
+    std::vector<ListedGamebase> kGamebases;
+    std::vector<Region> kRegions;
+    std::vector<SceneObject> kSceneObjects;
+    std::vector<ScenarioPlayer> kPlayers;
+    // (account, listed account)
+    std::vector<std::pair<int, int>> kFriends;
+    std::vector<std::pair<int, int>> kBlackList;
+    std::vector<FriendDetails> kFriendDetails;
+    std::vector<ItemBag> kItemBags;
+    std::vector<ScenarioItem> kItems;
+    int iItemChunk = 255;
+    std::vector<ScenarioBank> kBanks;
+    std::vector<RoomValue> kRoomStates;
+    std::vector<RoomValue> kEnterResults;
+    // Chat (Chat.h): accounts under a no-speak flag, the GM right that may
+    // speak as a robot, the unread private records.
+    std::vector<int> kNoSpeak;
+    int iRobotTalkLevel = 1;
+    std::vector<ScenarioUnread> kUnread;
+    std::vector<ScenarioScore> kScores;
+};
+
+// Reads a scenario file; on failure sError is "<file>:<line>: <what>" (line 0
+// when the file itself cannot be read).
+bool LoadScenario(const std::string& sPath, Scenario& kOut, std::string& sError);
+// The same for text that stands for a file named sName.
+bool ParseScenario(const std::string& sText, const std::string& sName, Scenario& kOut, std::string& sError);
 } // namespace platformserver
