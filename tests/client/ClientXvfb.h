@@ -151,10 +151,12 @@ protected:
         m_bInFrame = true;
         Core().SetCamera(pCamera);
         Core().Clear(nullptr);
-        Core().Render(nullptr, false);
+        m_uRendered = Core().Render(nullptr, false);
         Core().RenderUI();
     }
     void CloseFrame() { EndOpenFrame(); }
+    // What the scene pass of the last OpenFrame drew.
+    uint32_t RenderedInFrame() const { return m_uRendered; }
     bool IsInFrame() const { return m_bInFrame; }
 
     // The pixel at a window point (top-left origin) of the open frame.
@@ -252,5 +254,6 @@ private:
     std::string m_sOldUIFolder;
     bool m_bMoved = false;
     bool m_bInFrame = false;
+    uint32_t m_uRendered = 0;
 };
 } // namespace ClientXvfbTest
