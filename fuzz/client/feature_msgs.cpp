@@ -9,7 +9,8 @@
 // message writes back to the bits it consumed, but for the zero padding
 // before byte-aligned fields; a rank record, whose rank travels twice and is
 // written back as the second, reads back from what it wrote to the same
-// bits. The body is an exact-size copy, so the sanitizer sees any read past
+// bits. The room's game message keeps what it received apart from what it
+// sends, so it is not written back. The body is an exact-size copy, so the sanitizer sees any read past
 // it.
 #include "base/SubSystem.h"
 #include "features/BankMsg.h"
@@ -264,7 +265,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             __builtin_trap();
         dvtest::CheckSameBits(again, 0, twice);
     }
-    else
+    else if (iKey != Nx::MATCH_SYSTEM_ID * 512 + Nx::ID_OF_SMCMSG_GAME_COMMON)
         dvtest::CheckSameBits(in, 0, out);
     if (bNew)
         delete pMsg;
