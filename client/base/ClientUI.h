@@ -23,6 +23,7 @@ class IChatPanel;
 class IMessageNoticePanel;
 class IPrivateChatDialog;
 class IFriendPanel;
+class IMailPanel;
 class ISystemPromptPanel;
 class IUI;
 class UIArea;
@@ -121,6 +122,8 @@ public:
     virtual IChatPanel* GetUIChatPanel() { return nullptr; }
     virtual IPrivateChatDialog* GetUIPrivateChatDialog() { return nullptr; }
     virtual IMessageNoticePanel* GetUIMessageNotices() { return nullptr; }
+    // The room UI's mail panel (features/MailPanels.h); null without it.
+    virtual IMailPanel* GetUIMail() { return nullptr; }
 
     // Reads a UI document (the name, then its ".bcs" and ".cs" forms, as the
     // UI root reads files) into the UI root; false, with one log line, when

@@ -6,6 +6,8 @@
 // the stages and a test hands them a host of its own.
 #pragma once
 
+#include <string>
+
 class TDsMsg;
 
 namespace Nx
@@ -39,6 +41,10 @@ public:
     // Set by the stage before it registers the system; null for none.
     void SetFeatureHost(FeatureHost* pHost) { m_pFeatureHost = pHost; }
     FeatureHost* GetFeatureHost() const { return m_pFeatureHost; }
+    // The host's UI; null without host or UI.
+    ClientUI* GetHostUI() const { return m_pFeatureHost ? m_pFeatureHost->GetUI() : nullptr; }
+    // The text of the id from the host's text table; empty without one.
+    std::string GetHostText(int iTextID) const;
 
 protected:
     ~FeatureHostUser() = default;

@@ -100,7 +100,8 @@ public:
 
     // Forgets the mails it holds.
     virtual void DropMails() = 0;
-    virtual void RequestUnreadMailNum() = 0;
+    // True when the request was handed to the community stub.
+    virtual bool RequestUnreadMailNum() = 0;
 };
 
 // "ChatSystem", 105, with its private chat.

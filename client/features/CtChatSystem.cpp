@@ -58,12 +58,7 @@ void SCtChatSystem::RegisterMsgFunctions()
 
 std::string SCtChatSystem::Text(int iID) const
 {
-    CtTableCenter* pTables = GetFeatureHost() ? GetFeatureHost()->GetTables() : nullptr;
-    const CtTextTable* pTexts = pTables ? pTables->GetTextTable() : nullptr;
-    if (pTexts == nullptr)
-        return std::string();
-    const TUtString sText = pTexts->GetText(iID);
-    return std::string(sText.GetBuffer(), size_t(sText.GetLength()));
+    return GetHostText(iID);
 }
 
 IChatPanel* SCtChatSystem::Panel() const

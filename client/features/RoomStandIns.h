@@ -23,12 +23,4 @@ class StandInPetitionSystem : public PetitionSystem
 public:
     void Update(int, float) override {}
 };
-
-class StandInMailSystem : public MailSystem
-{
-public:
-    bool RegisterFactoryEntries() override { return true; }
-    void DropMails() override {}
-    void RequestUnreadMailNum() override {}
-};
 } // namespace Nx

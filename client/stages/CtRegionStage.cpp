@@ -15,6 +15,7 @@
 #include "features/CtChatSystem.h"
 #include "features/CtFriendSystem.h"
 #include "features/CtItemSystem.h"
+#include "features/CtMailSystem.h"
 #include "features/CtMatchSystem.h"
 #include "features/MatchMsg.h"
 #include "features/RoomStandIns.h"
@@ -113,7 +114,7 @@ CtRegionStage::CtRegionStage(RoomSystems kSystems) : CtStage(STAGE_REGION)
     m_pChat = kSystems.pChat ? std::move(kSystems.pChat) : _MakeChat();
     m_pPetition =
         kSystems.pPetition ? std::move(kSystems.pPetition) : std::make_unique<StandInPetitionSystem>();
-    m_pMail = kSystems.pMail ? std::move(kSystems.pMail) : std::make_unique<StandInMailSystem>();
+    m_pMail = kSystems.pMail ? std::move(kSystems.pMail) : std::make_unique<mail::CtMailSystem>();
     CtPlayerSystem* pPlayers = m_pPlayers.get();
     m_pBank.reset(new bank::CtBankSystem(pUI, pTexts, pTables ? pTables->GetBankTable() : nullptr,
                                          [pPlayers]() -> Player* { return pPlayers->GetMainPlayer(); }));

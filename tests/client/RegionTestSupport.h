@@ -93,7 +93,11 @@ public:
     explicit RecordingMailSystem(Calls& rCalls) : m_rCalls(rCalls) {}
     bool RegisterFactoryEntries() override { return true; }
     void DropMails() override { m_rCalls.push_back("mail drop"); }
-    void RequestUnreadMailNum() override { m_rCalls.push_back("mail unread"); }
+    bool RequestUnreadMailNum() override
+    {
+        m_rCalls.push_back("mail unread");
+        return true;
+    }
 
 private:
     Calls& m_rCalls;
