@@ -20,8 +20,10 @@ class CLuaFunction;
 class CLuaState;
 class IBankWindow;
 class IChatPanel;
+class IMarketWindow;
 class IMessageNoticePanel;
 class IPrivateChatDialog;
+class IRewardPanel;
 class IFriendPanel;
 class IMailPanel;
 class ISystemPromptPanel;
@@ -124,6 +126,10 @@ public:
     virtual IMessageNoticePanel* GetUIMessageNotices() { return nullptr; }
     // The room UI's mail panel (features/MailPanels.h); null without it.
     virtual IMailPanel* GetUIMail() { return nullptr; }
+    // The market window and the reward panel (features/MarketPanels.h); null
+    // without them.
+    virtual IMarketWindow* GetUIMarket() { return nullptr; }
+    virtual IRewardPanel* GetUIReward() { return nullptr; }
 
     // Reads a UI document (the name, then its ".bcs" and ".cs" forms, as the
     // UI root reads files) into the UI root; false, with one log line, when

@@ -6,18 +6,6 @@
 
 namespace Nx
 {
-class StandInMarketSystem : public MarketSystem
-{
-public:
-    bool RegisterFactoryEntries() override { return true; }
-};
-
-class StandInRewardSystem : public RewardSystem
-{
-public:
-    bool RegisterFactoryEntries() override { return true; }
-};
-
 class StandInPetitionSystem : public PetitionSystem
 {
 public:

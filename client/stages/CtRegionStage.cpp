@@ -17,6 +17,8 @@
 #include "features/CtItemSystem.h"
 #include "features/CtMailSystem.h"
 #include "features/CtMatchSystem.h"
+#include "features/CtMarketSystem.h"
+#include "features/CtRewardSystem.h"
 #include "features/MatchMsg.h"
 #include "features/RoomStandIns.h"
 #include "script/CtScript.h"
@@ -104,9 +106,9 @@ CtRegionStage::CtRegionStage(RoomSystems kSystems) : CtStage(STAGE_REGION)
     m_sDisconnectText = _Text(TEXT_DISCONNECTED);
 
     m_pPlayers.reset(new CtPlayerSystem());
-    m_pMarket = kSystems.pMarket ? std::move(kSystems.pMarket) : std::make_unique<StandInMarketSystem>();
+    m_pMarket = kSystems.pMarket ? std::move(kSystems.pMarket) : std::make_unique<market::CtMarketSystem>();
     m_pItems.reset(new item::CtItemSystem());
-    m_pReward = kSystems.pReward ? std::move(kSystems.pReward) : std::make_unique<StandInRewardSystem>();
+    m_pReward = kSystems.pReward ? std::move(kSystems.pReward) : std::make_unique<reward::CtRewardSystem>();
     m_pMatchRoom = std::make_unique<MatchRoom>(this);
     m_pMatch =
         kSystems.pMatch ? std::move(kSystems.pMatch) : std::make_unique<CtMatchSystem>(m_pMatchRoom.get());

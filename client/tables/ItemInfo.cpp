@@ -1,13 +1,10 @@
 #include "tables/ItemInfo.h"
 
+#include "tables/TableCell.h"
 #include "tables/TablePath.h"
 
 #include "Utility/TUtMemoryStream.h"
 #include "Utility/TUtReport.h"
-
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 
 namespace Nx
 {
@@ -20,26 +17,6 @@ const char* const kLoadError = "ItemInfoManager::LoadItemContext Error";
 bool IsIntCell(int n)
 {
     return (n >= 1 && n <= 24) || n == ItemInfoEntry::LAST_INT_CELL;
-}
-
-// A whole decimal integer with an optional sign, in int's range: nothing
-// before, after or inside it.
-bool ToWholeInt(const std::string& sPiece, int32_t& iOut)
-{
-    size_t i = 0;
-    if (i < sPiece.size() && (sPiece[i] == '+' || sPiece[i] == '-'))
-        ++i;
-    if (i == sPiece.size())
-        return false;
-    for (size_t k = i; k < sPiece.size(); ++k)
-        if (sPiece[k] < '0' || sPiece[k] > '9')
-            return false;
-    errno = 0;
-    const long long llValue = std::strtoll(sPiece.c_str(), nullptr, 10);
-    if (errno == ERANGE || llValue < INT_MIN || llValue > INT_MAX)
-        return false;
-    iOut = int32_t(llValue);
-    return true;
 }
 } // namespace
 
@@ -224,7 +201,7 @@ bool ItemInfoManager::_GetVectorByFlag(const TUtString& sText, char cSeparator, 
         const bool bLast = uSep == std::string::npos;
         const std::string sPiece = sAll.substr(uStart, bLast ? std::string::npos : uSep - uStart);
         int32_t iValue = 0;
-        if (!ToWholeInt(sPiece, iValue))
+        if (!Table_ReadWholeInt(sPiece, &iValue))
         {
             TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "ClReward::_GetVectorByFlag() Error!",
                       "lexical_cast string<%s> to int failed", sPiece.c_str());

@@ -3,6 +3,9 @@
 #include "Utility/TUtReport.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -358,5 +361,22 @@ TableCellSource::~TableCellSource()
 const char* TableCellSource::File()
 {
     return t_pcSourceFile;
+}
+bool Table_ReadWholeInt(const std::string& sPiece, int32_t* piOut)
+{
+    size_t i = 0;
+    if (i < sPiece.size() && (sPiece[i] == '+' || sPiece[i] == '-'))
+        ++i;
+    if (i == sPiece.size())
+        return false;
+    for (size_t k = i; k < sPiece.size(); ++k)
+        if (sPiece[k] < '0' || sPiece[k] > '9')
+            return false;
+    errno = 0;
+    const long long llValue = std::strtoll(sPiece.c_str(), nullptr, 10);
+    if (errno == ERANGE || llValue < INT_MIN || llValue > INT_MAX)
+        return false;
+    *piOut = int32_t(llValue);
+    return true;
 }
 } // namespace Nx

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace Nx
@@ -56,6 +57,10 @@ void Table_Split(const TUtString& sCell, TableStringList* pOut, char cSeparator)
 // Appends every integer: "3;5;8" gives 3, 5, 8; "1,-2" gives 1, 2 (only the
 // first may be negative); text without a leading number appends one 0.
 void Table_ReadIntList(const TUtString& sCell, TableIntList* pOut);
+// A whole decimal integer with an optional sign, in int32's range: nothing
+// before, after or inside it ("12", "-3", "+7"; not "", " 1", "1x", "1.0").
+// False leaves *piOut.
+bool Table_ReadWholeInt(const std::string& sPiece, int32_t* piOut);
 // "a.b.c.d:e.f.g.h"; each address that reads is written. An address part
 // with a missing or negative number, or longer than Table_MaxAddressLen, is
 // unreadable; an unreadable first part writes neither. Returns the

@@ -1,9 +1,9 @@
 // Arbitrary bodies of the feature messages (a test kind of every field the
-// base's helpers write, the item, relation, bank and chat messages), through the
-// factory entries the feature systems register and the dispatch of their
-// handler tables. The first byte picks the message kind (its key goes in
-// front of the rest, the body) and, in its top bit, new instances or the
-// entries' shared prototypes. A message is either refused (null, with the
+// base's helpers write, the item, relation, bank, chat, match, market and
+// reward messages), through the factory entries the feature systems register
+// and the dispatch of their handler tables. The first byte picks the message
+// kind (its key goes in front of the rest, the body) and, in its top bit,
+// new instances or the entries' shared prototypes. A message is either refused (null, with the
 // factory's error set, nothing left behind) or built and then handled
 // exactly once, by the handler of its own id in its own system. A built
 // message writes back to the bits it consumed, but for the zero padding
@@ -18,6 +18,8 @@
 #include "features/FriendMsg.h"
 #include "features/ItemMsg.h"
 #include "features/MatchMsg.h"
+#include "features/MarketMsg.h"
+#include "features/RewardMsg.h"
 
 #include "Distributed/TDsApp.h"
 #include "Distributed/TDsSerializableFactory.h"
@@ -193,6 +195,13 @@ struct World
                             Entry<Nx::SMCMSG_MATCH_RANKLIST>(), Entry<Nx::SMCMSG_MATCH_RANKLIST_SIMPLE>(),
                             Entry<Nx::SMCMSG_ENTER_REQUEST>(), Entry<Nx::SMCMSG_ENTERGAME_REQUEST>(),
                             Entry<Nx::SMCMSG_EXITGAME_REQUEST>()}));
+        using namespace Nx::market;
+        kSystems.emplace_back(
+            new FuzzSystem(Nx::MarketSystem::SYSTEM_ID,
+                           {Entry<MARKETMSG_REQUEST_GOODS_LIST>(), Entry<MARKETMSG_GOODS_LIST>(),
+                            Entry<MARKETMSG_BUY>(), Entry<MARKETMSG_BUYRESULT>()}));
+        kSystems.emplace_back(
+            new FuzzSystem(Nx::RewardSystem::SYSTEM_ID, {Entry<Nx::reward::REWARDMSG_REWARD>()}));
         for (auto& pSystem : kSystems)
         {
             kApp.RegisterSystem(pSystem.get());

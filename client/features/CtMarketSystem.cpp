@@ -1,0 +1,142 @@
+#include "features/CtMarketSystem.h"
+
+#include "base/ClientUI.h"
+#include "base/Settings.h"
+#include "features/MarketPanels.h"
+
+#include "Utility/TUtReport.h"
+
+#include <algorithm>
+
+namespace Nx
+{
+namespace market
+{
+CtMarketSystem::CtMarketSystem(std::string sTableFolder) : m_sTableFolder(std::move(sTableFolder)) {}
+
+CtMarketSystem::~CtMarketSystem() = default;
+
+bool CtMarketSystem::RegisterFactoryEntries()
+{
+    return InsertFeatureEntry<MARKETMSG_GOODS_LIST>() && InsertFeatureEntry<MARKETMSG_BUYRESULT>();
+}
+
+void CtMarketSystem::RegisterMsgFunctions()
+{
+    NX_MSG_FUN(ID_OF_MARKETMSG_GOODS_LIST, OnRecvGoodsList);
+    NX_MSG_FUN(ID_OF_MARKETMSG_BUYRESULT, OnRecvBuyResult);
+}
+
+std::string CtMarketSystem::TableFolder() const
+{
+    return m_sTableFolder.empty() ? Pathes::Instance().table : m_sTableFolder;
+}
+
+bool CtMarketSystem::InitMarket()
+{
+    const std::string sFolder = TableFolder();
+    m_kCategories.SetTableFolder(sFolder);
+    m_kGoods.LoadAllGoods(sFolder.c_str());
+    m_kCategories.LoadAllCategories();
+    return true;
+}
+
+IMarketWindow* CtMarketSystem::Window() const
+{
+    if (m_pWindow)
+        return m_pWindow;
+    FeatureHost* pHost = GetFeatureHost();
+    ClientUI* pUI = pHost ? pHost->GetUI() : nullptr;
+    return pUI ? pUI->GetUIMarket() : nullptr;
+}
+
+void CtMarketSystem::SelectTab(int iMainTab, int iSubTab, const char* pcTitle)
+{
+    IMarketWindow* pWindow = Window();
+    if (pWindow && !pWindow->SelectTab(iMainTab, iSubTab, m_kCategories.GetCategoryMap()))
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, pcTitle, "Init Categories failed");
+}
+
+void CtMarketSystem::OnGoodsListInitOK()
+{
+    SelectTab(0, 0, "CtMarketSystem::OnGoodsListInitOK Error");
+}
+
+void CtMarketSystem::OnSelectCategory(int iMainTab, int iSubTab, int iPage)
+{
+    const int iSub = std::max(iSubTab, 0);
+    IMarketWindow* pWindow = Window();
+    if (!pWindow)
+        return;
+    SelectTab(iMainTab, iSub, "CtMarketSystem::OnSelectCategory Error");
+    int iCategory = pWindow->GetSubTabCategory(iSub);
+    if (iCategory == -1)
+        iCategory = pWindow->GetMainTabCategory(iMainTab);
+    ShowGoods(iCategory, iPage);
+}
+
+void CtMarketSystem::ShowGoods(int iCategoryID, int iPage)
+{
+    const int iShown = std::max(iPage, 1);
+    int iTotalPages = 0;
+    const std::vector<CtGoodsInfo*> kGoods =
+        m_kGoods.GetLocalShelfGoodsList(iCategoryID, iShown, iTotalPages);
+    if (IMarketWindow* pWindow = Window())
+        pWindow->ShowGoods(iCategoryID, iShown, iTotalPages, kGoods);
+}
+
+bool CtMarketSystem::BuyGoods(int iGoodsID, int iCount)
+{
+    MARKETMSG_BUY msg;
+    msg.m_uGoodsID = uint32_t(iGoodsID);
+    msg.m_ucCount = uint8_t(iCount);
+    return SendToRegion(msg);
+}
+
+bool CtMarketSystem::RequestGoodsList()
+{
+    MARKETMSG_REQUEST_GOODS_LIST msg;
+    return SendToCommunity(msg);
+}
+
+CtGoodsInfo* CtMarketSystem::GetGoods(int iGoodsID) const
+{
+    return m_kGoods.GetGoods(uint32_t(iGoodsID));
+}
+
+Player* CtMarketSystem::GetMainPlayer() const
+{
+    FeatureHost* pHost = GetFeatureHost();
+    return pHost ? pHost->GetMainPlayer() : nullptr;
+}
+
+void CtMarketSystem::OnRecvGoodsList(TDsMsg* pMsg, TDsStub* pStub)
+{
+    (void)pStub;
+    const MARKETMSG_GOODS_LIST& msg = static_cast<const MARKETMSG_GOODS_LIST&>(*pMsg);
+    for (const auto& kv : m_kGoods.Goods())
+        kv.second->SetOnSale(false);
+    for (const GoodsListEntry& e : msg.m_kEntries)
+    {
+        CtGoodsInfo* p = m_kGoods.GetGoods(e.m_uGoodsID);
+        if (!p)
+        {
+            TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "CtMarketSystem::OnRecvGoodsList Error !",
+                      "the goods<%d> did not existed", int(e.m_uGoodsID));
+            continue;
+        }
+        p->SetOnSale(true);
+        p->SetRecommendFlags(int32_t(e.m_uFlags));
+    }
+    OnGoodsListInitOK();
+}
+
+void CtMarketSystem::OnRecvBuyResult(TDsMsg* pMsg, TDsStub* pStub)
+{
+    (void)pStub;
+    const MARKETMSG_BUYRESULT& msg = static_cast<const MARKETMSG_BUYRESULT&>(*pMsg);
+    if (IMarketWindow* pWindow = Window())
+        pWindow->ShowBuyResult(msg.m_ucResult, msg.m_uGoodsID, msg.m_uCount);
+}
+} // namespace market
+} // namespace Nx

@@ -1,0 +1,69 @@
+// The market in the room: the category and goods tables, the server's list
+// of goods on sale, purchases sent to the region server and their results
+// handed to the market window. Prices, counts and deliveries are the
+// server's decision; the window's checks only spare a round trip.
+#pragma once
+
+#include "base/RoomSystems.h"
+#include "features/MarketMsg.h"
+#include "tables/MarketTables.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Nx
+{
+class IMarketWindow;
+class Player;
+
+namespace market
+{
+class CtMarketSystem : public MarketSystem
+{
+public:
+    // The tables are read from the folder; empty: the settings' table folder.
+    explicit CtMarketSystem(std::string sTableFolder = std::string());
+    ~CtMarketSystem() override;
+
+    bool RegisterFactoryEntries() override;
+
+    // Reads the goods and the categories; a table that does not load leaves
+    // its manager empty (logged) and the market goes on.
+    bool InitMarket();
+    // The market window; null lets the window steps be skipped.
+    void SetMarketUI(IMarketWindow* pWindow) { m_pWindow = pWindow; }
+
+    void OnGoodsListInitOK();
+    // Selects the tabs (a negative sub-tab is sub-tab 0) and shows the page
+    // of the sub-tab's category, else the main tab's.
+    void OnSelectCategory(int iMainTab, int iSubTab, int iPage);
+    // A page below 1 is page 1.
+    void ShowGoods(int iCategoryID, int iPage);
+    // The count goes on the wire in 8 bits; the window keeps it in 1..99.
+    bool BuyGoods(int iGoodsID, int iCount);
+    bool RequestGoodsList();
+
+    CtGoodsInfo* GetGoods(int iGoodsID) const;
+    Player* GetMainPlayer() const;
+    CtGoodsInfoManager& GetGoodsManager() { return m_kGoods; }
+    CtCategoryInfoManager& GetCategoryManager() { return m_kCategories; }
+
+protected:
+    void RegisterMsgFunctions() override;
+    void OnRecvGoodsList(TDsMsg* pMsg, TDsStub* pStub);
+    void OnRecvBuyResult(TDsMsg* pMsg, TDsStub* pStub);
+
+private:
+    // The attached window, else the room UI's; null without either.
+    IMarketWindow* Window() const;
+    void SelectTab(int iMainTab, int iSubTab, const char* pcTitle);
+    std::string TableFolder() const;
+
+    std::string m_sTableFolder;
+    IMarketWindow* m_pWindow = nullptr;
+    CtCategoryInfoManager m_kCategories;
+    CtGoodsInfoManager m_kGoods{&m_kCategories};
+};
+} // namespace market
+} // namespace Nx
