@@ -19,6 +19,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -320,8 +321,17 @@ inline bool MakeTableFolder(const std::string& sSample, const std::string& sFold
         kMatch[5] = std::to_string(kRoom.iApp);
         kMatches.push_back(kMatch);
     }
+    // A test's text replaces the sample's row of the same id (the first row
+    // of an id is the one kept).
     for (const auto& kText : kTexts)
-        kTextRows.push_back({std::to_string(kText.first), kText.second});
+    {
+        const std::string sID = std::to_string(kText.first);
+        kTextRows.erase(std::remove_if(kTextRows.begin(), kTextRows.end(),
+                                       [&](const std::vector<std::string>& r)
+                                       { return !r.empty() && r[0] == sID; }),
+                        kTextRows.end());
+        kTextRows.push_back({sID, kText.second});
+    }
     return bOk && WriteRows(sFolder + "/world.tab", kWorld, kWorldModel.size()) &&
            WriteRows(sFolder + "/matchlist.tab", kMatches, kMatchModel.size()) &&
            WriteRows(sFolder + "/text.tab", kTextRows, 2);

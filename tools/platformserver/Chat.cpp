@@ -218,7 +218,7 @@ ChatRegionService::ChatRegionService(const Scenario& kScenario, Directory& kDire
     : ChatServiceBase(kScenario, kDirectory), m_kRegion(kRegion)
 {
     // Without the install's table a speaker line costs nothing.
-    const std::string sTable = TableFilePath((plat::GetInstallFolder() + "/table").c_str(), "chat.tab");
+    const std::string sTable = Nx::TableFilePath((plat::GetInstallFolder() + "/table").c_str(), "chat.tab");
     if (!m_kTable.LoadTable(sTable.c_str(), 0))
         TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, "ChatService", "no chat table at %s",
                   sTable.c_str());
