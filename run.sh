@@ -194,20 +194,41 @@ echo "Starting the launcher in $player (update server on 127.0.0.1:$port, platfo
 # open until the room's script has heard the user's player enter (at most 90
 # s), or until the client has shown a failure; its end asks the client to
 # close. The room keeps the window open (its "OnExit" only prints), so the
-# client is ended 5 s later. A chain in which nothing new happens for
-# RUN_STALL_SECONDS (15; the test preset's slower programs want more) is
-# ended too (a patcher showing its error, a client waiting for nothing):
-# "$work/stalled" then says so.
+# client is ended 5 s later. A chain in which nothing new happens and no
+# program works for RUN_STALL_SECONDS (15), or nothing new happens for four
+# times that, is ended too (a patcher showing its error, a client waiting
+# for nothing): "$work/stalled" then says so.
 stall=${RUN_STALL_SECONDS:-15}
+# A busy program is not stalled: on a loaded machine the client loads for
+# longer than the window without a line. Quiet and idle (under 0.05 s of
+# processor time a second across the chain) for the window, or quiet for
+# four windows however busy, counts as stalled.
+chain_ticks() {
+  local p f t=0
+  for p in $(chain_processes); do
+    read -r f 2>/dev/null <"/proc/$p/stat" || continue
+    f=${f##*) }
+    set -- $f
+    t=$((t + ${12} + ${13}))
+  done
+  echo "$t"
+}
 mkfifo "$work/client.in"
 (
   printf '%s\n%s\n%s\n' "$account" "$typed_password" "$room"
-  last= still=0
+  last= still=0 quiet=0 ticks=0 i=0
   for _ in $(seq 900); do
     grep -q -e '^room OnPlayerEnter$' -e '^OnLoginFailed ' -e '^message box ' "$work/chain.log" 2>/dev/null && break
     now=$(cat "$work/chain.log" "$work/transcript" 2>/dev/null | wc -c)
-    if [ "$now" = "$last" ]; then still=$((still + 1)); else still=0 last=$now; fi
-    if [ "$still" -ge $((stall * 10)) ]; then
+    if [ "$now" = "$last" ]; then quiet=$((quiet + 1)); else quiet=0 still=0 last=$now; fi
+    i=$((i + 1))
+    if [ $((i % 10)) -eq 0 ]; then
+      t=$(chain_ticks)
+      # Ticks are hundredths of a second.
+      if [ "$quiet" -gt 0 ] && [ $((t - ticks)) -lt 5 ]; then still=$((still + 10)); else still=0; fi
+      ticks=$t
+    fi
+    if [ "$still" -ge $((stall * 10)) ] || [ "$quiet" -ge $((stall * 40)) ]; then
       touch "$work/stalled"
       for p in $(chain_processes); do kill -TERM "$p" 2>/dev/null || true; done
       break

@@ -46,7 +46,8 @@ std::string PrivateChatTimeNow()
     const time_t tNow = time(nullptr);
     struct tm kTime = {};
     localtime_r(&tNow, &kTime);
-    char acText[32];
+    // Room for any int the fields could hold, so the text is never cut.
+    char acText[80];
     snprintf(acText, sizeof(acText), "%04d-%02d-%02d %02d:%02d:%02d", kTime.tm_year + 1900, kTime.tm_mon + 1,
              kTime.tm_mday, kTime.tm_hour, kTime.tm_min, kTime.tm_sec);
     return acText;
