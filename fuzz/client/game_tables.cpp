@@ -133,7 +133,9 @@ void AskRules(MatchRuleTable& rules)
         for (int32_t i : kNumbers)
         {
             const int iIndex = pRow->GetIsLandStageIndex(i);
-            Check(iRecords == 0 ? iIndex == 0 : iIndex >= 1 && iIndex <= iRecords);
+            // The first turn's index is 1 even without records; other turns of
+            // an empty list answer 0.
+            Check(i == 0 ? iIndex == 1 : iRecords == 0 ? iIndex == 0 : iIndex >= 1 && iIndex <= iRecords);
             int32_t iBegin = 0, iEnd = 0, iTimes = 0, iValue = 0;
             pRow->GetIsLandStageInfo(i, iBegin, iEnd, iTimes);
             Check(iBegin == pRow->GetIsLandStageInfoBegin(iIndex) &&
