@@ -253,8 +253,10 @@ ender=$!
 status=0
 set +e
 # One line per file received: the patcher's line for each piece is left out.
+# sed -u passes each line on as it comes (awk may hold a pipe's input back,
+# and the input's reader watches this log for the room's lines).
 (cd "$player" && exec ./Launcher.exe) <"$work/client.in" 8>&- 2>&1 |
-  timeout 150 awk '!/^TUsPatcher: Receive file data [0-9]+ bytes\.$/ { print; fflush() }' >"$work/chain.log"
+  timeout 150 sed -u '/^TUsPatcher: Receive file data [0-9]* bytes\.$/d' >"$work/chain.log"
 ends=("${PIPESTATUS[@]}")
 set -e
 kill "$feeder" "$ender" 2>/dev/null || true
