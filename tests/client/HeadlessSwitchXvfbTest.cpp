@@ -1,7 +1,7 @@
 // Which UI client.exe runs, over its display and the "HeadlessUI" switch of
 // lobby/config/engine.cfg: without a display always the stand-in; on the X
-// server the stand-in when the switch is on (login from standard input),
-// the lobby's UI system when it is off.
+// server the stand-in when the switch is on (login from standard input,
+// message boxes closed as OK), the lobby's UI system when it is off.
 #include "HeadlessClientFixture.h"
 
 #include "testkit/MesaPreload.h"
@@ -17,6 +17,8 @@ namespace
 {
 const char* const kSwitchPassword = "Pw-switch-3";
 
+// Room 1001 of the sample tables refuses alice as full: the client answers
+// with a message box.
 std::string SwitchScenario()
 {
     return "MASTERLOGINPORT = 0;\n"
@@ -24,13 +26,14 @@ std::string SwitchScenario()
            "SERVERMANAGERID = 3;\n"
            "GAMEBASEID = 9;\n"
            "COMMUNITYID = 4;\n"
-           "REGIONS = 6, 7, \"Plaza\", \"scene/plaza.scn\";\n"
+           "REGIONS = 6, 1001, \"Doudizhu\", \"scene/lobby.cs\";\n"
            "LOGINEXCHANGE = 1;\n"
            "ACCOUNTS = alice, 1001, \"" +
            std::string(kSwitchPassword) +
            "\", 1;\n"
            "GAMEBASES = 3, 0;\n"
-           "PLAYERS = 5, 1001, \"Alice\", 12, 1, 3, 0, 500, 70, 0;\n";
+           "PLAYERS = 5, 1001, \"Alice\", 12, 1, 3, 0, 500, 70, 1001;\n"
+           "ENTERRESULTS = 1001, 3;\n";
 }
 
 class HeadlessSwitchXvfb : public DisplayClientTest
@@ -46,6 +49,10 @@ protected:
         ::unsetenv("SDL_VIDEODRIVER");
         ASSERT_NO_FATAL_FAILURE(StartServer(SwitchScenario()));
         CopyInstall("");
+        // Game 1001 up to date: its room is asked for at once.
+        std::filesystem::create_directories(P("inst/games/1001"));
+        Put(P("inst/gameversion.log"), "games/1001 = \"0123456789abcdef0123456789abcdef\";\n");
+        Put(P("inst/games/1001/version.log"), "DataVersion = \"0123456789abcdef0123456789abcdef\";\n");
     }
     // The log written so far, waited for until it holds sText.
     bool LogGets(const std::string& sText)
@@ -90,11 +97,21 @@ TEST_F(HeadlessSwitchXvfb, TheDisplayAndTheSwitchChooseTheUI)
         StartClientOnDisplay(kCase.bDisplay);
         if (kCase.pcHeadless)
         {
-            // The stand-in: the login from standard input, its refusal
-            // answered there; the end of the input ends the client.
+            // The stand-in: the login from standard input, a refusal
+            // answered there, then a login and a room; the room's refusal
+            // is a message box, closed as OK at the next frame, and the
+            // client goes on to end with its input.
             ASSERT_LE(0, Expect("Initialize")) << sRow;
             ASSERT_TRUE(m_pClient->Write("alice\nnot-the-password\n")) << sRow;
-            EXPECT_LE(0, Expect("OnLoginFailed 2")) << sRow;
+            ASSERT_LE(0, Expect("OnLoginFailed 2")) << sRow;
+            ASSERT_TRUE(m_pClient->Write("alice\n" + std::string(kSwitchPassword) + "\n1001\n")) << sRow;
+            const int iLobby = Expect("OnMainPlayerUpdate");
+            ASSERT_LE(0, iLobby) << sRow;
+            EXPECT_LE(0, m_pClient->WaitLine([](const std::string& s)
+                                             { return s.rfind("message box ", 0) == 0; },
+                                             kWaitMs, size_t(iLobby)))
+                << sRow << m_pClient->Output();
+            m_pClient->CloseInput();
             EXPECT_EQ(0, m_pClient->Finish()) << sRow << m_pClient->Output();
             const std::string sLog = LogText();
             EXPECT_NE(std::string::npos, sLog.find(kCase.pcHeadless)) << sRow << sLog;
@@ -103,6 +120,13 @@ TEST_F(HeadlessSwitchXvfb, TheDisplayAndTheSwitchChooseTheUI)
                                              { return s.rfind("login failed (code 2): ", 0) == 0; },
                                              0))
                 << sRow << m_pClient->Output();
+            const size_t uShown = sLog.find("message box   提示: 房间已满！");
+            const size_t uClosed = sLog.find("message box closed with OK: 房间已满！");
+            const size_t uEnded = sLog.find("standard input ended: close requested.");
+            EXPECT_NE(std::string::npos, uShown) << sRow << sLog;
+            EXPECT_NE(std::string::npos, uClosed) << sRow << sLog;
+            EXPECT_NE(std::string::npos, uEnded) << sRow << sLog;
+            EXPECT_TRUE(uShown < uClosed && uClosed < uEnded) << sRow << sLog;
             EXPECT_EQ(std::string::npos, sLog.find("the lobby UI is running.")) << sRow << sLog;
         }
         else
