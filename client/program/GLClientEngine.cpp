@@ -97,7 +97,12 @@ void GLClientEngine::ReleaseSounds()
 
 void GLClientEngine::ReleaseGraphicsResources()
 {
-    if (m_pObjects->pGraphics)
+    // The core's meshes hold buffers of the graphics object: they give them
+    // back before it deletes what it still lists, or the core's deletion
+    // would reach freed buffers.
+    if (m_pCore)
+        m_pCore->Release();
+    else if (m_pObjects->pGraphics)
         m_pObjects->pGraphics->ReleaseResources();
 }
 
