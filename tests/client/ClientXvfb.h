@@ -48,6 +48,8 @@ class ClientXvfb : public testing::Test
 {
 protected:
     int m_iWidth = 800, m_iHeight = 600;
+    // The graphics' capability level, as engine.cfg gives it to the program.
+    float m_fCapabilityLevel = 1.0f;
 
     void SetUp() override
     {
@@ -80,6 +82,7 @@ protected:
 
         Nx::GLClientEngine::Settings kSettings;
         kSettings.pWindowSystem = m_pSystem.get();
+        kSettings.fCapabilityLevel = m_fCapabilityLevel;
         m_pEngine.reset(new Nx::GLClientEngine(kSettings, &MakeUI, this));
         m_pEngine->CreateWindow();
         m_pEngine->CreateGraphics();

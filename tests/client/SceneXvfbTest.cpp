@@ -5,27 +5,17 @@
 // bank's scripted "sparks", whose script places coloured particles through
 // a test-only C function. After 30 frames the last one is saved as a PNG
 // screenshot and its pixels are checked. Without a display these skip.
+#include "ClientXvfb.h"
 #include "LineSink.h"
 
 #include "Utility/TUtLog.h"
-#include "basic/NxLog.h"
-#include "basic/NxPlatform.h"
-#include "core/NxCore.h"
 #include "font/NxFontFiles.h"
-#include "gl/NxGLCapabilities.h"
-#include "gl/NxGLGraphics.h"
-#include "gl/NxGlApi.h"
-#include "platform/Clock.h"
-#include "platform/Window.h"
 #include "scene/NxCamera.h"
 #include "scene/NxMesh.h"
 #include "scene/NxScene.h"
 #include "script/CLuaState.h"
 #include "script/CtSfx.h"
 #include "script/CtSfxSystem.h"
-#include "testkit/MesaPreload.h"
-#include "testkit/ScratchFolder.h"
-#include "window/NxGLWindow.h"
 
 extern "C"
 {
@@ -34,16 +24,13 @@ extern "C"
 
 #include <gtest/gtest.h>
 
-#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <vector>
 
 namespace
 {
@@ -72,59 +59,45 @@ struct Rgb
     int Sum() const { return r + g + b; }
 };
 
-class SceneXvfb : public testing::TestWithParam<float>
+class SceneXvfb : public ClientXvfbTest::ClientXvfb, public testing::WithParamInterface<float>
 {
 protected:
+    SceneXvfb()
+    {
+        m_iWidth = WIDTH;
+        m_iHeight = HEIGHT;
+    }
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no display";
         struct stat st;
         if (stat(DEJAVU_FOLDER, &st) != 0)
             GTEST_SKIP() << "DejaVu fonts are not installed";
-        dvtest::PreloadMesa();
-        std::string sError;
-        m_pSystem = plat::OpenSdlWindowSystem(&sError);
-        if (!m_pSystem)
-            GTEST_SKIP() << "no SDL video: " << sError;
         char ac[4096];
-        m_sOldFolder = getcwd(ac, sizeof ac) ? ac : ".";
-        m_sScreenshots = m_sOldFolder + "/screenshots";
-        Nx::LogOpen((m_scratch / "engine.rep").c_str());
-        ASSERT_EQ(0, chdir(DV_INSTALL_DIR)); // the scene's files are data of the install
-        m_bMoved = true;
+        m_sScreenshots = std::string(getcwd(ac, sizeof ac) ? ac : ".") + "/screenshots";
+        m_fCapabilityLevel = GetParam();
+        ClientXvfb::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         Nx::SetFontFolders({DEJAVU_FOLDER});
-        Nx::ResetCapabilitiesForTests();
+        m_bFonts = true;
         m_log.SetFileOutput(false, true);
         m_log.SetConsoleOutput(false);
         m_log.SetDisplayHandler(nullptr);
-        m_gl.SetCapabilityLevel(GetParam());
-        m_pWindow.reset(new Nx::GLWindow(m_pSystem.get()));
-        m_pCore.reset(new Nx::Core(m_pWindow.get(), &m_gl, nullptr, nullptr));
-        m_pSystem2.reset(new Nx::CtSfxSystem(nullptr, m_pCore->GetScene(), &m_log));
+        m_pSfx.reset(new Nx::CtSfxSystem(nullptr, Core().GetScene(), &m_log));
         m_script.SetMessageSink(&m_sink, false);
         m_script.RegisterFunction("Place", Place);
     }
+    void BeforeRelease() override
+    {
+        if (m_pSfx)
+            m_pSfx->SetScript(nullptr);
+        m_pSfx.reset();
+    }
     void TearDown() override
     {
-        if (m_pSystem2)
-            m_pSystem2->SetScript(nullptr);
-        if (m_pCore && m_pWindow->HasContext())
-        {
-            m_pCore->Release(); // GL names go while the context lives
-        }
-        m_pSystem2.reset();
-        m_pCore.reset();
-        m_pWindow.reset();
-        m_pSystem.reset();
-        if (m_bMoved)
-        {
-            EXPECT_EQ(0, chdir(m_sOldFolder.c_str()));
-        }
-        Nx::SetFontFolders(Nx::ReadFontFolders(""));
-        Nx::gl = Nx::GlInertTable();
-        Nx::ResetCapabilitiesForTests();
-        Nx::LogClose();
+        ClientXvfb::TearDown();
+        if (m_bFonts)
+            Nx::SetFontFolders(Nx::ReadFontFolders(""));
     }
     void RunScript(const char* pcPath)
     {
@@ -136,70 +109,46 @@ protected:
         ASSERT_NE(nullptr, pChunk);
         pChunk->CallNoArgs();
     }
-    Rgb Pixel(const Vector2i& p)
+    Rgb PixelAt(const Vector2i& p)
     {
-        uint8_t au[4] = {};
-        Nx::gl.glReadPixels(p.x, HEIGHT - 1 - p.y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, au);
-        return Rgb{au[0], au[1], au[2]};
+        const Nx::Color4ub c = Pixel(p.x, p.y);
+        return Rgb{c.r, c.g, c.b};
     }
-    Rgb At(const Vector3f& world) { return Pixel(m_gl.ConvertTo2D(world)); }
+    Rgb At(const Vector3f& world) { return PixelAt(Graphics().ConvertTo2D(world)); }
     void Screenshot(const std::string& sName)
     {
-        std::vector<uint8_t> rgba(size_t(WIDTH) * HEIGHT * 4);
-        Nx::gl.glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
         mkdir(m_sScreenshots.c_str(), 0755);
-        png_image image = {};
-        image.version = PNG_IMAGE_VERSION;
-        image.width = WIDTH;
-        image.height = HEIGHT;
-        image.format = PNG_FORMAT_RGBA;
-        const std::string sPath = m_sScreenshots + "/" + sName + ".png";
-        EXPECT_NE(0, png_image_write_to_file(&image, sPath.c_str(), 0, rgba.data(), -WIDTH * 4, nullptr));
+        EXPECT_TRUE(SaveScreenshot(m_sScreenshots + "/" + sName + ".png"));
     }
 
     static constexpr int WIDTH = 640, HEIGHT = 480;
-    dvtest::ScratchFolder m_scratch{"scenexvfb"};
-    std::string m_sOldFolder, m_sScreenshots;
-    bool m_bMoved = false;
-    plat::ManualClock m_clock;
-    plat::ScopedClockSource m_source{m_clock};
-    std::unique_ptr<plat::WindowSystem> m_pSystem;
-    Nx::GLGraphics m_gl;
-    std::unique_ptr<Nx::GLWindow> m_pWindow;
-    std::unique_ptr<Nx::Core> m_pCore;
+    std::string m_sScreenshots;
+    bool m_bFonts = false;
     TUtLog m_log{TUtString("scenexvfb")};
     ClientTest::LineSink m_sink;
     Nx::CLuaState m_script;
-    std::unique_ptr<Nx::CtSfxSystem> m_pSystem2;
+    std::unique_ptr<Nx::CtSfxSystem> m_pSfx;
 };
 
 TEST_P(SceneXvfb, SampleSceneShowsTheLitCubeTheLabelAndTheSparks)
 {
-    ASSERT_TRUE(m_pCore->LoadFile("scene/sample"));
-    EXPECT_EQ(Vector2i(WIDTH, HEIGHT), m_pWindow->GetSize(true));
-    auto* pEye = static_cast<Nx::Camera*>(m_pCore->GetScene()->FindChild(Nx::String("eye"), false));
+    ASSERT_TRUE(Core().LoadFile("scene/sample"));
+    EXPECT_EQ(Vector2i(WIDTH, HEIGHT), Window().GetSize(true));
+    auto* pEye = static_cast<Nx::Camera*>(Core().GetScene()->FindChild(Nx::String("eye"), false));
     ASSERT_NE(nullptr, pEye);
     ASSERT_TRUE(pEye->IsOfClass(Nx::CLASS_CAMERA));
 
     RunScript("scene/sparks.lua");
-    m_pSystem2->SetScript(&m_script);
-    ASSERT_TRUE(m_pSystem2->LoadBank("scene/sparks"));
-    Nx::CtSfx* pSparks = m_pSystem2->PlaySfx("sparks", Vector3f(), 0);
+    m_pSfx->SetScript(&m_script);
+    ASSERT_TRUE(m_pSfx->LoadBank("scene/sparks"));
+    Nx::CtSfx* pSparks = m_pSfx->PlaySfx("sparks", Vector3f(), 0);
     ASSERT_NE(nullptr, pSparks);
     EXPECT_EQ(uint32_t(Nx::Emitter::ENDLESS), pSparks->GetActiveTime());
 
-    for (int i = 0; i < 29; ++i)
-    {
-        m_clock.AdvanceNanoseconds(16000000);
-        ASSERT_TRUE(m_pCore->Frame(pEye));
-    }
+    ASSERT_NO_FATAL_FAILURE(Frames(29, pEye));
     // The 30th frame, read back before it is presented.
-    m_clock.AdvanceNanoseconds(16000000);
-    ASSERT_TRUE(m_pCore->Update());
-    m_pCore->BeginFrame();
-    m_pCore->SetCamera(pEye);
-    m_pCore->Clear(nullptr);
-    EXPECT_GT(m_pCore->Render(nullptr, false), 0u);
+    ASSERT_NO_FATAL_FAILURE(OpenFrame(pEye));
+    EXPECT_GT(RenderedInFrame(), 0u);
     const std::string sLevel = GetParam() < 1.5f ? "level1" : "level2";
     Screenshot("scene_" + sLevel);
     EXPECT_TRUE(m_sink.lines.empty()) << m_sink.lines[0];
@@ -216,13 +165,13 @@ TEST_P(SceneXvfb, SampleSceneShowsTheLitCubeTheLabelAndTheSparks)
     EXPECT_GT(unlit.Sum(), 0);
 
     // The label: red text around its place.
-    const Vector2i from = m_gl.ConvertTo2D(Vector3f(-1.4f, -2, -1.3f));
-    const Vector2i to = m_gl.ConvertTo2D(Vector3f(1.4f, -2, -2.1f));
+    const Vector2i from = Graphics().ConvertTo2D(Vector3f(-1.4f, -2, -1.3f));
+    const Vector2i to = Graphics().ConvertTo2D(Vector3f(1.4f, -2, -2.1f));
     int iRed = 0;
     for (int y = from.y; y <= to.y; ++y)
         for (int x = from.x; x <= to.x; ++x)
         {
-            const Rgb c = Pixel(Vector2i(x, y));
+            const Rgb c = PixelAt(Vector2i(x, y));
             iRed += c.r > 150 && c.g < 60 && c.b < 60;
         }
     EXPECT_GT(iRed, 200);
@@ -246,10 +195,10 @@ TEST_P(SceneXvfb, SampleSceneShowsTheLitCubeTheLabelAndTheSparks)
     // The background elsewhere.
     for (const Vector2i& p : {Vector2i(5, 5), Vector2i(WIDTH - 5, HEIGHT / 2), Vector2i(WIDTH / 2, 8)})
     {
-        const Rgb c = Pixel(p);
+        const Rgb c = PixelAt(p);
         EXPECT_EQ(0, c.Sum()) << p.x << "," << p.y;
     }
-    m_pCore->EndFrame();
+    CloseFrame();
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, SceneXvfb, testing::Values(1.0f, 2.0f),
