@@ -29,11 +29,13 @@ struct Market
         std::string sCategories = "Table: 0\nDimension: 2,1,4\nRawData:\n\"3\",\"Shelf\",\"0\",\"0\"\n";
         for (int i = 1; i <= kGoods; ++i)
         {
+            // Commas separate the cells across the lines too: none after the last.
             const std::string sID = std::to_string(i);
+            const char* pcEnd = i < kGoods ? ",\n" : "\n";
             sGoods += "\"" + sID + "\",\"1\",\"501:1\",\"" + std::to_string(i % 4) +
-                      "\",\"1\",\"1:10\",\"1:8\",\"0\",\"1\"\n";
-            sTexts +=
-                "\"" + sID + "\",\"goods\",\"desc\",\"sell\",\"icon\",\"" + (i % 2 ? "3" : "1;3") + "\"\n";
+                      "\",\"1\",\"1:10\",\"1:8\",\"0\",\"1\"" + pcEnd;
+            sTexts += "\"" + sID + "\",\"goods\",\"desc\",\"sell\",\"icon\",\"" + (i % 2 ? "3" : "1;3") +
+                      "\"" + pcEnd;
         }
         dvtest::PutFile(kFolder / "goods.tab", sGoods);
         dvtest::PutFile(kFolder / "goods_text.tab", sTexts);

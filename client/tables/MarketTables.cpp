@@ -184,20 +184,24 @@ std::vector<CtGoodsInfo*> CtGoodsInfoManager::GetLocalShelfGoodsList(int32_t iCa
         if (p->GetOnSale() && p->IsOnShelf(pCategory->GetID()))
             kKept.push_back(p);
     }
-    std::sort(kKept.begin(), kKept.end(),
-              [](const CtGoodsInfo* a, const CtGoodsInfo* b)
-              {
-                  if (a->GetRecommendFlags() != b->GetRecommendFlags())
-                      return a->GetRecommendFlags() > b->GetRecommendFlags();
-                  return a->GetID() > b->GetID();
-              });
+    const auto kOrder = [](const CtGoodsInfo* a, const CtGoodsInfo* b)
+    {
+        if (a->GetRecommendFlags() != b->GetRecommendFlags())
+            return a->GetRecommendFlags() > b->GetRecommendFlags();
+        return a->GetID() > b->GetID();
+    };
     const size_t uCount = kKept.size();
     totalPages = int((uCount + GOODS_PER_PAGE - 1) / GOODS_PER_PAGE);
     if (iPage < 1 || iPage > totalPages)
         return kPage;
     const size_t uFirst = size_t(iPage - 1) * GOODS_PER_PAGE;
     const size_t uEnd = std::min(uCount, uFirst + GOODS_PER_PAGE);
-    kPage.assign(kKept.begin() + long(uFirst), kKept.begin() + long(uEnd));
+    // Only the page's own goods need their order: the ones before it are
+    // only set apart, which keeps a page of a long shelf linear.
+    const auto itFirst = kKept.begin() + long(uFirst);
+    std::nth_element(kKept.begin(), itFirst, kKept.end(), kOrder);
+    std::partial_sort(itFirst, kKept.begin() + long(uEnd), kKept.end(), kOrder);
+    kPage.assign(itFirst, kKept.begin() + long(uEnd));
     return kPage;
 }
 } // namespace market

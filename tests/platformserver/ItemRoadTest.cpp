@@ -4,6 +4,7 @@
 // uses, awards, drops and moves; the server's packages and the client's
 // must end alike. Requests sent past the client's checks show the server's
 // own rights. Once more against the spawned program.
+#include "PlayerRoadStage.h"
 #include "RoadUI.h"
 #include "Server.h"
 
@@ -108,23 +109,16 @@ public:
     int iLists = 0;
 };
 
-// A stage that takes its region, as the region stage will: its player
-// entities become the player system's players, the own one (player 5) the
-// main player; the item content is asked for once that one exists. It is
-// its item system's host, as the region stage is.
-class ItemRegionStage : public VSvCtClient, public VSvCtEntityEvent, public Nx::FeatureHost
+// A stage that takes its region, as the region stage will: its own player
+// (player 5) is the main player; the item content is asked for once that
+// one exists. It is its item system's host, as the region stage is.
+class ItemRegionStage : public PlayerRoadStage, public Nx::FeatureHost
 {
 public:
     ItemRegionStage(int iMasterLoginPort, Nx::TableCenter& kMatches, const Nx::CtTextTable& kTexts)
-        : m_kUI(shown), m_kWindow(shown), m_kItems(&m_kUI, &kMatches, &kTexts, kTables, m_kInfo)
+        : PlayerRoadStage(iMasterLoginPort, 5), m_kUI(shown), m_kWindow(shown),
+          m_kItems(&m_kUI, &kMatches, &kTexts, kTables, m_kInfo)
     {
-        GetConfig().SetValue("MASTERLOGINSERVERCONNECTADDRESS", "127.0.0.1");
-        TUtString sPort;
-        sPort.Format("%d", iMasterLoginPort);
-        GetConfig().SetValue("MASTERLOGINSERVERCONNECTPORT", sPort);
-        SetPlayerID(5);
-        GetEntitySystem()->SetListener(this);
-        RegisterSystem(&m_kPlayers);
         m_kItems.SetFeatureHost(this);
         RegisterSystem(&m_kItems);
         RegisterMsgFilter(&m_kCounter);
@@ -142,40 +136,7 @@ public:
         g_pHeard = nullptr;
         m_kItems.BindScriptHooks(nullptr);
         UnregisterMsgFilter();
-        GetEntitySystem()->Clear();
-        m_kPlayers.ClearPlayers();
         UnregisterSystem(&m_kItems);
-        UnregisterSystem(&m_kPlayers);
-    }
-    int OnRegionIdentified(int /*iRegionID*/) override { return 1; }
-    void Step(int iCount, float fDt)
-    {
-        RunSystems(iCount, fDt);
-        OnSyncTimer(GetSyncTimer(), 1, fDt);
-        if (!m_bAsked && m_kPlayers.GetMainPlayer() != nullptr)
-        {
-            m_bAsked = true;
-            m_kItems.RequestItemContent();
-        }
-    }
-
-    VSvGameObjEntity* CreateGameEntity(int iEntityType, int /*iContainerKey*/) override
-    {
-        return new Nx::NetEntity(iEntityType);
-    }
-    void OnObjEntityConnecting(VSvGameObjEntity* pEntity) override
-    {
-        const bool bOwn = (pEntity->SyncTypeID() & 0xFFFFFF) == GetPlayerID();
-        pEntity->SetSyncLevels(bOwn ? 80 : 40, bOwn ? 60 : 20);
-    }
-    void OnObjEntityConnected(VSvGameObjEntity* pEntity) override
-    {
-        if (pEntity->GetEntityType() == Nx::PLAYER_ENTITY_TYPE)
-            m_kPlayers.OnCreate(static_cast<Nx::NetEntity*>(pEntity));
-    }
-    void OnObjEntityRemoved(VSvGameObjEntity* pEntity) override
-    {
-        m_kPlayers.OnDestroy(dynamic_cast<Nx::NetEntity*>(pEntity));
     }
 
     Nx::ClientUI* GetUI() override { return &m_kUI; }
@@ -193,15 +154,16 @@ public:
     std::vector<std::string> shown;
     std::vector<std::string> heard;
 
+protected:
+    void OnMainPlayer() override { m_kItems.RequestItemContent(); }
+
 private:
     roadtest::FadeUI m_kUI;
     Window m_kWindow;
     ItemInfoManager m_kInfo;
-    Nx::CtPlayerSystem m_kPlayers;
     CtItemSystem m_kItems;
     Nx::CLuaState m_kScript;
     ItemListCounter m_kCounter;
-    bool m_bAsked = false;
 };
 
 bool ItemReported(const FileReports& kReports, const char* pcText)

@@ -1,6 +1,7 @@
 #include "ServerParts.h"
 
 #include "Chat.h"
+#include "Market.h"
 #include "Relation.h"
 
 #include "Messages/VSvSystemMsg.h"
@@ -19,6 +20,12 @@ CommunityApp::CommunityApp(const Scenario& kScenario, Directory& kDirectory)
 {
     RegisterSystem(m_pRelations.get());
     RegisterSystem(m_pChat.get());
+    // Clients of scenarios without goods hear nothing of the market.
+    if (!kScenario.kGoods.empty())
+    {
+        m_pGoodsList = std::make_unique<GoodsListService>(kScenario);
+        RegisterSystem(m_pGoodsList.get());
+    }
 }
 
 CommunityApp::~CommunityApp()
@@ -26,6 +33,8 @@ CommunityApp::~CommunityApp()
     // The service leaves before the application's stubs do.
     UnregisterSystem(m_pRelations.get());
     UnregisterSystem(m_pChat.get());
+    if (m_pGoodsList)
+        UnregisterSystem(m_pGoodsList.get());
 }
 
 void CommunityApp::OnClientIdentity(VSvMsgIdentityInfo* pMsg, TDsStub* pStub)
@@ -40,5 +49,7 @@ void CommunityApp::OnClientIdentity(VSvMsgIdentityInfo* pMsg, TDsStub* pStub)
     const int iAccount = m_kDirectory.FindClient(pMsg->m_iID)->iAccountID;
     m_pRelations->OnClientOnline(iAccount, pStub);
     m_pChat->OnClientOnline(iAccount, pStub);
+    if (m_pGoodsList)
+        m_pGoodsList->OnClientOnline(pStub);
 }
 } // namespace platformserver

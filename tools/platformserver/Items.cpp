@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <limits>
 
 namespace platformserver
@@ -230,6 +231,8 @@ void ItemService::OnContent(TDsStub* pStub, int iAccountID)
     if (wChunk == 0)
         pList = std::make_unique<SITEMMSG_ITEMLIST>();
     Flush();
+    if (m_fnContent)
+        m_fnContent(iAccountID);
 }
 
 int ItemService::Judge(int iAccountID, const ItemData& kRecord, bool bAward) const
@@ -423,50 +426,37 @@ void ItemService::OnMove(TDsMsg* pMsg, TDsStub* pStub, int iAccountID)
 
 bool ItemService::Grant(int iAccountID, uint32_t uTID, uint32_t uCount)
 {
-    const ItemDetailInfo* pInfo = m_kTables.Info().GetItemInfo(uTID);
-    auto it = m_kPackages.find(iAccountID);
-    if (pInfo == nullptr || uCount == 0 || it == m_kPackages.end() || pInfo->BagIndex >= it->second.size())
+    if (!Exchange(iAccountID, {}, {{uTID, uCount}}))
         return false;
-    ServerBag& kBag = it->second[pInfo->BagIndex];
-    ItemData* pRecord = nullptr;
+    TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "ItemService",
+              "account %d granted %u of item type %u", iAccountID, uCount, uTID);
+    return true;
+}
+
+bool ItemService::AddTo(ServerPackage& kPackage, uint32_t uTID, uint32_t uCount) const
+{
+    const ItemDetailInfo* pInfo = m_kTables.Info().GetItemInfo(uTID);
+    if (pInfo == nullptr || uCount == 0 || pInfo->BagIndex >= kPackage.size())
+        return false;
+    ServerBag& kBag = kPackage[pInfo->BagIndex];
     for (auto& kSlot : kBag.kSlots)
         if (kSlot.second.TID == uTID)
         {
-            pRecord = &kSlot.second;
-            break;
+            if (kSlot.second.Count > std::numeric_limits<uint32_t>::max() - uCount)
+                return false;
+            kSlot.second.Count += uCount;
+            return true;
         }
-    if (pRecord != nullptr)
-    {
-        if (pRecord->Count > std::numeric_limits<uint32_t>::max() - uCount)
-            return false;
-        pRecord->Count += uCount;
-    }
-    else
-    {
-        int iFree = 0;
-        while (iFree < kBag.iOpenSlots && kBag.kSlots.count(uint16_t(iFree)) != 0)
-            ++iFree;
-        if (iFree >= kBag.iOpenSlots)
-            return false;
-        ItemData kRecord;
-        kRecord.TID = uTID;
-        kRecord.Count = uCount;
-        kRecord.Slot = uint16_t(iFree);
-        pRecord = &(kBag.kSlots[kRecord.Slot] = kRecord);
-    }
-    if (TDsStub* pStub = StubOf(iAccountID))
-    {
-        SITEMMSG_PACKSLOTUPDATE kUpdate;
-        kUpdate.m_ItemData = *pRecord;
-        Send(kUpdate, pStub);
-        SITEMMSG_ITEM_NOTICE kNotice;
-        kNotice.m_btNotice = 0;
-        kNotice.m_dwItemTID = uTID;
-        kNotice.m_dwCount = uCount;
-        Send(kNotice, pStub);
-    }
-    TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "ItemService",
-              "account %d granted %u of item type %u", iAccountID, uCount, uTID);
+    int iFree = 0;
+    while (iFree < kBag.iOpenSlots && kBag.kSlots.count(uint16_t(iFree)) != 0)
+        ++iFree;
+    if (iFree >= kBag.iOpenSlots)
+        return false;
+    ItemData kRecord;
+    kRecord.TID = uTID;
+    kRecord.Count = uCount;
+    kRecord.Slot = uint16_t(iFree);
+    kBag.kSlots[kRecord.Slot] = kRecord;
     return true;
 }
 } // namespace platformserver
@@ -487,26 +477,80 @@ uint32_t ItemService::CountOf(int iAccountID, uint32_t uTID) const
 
 bool ItemService::Take(int iAccountID, uint32_t uTID, uint32_t uCount)
 {
-    if (CountOf(iAccountID, uTID) < uCount)
+    return Exchange(iAccountID, {{uTID, uCount}}, {});
+}
+
+bool ItemService::TakeFrom(ServerPackage& kPackage, uint32_t uTID, uint32_t uCount)
+{
+    uint64_t ulHeld = 0;
+    for (const ServerBag& kBag : kPackage)
+        for (const auto& kSlot : kBag.kSlots)
+            if (kSlot.second.TID == uTID)
+                ulHeld += kSlot.second.Count;
+    if (ulHeld < uCount)
         return false;
-    TDsStub* pStub = StubOf(iAccountID);
-    ServerPackage& kPackage = m_kPackages[iAccountID];
-    for (size_t iBag = 0; iBag < kPackage.size() && uCount > 0; ++iBag)
-    {
-        ServerBag& kBag = kPackage[iBag];
+    for (ServerBag& kBag : kPackage)
         for (auto it = kBag.kSlots.begin(); it != kBag.kSlots.end() && uCount > 0;)
         {
-            const uint16_t wSlot = it->first;
             ItemData& kRecord = it->second;
-            ++it;
-            if (kRecord.TID != uTID || kRecord.Count == 0)
+            if (kRecord.TID != uTID)
+            {
+                ++it;
                 continue;
+            }
             const uint32_t uTaken = std::min(uCount, kRecord.Count);
             uCount -= uTaken;
-            // The last ones go with Consume, which empties the slot.
-            kRecord.Count -= uTaken - 1;
-            Consume(pStub, kBag, uint8_t(iBag), wSlot);
+            kRecord.Count -= uTaken;
+            it = kRecord.Count == 0 ? kBag.kSlots.erase(it) : std::next(it);
         }
+    return true;
+}
+
+bool ItemService::Exchange(int iAccountID, const ItemCounts& kTake, const ItemCounts& kGive)
+{
+    auto it = m_kPackages.find(iAccountID);
+    if (it == m_kPackages.end())
+        return kTake.empty() && kGive.empty();
+    ServerPackage kAfter = it->second;
+    for (const auto& kPair : kTake)
+        if (!TakeFrom(kAfter, kPair.first, kPair.second))
+            return false;
+    for (const auto& kPair : kGive)
+        if (!AddTo(kAfter, kPair.first, kPair.second))
+            return false;
+    TDsStub* pStub = StubOf(iAccountID);
+    // The client hears of each slot that changed: removed, then updated.
+    for (size_t uBag = 0; uBag < kAfter.size(); ++uBag)
+    {
+        const std::map<uint16_t, ItemData>& kOld = it->second[uBag].kSlots;
+        const std::map<uint16_t, ItemData>& kNew = kAfter[uBag].kSlots;
+        for (const auto& kSlot : kOld)
+            if (kNew.count(kSlot.first) == 0)
+            {
+                SITEMMSG_PACKSLOTREMOVE kRemove;
+                kRemove.m_btBagIndex = uint8_t(uBag);
+                kRemove.m_wSlotIndex = kSlot.first;
+                Send(kRemove, pStub);
+            }
+        for (const auto& kSlot : kNew)
+        {
+            auto itOld = kOld.find(kSlot.first);
+            if (itOld != kOld.end() && itOld->second.TID == kSlot.second.TID &&
+                itOld->second.Count == kSlot.second.Count)
+                continue;
+            SITEMMSG_PACKSLOTUPDATE kUpdate;
+            kUpdate.m_ItemData = kSlot.second;
+            Send(kUpdate, pStub);
+        }
+    }
+    it->second = std::move(kAfter);
+    for (const auto& kPair : kGive)
+    {
+        SITEMMSG_ITEM_NOTICE kNotice;
+        kNotice.m_btNotice = 0;
+        kNotice.m_dwItemTID = kPair.first;
+        kNotice.m_dwCount = kPair.second;
+        Send(kNotice, pStub);
     }
     return true;
 }

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TDsMsg;
@@ -60,6 +61,8 @@ struct ServerBag
     std::map<uint16_t, Nx::item::ItemData> kSlots;
 };
 typedef std::vector<ServerBag> ServerPackage;
+// (item type, count) pairs.
+typedef std::vector<std::pair<uint32_t, uint32_t>> ItemCounts;
 
 class ItemService : public TDsSystem
 {
@@ -98,6 +101,15 @@ public:
     // Takes uCount items of the type, record by record (a connected client
     // hears of each slot); false, changing nothing, when fewer are held.
     bool Take(int iAccountID, uint32_t uTID, uint32_t uCount);
+    // Takes the kTake items (record by record, as Take) and then gives the
+    // kGive ones (as Grant) in one step: false, changing nothing, when any
+    // part fails. A connected client hears of every changed slot, then of
+    // each given item by a notice of kind 0.
+    bool Exchange(int iAccountID, const ItemCounts& kTake, const ItemCounts& kGive);
+    // The running client stub of the account in this region; null without one.
+    TDsStub* StubOf(int iAccountID);
+    // Called with the account once its client has been sent its content.
+    void SetContentListener(std::function<void(int)> fnListener) { m_fnContent = std::move(fnListener); }
 
 private:
     void OnContent(TDsStub* pStub, int iAccountID);
@@ -109,13 +121,17 @@ private:
     int Judge(int iAccountID, const Nx::item::ItemData& kRecord, bool bAward) const;
     // One use of the record: its count falls, the last one empties the slot.
     void Consume(TDsStub* pStub, ServerBag& kBag, uint8_t btBag, uint16_t wSlot);
-    TDsStub* StubOf(int iAccountID);
+    // Grant's and Take's steps on a package of their own; false when the
+    // step cannot be made (the package may then be half changed).
+    bool AddTo(ServerPackage& kPackage, uint32_t uTID, uint32_t uCount) const;
+    static bool TakeFrom(ServerPackage& kPackage, uint32_t uTID, uint32_t uCount);
     void Send(TDsMsg& msg, TDsStub* pStub);
 
     const Scenario& m_kScenario;
     const ItemTables& m_kTables;
     const Directory& m_kDirectory;
     std::function<ServerPlayerObject*(int)> m_fnPlayer;
+    std::function<void(int)> m_fnContent;
     std::map<int, ServerPackage> m_kPackages;
     std::map<int, int> m_kRequests;
     std::map<int, int> m_kResults;

@@ -2,6 +2,7 @@
 
 #include "Bank.h"
 #include "Chat.h"
+#include "Market.h"
 #include "Matches.h"
 #include "Rooms.h"
 
@@ -52,6 +53,13 @@ RegionApp::RegionApp(const Scenario& kScenario, const Region& kRegion, Directory
     for (const ScenarioPlayer& kPlayer : kScenario.kPlayers)
     {
         auto pPlayer = std::make_unique<ServerPlayerObject>(kPlayer, kDirectory);
+        for (const ScenarioVip& kVip : kScenario.kVips)
+            if (kVip.iAccountID == kPlayer.iAccountID)
+            {
+                // Kind 1 in the VIP slot, as the client's VIP test reads it.
+                pPlayer->SetInt(Nx::PlayerBuffIndex(0), 1);
+                pPlayer->SetInt(Nx::PlayerBuffFrameIndex(0), kVip.iTimeLeft);
+            }
         pPlayer->SetSyncSystem(GetSyncSystem());
         pPlayer->Register(kPlayer.iPlayerID);
         const int iKey = (Nx::PLAYER_ENTITY_TYPE << 24) | kPlayer.iPlayerID;
@@ -77,6 +85,9 @@ RegionApp::~RegionApp()
     UnregisterSystem(m_pLeaves.get());
     UnregisterSystem(m_pMatches.get());
     UnregisterSystem(m_pChat.get());
+    if (m_pMarket)
+        UnregisterSystem(m_pMarket.get());
+    m_pMarket.reset();
     m_pItems.reset();
     // The entities leave the sync system before the application's systems go.
     m_pScoreMap.reset();
@@ -123,6 +134,16 @@ void RegionApp::EnableItems(const ItemTables& kTables)
         std::make_unique<ItemService>(m_kScenario, kTables, m_kDirectory,
                                       [this](int iAccountID) { return FindPlayerOfAccount(iAccountID); });
     RegisterSystem(m_pItems.get());
+}
+
+void RegionApp::EnableMarket(const Offers& kOffers, const MarketTableSet& kTables)
+{
+    if (m_pMarket || !m_pItems)
+        return;
+    m_pMarket =
+        std::make_unique<MarketService>(m_kScenario, kOffers, kTables, m_kDirectory, *this, *m_pItems);
+    RegisterSystem(m_pMarket.get());
+    m_pItems->SetContentListener([this](int iAccountID) { m_pMarket->OnContentSent(iAccountID); });
 }
 
 void RegionApp::OnClientIdentity(VSvMsgIdentityInfo* pMsg, TDsStub* pStub)

@@ -598,6 +598,97 @@ bool ParseScores(ScenarioParse& p, const char* pcLabel, const Entry& kEntry)
         });
 }
 
+// Goods on sale; what they deliver goes into bags.
+bool ParseGoods(ScenarioParse& p, const char* pcLabel, const Entry& kEntry)
+{
+    Reader& kReader = p.kReader;
+    if (p.kScenario.kItemBags.empty())
+        return kReader.Fail(kEntry.iLine, std::string(pcLabel) + " needs ITEMBAGS");
+    std::set<int> kIDs;
+    return kReader.Groups(
+        kEntry, pcLabel, 3,
+        [&](const std::string* pValues)
+        {
+            ScenarioGoods kGoods;
+            kGoods.iLine = kEntry.iLine;
+            return kReader.Number(kEntry, "goods id", pValues[0], 1, INT_MAX, kGoods.iGoodsID) &&
+                   kReader.Number(kEntry, "goods flags", pValues[1], 0, 255, kGoods.iFlags) &&
+                   kReader.Number(kEntry, "goods stock", pValues[2], -1, INT_MAX, kGoods.iStock) &&
+                   Unique(kReader, kEntry, kIDs, kGoods.iGoodsID, "goods") &&
+                   (p.kScenario.kGoods.push_back(kGoods), true);
+        });
+}
+
+bool ParseGoodsPrices(ScenarioParse& p, const char* pcLabel, const Entry& kEntry)
+{
+    Reader& kReader = p.kReader;
+    std::set<int> kIDs;
+    return kReader.Groups(
+        kEntry, pcLabel, 3,
+        [&](const std::string* pValues)
+        {
+            int iID = 0, iPrice = 0, iVipPrice = 0;
+            if (!kReader.Number(kEntry, "priced goods", pValues[0], 1, INT_MAX, iID) ||
+                !kReader.Number(kEntry, "goods price", pValues[1], 0, INT_MAX, iPrice) ||
+                !kReader.Number(kEntry, "goods VIP price", pValues[2], 0, INT_MAX, iVipPrice) ||
+                !Unique(kReader, kEntry, kIDs, iID, "priced goods"))
+                return false;
+            for (ScenarioGoods& kGoods : p.kScenario.kGoods)
+                if (kGoods.iGoodsID == iID)
+                {
+                    kGoods.iPrice = iPrice;
+                    kGoods.iVipPrice = iVipPrice;
+                    kGoods.iPriceLine = kEntry.iLine;
+                    return true;
+                }
+            return kReader.Fail(kEntry.iLine, "priced goods " + pValues[0] + " is not in GOODS");
+        });
+}
+
+bool ParseVips(ScenarioParse& p, const char* pcLabel, const Entry& kEntry)
+{
+    Reader& kReader = p.kReader;
+    std::set<int> kIDs;
+    return kReader.Groups(
+        kEntry, pcLabel, 2,
+        [&](const std::string* pValues)
+        {
+            ScenarioVip kVip;
+            if (!kReader.Number(kEntry, "VIP account", pValues[0], 1, INT_MAX, kVip.iAccountID) ||
+                !kReader.Number(kEntry, "VIP time left", pValues[1], 1, INT_MAX, kVip.iTimeLeft) ||
+                !Unique(kReader, kEntry, kIDs, kVip.iAccountID, "VIP account"))
+                return false;
+            for (const ScenarioPlayer& kPlayer : p.kScenario.kPlayers)
+                if (kPlayer.iAccountID == kVip.iAccountID)
+                {
+                    p.kScenario.kVips.push_back(kVip);
+                    return true;
+                }
+            return kReader.Fail(kEntry.iLine, "VIP account " + pValues[0] + " plays no player of PLAYERS");
+        });
+}
+
+bool ParseRewards(ScenarioParse& p, const char* pcLabel, const Entry& kEntry)
+{
+    Reader& kReader = p.kReader;
+    return kReader.Groups(
+        kEntry, pcLabel, 3,
+        [&](const std::string* pValues)
+        {
+            ScenarioReward kReward;
+            kReward.iLine = kEntry.iLine;
+            if (!kReader.Number(kEntry, "reward account", pValues[0], 1, INT_MAX, kReward.iAccountID) ||
+                !kReader.Number(kEntry, "reward id", pValues[1], 1, INT_MAX, kReward.iRewardID) ||
+                !kReader.Number(kEntry, "reward value", pValues[2], 0, INT_MAX, kReward.iValue))
+                return false;
+            if (p.kBags.count(kReward.iAccountID) == 0)
+                return kReader.Fail(kEntry.iLine,
+                                    "reward account " + pValues[0] + " has no bags in ITEMBAGS");
+            p.kScenario.kRewards.push_back(kReward);
+            return true;
+        });
+}
+
 struct ScenarioKey
 {
     const char* pcLabel;
@@ -606,9 +697,9 @@ struct ScenarioKey
 };
 
 // Every key, in the order they are read: a key may rest on those above it
-// (ACCOUNTS on LOGINEXCHANGE, the lists naming accounts on ACCOUNTS, ITEMS on
-// ITEMBAGS, ENTERRESULTS on REGIONS), and the first fault in this order is
-// the one reported.
+// (ACCOUNTS on LOGINEXCHANGE, the lists naming accounts on ACCOUNTS, ITEMS,
+// GOODS and REWARDS on ITEMBAGS, GOODSPRICES on GOODS, ENTERRESULTS on
+// REGIONS), and the first fault in this order is the one reported.
 const ScenarioKey kScenarioKeys[] = {
     {"MASTERLOGINPORT", false, ParseInt<&Scenario::iMasterLoginPort, 0, 65535>},
     {"SERVERMANAGERPORT", false, ParseInt<&Scenario::iServerManagerPort, 0, 65535>},
@@ -638,6 +729,10 @@ const ScenarioKey kScenarioKeys[] = {
     {"ROBOTTALKLEVEL", false, ParseInt<&Scenario::iRobotTalkLevel, 0, INT_MAX>},
     {"UNREAD", false, ParseUnread},
     {"SCORES", false, ParseScores},
+    {"GOODS", false, ParseGoods},
+    {"GOODSPRICES", false, ParseGoodsPrices},
+    {"VIPS", false, ParseVips},
+    {"REWARDS", false, ParseRewards},
 };
 } // namespace
 

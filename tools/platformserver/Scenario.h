@@ -172,6 +172,50 @@
 // passes only for a robot (job not 0) from an account whose GM right
 // reaches ROBOTTALKLEVEL. The unread records of an account are listed to
 // its client when it connects to the community.
+//
+// The market (system 7) and the rewards (system 8), Market.h. All four keys
+// are optional; GOODS and REWARDS need ITEMBAGS, as what they hand out goes
+// into the bags:
+//
+//   GOODS             = 1, 3, -1,           # goods on sale: goods id (a row of the install's
+//                       4, 0, 5;            #   "goods" table), flags (0..255: 1 hot, 2 new),
+//                                           #   stock (-1 no limit, else 0..); repeated
+//   GOODSPRICES       = 1, 3, 2;            # goods id (in GOODS, not paid with items), unit
+//                                           #   price, VIP unit price (0..); else the table's
+//   VIPS              = 1001, 3600;         # account (plays a PLAYERS player), VIP time left
+//                                           #   (1..): its player is a VIP (buff slot 0, kind 1)
+//   REWARDS           = 1001, 1, 0;         # account (with bags), reward id (a row of the
+//                                           #   install's "reward" table), value; repeated
+//
+// The server checks at start that every goods of GOODS has a row, that what
+// it delivers and what a combination costs are items with information and
+// counts of 1 or more, and that a goods paid with money or game money has a
+// unit price of 0 or more (the second number of its first price pair; the
+// VIP list falls back to the normal one when empty); a reward's items (its
+// twelfth text, "id:count;...", pairs with an id or a count below 1 left
+// out) likewise. A fault names the scenario's file and line.
+//
+// The community sends the goods list (id and flags of every GOODS entry)
+// to each client that connects, unasked, and again on request. The region
+// answers MARKETMSG_BUY with MARKETMSG_BUYRESULT (the goods id and the
+// count as asked) and repeats every check of the client's market window;
+// a refusal moves nothing:
+//
+//   0  bought: the price is taken (money for pay type 0, the items of the
+//      cost list for 2, game money otherwise; a VIP pays the VIP price),
+//      count x each delivered item goes into the bag, the stock falls
+//   1  the stock holds fewer than the count
+//   2  the goods is not on sale (not in GOODS)
+//   3  a count outside 1..99
+//   4  too little money; 5 too little game money
+//   6  too few of an item the combination costs
+//   7  the account has no player object
+//   8  the bags have no room for what is delivered
+//
+// A reward (REWARDS once the account's client has had its item content,
+// Server::GrantReward, or "reward <account> <reward id> <value>" on the
+// program's standard input) puts the row's items into the bags, all or
+// none, and sends REWARDMSG_REWARD with the id and the value.
 #pragma once
 
 #include <string>
@@ -304,6 +348,34 @@ struct ScenarioScore
     int iStatus = 0;
 };
 
+// A goods on sale, its price set by the scenario (-1: the table's).
+struct ScenarioGoods
+{
+    int iLine = 0;
+    int iGoodsID = 0;
+    int iFlags = 0;
+    int iStock = -1; // -1: no limit
+    int iPrice = -1;
+    int iVipPrice = -1;
+    int iPriceLine = 0; // the GOODSPRICES entry's
+};
+
+// A VIP player's account and its VIP time left.
+struct ScenarioVip
+{
+    int iAccountID = 0;
+    int iTimeLeft = 0;
+};
+
+// A reward the account gets once its client has its item content.
+struct ScenarioReward
+{
+    int iLine = 0;
+    int iAccountID = 0;
+    int iRewardID = 0;
+    int iValue = 0;
+};
+
 struct Scenario
 {
     std::string sFile; // the name the scenario was read under
@@ -337,6 +409,10 @@ struct Scenario
     int iRobotTalkLevel = 1;
     std::vector<ScenarioUnread> kUnread;
     std::vector<ScenarioScore> kScores;
+    // The market and the rewards (Market.h).
+    std::vector<ScenarioGoods> kGoods;
+    std::vector<ScenarioVip> kVips;
+    std::vector<ScenarioReward> kRewards;
 };
 
 // Reads a scenario file; on failure sError is "<file>:<line>: <what>" (line 0

@@ -66,6 +66,15 @@ void Server::Step(float fDt)
     m_pCommunity->Step(fDt);
 }
 
+bool Server::GrantReward(int iAccountID, int iRewardID, uint32_t uValue)
+{
+    bool bGranted = false;
+    for (auto& pRegion : m_kRegions)
+        if (MarketService* pMarket = pRegion->GetMarket())
+            bGranted = pMarket->GrantReward(iAccountID, iRewardID, uValue) || bGranted;
+    return bGranted;
+}
+
 bool Server::GrantItem(int iAccountID, uint32_t uTID, uint32_t uCount)
 {
     bool bGranted = false;
@@ -114,6 +123,13 @@ std::unique_ptr<Server> Start(const Scenario& kScenario, std::string& sError)
             return nullptr;
         for (auto& pRegion : kServer.m_kRegions)
             pRegion->EnableItems(*kServer.m_pItemTables);
+        kServer.m_pMarketTables = std::make_unique<MarketTableSet>();
+        if (PrepareMarket(kHeld, *kServer.m_pItemTables, *kServer.m_pMarketTables, kServer.m_kOffers,
+                          sError) != 0)
+            return nullptr;
+        if (!kHeld.kGoods.empty() || !kHeld.kRewards.empty())
+            for (auto& pRegion : kServer.m_kRegions)
+                pRegion->EnableMarket(kServer.m_kOffers, *kServer.m_pMarketTables);
     }
 
     if (!kServer.m_pServerManager->Listen(sError) || !kServer.m_pMasterLogin->Listen(sError))

@@ -25,6 +25,7 @@
 
 #include "App/VSvApp.h"
 #include "Items.h"
+#include "Market.h"
 #include "Connections/VSvConnections.h"
 #include "Entities/VSvGameEntity.h"
 #include "Players.h"
@@ -297,6 +298,10 @@ public:
     // The item side on these tables (kept by the caller); null until then.
     void EnableItems(const ItemTables& kTables);
     ItemService* GetItems() { return m_pItems.get(); }
+    // The market and the rewards on these offers and tables (kept by the
+    // caller), once the item side is there; null until then.
+    void EnableMarket(const Offers& kOffers, const MarketTableSet& kTables);
+    MarketService* GetMarket() { return m_pMarket.get(); }
     // The bank (system 9).
     BankService& GetBank() { return *m_pBank; }
     // The users who left this region (Rooms.h).
@@ -320,6 +325,7 @@ private:
     std::vector<std::unique_ptr<ServerGameObject>> m_kObjects;
     std::vector<std::unique_ptr<ServerPlayerObject>> m_kPlayers;
     std::unique_ptr<ItemService> m_pItems;
+    std::unique_ptr<MarketService> m_pMarket;
     std::unique_ptr<BankService> m_pBank;
     std::unique_ptr<LeaveRecorder> m_pLeaves;
     std::unique_ptr<MatchRecorder> m_pMatches;
@@ -338,6 +344,8 @@ public:
     RelationService& GetRelations() { return *m_pRelations; }
     // The chat's relay (system 105): private and channel lines.
     ChatCommunityService& GetChat() { return *m_pChat; }
+    // The market's goods list (system 7); null without goods in the scenario.
+    GoodsListService* GetGoodsList() { return m_pGoodsList.get(); }
 
 protected:
     // {client id}.
@@ -346,6 +354,7 @@ protected:
 private:
     std::unique_ptr<RelationService> m_pRelations;
     std::unique_ptr<ChatCommunityService> m_pChat;
+    std::unique_ptr<GoodsListService> m_pGoodsList;
 };
 
 // The five applications (a region application per scenario region).
@@ -370,6 +379,8 @@ public:
     CommunityApp& GetCommunity() { return *m_pCommunity; }
     // Grants the item in every region with the item side; false when none took it.
     bool GrantItem(int iAccountID, uint32_t uTID, uint32_t uCount);
+    // Grants the reward in every region with the market side; false when none took it.
+    bool GrantReward(int iAccountID, int iRewardID, uint32_t uValue);
 
 private:
     friend std::unique_ptr<Server> Start(const Scenario& kScenario, std::string& sError);
@@ -383,6 +394,8 @@ private:
     std::vector<std::unique_ptr<RegionApp>> m_kRegions;
     std::unique_ptr<CommunityApp> m_pCommunity;
     std::unique_ptr<ItemTables> m_pItemTables;
+    std::unique_ptr<MarketTableSet> m_pMarketTables;
+    Offers m_kOffers;
 };
 
 // With item bags in the scenario: the install's item and match tables

@@ -10,14 +10,15 @@
 //
 // It ends cleanly on SIGTERM or SIGINT, or when its standard input closes.
 // A line "grant <account> <item type> <count>" on standard input grants an
-// item (Scenario.h); other lines are logged and ignored.
+// item, "reward <account> <reward id> <value>" a reward (Scenario.h); other
+// lines are logged and ignored.
 // Its log files ("platformserver.log", and the network layer's) go in the log
 // folder, which is made when missing.
 //
 // Exit codes: 0 clean end, 1 bad command line or log folder, 2 missing or
 // malformed scenario (the message names the file and the line; an item
-// record the install's tables refuse too), 3 missing keys or tables, or a
-// port that cannot be had.
+// record, goods or reward the install's tables refuse too), 3 missing keys
+// or tables, or a port that cannot be had.
 #include "Scenario.h"
 #include "Server.h"
 
@@ -56,7 +57,8 @@ const char* const kUsage =
     "usage: platformserver --scenario <file> --install <folder> --log <folder>\n"
     "Serves the platform's servers on 127.0.0.1 from a scenario (tools/platformserver/Scenario.h),\n"
     "prints \"READY master-login=<port> ...\" once listening, and ends when its standard input\n"
-    "closes or at SIGTERM. Lines on standard input are commands: \"grant <account> <tid> <count>\".\n";
+    "closes or at SIGTERM. Lines on standard input are commands: \"grant <account> <tid> <count>\",\n"
+    "\"reward <account> <reward id> <value>\".\n";
 
 int Usage(const char* pcWhy)
 {
@@ -102,9 +104,13 @@ void RunCommands(platformserver::Server& kServer, std::string& sInput)
         int iAccount = 0;
         unsigned uTID = 0, uCount = 0;
         char acRest[2];
+        int iReward = 0;
         if (std::sscanf(sLine.c_str(), "grant %d %u %u %1s", &iAccount, &uTID, &uCount, acRest) == 3)
             debug_out.DisplayMsg(0, "platformserver", "grant %d %u %u: %s", iAccount, uTID, uCount,
                                  kServer.GrantItem(iAccount, uTID, uCount) ? "granted" : "refused");
+        else if (std::sscanf(sLine.c_str(), "reward %d %d %u %1s", &iAccount, &iReward, &uCount, acRest) == 3)
+            debug_out.DisplayMsg(0, "platformserver", "reward %d %d %u: %s", iAccount, iReward, uCount,
+                                 kServer.GrantReward(iAccount, iReward, uCount) ? "granted" : "refused");
         else if (sLine.size() <= kMaxLine)
             debug_out.DisplayMsg(0, "platformserver", "unknown command \"%s\"", sLine.c_str());
         else
@@ -181,9 +187,14 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
 
     {
-        // Records the install's tables refuse are the scenario's fault.
+        // Records, goods and rewards the install's tables refuse are the
+        // scenario's fault.
         platformserver::ItemTables kTables;
-        const int iItems = platformserver::PrepareItems(kScenario, kTables, sError);
+        platformserver::MarketTableSet kMarket;
+        platformserver::Offers kOffers;
+        int iItems = platformserver::PrepareItems(kScenario, kTables, sError);
+        if (iItems == 0)
+            iItems = platformserver::PrepareMarket(kScenario, kTables, kMarket, kOffers, sError);
         if (iItems != 0)
         {
             std::fprintf(stderr, "platformserver: %s\n", sError.c_str());
