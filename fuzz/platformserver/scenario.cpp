@@ -97,6 +97,22 @@ bool Same(const Scenario& a, const Scenario& b)
             x.iLoseRounds != y.iLoseRounds || x.iStatus != y.iStatus)
             return false;
     }
+    if (a.kGoods.size() != b.kGoods.size() || a.kVips.size() != b.kVips.size() ||
+        a.kRewards.size() != b.kRewards.size())
+        return false;
+    for (size_t i = 0; i < a.kGoods.size(); ++i)
+        if (a.kGoods[i].iGoodsID != b.kGoods[i].iGoodsID || a.kGoods[i].iFlags != b.kGoods[i].iFlags ||
+            a.kGoods[i].iStock != b.kGoods[i].iStock || a.kGoods[i].iPrice != b.kGoods[i].iPrice ||
+            a.kGoods[i].iVipPrice != b.kGoods[i].iVipPrice)
+            return false;
+    for (size_t i = 0; i < a.kVips.size(); ++i)
+        if (a.kVips[i].iAccountID != b.kVips[i].iAccountID || a.kVips[i].iTimeLeft != b.kVips[i].iTimeLeft)
+            return false;
+    for (size_t i = 0; i < a.kRewards.size(); ++i)
+        if (a.kRewards[i].iAccountID != b.kRewards[i].iAccountID ||
+            a.kRewards[i].iRewardID != b.kRewards[i].iRewardID ||
+            a.kRewards[i].iValue != b.kRewards[i].iValue)
+            return false;
     return true;
 }
 
@@ -208,6 +224,32 @@ std::string Canonical(const Scenario& s)
                 t += " " + std::to_string(i) + ",";
         t.back() = ';';
     }
+    // A list of number groups under its label; nothing for no group.
+    auto Groups = [&t](const char* pcLabel, const std::vector<std::vector<int>>& kGroups)
+    {
+        if (kGroups.empty())
+            return;
+        t += "\n" + std::string(pcLabel) + " =";
+        for (const std::vector<int>& kGroup : kGroups)
+            for (int i : kGroup)
+                t += " " + std::to_string(i) + ",";
+        t.back() = ';';
+    };
+    std::vector<std::vector<int>> kGoods, kPrices, kVips, kRewards;
+    for (const ScenarioGoods& g : s.kGoods)
+    {
+        kGoods.push_back({g.iGoodsID, g.iFlags, g.iStock});
+        if (g.iPrice >= 0)
+            kPrices.push_back({g.iGoodsID, g.iPrice, g.iVipPrice});
+    }
+    for (const ScenarioVip& v : s.kVips)
+        kVips.push_back({v.iAccountID, v.iTimeLeft});
+    for (const ScenarioReward& r : s.kRewards)
+        kRewards.push_back({r.iAccountID, r.iRewardID, r.iValue});
+    Groups("GOODS", kGoods);
+    Groups("GOODSPRICES", kPrices);
+    Groups("VIPS", kVips);
+    Groups("REWARDS", kRewards);
     return t + "\n";
 }
 
@@ -331,6 +373,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t iSize)
             !kRooms.insert(r.iRegionID).second)
             std::abort();
     }
+    // Goods once each, only with bags; a price is set as a pair. VIPs play a
+    // player; rewards go to accounts with bags.
+    std::set<int> kGoods;
+    for (const ScenarioGoods& g : kOut.kGoods)
+        if (kBags.empty() || g.iGoodsID < 1 || g.iFlags < 0 || g.iFlags > 255 || g.iStock < -1 ||
+            (g.iPrice < 0) != (g.iVipPrice < 0) || g.iPrice < -1 || g.iVipPrice < -1 ||
+            !kGoods.insert(g.iGoodsID).second)
+            std::abort();
+    std::set<int> kVips;
+    for (const ScenarioVip& v : kOut.kVips)
+    {
+        bool bPlays = false;
+        for (const ScenarioPlayer& p : kOut.kPlayers)
+            bPlays = bPlays || p.iAccountID == v.iAccountID;
+        if (!bPlays || v.iTimeLeft < 1 || !kVips.insert(v.iAccountID).second)
+            std::abort();
+    }
+    for (const ScenarioReward& r : kOut.kRewards)
+        if (!kBags.count(r.iAccountID) || r.iRewardID < 1 || r.iValue < 0)
+            std::abort();
 
     if (!Printable(kOut))
         return 0;

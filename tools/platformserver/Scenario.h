@@ -184,6 +184,7 @@
 //                                           #   price, VIP unit price (0..); else the table's
 //   VIPS              = 1001, 3600;         # account (plays a PLAYERS player), VIP time left
 //                                           #   (1..): its player is a VIP (buff slot 0, kind 1)
+//                                           #   for the market; the match side takes none for one
 //   REWARDS           = 1001, 1, 0;         # account (with bags), reward id (a row of the
 //                                           #   install's "reward" table), value; repeated
 //
