@@ -307,8 +307,7 @@ std::string CtMailSystem::MoneyRangeText(int32_t iLowest, int32_t iHighest) cons
 bool CtMailSystem::MayBeGiven(int32_t iItemID) const
 {
     const item::ItemDetailInfo* pInfo = m_pItemInfo ? m_pItemInfo->GetItemInfo(uint32_t(iItemID)) : nullptr;
-    // The give flag: cell 4 of the "items" table.
-    return pInfo != nullptr && pInfo->Attr4 != 0;
+    return pInfo != nullptr && pInfo->MayBeGiven();
 }
 
 // ---------------------------------------------------------------- queries

@@ -122,6 +122,10 @@ class ItemBaseInfo
 public:
     virtual ~ItemBaseInfo() = default;
 
+    // The give flag, cell 4: non-zero for items a player may give another
+    // (by mail).
+    bool MayBeGiven() const { return Attr4 != 0; }
+
     uint32_t TID = 0;
     uint16_t Attr1 = 0;
     uint32_t Attr2 = 0;

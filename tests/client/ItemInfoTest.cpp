@@ -124,6 +124,9 @@ TEST_F(ItemInfoTest, SampleTablesFillEveryFieldFromItsCell)
     EXPECT_EQ(pRename->Icon, "rename.png");
     EXPECT_FALSE(pRename->Text6.empty());
     EXPECT_FALSE(pRename->Text7.empty());
+    // The give flag is cell 4: the rename card stays with its owner.
+    EXPECT_FALSE(pRename->MayBeGiven());
+    EXPECT_TRUE(m_Items.GetItemInfo(1001)->MayBeGiven());
 
     EXPECT_EQ(m_Items.GetItemInfo(1002)->Apps, (std::vector<uint32_t>{3, 7}));
     EXPECT_EQ(m_Items.GetItemInfo(2001)->Apps, (std::vector<uint32_t>{5}));

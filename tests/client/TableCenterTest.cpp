@@ -52,11 +52,14 @@ const std::vector<std::pair<std::string, std::string>> kEager = {
 };
 
 // The text ids the client's features and stages show; the text table must hold each.
-const int kTextIDs[] = {2047,  2048,  2049,  2053,  2059,  2061,  2064,  2065,  2066,  2067,  2068,
-                        3028,  3030,  3106,  3111,  3119,  10403, 10405, 10406, 10407, 10408, 10411,
-                        10414, 10905, 10906, 10907, 10908, 10909, 10910, 10911, 10912, 10918, 10919,
-                        10920, 10921, 10922, 10923, 10924, 10925, 10926, 10936, 10938, 10939, 10940,
-                        10941, 10942, 10943, 10944, 10945, 10946, 10951, 10952, 10953, 10954, 20092};
+const int kTextIDs[] = {
+    2047, 2048, 2049, 2053, 2059, 2061, 2064, 2065, 2066, 2067, 2068, 3028, 3030, 3106, 3111, 3119, 10403,
+    10405, 10406, 10407, 10408, 10411, 10414, 10905, 10906, 10907, 10908, 10909, 10910, 10911, 10912, 10918,
+    10919, 10920, 10921, 10922, 10923, 10924, 10925, 10926, 10936, 10938, 10939, 10940, 10941, 10942, 10943,
+    10944, 10945, 10946, 10951, 10952, 10953, 10954, 20092,
+    // The mail system's.
+    10801, 10802, 10803, 10804, 10805, 10806, 10807, 10808, 10809, 10811, 10812, 10816, 10819, 10823, 10828,
+    10829, 10830, 10831, 10835, 10836, 10837, 10838, 10839, 10840, 10842, 10844, 20090};
 
 class TableCenterTest : public testing::Test
 {
@@ -292,7 +295,24 @@ TEST_F(TableCenterTest, TheSampleTablesAgree)
     EXPECT_GT(centre.GetGameShowTable()->GetEntryCount(0), 0);
 
     // The rows the feature systems read.
-    EXPECT_NE(centre.GetMailTable()->GetEntry(1), nullptr);
+    ASSERT_NE(centre.GetMailTable()->GetEntry(1), nullptr);
+    // Mail row 1 lets a plain player (GM right 0, level 0, no VIP) send, attach
+    // items and attach money; its limits are a usable range, and texts fit the
+    // wire's 1023 bytes.
+    const MailTable& mail = *centre.GetMailTable();
+    for (int iRights : {3, 6, 9})
+    {
+        EXPECT_LE(mail.GetRowInt(1, iRights), 0) << iRights;
+        EXPECT_LE(mail.GetRowInt(1, iRights + 1), 0) << iRights;
+        EXPECT_LE(mail.GetRowInt(1, iRights + 2), 0) << iRights;
+    }
+    EXPECT_GE(mail.GetRowInt(1, 13), 1);
+    EXPECT_GE(mail.GetRowInt(1, 14), mail.GetRowInt(1, 13));
+    EXPECT_GT(mail.GetRowInt(1, 15), 0);
+    EXPECT_GT(mail.GetRowInt(1, 16), 0);
+    EXPECT_GT(mail.GetRowInt(1, 17), 0);
+    EXPECT_GT(mail.GetRowInt(1, 18), 0);
+    EXPECT_LE(mail.GetRowInt(1, 18), 1023);
     for (int iOperation : {BankTable::BANK_TRANSFER, BankTable::BANK_SAVE, BankTable::BANK_WITHDRAW})
         EXPECT_NE(centre.GetBankTable()->GetEntry(iOperation), nullptr) << iOperation;
     EXPECT_NE(centre.GetActionTable()->GetEntry(ActionTable::ACTION_KICK), nullptr);

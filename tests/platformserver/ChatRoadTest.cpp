@@ -22,8 +22,6 @@
 #include "testkit/RoadFixture.h"
 #include "testkit/ScratchFolder.h"
 
-#include <dirent.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -163,30 +161,12 @@ protected:
         RoadFixture::SetUp();
         // The sample tables, with texts "t<id>" for the chat's ids.
         const std::string sTables = m_kDir / "table";
-        ASSERT_EQ(0, ::mkdir(sTables.c_str(), 0700));
-        DIR* pDir = ::opendir(DV_SOURCE_DIR "/data/table");
-        ASSERT_NE(nullptr, pDir);
-        while (dirent* pEntry = ::readdir(pDir))
-        {
-            const std::string sName = pEntry->d_name;
-            if (sName.size() > 4 && sName.compare(sName.size() - 4, 4, ".tab") == 0 && sName != "text.tab")
-            {
-                ASSERT_TRUE(
-                    dvtest::PutFile(sTables + "/" + sName,
-                                    dvtest::GetFile(std::string(DV_SOURCE_DIR "/data/table/") + sName)));
-            }
-        }
-        ::closedir(pDir);
         std::vector<int> kIDs;
         for (int i = 11001; i <= 11009; ++i)
             kIDs.push_back(i);
         for (int i = 11101; i <= 11116; ++i)
             kIDs.push_back(i);
-        std::string sTexts = "Table: 0\nDimension: 2," + std::to_string(kIDs.size()) + ",2\nRawData:\n";
-        for (size_t i = 0; i < kIDs.size(); ++i)
-            sTexts += "\"" + std::to_string(kIDs[i]) + "\",\"t" + std::to_string(kIDs[i]) + "\"" +
-                      (i + 1 < kIDs.size() ? ",\n" : "\n");
-        ASSERT_TRUE(dvtest::PutFile(sTables + "/text.tab", sTexts));
+        ASSERT_TRUE(SampleTablesWithTexts(sTables, kIDs));
         ASSERT_TRUE(m_kTables.Load(sTables.c_str(), 0));
         std::string sError;
         ASSERT_TRUE(ParseScenario(kChatScenario, "chat.cfg", m_kScenario, sError)) << sError;

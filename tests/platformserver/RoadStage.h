@@ -6,6 +6,47 @@
 #include "Entities/VSvGameEntity.h"
 #include "EntitySystem/VSvEsEntitySystem.h"
 
+#include "testkit/ScratchFolder.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+// The stage logs in at the master login of 127.0.0.1 and the port.
+inline void AimAtMasterLogin(VSvCtClient& kStage, int iMasterLoginPort)
+{
+    kStage.GetConfig().SetValue("MASTERLOGINSERVERCONNECTADDRESS", "127.0.0.1");
+    TUtString sPort;
+    sPort.Format("%d", iMasterLoginPort);
+    kStage.GetConfig().SetValue("MASTERLOGINSERVERCONNECTPORT", sPort);
+}
+
+// The sample tables into a new folder, with a text table of "t<id>" for the ids.
+inline bool SampleTablesWithTexts(const std::string& sFolder, const std::vector<int>& kTextIDs)
+{
+    if (::mkdir(sFolder.c_str(), 0700) != 0)
+        return false;
+    DIR* pDir = ::opendir(DV_SOURCE_DIR "/data/table");
+    if (pDir == nullptr)
+        return false;
+    bool bOk = true;
+    while (dirent* pEntry = ::readdir(pDir))
+    {
+        const std::string sName = pEntry->d_name;
+        if (sName.size() > 4 && sName.compare(sName.size() - 4, 4, ".tab") == 0 && sName != "text.tab")
+            bOk = bOk && dvtest::PutFile(sFolder + "/" + sName,
+                                         dvtest::GetFile(std::string(DV_SOURCE_DIR "/data/table/") + sName));
+    }
+    ::closedir(pDir);
+    std::string sTexts = "Table: 0\nDimension: 2," + std::to_string(kTextIDs.size()) + ",2\nRawData:\n";
+    for (size_t i = 0; i < kTextIDs.size(); ++i)
+        sTexts += "\"" + std::to_string(kTextIDs[i]) + "\",\"t" + std::to_string(kTextIDs[i]) + "\"" +
+                  (i + 1 < kTextIDs.size() ? ",\n" : "\n");
+    return bOk && dvtest::PutFile(sFolder + "/text.tab", sTexts);
+}
+
 // Makes a plain game entity of every type the scene lists.
 class SceneMaker : public VSvCtEntityEvent
 {
@@ -28,10 +69,7 @@ public:
     explicit RegionStage(int iMasterLoginPort)
     {
         GetEntitySystem()->SetListener(&m_kScene);
-        GetConfig().SetValue("MASTERLOGINSERVERCONNECTADDRESS", "127.0.0.1");
-        TUtString sPort;
-        sPort.Format("%d", iMasterLoginPort);
-        GetConfig().SetValue("MASTERLOGINSERVERCONNECTPORT", sPort);
+        AimAtMasterLogin(*this, iMasterLoginPort);
     }
     ~RegionStage() override { GetEntitySystem()->Clear(); }
     int OnRegionIdentified(int /*iRegionID*/) override { return 1; }

@@ -2,6 +2,7 @@
 
 #include "Chat.h"
 #include "Market.h"
+#include "Mail.h"
 #include "Relation.h"
 
 #include "Messages/VSvSystemMsg.h"
@@ -16,7 +17,8 @@ CommunityApp::CommunityApp(const Scenario& kScenario, Directory& kDirectory)
     : BackendApp("Community", kScenario, kDirectory, COMMUNITY_STUB, kScenario.iCommunityID,
                  COMMUNITY_LINK_CLASS, VSV_COMMUNITY_FROM_CLIENT_VIR_CONNECTION),
       m_pRelations(new RelationService(kScenario, kDirectory)),
-      m_pChat(new ChatCommunityService(kScenario, kDirectory))
+      m_pChat(new ChatCommunityService(kScenario, kDirectory)),
+      m_pMail(new MailService(kScenario, kDirectory))
 {
     RegisterSystem(m_pRelations.get());
     RegisterSystem(m_pChat.get());
@@ -26,6 +28,7 @@ CommunityApp::CommunityApp(const Scenario& kScenario, Directory& kDirectory)
         m_pGoodsList = std::make_unique<GoodsListService>(kScenario);
         RegisterSystem(m_pGoodsList.get());
     }
+    RegisterSystem(m_pMail.get());
 }
 
 CommunityApp::~CommunityApp()
@@ -35,6 +38,7 @@ CommunityApp::~CommunityApp()
     UnregisterSystem(m_pChat.get());
     if (m_pGoodsList)
         UnregisterSystem(m_pGoodsList.get());
+    UnregisterSystem(m_pMail.get());
 }
 
 void CommunityApp::OnClientIdentity(VSvMsgIdentityInfo* pMsg, TDsStub* pStub)
@@ -51,5 +55,6 @@ void CommunityApp::OnClientIdentity(VSvMsgIdentityInfo* pMsg, TDsStub* pStub)
     m_pChat->OnClientOnline(iAccount, pStub);
     if (m_pGoodsList)
         m_pGoodsList->OnClientOnline(pStub);
+    m_pMail->OnClientOnline(iAccount, pStub);
 }
 } // namespace platformserver

@@ -689,6 +689,43 @@ bool ParseRewards(ScenarioParse& p, const char* pcLabel, const Entry& kEntry)
         });
 }
 
+// Mails in the accounts' boxes; each mail id once.
+bool ParseMails(ScenarioParse& p, const char* pcLabel, const Entry& kEntry)
+{
+    Reader& kReader = p.kReader;
+    std::set<int> kIDs;
+    return kReader.Groups(
+        kEntry, pcLabel, 12,
+        [&](const std::string* pValues)
+        {
+            ScenarioMail kMail;
+            int iRead = 0;
+            if (!ParseAccountID(p, kEntry, "mail account", pValues[0], kMail.iAccount) ||
+                !kReader.Number(kEntry, "mail id", pValues[1], 1, INT_MAX, kMail.iMailID) ||
+                !kReader.Number(kEntry, "mail sender id", pValues[2], INT_MIN, INT_MAX, kMail.iSenderID) ||
+                !kReader.Number(kEntry, "mail read", pValues[7], 0, 1, iRead) ||
+                !kReader.Number(kEntry, "mail item type", pValues[9], 0, INT_MAX, kMail.iItemID) ||
+                !kReader.Number(kEntry, "mail item count", pValues[10], 0, INT_MAX, kMail.iItemCount) ||
+                !kReader.Number(kEntry, "mail money", pValues[11], 0, INT_MAX, kMail.iMoney) ||
+                !Unique(kReader, kEntry, kIDs, kMail.iMailID, "mail id"))
+                return false;
+            for (int i : {3, 4, 5, 6, 8})
+                if (pValues[i].size() > kMaxText)
+                    return kReader.Fail(kEntry.iLine,
+                                        "mail texts: at most " + std::to_string(kMaxText) + " bytes");
+            if (kMail.iItemCount > 0 && kMail.iItemID == 0)
+                return kReader.Fail(kEntry.iLine, "mail items without an item type");
+            kMail.sSender = pValues[3];
+            kMail.sSubject = pValues[4];
+            kMail.sText = pValues[5];
+            kMail.sSendTime = pValues[6];
+            kMail.bRead = iRead != 0;
+            kMail.sReadTime = pValues[8];
+            p.kScenario.kMails.push_back(kMail);
+            return true;
+        });
+}
+
 struct ScenarioKey
 {
     const char* pcLabel;
@@ -733,6 +770,7 @@ const ScenarioKey kScenarioKeys[] = {
     {"GOODSPRICES", false, ParseGoodsPrices},
     {"VIPS", false, ParseVips},
     {"REWARDS", false, ParseRewards},
+    {"MAILS", false, ParseMails},
 };
 } // namespace
 

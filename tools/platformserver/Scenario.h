@@ -217,6 +217,46 @@
 // Server::GrantReward, or "reward <account> <reward id> <value>" on the
 // program's standard input) puts the row's items into the bags, all or
 // none, and sends REWARDMSG_REWARD with the id and the value.
+//
+// The community's mail side (system 108, Mail.h) keeps one mailbox per
+// account that plays a player; a box is empty unless MAILS fills it:
+//
+//   MAILS             = 1002, 7, 5, "Ann", "Hi", "text", "2026-12-1 9:0:0",
+//                       0, "", 1001, 2, 100;
+//                       # box account, mail id (1..), sender player id, sender
+//                       #   name, subject, text, send time, read (0/1), read
+//                       #   time, item type id, item count (0..), money (0..);
+//                       #   texts at most 1023 bytes; repeated
+//
+// New mails take the ids above the largest given. An open answers 1 and the
+// box's records without their texts (a read brings the text), as many as one
+// message of 8192 bytes holds; the unread count counts its records not yet
+// read. The client's checks are conveniences: the server repeats each with
+// the install's "mail" table (row 1) and item information against the
+// sender's player object, and answers a send
+//
+//   1  sent: postage (column 1, or column 2 with money or items) and the
+//      money leave the sender's game money, the items its package; the mail
+//      carries the sender's id and name of the stub's player (never the
+//      record's) and the server's time, and a connected receiver gets it at
+//      once (CCmCtMailSysMsg_RecvedNewMail)
+//   2  the receiver is the sender
+//   3  no player of that name (an account's), or an empty name
+//   4  the game money does not cover postage and money
+//   5  the items: an item id of 0, the item right (columns 6-8), an item
+//      type without information or whose give flag is 0, fewer held
+//   6  the form: an empty or too long subject (column 17) or text (column
+//      18), nothing to send, the send right (columns 3-5), money outside
+//      columns 13-14 or the money right (columns 9-11), a negative amount
+//
+// Read, delete and take answer 1, or 0 for a mail id that is not in the
+// sender's own box (another account's mail included). A read marks the mail
+// read with the server's time and returns the whole record; a take moves
+// money and items to the taker's player object and package and zeroes the
+// record's attachment, answering 2 when nothing is attached and 3 when the
+// money would pass the 32-bit range or the bag cannot hold the items (then
+// nothing moves). Money and items are those of the region the account's
+// client is in (the first region while it is in none).
 #pragma once
 
 #include <string>
@@ -377,6 +417,23 @@ struct ScenarioReward
     int iValue = 0;
 };
 
+// A mail in an account's box.
+struct ScenarioMail
+{
+    int iAccount = 0;
+    int iMailID = 0;
+    int iSenderID = 0;
+    std::string sSender;
+    std::string sSubject;
+    std::string sText;
+    std::string sSendTime;
+    bool bRead = false;
+    std::string sReadTime;
+    int iItemID = 0;
+    int iItemCount = 0;
+    int iMoney = 0;
+};
+
 struct Scenario
 {
     std::string sFile; // the name the scenario was read under
@@ -414,6 +471,8 @@ struct Scenario
     std::vector<ScenarioGoods> kGoods;
     std::vector<ScenarioVip> kVips;
     std::vector<ScenarioReward> kRewards;
+    // The mailboxes (Mail.h).
+    std::vector<ScenarioMail> kMails;
 };
 
 // Reads a scenario file; on failure sError is "<file>:<line>: <what>" (line 0

@@ -1,5 +1,7 @@
 #include "ServerParts.h"
 
+#include "Mail.h"
+
 #include "Messages/VSvSystemMsg.h"
 #include "Utility/TUtReport.h"
 #include "platform/KeyFile.h"
@@ -131,6 +133,8 @@ std::unique_ptr<Server> Start(const Scenario& kScenario, std::string& sError)
             for (auto& pRegion : kServer.m_kRegions)
                 pRegion->EnableMarket(kServer.m_kOffers, *kServer.m_pMarketTables);
     }
+
+    kServer.m_pCommunity->GetMail().SetPurse(MakeRegionPurse(kServer));
 
     if (!kServer.m_pServerManager->Listen(sError) || !kServer.m_pMasterLogin->Listen(sError))
         return nullptr;

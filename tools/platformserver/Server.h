@@ -334,6 +334,7 @@ private:
 
 class RelationService;
 class ChatCommunityService;
+class MailService;
 
 class CommunityApp : public BackendApp
 {
@@ -346,6 +347,8 @@ public:
     ChatCommunityService& GetChat() { return *m_pChat; }
     // The market's goods list (system 7); null without goods in the scenario.
     GoodsListService* GetGoodsList() { return m_pGoodsList.get(); }
+    // The mailboxes (system 108).
+    MailService& GetMail() { return *m_pMail; }
 
 protected:
     // {client id}.
@@ -355,6 +358,7 @@ private:
     std::unique_ptr<RelationService> m_pRelations;
     std::unique_ptr<ChatCommunityService> m_pChat;
     std::unique_ptr<GoodsListService> m_pGoodsList;
+    std::unique_ptr<MailService> m_pMail;
 };
 
 // The five applications (a region application per scenario region).
@@ -377,6 +381,8 @@ public:
     RegionApp& GetRegion(size_t i) { return *m_kRegions[i]; }
     size_t GetRegionCount() const { return m_kRegions.size(); }
     CommunityApp& GetCommunity() { return *m_pCommunity; }
+    // The item information of the item side; null without bags.
+    const ItemTables* GetItemTables() const { return m_pItemTables.get(); }
     // Grants the item in every region with the item side; false when none took it.
     bool GrantItem(int iAccountID, uint32_t uTID, uint32_t uCount);
     // Grants the reward in every region with the market side; false when none took it.
