@@ -191,6 +191,13 @@ void UIAnimatedFrame::DelayHide(float fDelay, float fTime)
 void UIAnimatedFrame::PlaceAt(float x, float y)
 {
     const float w = mRegion.GetWidth(), h = mRegion.GetHeight();
+    // The point is on the screen and the anchors count from the parent: a
+    // frame inside another lands where it was sent, not that far further.
+    if (mParent)
+    {
+        x -= mParent->mRegion.GetLeft();
+        y -= mParent->mRegion.GetTop();
+    }
     mRegion.SetLeft(0, x);
     mRegion.SetTop(0, y);
     mRegion.SetRight(0, x + w);

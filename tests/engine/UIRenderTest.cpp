@@ -326,6 +326,36 @@ TEST(UIFrame, MoveToFractionsOfTheScreen)
     EXPECT_FALSE(frame->mAnimating) << "moving to where it is does not animate";
 }
 
+TEST(UIFrame, AFrameInsideAnotherMovesToTheScreenPointItIsSent)
+{
+    // A strip away from the screen's corner holding a frame: both the
+    // immediate and the timed move land on the screen point, with no jump
+    // by the strip's offset on the way.
+    UIBench bench(1024, 768);
+    auto* strip = bench.Make<Nx::UIAnimatedFrame>("strip", 200, 100, 600, 30);
+    auto* inner = bench.Make<Nx::UIAnimatedFrame>("inner", 600, 5, 100, 20, strip);
+    bench.Frame();
+    ASSERT_FLOAT_EQ(800, inner->mRegion.GetLeft());
+    inner->MoveTo(300, 105, 0, true);
+    bench.Frame();
+    EXPECT_FLOAT_EQ(300, inner->mRegion.GetLeft());
+    EXPECT_FLOAT_EQ(105, inner->mRegion.GetTop());
+    EXPECT_FLOAT_EQ(100, inner->mRegion.mLeft.mAbsolute) << "counted from the strip";
+
+    inner->MoveTo(100, 105, 2.0f, true);
+    bench.Advance(0.5);
+    bench.Frame();
+    bench.Frame();
+    EXPECT_NEAR(250, inner->mRegion.GetLeft(), 0.01);
+    EXPECT_FLOAT_EQ(105, inner->mRegion.GetTop());
+    EXPECT_FLOAT_EQ(100, inner->mRegion.GetWidth());
+    bench.Advance(2.0);
+    bench.Frame();
+    bench.Frame();
+    EXPECT_FLOAT_EQ(100, inner->mRegion.GetLeft());
+    EXPECT_FALSE(inner->mAnimating);
+}
+
 TEST(UIFrame, PlainFrameIgnoresDelaysAndMoves)
 {
     UIBench bench;
