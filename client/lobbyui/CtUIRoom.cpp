@@ -1,6 +1,8 @@
 #include "lobbyui/CtUIRoom.h"
 
+#include "lobbyui/CtUIHorScrollMsg.h"
 #include "lobbyui/CtUISystem.h"
+#include "lobbyui/CtUIUpperFadeMsg.h"
 
 #include "Utility/TUtReport.h"
 
@@ -11,6 +13,10 @@ CtUIRoom::CtUIRoom(CtUISystem* pOwner, const Makers& kMakers) : m_pOwner(pOwner)
     for (int i = 0; i < SLOT_COUNT; ++i)
         if (kMakers[size_t(i)])
             m_apPanels[i] = kMakers[size_t(i)](pOwner);
+    if (!kMakers[HOR_SCROLL_MSG])
+        m_apPanels[HOR_SCROLL_MSG] = m_pHorScrollMsg = new CtUIHorScrollMsg(pOwner);
+    if (!kMakers[UPPER_FADE_MSG])
+        m_apPanels[UPPER_FADE_MSG] = m_pUpperFadeMsg = new CtUIUpperFadeMsg(pOwner);
 }
 
 CtUIRoom::~CtUIRoom()
@@ -23,6 +29,8 @@ CtUIRoom::~CtUIRoom()
         delete m_apPanels[eSlot];
         m_apPanels[eSlot] = nullptr;
     }
+    m_pHorScrollMsg = nullptr;
+    m_pUpperFadeMsg = nullptr;
     m_pOwner = nullptr;
     m_pToolFrame = nullptr;
     m_pChatFrame = nullptr;

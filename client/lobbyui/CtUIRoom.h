@@ -2,7 +2,8 @@
 // makes, initialises, updates and deletes the room panels in fixed orders,
 // and it is the path by which the feature systems reach them. A panel is
 // made by the maker its slot was given on the UI system; a slot without one
-// stays empty and its steps are skipped.
+// stays empty and its steps are skipped, but for the scrolling notices and
+// the fading message, which the room makes itself when no maker is given.
 #pragma once
 
 #include <array>
@@ -10,7 +11,9 @@
 
 namespace Nx
 {
+class CtUIHorScrollMsg;
 class CtUISystem;
+class CtUIUpperFadeMsg;
 class UIFrame;
 
 // What the container asks of a room panel.
@@ -58,6 +61,10 @@ public:
     CtUIRoomPanel* GetPanel(Slot eSlot) const { return eSlot < SLOT_COUNT ? m_apPanels[eSlot] : nullptr; }
     UIFrame* GetToolFrame() const { return m_pToolFrame; }
     UIFrame* GetChatFrame() const { return m_pChatFrame; }
+    // The room's own notice bar and fading message; null when a maker gave
+    // another panel in their slots.
+    CtUIHorScrollMsg* GetHorScrollMsg() const { return m_pHorScrollMsg; }
+    CtUIUpperFadeMsg* GetUpperFadeMsg() const { return m_pUpperFadeMsg; }
 
 private:
     // False when the panel is there and fails; the log line when one is given.
@@ -67,5 +74,7 @@ private:
     UIFrame* m_pToolFrame = nullptr;
     UIFrame* m_pChatFrame = nullptr;
     CtUIRoomPanel* m_apPanels[SLOT_COUNT] = {};
+    CtUIHorScrollMsg* m_pHorScrollMsg = nullptr;
+    CtUIUpperFadeMsg* m_pUpperFadeMsg = nullptr;
 };
 } // namespace Nx

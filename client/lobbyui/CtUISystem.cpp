@@ -1,6 +1,8 @@
 #include "lobbyui/CtUISystem.h"
 
+#include "lobbyui/CtUIHorScrollMsg.h"
 #include "lobbyui/CtUIProgress.h"
+#include "lobbyui/CtUIUpperFadeMsg.h"
 #include "lobbyui/UIKinds.h"
 #include "script/CLuaState.h"
 #include "tables/ClientTables.h"
@@ -198,14 +200,17 @@ void CtUISystem::DiscardMessageBoxes()
     m_kCommonWidgets.ClearMsgBoxes();
 }
 
-void CtUISystem::ShowUpperFadeMsg(const char*)
+void CtUISystem::ShowUpperFadeMsg(const char* pcText)
 {
-    // The fading message is a room panel; without it the text is dropped.
+    // The fading message is a room panel; without a room the text is dropped.
+    if (m_pRoom && m_pRoom->GetUpperFadeMsg() && pcText)
+        m_pRoom->GetUpperFadeMsg()->AddMsg(String(pcText));
 }
 
-void CtUISystem::ShowHorScrollMsg(const char*)
+void CtUISystem::ShowHorScrollMsg(const char* pcText)
 {
-    // The scrolling notices are a room panel; without it the text is dropped.
+    if (m_pRoom && m_pRoom->GetHorScrollMsg() && pcText)
+        m_pRoom->GetHorScrollMsg()->AddMsg(String(pcText));
 }
 
 void CtUISystem::ClearRoot()

@@ -143,5 +143,116 @@ Root
 				Color = 0.000000 0.000000 0.000000
 			}
 		}
+			Frame = "Common_Widget_Hor_ScrollMsg_Frame"
+		{
+			Left = 0.150000 0.000000
+			Top = 0.000000 36.000000
+			Right = 0.850000 0.000000
+			Bottom = 0.000000 62.000000
+			Alpha = 0.000000
+			Culling = true
+			Receives Events = false
+			SubPicture = "Back"
+			{
+				Left = 0.000000 0.000000
+				Top = 0.000000 0.000000
+				Right = 1.000000 0.000000
+				Bottom = 1.000000 0.000000
+				Skin = "Lobby"
+				Face = "Shade"
+				Receives Events = false
+			}
+			Frame = "FrmScrollShell_Temp"
+			{
+				Left = 0.000000 0.000000
+				Top = 0.000000 3.000000
+				Right = 0.000000 100.000000
+				Bottom = 0.000000 23.000000
+				Alpha = 0.000000
+				Receives Events = false
+				Label = "LabContent"
+				{
+					Left = 0.000000 0.000000
+					Top = 0.000000 0.000000
+					Right = 1.000000 0.000000
+					Bottom = 1.000000 0.000000
+					Font = "Global 15"
+					Color = 1.000000 0.870000 0.300000
+					Alignment = "Left"
+					Receives Events = false
+				}
+			}
+		}
+		Frame = "Common_Widget_Uppder_Fade_Msg_Frame"
+		{
+			Left = 0.200000 0.000000
+			Top = 0.000000 70.000000
+			Right = 0.800000 0.000000
+			Bottom = 0.000000 148.000000
+			Receives Events = false
+			Frame = "Frm_Content1"
+			{
+				Left = 0.000000 0.000000
+				Top = 0.000000 0.000000
+				Right = 1.000000 0.000000
+				Bottom = 0.000000 24.000000
+				Alpha = 0.000000
+				Receives Events = false
+				Label = "LabContent"
+				{
+					Left = 0.000000 0.000000
+					Top = 0.000000 0.000000
+					Right = 1.000000 0.000000
+					Bottom = 1.000000 0.000000
+					Font = "Global 15"
+					Color = 1.000000 1.000000 1.000000
+					Alignment = "Center"
+					Shadow = true
+					Receives Events = false
+				}
+			}
+			Frame = "Frm_Content2"
+			{
+				Left = 0.000000 0.000000
+				Top = 0.000000 26.000000
+				Right = 1.000000 0.000000
+				Bottom = 0.000000 50.000000
+				Alpha = 0.000000
+				Receives Events = false
+				Label = "LabContent"
+				{
+					Left = 0.000000 0.000000
+					Top = 0.000000 0.000000
+					Right = 1.000000 0.000000
+					Bottom = 1.000000 0.000000
+					Font = "Global 15"
+					Color = 1.000000 1.000000 1.000000
+					Alignment = "Center"
+					Shadow = true
+					Receives Events = false
+				}
+			}
+			Frame = "Frm_Content3"
+			{
+				Left = 0.000000 0.000000
+				Top = 0.000000 52.000000
+				Right = 1.000000 0.000000
+				Bottom = 0.000000 76.000000
+				Alpha = 0.000000
+				Receives Events = false
+				Label = "LabContent"
+				{
+					Left = 0.000000 0.000000
+					Top = 0.000000 0.000000
+					Right = 1.000000 0.000000
+					Bottom = 1.000000 0.000000
+					Font = "Global 15"
+					Color = 1.000000 1.000000 1.000000
+					Alignment = "Center"
+					Shadow = true
+					Receives Events = false
+				}
+			}
+		}
 	}
 }

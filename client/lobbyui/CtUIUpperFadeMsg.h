@@ -1,0 +1,58 @@
+// The room's fading message: up to three short lines at the top of the
+// screen (results of item use, friend requests, mail, match actions),
+// newest at the bottom. Three seconds after the previous line left (or
+// after its own arrival, when it came to an empty display) the oldest line
+// fades out.
+#pragma once
+
+#include "lobbyui/CtUIRoom.h"
+
+#include "Utility/TUtTimer.h"
+#include "basic/NxString.h"
+
+#include <deque>
+
+namespace Nx
+{
+class CtUISystem;
+class UIFrame;
+class UILabel;
+
+class CtUIUpperFadeMsg : public CtUIRoomPanel
+{
+public:
+    static const char* const FRAME;
+    static constexpr int LINES = 3;
+    static constexpr float LINE_SECONDS = 3.0f;
+    static constexpr float SHOW_SECONDS = 0.25f;
+    static constexpr float HIDE_SECONDS = 0.5f;
+
+    explicit CtUIUpperFadeMsg(CtUISystem* pOwner) : m_pOwner(pOwner) {}
+
+    // Finds the frame and its three lines, loading the common widgets when
+    // no one has yet; false, logged, without the frame. A missing line is
+    // left out of the display.
+    bool Initialize() override;
+    void Update() override;
+
+    void AddMsg(const String& sText);
+    void Refresh();
+
+    UIFrame* GetFrame() const { return m_pFrame; }
+    // Line 1 to 3; null when missing.
+    UILabel* GetLine(int iLine) const
+    {
+        return iLine >= 1 && iLine <= LINES ? m_apLines[iLine - 1] : nullptr;
+    }
+    size_t GetTextCount() const { return m_kTexts.size(); }
+    bool IsInitialized() const { return m_bInitialized; }
+
+private:
+    CtUISystem* m_pOwner;
+    UIFrame* m_pFrame = nullptr;
+    UILabel* m_apLines[LINES] = {};
+    std::deque<String> m_kTexts;
+    TUtTimer m_kLine{-1.0f};
+    bool m_bInitialized = false;
+};
+} // namespace Nx
