@@ -39,6 +39,9 @@ public:
     typedef std::function<const CtTextTable*()> TextSource;
     // The font message-box texts are written in.
     static const char* const MSGBOX_FONT;
+    // Where the double-click time comes from: the client's engine settings.
+    typedef std::function<uint32_t()> DoubleClickSource;
+    static constexpr uint32_t DEFAULT_DOUBLE_CLICK_MS = 500;
 
     CtUISystem(IGraphics* pGraphics, IAudio* pAudio, TextSource fnTexts = TextSource());
     ~CtUISystem() override;
@@ -92,6 +95,13 @@ public:
     void SetChatPanelMaker(const CtUIRoom::Maker& fnMaker) { m_fnChatMaker = fnMaker; }
     void SetRoomPanelMaker(CtUIRoom::Slot eSlot, const CtUIRoom::Maker& fnMaker);
     CtUIProgress* GetProgress() const { return m_pProgress; }
+    // Milliseconds within which a second release is a double click;
+    // DEFAULT_DOUBLE_CLICK_MS without a source.
+    uint32_t GetDoubleClickTime() const
+    {
+        return m_fnDoubleClick ? m_fnDoubleClick() : DEFAULT_DOUBLE_CLICK_MS;
+    }
+    void SetDoubleClickSource(const DoubleClickSource& fnSource) { m_fnDoubleClick = fnSource; }
     CtUICommonWidgets& GetCommonWidgets() { return m_kCommonWidgets; }
 
     // The script entry of a message box: its callback is the name of a
@@ -156,6 +166,7 @@ private:
     bool OnCharEvent(UIArea* pArea, uint16_t uChar);
 
     TextSource m_fnTexts;
+    DoubleClickSource m_fnDoubleClick;
     CtUIRoom::Maker m_fnLoginMaker;
     CtUIRoom::Maker m_fnChatMaker;
     CtUIRoom::Makers m_aRoomMakers;

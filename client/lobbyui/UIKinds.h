@@ -35,4 +35,14 @@ template <typename T> T* GetAreaOfKind(UIRoot* pRoot, const char* pcName)
 {
     return pRoot && pcName ? OfKind<T>(pRoot->GetArea(T::TypeName(), String(pcName), true)) : nullptr;
 }
+
+// The four anchors of one region given to another, which is then laid out
+// anew (a selection placed over a row).
+inline void CopyAnchors(UIRegion& rTo, const UIRegion& kFrom)
+{
+    rTo.SetLeft(kFrom.mLeft.mRelative, kFrom.mLeft.mAbsolute);
+    rTo.SetTop(kFrom.mTop.mRelative, kFrom.mTop.mAbsolute);
+    rTo.SetRight(kFrom.mRight.mRelative, kFrom.mRight.mAbsolute);
+    rTo.SetBottom(kFrom.mBottom.mRelative, kFrom.mBottom.mAbsolute);
+}
 } // namespace Nx

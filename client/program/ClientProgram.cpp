@@ -72,7 +72,11 @@ std::unique_ptr<ClientUI> MakeClientUI(void* pContext, GLClientEngine& rEngine)
                   kChoice.sWhy.empty() ? "no window" : kChoice.sWhy.c_str());
         return MakeHeadlessUI();
     }
-    return std::unique_ptr<ClientUI>(new CtUISystem(rEngine.GetGraphics(), rEngine.GetAudio(), &ClientTexts));
+    std::unique_ptr<CtUISystem> pUI(new CtUISystem(rEngine.GetGraphics(), rEngine.GetAudio(), &ClientTexts));
+    pUI->SetDoubleClickSource(
+        []
+        { return gClient ? uint32_t(gClient->GetDoubleClickTime()) : CtUISystem::DEFAULT_DOUBLE_CLICK_MS; });
+    return pUI;
 }
 
 // A switch of the engine settings: on only when it reads "1".
