@@ -30,4 +30,5 @@ pairs=""
 # The goals set for ratios, shown beside their medians.
 goals="BM_UpdateVsRaw/objects:1000/percent:1|ratio|3;BM_UpdateVsRaw/objects:10000/percent:1|ratio|3"
 goals="$goals;BM_UpdateGrowthSameChanged/objects:1000/changed:10|ratio|1.5"
+goals="$goals;BM_StubRoundTrip/iterations:1|p99_ratio|2"
 awk -v PAIRS="$pairs" -v GOALS="$goals" -f bench/summary.awk "$out"

@@ -44,32 +44,6 @@ namespace
 {
 using namespace stubbench;
 
-enum
-{
-    BENCH_STUB_TYPE = 40,
-    BENCH_CONNECTION_TYPE = 223,
-};
-
-class BenchStub : public TDsStdStub
-{
-public:
-    const char* GetStubName() const override { return "BenchStub"; }
-    int GetStubType() const override { return BENCH_STUB_TYPE; }
-};
-
-template <class Base> class BenchManager : public Base
-{
-public:
-    BenchManager(TDsSerializableFactory* pFactory) : Base(pFactory, nullptr, TDSLINKPROTOCOL_TCP) {}
-    int GetStubType() const override { return BENCH_STUB_TYPE; }
-    TDsStub* _NewStub() override
-    {
-        BenchStub* pStub = new BenchStub();
-        this->AddStub(pStub);
-        return pStub;
-    }
-};
-
 // A connector manager and an application with an acceptor, hand-shaken.
 struct StubPair
 {

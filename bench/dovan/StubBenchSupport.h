@@ -1,21 +1,38 @@
 // Shared by the stub benchmarks: a one-field message of the benchmark's own
-// system, the system that counts what reaches it, and sockets that write at once.
+// system, the system that counts what reaches it, sockets that write at once,
+// and a hand-shaken pair of standard stubs over TCP on 127.0.0.1.
 #pragma once
 
+#include "Distributed/TDsApp.h"
+#include "Distributed/TDsCoreMsg.h"
 #include "Distributed/TDsMsg.h"
+#include "Distributed/TDsStdStub.h"
+#include "Distributed/TDsStdStubManager.h"
 #include "Distributed/TDsStub.h"
 #include "Distributed/TDsSystem.h"
+#include "Distributed/TUtSerialFactEntry.h"
+#include "Network/TDsTransportLayer.h"
+#include "Network/TDsTransportLayerLink.h"
+#include "Network/TDsTransportLayerLinkImpl.h"
+#include "Network/TNwDebug.h"
+#include "Network/TNwNetwork.h"
+#include "Network/TNwTCPSocket.h"
+#include "Utility/TUtReport.h"
 #include "Utility/TUtStream.h"
+#include "platform/KeyFile.h"
+#include "testkit/QuietReports.h"
 
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 namespace stubbench
 {
@@ -82,12 +99,46 @@ public:
     TUtString GetName() const override { return "Counting"; }
     int GetSystemID() const override { return BENCH_SYSTEM; }
     bool RegisterFactoryEntries() override { return true; }
-    bool HandleMsg(TDsMsg* pMsg, TDsStub*) override
+    bool HandleMsg(TDsMsg* pMsg, TDsStub* pStub) override
     {
         benchmark::DoNotOptimize(pMsg);
         ++m_iSeen;
+        if (m_bAnswer && pStub)
+        {
+            BenchIntMsg answer;
+            answer.m_iValue = static_cast<BenchIntMsg*>(pMsg)->m_iValue;
+            pStub->SendMsg(&answer, true);
+        }
         return true;
     }
     int64_t m_iSeen = 0;
+    // Each message is answered with its value, through the stub it came by.
+    bool m_bAnswer = false;
+};
+
+enum
+{
+    BENCH_STUB_TYPE = 40,
+    BENCH_CONNECTION_TYPE = 223,
+};
+
+class BenchStub : public TDsStdStub
+{
+public:
+    const char* GetStubName() const override { return "BenchStub"; }
+    int GetStubType() const override { return BENCH_STUB_TYPE; }
+};
+
+template <class Base> class BenchManager : public Base
+{
+public:
+    BenchManager(TDsSerializableFactory* pFactory) : Base(pFactory, nullptr, TDSLINKPROTOCOL_TCP) {}
+    int GetStubType() const override { return BENCH_STUB_TYPE; }
+    TDsStub* _NewStub() override
+    {
+        BenchStub* pStub = new BenchStub();
+        this->AddStub(pStub);
+        return pStub;
+    }
 };
 } // namespace stubbench

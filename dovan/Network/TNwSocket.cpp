@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -284,6 +286,7 @@ TNwSocket::TNwSocket(int iHandle, uint32_t nOptions)
 {
     _GetSockName();
     _GetPeerName();
+    _ApplySendAtOnce();
     if (!(m_nOptions & OPTION_BLOCKING))
         SetBlocking(false);
 }
@@ -309,7 +312,26 @@ bool TNwSocket::_Create()
     int iSize = int(0.5 * 0x20000);
     setsockopt(m_iHandle, SOL_SOCKET, SO_SNDBUF, &iSize, sizeof(iSize));
     setsockopt(m_iHandle, SOL_SOCKET, SO_RCVBUF, &iSize, sizeof(iSize));
+    _ApplySendAtOnce();
     return true;
+}
+
+void TNwSocket::SetSendAtOnce()
+{
+    m_nOptions |= OPTION_SEND_AT_ONCE;
+    _ApplySendAtOnce();
+}
+
+void TNwSocket::_ApplySendAtOnce()
+{
+    if (m_iHandle < 0 || m_nType != TYPE_STREAM || !(m_nOptions & OPTION_SEND_AT_ONCE))
+        return;
+    const int iOn = 1;
+    if (setsockopt(m_iHandle, IPPROTO_TCP, TCP_NODELAY, &iOn, sizeof(iOn)) != 0)
+    {
+        KeepErrno();
+        TNW_LOG(TUT_REPORT_KIND_WARNING, "TNwSocket::SetSendAtOnce()", "%s", "TCP_NODELAY not set");
+    }
 }
 
 void TNwSocket::Close()

@@ -42,6 +42,9 @@ public:
         OPTION_STREAM = 1,
         OPTION_BLOCKING = 2,
         OPTION_REUSE_ADDRESS = 4,
+        // TCP: each write leaves at once (TCP_NODELAY), kept across Reset
+        // and passed to the handles Accept returns.
+        OPTION_SEND_AT_ONCE = 8,
     };
     enum
     {
@@ -98,6 +101,10 @@ public:
 
     int GetHandle() const { return m_iHandle; }
     uint32_t GetOptions() const { return m_nOptions; }
+    // A stream socket's small writes are not held back until the peer has
+    // acknowledged the last one (Nagle's algorithm): a packet of a frame
+    // leaves when it is written. The bytes sent stay the same.
+    void SetSendAtOnce();
     int GetType() const { return m_nType; }
     uint32_t GetState() const { return m_nState; }
     const TNwSockAddr& GetLocalAddress() const { return m_localAddr; }
@@ -117,6 +124,7 @@ public:
 
 private:
     bool _Create();
+    void _ApplySendAtOnce();
     // Zero-time-out readiness probe: 1 ready, 0 not, -1 failed.
     int _Probe(short nEvents);
     int _CheckReset();

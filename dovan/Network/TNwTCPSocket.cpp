@@ -69,6 +69,10 @@ TNwTCPSocket::TNwTCPSocket(bool bReuseAddress, bool bBlocking, int iFlushBudget)
 {
     _Init(iFlushBudget);
     m_pSocket = new TNwSocket(true, bBlocking, bReuseAddress);
+    // A frame's packet is one write; the kernel holding it back for the
+    // peer's acknowledgement only delays it (the sockets Accept returns
+    // inherit the option).
+    m_pSocket->SetSendAtOnce();
 }
 
 TNwTCPSocket::TNwTCPSocket(TNwSocket* pAccepted)
@@ -79,6 +83,7 @@ TNwTCPSocket::TNwTCPSocket(TNwSocket* pAccepted)
 {
     TUT_ASSERT(pAccepted != NULL);
     _Init(DEFAULT_FLUSH_BUDGET);
+    m_pSocket->SetSendAtOnce();
 }
 
 void TNwTCPSocket::_Init(int iFlushBudget)

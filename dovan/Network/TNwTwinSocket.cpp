@@ -30,6 +30,8 @@ TNwTwinSocket::TNwTwinSocket(bool bReuseAddress, int iFlushBudget, TNwSocket* pA
       m_pTcp(pAccepted ? pAccepted : new TNwSocket(true, false, bReuseAddress)), m_iTcpPort(0), m_iUdpPort(0),
       m_bReport(false), m_bCipherWords(false), m_udpWords{}, m_tcpWords{}
 {
+    // Each packet leaves when it is written, as the TCP packet socket's.
+    m_pTcp->SetSendAtOnce();
     bool bTcp = TNwEncryptor::LoadWords(TNwEncryptor::WORDS_TCP, m_tcpWords);
     bool bUdp = TNwEncryptor::LoadWords(TNwEncryptor::WORDS_UDP, m_udpWords);
     m_bCipherWords = bTcp && bUdp;

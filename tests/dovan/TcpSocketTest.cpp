@@ -78,6 +78,10 @@ TEST_F(TcpSocketTest, ChannelBudgetsSplitTheFlushBudgetAndHoldPerPoll)
     EXPECT_EQ(small.GetChannelBudget(6), 10000000);
 
     // 1022-byte packets: the 49th passes 50000 bytes, so 49 go per poll.
+    // The budget, not the kernel's buffer, must stop the polls: each packet
+    // leaves as its own segment, which takes more of the buffer than bytes
+    // the kernel gathered.
+    SetSendBuffer(m_pClient, 1 << 20);
     for (int i = 0; i < 120; ++i)
         m_pClient->Send(MakePacket(1000, uint8_t(i)), PT_GUARANTEED_ORDERED, false);
     m_pClient->_Send();
@@ -456,6 +460,36 @@ TEST_F(TcpSocketTest, ASocketConnectsAgainAfterADisconnect)
     got.clear();
     ASSERT_TRUE(Collect(pServer, 1, got));
     EXPECT_EQ(PayloadOf(*got[0]), Pattern(10, 43));
+}
+
+// A frame's packet must not wait for the peer to acknowledge the last one:
+// connected, accepted and connected-again packet sockets all send at once,
+// a plain stream socket is left to the kernel's default.
+TEST_F(TcpSocketTest, PacketSocketsSendEachWriteAtOnceAcrossReconnects)
+{
+    Pair();
+    EXPECT_TRUE(SendsAtOnce(m_pClient->GetSocket()));
+    EXPECT_TRUE(SendsAtOnce(m_pServer->GetSocket()));
+    EXPECT_TRUE(SendsAtOnce(m_pListener->GetSocket()));
+
+    m_pClient->Disconnect();
+    ASSERT_TRUE(PollTcpUntil([&] { return !m_pServer->IsConnected(); }));
+    EXPECT_EQ(m_pClient->Connect("127.0.0.1", m_iPort, 0.0f, false, false), 0);
+    ASSERT_TRUE(Until([&] { return m_pClient->IsConnected(); },
+                      [&]
+                      {
+                          Advance(0.11);
+                          TNwTCPSocket::PollAll(true, true);
+                      }));
+    EXPECT_TRUE(SendsAtOnce(m_pClient->GetSocket()));
+    TNwTCPSocket* pServer = AcceptServer();
+    ASSERT_NE(pServer, nullptr);
+    EXPECT_TRUE(SendsAtOnce(pServer->GetSocket()));
+
+    TNwSocket plain(true, false, false);
+    EXPECT_FALSE(SendsAtOnce(&plain));
+    plain.SetSendAtOnce();
+    EXPECT_TRUE(SendsAtOnce(&plain));
 }
 
 TEST_F(TcpSocketTest, ListenAndConnectRefuseTheWrongStates)

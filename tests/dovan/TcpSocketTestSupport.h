@@ -11,6 +11,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -94,6 +95,14 @@ inline int DeadPort()
     int iPort = probe.Listen();
     probe.Close();
     return iPort;
+}
+
+// Whether the kernel sends each write of the handle at once (TCP_NODELAY).
+inline bool SendsAtOnce(const TNwSocket* pSocket)
+{
+    int iOn = 0;
+    socklen_t n = sizeof(iOn);
+    return pSocket && ::getsockopt(pSocket->GetHandle(), IPPROTO_TCP, TCP_NODELAY, &iOn, &n) == 0 && iOn != 0;
 }
 
 inline void SetSendBuffer(TNwTCPSocket* pSocket, int iBytes)

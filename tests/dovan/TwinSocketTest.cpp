@@ -33,6 +33,9 @@ TEST_F(TwinTest, AcceptorAndConnectorCompleteTheHandshakeOnLoopback)
     EXPECT_TRUE(m_rec.HasText("|Accept Client at 127.0.0.1:"));
     EXPECT_TRUE(m_rec.HasText("|Client Bind UDP at 127.0.0.1"));
     EXPECT_TRUE(m_rec.HasText("|Socket Bind UDP at 127.0.0.1:"));
+    // The stream side sends each packet at once, on both ends.
+    EXPECT_TRUE(SendsAtOnce(pClient->GetTcpSocket()));
+    EXPECT_TRUE(SendsAtOnce(pServer->GetTcpSocket()));
 }
 
 TEST_F(TwinTest, DatagramTypesTravelByUdpAndTheOthersByTcp)
