@@ -1,22 +1,26 @@
 // Arbitrary bodies of the feature messages (a test kind of every field the
-// base's helpers write, the item, relation, bank, chat, match, market and
-// reward messages), through the factory entries the feature systems register
-// and the dispatch of their handler tables. The first byte picks the message
-// kind (its key goes in front of the rest, the body) and, in its top bit,
-// new instances or the entries' shared prototypes. A message is either refused (null, with the
-// factory's error set, nothing left behind) or built and then handled
-// exactly once, by the handler of its own id in its own system. A built
-// message writes back to the bits it consumed, but for the zero padding
-// before byte-aligned fields; a rank record, whose rank travels twice and is
-// written back as the second, reads back from what it wrote to the same
-// bits. The room's game message keeps what it received apart from what it
-// sends, so it is not written back. The body is an exact-size copy, so the sanitizer sees any read past
-// it.
+// base's helpers write, the item, relation, bank, chat, match, market,
+// reward and mail messages), through the factory entries the feature
+// systems register and the dispatch of their handler tables. The first byte
+// picks the message kind (its key goes in front of the rest, the body) and,
+// in its top bit, new instances or the entries' shared prototypes. A message
+// is either refused (null, with the factory's error set, nothing left
+// behind) or built and then handled exactly once, by the handler of its own
+// id in its own system. A built message writes back to the bits it
+// consumed, but for the zero padding before byte-aligned fields; a rank
+// record, whose rank travels twice and is written back as the second, reads
+// back from what it wrote to the same bits. The room's game message keeps
+// what it received apart from what it sends, so it is not written back. A
+// mail list read with a count of 0 or below holds no records and writes its
+// count as 0: it must take as many bits as it consumed, and read back to a
+// list as empty, with the same result, that writes the same bits again. The
+// body is an exact-size copy, so the sanitizer sees any read past it.
 #include "base/SubSystem.h"
 #include "features/BankMsg.h"
 #include "features/ChatMsg.h"
 #include "features/FriendMsg.h"
 #include "features/ItemMsg.h"
+#include "features/MailMsg.h"
 #include "features/MatchMsg.h"
 #include "features/MarketMsg.h"
 #include "features/RewardMsg.h"
@@ -202,6 +206,16 @@ struct World
                             Entry<MARKETMSG_BUY>(), Entry<MARKETMSG_BUYRESULT>()}));
         kSystems.emplace_back(
             new FuzzSystem(Nx::RewardSystem::SYSTEM_ID, {Entry<Nx::reward::REWARDMSG_REWARD>()}));
+        using namespace Nx::mail;
+        kSystems.emplace_back(new FuzzSystem(
+            MAIL_SYSTEM_ID,
+            {Entry<CCmMailSysMsg_RequestUnreadMailNum>(), Entry<CCmMailSysMsg_OpenMailBox>(),
+             Entry<CCmMailSysMsg_SendMail>(), Entry<CCmMailSysMsg_ReadMail>(),
+             Entry<CCmMailSysMsg_DeleteMail>(), Entry<CCmMailSysMsg_GainAttachedPackage>(),
+             Entry<CCmCtMailSysMsg_RequestUnreadMailNumResult>(), Entry<CCmCtMailSysMsg_OpenMailBoxResult>(),
+             Entry<CCmCtMailSysMsg_SendMailResult>(), Entry<CCmCtMailSysMsg_ReadMailResult>(),
+             Entry<CCmCtMailSysMsg_DeleteMailResult>(), Entry<CCmCtMailSysMsg_GainAttachedPackageResult>(),
+             Entry<CCmCtMailSysMsg_RecvedNewMail>()}));
         for (auto& pSystem : kSystems)
         {
             kApp.RegisterSystem(pSystem.get());
@@ -215,6 +229,19 @@ struct World
     std::vector<std::unique_ptr<FuzzSystem>> kSystems;
     std::vector<int> kKeys;
 };
+
+// A mail list that holds no records: its result (0 without one), else -1.
+int EmptyMailList(TDsMsg& msg)
+{
+    using namespace Nx::mail;
+    if (msg.GetType() != MAIL_SYSTEM_ID)
+        return -1;
+    if (auto* pOpen = dynamic_cast<CCmCtMailSysMsg_OpenMailBoxResult*>(&msg))
+        return pOpen->m_kMails.empty() ? pOpen->m_cResult : -1;
+    if (auto* pNew = dynamic_cast<CCmCtMailSysMsg_RecvedNewMail*>(&msg))
+        return pNew->m_kMails.empty() ? 0 : -1;
+    return -1;
+}
 
 World& GetWorld()
 {
@@ -261,8 +288,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TUtMemoryStream out(8192);
     if (!pMsg->SerializeWithKey(out))
         __builtin_trap();
-    if (iKey == Nx::MATCH_SYSTEM_ID * 512 + Nx::ID_OF_SMCMSG_MATCH_RANK ||
-        iKey == Nx::MATCH_SYSTEM_ID * 512 + Nx::ID_OF_SMCMSG_MATCH_RANKLIST)
+    // What was written reads back, and writes the same bits again; the
+    // message read back.
+    auto Reread = [&]()
     {
         TUtMemoryStream again(out.GetBuffer(), std::max(1, int32_t(out.GetByteSize())), 0,
                               uint32_t(out.GetPos()));
@@ -273,6 +301,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!pAgain || bAgainError || !pAgain->SerializeWithKey(twice))
             __builtin_trap();
         dvtest::CheckSameBits(again, 0, twice);
+        return pAgain;
+    };
+    const int iEmptyList = EmptyMailList(*pMsg);
+    if (iKey == Nx::MATCH_SYSTEM_ID * 512 + Nx::ID_OF_SMCMSG_MATCH_RANK ||
+        iKey == Nx::MATCH_SYSTEM_ID * 512 + Nx::ID_OF_SMCMSG_MATCH_RANKLIST)
+        Reread();
+    else if (iEmptyList >= 0)
+    {
+        if (out.GetPos() != in.GetPos())
+            __builtin_trap();
+        std::unique_ptr<TDsMsg> pAgain = Reread();
+        if (EmptyMailList(*pAgain) != iEmptyList)
+            __builtin_trap();
     }
     else if (iKey != Nx::MATCH_SYSTEM_ID * 512 + Nx::ID_OF_SMCMSG_GAME_COMMON)
         dvtest::CheckSameBits(in, 0, out);

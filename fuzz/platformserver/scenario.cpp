@@ -113,6 +113,18 @@ bool Same(const Scenario& a, const Scenario& b)
             a.kRewards[i].iRewardID != b.kRewards[i].iRewardID ||
             a.kRewards[i].iValue != b.kRewards[i].iValue)
             return false;
+    if (a.kMails.size() != b.kMails.size())
+        return false;
+    for (size_t i = 0; i < a.kMails.size(); ++i)
+    {
+        const ScenarioMail& x = a.kMails[i];
+        const ScenarioMail& y = b.kMails[i];
+        if (x.iAccount != y.iAccount || x.iMailID != y.iMailID || x.iSenderID != y.iSenderID ||
+            x.sSender != y.sSender || x.sSubject != y.sSubject || x.sText != y.sText ||
+            x.sSendTime != y.sSendTime || x.bRead != y.bRead || x.sReadTime != y.sReadTime ||
+            x.iItemID != y.iItemID || x.iItemCount != y.iItemCount || x.iMoney != y.iMoney)
+            return false;
+    }
     return true;
 }
 
@@ -250,6 +262,17 @@ std::string Canonical(const Scenario& s)
     Groups("GOODSPRICES", kPrices);
     Groups("VIPS", kVips);
     Groups("REWARDS", kRewards);
+    if (!s.kMails.empty())
+    {
+        t += "\nMAILS =";
+        for (const ScenarioMail& m : s.kMails)
+            t += " " + std::to_string(m.iAccount) + ", " + std::to_string(m.iMailID) + ", " +
+                 std::to_string(m.iSenderID) + ", " + Quoted(m.sSender) + ", " + Quoted(m.sSubject) + ", " +
+                 Quoted(m.sText) + ", " + Quoted(m.sSendTime) + ", " + (m.bRead ? "1" : "0") + ", " +
+                 Quoted(m.sReadTime) + ", " + std::to_string(m.iItemID) + ", " +
+                 std::to_string(m.iItemCount) + ", " + std::to_string(m.iMoney) + ",";
+        t.back() = ';';
+    }
     return t + "\n";
 }
 
@@ -273,6 +296,10 @@ bool Printable(const Scenario& s)
     for (const ScenarioPlayer& p : s.kPlayers)
         if (!plain(p.sName))
             return false;
+    for (const ScenarioMail& m : s.kMails)
+        for (const std::string* pText : {&m.sSender, &m.sSubject, &m.sText, &m.sSendTime, &m.sReadTime})
+            if (!plain(*pText))
+                return false;
     return true;
 }
 
@@ -393,6 +420,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t iSize)
     for (const ScenarioReward& r : kOut.kRewards)
         if (!kBags.count(r.iAccountID) || r.iRewardID < 1 || r.iValue < 0)
             std::abort();
+    // Mails lie in accounts' boxes, each id once; amounts are not negative
+    // and items have their type; texts fit the wire.
+    std::set<int> kMailIDs;
+    for (const ScenarioMail& m : kOut.kMails)
+    {
+        if (!kIDs.count(m.iAccount) || m.iMailID < 1 || !kMailIDs.insert(m.iMailID).second || m.iItemID < 0 ||
+            m.iItemCount < 0 || m.iMoney < 0 || (m.iItemCount > 0 && m.iItemID < 1))
+            std::abort();
+        for (const std::string* pText : {&m.sSender, &m.sSubject, &m.sText, &m.sSendTime, &m.sReadTime})
+            if (pText->size() > 1023)
+                std::abort();
+    }
 
     if (!Printable(kOut))
         return 0;
