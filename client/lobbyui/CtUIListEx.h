@@ -272,9 +272,9 @@ public:
     int GetRows() const { return m_iRows; }
     size_t GetItemCtrlCount() const { return m_vecItemCtrls.size(); }
     size_t GetPoolSize() const { return m_vecPool.size(); }
-    UIArea* GetListFrame() const { return m_pListFrame; }
-    UIArea* GetTitleFrame() const { return m_pTitleFrame; }
-    UIArea* GetCtrlFrame() const { return m_pCtrlFrame; }
+    UIFrame* GetListFrame() const { return m_pListFrame; }
+    UIFrame* GetTitleFrame() const { return m_pTitleFrame; }
+    UIFrame* GetCtrlFrame() const { return m_pCtrlFrame; }
     UISubPicture* GetSelection() const { return m_pSelection; }
     UISlider* GetSlider() const { return m_pSlider; }
     UIButton* GetUpArrow() const { return m_pUpArrow; }
