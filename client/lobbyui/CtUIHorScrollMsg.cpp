@@ -134,7 +134,18 @@ bool _HorScrollMsg::HasEntered() const
 
 CtUIHorScrollMsg::CtUIHorScrollMsg(CtUISystem* pOwner) : m_pOwner(pOwner) {}
 
-CtUIHorScrollMsg::~CtUIHorScrollMsg() {}
+CtUIHorScrollMsg::~CtUIHorScrollMsg()
+{
+    // The room goes (the widgets stay while it does): nothing of a notice
+    // may stay on the screen without the steps that would take it away.
+    for (const std::unique_ptr<_HorScrollMsg>& pItem : m_vecNotices)
+    {
+        if (pItem->GetContent())
+            pItem->GetContent()->Hide(0.0f);
+        if (pItem->GetBar())
+            pItem->GetBar()->Hide(0.0f);
+    }
+}
 
 void CtUIHorScrollMsg::AddMsg(const String& sText)
 {

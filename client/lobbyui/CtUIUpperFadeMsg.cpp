@@ -14,6 +14,12 @@ namespace Nx
 {
 const char* const CtUIUpperFadeMsg::FRAME = "Common_Widget_Uppder_Fade_Msg_Frame";
 
+CtUIUpperFadeMsg::~CtUIUpperFadeMsg()
+{
+    m_kTexts.clear();
+    Refresh();
+}
+
 bool CtUIUpperFadeMsg::Initialize()
 {
     if (!m_pOwner)

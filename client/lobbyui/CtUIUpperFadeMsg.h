@@ -28,6 +28,8 @@ public:
     static constexpr float HIDE_SECONDS = 0.5f;
 
     explicit CtUIUpperFadeMsg(CtUISystem* pOwner) : m_pOwner(pOwner) {}
+    // Hides the lines: no update would take them away after it.
+    ~CtUIUpperFadeMsg() override;
 
     // Finds the frame and its three lines, loading the common widgets when
     // no one has yet; false, logged, without the frame. A missing line is

@@ -330,9 +330,20 @@ TEST_F(Notices, WithoutARoomTheTextsAreDropped)
         EXPECT_FLOAT_EQ(0.0f, m_pUI->FindFrame(pFade, pcLine)->mRegion.mAlpha) << pcLine;
     EXPECT_FLOAT_EQ(0.0f, BarFrame()->mRegion.mAlpha);
 
-    // Nor does a room that has gone keep them.
+    // A room that goes takes what it showed off the screen, and keeps
+    // nothing for later.
     EnterRoom(true);
+    m_pUI->ShowUpperFadeMsg("room");
+    m_pUI->ShowHorScrollMsg("room");
+    Step();
+    Step();
+    Nx::UIFrame* pContent = m_pBar->GetItem(0)->GetContent();
+    ASSERT_FLOAT_EQ(1.0f, pContent->mRegion.mAlpha);
+    ASSERT_FLOAT_EQ(1.0f, m_pUI->FindFrame(pFade, "Frm_Content1")->mRegion.mAlpha);
     m_pUI->ReleaseRoomUI();
+    EXPECT_FLOAT_EQ(0.0f, pContent->mRegion.mAlpha);
+    EXPECT_FLOAT_EQ(0.0f, BarFrame()->mRegion.mAlpha);
+    EXPECT_FLOAT_EQ(0.0f, m_pUI->FindFrame(pFade, "Frm_Content1")->mRegion.mAlpha);
     m_pUI->ShowUpperFadeMsg("gone");
     m_pUI->ShowHorScrollMsg("gone");
     Advance(1.0);
