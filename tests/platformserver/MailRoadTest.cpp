@@ -129,6 +129,14 @@ public:
     CtMailSystem kMail;
 };
 
+bool MailReported(const FileReports& kReports, const char* pcText)
+{
+    for (const FileReport& r : kReports.All())
+        if (r.sText.find(pcText) != std::string::npos)
+            return true;
+    return false;
+}
+
 typedef dvtest::RoadFixture<platformserver::Server, platformserver::Scenario> RoadFixture;
 
 class MailRoadTest : public RoadFixture
@@ -171,6 +179,8 @@ protected:
             Round();
     }
 
+    virtual std::string ScenarioText() const { return kMailScenario; }
+
     void SetUp() override
     {
         RoadFixture::SetUp();
@@ -183,7 +193,7 @@ protected:
         ASSERT_TRUE(SampleTablesWithTexts(m_sTables, kIDs));
         ASSERT_TRUE(m_kTables.Load(m_sTables.c_str(), 0));
         std::string sError;
-        ASSERT_TRUE(ParseScenario(kMailScenario, "mail.cfg", m_kScenario, sError)) << sError;
+        ASSERT_TRUE(ParseScenario(ScenarioText(), "mail.cfg", m_kScenario, sError)) << sError;
         m_pServer = Start(m_kScenario, sError);
         ASSERT_NE(nullptr, m_pServer) << sError;
         ASSERT_TRUE(RoundsUntil([&] { return m_pServer->IsReady(); }));
@@ -396,6 +406,70 @@ TEST_F(MailRoadTest, AnotherAccountsMailIsRefusedAndTheSenderIsTheStubsPlayer)
     EXPECT_EQ(CMailDetails::TYPE_PLAIN, kFiled.m_cMailType);
     EXPECT_EQ(1000 - 10, MoneyOnServer(5));
     EXPECT_GT(kBox[0], 40) << "new ids follow the scenario's";
+}
+
+namespace
+{
+// Bob's bag 1, the speakers' bag, has no open slot and his game money is
+// near the 32-bit top; his box holds items and money he cannot take. Ann's
+// box holds twelve mails whose senders' names are a thousand bytes long:
+// more than one message carries.
+class MailEdgeRoadTest : public MailRoadTest
+{
+protected:
+    std::string ScenarioText() const override
+    {
+        std::string s = "SERVERMANAGERID = 3;\n"
+                        "GAMEBASEID = 9;\n"
+                        "COMMUNITYID = 4;\n"
+                        "ACCOUNTS = alice, 1001, bob, 1002;\n"
+                        "REGIONS = 6, 7, \"Plaza\", \"scene/plaza.scn\";\n"
+                        "PLAYERS = 5, 1001, \"Ann\", 12, 1, 0, 0, 500, 1000, 9,\n"
+                        "          6, 1002, \"Bob\", 12, 0, 0, 0, 500, 2147483600, 9;\n"
+                        "ITEMBAGS = 1002, 0, 8, 1002, 1, 0, 1002, 2, 8, 1002, 3, 8;\n"
+                        "MAILS = 1002, 50, 5, Ann, items, \"\", x, 0, \"\", 1001, 2, 0,\n"
+                        "        1002, 51, 5, Ann, money, \"\", x, 0, \"\", 0, 0, 100";
+        const std::string sLong(1000, 'n');
+        for (int i = 0; i < 12; ++i)
+            s += ",\n        1001, " + std::to_string(60 + i) + ", 6, " + sLong + ", s, t, x, 0, x, 0, 0, 0";
+        return s + ";\n";
+    }
+};
+} // namespace
+
+TEST_F(MailEdgeRoadTest, ATakeTheTakerCannotHoldMovesNothing)
+{
+    Join(1001, 5);
+    MailStage& b = Join(1002, 6);
+    ASSERT_TRUE(b.kMail.OpenMailBox());
+    ASSERT_TRUE(RoundsUntil([&] { return b.kMail.IsOpened(); }));
+    for (int iMail : {50, 51})
+    {
+        SCOPED_TRACE(iMail);
+        Mark(b);
+        ASSERT_TRUE(b.kMail.GainAttachedPackage(iMail));
+        EXPECT_EQ("box t10828", Next(b));
+        EXPECT_EQ(MAIL_CANNOT_HOLD, Mails().GetLastResult(ID_OF_CCmMailSysMsg_GainAttachedPackage));
+        EXPECT_TRUE(Mails().FindMail(iMail)->kRecord.HasAttachment());
+        EXPECT_TRUE(b.kMail.FindMail(iMail)->HasAttachment());
+        EXPECT_EQ(2147483600, MoneyOnServer(6));
+        EXPECT_EQ(0u, Items().CountOf(1002, 1001));
+    }
+}
+
+TEST_F(MailEdgeRoadTest, ABoxLargerThanOneMessageListsWhatFits)
+{
+    MailStage& a = Join(1001, 5);
+    ASSERT_TRUE(a.kMail.OpenMailBox());
+    ASSERT_TRUE(RoundsUntil([&] { return a.kMail.IsOpened(); }));
+    const size_t uListed = a.kMail.GetMailBox().size();
+    EXPECT_GT(uListed, 0u);
+    EXPECT_LT(uListed, 12u);
+    // The first ones, whole.
+    for (size_t i = 0; i < uListed; ++i)
+        ASSERT_NE(nullptr, a.kMail.FindMail(int(60 + i)));
+    EXPECT_EQ(std::string(1000, 'n'), a.kMail.FindMail(60)->m_strSenderName);
+    EXPECT_TRUE(MailReported(m_reports, "of its 12 mails"));
 }
 
 TEST(MailScenarioTest, MailsAreReadFieldByFieldAndTheirFaultsNamed)
