@@ -30,6 +30,9 @@ public:
     // nothing sent or kept, when the stage has no such stub.
     virtual bool SendToRegion(TDsMsg& msg) = 0;
     virtual bool SendToCommunity(TDsMsg& msg) = 0;
+    // The same through the gamebase stub (game-master commands and
+    // petitions); a host without one sends nothing.
+    virtual bool SendToGamebase(TDsMsg& /*msg*/) { return false; }
 };
 
 // What a feature system holds of its host. SubSystem has it; systems built

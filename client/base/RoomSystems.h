@@ -1,10 +1,9 @@
-// The room's feature systems that come with a later batch (matches, market,
-// rewards, game-master petitions, mail, chat), held by the region stage and
-// the client through what they call of them: a system's name and id (so
-// that it registers in the stage like the real one), the main match, the
-// petition update, the mail drop and unread-count request, and the private
-// chat's opening. features/RoomStandIns.h holds the program's stand-ins:
-// they accept what they are given and do nothing.
+// The room's feature systems (matches, market, rewards, game-master
+// petitions, mail, chat) as the region stage and the client hold them:
+// through what they call of them (a system's name and id, the main match,
+// the petition update, the mail drop and unread-count request, the private
+// chat's opening, a chat line's commands), so that a test hands the stage
+// recording systems in their place.
 #pragma once
 
 #include "base/FeatureHost.h"
@@ -112,5 +111,8 @@ public:
     // player (whose name is then taken too).
     virtual void OpenChat(int iPeerID, const std::string& sPeerName, int iOwnID,
                           const std::string& sOwnName) = 0;
+    // A chat line's game-master command or speaker line; true when handled
+    // (the line is then not sent as a chat line).
+    virtual bool PreProcessCmd(const std::string& /*sLine*/) { return false; }
 };
 } // namespace Nx

@@ -172,11 +172,6 @@ bool SCtChatSystem::SendBroadcastMsg(const std::string& sText, int iPlayerID)
     return pHost->SendToRegion(kMsg);
 }
 
-bool SCtChatSystem::PreProcessCmd(const std::string&)
-{
-    return false;
-}
-
 void SCtChatSystem::OpenChat(int iPeerID, const std::string& sPeerName, int iOwnID,
                              const std::string& sOwnName)
 {

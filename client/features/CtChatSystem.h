@@ -32,11 +32,13 @@ class Player;
 namespace chat
 {
 // What the chat reaches of the room beyond the feature host: the room's
-// players by id, the main player's bags, and the account whose database
-// keeps the private lines. Empty functions answer null and false.
+// players by id and by name (exactly), the main player's bags, and the
+// account whose database keeps the private lines. Empty functions answer
+// null and false.
 struct ChatRoomAccess
 {
     std::function<Player*(int)> fnFindPlayer;
+    std::function<Player*(const std::string&)> fnFindPlayerByName;
     std::function<bool(int)> fnHasItemOfType;
     std::string sStoreRoot = ".";
     TUtString sAccount;
@@ -88,8 +90,17 @@ public:
     // Player id 0 is the main player; robots speak free, others pass the
     // cost check over the "chat" table.
     bool SendBroadcastMsg(const std::string& sText, int iPlayerID);
-    // Game-master commands of a chat line: none are handled here yet.
-    bool PreProcessCmd(const std::string& sLine);
+    enum
+    {
+        // Entries of the command table looked at.
+        MAX_GM_COMMANDS = 35,
+    };
+    // A line the chat panel is about to send (GMCommands.cpp): "@text" is
+    // a speaker line; "#word args" a game-master command when the command
+    // table "gm/cmds.es" (data: run in a restricted state of its own, anew
+    // for every line) lists the word at a level the main player reaches.
+    // True when the line was handled here; false sends it as a chat line.
+    bool PreProcessCmd(const std::string& sLine) override;
 
     void OpenChat(int iPeerID, const std::string& sPeerName, int iOwnID,
                   const std::string& sOwnName) override;
@@ -120,6 +131,11 @@ private:
     // Whether the player's money and bags pass the "chat" table's last
     // examined row; shows the refusal when not.
     bool PassesSpeakerCost(Player& kPlayer);
+    // The command's 1-based index in the table and its level; false, logged
+    // when the table cannot be read, when the word is not listed.
+    bool FindCommand(const std::string& sWord, int& riIndex, int& riLevel) const;
+    // "#lie <robot> <text>": the robot speaks on the panel's channel.
+    void RobotTalk(const std::string& sLine);
 
     ChatRoomAccess m_kRoom;
     std::unique_ptr<SCtPrivateChat> m_pPrivateChat;

@@ -7,9 +7,16 @@
 // The table is data: a region without a parent-0 row keeps no main match
 // (logged; nobody may enter), and a row that is its own ancestor is logged
 // and skipped.
+//
+// The prop actions on another player of the room (MatchActions.cpp) check
+// what the client can see (the target's state, the props, the gold, the
+// kick interval) to spare the player a round trip; the server decides
+// them, and takes the prop or the gold itself.
 #pragma once
 
 #include "base/RoomSystems.h"
+
+#include "Utility/TUtTimer.h"
 
 #include <memory>
 #include <vector>
@@ -38,11 +45,26 @@ public:
     MainMatch* BuildMainMatch(int iRegionID, const RegionEntry* pEntry) override;
     MainMatch* GetMainMatch() const override;
     void* GetScriptMainMatch() const override;
-    void KickPlayerRequest(int) override {}
-    void PlayerNoentryRequest(int) override {}
-    void PlayerNospeakRequest(int) override {}
-    void PlayerPigRequest(int) override {}
-    void ActionRequest(int, int) override {}
+    enum
+    {
+        ACTION_KICK = 1,
+        ACTION_NOENTRY = 3,
+        ACTION_NOSPEAK = 4,
+        ACTION_PIG = 5,
+        // Seconds between two kicks of one client.
+        KICK_INTERVAL = 8,
+    };
+    // A refusal is a fading message; a target not in the room ends the
+    // request silently; without a main player or a region stub it is
+    // logged and nothing is sent.
+    void KickPlayerRequest(int iPlayerID) override;
+    void PlayerNoentryRequest(int iPlayerID) override;
+    void PlayerNospeakRequest(int iPlayerID) override;
+    void PlayerPigRequest(int iPlayerID) override;
+    void ActionRequest(int iAction, int iPlayerID) override;
+    // SMCMSG_MATCH_ACTION (0, target, action, value, match, desk, seat) to
+    // the region; false, logged, when it could not go.
+    bool SendAction(int iMatchID, int iDeskID, int iSeatID, int iAction, int iValue, int iTargetID);
 
     // Builds the tree of the region; the main match or null.
     CtMatchInstance* PrepareMainMatch(int iRegionID);
@@ -75,7 +97,20 @@ protected:
     void OnRankList_Simple(TDsMsg* pMsg, TDsStub* pStub);
 
 private:
+    // The target of a request, with the main player; null (logged when the
+    // main player is missing) ends the request.
+    Player* ActionTarget(const char* pcOperation, int iPlayerID, Player*& pMain) const;
+    // Whether the main player holds the action row's props.
+    bool HoldsProps(int iItemType, int iItemCount) const;
+    void ShowRefusal(const char* pcText) const;
+    // The card actions: the row's props, then the action.
+    void CardRequest(const char* pcOperation, int iPlayerID, int iAction, const char* pcNoProp);
+    bool SendActionOn(const Player& kTarget, int iAction);
+
     MatchHost* m_pRoom;
+    // Since the last kick sent; none sent yet lets the first go.
+    TUtTimer m_kKickTimer;
+    bool m_bKicked = false;
     CtMatchInstance* m_pMainMatch = nullptr;
     // Every instance, each once, in the order they were made.
     std::vector<std::unique_ptr<CtMatchInstance>> m_kInstances;

@@ -22,27 +22,6 @@
 #include <string>
 #include <vector>
 
-// The match messages' lists are vectors of records: one is made and
-// appended before it is read.
-template <class Item> struct TDsFieldList<std::vector<Item>>
-{
-    typedef Item Element;
-    static int Count(const std::vector<Item>& kList) { return int(kList.size()); }
-    static void Clear(std::vector<Item>& kList) { kList.clear(); }
-    template <class Visit> static bool Each(std::vector<Item>& kList, Visit visit)
-    {
-        for (Item& item : kList)
-            if (!visit(item))
-                return false;
-        return true;
-    }
-    template <class Read> static bool ReadOne(std::vector<Item>& kList, Read read)
-    {
-        kList.emplace_back();
-        return read(kList.back());
-    }
-};
-
 namespace Nx
 {
 enum

@@ -20,7 +20,7 @@
 #include "features/CtMarketSystem.h"
 #include "features/CtRewardSystem.h"
 #include "features/MatchMsg.h"
-#include "features/RoomStandIns.h"
+#include "features/CtPetitionSystem.h"
 #include "script/CtScript.h"
 #include "script/CtSfxSystem.h"
 #include "script/ScriptPointers.h"
@@ -30,6 +30,7 @@
 #include "Stubs/VSvStub.h"
 #include "Sync/TScElement.h"
 #include "Utility/TUtReport.h"
+#include "platform/KeyFile.h"
 
 #include <cstring>
 
@@ -114,8 +115,9 @@ CtRegionStage::CtRegionStage(RoomSystems kSystems) : CtStage(STAGE_REGION)
         kSystems.pMatch ? std::move(kSystems.pMatch) : std::make_unique<CtMatchSystem>(m_pMatchRoom.get());
     m_pFriends.reset(new relation::SCtFriendSystem(pUI, pTexts));
     m_pChat = kSystems.pChat ? std::move(kSystems.pChat) : _MakeChat();
-    m_pPetition =
-        kSystems.pPetition ? std::move(kSystems.pPetition) : std::make_unique<StandInPetitionSystem>();
+    m_pPetition = kSystems.pPetition
+                      ? std::move(kSystems.pPetition)
+                      : std::make_unique<gm::CtPetitionSystem>(m_pChat.get(), plat::GetInstallFolder());
     m_pMail = kSystems.pMail ? std::move(kSystems.pMail) : std::make_unique<mail::CtMailSystem>();
     CtPlayerSystem* pPlayers = m_pPlayers.get();
     m_pBank.reset(new bank::CtBankSystem(pUI, pTexts, pTables ? pTables->GetBankTable() : nullptr,
@@ -165,6 +167,8 @@ std::unique_ptr<ChatSystem> CtRegionStage::_MakeChat()
     CtPlayerSystem* pPlayers = m_pPlayers.get();
     item::CtItemSystem* pItems = m_pItems.get();
     kRoom.fnFindPlayer = [pPlayers](int iID) -> Player* { return pPlayers->GetPlayer(iID); };
+    kRoom.fnFindPlayerByName = [pPlayers](const std::string& sName) -> Player*
+    { return pPlayers->FindPlayerByName(sName.c_str()); };
     kRoom.fnHasItemOfType = [pItems](int iType) { return pItems->HasItemOfType(uint32_t(iType)); };
     if (CtClient* pClient = GetClient())
         kRoom.sAccount = pClient->Account();

@@ -78,8 +78,8 @@ public:
         OTHER_UPLOAD_LEVEL = 20,
     };
 
-    // The room systems that come with a later batch; any left null gets
-    // the program's stand-in.
+    // Room systems a test hands the stage in place of its own; any left
+    // null gets the program's.
     struct RoomSystems
     {
         std::unique_ptr<MatchSystem> pMatch;

@@ -99,7 +99,9 @@ public:
     CtTableCenter* GetTables() override;
     bool SendToRegion(TDsMsg& msg) override { return VSvCtClient::SendToRegion(&msg); }
     bool SendToCommunity(TDsMsg& msg) override { return VSvCtClient::SendToCommunity(&msg); }
+    bool SendToGamebase(TDsMsg& msg) override { return VSvCtClient::SendToGamebase(&msg); }
     using VSvCtClient::SendToCommunity;
+    using VSvCtClient::SendToGamebase;
     using VSvCtClient::SendToRegion;
 
 protected:

@@ -52,6 +52,7 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 // The rules of a family of messages, as static constants of a struct:
 //   PLAIN        typed mode off before the first field (else the stream's own)
@@ -111,6 +112,27 @@ template <class Value> struct TDsFieldList<TUtSafeList<Value>>
             return false;
         kList.PushBack(value);
         return true;
+    }
+};
+
+// A vector of records or values: an element is made and appended before it
+// is read.
+template <class Item> struct TDsFieldList<std::vector<Item>>
+{
+    typedef Item Element;
+    static int Count(const std::vector<Item>& kList) { return int(kList.size()); }
+    static void Clear(std::vector<Item>& kList) { kList.clear(); }
+    template <class Visit> static bool Each(std::vector<Item>& kList, Visit visit)
+    {
+        for (Item& item : kList)
+            if (!visit(item))
+                return false;
+        return true;
+    }
+    template <class Read> static bool ReadOne(std::vector<Item>& kList, Read read)
+    {
+        kList.emplace_back();
+        return read(kList.back());
     }
 };
 

@@ -1,6 +1,6 @@
 // Arbitrary bodies of the feature messages (a test kind of every field the
-// base's helpers write, the item, relation, bank, chat, match, market,
-// reward and mail messages), through the factory entries the feature
+// base's helpers write, the item, relation, bank, chat, game-master, match,
+// market, reward and mail messages), through the factory entries the feature
 // systems register and the dispatch of their handler tables. The first byte
 // picks the message kind (its key goes in front of the rest, the body) and,
 // in its top bit, new instances or the entries' shared prototypes. A message
@@ -19,6 +19,7 @@
 #include "features/BankMsg.h"
 #include "features/ChatMsg.h"
 #include "features/FriendMsg.h"
+#include "features/GMMsg.h"
 #include "features/ItemMsg.h"
 #include "features/MailMsg.h"
 #include "features/MatchMsg.h"
@@ -190,7 +191,14 @@ struct World
              Entry<SChatCmRgMsgGroup>(), Entry<SChatClRgMsgBroadcast>(), Entry<SChatRgClMsgBroadcastResult>(),
              Entry<SChatCmClMsgBroadcastAsk>(), Entry<SChatMsgGetUnreadPrivate>(),
              Entry<SChatMsgUnreadPrivateList>()}));
-        kSystems.emplace_back(new FuzzSystem(Nx::gm::GM_SYSTEM_ID, {Entry<Nx::gm::SGMMSG_GMCMD_REQ>()}));
+        {
+            using namespace Nx::gm;
+            kSystems.emplace_back(new FuzzSystem(
+                GM_SYSTEM_ID, {Entry<SGMMSG_GMCMD_REQ>(), Entry<SGMMSG_GMCMD_ACK>(),
+                               Entry<SGMMSG_CLIENT_NEW_PETI>(), Entry<SGMMSG_CLIENT_NEW_PETI_RESULT>(),
+                               Entry<SGMMSG_GB2CT_PETI_RESOLVED>(), Entry<SGMMSG_GMTOOL_CHAT_TO_USR_RELAY>(),
+                               Entry<SGMMSG_CLIENT_CHAT_TO_GM>(), Entry<SGMMSG_CLIENT_CHAT_TO_GM_RESULT>()}));
+        }
         kSystems.emplace_back(
             new FuzzSystem(Nx::MATCH_SYSTEM_ID,
                            {Entry<Nx::SMCMSG_GAME_COMMON>(), Entry<Nx::SMCMSG_ENTER_RESULT>(),

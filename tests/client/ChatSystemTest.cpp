@@ -329,11 +329,12 @@ TEST(ChatSystem, UnreadRecordsKeepTheLaterOfAnIdAndStayWithinTheirBound)
     EXPECT_EQ(1000, full.pSystem->GetUnreadCount());
 }
 
-TEST(ChatSystem, AnUnknownMessageIsNotHandledAndCommandsAreNotTakenYet)
+TEST(ChatSystem, AnUnknownMessageIsNotHandledAndWithoutCommandTableACommandIsAChatLine)
 {
     ChatRoom room;
     SChatMsgGroup kUp;
     EXPECT_FALSE(room.pSystem->HandleMsg(&kUp, nullptr));
+    // The tests' folder holds no "gm/cmds.es".
     EXPECT_FALSE(room.pSystem->PreProcessCmd("#lie bot hi"));
     EXPECT_EQ(7, room.pSystem->GetMsgFunctions().Count());
 }

@@ -33,6 +33,7 @@ public:
     void GetPlayerName(std::string& s) const override { s = sName; }
     int getJob() const override { return iJob; }
     int GetGameMoney() const override { return iGameMoney; }
+    int GetGMRight() const override { return iGMRight; }
     void OnAttributeChanged(int, TScElement*) override {}
     void OnAttributeEvent(int) override {}
 
@@ -40,6 +41,7 @@ public:
     std::string sName;
     int iJob = 0;
     int iGameMoney = 0;
+    int iGMRight = 0;
 };
 
 // What was sent: "<stub> <class>" per message, and the message as its
@@ -52,12 +54,14 @@ public:
     Nx::Player* GetMainPlayer() override { return pMain; }
     bool SendToRegion(TDsMsg& msg) override { return Keep("region", msg, bRegion); }
     bool SendToCommunity(TDsMsg& msg) override { return Keep("community", msg, bCommunity); }
+    bool SendToGamebase(TDsMsg& msg) override { return Keep("gamebase", msg, bGamebase); }
 
     Nx::ClientUI* pUI = nullptr;
     Nx::CtTableCenter* pTables = nullptr;
     Nx::Player* pMain = nullptr;
     bool bRegion = true;
     bool bCommunity = true;
+    bool bGamebase = true;
     // "<stub> <class>" per message sent.
     std::vector<std::string> sent;
     std::vector<std::unique_ptr<TDsMsg>> messages;
@@ -88,6 +92,8 @@ private:
             return new SChatCmRgMsgGroup();
         if (dynamic_cast<const SChatClRgMsgBroadcast*>(&msg))
             return new SChatClRgMsgBroadcast();
+        if (dynamic_cast<const Nx::gm::SGMMSG_GMCMD_REQ*>(&msg))
+            return new Nx::gm::SGMMSG_GMCMD_REQ();
         return nullptr;
     }
 };

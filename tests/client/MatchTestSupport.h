@@ -105,10 +105,26 @@ inline std::string DescribeMatchMsg(TDsMsg& msg)
         return "desk " + std::to_string(p->m_iMatchID) + " " + std::to_string(p->m_iDeskID) + " " +
                std::to_string(p->m_iSeatID) + " " + std::to_string(p->m_bFlag) + " " +
                std::to_string(p->m_iReserved);
+    if (auto* p = dynamic_cast<Nx::SMCMSG_MATCH_ACTION*>(&msg))
+        return "action " + std::to_string(p->m_iZero) + " " + std::to_string(p->m_iTargetID) + " " +
+               std::to_string(p->m_iAction) + " " + std::to_string(p->m_iValue) + " " +
+               std::to_string(p->m_iMatchID) + " " + std::to_string(p->m_iDeskID) + " " +
+               std::to_string(p->m_iSeatID);
     if (auto* p = dynamic_cast<Nx::SMCMSG_EXITGAME_REQUEST*>(&msg))
         return "exit " + std::to_string(p->m_iMatchID) + " " + std::to_string(p->m_iFlag) + " [" +
                p->m_sText + "]";
     return msg.GetClassName();
+}
+
+// The calls since the last look, without the UI's own end.
+inline Calls TakeMatchCalls(Calls& rCalls)
+{
+    Calls k;
+    for (const std::string& s : rCalls)
+        if (s != "~ui")
+            k.push_back(s);
+    rCalls.clear();
+    return k;
 }
 
 class MatchTestHost : public Nx::FeatureHost, public Nx::MatchHost

@@ -113,6 +113,11 @@ public:
         m_rCalls.push_back("chat " + std::to_string(iPlayerID) + " " + sName + " " + std::to_string(iKind) +
                            " [" + sText + "]");
     }
+    bool PreProcessCmd(const std::string& sLine) override
+    {
+        m_rCalls.push_back("chat cmd " + sLine);
+        return true;
+    }
 
 private:
     Calls& m_rCalls;
