@@ -341,6 +341,7 @@ public:
     }
 
     void* GetNativeHandle() const override { return m_pSdl; }
+    uint32_t GetNativeId() const override { return m_pSdl ? SDL_GetWindowID(m_pSdl) : 0; }
 
     bool PresentImage(const uint8_t* pPixels, int32_t iWidth, int32_t iHeight, int32_t iStride) override
     {

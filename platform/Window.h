@@ -178,6 +178,8 @@ public:
     // The desktop's window (an SDL_Window* of the SDL system) for the layers
     // that draw into it; null once destroyed.
     virtual void* GetNativeHandle() const = 0;
+    // The desktop's number for the window (SDL's window id); 0 without one.
+    virtual uint32_t GetNativeId() const { return 0; }
 
     // One word of the owner's (a pointer to its own object).
     uintptr_t GetUserData() const { return m_uUserData; }

@@ -3,6 +3,7 @@
 #include "audio/NxAudio.h"
 #include "base/ClientUI.h"
 #include "core/NxCore.h"
+#include "script/ScriptPointers.h"
 #include "script/ScriptUtility.h"
 #include "tables/TableCenter.h"
 #include "gl/NxGLGraphics.h"
@@ -42,8 +43,12 @@ void GLClientEngine::CreateWindow()
 
 void GLClientEngine::CreateGraphics()
 {
+    if (m_pObjects->pGraphics)
+        ScriptPointers::Leave(static_cast<IGraphics*>(m_pObjects->pGraphics.get()), SCRIPT_CLASS_GRAPHICS);
     m_pObjects->pGraphics.reset(new GLGraphics());
     m_pObjects->pGraphics->SetCapabilityLevel(m_kSettings.fCapabilityLevel);
+    // Scripts reach the graphics object while it lives (ScriptPointers.h).
+    ScriptPointers::Enter(static_cast<IGraphics*>(m_pObjects->pGraphics.get()), SCRIPT_CLASS_GRAPHICS);
     // The scripts' Utility.GetVGACard names this object's renderer.
     UtilityHost kHost = GetUtilityHost();
     kHost.pGraphics = m_pObjects->pGraphics.get();
@@ -119,6 +124,8 @@ void GLClientEngine::DeleteGraphics()
         kHost.pGraphics = nullptr;
         SetUtilityHost(kHost);
     }
+    if (m_pObjects->pGraphics)
+        ScriptPointers::Leave(static_cast<IGraphics*>(m_pObjects->pGraphics.get()), SCRIPT_CLASS_GRAPHICS);
     m_pObjects->pGraphics.reset();
 }
 

@@ -13,6 +13,8 @@
 // native operator by default, or an overload the package declares (an
 // operator scripts have that the engine type has not). Indexing goes through
 // ScriptIndex, which a package overloads to check the index.
+//
+// Every self check of a generated handler asks ScriptSelfLive.
 #pragma once
 
 #include <cmath>
@@ -65,6 +67,13 @@ template <typename T> std::remove_cv_t<T> LuaToNative(double d)
         return static_cast<Plain>(static_cast<Bits>(LuaNumberLowBits(d)));
     }
 }
+
+// Whether the object at stack index 1 may serve as self: not null, and when
+// its script class is one whose objects the client enters in ScriptPointers
+// while they live (game objects, the debug camera, effects, particles, the
+// graphics object), live under that class. A script may keep such an object
+// past its end; its functions then raise instead of touching freed memory.
+bool ScriptSelfLive(lua_State* L, const void* pSelf);
 
 template <typename T> struct ScriptTag
 {

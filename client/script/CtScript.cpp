@@ -1,6 +1,9 @@
 #include "script/CtScript.h"
 
+#include "script/AudioBindings.h"
+#include "script/GraphicsBindings.h"
 #include "script/MathsBindings.h"
+#include "script/ObjectBindings.h"
 #include "script/ScriptUtility.h"
 #include "script/ToluaSafety.h"
 #include "script/ScriptEnvironment.h"
@@ -18,13 +21,20 @@ namespace
 {
 // Slots without a function are bindings still to come; each fills its own.
 const ScriptRegistration s_aRegistrations[SCRIPT_REGISTRATION_COUNT] = {
-    {"Utility", OpenUtilityLibrary}, {"MathsPackage", tolua_MathsPackage_open},
-    {"AudioPackage", nullptr},       {"ObjectPackage", nullptr},
-    {"SfxPackage", nullptr},         {"GraphicsPackage", nullptr},
-    {"GameObjectPackage", nullptr},  {"UIPackage", nullptr},
-    {"PlayerPackage", nullptr},      {"ClientPackage", nullptr},
-    {"MsgBoxPackage", nullptr},      {"Nx_MsgBox", nullptr},
-    {"TablesPackage", nullptr},      {"Tables2Package", nullptr},
+    {"Utility", OpenUtilityLibrary},
+    {"MathsPackage", tolua_MathsPackage_open},
+    {"AudioPackage", tolua_AudioPackage_open},
+    {"ObjectPackage", tolua_ObjectPackage_open},
+    {"SfxPackage", nullptr},
+    {"GraphicsPackage", tolua_GraphicsPackage_open},
+    {"GameObjectPackage", nullptr},
+    {"UIPackage", nullptr},
+    {"PlayerPackage", nullptr},
+    {"ClientPackage", nullptr},
+    {"MsgBoxPackage", nullptr},
+    {"Nx_MsgBox", nullptr},
+    {"TablesPackage", nullptr},
+    {"Tables2Package", nullptr},
 };
 } // namespace
 

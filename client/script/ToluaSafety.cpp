@@ -1,5 +1,6 @@
 #include "script/ToluaSafety.h"
 
+#include "script/BindingSupport.h"
 #include "script/ScriptPointers.h"
 
 #include <tolua++.h>
@@ -39,6 +40,34 @@ int CheckedCast(lua_State* L)
     return 1;
 }
 } // namespace
+
+bool ScriptSelfLive(lua_State* L, const void* pSelf)
+{
+    if (!pSelf)
+        return false;
+    if (!lua_getmetatable(L, 1))
+        return true;
+    // tolua keeps each class's name under its metatable in the registry.
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    const char* pcName = lua_tostring(L, -1);
+    bool bLive = true;
+    if (pcName)
+    {
+        if (std::strncmp(pcName, "const ", 6) == 0)
+            pcName += 6;
+        static const char* const s_apcChecked[] = {SCRIPT_CLASS_GAME_OBJECT, SCRIPT_CLASS_DEBUG_CAMERA,
+                                                   SCRIPT_CLASS_SFX, SCRIPT_CLASS_PARTICLE,
+                                                   SCRIPT_CLASS_GRAPHICS};
+        for (const char* pcChecked : s_apcChecked)
+            if (std::strcmp(pcName, pcChecked) == 0)
+            {
+                bLive = ScriptPointers::IsLive(pSelf, pcChecked);
+                break;
+            }
+    }
+    lua_pop(L, 1);
+    return bLive;
+}
 
 void RestrictToluaTable(lua_State* L)
 {

@@ -47,6 +47,9 @@ public:
     virtual bool SetStyle(uint32_t uStyle) = 0;
     virtual void SetFocus() = 0;
     virtual NativeWindowHandle GetHandle() const = 0;
+    // The desktop's number for the native window, as scripts see the handle;
+    // 0 without a window.
+    virtual uint32_t GetHandleNumber() const { return 0; }
     virtual String GetTitle() const = 0;
     virtual Vector2i GetPosition() const = 0;
     virtual Vector2i GetSize(bool bClientArea) const = 0;

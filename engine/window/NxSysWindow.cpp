@@ -248,6 +248,11 @@ NativeWindowHandle SysWindow::GetHandle() const
     return m_pWindow ? m_pWindow->GetNativeHandle() : nullptr;
 }
 
+uint32_t SysWindow::GetHandleNumber() const
+{
+    return m_pWindow ? m_pWindow->GetNativeId() : 0;
+}
+
 Vector2i SysWindow::GetPosition() const
 {
     return m_uStyle == STYLE_FULL_SCREEN ? Vector2i() : m_position;

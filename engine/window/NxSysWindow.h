@@ -41,6 +41,7 @@ public:
     bool SetStyle(uint32_t uStyle) override;
     void SetFocus() override;
     NativeWindowHandle GetHandle() const override;
+    uint32_t GetHandleNumber() const override;
     String GetTitle() const override { return m_sTitle; }
     Vector2i GetPosition() const override;
     Vector2i GetSize(bool bClientArea) const override;

@@ -11,6 +11,15 @@
 -- constructor the engine type lacks, an operator on a plain number, a checked
 -- index) as overloads next to its native types, without touching them.
 --
+-- Every self check asks Nx::ScriptSelfLive (script/BindingSupport.h) instead
+-- of testing for null alone, so an object of a class that the client enters in
+-- the registry of live pointers (script/ScriptPointers.h) is refused once it
+-- has gone, through whichever class's function the script calls.
+--
+-- A package names the order in which it registers its type names with one
+-- verbatim line "$// Type names: A B C" (names without spaces); the
+-- generator's own order follows its hash table.
+--
 -- The generator writes its output in many small pieces, so the text is kept
 -- back and rewritten as a whole once the package has been written. (The
 -- generator's loader gives every vararg function the table arg, and rewrites
@@ -78,6 +87,65 @@ local function routeThroughTemplates(text)
     return text
 end
 
+-- if (!self) tolua_error(...) -> if (!Nx::ScriptSelfLive(tolua_S,self)) tolua_error(...)
+local function checkLiveSelves(text)
+    return (string.gsub(text, "if %(!self%) tolua_error", "if (!Nx::ScriptSelfLive(tolua_S,self)) tolua_error"))
+end
+
+-- A function bound from outside its class names the native function in its
+-- self error; scripts know it by its script name, which its signature error
+-- gives.
+local function nameSelvesByScriptName(text)
+    return (string.gsub(text, "(\nstatic int tolua_[%w_]+ ?%(lua_State%* tolua_S%)\n{\n.-\n}\n)",
+        function(body)
+            local name = string.match(body, "#ferror in function '([^']*)'")
+            if not name or not string.find(body, "tolua_outside", 1, true) then
+                return body
+            end
+            return (string.gsub(body, "invalid 'self' in function '[^']*'",
+                "invalid 'self' in function '" .. name .. "'"))
+        end))
+end
+
+-- Puts the tolua_usertype lines of tolua_reg_types in the order the package
+-- names; every registered name must be named once, and no other.
+local function orderTypeNames(text)
+    local listed = string.match(text, "\n// Type names: ([^\n]*)")
+    if not listed then
+        return text
+    end
+    local order = {}
+    for name in string.gmatch(listed, "%S+") do
+        order[#order + 1] = name
+    end
+    local head, body, tail = string.match(text,
+        "(static void tolua_reg_types %(lua_State%* tolua_S%)\n{\n)(.-)(}\n)")
+    if not head then
+        error("#package rules: no type registration to order")
+    end
+    local present = {}
+    local count = 0
+    for name in string.gmatch(body, 'tolua_usertype%(tolua_S,"([^"]*)"%);') do
+        present[name] = true
+        count = count + 1
+    end
+    local lines = {}
+    for _, name in ipairs(order) do
+        if not present[name] then
+            error("#package rules: type " .. name .. " is named but not registered")
+        end
+        present[name] = nil
+        lines[#lines + 1] = ' tolua_usertype(tolua_S,"' .. name .. '");\n'
+    end
+    if next(present) then
+        error("#package rules: type " .. next(present) .. " is registered but not named")
+    end
+    local rest = string.gsub(body, ' tolua_usertype%(tolua_S,"[^"]*"%);\n', "")
+    local first = string.find(text, head, 1, true)
+    return string.sub(text, 1, first - 1) .. head .. table.concat(lines) .. rest .. tail ..
+        string.sub(text, first + string.len(head) + string.len(body) + string.len(tail))
+end
+
 function post_output_hook(package)
     local text = table.concat(kept.pieces)
     local file = kept.file
@@ -89,6 +157,12 @@ function post_output_hook(package)
     text = string.gsub(text, "(Generated automatically by [^\n]-) on [^\n]*", "%1.", 1)
     text = convertNumbers(text)
     text = routeThroughTemplates(text)
+    text = checkLiveSelves(text)
+    text = nameSelvesByScriptName(text)
+    -- A value of another package's class is collected by that class's own
+    -- collector; the copy written here may stay unused.
+    text = string.gsub(text, "\nstatic int tolua_collect_", "\n[[maybe_unused]] static int tolua_collect_")
+    text = orderTypeNames(text)
     -- A number conversion the rule above did not recognise would keep the
     -- generator's plain cast: refuse the package instead.
     local left = string.match(text, "%([^()]*%)%s*tolua_to%a*number%b()")
