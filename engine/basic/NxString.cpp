@@ -1035,14 +1035,19 @@ struct Converter
     }
 };
 
-// Runs iconv over the whole input; an input unit that cannot be converted
-// becomes the replacement and conversion goes on after it.
-std::vector<char> Convert(iconv_t cd, const char* pcIn, size_t uInBytes, size_t uInStep, size_t uOutBound,
-                          const char* pcReplacement, size_t uReplacementBytes)
+// Runs iconv over the whole input into out; an input unit that cannot be
+// converted becomes the replacement and conversion goes on after it. The
+// callers pass a buffer of their thread that keeps its storage, so that a
+// text set again and again (labels each frame) costs no allocation.
+void Convert(iconv_t cd, const char* pcIn, size_t uInBytes, size_t uInStep, size_t uOutBound,
+             const char* pcReplacement, size_t uReplacementBytes, std::vector<char>& out)
 {
-    std::vector<char> out(uOutBound + 8);
+    out.resize(uOutBound + 8);
     if (cd == iconv_t(-1))
-        return std::vector<char>();
+    {
+        out.clear();
+        return;
+    }
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     char* pIn = const_cast<char*>(pcIn);
     size_t uInLeft = uInBytes;
@@ -1064,7 +1069,15 @@ std::vector<char> Convert(iconv_t cd, const char* pcIn, size_t uInBytes, size_t 
         uInLeft -= uSkip;
     }
     out.resize(size_t(pOut - out.data()));
-    return out;
+}
+
+// A thread's conversion buffers keep at most this much between texts: a
+// rare long document gives its storage back.
+constexpr size_t kKeptConversionBytes = 64 * 1024;
+void TrimConversionBuffer(std::vector<char>& rBuffer)
+{
+    if (rBuffer.capacity() > kKeptConversionBytes)
+        std::vector<char>().swap(rBuffer);
 }
 } // namespace
 
@@ -1076,11 +1089,13 @@ void ConvertToWide(const char* pcText, uint32_t uBytes, WString& out)
     thread_local Converter toWide("UTF-16LE", "GBK");
     static const char acReplacement[2] = {'?', 0};
     // Each GBK byte gives at most one UTF-16 unit.
-    std::vector<char> bytes = Convert(toWide.cd, pcText, uBytes, 1, size_t(uBytes) * 2, acReplacement, 2);
+    thread_local std::vector<char> bytes;
+    Convert(toWide.cd, pcText, uBytes, 1, size_t(uBytes) * 2, acReplacement, 2, bytes);
     uint32_t uUnits = uint32_t(bytes.size() / 2);
     char16_t* p = out.SetLength(uUnits);
     for (uint32_t i = 0; i < uUnits; ++i)
         p[i] = char16_t(uint8_t(bytes[2 * i]) | (uint8_t(bytes[2 * i + 1]) << 8));
+    TrimConversionBuffer(bytes);
     // A zero inside the text ends it, as a C text would.
     out.SetLength(uint32_t(std::char_traits<char16_t>::length(out.c_str())));
 }
@@ -1091,15 +1106,19 @@ void ConvertToNarrow(const char16_t* pcText, uint32_t uUnits, String& out)
     if (!pcText || uUnits == 0)
         return;
     thread_local Converter toNarrow("GBK", "UTF-16LE");
-    std::vector<char> in(size_t(uUnits) * 2);
+    thread_local std::vector<char> in;
+    in.resize(size_t(uUnits) * 2);
     for (uint32_t i = 0; i < uUnits; ++i)
     {
         in[2 * i] = char(uint8_t(pcText[i]));
         in[2 * i + 1] = char(uint8_t(pcText[i] >> 8));
     }
     // Each unit gives at most two GBK bytes.
-    std::vector<char> bytes = Convert(toNarrow.cd, in.data(), in.size(), 2, size_t(uUnits) * 2, "?", 1);
+    thread_local std::vector<char> bytes;
+    Convert(toNarrow.cd, in.data(), in.size(), 2, size_t(uUnits) * 2, "?", 1, bytes);
     out.Append(bytes.data(), uint32_t(::strnlen(bytes.data(), bytes.size())));
+    TrimConversionBuffer(in);
+    TrimConversionBuffer(bytes);
 }
 
 // ---------------------------------------------------------------- paths

@@ -10,9 +10,14 @@ namespace Nx
 {
 namespace
 {
-// A stable sort by layer of an engine array of pointers.
+// A stable sort by layer of an engine array of pointers. Lists are nearly
+// always in order already (layers change rarely, fronting moves within a
+// layer): those are left as they are, without a copy.
 template <typename T> void StableSortByLayer(PointerArray<T>& list)
 {
+    if (std::is_sorted(list.begin(), list.end(),
+                       [](const T* a, const T* b) { return (a ? a->mLayer : 0) < (b ? b->mLayer : 0); }))
+        return;
     std::vector<T*> sorted(list.begin(), list.end());
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const T* a, const T* b) { return (a ? a->mLayer : 0) < (b ? b->mLayer : 0); });
