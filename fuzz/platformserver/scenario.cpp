@@ -113,6 +113,13 @@ bool Same(const Scenario& a, const Scenario& b)
             a.kRewards[i].iRewardID != b.kRewards[i].iRewardID ||
             a.kRewards[i].iValue != b.kRewards[i].iValue)
             return false;
+    if (a.kGMCommands.size() != b.kGMCommands.size())
+        return false;
+    for (size_t i = 0; i < a.kGMCommands.size(); ++i)
+        if (a.kGMCommands[i].iIndex != b.kGMCommands[i].iIndex ||
+            a.kGMCommands[i].sWord != b.kGMCommands[i].sWord ||
+            a.kGMCommands[i].iLevel != b.kGMCommands[i].iLevel)
+            return false;
     if (a.kMails.size() != b.kMails.size())
         return false;
     for (size_t i = 0; i < a.kMails.size(); ++i)
@@ -262,6 +269,14 @@ std::string Canonical(const Scenario& s)
     Groups("GOODSPRICES", kPrices);
     Groups("VIPS", kVips);
     Groups("REWARDS", kRewards);
+    if (!s.kGMCommands.empty())
+    {
+        t += "\nGMCOMMANDS =";
+        for (const ScenarioGMCommand& c : s.kGMCommands)
+            t += " " + std::to_string(c.iIndex) + ", " + Quoted(c.sWord) + ", " + std::to_string(c.iLevel) +
+                 ",";
+        t.back() = ';';
+    }
     if (!s.kMails.empty())
     {
         t += "\nMAILS =";
@@ -295,6 +310,9 @@ bool Printable(const Scenario& s)
             return false;
     for (const ScenarioPlayer& p : s.kPlayers)
         if (!plain(p.sName))
+            return false;
+    for (const ScenarioGMCommand& c : s.kGMCommands)
+        if (!plain(c.sWord))
             return false;
     for (const ScenarioMail& m : s.kMails)
         for (const std::string* pText : {&m.sSender, &m.sSubject, &m.sText, &m.sSendTime, &m.sReadTime})

@@ -298,3 +298,27 @@ TEST(ScenarioTest, ScoreRecords)
     };
     scenariotest::ExpectRefused(kCases);
 }
+
+TEST(ScenarioTest, GameMasterCommands)
+{
+    dvtest::QuietReports quiet;
+    const std::string kBase = scenariotest::Base("a, 1");
+    Scenario s;
+    std::string sError;
+    ASSERT_TRUE(ParseScenario(kBase + "GMCOMMANDS = 1, \"sy\", 1, 35, lie, -2;\n", "s.cfg", s, sError))
+        << sError;
+    ASSERT_EQ(2u, s.kGMCommands.size());
+    EXPECT_EQ(1, s.kGMCommands[0].iIndex);
+    EXPECT_EQ("sy", s.kGMCommands[0].sWord);
+    EXPECT_EQ(1, s.kGMCommands[0].iLevel);
+    EXPECT_EQ(35, s.kGMCommands[1].iIndex);
+    EXPECT_EQ("lie", s.kGMCommands[1].sWord);
+    EXPECT_EQ(-2, s.kGMCommands[1].iLevel);
+    const std::vector<scenariotest::Fault> kCases = {
+        {kBase + "GMCOMMANDS = 36, sy, 1;\n", "s.cfg:6: command index: '36' is not a number in 1..35"},
+        {kBase + "GMCOMMANDS = 1, \"\", 1;\n", "s.cfg:6: command word: 1 to 63 bytes"},
+        {kBase + "GMCOMMANDS = 1, sy, 1, 1, lie, 1;\n", "s.cfg:6: command index listed twice"},
+        {kBase + "GMCOMMANDS = 1, sy;\n", "s.cfg:6: GMCOMMANDS takes groups of 3 values"},
+    };
+    scenariotest::ExpectRefused(kCases);
+}

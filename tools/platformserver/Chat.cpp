@@ -98,7 +98,8 @@ const ScenarioPlayer* ChatServiceBase::PlayerByID(int iPlayerID) const
 bool ChatServiceBase::MaySpeak(int iAccountID) const
 {
     const std::vector<int>& kMuted = m_kScenario.kNoSpeak;
-    return std::find(kMuted.begin(), kMuted.end(), iAccountID) == kMuted.end();
+    return std::find(kMuted.begin(), kMuted.end(), iAccountID) == kMuted.end() &&
+           !m_kDirectory.IsMuted(iAccountID);
 }
 
 bool ChatServiceBase::MayTalkAs(const ScenarioPlayer& kSender, int iSpeakerID) const

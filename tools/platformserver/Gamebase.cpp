@@ -1,5 +1,6 @@
 #include "ServerParts.h"
 
+#include "GM.h"
 #include "Rooms.h"
 
 #include "Messages/VSvSystemMsg.h"
@@ -14,13 +15,16 @@ using namespace parts;
 GamebaseApp::GamebaseApp(const Scenario& kScenario, Directory& kDirectory)
     : BackendApp("Gamebase", kScenario, kDirectory, GAMEBASE_STUB, kScenario.iGamebaseID, GAMEBASE_LINK_CLASS,
                  VSV_GAMEBASE_FROM_CLIENT_VIR_CONNECTION),
-      m_pRooms(std::make_unique<RoomService>(kScenario, kDirectory, *this))
+      m_pRooms(std::make_unique<RoomService>(kScenario, kDirectory, *this)),
+      m_pGM(std::make_unique<GMService>(kScenario, kDirectory))
 {
     RegisterSystem(m_pRooms.get());
+    RegisterSystem(m_pGM.get());
 }
 
 GamebaseApp::~GamebaseApp()
 {
+    UnregisterSystem(m_pGM.get());
     UnregisterSystem(m_pRooms.get());
 }
 

@@ -33,7 +33,7 @@ typedef Nx::mail::CtMailSystem Rules;
 // A list message stays within one stream message.
 const int kListBytes = 8192;
 
-void LogRefusal(const char* pcWhat, int iAccountID, int iResult)
+void LogMailRefusal(const char* pcWhat, int iAccountID, int iResult)
 {
     TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, "MailService", "%s of account %d refused: %d",
               pcWhat, iAccountID, iResult);
@@ -277,7 +277,7 @@ bool MailService::DispatchMsg(TDsMsg* pMsg, TDsStub* pStub)
         Send(kResult, pStub);
         if (kResult.m_cResult != MAIL_SENT)
         {
-            LogRefusal("a mail", iAccount, kResult.m_cResult);
+            LogMailRefusal("a mail", iAccount, kResult.m_cResult);
             return true;
         }
         const Mail& kMail = m_kMails[iMailID];
@@ -418,7 +418,7 @@ void MailService::OnRead(TDsStub* pStub, int iAccountID, int iMailID)
     if (pMail == nullptr)
     {
         kResult.m_cResult = MAIL_NOT_IN_BOX;
-        LogRefusal("a read", iAccountID, kResult.m_cResult);
+        LogMailRefusal("a read", iAccountID, kResult.m_cResult);
     }
     else
     {
@@ -439,7 +439,7 @@ int MailService::OnDelete(int iAccountID, int iMailID)
 {
     if (OwnMail(iAccountID, iMailID) == nullptr)
     {
-        LogRefusal("a delete", iAccountID, MAIL_NOT_IN_BOX);
+        LogMailRefusal("a delete", iAccountID, MAIL_NOT_IN_BOX);
         return MAIL_NOT_IN_BOX;
     }
     m_kMails.erase(iMailID);
@@ -451,7 +451,7 @@ int MailService::OnTake(int iAccountID, int iMailID)
     Mail* pMail = OwnMail(iAccountID, iMailID);
     if (pMail == nullptr)
     {
-        LogRefusal("a take", iAccountID, MAIL_NOT_IN_BOX);
+        LogMailRefusal("a take", iAccountID, MAIL_NOT_IN_BOX);
         return MAIL_NOT_IN_BOX;
     }
     CMailDetails& k = pMail->kRecord;
@@ -467,7 +467,7 @@ int MailService::OnTake(int iAccountID, int iMailID)
         // A full bag keeps the whole attachment in the mail.
         if (pItems == nullptr || !pItems->Grant(iAccountID, uint32_t(k.m_iItemID), uint32_t(k.m_iItemCount)))
         {
-            LogRefusal("a take", iAccountID, MAIL_CANNOT_HOLD);
+            LogMailRefusal("a take", iAccountID, MAIL_CANNOT_HOLD);
             return MAIL_CANNOT_HOLD;
         }
     }

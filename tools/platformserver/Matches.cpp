@@ -26,7 +26,7 @@ const int kCancelCode = 498;
 const int kMatchKind = 1;
 } // namespace
 
-MatchRecorder::MatchRecorder(const Scenario& kScenario, const Directory& kDirectory, RegionApp& kRegion)
+MatchRecorder::MatchRecorder(const Scenario& kScenario, Directory& kDirectory, RegionApp& kRegion)
     : m_kScenario(kScenario), m_kDirectory(kDirectory), m_kRegion(kRegion)
 {
     for (const ScenarioScore& kScore : kScenario.kScores)
@@ -64,10 +64,11 @@ bool MatchRecorder::LoadTables()
     {
         const std::string sFolder = plat::GetInstallFolder() + "/table/";
         const bool bOk = m_kMatches.LoadTable(Nx::TableFilePath(sFolder.c_str(), "matchlist").c_str(), 0) &&
-                         m_kApps.LoadTable(Nx::TableFilePath(sFolder.c_str(), "app").c_str(), 0);
+                         m_kApps.LoadTable(Nx::TableFilePath(sFolder.c_str(), "app").c_str(), 0) &&
+                         m_kActions.LoadTable(Nx::TableFilePath(sFolder.c_str(), "action").c_str(), 0);
         if (!bOk)
             TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "MatchRecorder",
-                      "the match or app table of %s does not load: every match request is refused",
+                      "the match, app or action table of %s does not load: every match request is refused",
                       sFolder.c_str());
         m_iTables = bOk ? 1 : -1;
     }
@@ -284,8 +285,12 @@ bool MatchRecorder::DispatchMsg(TDsMsg* pMsg, TDsStub* pStub)
         EnterDesk(pStub, iAccountID, pDesk->m_iMatchID, pDesk->m_iDeskID, pDesk->m_iSeatID);
         return true;
     }
-    return dynamic_cast<Nx::SMCMSG_EXITGAME_REQUEST*>(pMsg) != nullptr ||
-           dynamic_cast<Nx::SMCMSG_MATCH_ACTION*>(pMsg) != nullptr;
+    if (auto* pAction = dynamic_cast<Nx::SMCMSG_MATCH_ACTION*>(pMsg))
+    {
+        Act(iAccountID, *pAction);
+        return true;
+    }
+    return dynamic_cast<Nx::SMCMSG_EXITGAME_REQUEST*>(pMsg) != nullptr;
 }
 
 int MatchRecorder::PushToAll(TDsMsg& msg)

@@ -17,7 +17,21 @@
 // - a cancel (code 498) sets the status back to 0 and refunds what the
 //   registration took;
 // - a desk request (SMCMSG_ENTERGAME_REQUEST) outside the app's run time or
-//   for a seat another account holds is refused; one taken is recorded.
+//   for a seat another account holds is refused; one taken is recorded;
+// - a prop action (SMCMSG_MATCH_ACTION, Actions.cpp) acts for the account's
+//   player on a target in the region at the named match, desk and seat. The
+//   server repeats the client's tests with the install's "action" table: a
+//   kick (1) needs a target neither in a game nor a VIP ready, then the
+//   row's prop or, where the row lets gold stand in, its price in game
+//   money (a VIP actor needs neither), at most one kick in 8 seconds per
+//   actor; a card (3 no-entry, refused on a target in a game; 4 no-speak;
+//   5 pig head) or any other row needs the row's props. Taken, it takes the
+//   props (or the gold standing in) and acts: a kick clears the target's
+//   desk and seat, a no-speak card mutes the target's account for every
+//   chat service and sets its effect, no-entry and pig head set theirs
+//   (kind 1, ACTION_EFFECT_SECONDS); every client of the region then gets
+//   the action. A refused action changes nothing and is counted
+//   (GetActionRefusals).
 //
 // A refusal changes nothing and answers SMCMSG_MATCH_COMMON of kind 1 with
 // the match id, the code MATCH_REFUSED and the reason as its value:
@@ -38,6 +52,7 @@
 
 #include "Systems/VSvSystem.h"
 #include "tables/AppTable.h"
+#include "tables/FeatureTables.h"
 #include "tables/MatchTable.h"
 
 #include <cstdint>
@@ -53,6 +68,7 @@ class VSvEnScoreMap;
 
 namespace Nx
 {
+class SMCMSG_MATCH_ACTION;
 class SMCMSG_MATCH_COMMON;
 class SMCMSG_MATCH_RANK;
 class SMCMSG_MATCH_RANKLIST;
@@ -84,6 +100,13 @@ struct MatchEntryRecord
 
 enum
 {
+    // How long a card's effect lasts, as its time length.
+    ACTION_EFFECT_SECONDS = 600,
+    KICK_INTERVAL_SECONDS = 8,
+};
+
+enum
+{
     MATCH_REFUSED = 599,
     MATCH_REFUSAL_NO_ROW = 1,
     MATCH_REFUSAL_FEE = 2,
@@ -97,7 +120,7 @@ enum
 class MatchRecorder : public VSvSystem
 {
 public:
-    MatchRecorder(const Scenario& kScenario, const Directory& kDirectory, RegionApp& kRegion);
+    MatchRecorder(const Scenario& kScenario, Directory& kDirectory, RegionApp& kRegion);
     ~MatchRecorder() override;
 
     TUtString GetName() const override { return "MatchRecorder"; }
@@ -107,6 +130,9 @@ public:
 
     const std::vector<GameMessageRecord>& GetGameMessages() const { return m_kGameMessages; }
     const std::vector<MatchEntryRecord>& GetEntries() const { return m_kEntries; }
+    // Prop actions taken, and refused, so far.
+    int GetActionsTaken() const { return m_iActionsTaken; }
+    int GetActionRefusals() const { return m_iActionRefusals; }
     // Every refusal so far: (match id, reason).
     const std::vector<std::pair<int, int>>& GetRefusals() const { return m_kRefusals; }
 
@@ -129,10 +155,13 @@ private:
     void Cancel(TDsStub* pStub, int iAccountID, const Nx::SMCMSG_MATCH_COMMON& kMsg);
     void EnterDesk(TDsStub* pStub, int iAccountID, int iMatchID, int iDeskID, int iSeatID);
     VSvEnScoreInfo* AddScore(int iAccountID, int iAppID);
+    void Act(int iAccountID, const Nx::SMCMSG_MATCH_ACTION& kAction);
+    // False (counted) when the action may not be taken.
+    bool CheckAndPay(int iAccountID, const Nx::SMCMSG_MATCH_ACTION& kAction);
     int PushToAll(TDsMsg& msg);
 
     const Scenario& m_kScenario;
-    const Directory& m_kDirectory;
+    Directory& m_kDirectory;
     RegionApp& m_kRegion;
     std::vector<GameMessageRecord> m_kGameMessages;
     std::vector<MatchEntryRecord> m_kEntries;
@@ -152,6 +181,11 @@ private:
     // (match, desk, seat) -> account.
     std::map<std::tuple<int, int, int>, int> m_kSeats;
     int m_iTables = 0; // 0 not tried, 1 loaded, -1 failed
+    Nx::ActionTable m_kActions;
+    // The last kick each actor's account made (monotonic nanoseconds).
+    std::map<int, int64_t> m_kLastKick;
+    int m_iActionsTaken = 0;
+    int m_iActionRefusals = 0;
     Nx::MatchTable m_kMatches;
     Nx::AppTable m_kApps;
 };

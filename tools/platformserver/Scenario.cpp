@@ -565,6 +565,29 @@ bool ParseUnread(ScenarioParse& p, const char* pcLabel, const Entry& kEntry)
         });
 }
 
+// Game-master commands the gamebase takes: index, word, least GM right.
+bool ParseGMCommands(ScenarioParse& p, const char* pcLabel, const Entry& kEntry)
+{
+    Reader& kReader = p.kReader;
+    std::set<int> kSeen;
+    return kReader.Groups(
+        kEntry, pcLabel, 3,
+        [&](const std::string* pValues)
+        {
+            ScenarioGMCommand kCommand;
+            if (!kReader.Number(kEntry, "command index", pValues[0], 1, 35, kCommand.iIndex) ||
+                !kReader.Number(kEntry, "command level", pValues[2], INT_MIN, INT_MAX, kCommand.iLevel))
+                return false;
+            kCommand.sWord = pValues[1];
+            if (kCommand.sWord.empty() || kCommand.sWord.size() > 63)
+                return kReader.Fail(kEntry.iLine, "command word: 1 to 63 bytes");
+            if (!kSeen.insert(kCommand.iIndex).second)
+                return kReader.Fail(kEntry.iLine, "command index listed twice");
+            p.kScenario.kGMCommands.push_back(kCommand);
+            return true;
+        });
+}
+
 // Score records of accounts that play a player, one per account and app.
 bool ParseScores(ScenarioParse& p, const char* pcLabel, const Entry& kEntry)
 {
@@ -765,6 +788,7 @@ const ScenarioKey kScenarioKeys[] = {
     {"NOSPEAK", false, ParseNoSpeak},
     {"ROBOTTALKLEVEL", false, ParseInt<&Scenario::iRobotTalkLevel, 0, INT_MAX>},
     {"UNREAD", false, ParseUnread},
+    {"GMCOMMANDS", false, ParseGMCommands},
     {"SCORES", false, ParseScores},
     {"GOODS", false, ParseGoods},
     {"GOODSPRICES", false, ParseGoodsPrices},

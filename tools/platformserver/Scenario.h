@@ -173,6 +173,19 @@
 // reaches ROBOTTALKLEVEL. The unread records of an account are listed to
 // its client when it connects to the community.
 //
+// The gamebase's game-master side (system 112, GM.h), optional:
+//
+//   GMCOMMANDS        = 1, "sy", 1,         # command index (1..35), word, least GM right;
+//                       2, "lie", 1;        #   repeated, each index once
+//
+// A command request of an index GMCOMMANDS lists, from an account whose
+// player's GM right reaches the level, is echoed in an answer (an ACK
+// line "<word> <arguments>"), and "sy" sends its arguments to every client
+// of the gamebase as a system speaker line (kind 1); any other request is
+// answered "refused: <index>" and does nothing. Petitions and chat lines
+// to a game master are answered 0; the server's owner pushes a game
+// master's replies and resolved petitions (GMService).
+//
 // The market (system 7) and the rewards (system 8), Market.h. All four keys
 // are optional; GOODS and REWARDS need ITEMBAGS, as what they hand out goes
 // into the bags:
@@ -376,6 +389,15 @@ struct ScenarioUnread
     int iValue = 0;
 };
 
+// A game-master command the gamebase takes: its index on the wire, its
+// word and the least GM right that may use it.
+struct ScenarioGMCommand
+{
+    int iIndex = 0; // 1..35
+    std::string sWord;
+    int iLevel = 0;
+};
+
 // A score record of an account in one app.
 struct ScenarioScore
 {
@@ -466,6 +488,8 @@ struct Scenario
     std::vector<int> kNoSpeak;
     int iRobotTalkLevel = 1;
     std::vector<ScenarioUnread> kUnread;
+    // The gamebase's game-master commands (GM.h).
+    std::vector<ScenarioGMCommand> kGMCommands;
     std::vector<ScenarioScore> kScores;
     // The market and the rewards (Market.h).
     std::vector<ScenarioGoods> kGoods;

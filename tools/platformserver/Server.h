@@ -94,7 +94,13 @@ public:
     int AddClient(int iAccountID);
     const Client* FindClient(int iClientID) const;
 
+    // The no-speak flag a no-speak card sets: every chat service refuses
+    // the account's lines from then on.
+    void Mute(int iAccountID) { m_kMuted.insert(iAccountID); }
+    bool IsMuted(int iAccountID) const { return m_kMuted.count(iAccountID) != 0; }
+
 private:
+    std::set<int> m_kMuted;
     std::vector<int> m_kAccounts;
     std::set<int> m_kInUse;
     std::map<int, int> m_kLoginCodes;
@@ -245,6 +251,7 @@ private:
 
 class RoomService;
 class LeaveRecorder;
+class GMService;
 
 class GamebaseApp : public BackendApp
 {
@@ -254,6 +261,8 @@ public:
 
     // The room states and entry requests (Rooms.h).
     RoomService& GetRooms() { return *m_pRooms; }
+    // Game-master commands, petitions and chat lines to a game master (GM.h).
+    GMService& GetGM() { return *m_pGM; }
     // The region's address (class 232) for the client.
     void SendRegionAddress(TDsStub* pStub, const Region& kRegion, int iClientID, int iLoginCode);
     void SendCommunityAddress(TDsStub* pStub, int iClientID, int iLoginCode);
@@ -267,6 +276,7 @@ protected:
 
 private:
     std::unique_ptr<RoomService> m_pRooms;
+    std::unique_ptr<GMService> m_pGM;
 };
 
 // The region's scene objects: the owner refuses every client's upload level
