@@ -58,5 +58,10 @@ public:
     virtual ~IMessageNoticePanel() = default;
     virtual void AddMessageNotice(int iSenderID, const std::string& sSenderName, int iRecvID,
                                   const std::string& sRecvName) = 0;
+    // The private chat dialog opened the pair's page: its notice goes.
+    virtual void RemoveMessageNotice(int iSenderID, const std::string& sSenderName, int iRecvID,
+                                     const std::string& sRecvName)
+    {
+    }
 };
 } // namespace Nx

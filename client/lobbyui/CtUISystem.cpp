@@ -1,5 +1,7 @@
 #include "lobbyui/CtUISystem.h"
 
+#include "features/ChatPanels.h"
+#include "features/FriendPanels.h"
 #include "lobbyui/CtUIHorScrollMsg.h"
 #include "lobbyui/CtUIProgress.h"
 #include "lobbyui/CtUIUpperFadeMsg.h"
@@ -145,6 +147,21 @@ bool CtUISystem::ReleaseChatPanel()
     delete m_pChat;
     m_pChat = nullptr;
     return true;
+}
+
+IFriendPanel* CtUISystem::GetUIFriend()
+{
+    return m_pRoom ? dynamic_cast<IFriendPanel*>(m_pRoom->GetPanel(CtUIRoom::FRIEND)) : nullptr;
+}
+
+ISystemPromptPanel* CtUISystem::GetUISystemPrompt()
+{
+    return m_pRoom ? dynamic_cast<ISystemPromptPanel*>(m_pRoom->GetPanel(CtUIRoom::SYSTEM_PROMPT)) : nullptr;
+}
+
+IMessageNoticePanel* CtUISystem::GetUIMessageNotices()
+{
+    return m_pRoom ? dynamic_cast<IMessageNoticePanel*>(m_pRoom->GetPanel(CtUIRoom::TOOLTIP)) : nullptr;
 }
 
 void CtUISystem::SetRoomPanelMaker(CtUIRoom::Slot eSlot, const CtUIRoom::Maker& fnMaker)

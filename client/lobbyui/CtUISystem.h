@@ -73,6 +73,11 @@ public:
     void RefreshItemBagMoney() override {}
     void RefreshMarketMoney() override {}
     void RefreshBankMoney() override {}
+    // The room's friend window, system prompt panel and tooltip bar; null
+    // without them.
+    IFriendPanel* GetUIFriend() override;
+    ISystemPromptPanel* GetUISystemPrompt() override;
+    IMessageNoticePanel* GetUIMessageNotices() override;
     bool IsKeyDown(uint16_t uKey) const override { return UIRoot::IsKeyDown(uKey); }
     Vector2i GetMousePos() const override { return GetMouse(); }
     // Message boxes and the progress panel let their widgets go first.

@@ -8,6 +8,7 @@
 #include "stages/HeadlessUI.h"
 #include "lobbyui/CtDebugPanel.h"
 #include "lobbyui/CtUISystem.h"
+#include "lobbyui/FriendPanelHost.h"
 #include "script/ScriptUtility.h"
 #include "tables/TableCenter.h"
 #include "base/Settings.h"
@@ -76,6 +77,7 @@ std::unique_ptr<ClientUI> MakeClientUI(void* pContext, GLClientEngine& rEngine)
     pUI->SetDoubleClickSource(
         []
         { return gClient ? uint32_t(gClient->GetDoubleClickTime()) : CtUISystem::DEFAULT_DOUBLE_CLICK_MS; });
+    InstallFriendPanels(*pUI);
     return pUI;
 }
 

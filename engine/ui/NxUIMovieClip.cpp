@@ -55,6 +55,10 @@ bool UIMovieClip::ComputeFrame(uint32_t uFrame)
         return true;
     const int32_t iRows = mDimension.x, iColumns = mDimension.y;
     const Vector2i size = mTexture ? mTexture->GetSize() : Vector2i();
+    // The run goes on without a picture: a clip whose texture is missing or
+    // not loaded yet still ends its run on time, and draws once it can.
+    mShownFrame = uFrame;
+    mHasFrameRect = false;
     // A grid of no cells, or a texture not loaded yet: no rectangle.
     if (iRows < 1 || iColumns < 1 || size.x <= 0 || size.y <= 0)
         return false;
@@ -115,6 +119,9 @@ bool UIMovieClip::OnLayout(bool bChanged)
     (void)bChanged;
     if (mPlayState != PLAYING)
         return false;
+    // A texture that has loaded since the frame was chosen shows it now.
+    if (!mHasFrameRect && mShownFrame != NO_FRAME)
+        ComputeFrame(mShownFrame);
     mElapsed += GetFrameSeconds();
     if (mElapsed < mInterval)
         return true;

@@ -158,6 +158,23 @@ TEST(UIMovieClip, NonLoopingClipStopsFiresAndHides)
     EXPECT_EQ(5, changes.n);
 }
 
+TEST(UIMovieClip, ARunKeepsItsTimeWithoutATextureAndDrawsOnceItLoads)
+{
+    ClipBench t;
+    t.sheet->m_size = Vector2i(0, 0);
+    t.clip->Set("sheet", Vector2i(4, 4), 4, 0, false, false);
+    t.Frame();
+    t.clip->Start(1);
+    EXPECT_EQ((std::vector<int>{-1, -1, -1, -1}), t.Play(10)) << "four frames, none drawn";
+    EXPECT_EQ(Nx::UIMovieClip::STOPPED, t.clip->GetState()) << "the run ends without a texture too";
+
+    t.clip->Set("sheet", Vector2i(4, 4), 8, 0, false, false);
+    t.clip->Start(1);
+    t.Play(2);
+    t.sheet->m_size = Vector2i(256, 256);
+    EXPECT_EQ((std::vector<int>{-1, 3, 4, 5, 6, 7}), t.Play(10)) << "the run goes on where it was";
+}
+
 TEST(UIMovieClip, ImpossibleGridsDrawNothing)
 {
     struct Case
