@@ -26,8 +26,17 @@ target_compile_definitions(dv_tree_location INTERFACE
   DV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 
 if(DV_SANITIZE)
+  # A test program's own sources (DV_TEST_SOURCES set on it) compile without
+  # the undefined-behaviour checks; they link the run time all the same. The
+  # choice is made here, not by a later -fno-sanitize on the test program:
+  # the options of dv_options come after a target's own on the command line,
+  # so such a flag was overridden.
+  # (The libraries' command line stays as it was, so that cached objects
+  # are used again.)
+  set(dv_test_sources "$<BOOL:$<TARGET_PROPERTY:DV_TEST_SOURCES>>")
   target_compile_options(dv_options INTERFACE
-    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    "$<IF:${dv_test_sources},-fsanitize=address,-fsanitize=address$<COMMA>undefined>" -fno-omit-frame-pointer
+    "$<$<NOT:${dv_test_sources}>:-fno-sanitize-recover=undefined>")
   target_link_options(dv_options INTERFACE -fsanitize=address,undefined)
 endif()
 if(DV_TSAN)
@@ -122,12 +131,10 @@ function(dv_add_test_suite name)
   # more than halves their compile time, the larger part of a clean build. The
   # libraries they test keep the preset's optimisation.
   target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
-  if(DV_SANITIZE)
-    # The undefined-behaviour checks stay on the libraries under test; on the
-    # test sources (a thousand expectations each) they more than doubled the
-    # compile time of a clean build and checked only the tests' own code.
-    target_compile_options(${name} PRIVATE -fno-sanitize=undefined)
-  endif()
+  # The undefined-behaviour checks stay on the libraries under test; on the
+  # test sources (a thousand expectations each) they added a third to the
+  # compile time of a clean build and checked only the tests' own code.
+  set_target_properties(${name} PROPERTIES DV_TEST_SOURCES ON)
   target_compile_definitions(${name} PRIVATE
     DV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR}/data"
     DV_INSTALL_DIR="${DV_INSTALL_DIR}")
