@@ -99,13 +99,16 @@ void TScSendList::Remove(TScConnectedSyncObj* pView)
     }
 }
 
-void TScSendList::BeginWalk()
+void TScSendList::BeginWalk(bool bInKeyOrder)
 {
     // Keys compare as the view map orders them.
-    std::sort(m_Views.begin(), m_Views.end(),
-              [](const TScConnectedSyncObj* a, const TScConnectedSyncObj* b)
-              { return a->GetSyncTypeID() < b->GetSyncTypeID(); });
-    _Reindex();
+    if (bInKeyOrder)
+    {
+        std::sort(m_Views.begin(), m_Views.end(),
+                  [](const TScConnectedSyncObj* a, const TScConnectedSyncObj* b)
+                  { return a->GetSyncTypeID() < b->GetSyncTypeID(); });
+        _Reindex();
+    }
     m_uWalkSize = m_Views.size();
     m_bWalking = true;
 }

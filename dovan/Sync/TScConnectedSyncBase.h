@@ -35,10 +35,10 @@ public:
     void Remove(TScConnectedSyncObj* pView);
     int Count() const { return int(m_Views.size()); }
 
-    // A walk over the list sorted by key. Until EndWalk a view that leaves
-    // leaves an empty slot (null) behind, and one that joins is walked by the
-    // next pass.
-    void BeginWalk();
+    // A walk over the list, sorted by key unless a pass walks every view
+    // instead. Until EndWalk a view that leaves leaves an empty slot (null)
+    // behind, and one that joins is walked by the next pass.
+    void BeginWalk(bool bInKeyOrder = true);
     size_t WalkSize() const { return m_uWalkSize; }
     TScConnectedSyncObj* At(size_t i) const { return m_Views[i]; }
     // The empty slots go, and the views for which bKeep(view) is false.

@@ -104,9 +104,15 @@ bool TScSyncStub::_HasWork(TScConnectedSyncObj* pView)
 
 bool TScSyncStub::_SendStreaming(TScStreamingMsgIf& msg, TDsStub* pStub)
 {
-    m_SendList.BeginWalk();
+    // With a quarter or more of the views listed, one walk over every view
+    // costs less than sorting the list and walking it (with the checks of
+    // the views between listed ones); both write the same bytes.
+    const bool bWalkEvery =
+        m_SendList.Count() > 0 && int64_t(m_SendList.Count()) * 4 >= int64_t(m_ObjViews.Count());
+    m_SendList.BeginWalk(!bWalkEvery);
     msg.BindViews(&m_ObjViews);
-    msg.BindSendList(&m_SendList);
+    if (!bWalkEvery)
+        msg.BindSendList(&m_SendList);
     msg.ClearWrittenFlags(this);
     msg.SetAllDone(false);
     bool bSent = true;

@@ -174,9 +174,11 @@ TEST(SyncSendList, ThePassesWriteWhatAWalkOverEveryViewWrites)
     // changed: after 48 records of the smaller a message has room for one
     // more of them but not for the largest object, and a walk over every view
     // stops at an unchanged large one.
-    std::vector<int> mixed;
+    std::vector<int> mixed, manyMixed;
     for (int i = 0; i < 120; ++i)
         mixed.push_back(i % 2 == 0 ? 66 : 60);
+    for (int i = 0; i < 400; ++i)
+        manyMixed.push_back(i % 2 == 0 ? 66 : 60);
     const SendListCase cases[] = {
         {"none", Elements(20, 2), {[](SendListRig&) {}, [](SendListRig&) {}}},
         {"one", Elements(20, 2), {[](SendListRig& r) { r.objs[6]->Change(7); }, [](SendListRig&) {}}},
@@ -256,6 +258,32 @@ TEST(SyncSendList, ThePassesWriteWhatAWalkOverEveryViewWrites)
           [](SendListRig& r)
           {
               for (size_t i = 1; i < r.objs.size(); i += 4)
+                  r.objs[i]->Change(int(i) << 21);
+          }}},
+        // With a quarter of the views or more listed a pass walks every view;
+        // below, only the listed ones (here too where messages run full).
+        {"a quarter, then less",
+         Elements(20, 2),
+         {[](SendListRig& r)
+          {
+              for (size_t i = 0; i < 5; ++i)
+                  r.objs[i * 3]->Change(11);
+          },
+          [](SendListRig& r)
+          {
+              for (size_t i = 0; i < 4; ++i)
+                  r.objs[i * 4 + 1]->Change(12);
+          }}},
+        {"messages run full with few listed",
+         manyMixed,
+         {[](SendListRig& r)
+          {
+              for (size_t i = 1; i < r.objs.size(); i += 8)
+                  r.objs[i]->Change(int(i) << 20);
+          },
+          [](SendListRig& r)
+          {
+              for (size_t i = 1; i < r.objs.size(); i += 6)
                   r.objs[i]->Change(int(i) << 21);
           }}},
     };
