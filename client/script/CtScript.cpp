@@ -4,6 +4,7 @@
 #include "script/GraphicsBindings.h"
 #include "script/MathsBindings.h"
 #include "script/ObjectBindings.h"
+#include "script/SfxBindings.h"
 #include "script/ScriptUtility.h"
 #include "script/ToluaSafety.h"
 #include "script/ScriptEnvironment.h"
@@ -25,9 +26,9 @@ const ScriptRegistration s_aRegistrations[SCRIPT_REGISTRATION_COUNT] = {
     {"MathsPackage", tolua_MathsPackage_open},
     {"AudioPackage", tolua_AudioPackage_open},
     {"ObjectPackage", tolua_ObjectPackage_open},
-    {"SfxPackage", nullptr},
+    {"SfxPackage", tolua_SfxPackage_open},
     {"GraphicsPackage", tolua_GraphicsPackage_open},
-    {"GameObjectPackage", nullptr},
+    {"GameObjectPackage", tolua_GameObjectPackage_open},
     {"UIPackage", nullptr},
     {"PlayerPackage", nullptr},
     {"ClientPackage", nullptr},
