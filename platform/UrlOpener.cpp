@@ -3,9 +3,12 @@
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <mutex>
 #include <strings.h>
+#include <sys/wait.h>
+#include <vector>
 
 namespace plat
 {
@@ -13,6 +16,25 @@ namespace
 {
 std::mutex s_lock;
 std::string s_sProgram = "xdg-open";
+// Openers started and not yet collected.
+std::vector<ProcessId> s_vecOpeners;
+
+// With s_lock held. An opener another waiter collected is gone too.
+size_t ReapLocked()
+{
+    std::vector<ProcessId> vecRunning;
+    for (ProcessId pid : s_vecOpeners)
+    {
+        pid_t r;
+        do
+            r = ::waitpid(static_cast<pid_t>(pid), nullptr, WNOHANG);
+        while (r < 0 && errno == EINTR);
+        if (r == 0 || (r < 0 && errno != ECHILD))
+            vecRunning.push_back(pid);
+    }
+    s_vecOpeners.swap(vecRunning);
+    return s_vecOpeners.size();
+}
 
 bool HasScheme(const std::string& sUrl, const char* pcScheme, size_t nLength)
 {
@@ -40,14 +62,21 @@ namespace
 {
 UrlOpenResult Open(const std::string& sUrl)
 {
-    std::string sProgram;
-    {
-        std::lock_guard<std::mutex> guard(s_lock);
-        sProgram = s_sProgram;
-    }
-    return StartProcess(sProgram, {sUrl}, nullptr) != 0 ? URL_OPENED : URL_NO_OPENER;
+    std::lock_guard<std::mutex> guard(s_lock);
+    ReapLocked();
+    const ProcessId pid = StartProcess(s_sProgram, {sUrl}, nullptr);
+    if (pid == 0)
+        return URL_NO_OPENER;
+    s_vecOpeners.push_back(pid);
+    return URL_OPENED;
 }
 } // namespace
+
+size_t ReapUrlOpeners()
+{
+    std::lock_guard<std::mutex> guard(s_lock);
+    return ReapLocked();
+}
 
 UrlOpenResult OpenUrl(const std::string& sUrl)
 {

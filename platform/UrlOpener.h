@@ -1,8 +1,11 @@
 // Opening a web address in the user's browser: xdg-open started with the
 // address as its one argument (no shell, no wait). Only http and https
-// addresses are opened.
+// addresses are opened. The openers started are collected once they end
+// (each open, and ReapUrlOpeners, which the client calls every frame), so
+// none stays behind as a finished process.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace plat
@@ -37,4 +40,7 @@ std::string MakeOpenableUrl(const std::string& sTarget, const std::string& sInst
 // MakeOpenableUrl, then the opener; URL_REFUSED (with the reason) for a refused target.
 UrlOpenResult OpenUrlOrPage(const std::string& sTarget, const std::string& sInstallRoot,
                             std::string* psWhy = nullptr);
+// Collects the openers that have ended, never waiting for one; answers how
+// many still run.
+size_t ReapUrlOpeners();
 } // namespace plat

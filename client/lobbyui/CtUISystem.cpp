@@ -2,8 +2,11 @@
 
 #include "features/ChatPanels.h"
 #include "features/FriendPanels.h"
+#include "lobbyui/CtUIBank.h"
 #include "lobbyui/CtUIHorScrollMsg.h"
+#include "lobbyui/CtUIItemBag.h"
 #include "lobbyui/CtUIProgress.h"
+#include "lobbyui/CtUIReward.h"
 #include "lobbyui/CtUIUpperFadeMsg.h"
 #include "lobbyui/UIKinds.h"
 #include "script/CLuaState.h"
@@ -162,6 +165,29 @@ ISystemPromptPanel* CtUISystem::GetUISystemPrompt()
 IMessageNoticePanel* CtUISystem::GetUIMessageNotices()
 {
     return m_pRoom ? dynamic_cast<IMessageNoticePanel*>(m_pRoom->GetPanel(CtUIRoom::TOOLTIP)) : nullptr;
+}
+
+void CtUISystem::RefreshItemBagMoney()
+{
+    if (CtUIItemBag* pBag =
+            m_pRoom ? dynamic_cast<CtUIItemBag*>(m_pRoom->GetPanel(CtUIRoom::ITEM_BAG)) : nullptr)
+        pBag->ShowMoney();
+}
+
+void CtUISystem::RefreshBankMoney()
+{
+    if (CtUIBank* pBank = m_pRoom ? dynamic_cast<CtUIBank*>(m_pRoom->GetPanel(CtUIRoom::BANK)) : nullptr)
+        pBank->UpdateCarriedMoney();
+}
+
+IBankWindow* CtUISystem::GetUIBank()
+{
+    return m_pRoom ? dynamic_cast<CtUIBank*>(m_pRoom->GetPanel(CtUIRoom::BANK)) : nullptr;
+}
+
+IRewardPanel* CtUISystem::GetUIReward()
+{
+    return m_pRoom ? dynamic_cast<CtUIReward*>(m_pRoom->GetPanel(CtUIRoom::REWARD)) : nullptr;
 }
 
 void CtUISystem::SetRoomPanelMaker(CtUIRoom::Slot eSlot, const CtUIRoom::Maker& fnMaker)

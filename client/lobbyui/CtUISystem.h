@@ -70,19 +70,25 @@ public:
     void DiscardMessageBoxes() override;
     void ShowUpperFadeMsg(const char* pcText) override;
     void ShowHorScrollMsg(const char* pcText) override;
-    void RefreshItemBagMoney() override {}
+    // The room's bag and bank panels read the main player's money again.
+    void RefreshItemBagMoney() override;
     void RefreshMarketMoney() override {}
-    void RefreshBankMoney() override {}
     // The room's friend window, system prompt panel and tooltip bar; null
     // without them.
     IFriendPanel* GetUIFriend() override;
     ISystemPromptPanel* GetUISystemPrompt() override;
     IMessageNoticePanel* GetUIMessageNotices() override;
+    void RefreshBankMoney() override;
+    // The room's bank and reward panels; null without them.
+    IBankWindow* GetUIBank() override;
+    IRewardPanel* GetUIReward() override;
     bool IsKeyDown(uint16_t uKey) const override { return UIRoot::IsKeyDown(uKey); }
     Vector2i GetMousePos() const override { return GetMouse(); }
     // Message boxes and the progress panel let their widgets go first.
     void ClearRoot() override;
 
+    // The client's text table; null before the tables load.
+    const CtTextTable* GetTextTable() const { return m_fnTexts ? m_fnTexts() : nullptr; }
     // Whether the last script state gave all eight listeners.
     bool HasAllListeners() const { return m_bAllListeners; }
 

@@ -9,6 +9,7 @@
 #include "lobbyui/CtDebugPanel.h"
 #include "lobbyui/CtUISystem.h"
 #include "lobbyui/FriendPanelHost.h"
+#include "lobbyui/RoomPanelHost.h"
 #include "script/ScriptUtility.h"
 #include "tables/TableCenter.h"
 #include "base/Settings.h"
@@ -78,6 +79,7 @@ std::unique_ptr<ClientUI> MakeClientUI(void* pContext, GLClientEngine& rEngine)
         []
         { return gClient ? uint32_t(gClient->GetDoubleClickTime()) : CtUISystem::DEFAULT_DOUBLE_CLICK_MS; });
     InstallFriendPanels(*pUI);
+    InstallRoomItemPanels(*pUI);
     return pUI;
 }
 

@@ -14,6 +14,7 @@
 #include "features/CtUserDB.h"
 #include "platform/NamedLock.h"
 #include "platform/Registry.h"
+#include "platform/UrlOpener.h"
 #include "core/NxCore.h"
 #include "scene/NxCamera.h"
 
@@ -186,6 +187,9 @@ void CtClient::OnTimer(int iTimerID, int iSteps, float fDt)
     if (iTimerID == m_iFrameTimer && iTimerID >= 0)
     {
         _StageTranslation();
+        // Pages opened from panels and scripts leave their opener behind
+        // until it is collected.
+        plat::ReapUrlOpeners();
         if (m_pUI)
             m_pUI->OnFrame();
         _StageFrame(iSteps, fDt);

@@ -30,7 +30,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <climits>
 #include <functional>
 #include <memory>
@@ -330,6 +333,68 @@ TEST_F(ClientOperations, TheShellOpensWebAddressesAndInstallPagesOnly)
         EXPECT_EQ("1\n" + c.sArgument + "\n", kRecorder.Wait()) << c.sUrl;
     }
     ReapChildren();
+}
+
+namespace
+{
+// This process's children as /proc lists them: pid and state letter.
+std::vector<std::pair<pid_t, char>> ListOwnChildren()
+{
+    std::vector<std::pair<pid_t, char>> kChildren;
+    const pid_t self = ::getpid();
+    for (const auto& entry : std::filesystem::directory_iterator("/proc"))
+    {
+        const std::string sName = entry.path().filename().string();
+        if (sName.empty() || sName.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string sStat = dvtest::GetFile(entry.path() / "stat");
+        // "pid (name) S ppid ...": the name may hold blanks and brackets.
+        const size_t uClose = sStat.rfind(')');
+        if (uClose == std::string::npos || uClose + 4 >= sStat.size())
+            continue;
+        char cState = 0;
+        long lParent = 0;
+        if (std::sscanf(sStat.c_str() + uClose + 1, " %c %ld", &cState, &lParent) == 2 && lParent == self)
+            kChildren.emplace_back(pid_t(std::stol(sName)), cState);
+    }
+    return kChildren;
+}
+} // namespace
+
+TEST_F(ClientOperations, FinishedPageOpenersAreCollectedByTheNextFrame)
+{
+    ASSERT_EQ(0, ReapChildren()) << "a child left by an earlier test";
+    const std::string sOpener = m_kDir / "opener.sh";
+    ASSERT_TRUE(dvtest::PutFile(sOpener, "#!/bin/sh\necho \"$1\" >> \"" + (m_kDir / "opened") + "\"\n"));
+    ASSERT_EQ(0, ::chmod(sOpener.c_str(), 0755));
+    plat::SetUrlOpenerProgram(sOpener);
+    for (const char* pcUrl : {"http://example.com/1", "http://example.com/2", "https://example.com/3"})
+        m_pClient->OpenUrlInShell(pcUrl);
+    // The three openers end by themselves; until a frame they stay as
+    // finished processes.
+    std::vector<std::pair<pid_t, char>> kChildren;
+    for (int i = 0; i < 500; ++i)
+    {
+        kChildren = ListOwnChildren();
+        if (kChildren.size() == 3 &&
+            std::all_of(kChildren.begin(), kChildren.end(), [](const auto& c) { return c.second == 'Z'; }))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(3u, kChildren.size());
+    // The openers run side by side: their lines come in any order.
+    std::string sOpened = dvtest::GetFile(m_kDir / "opened");
+    std::vector<std::string> kLines;
+    for (size_t uAt = 0, uEnd; (uEnd = sOpened.find('\n', uAt)) != std::string::npos; uAt = uEnd + 1)
+        kLines.push_back(sOpened.substr(uAt, uEnd - uAt));
+    std::sort(kLines.begin(), kLines.end());
+    EXPECT_EQ(
+        (std::vector<std::string>{"http://example.com/1", "http://example.com/2", "https://example.com/3"}),
+        kLines);
+    m_pClient->OnTimer(m_pClient->GetFrameTimer(), 1, 1.0f / 60);
+    EXPECT_TRUE(ListOwnChildren().empty());
+    EXPECT_EQ(0u, plat::ReapUrlOpeners());
+    EXPECT_EQ(0, ReapChildren());
 }
 
 TEST_F(ClientOperations, OneUpdateTimerHoweverOftenAnUpdateStarts)

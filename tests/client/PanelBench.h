@@ -78,11 +78,18 @@ private:
     Nx::String m_sName;
 };
 
-// The UI system with a fixed font under every name.
+// The UI system with a fixed font under every name; it keeps every message
+// box asked for.
 class BenchUI : public Nx::CtUISystem
 {
 public:
     explicit BenchUI(TextSource fnTexts) : CtUISystem(nullptr, nullptr, std::move(fnTexts)) {}
+    int ShowMsgBox(const Nx::MsgBoxRequest& kBox) override
+    {
+        m_kBoxes.push_back(kBox);
+        return CtUISystem::ShowMsgBox(kBox);
+    }
+    std::vector<Nx::MsgBoxRequest> m_kBoxes;
     Nx::IFont* GetFont(const Nx::String& sName) override
     {
         std::unique_ptr<FixedAdvanceFont>& p = m_fonts[sName.c_str()];
