@@ -342,12 +342,21 @@ std::vector<std::pair<pid_t, char>> ListOwnChildren()
 {
     std::vector<std::pair<pid_t, char>> kChildren;
     const pid_t self = ::getpid();
-    for (const auto& entry : std::filesystem::directory_iterator("/proc"))
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error))
     {
         const std::string sName = entry.path().filename().string();
         if (sName.empty() || sName.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        const std::string sStat = dvtest::GetFile(entry.path() / "stat");
+        // A process may end while it is read: its file then reads short or fails.
+        std::string sStat;
+        if (FILE* pFile = std::fopen((entry.path() / "stat").c_str(), "r"))
+        {
+            char acStat[512];
+            const size_t uRead = std::fread(acStat, 1, sizeof acStat, pFile);
+            std::fclose(pFile);
+            sStat.assign(acStat, uRead);
+        }
         // "pid (name) S ppid ...": the name may hold blanks and brackets.
         const size_t uClose = sStat.rfind(')');
         if (uClose == std::string::npos || uClose + 4 >= sStat.size())
