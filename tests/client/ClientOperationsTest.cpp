@@ -373,16 +373,23 @@ std::vector<std::pair<pid_t, char>> ListOwnChildren()
 TEST_F(ClientOperations, FinishedPageOpenersAreCollectedByTheNextFrame)
 {
     ASSERT_EQ(0, ReapChildren()) << "a child left by an earlier test";
+    // Each opener records its page, then waits for "go" (five seconds at
+    // most): none may end before all three are open, or an open collects it.
     const std::string sOpener = m_kDir / "opener.sh";
-    ASSERT_TRUE(dvtest::PutFile(sOpener, "#!/bin/sh\necho \"$1\" >> \"" + (m_kDir / "opened") + "\"\n"));
+    const std::string sGo = m_kDir / "go";
+    ASSERT_TRUE(dvtest::PutFile(sOpener, "#!/bin/sh\necho \"$1\" >> \"" + (m_kDir / "opened") +
+                                             "\"\nn=0\nwhile [ ! -e \"" + sGo +
+                                             "\" ] && [ $n -lt 500 ]; do sleep 0.01; n=$((n+1)); done\n"));
     ASSERT_EQ(0, ::chmod(sOpener.c_str(), 0755));
     plat::SetUrlOpenerProgram(sOpener);
     for (const char* pcUrl : {"http://example.com/1", "http://example.com/2", "https://example.com/3"})
         m_pClient->OpenUrlInShell(pcUrl);
+    ASSERT_TRUE(dvtest::PutFile(sGo, "go"));
     // The three openers end by themselves; until a frame they stay as
     // finished processes.
     std::vector<std::pair<pid_t, char>> kChildren;
-    for (int i = 0; i < 500; ++i)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline)
     {
         kChildren = ListOwnChildren();
         if (kChildren.size() == 3 &&
