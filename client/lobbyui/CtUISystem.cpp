@@ -190,6 +190,17 @@ IRewardPanel* CtUISystem::GetUIReward()
     return m_pRoom ? dynamic_cast<CtUIReward*>(m_pRoom->GetPanel(CtUIRoom::REWARD)) : nullptr;
 }
 
+IChatPanel* CtUISystem::GetUIChatPanel()
+{
+    return dynamic_cast<IChatPanel*>(m_pChat);
+}
+
+IPrivateChatDialog* CtUISystem::GetUIPrivateChatDialog()
+{
+    return m_pRoom ? dynamic_cast<IPrivateChatDialog*>(m_pRoom->GetPanel(CtUIRoom::PRIVATE_CHAT_DIALOG))
+                   : nullptr;
+}
+
 void CtUISystem::SetRoomPanelMaker(CtUIRoom::Slot eSlot, const CtUIRoom::Maker& fnMaker)
 {
     if (eSlot < CtUIRoom::SLOT_COUNT)

@@ -83,6 +83,10 @@ public:
     IBankWindow* GetUIBank() override;
     IRewardPanel* GetUIReward() override;
     bool IsKeyDown(uint16_t uKey) const override { return UIRoot::IsKeyDown(uKey); }
+    // The chat panel and the room's private chat dialog, when their makers
+    // made the real ones.
+    IChatPanel* GetUIChatPanel() override;
+    IPrivateChatDialog* GetUIPrivateChatDialog() override;
     Vector2i GetMousePos() const override { return GetMouse(); }
     // Message boxes and the progress panel let their widgets go first.
     void ClearRoot() override;

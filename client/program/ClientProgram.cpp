@@ -7,6 +7,7 @@
 #include "stages/CtLoginStage.h"
 #include "stages/HeadlessUI.h"
 #include "lobbyui/CtDebugPanel.h"
+#include "lobbyui/CtUIPrivateChat.h"
 #include "lobbyui/CtUISystem.h"
 #include "lobbyui/FriendPanelHost.h"
 #include "lobbyui/RoomPanelHost.h"
@@ -80,6 +81,7 @@ std::unique_ptr<ClientUI> MakeClientUI(void* pContext, GLClientEngine& rEngine)
         { return gClient ? uint32_t(gClient->GetDoubleClickTime()) : CtUISystem::DEFAULT_DOUBLE_CLICK_MS; });
     InstallFriendPanels(*pUI);
     InstallRoomItemPanels(*pUI);
+    InstallChatPanels(*pUI);
     return pUI;
 }
 

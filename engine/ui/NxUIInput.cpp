@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace Nx
 {
@@ -330,7 +331,15 @@ void UIEditableLabel::Paste()
 {
     if (mEncrypt)
         return;
-    const String sClip = GetClipboardText();
+    // One line: a pasted line break or control byte would travel on with the
+    // text (a chat line to other players), so those bytes stay out. None of
+    // them is a GBK trail byte.
+    const String sRaw = GetClipboardText();
+    std::string sKept;
+    for (const char* pc = sRaw.c_str(); pc && *pc; ++pc)
+        if (uint8_t(*pc) >= 0x20 && uint8_t(*pc) != 0x7F)
+            sKept += *pc;
+    const String sClip(sKept.c_str());
     if (sClip.IsEmpty())
         return;
     uint32_t lo = 0, hi = 0;

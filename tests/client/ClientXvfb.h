@@ -44,6 +44,75 @@
 
 namespace ClientXvfbTest
 {
+// The window system over the test's X server, drawing with Mesa and
+// playing on OpenAL's null output; null, with the reason, without one.
+inline std::unique_ptr<plat::WindowSystem> OpenXvfbWindows(std::string& sWhyNot)
+{
+    if (!std::getenv("DISPLAY"))
+    {
+        sWhyNot = "no display";
+        return nullptr;
+    }
+    dvtest::PreloadMesa();
+    ::setenv("ALSOFT_DRIVERS", "null", 1);
+    std::string sError;
+    std::unique_ptr<plat::WindowSystem> pSystem = plat::OpenSdlWindowSystem(&sError);
+    if (!pSystem)
+        sWhyNot = "no SDL video: " + sError;
+    return pSystem;
+}
+
+// Rows bottom-up as OpenGL reads them (RGBA); a PNG is top-down.
+inline bool WritePng(const std::string& sPath, int iWidth, int iHeight, const std::vector<uint8_t>& vecPixels)
+{
+    const size_t uRow = size_t(iWidth) * 4;
+    std::vector<uint8_t> vecRaw;
+    for (int y = iHeight - 1; y >= 0; --y)
+    {
+        vecRaw.push_back(0);
+        vecRaw.insert(vecRaw.end(), vecPixels.begin() + long(uRow * size_t(y)),
+                      vecPixels.begin() + long(uRow * size_t(y + 1)));
+    }
+    uLongf uPacked = compressBound(uLong(vecRaw.size()));
+    std::vector<uint8_t> vecPacked(uPacked);
+    if (compress2(vecPacked.data(), &uPacked, vecRaw.data(), uLong(vecRaw.size()), 6) != Z_OK)
+        return false;
+    vecPacked.resize(uPacked);
+    std::string sFile("\x89PNG\r\n\x1a\n", 8);
+    auto word = [](std::string& s, uint32_t u)
+    {
+        for (int i = 3; i >= 0; --i)
+            s.push_back(char((u >> (8 * i)) & 0xFF));
+    };
+    auto chunk = [&](const char* pcType, const std::string& sData)
+    {
+        word(sFile, uint32_t(sData.size()));
+        const std::string sTyped = std::string(pcType, 4) + sData;
+        sFile += sTyped;
+        word(sFile, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(sTyped.data()), uInt(sTyped.size()))));
+    };
+    std::string sHeader;
+    word(sHeader, uint32_t(iWidth));
+    word(sHeader, uint32_t(iHeight));
+    sHeader += std::string("\x08\x06\x00\x00\x00", 5);
+    chunk("IHDR", sHeader);
+    chunk("IDAT", std::string(vecPacked.begin(), vecPacked.end()));
+    chunk("IEND", std::string());
+    std::ofstream out(sPath, std::ios::binary);
+    out << sFile;
+    return bool(out);
+}
+
+// The frame being drawn, read back whole (opaque, as the window shows it).
+inline bool SaveFrame(const std::string& sPath, int iWidth, int iHeight)
+{
+    std::vector<uint8_t> vecPixels(size_t(iWidth) * size_t(iHeight) * 4);
+    Nx::gl.glReadPixels(0, 0, iWidth, iHeight, GL_RGBA, GL_UNSIGNED_BYTE, vecPixels.data());
+    for (size_t i = 3; i < vecPixels.size(); i += 4)
+        vecPixels[i] = 255;
+    return WritePng(sPath, iWidth, iHeight, vecPixels);
+}
+
 class ClientXvfb : public testing::Test
 {
 protected:
@@ -53,14 +122,10 @@ protected:
 
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no display";
-        dvtest::PreloadMesa();
-        ::setenv("ALSOFT_DRIVERS", "null", 1);
-        std::string sError;
-        m_pSystem = plat::OpenSdlWindowSystem(&sError);
+        std::string sWhyNot;
+        m_pSystem = OpenXvfbWindows(sWhyNot);
         if (!m_pSystem)
-            GTEST_SKIP() << "no SDL video: " << sError;
+            GTEST_SKIP() << sWhyNot;
         namespace fs = std::filesystem;
         fs::copy(DV_INSTALL_DIR "/lobby", m_scratch / "lobby", fs::copy_options::recursive);
         fs::copy(DV_INSTALL_DIR "/scene", m_scratch / "lobby/scene", fs::copy_options::recursive);
@@ -170,15 +235,7 @@ protected:
         return Nx::Color4ub(au[0], au[1], au[2], au[3]);
     }
     // The open frame as a PNG file; false when it cannot be written.
-    bool SaveScreenshot(const std::string& sPath)
-    {
-        std::vector<uint8_t> vecPixels(size_t(m_iWidth) * size_t(m_iHeight) * 4);
-        Nx::gl.glReadPixels(0, 0, m_iWidth, m_iHeight, GL_RGBA, GL_UNSIGNED_BYTE, vecPixels.data());
-        // What the window shows is opaque, whatever alpha the frame wrote.
-        for (size_t i = 3; i < vecPixels.size(); i += 4)
-            vecPixels[i] = 255;
-        return WritePng(sPath, vecPixels);
-    }
+    bool SaveScreenshot(const std::string& sPath) { return SaveFrame(sPath, m_iWidth, m_iHeight); }
 
     // Input as the window hands it to the engine core.
     void Click(const Nx::Vector2i& at, uint16_t uKey = 240)
@@ -210,47 +267,6 @@ private:
             return;
         m_bInFrame = false;
         Core().EndFrame();
-    }
-    // Rows bottom-up as OpenGL reads them; a PNG is top-down.
-    bool WritePng(const std::string& sPath, const std::vector<uint8_t>& vecPixels)
-    {
-        const size_t uRow = size_t(m_iWidth) * 4;
-        std::vector<uint8_t> vecRaw;
-        for (int y = m_iHeight - 1; y >= 0; --y)
-        {
-            vecRaw.push_back(0);
-            vecRaw.insert(vecRaw.end(), vecPixels.begin() + long(uRow * size_t(y)),
-                          vecPixels.begin() + long(uRow * size_t(y + 1)));
-        }
-        uLongf uPacked = compressBound(uLong(vecRaw.size()));
-        std::vector<uint8_t> vecPacked(uPacked);
-        if (compress2(vecPacked.data(), &uPacked, vecRaw.data(), uLong(vecRaw.size()), 6) != Z_OK)
-            return false;
-        vecPacked.resize(uPacked);
-        std::string sFile("\x89PNG\r\n\x1a\n", 8);
-        auto word = [](std::string& s, uint32_t u)
-        {
-            for (int i = 3; i >= 0; --i)
-                s.push_back(char((u >> (8 * i)) & 0xFF));
-        };
-        auto chunk = [&](const char* pcType, const std::string& sData)
-        {
-            word(sFile, uint32_t(sData.size()));
-            const std::string sTyped = std::string(pcType, 4) + sData;
-            sFile += sTyped;
-            word(sFile,
-                 uint32_t(crc32(0, reinterpret_cast<const Bytef*>(sTyped.data()), uInt(sTyped.size()))));
-        };
-        std::string sHeader;
-        word(sHeader, uint32_t(m_iWidth));
-        word(sHeader, uint32_t(m_iHeight));
-        sHeader += std::string("\x08\x06\x00\x00\x00", 5);
-        chunk("IHDR", sHeader);
-        chunk("IDAT", std::string(vecPacked.begin(), vecPacked.end()));
-        chunk("IEND", std::string());
-        std::ofstream out(sPath, std::ios::binary);
-        out << sFile;
-        return bool(out);
     }
 
     std::string m_sOldFolder;

@@ -106,20 +106,7 @@ protected:
         m_pServer = platformserver::Start(m_kScenario, sError);
         ASSERT_TRUE(m_pServer) << sError;
         ASSERT_TRUE(RoundsUntil([this] { return m_pServer->IsReady(); }));
-        const int iPort = m_pServer->GetMasterLoginPort();
-        Nx::RegisterStageMaker(
-            Nx::STAGE_LOGIN,
-            [iPort]() -> std::unique_ptr<Nx::CtStage>
-            {
-                auto pStage = std::make_unique<Nx::CtLoginStage>();
-                pStage->GetConfig().SetValue("MASTERLOGINSERVERCONNECTADDRESS", "127.0.0.1");
-                pStage->GetConfig().SetValue("MASTERLOGINSERVERCONNECTPORT", std::to_string(iPort).c_str());
-                pStage->GetConfig().SetValue("VERSION", "12");
-                return pStage;
-            });
-        // The first frame made the plain login stage: the real one replaces it.
-        To(Nx::STAGE_LOBBY);
-        To(Nx::STAGE_LOGIN);
+        LoginAt(m_pServer->GetMasterLoginPort(), "12");
     }
     void DropPeers() override { DropClient(); }
     void StepPeers(float fDt) override

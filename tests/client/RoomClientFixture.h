@@ -10,6 +10,7 @@
 
 #include "stages/CtClient.h"
 #include "stages/CtLobbyStage.h"
+#include "stages/CtLoginStage.h"
 #include "stages/CtRegionStage.h"
 #include "player/PlayerKinds.h"
 #include "player/NetEntity.h"
@@ -29,6 +30,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -105,11 +107,17 @@ public:
                                    kSystems.pReward.reset(new EmptyReward());
                                    kSystems.pPetition.reset(new RecordingPetitionSystem(m_kCalls));
                                    kSystems.pMail.reset(new RecordingMailSystem(m_kCalls));
-                                   kSystems.pChat.reset(new RecordingChatSystem(m_kCalls));
+                                   if (!m_bRealChat)
+                                       kSystems.pChat.reset(new RecordingChatSystem(m_kCalls));
                                    return std::make_unique<Nx::CtRegionStage>(std::move(kSystems));
                                });
-        m_pEngine = new TableEngine(m_kCalls);
-        m_pClient.reset(new Nx::CtClient(std::unique_ptr<Nx::ClientEngine>(m_pEngine)));
+        if (m_fnMakeEngine)
+            m_pClient.reset(new Nx::CtClient(m_fnMakeEngine()));
+        else
+        {
+            m_pEngine = new TableEngine(m_kCalls);
+            m_pClient.reset(new Nx::CtClient(std::unique_ptr<Nx::ClientEngine>(m_pEngine)));
+        }
         ASSERT_TRUE(m_pClient->Initialize()) << Dump();
         gClient = m_pClient.get();
         // The first frame makes the login stage.
@@ -137,6 +145,24 @@ public:
         m_pClient.reset();
     }
 
+    // The real login stage, talking to the master login at the port with
+    // the version (none: unset), replaces the plain one the first frame made.
+    void LoginAt(int iPort, const char* pcVersion = nullptr)
+    {
+        Nx::RegisterStageMaker(
+            Nx::STAGE_LOGIN,
+            [iPort, pcVersion]() -> std::unique_ptr<Nx::CtStage>
+            {
+                auto pStage = std::make_unique<Nx::CtLoginStage>();
+                pStage->GetConfig().SetValue("MASTERLOGINSERVERCONNECTADDRESS", "127.0.0.1");
+                pStage->GetConfig().SetValue("MASTERLOGINSERVERCONNECTPORT", std::to_string(iPort).c_str());
+                if (pcVersion)
+                    pStage->GetConfig().SetValue("VERSION", pcVersion);
+                return pStage;
+            });
+        To(Nx::STAGE_LOBBY);
+        To(Nx::STAGE_LOGIN);
+    }
     void To(int iCode)
     {
         m_pClient->SetNextStage(iCode);
@@ -208,7 +234,13 @@ public:
     std::unique_ptr<dvtest::WorkingFolder> m_pWorking;
     std::unique_ptr<ScopedTableDirectory> m_pTableDirectory;
     Calls m_kCalls;
+    // Null when the test brings its own engine objects.
     TableEngine* m_pEngine = nullptr;
+    // The engine objects a test brings (the program's, drawing for real);
+    // none: recording ones.
+    std::function<std::unique_ptr<Nx::ClientEngine>()> m_fnMakeEngine;
+    // The region stage makes its real chat system instead of a recording one.
+    bool m_bRealChat = false;
     RecordingMatchSystem* m_pMatch = nullptr;
     std::unique_ptr<Nx::CtClient> m_pClient;
     std::vector<std::unique_ptr<Nx::NetEntity>> m_kEntities;

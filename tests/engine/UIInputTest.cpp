@@ -651,6 +651,37 @@ TEST(UIEditableLabel, PasteIsCutToTheLimitAtAWholeCharacter)
     EXPECT_STREQ("a", t.line->GetText().c_str()) << "an empty clipboard pastes nothing";
 }
 
+TEST(UIEditableLabel, PasteLeavesLineBreaksAndControlBytesOut)
+{
+    const struct
+    {
+        const char* pcClip;
+        const char* pcText;
+        uint32_t uCaret;
+    } aCases[] = {
+        {"a\r\nb\x01"
+         "c",
+         "xabc", 4},
+        {"\tta\x7F"
+         "b\x1F",
+         "xtab", 4},
+        {"\xD6\xD0\n\xCE\xC4", "x\xD6\xD0\xCE\xC4", 3},
+        {"\r\n", "x", 1},
+    };
+    for (const auto& k : aCases)
+    {
+        SCOPED_TRACE(k.pcText);
+        FakeClipboard clip(k.pcClip);
+        InputBench t;
+        t.line->SetText("x");
+        t.Focus();
+        t.line->SelectText(1, 1);
+        t.Press(V, {CTRL});
+        EXPECT_STREQ(k.pcText, t.line->GetText().c_str());
+        EXPECT_EQ(k.uCaret, t.line->GetCaret());
+    }
+}
+
 TEST(UIEditableLabel, SmallFontDrawsNothingAndNoFontMovesNothing)
 {
     for (uint32_t uSize : {5u, 6u})

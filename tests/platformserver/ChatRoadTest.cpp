@@ -36,7 +36,8 @@ namespace
 {
 typedef dvtest::RoadFixture<platformserver::Server, platformserver::Scenario> RoadFixture;
 
-// Ann and Bob play; Cy never connects; Robo is a robot. Bob holds one
+// Ann and Bob play; Cy, under the no-speak flag, connects only to be
+// refused; Robo is a robot. Bob holds one
 // speaker item (3001, the first row of the install's chat table).
 const char* const kChatScenario = "SERVERMANAGERID = 3;\n"
                                   "GAMEBASEID = 9;\n"
@@ -48,7 +49,8 @@ const char* const kChatScenario = "SERVERMANAGERID = 3;\n"
                                   "          7, 1003, \"Cy\", 12, 0, 0, 0, 500, 6000, 9,\n"
                                   "          9, 0, \"Robo\", 1, 0, 1, 0, 0, 0, 9;\n"
                                   "ITEMBAGS = 1002, 0, 4, 1002, 1, 4, 1002, 2, 4, 1002, 3, 4;\n"
-                                  "ITEMS = 1002, 3, 0, 3001, 1;\n";
+                                  "ITEMS = 1002, 3, 0, 3001, 1;\n"
+                                  "NOSPEAK = 1003;\n";
 
 // What a player sees: chat lines, fading messages, notices.
 class ChatSeenUI : public QuietClientUI, public Nx::IChatPanel, public Nx::IMessageNoticePanel
@@ -254,4 +256,33 @@ TEST_F(ChatRoadTest, LinesPastTheClientsChecksAreRefusedAndNothingIsRelayed)
     EXPECT_EQ(0, b.StoredRows());
     for (const std::string& s : b.kUI.seen)
         EXPECT_EQ(std::string::npos, s.find("chat")) << s;
+}
+
+TEST_F(ChatRoadTest, TheServerHoldsTheFloodAndNoSpeakGatesOfThePanelItself)
+{
+    ChatPeer& a = Join(1001, 5, "Ann", "alice");
+    ChatPeer& b = Join(1002, 6, "Bob", "bob");
+    ChatPeer& c = Join(1003, 7, "Cy", "cid");
+    // Two lines at once, past the chat panel's one-second timer.
+    ASSERT_TRUE(a.kChat.SendGroupMsg("first", CHANNEL_GENERAL, 0));
+    ASSERT_TRUE(a.kChat.SendGroupMsg("second", CHANNEL_GENERAL, 0));
+    ASSERT_TRUE(RoundsUntil([&] { return a.kUI.Saw("chat 0 0 [FF0000]系统: t11006"); }));
+    Settle();
+    EXPECT_TRUE(b.kUI.Saw("chat 0 5 Ann: first"));
+    EXPECT_FALSE(b.kUI.Saw("chat 0 5 Ann: second"));
+    // A second on, the channel takes Ann's line again.
+    ASSERT_TRUE(a.kChat.SendGroupMsg("third", CHANNEL_GENERAL, 0));
+    ASSERT_TRUE(RoundsUntil([&] { return b.kUI.Saw("chat 0 5 Ann: third"); }));
+
+    // Cy is under the no-speak flag, which his client does not know of.
+    const int iDelivered = Relay().GetDeliveryCount() + Region().GetDeliveryCount();
+    ASSERT_TRUE(c.kChat.SendGroupMsg("muted", CHANNEL_GENERAL, 0));
+    ASSERT_TRUE(c.kChat.SendGroupMsg("muted desk", CHANNEL_DESK, 0));
+    ASSERT_TRUE(c.kChat.SendPrivateMsg("muted private", 5, "Ann", 0, ""));
+    ASSERT_TRUE(RoundsUntil([&] { return c.kUI.Saw("fade t11108"); }));
+    Settle();
+    EXPECT_EQ(iDelivered, Relay().GetDeliveryCount() + Region().GetDeliveryCount());
+    for (const ChatPeer* p : {&a, &b})
+        for (const std::string& s : p->kUI.seen)
+            EXPECT_EQ(std::string::npos, s.find("muted")) << s;
 }

@@ -10,6 +10,7 @@
 
 #include "Distributed/TDsStub.h"
 #include "Utility/TUtReport.h"
+#include "platform/Clock.h"
 #include "platform/KeyFile.h"
 
 #include <algorithm>
@@ -100,6 +101,18 @@ bool ChatServiceBase::MaySpeak(int iAccountID) const
     const std::vector<int>& kMuted = m_kScenario.kNoSpeak;
     return std::find(kMuted.begin(), kMuted.end(), iAccountID) == kMuted.end() &&
            !m_kDirectory.IsMuted(iAccountID);
+}
+
+bool ChatServiceBase::TooSoon(int iAccountID)
+{
+    int64_t iNow = 0;
+    if (!plat::ReadMonotonic(iNow))
+        return false;
+    auto it = m_kLastLine.find(iAccountID);
+    if (it != m_kLastLine.end() && iNow - it->second < FLOOD_SECONDS * plat::kMonotonicFrequency)
+        return true;
+    m_kLastLine[iAccountID] = iNow;
+    return false;
 }
 
 bool ChatServiceBase::MayTalkAs(const ScenarioPlayer& kSender, int iSpeakerID) const
@@ -197,7 +210,8 @@ int ChatCommunityService::OnGroup(SChatMsgGroup& msg, int iAccountID)
 {
     const ScenarioPlayer& kSender = *PlayerOfAccount(iAccountID);
     const bool bChannel = msg.m_cChannel == CHANNEL_GENERAL || msg.m_cChannel == CHANNEL_REGION;
-    if (!bChannel || !MaySpeak(iAccountID) || (msg.m_iID != 0 && !MayTalkAs(kSender, msg.m_iID)))
+    if (!bChannel || !MaySpeak(iAccountID) || (msg.m_iID != 0 && !MayTalkAs(kSender, msg.m_iID)) ||
+        TooSoon(iAccountID))
     {
         LogRefusal("channel line", iAccountID, GROUP_REFUSED);
         return GROUP_REFUSED;
@@ -262,7 +276,7 @@ int ChatRegionService::OnDesk(SChatCmRgMsgGroup& msg, int iAccountID)
     const ScenarioPlayer& kSender = *PlayerOfAccount(iAccountID);
     const int iSpeaker = msg.m_iID - DESK_SPEAKER_BASE;
     if (msg.m_cChannel != CHANNEL_DESK || iSpeaker < 0 || !MaySpeak(iAccountID) ||
-        (iSpeaker != 0 && !MayTalkAs(kSender, iSpeaker)))
+        (iSpeaker != 0 && !MayTalkAs(kSender, iSpeaker)) || TooSoon(iAccountID))
     {
         LogRefusal("desk line", iAccountID, GROUP_REFUSED);
         return GROUP_REFUSED;

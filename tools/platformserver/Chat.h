@@ -19,6 +19,7 @@
 #include "features/ChatMsg.h"
 #include "tables/FeatureTables.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -32,6 +33,8 @@ class RegionApp;
 class ChatServiceBase : public VSvSystem
 {
 public:
+    static constexpr int64_t FLOOD_SECONDS = 1;
+
     ChatServiceBase(const Scenario& kScenario, Directory& kDirectory);
 
     int GetSystemID() const override { return Nx::chat::CHAT_SYSTEM_ID; }
@@ -51,6 +54,9 @@ protected:
     const ScenarioPlayer* PlayerOfAccount(int iAccountID) const;
     const ScenarioPlayer* PlayerByID(int iPlayerID) const;
     bool MaySpeak(int iAccountID) const;
+    // A channel or desk line within FLOOD_SECONDS of the account's last
+    // accepted one (which the client's own timer would have held back).
+    bool TooSoon(int iAccountID);
     // A speaker id other than the sender's own: a robot, and a sender whose
     // GM right reaches the robot-talk level.
     bool MayTalkAs(const ScenarioPlayer& kSender, int iSpeakerID) const;
@@ -60,6 +66,8 @@ protected:
     const Scenario& m_kScenario;
     Directory& m_kDirectory;
     std::map<int, TDsStub*> m_kOnline;
+    // Monotonic nanoseconds of each account's last accepted line.
+    std::map<int, int64_t> m_kLastLine;
     int m_iDeliveries = 0;
 };
 

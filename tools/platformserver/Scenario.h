@@ -164,7 +164,9 @@
 // is under the no-speak flag) or 1 (the sender field is not the stub's
 // player: nothing relayed). Channel lines (0 general, 5 region) go to every
 // connected player, desk lines to the players of the speaker's desk; both
-// are answered 0 or 2 (refused). A speaker line repeats the client's cost
+// are answered 0 or 2 (refused: no-speak, a speaker id the sender may not
+// use, or a line less than a second after the account's last accepted one
+// of the same server, as the client's own flood timer holds). A speaker line repeats the client's cost
 // walk over the install's "chat" table: 1 an item is missing, 2 too little
 // game money, 3 refused (no-speak, or a speaker id the sender may not use);
 // on 0 one item of the deciding row is taken and every player of the

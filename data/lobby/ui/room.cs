@@ -1,0 +1,144 @@
+//NxA
+
+Root
+{
+	LoadSkin = "ui/lobby_skin"
+	Layout
+	{
+		Frame = "Tool Frame"
+		{
+			Left = 0.000000 0.000000
+			Top = 0.000000 0.000000
+			Right = 0.000000 0.000000
+			Bottom = 0.000000 0.000000
+			Receives Events = false
+		}
+		Frame = "Chat Frame"
+		{
+			Left = 0.000000 0.000000
+			Top = 1.000000 -220.000000
+			Right = 0.000000 380.000000
+			Bottom = 1.000000 0.000000
+			SubPicture = "Chat Back"
+			{
+				Left = 0.000000 0.000000
+				Top = 0.000000 18.000000
+				Right = 1.000000 0.000000
+				Bottom = 1.000000 0.000000
+				Skin = "Lobby"
+				Face = "Shade"
+				Receives Events = false
+			}
+			Text Area = "Message General"
+			{
+				Left = 0.000000 6.000000
+				Top = 0.000000 22.000000
+				Right = 1.000000 -26.000000
+				Bottom = 1.000000 -32.000000
+				Font = "Global 15"
+				Style = "Chat"
+			}
+			Text Area = "Message Region"
+			{
+				Left = 0.000000 6.000000
+				Top = 0.000000 22.000000
+				Right = 1.000000 -26.000000
+				Bottom = 1.000000 -32.000000
+				Alpha = 0.000000
+				Font = "Global 15"
+				Style = "Chat"
+			}
+			Text Area = "Message Desk"
+			{
+				Left = 0.000000 6.000000
+				Top = 0.000000 22.000000
+				Right = 1.000000 -26.000000
+				Bottom = 1.000000 -32.000000
+				Alpha = 0.000000
+				Font = "Global 15"
+				Style = "Chat"
+			}
+			Text Area = "Message Private"
+			{
+				Left = 0.000000 6.000000
+				Top = 0.000000 22.000000
+				Right = 1.000000 -26.000000
+				Bottom = 1.000000 -32.000000
+				Alpha = 0.000000
+				Font = "Global 15"
+				Style = "Chat"
+			}
+			Button = "SCrollUp Button"
+			{
+				Left = 1.000000 -22.000000
+				Top = 0.000000 22.000000
+				Right = 1.000000 -4.000000
+				Bottom = 0.000000 40.000000
+				Skin = "Lobby"
+			}
+			Slider = "Message Slider"
+			{
+				Left = 1.000000 -20.000000
+				Top = 0.000000 42.000000
+				Right = 1.000000 -6.000000
+				Bottom = 1.000000 -52.000000
+				Skin = "Lobby"
+				Value = 0.000000
+			}
+			Button = "SCrollDown Button"
+			{
+				Left = 1.000000 -22.000000
+				Top = 1.000000 -50.000000
+				Right = 1.000000 -4.000000
+				Bottom = 1.000000 -32.000000
+				Skin = "Lobby"
+			}
+			List = "Channel List"
+			{
+				Left = 0.000000 4.000000
+				Top = 1.000000 -28.000000
+				Right = 0.000000 76.000000
+				Bottom = 1.000000 -4.000000
+				Skin = "Lobby"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
+				Entries
+				{
+					2010
+					2011
+					2012
+					2013
+				}
+			}
+			Input = "Message Input"
+			{
+				Left = 0.000000 80.000000
+				Top = 1.000000 -28.000000
+				Right = 1.000000 -4.000000
+				Bottom = 1.000000 -4.000000
+				Skin = "Lobby"
+				Face = "Input"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
+				MaxText = 100
+			}
+			Button = "Open Button"
+			{
+				Left = 1.000000 -60.000000
+				Top = 0.000000 0.000000
+				Right = 1.000000 -4.000000
+				Bottom = 0.000000 18.000000
+				Alpha = 0.000000
+				Skin = "Lobby"
+			}
+			Button = "Close Button"
+			{
+				Left = 1.000000 -60.000000
+				Top = 0.000000 0.000000
+				Right = 1.000000 -4.000000
+				Bottom = 0.000000 18.000000
+				Skin = "Lobby"
+			}
+		}
+	}
+}
