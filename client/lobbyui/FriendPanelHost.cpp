@@ -2,7 +2,10 @@
 
 #include "base/RoomSystems.h"
 #include "features/CtFriendSystem.h"
+#include "base/Settings.h"
+#include "lobbyui/CtUIFriend.h"
 #include "lobbyui/CtUISystem.h"
+#include "lobbyui/CtUISystemPrompt.h"
 #include "lobbyui/CtUIToolTip.h"
 #include "player/Player.h"
 #include "stages/CtClient.h"
@@ -59,6 +62,18 @@ std::unique_ptr<FriendPanelHost> MakeClientFriendPanelHost()
 
 void InstallFriendPanels(CtUISystem& kUI)
 {
+    // The friend and prompt windows come with the UI folder's "friends"
+    // document, read once for the room that first needs them.
+    kUI.SetRoomPanelMaker(CtUIRoom::FRIEND,
+                          [](CtUISystem* pOwner) -> CtUIRoomPanel*
+                          {
+                              if (pOwner && !pOwner->FindWindow(nullptr, "Friend Window"))
+                                  pOwner->LoadLayout((Pathes::Instance().ui + "friends").c_str());
+                              return new CtUIFriend(pOwner, MakeClientFriendPanelHost());
+                          });
+    kUI.SetRoomPanelMaker(CtUIRoom::SYSTEM_PROMPT,
+                          [](CtUISystem* pOwner) -> CtUIRoomPanel*
+                          { return new CtUISystemPrompt(pOwner, MakeClientFriendPanelHost()); });
     kUI.SetRoomPanelMaker(CtUIRoom::TOOLTIP,
                           [](CtUISystem* pOwner) -> CtUIRoomPanel*
                           { return new CtUIToolTip(pOwner, MakeClientFriendPanelHost()); });

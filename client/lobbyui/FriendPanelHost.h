@@ -44,6 +44,7 @@ public:
 std::unique_ptr<FriendPanelHost> MakeClientFriendPanelHost();
 
 // Gives the UI system the makers of the room's friend window, system prompt
-// panel and tooltip bar over the running client.
+// panel and tooltip bar over the running client; a room without the friend
+// window reads the UI folder's "friends" document first.
 void InstallFriendPanels(CtUISystem& kUI);
 } // namespace Nx
