@@ -6,6 +6,7 @@
 
 #include "Client/VSvCtClient.h"
 #include "Sync/TScElement.h"
+#include "script/ScriptPointers.h"
 
 #include <memory>
 
@@ -56,13 +57,29 @@ CtPlayer::CtPlayer(CtPlayerSystem* pOwner, NetEntity* pEntity) : Player(pEntity)
 {
     if (pEntity != nullptr)
         pEntity->SetPlayer(this);
+    // Live for scripts until deleted: a script that keeps a player past its
+    // leaving raises instead of touching freed memory.
+    ScriptPointers::Enter(this, SCRIPT_CLASS_PLAYER);
+    ScriptPointers::Enter(this, SCRIPT_CLASS_CT_PLAYER);
 }
 
 CtPlayer::~CtPlayer()
 {
+    ScriptPointers::Leave(this, SCRIPT_CLASS_CT_PLAYER);
+    ScriptPointers::Leave(this, SCRIPT_CLASS_PLAYER);
     NetEntity* pEntity = GetNetEntity();
     if (pEntity != nullptr && pEntity->GetPlayer() == this)
         pEntity->SetPlayer(nullptr);
+}
+
+CtMainPlayer::CtMainPlayer(CtPlayerSystem* pOwner, NetEntity* pEntity) : CtPlayer(pOwner, pEntity)
+{
+    ScriptPointers::Enter(this, SCRIPT_CLASS_CT_MAIN_PLAYER);
+}
+
+CtMainPlayer::~CtMainPlayer()
+{
+    ScriptPointers::Leave(this, SCRIPT_CLASS_CT_MAIN_PLAYER);
 }
 
 void CtPlayer::OnAttributeChanged(int iIndex, TScElement* pElement)

@@ -45,7 +45,8 @@ private:
 class CtMainPlayer : public CtPlayer
 {
 public:
-    CtMainPlayer(CtPlayerSystem* pOwner, NetEntity* pEntity) : CtPlayer(pOwner, pEntity) {}
+    CtMainPlayer(CtPlayerSystem* pOwner, NetEntity* pEntity);
+    ~CtMainPlayer() override;
 
     // A money change refreshes the room panels' money (item bag, market and
     // bank) once, whatever the stage; then what CtPlayer does.

@@ -71,7 +71,7 @@ template <typename T> std::remove_cv_t<T> LuaToNative(double d)
 // Whether the object at stack index 1 may serve as self: not null, and when
 // its script class is one whose objects the client enters in ScriptPointers
 // while they live (game objects, the debug camera, effects, particles, the
-// graphics object), live under that class. A script may keep such an object
+// graphics object, players), live under that class. A script may keep such an object
 // past its end; its functions then raise instead of touching freed memory.
 bool ScriptSelfLive(lua_State* L, const void* pSelf);
 

@@ -16,6 +16,9 @@ extern "C"
 
 #include <stdexcept>
 
+// Generated into this library from the player room's description.
+int tolua_PlayerPackage_open(lua_State* L);
+
 namespace Nx
 {
 namespace
@@ -30,7 +33,7 @@ const ScriptRegistration s_aRegistrations[SCRIPT_REGISTRATION_COUNT] = {
     {"GraphicsPackage", tolua_GraphicsPackage_open},
     {"GameObjectPackage", tolua_GameObjectPackage_open},
     {"UIPackage", nullptr},
-    {"PlayerPackage", nullptr},
+    {"PlayerPackage", tolua_PlayerPackage_open},
     {"ClientPackage", nullptr},
     {"MsgBoxPackage", nullptr},
     {"Nx_MsgBox", nullptr},

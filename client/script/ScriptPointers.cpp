@@ -12,6 +12,9 @@ const char* const SCRIPT_CLASS_SFX = "CtSfx";
 const char* const SCRIPT_CLASS_PARTICLE = "CtSfx::Particle";
 const char* const SCRIPT_CLASS_GRAPHICS = "IGraphics";
 const char* const SCRIPT_CLASS_MATCH_INSTANCE = "CtMatchInstance";
+const char* const SCRIPT_CLASS_PLAYER = "Player";
+const char* const SCRIPT_CLASS_CT_PLAYER = "CtPlayer";
+const char* const SCRIPT_CLASS_CT_MAIN_PLAYER = "CtMainPlayer";
 
 namespace
 {

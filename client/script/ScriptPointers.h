@@ -18,6 +18,11 @@ extern const char* const SCRIPT_CLASS_PARTICLE;
 extern const char* const SCRIPT_CLASS_GRAPHICS;
 // A match of the room, from its making to its deletion.
 extern const char* const SCRIPT_CLASS_MATCH_INSTANCE;
+// Every player from its making to its deletion, under each class scripts
+// cast it to: all under the first two, the own player also under the third.
+extern const char* const SCRIPT_CLASS_PLAYER;
+extern const char* const SCRIPT_CLASS_CT_PLAYER;
+extern const char* const SCRIPT_CLASS_CT_MAIN_PLAYER;
 
 class ScriptPointers
 {

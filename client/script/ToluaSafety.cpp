@@ -56,8 +56,9 @@ bool ScriptSelfLive(lua_State* L, const void* pSelf)
         if (std::strncmp(pcName, "const ", 6) == 0)
             pcName += 6;
         static const char* const s_apcChecked[] = {SCRIPT_CLASS_GAME_OBJECT, SCRIPT_CLASS_DEBUG_CAMERA,
-                                                   SCRIPT_CLASS_SFX, SCRIPT_CLASS_PARTICLE,
-                                                   SCRIPT_CLASS_GRAPHICS};
+                                                   SCRIPT_CLASS_SFX,         SCRIPT_CLASS_PARTICLE,
+                                                   SCRIPT_CLASS_GRAPHICS,    SCRIPT_CLASS_PLAYER,
+                                                   SCRIPT_CLASS_CT_PLAYER,   SCRIPT_CLASS_CT_MAIN_PLAYER};
         for (const char* pcChecked : s_apcChecked)
             if (std::strcmp(pcName, pcChecked) == 0)
             {

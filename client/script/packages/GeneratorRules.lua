@@ -99,7 +99,11 @@ local function nameSelvesByScriptName(text)
     return (string.gsub(text, "(\nstatic int tolua_[%w_]+ ?%(lua_State%* tolua_S%)\n{\n.-\n}\n)",
         function(body)
             local name = string.match(body, "#ferror in function '([^']*)'")
-            if not name or not string.find(body, "tolua_outside", 1, true) then
+            local native = string.match(body, "invalid 'self' in function '([^']*)'")
+            -- An outside function is called with self as its first argument
+            -- (a void one has no tolua_outside cast to tell it by).
+            if not name or not native or
+                not (string.find(body, "tolua_outside", 1, true) or string.find(body, native .. "(self", 1, true)) then
                 return body
             end
             return (string.gsub(body, "invalid 'self' in function '[^']*'",
