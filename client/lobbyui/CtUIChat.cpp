@@ -4,6 +4,7 @@
 #include "lobbyui/CtUISystem.h"
 #include "lobbyui/UIKinds.h"
 #include "player/Player.h"
+#include "player/PlayerKinds.h"
 #include "player/PlayerSystem.h"
 #include "stages/CtClient.h"
 #include "stages/CtRegionStage.h"
