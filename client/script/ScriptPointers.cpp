@@ -1,8 +1,10 @@
 #include "script/ScriptPointers.h"
 
-#include <map>
+#include <cstring>
 #include <mutex>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace Nx
 {
@@ -18,10 +20,13 @@ const char* const SCRIPT_CLASS_CT_MAIN_PLAYER = "CtMainPlayer";
 
 namespace
 {
+// Class names are kept once each, so an entry holds a pointer to its name and
+// a lookup under the same constant compares pointers before any text.
 struct Registry
 {
     std::mutex lock;
-    std::multimap<const void*, std::string> entries;
+    std::unordered_set<std::string> names;
+    std::unordered_multimap<const void*, const char*> entries;
 };
 
 // Never destroyed: objects that leave during static destruction still find it.
@@ -31,11 +36,30 @@ Registry& TheRegistry()
     return *s_pRegistry;
 }
 
-std::multimap<const void*, std::string>::iterator Find(Registry& r, const void* p, const char* pcClass)
+// The client's own class names are kept as they are; any other name is copied.
+const char* KeptName(Registry& r, const char* pcClass)
+{
+    static const char* const s_apcOwn[] = {
+        SCRIPT_CLASS_GAME_OBJECT, SCRIPT_CLASS_DEBUG_CAMERA, SCRIPT_CLASS_SFX,
+        SCRIPT_CLASS_PARTICLE,    SCRIPT_CLASS_GRAPHICS,     SCRIPT_CLASS_MATCH_INSTANCE,
+        SCRIPT_CLASS_PLAYER,      SCRIPT_CLASS_CT_PLAYER,    SCRIPT_CLASS_CT_MAIN_PLAYER};
+    for (const char* pcOwn : s_apcOwn)
+        if (pcOwn == pcClass)
+            return pcOwn;
+    return r.names.emplace(pcClass).first->c_str();
+}
+
+bool SameClass(const char* pcKept, const char* pcClass)
+{
+    return pcKept == pcClass || std::strcmp(pcKept, pcClass) == 0;
+}
+
+std::unordered_multimap<const void*, const char*>::iterator Find(Registry& r, const void* p,
+                                                                 const char* pcClass)
 {
     auto range = r.entries.equal_range(p);
     for (auto it = range.first; it != range.second; ++it)
-        if (it->second == pcClass)
+        if (SameClass(it->second, pcClass))
             return it;
     return r.entries.end();
 }
@@ -47,7 +71,7 @@ void ScriptPointers::Enter(const void* p, const char* pcClass)
         return;
     Registry& r = TheRegistry();
     std::lock_guard<std::mutex> hold(r.lock);
-    r.entries.emplace(p, pcClass);
+    r.entries.emplace(p, KeptName(r, pcClass));
 }
 
 void ScriptPointers::Leave(const void* p, const char* pcClass)

@@ -49,20 +49,35 @@ bool ScriptSelfLive(lua_State* L, const void* pSelf)
         return true;
     // tolua keeps each class's name under its metatable in the registry.
     lua_rawget(L, LUA_REGISTRYINDEX);
-    const char* pcName = lua_tostring(L, -1);
+    size_t nName = 0;
+    const char* pcName = lua_tolstring(L, -1, &nName);
     bool bLive = true;
     if (pcName)
     {
-        if (std::strncmp(pcName, "const ", 6) == 0)
+        if (nName > 6 && std::memcmp(pcName, "const ", 6) == 0)
+        {
             pcName += 6;
-        static const char* const s_apcChecked[] = {SCRIPT_CLASS_GAME_OBJECT, SCRIPT_CLASS_DEBUG_CAMERA,
-                                                   SCRIPT_CLASS_SFX,         SCRIPT_CLASS_PARTICLE,
-                                                   SCRIPT_CLASS_GRAPHICS,    SCRIPT_CLASS_PLAYER,
-                                                   SCRIPT_CLASS_CT_PLAYER,   SCRIPT_CLASS_CT_MAIN_PLAYER};
-        for (const char* pcChecked : s_apcChecked)
-            if (std::strcmp(pcName, pcChecked) == 0)
+            nName -= 6;
+        }
+        // Lengths first: most classes differ from every checked one there.
+        struct Checked
+        {
+            const char* pcName;
+            size_t nName;
+        };
+        static const Checked s_aChecked[] = {
+            {SCRIPT_CLASS_GAME_OBJECT, std::strlen(SCRIPT_CLASS_GAME_OBJECT)},
+            {SCRIPT_CLASS_DEBUG_CAMERA, std::strlen(SCRIPT_CLASS_DEBUG_CAMERA)},
+            {SCRIPT_CLASS_SFX, std::strlen(SCRIPT_CLASS_SFX)},
+            {SCRIPT_CLASS_PARTICLE, std::strlen(SCRIPT_CLASS_PARTICLE)},
+            {SCRIPT_CLASS_GRAPHICS, std::strlen(SCRIPT_CLASS_GRAPHICS)},
+            {SCRIPT_CLASS_PLAYER, std::strlen(SCRIPT_CLASS_PLAYER)},
+            {SCRIPT_CLASS_CT_PLAYER, std::strlen(SCRIPT_CLASS_CT_PLAYER)},
+            {SCRIPT_CLASS_CT_MAIN_PLAYER, std::strlen(SCRIPT_CLASS_CT_MAIN_PLAYER)}};
+        for (const Checked& checked : s_aChecked)
+            if (checked.nName == nName && std::memcmp(pcName, checked.pcName, nName) == 0)
             {
-                bLive = ScriptPointers::IsLive(pSelf, pcChecked);
+                bLive = ScriptPointers::IsLive(pSelf, checked.pcName);
                 break;
             }
     }
