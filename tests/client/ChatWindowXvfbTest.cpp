@@ -1,0 +1,434 @@
+// The room's chat drawn for real (Mesa under Xvfb) in a whole client against
+// the local platform server over 127.0.0.1. Player B is the client in the
+// test process with the program's engine objects and the lobby UI (its chat
+// panel and private chat dialog from the install's layouts); player A is a
+// client stage of its own with the chat system and no UI. A speaks on the
+// general channel and privately; B's windows show both, B answers by typing
+// into the private page (SDL key and text events) and A receives the answer.
+// The frame is saved as chatui_room.png in the folder the test program
+// started in.
+#include "ClientXvfb.h"
+#include "RoomClientFixture.h"
+
+#include "ChatTestSupport.h"
+
+#include "Chat.h"
+#include "Rooms.h"
+#include "Server.h"
+
+#include "features/CtChatSystem.h"
+#include "lobbyui/CtUIChat.h"
+#include "lobbyui/CtUIPrivateChat.h"
+#include "player/PlayerMsgs.h"
+#include "player/PlayerSystem.h"
+#include "stages/CtLoginStage.h"
+
+#include "Client/VSvCtClient.h"
+#include "Entities/VSvGameEntity.h"
+#include "EntitySystem/VSvEsEntitySystem.h"
+#include "ui/NxUIInput.h"
+#include "ui/NxUITextArea.h"
+#include "ui/NxUIWindow.h"
+
+#include "testkit/RoadFixture.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+const char* const kChatRoadRoomScript = "function Initialize() end\n"
+                                        "function Finalize() end\n"
+                                        "function OnMessage() end\n";
+const char* const kChatRoadLoginScript = "function Initialize() end\n"
+                                         "function Finalize() end\n"
+                                         "function Update() end\n"
+                                         "function OnMessage() end\n"
+                                         "function OnLoginFailed(c) end\n";
+
+// The first client to connect takes alice (Bee, player 5), the second bob
+// (Amy, player 6); both play match 1001, whose players may chat.
+const char* const kChatRoadScenario = "SERVERMANAGERID = 3;\n"
+                                      "GAMEBASEID = 9;\n"
+                                      "COMMUNITYID = 4;\n"
+                                      "ACCOUNTS = alice, 1001, bob, 1002;\n"
+                                      "REGIONS = 6, 8, \"Plaza\", \"scene/plaza.scn\";\n"
+                                      "PLAYERS = 5, 1001, \"Bee\", 12, 1, 0, 0, 500, 70, 1001,\n"
+                                      "          6, 1002, \"Amy\", 12, 2, 0, 0, 500, 70, 1001;\n"
+                                      "ENTERRESULTS = 8, 0;\n";
+
+// Every entity the region lists becomes a plain replica.
+class ChatRoadEntities : public VSvCtEntityEvent
+{
+public:
+    VSvGameObjEntity* CreateGameEntity(int iType, int) override
+    {
+        auto* pEntity = new VSvGameObjEntity();
+        pEntity->SetEntityTypeValue(iType);
+        return pEntity;
+    }
+};
+
+// Player A: a stage of its own that takes the room, with the chat system
+// on its stubs and a recording UI.
+class ChatRoadPeer : public VSvCtClient, public Nx::FeatureHost
+{
+public:
+    ChatRoadPeer(int iPort, Nx::CtTableCenter* pTables, const std::string& sRoot)
+        : kUI(calls), kPlayer(6, "Amy"), m_pTables(pTables), kChat(Access(sRoot))
+    {
+        GetEntitySystem()->SetListener(&m_kEntities);
+        TUtString sPort;
+        sPort.Format("%d", iPort);
+        GetConfig().SetValue("MASTERLOGINSERVERCONNECTADDRESS", "127.0.0.1");
+        GetConfig().SetValue("MASTERLOGINSERVERCONNECTPORT", sPort);
+        kChat.SetFeatureHost(this);
+        RegisterSystem(&kChat);
+    }
+    ~ChatRoadPeer() override
+    {
+        UnregisterSystem(&kChat);
+        GetEntitySystem()->Clear();
+    }
+    int OnRegionIdentified(int) override { return 1; }
+    void Step(int iCount, float fDt)
+    {
+        RunSystems(iCount, fDt);
+        OnSyncTimer(GetSyncTimer(), 1, fDt);
+    }
+    Nx::ClientUI* GetUI() override { return &kUI; }
+    Nx::CtTableCenter* GetTables() override { return m_pTables; }
+    Nx::Player* GetMainPlayer() override { return &kPlayer; }
+    bool SendToRegion(TDsMsg& msg) override { return VSvCtClient::SendToRegion(&msg); }
+    bool SendToCommunity(TDsMsg& msg) override { return VSvCtClient::SendToCommunity(&msg); }
+    bool SendToGamebase(TDsMsg& msg) override { return VSvCtClient::SendToGamebase(&msg); }
+
+    ClientTest::Calls calls;
+    ChatTest::ChatUI kUI;
+    ChatTest::ChatPlayer kPlayer;
+
+private:
+    static Nx::chat::ChatRoomAccess Access(const std::string& sRoot)
+    {
+        Nx::chat::ChatRoomAccess k;
+        k.sStoreRoot = sRoot;
+        k.sAccount = "bob";
+        return k;
+    }
+
+    ChatRoadEntities m_kEntities;
+    Nx::CtTableCenter* m_pTables;
+
+public:
+    Nx::chat::SCtChatSystem kChat;
+};
+
+typedef ClientTest::RoomClientOn<dvtest::RoadFixture<platformserver::Server, platformserver::Scenario>>
+    ChatRoadBase;
+
+class ChatUIRoadXvfb : public ChatRoadBase
+{
+protected:
+    static constexpr int WIDTH = 800, HEIGHT = 600;
+
+    void SetUp() override
+    {
+        std::string sError;
+        m_pWindows = ClientXvfbTest::OpenXvfbWindows(sError);
+        if (!m_pWindows)
+            GTEST_SKIP() << sError;
+        Nx::ResetCapabilitiesForTests();
+        ChatRoadBase::SetUp();
+        m_bRealChat = true;
+        m_fnMakeEngine = [this]
+        {
+            Nx::GLClientEngine::Settings kSettings;
+            kSettings.pWindowSystem = m_pWindows.get();
+            return std::unique_ptr<Nx::ClientEngine>(new Nx::GLClientEngine(kSettings, &MakeUI, nullptr));
+        };
+        SetUpRoom({{8, "rooms/eight.es"}}, {},
+                  {{"rooms/eight.es", kChatRoadRoomScript}, {"ai/login.es", kChatRoadLoginScript}});
+        namespace fs = std::filesystem;
+        fs::copy(DV_INSTALL_DIR "/lobby/ui", m_kDir / "lobby/ui", fs::copy_options::recursive);
+        fs::copy(DV_INSTALL_DIR "/lobby/config", m_kDir / "lobby/config",
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        const std::string sWindow = m_kDir / "window.cs";
+        std::ofstream(sWindow, std::ios::binary)
+            << "//NxA\n\nRoot\n{\n\tWindow\n\t{\n\t\tTitle = \"Chat\"\n\t\tSize = " << WIDTH << " " << HEIGHT
+            << "\n\t\tFull Screen = false\n\t}\n}\n";
+        ASSERT_TRUE(Core().LoadFile(sWindow.c_str()));
+        const Nx::Vector2i size{int16_t(WIDTH), int16_t(HEIGHT)};
+        UI().OnResize(&size);
+
+        ASSERT_TRUE(platformserver::ParseScenario(kChatRoadScenario, "chatui.cfg", m_kScenario, sError))
+            << sError;
+        m_pServer = platformserver::Start(m_kScenario, sError);
+        ASSERT_TRUE(m_pServer) << sError;
+        ASSERT_TRUE(RoundsUntil([this] { return m_pServer->IsReady(); }));
+        LoginAt(m_pServer->GetMasterLoginPort());
+    }
+    void TearDown() override
+    {
+        m_pPeer.reset();
+        // As in the program, the client stays gClient while it goes: its
+        // region stage reaches the UI through it to close the chat pages
+        // bound to the sessions it frees.
+        LeaveRoom();
+        m_pClient.reset();
+        gClient = nullptr;
+        ChatRoadBase::TearDown();
+        m_pWindows.reset();
+        Nx::gl = Nx::GlInertTable();
+        Nx::ResetCapabilitiesForTests();
+    }
+    void DropPeers() override
+    {
+        m_pPeer.reset();
+        DropClient();
+    }
+    void StepPeers(float fDt) override
+    {
+        if (m_pPeer)
+            m_pPeer->Step(m_iCount, fDt);
+        if (!m_pClient)
+            return;
+        m_pClient->OnTimer(m_pClient->GetFrameTimer(), 1, fDt);
+        if (Nx::CtStage* pStage = m_pClient->GetStage())
+            pStage->OnTimer(pStage->GetSystemLoopTimer(), 1, fDt);
+        if (Nx::CtStage* pStage = m_pClient->GetStage())
+            pStage->OnTimer(pStage->GetSyncTimer(), 1, fDt);
+    }
+
+    static std::unique_ptr<Nx::ClientUI> MakeUI(void*, Nx::GLClientEngine& rEngine)
+    {
+        std::unique_ptr<Nx::CtUISystem> pUI(new Nx::CtUISystem(
+            rEngine.GetGraphics(), rEngine.GetAudio(),
+            []() -> const Nx::CtTextTable* {
+                return gClient && gClient->GetTableCenter() ? gClient->GetTableCenter()->GetTextTable()
+                                                            : nullptr;
+            }));
+        Nx::InstallChatPanels(*pUI);
+        return pUI;
+    }
+
+    Nx::Core& Core() { return *m_pClient->GetEngine()->GetCore(); }
+    Nx::CtUISystem& UI() { return *static_cast<Nx::CtUISystem*>(m_pClient->GetUISystem()); }
+    Nx::CtUIChat* Chat() { return dynamic_cast<Nx::CtUIChat*>(UI().GetUIChat()); }
+    Nx::CtUIPrivateChatDialog* Dialog()
+    {
+        Nx::CtUIRoom* pRoom = UI().GetUIRoom();
+        return pRoom ? dynamic_cast<Nx::CtUIPrivateChatDialog*>(
+                           pRoom->GetPanel(Nx::CtUIRoom::PRIVATE_CHAT_DIALOG))
+                     : nullptr;
+    }
+    uint32_t WindowID()
+    {
+        return SDL_GetWindowID(static_cast<SDL_Window*>(
+            static_cast<Nx::GLWindow*>(m_pClient->GetEngine()->GetWindow())->GetHandle()));
+    }
+    void PushClick(const Nx::Vector2i& at)
+    {
+        for (uint32_t uType :
+             {uint32_t(SDL_MOUSEMOTION), uint32_t(SDL_MOUSEBUTTONDOWN), uint32_t(SDL_MOUSEBUTTONUP)})
+        {
+            SDL_Event k = {};
+            k.type = uType;
+            if (uType == SDL_MOUSEMOTION)
+            {
+                k.motion.windowID = WindowID();
+                k.motion.x = at.x;
+                k.motion.y = at.y;
+            }
+            else
+            {
+                k.button.windowID = WindowID();
+                k.button.button = SDL_BUTTON_LEFT;
+                k.button.x = at.x;
+                k.button.y = at.y;
+            }
+            SDL_PushEvent(&k);
+        }
+    }
+    void PushText(const char* pcText)
+    {
+        SDL_Event k = {};
+        k.type = SDL_TEXTINPUT;
+        k.text.windowID = WindowID();
+        std::snprintf(k.text.text, sizeof k.text.text, "%s", pcText);
+        SDL_PushEvent(&k);
+    }
+    void PushKey(SDL_Scancode eKey)
+    {
+        for (uint32_t uType : {uint32_t(SDL_KEYDOWN), uint32_t(SDL_KEYUP)})
+        {
+            SDL_Event k = {};
+            k.type = uType;
+            k.key.windowID = WindowID();
+            k.key.keysym.scancode = eKey;
+            SDL_PushEvent(&k);
+        }
+    }
+    static Nx::Vector2i Centre(Nx::UIArea* pArea)
+    {
+        const Nx::UIRegion& r = pArea->mRegion;
+        return Nx::Vector2i(int16_t((r.GetLeft() + r.GetRight()) / 2),
+                            int16_t((r.GetTop() + r.GetBottom()) / 2));
+    }
+    static std::vector<std::string> Paragraphs(const Nx::UITextArea* pArea)
+    {
+        std::vector<std::string> kOut;
+        for (uint32_t i = 0; pArea && i < pArea->mParagraphs.Count(); ++i)
+            kOut.push_back(Nx::String(pArea->mParagraphs[i].mText).c_str());
+        return kOut;
+    }
+    static bool Holds(const std::vector<std::string>& kLines, const std::string& sLine)
+    {
+        for (const std::string& s : kLines)
+            if (s == sLine)
+                return true;
+        return false;
+    }
+    static std::string StartFolder()
+    {
+        const char* pc = std::getenv("PWD");
+        return pc ? pc : ".";
+    }
+
+    std::string m_sStartFolder = StartFolder();
+    std::unique_ptr<plat::WindowSystem> m_pWindows;
+    std::unique_ptr<ChatRoadPeer> m_pPeer;
+};
+} // namespace
+
+TEST_F(ChatUIRoadXvfb, APlayersLinesReachTheWindowsAndTheTypedAnswerReachesHim)
+{
+    // B logs in first (alice), enters room 8 and has its chat windows.
+    auto* pLogin = dynamic_cast<Nx::CtLoginStage*>(m_pClient->GetStage());
+    ASSERT_NE(nullptr, pLogin);
+    pLogin->StartLogin("alice", "x");
+    ASSERT_TRUE(RoundsUntil([this] { return Lobby() && Lobby()->GetPlayerID() == 5; }, 600)) << Dump();
+    // The login answered at once names no account: the one the exchange
+    // would have given, for the room's check of the entry.
+    m_pClient->SetAccountID(1001);
+    m_pClient->EnterRegion(8);
+    ASSERT_TRUE(RoundsUntil([this] { return Region() && Chat() && Chat()->GetFrame(); }, 600))
+        << "region " << (Region() != nullptr) << ", chat panel " << (Chat() != nullptr) << "\n"
+        << Dump();
+    ASSERT_NE(nullptr, Dialog());
+    ASSERT_NE(nullptr, Dialog()->GetTemplate()) << Dump();
+
+    // A connects (bob) and joins the room.
+    m_pPeer.reset(
+        new ChatRoadPeer(m_pServer->GetMasterLoginPort(), m_pClient->GetTableCenter(), m_kDir.Path()));
+    ASSERT_TRUE(m_pPeer->Initialize());
+    ASSERT_TRUE(m_pPeer->GetMasterLoginConnection()->Go(false, false, true, true));
+    // A asks for the room as the lobby does, once its gamebase link runs:
+    // the stub exists while it still connects, and a request sent then goes
+    // ahead of A's identity and the gamebase drops it unanswered.
+    ASSERT_TRUE(RoundsUntil(
+        [this]
+        {
+            TDsStub* pStub = m_pPeer->GetGamebaseStub();
+            return pStub && pStub->StubState() == TDsBase::TDS_SERVICE_RUNNING;
+        },
+        600))
+        << Dump();
+    Nx::SPRMSG_ENTER_REGION kEnter;
+    kEnter.m_iPlayerID = 6;
+    kEnter.m_iRegionID = 8;
+    kEnter.m_iAccountID = 1002;
+    ASSERT_TRUE(m_pPeer->VSvCtClient::SendToGamebase(&kEnter));
+    ASSERT_TRUE(RoundsUntil([this] { return Region()->GetPlayerSystem()->GetPlayer(6) != nullptr; }, 600))
+        << Dump();
+
+    ASSERT_TRUE(RoundsUntil([this] { return m_pServer->GetCommunity().GetChat().IsOnline(1001); }, 600));
+    ASSERT_TRUE(RoundsUntil([this] { return m_pServer->GetRegion(0).GetChat().IsOnline(1002); }, 600))
+        << [this]
+    {
+        std::string s;
+        for (const platformserver::EnterRecord& r : m_pServer->GetGamebase().GetRooms().GetEntries())
+            s += "entry of player " + std::to_string(r.iPlayerID) + " to " + std::to_string(r.iRegionID) + ": " +
+                 std::to_string(r.iResult) + "\n";
+        return s + "region stub " + std::to_string(m_pPeer->GetRegionStub() != nullptr);
+    }();
+    ASSERT_TRUE(RoundsUntil([this] { return m_pServer->GetCommunity().GetChat().IsOnline(1002); }, 600));
+
+    // A's general line and private line.
+    ASSERT_TRUE(m_pPeer->kChat.SendGroupMsg("hello room", Nx::chat::CHANNEL_GENERAL, 0));
+    ASSERT_TRUE(m_pPeer->kChat.SendPrivateMsg("psst bee", 5, "Bee", 0, ""));
+    ASSERT_TRUE(RoundsUntil(
+        [this]
+        {
+            Nx::chat::SCtChatSystem* pChat =
+                dynamic_cast<Nx::chat::SCtChatSystem*>(Region()->GetChatSystem());
+            return Holds(Paragraphs(Chat()->GetArea(Nx::CtUIChat::CHANNEL_GENERAL)), "Amy: hello room") &&
+                   pChat && pChat->GetPrivateChat()->FindSession(6, 5) != nullptr;
+        },
+        200))
+        << Dump();
+
+    // B opens the chat with A (as the player's menu does) and answers by typing.
+    m_pClient->SendPrivateMsg(6);
+    Nx::CtUIPrivateChatChildDialog* pPage = Dialog()->GetPage(0);
+    ASSERT_NE(nullptr, pPage);
+    for (int i = 0; i < 15; ++i)
+        Round();
+    ASSERT_NE(nullptr, pPage->GetInput());
+    PushClick(Centre(pPage->GetInput()));
+    for (int i = 0; i < 3; ++i)
+        Round();
+    PushText("hi amy");
+    PushKey(SDL_SCANCODE_RETURN);
+    ASSERT_TRUE(RoundsUntil(
+        [this]
+        {
+            Nx::chat::SCtPrivateChatSession* pSession = m_pPeer->kChat.GetPrivateChat()->FindSession(5, 6);
+            return pSession && !pSession->GetLines().empty() &&
+                   pSession->GetLines().front().sText == "hi amy";
+        },
+        200))
+        << Dump();
+    EXPECT_EQ(5, m_pPeer->kChat.GetPrivateChat()->FindSession(5, 6)->GetLines().front().iSendID);
+    ASSERT_TRUE(RoundsUntil(
+        [&]
+        {
+            const std::vector<std::string> k = Paragraphs(pPage->GetArea());
+            return k.size() == 4u;
+        },
+        200));
+    const std::vector<std::string> kPage = Paragraphs(pPage->GetArea());
+    EXPECT_EQ("psst bee", kPage[1].substr(kPage[1].size() - 8)) << kPage[1];
+    EXPECT_EQ("hi amy", kPage[3].substr(kPage[3].size() - 6)) << kPage[3];
+
+    // The frame as the window shows it: the general line in its colour.
+    for (int i = 0; i < 15; ++i)
+        Round();
+    Nx::Core& kCore = Core();
+    ASSERT_TRUE(kCore.Update());
+    kCore.BeginFrame();
+    Nx::Camera kCamera;
+    kCore.SetCamera(&kCamera);
+    kCore.Clear(nullptr);
+    kCore.Render(nullptr, false);
+    kCore.RenderUI();
+    EXPECT_TRUE(ClientXvfbTest::SaveFrame(m_sStartFolder + "/chatui_room.png", WIDTH, HEIGHT));
+    const Nx::UIRegion& r = Chat()->GetArea(Nx::CtUIChat::CHANNEL_GENERAL)->mRegion;
+    int iTextColoured = 0;
+    for (int y = int(r.GetTop()); y < int(r.GetBottom()); ++y)
+        for (int x = int(r.GetLeft()); x < int(r.GetLeft()) + 200 && x < WIDTH; ++x)
+        {
+            uint8_t au[4] = {};
+            Nx::gl.glReadPixels(x, HEIGHT - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, au);
+            // The general colour: red 255, green 240, blue 110.
+            iTextColoured += au[0] > 200 && au[1] > 180 && au[2] < 170;
+        }
+    kCore.EndFrame();
+    EXPECT_GT(iTextColoured, 20) << "the general line is drawn in the general colour";
+}
