@@ -197,13 +197,7 @@ protected:
     {
         if (m_pPeer)
             m_pPeer->Step(m_iCount, fDt);
-        if (!m_pClient)
-            return;
-        m_pClient->OnTimer(m_pClient->GetFrameTimer(), 1, fDt);
-        if (Nx::CtStage* pStage = m_pClient->GetStage())
-            pStage->OnTimer(pStage->GetSystemLoopTimer(), 1, fDt);
-        if (Nx::CtStage* pStage = m_pClient->GetStage())
-            pStage->OnTimer(pStage->GetSyncTimer(), 1, fDt);
+        StepClient(fDt);
     }
 
     static std::unique_ptr<Nx::ClientUI> MakeUI(void*, Nx::GLClientEngine& rEngine)
@@ -354,8 +348,8 @@ TEST_F(ChatUIRoadXvfb, APlayersLinesReachTheWindowsAndTheTypedAnswerReachesHim)
     {
         std::string s;
         for (const platformserver::EnterRecord& r : m_pServer->GetGamebase().GetRooms().GetEntries())
-            s += "entry of player " + std::to_string(r.iPlayerID) + " to " + std::to_string(r.iRegionID) + ": " +
-                 std::to_string(r.iResult) + "\n";
+            s += "entry of player " + std::to_string(r.iPlayerID) + " to " + std::to_string(r.iRegionID) +
+                 ": " + std::to_string(r.iResult) + "\n";
         return s + "region stub " + std::to_string(m_pPeer->GetRegionStub() != nullptr);
     }();
     ASSERT_TRUE(RoundsUntil([this] { return m_pServer->GetCommunity().GetChat().IsOnline(1002); }, 600));

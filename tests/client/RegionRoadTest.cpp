@@ -109,17 +109,7 @@ protected:
         LoginAt(m_pServer->GetMasterLoginPort(), "12");
     }
     void DropPeers() override { DropClient(); }
-    void StepPeers(float fDt) override
-    {
-        if (!m_pClient)
-            return;
-        m_pClient->OnTimer(m_pClient->GetFrameTimer(), 1, fDt);
-        // The stage's system loop and its sync step, as the client's run loop ticks them.
-        if (Nx::CtStage* pStage = m_pClient->GetStage())
-            pStage->OnTimer(pStage->GetSystemLoopTimer(), 1, fDt);
-        if (Nx::CtStage* pStage = m_pClient->GetStage())
-            pStage->OnTimer(pStage->GetSyncTimer(), 1, fDt);
-    }
+    void StepPeers(float fDt) override { StepClient(fDt); }
 
     // Logged in, the lobby has the player data, and room 8 is entered with
     // both of its players.

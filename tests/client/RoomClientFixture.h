@@ -207,6 +207,18 @@ public:
     }
     // The entities go, each removed from the room first, before the stage's
     // sync system does.
+    // The client's frame, its stage's system loop and sync step, as the
+    // client's run loop ticks them.
+    void StepClient(float fDt)
+    {
+        if (!m_pClient)
+            return;
+        m_pClient->OnTimer(m_pClient->GetFrameTimer(), 1, fDt);
+        if (Nx::CtStage* pStage = m_pClient->GetStage())
+            pStage->OnTimer(pStage->GetSystemLoopTimer(), 1, fDt);
+        if (Nx::CtStage* pStage = m_pClient->GetStage())
+            pStage->OnTimer(pStage->GetSyncTimer(), 1, fDt);
+    }
     void LeaveRoom()
     {
         if (Nx::CtRegionStage* pRegion = Region())
