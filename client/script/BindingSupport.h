@@ -23,6 +23,7 @@
 #include <utility>
 
 struct lua_State;
+struct tolua_Error;
 
 namespace Nx
 {
@@ -74,6 +75,10 @@ template <typename T> std::remove_cv_t<T> LuaToNative(double d)
 // graphics object, players), live under that class. A script may keep such an object
 // past its end; its functions then raise instead of touching freed memory.
 bool ScriptSelfLive(lua_State* L, const void* pSelf);
+
+// tolua_isusertype's answer, found from one registry lookup when the value is
+// a userdata of exactly that class or, for a const class, its plain form.
+int ScriptIsUserType(lua_State* L, int iIndex, const char* pcType, int iDefault, tolua_Error* pErr);
 
 template <typename T> struct ScriptTag
 {

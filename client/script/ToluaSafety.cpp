@@ -85,6 +85,25 @@ bool ScriptSelfLive(lua_State* L, const void* pSelf)
     return bLive;
 }
 
+int ScriptIsUserType(lua_State* L, int iIndex, const char* pcType, int iDefault, tolua_Error* pErr)
+{
+    if (lua_type(L, iIndex) == LUA_TUSERDATA && lua_getmetatable(L, iIndex))
+    {
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        const char* pcName = lua_tostring(L, -1);
+        bool bSame = false;
+        if (pcName)
+        {
+            const char* pcPlain = std::strncmp(pcType, "const ", 6) == 0 ? pcType + 6 : nullptr;
+            bSame = std::strcmp(pcName, pcType) == 0 || (pcPlain && std::strcmp(pcName, pcPlain) == 0);
+        }
+        lua_pop(L, 1);
+        if (bSame)
+            return 1;
+    }
+    return tolua_isusertype(L, iIndex, pcType, iDefault, pErr);
+}
+
 void RestrictToluaTable(lua_State* L)
 {
     lua_getglobal(L, "tolua");

@@ -2,6 +2,7 @@
 // cast only of pointers live under the class asked for.
 #include "BareLua.h"
 
+#include "script/BindingSupport.h"
 #include "script/CtScript.h"
 #include "script/MathsBindings.h"
 #include "script/ScriptPointers.h"
@@ -67,6 +68,41 @@ TEST_F(ToluaSafety, CastOnlyOfLivePointersOfThatClass)
     }
     // Once it has left, the same pointer is refused.
     EXPECT_EQ(0u, m_lua.Run("return tolua.cast(handed, 'Vector3f')").find("error: "));
+}
+
+// The bound functions' quick class check answers as tolua's own for every kind
+// of value, with and without a default.
+TEST_F(ToluaSafety, QuickClassCheckAnswersAsToluaDoes)
+{
+    Nx::ScriptPointers::Enter(&m_vector, "Vector3f");
+    const char* const apcValues[] = {"nil",
+                                     "12",
+                                     "{}",
+                                     "handed",
+                                     "Vector3f(1, 2, 3)",
+                                     "tolua.cast(handed, 'const Vector3f')",
+                                     "Color4ub(1, 2, 3, 4)",
+                                     "Vector3f",
+                                     "setmetatable({}, getmetatable(Vector3f(1, 2, 3)))"};
+    const char* const apcTypes[] = {"Vector3f", "const Vector3f", "Color4ub", "const Color4ub"};
+    lua_State* L = m_lua.L();
+    for (const char* pcValue : apcValues)
+    {
+        ASSERT_EQ(0, luaL_dostring(L, (std::string("return ") + pcValue).c_str())) << pcValue;
+        for (const char* pcType : apcTypes)
+            for (int iDefault = 0; iDefault < 2; ++iDefault)
+            {
+                tolua_Error quick{}, plain{};
+                const int iTop = lua_gettop(L);
+                EXPECT_EQ(tolua_isusertype(L, iTop, pcType, iDefault, &plain),
+                          Nx::ScriptIsUserType(L, iTop, pcType, iDefault, &quick))
+                    << pcValue << " as " << pcType;
+                EXPECT_EQ(iTop, lua_gettop(L));
+                EXPECT_EQ(plain.index, quick.index) << pcValue << " as " << pcType;
+            }
+        lua_settop(L, 0);
+    }
+    Nx::ScriptPointers::Leave(&m_vector, "Vector3f");
 }
 
 TEST(ToluaSafetyStage, StageStatesHaveTheRestrictedTable)

@@ -92,6 +92,13 @@ local function checkLiveSelves(text)
     return (string.gsub(text, "if %(!self%) tolua_error", "if (!Nx::ScriptSelfLive(tolua_S,self)) tolua_error"))
 end
 
+-- The first argument's class check asks Nx::ScriptIsUserType first, which
+-- accepts a userdata of exactly that class (or its non-const form) from one
+-- registry lookup and leaves every other case to tolua's own check.
+local function checkFirstTypesFast(text)
+    return (string.gsub(text, "tolua_isusertype%(tolua_S,1,", "Nx::ScriptIsUserType(tolua_S,1,"))
+end
+
 -- A function bound from outside its class names the native function in its
 -- self error; scripts know it by its script name, which its signature error
 -- gives.
@@ -162,6 +169,7 @@ function post_output_hook(package)
     text = convertNumbers(text)
     text = routeThroughTemplates(text)
     text = checkLiveSelves(text)
+    text = checkFirstTypesFast(text)
     text = nameSelvesByScriptName(text)
     -- A value of another package's class is collected by that class's own
     -- collector; the copy written here may stay unused.
