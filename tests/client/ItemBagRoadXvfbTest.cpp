@@ -113,16 +113,7 @@ protected:
         Nx::ResetCapabilitiesForTests();
     }
     void DropPeers() override { DropClient(); }
-    void StepPeers(float fDt) override
-    {
-        if (!m_pClient)
-            return;
-        m_pClient->OnTimer(m_pClient->GetFrameTimer(), 1, fDt);
-        if (Nx::CtStage* pStage = m_pClient->GetStage())
-            pStage->OnTimer(pStage->GetSystemLoopTimer(), 1, fDt);
-        if (Nx::CtStage* pStage = m_pClient->GetStage())
-            pStage->OnTimer(pStage->GetSyncTimer(), 1, fDt);
-    }
+    void StepPeers(float fDt) override { StepClient(fDt); }
 
     static std::unique_ptr<Nx::ClientUI> MakeUI(void*, Nx::GLClientEngine& rEngine)
     {
