@@ -9,6 +9,7 @@
 #include "script/ToluaSafety.h"
 
 #include <gtest/gtest.h>
+#include <tolua++.h>
 
 namespace
 {
