@@ -99,6 +99,7 @@ PLAYERS = 5, 1001, "Alice", 12, 1, 3, 0, 500, 70, $room,
           7, 0, "Ann", 3, 2, 0, 0, 10, 0, $room;
 ROOMSTATES = $room, 1;
 ENTERRESULTS = $room, 0;
+ITEMBAGS = 1001, 0, 24;
 SCENARIO
 # Its standard input is a pipe this script holds open (its end would end the
 # server); it is ended by SIGTERM. No other program gets the pipe's end.
