@@ -20,7 +20,10 @@ trap 'rm -f "$out"' EXIT
 for b in build/release/bench/bench_*; do
   [ -x "$b" ] || continue
   echo "== $(basename "$b")" | tee -a "$out"
-  "${pin[@]}" "$b" "$@" | tee -a "$out"
+  # A program that draws in a real window gets an X server of its own.
+  xvfb=()
+  case $(basename "$b") in *_xvfb) xvfb=(scripts/xvfb-exec.sh) ;; esac
+  "${xvfb[@]}" "${pin[@]}" "$b" "$@" | tee -a "$out"
 done
 # Pairs of separate benchmarks of one program (path|baseline;...), compared
 # by their median times. None now: every ratio comes from one benchmark that
@@ -31,4 +34,7 @@ pairs=""
 goals="BM_UpdateVsRaw/objects:1000/percent:1|ratio|3;BM_UpdateVsRaw/objects:10000/percent:1|ratio|3"
 goals="$goals;BM_UpdateGrowthSameChanged/objects:1000/changed:10|ratio|1.5"
 goals="$goals;BM_StubRoundTrip/iterations:1|p99_ratio|2"
+goals="$goals;BM_ClientStartToFirstFrame/iterations:2|path_ms|1000;BM_ClientStartToLobby/iterations:2|path_ms|2000"
+goals="$goals;BM_UIEveryWidgetFrame|path_ms|8;BM_UIEveryWidgetSteadyFrame|ratio|0.1"
+goals="$goals;BM_LuaBoundGetter|ratio|2"
 awk -v PAIRS="$pairs" -v GOALS="$goals" -f bench/summary.awk "$out"

@@ -1,8 +1,9 @@
 # Summary of a benchmark run's console output (bench.sh pipes every program's
 # output through it): for every benchmark with a counter named "ratio",
-# ending in "_ratio" or of the form "x_to_y", the counter's median over the repetitions of the run,
-# its spread (lowest and highest) and the median of the path and baseline
-# times beside it; then the ratios of separate benchmarks of the same program
+# ending in "_ratio" or of the form "x_to_y", the counter's median over the
+# repetitions of the run, its spread (lowest and highest) and the median of
+# the path and baseline times and of the step times (counters ending in
+# "_ms") beside it; then the ratios of separate benchmarks of the same program
 # and run listed in PAIRS (path time over baseline time, medians). GOALS
 # ("benchmark|counter|bound;...", the benchmark's name without its
 # "/manual_time" or "/real_time") puts a bound beside a counter's median:
@@ -42,7 +43,7 @@ BEGIN {
     for (i = 7; i <= NF; i++) {
         if (split($i, kv, "=") != 2) continue
         counter = kv[1]
-        if (counter ~ /(^|_)ratio$/ || counter ~ /_to_/ || counter ~ /^(path|base)_/) {
+        if (counter ~ /(^|_)ratio$/ || counter ~ /_to_/ || counter ~ /^(path|base)_/ || counter ~ /_ms$/) {
             ckey = key SUBSEP counter
             if (!(ckey in cseen)) { cseen[ckey] = 1; corder[key] = corder[key] " " counter }
             cvals[ckey] = cvals[ckey] " " value(kv[2])
@@ -63,15 +64,23 @@ END {
                 has = 1
                 m = median(cvals[ckey])
                 line = line sprintf("  %s=%.3f [%.3f, %.3f] n=%d", cl[c], m, lowest(cvals[ckey]), highest(cvals[ckey]), n)
-                split(key, kn, " ")
-                bname = kn[2]
-                sub(/\/(manual|real)_time$/, "", bname)
-                if ((bname SUBSEP cl[c]) in bound) {
-                    b = bound[bname SUBSEP cl[c]]
-                    line = line sprintf(" goal<=%s %s", b, m <= b + 0 ? "met" : "MISSED")
-                }
-            } else
-                line = line sprintf("  %s=%.4g", cl[c], median(cvals[ckey]))
+            }
+            split(key, kn, " ")
+            bname = kn[2]
+            sub(/\/(manual|real)_time$/, "", bname)
+            goal = (bname SUBSEP cl[c]) in bound
+            if (!(cl[c] ~ /ratio$/ || cl[c] ~ /_to_/)) {
+                m = median(cvals[ckey])
+                # A time with a goal of its own shows its spread too.
+                if (goal)
+                    line = line sprintf("  %s=%.4g [%.4g, %.4g] n=%d", cl[c], m, lowest(cvals[ckey]), highest(cvals[ckey]), n)
+                else
+                    line = line sprintf("  %s=%.4g", cl[c], m)
+            }
+            if (goal) {
+                b = bound[bname SUBSEP cl[c]]
+                line = line sprintf(" goal<=%s %s", b, m <= b + 0 ? "met" : "MISSED")
+            }
         }
         if (has) print key line
     }
