@@ -5,6 +5,7 @@
 #include "lobbyui/CtUIBank.h"
 #include "lobbyui/CtUIHorScrollMsg.h"
 #include "lobbyui/CtUIItemBag.h"
+#include "lobbyui/CtUIMail.h"
 #include "lobbyui/CtUIProgress.h"
 #include "lobbyui/CtUIReward.h"
 #include "lobbyui/CtUIUpperFadeMsg.h"
@@ -188,6 +189,23 @@ IBankWindow* CtUISystem::GetUIBank()
 IRewardPanel* CtUISystem::GetUIReward()
 {
     return m_pRoom ? dynamic_cast<CtUIReward*>(m_pRoom->GetPanel(CtUIRoom::REWARD)) : nullptr;
+}
+
+IMailPanel* CtUISystem::GetUIMail()
+{
+    return m_pRoom ? dynamic_cast<CtUIMail*>(m_pRoom->GetPanel(CtUIRoom::MAIL)) : nullptr;
+}
+
+void CtUISystem::ShowWriteMailWindow(const char* pcName, int iKind)
+{
+    if (CtUIMail* pMail = m_pRoom ? dynamic_cast<CtUIMail*>(m_pRoom->GetPanel(CtUIRoom::MAIL)) : nullptr)
+        pMail->ShowWriteMailWindow(iKind != 0, pcName ? pcName : "");
+}
+
+void CtUISystem::SwapMailShow()
+{
+    if (CtUIMail* pMail = m_pRoom ? dynamic_cast<CtUIMail*>(m_pRoom->GetPanel(CtUIRoom::MAIL)) : nullptr)
+        pMail->SwapMailShow();
 }
 
 IChatPanel* CtUISystem::GetUIChatPanel()

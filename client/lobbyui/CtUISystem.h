@@ -82,6 +82,11 @@ public:
     // The room's bank and reward panels; null without them.
     IBankWindow* GetUIBank() override;
     IRewardPanel* GetUIReward() override;
+    // The room's mail panel: its write window addressed to the name (kind 0
+    // hides it), its list window shown or hidden.
+    IMailPanel* GetUIMail() override;
+    void ShowWriteMailWindow(const char* pcName, int iKind) override;
+    void SwapMailShow() override;
     bool IsKeyDown(uint16_t uKey) const override { return UIRoot::IsKeyDown(uKey); }
     // The chat panel and the room's private chat dialog, when their makers
     // made the real ones.

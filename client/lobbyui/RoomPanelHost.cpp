@@ -5,6 +5,7 @@
 #include "features/CtRewardSystem.h"
 #include "lobbyui/CtUIBank.h"
 #include "lobbyui/CtUIItemBag.h"
+#include "lobbyui/CtUIMail.h"
 #include "lobbyui/CtUIReward.h"
 #include "lobbyui/CtUISystem.h"
 #include "player/Player.h"
@@ -113,7 +114,12 @@ public:
         }
         gClient->OpenUrlInShell(pUrls->GetUrl(iUrlID).GetBuffer());
     }
-    BagMailTarget* GetMailTarget() override { return nullptr; }
+    BagMailTarget* GetMailTarget() override
+    {
+        CtUISystem* pUI = gClient ? dynamic_cast<CtUISystem*>(gClient->GetUISystem()) : nullptr;
+        CtUIRoom* pRoom = pUI ? pUI->GetUIRoom() : nullptr;
+        return pRoom ? dynamic_cast<CtUIMail*>(pRoom->GetPanel(CtUIRoom::MAIL)) : nullptr;
+    }
     bool OpenMarket(bool) override { return false; }
 
 private:

@@ -33,7 +33,8 @@ public:
     virtual ~BagMailTarget() = default;
     // The attachment slot (1 to 3) under a screen point; another number for none.
     virtual int GetAttachmentSlotAt(int x, int y) = 0;
-    virtual void SetAttachment(int iSlot, const item::ItemData& kItem) = 0;
+    // False when the item was not attached.
+    virtual bool SetAttachment(int iSlot, const item::ItemData& kItem) = 0;
     // Opens the write window with no receiver.
     virtual void ShowWriteMailWindow() = 0;
 };

@@ -10,6 +10,7 @@
 #include "lobbyui/CtUIPrivateChat.h"
 #include "lobbyui/CtUISystem.h"
 #include "lobbyui/FriendPanelHost.h"
+#include "lobbyui/MailPanelHost.h"
 #include "lobbyui/RoomPanelHost.h"
 #include "script/ScriptUtility.h"
 #include "tables/TableCenter.h"
@@ -81,6 +82,7 @@ std::unique_ptr<ClientUI> MakeClientUI(void* pContext, GLClientEngine& rEngine)
         { return gClient ? uint32_t(gClient->GetDoubleClickTime()) : CtUISystem::DEFAULT_DOUBLE_CLICK_MS; });
     InstallFriendPanels(*pUI);
     InstallRoomItemPanels(*pUI);
+    InstallMailPanels(*pUI);
     InstallChatPanels(*pUI);
     return pUI;
 }

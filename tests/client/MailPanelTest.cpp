@@ -1,0 +1,457 @@
+// The room's mail panel on the panel bench over the install's "mail_layout"
+// document, beside the room's bag panel and tooltip bar: the list's rows,
+// order and paging, the read window, and the write form with its limits,
+// line wrapping and the attachment's count window and bag slot lock. The
+// mail system is a recorder that answers as the test says.
+#include "lobbyui/CtUIItemBag.h"
+#include "lobbyui/CtUIItemDescPannel.h"
+#include "lobbyui/CtUIMail.h"
+#include "lobbyui/CtUIToolTip.h"
+#include "lobbyui/FriendPanelHost.h"
+#include "lobbyui/MailPanelHost.h"
+#include "lobbyui/UIKinds.h"
+
+#include "RoomPanelSupport.h"
+
+#include "ui/NxUIButton.h"
+#include "ui/NxUIFrame.h"
+#include "ui/NxUIInput.h"
+#include "ui/NxUILabel.h"
+#include "ui/NxUIPicture.h"
+#include "ui/NxUISkin.h"
+#include "ui/NxUISlider.h"
+#include "ui/NxUITextArea.h"
+#include "ui/NxUIWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using Nx::CtUIMail;
+using Nx::mail::CMailDetails;
+
+namespace
+{
+// What the mail system heard and what it answers.
+struct MailRecord
+{
+    std::vector<std::string> kCalls;
+    bool bSendAnswer = true;
+    bool bGainAnswer = true;
+    int32_t iPostage = 50;
+};
+
+class RecordingMailHost : public Nx::MailPanelHost
+{
+public:
+    RecordingMailHost(MailRecord& rRecord, const Nx::item::ItemInfoManager& kInfo)
+        : m_rRecord(rRecord), m_kInfo(kInfo)
+    {
+    }
+    bool OpenMailBox() override { return Call("open", true); }
+    bool ReadMail(int32_t iID) override { return Call("read " + std::to_string(iID), true); }
+    bool DeleteMail(int32_t iID) override { return Call("delete " + std::to_string(iID), true); }
+    bool GainAttachedPackage(int32_t iID) override
+    {
+        return Call("take " + std::to_string(iID), m_rRecord.bGainAnswer);
+    }
+    bool SendMail(const std::string& sReceiver, const std::string& sSubject, const std::string& sText,
+                  int32_t iMoney, int32_t iItemID, int32_t iItemCount) override
+    {
+        return Call("send " + sReceiver + "|" + sSubject + "|" + sText + "|" + std::to_string(iMoney) + "|" +
+                        std::to_string(iItemID) + "|" + std::to_string(iItemCount),
+                    m_rRecord.bSendAnswer);
+    }
+    int32_t GetAttachmentPostage() override { return m_rRecord.iPostage; }
+    const Nx::item::ItemInfoManager& GetItemInfo() override { return m_kInfo; }
+
+private:
+    bool Call(const std::string& s, bool bAnswer)
+    {
+        m_rRecord.kCalls.push_back(s);
+        return bAnswer;
+    }
+    MailRecord& m_rRecord;
+    const Nx::item::ItemInfoManager& m_kInfo;
+};
+
+// The tooltip bar needs a host; nothing of it is used here.
+class MailBarHost : public Nx::FriendPanelHost
+{
+public:
+    CtUserDB* GetUserDB() override { return nullptr; }
+    int GetMainPlayerID() override { return 0; }
+    void OpenChat(int, const std::string&, int, const std::string&) override {}
+    bool DelFriend(int, const std::string&) override { return false; }
+    std::string GetFlagFile(int, int) override { return std::string(); }
+};
+
+const int kMailTexts[] = {CtUIMail::TEXT_SYSTEM_SENDER,
+                          CtUIMail::TEXT_EXPIRY,
+                          CtUIMail::TEXT_SEND,
+                          CtUIMail::TEXT_RECEIVE,
+                          CtUIMail::TEXT_SENDING,
+                          CtUIMail::TEXT_RECEIVING,
+                          Nx::CtUIItemBag::TEXT_DROP_QUESTION};
+
+class MailPanel : public PanelTest::RoomPanelBench
+{
+protected:
+    void SetUp() override
+    {
+        RoomPanelBench::SetUp();
+        SetUpRoom(std::vector<int>(std::begin(kMailTexts), std::end(kMailTexts)));
+        // The two format texts with their placeholders.
+        std::vector<ClientTest::TableRow> kRows;
+        for (int iID : kMailTexts)
+            kRows.push_back({std::to_string(iID), "T" + std::to_string(iID)});
+        kRows.push_back({"10832", "postage %1%"});
+        kRows.push_back({"10833", "at most %1% bytes"});
+        ASSERT_TRUE(m_texts.LoadTable(
+            ClientTest::PutTable(m_scratch, "mailtext.tab", ClientTest::TableText(kRows)).c_str(), 0));
+        PanelTest::AddItemType(m_kRoom.kInfo, 1001, "horn", "a horn", 1, "laba.png");
+        PanelTest::AddItemType(m_kRoom.kInfo, 1002, "rose", "a rose", 1, "rose.png");
+        PutDocument("ui/roomframes.cs",
+                    "//NxA\nRoot\n{\n\tLayout\n\t{\n\t\tFrame = \"Tool Frame\"\n\t\t{\n\t\t}\n"
+                    "\t\tFrame = \"Chat Frame\"\n\t\t{\n\t\t}\n\t}\n}\n");
+        ASSERT_TRUE(m_pUI->LoadLayout("ui/roomframes"));
+        m_pUI->SetRoomPanelMaker(
+            Nx::CtUIRoom::TOOLTIP,
+            [](Nx::CtUISystem* pOwner) -> Nx::CtUIRoomPanel*
+            { return new Nx::CtUIToolTip(pOwner, std::unique_ptr<Nx::FriendPanelHost>(new MailBarHost())); });
+        m_pUI->SetRoomPanelMaker(Nx::CtUIRoom::ITEM_BAG,
+                                 [this](Nx::CtUISystem* pOwner) -> Nx::CtUIRoomPanel*
+                                 { return new Nx::CtUIItemBag(pOwner, Host()); });
+        m_pUI->SetRoomPanelMaker(Nx::CtUIRoom::MAIL,
+                                 [this](Nx::CtUISystem* pOwner) -> Nx::CtUIRoomPanel*
+                                 { return new CtUIMail(pOwner, MailHost()); });
+        m_pUI->InitRoomUI();
+        m_pMail = dynamic_cast<CtUIMail*>(m_pUI->GetUIMail());
+        ASSERT_NE(nullptr, m_pMail) << m_kReports.Dump();
+        ASSERT_NE(nullptr, m_pMail->GetReadWindow()) << m_kReports.Dump();
+        m_pBag = dynamic_cast<Nx::CtUIItemBag*>(m_pUI->GetUIRoom()->GetPanel(Nx::CtUIRoom::ITEM_BAG));
+        ASSERT_NE(nullptr, m_pBag);
+        m_pBar = dynamic_cast<Nx::CtUIToolTip*>(m_pUI->GetUIRoom()->GetPanel(Nx::CtUIRoom::TOOLTIP));
+        ASSERT_NE(nullptr, m_pBar);
+        m_kRoom.pMail = m_pMail;
+        Advance(0.01);
+    }
+    void TearDown() override
+    {
+        m_kRoom.pMail = nullptr;
+        m_pUI->ReleaseRoomUI();
+        RoomPanelBench::TearDown();
+    }
+    std::unique_ptr<Nx::MailPanelHost> MailHost()
+    {
+        return std::unique_ptr<Nx::MailPanelHost>(new RecordingMailHost(m_kMailRecord, m_kRoom.kInfo));
+    }
+    std::vector<std::string> TakeMailCalls()
+    {
+        std::vector<std::string> k;
+        k.swap(m_kMailRecord.kCalls);
+        return k;
+    }
+    static CMailDetails Mail(int iID, bool bRead = false, const char* pcSender = "Tom", int iType = 3)
+    {
+        CMailDetails k;
+        k.m_iMailID = iID;
+        k.m_bRead = bRead;
+        k.m_strSenderName = pcSender;
+        k.m_cMailType = uint8_t(iType);
+        k.m_strSubject = "subject " + std::to_string(iID);
+        k.m_strSendTime = "2009-3-7 9:5:0";
+        k.m_iDaysLeft = 12;
+        return k;
+    }
+    void GiveMails(const std::vector<CMailDetails>& kMails)
+    {
+        Nx::IMailPanel::MailList kList;
+        for (const CMailDetails& k : kMails)
+            kList[k.m_iMailID] = k;
+        m_pMail->SetMailList(kList);
+        m_pMail->UpdateRecvedMailList();
+        Advance(0.01);
+    }
+    // Mails 10 down to 1 as ids, all unread: the list shows them as 10, 9, ... 1.
+    void GiveTenMails()
+    {
+        std::vector<CMailDetails> k;
+        for (int i = 1; i <= 10; ++i)
+            k.push_back(Mail(i));
+        GiveMails(k);
+    }
+    // A 250-pixel receive frame and a 60-pixel template.
+    void FourRows()
+    {
+        Nx::UIRegion& rFrame = m_pMail->GetReceiveFrame()->mRegion;
+        rFrame.SetBottom(rFrame.GetRelativeTop().mRelative, rFrame.GetRelativeTop().mAbsolute + 250);
+        Nx::UIArea* pTemplate =
+            m_pMail->GetReceiveFrame()->FindChild(Nx::String("MailTemplate Frame"), false);
+        ASSERT_NE(nullptr, pTemplate);
+        pTemplate->mRegion.SetBottom(0, pTemplate->mRegion.GetRelativeTop().mAbsolute + 60);
+        ASSERT_TRUE(m_pMail->InitMailListFace());
+        ASSERT_EQ(4u, m_pMail->GetRows().size());
+        ShowList();
+    }
+    // Rows count as shown only in a list window that shows.
+    void ShowList()
+    {
+        m_pMail->SwapMailShow();
+        Advance(0.5);
+        ASSERT_GT(m_pMail->GetListWindow()->GetAlpha(), 0.9f);
+        m_kMailRecord.kCalls.clear();
+    }
+    // The ids the rows show, "-" for a hidden row.
+    std::vector<std::string> Shown()
+    {
+        std::vector<std::string> k;
+        for (Nx::UIFrame* pRow : m_pMail->GetRows())
+            k.push_back(pRow->GetAlpha() > 0 ? LabelText(pRow, "RecvMailID_Label") : "-");
+        return k;
+    }
+    void SlideTo(float fValue)
+    {
+        m_pMail->GetListSlider()->SetValue(fValue);
+        for (int i = 0; i < 20; ++i)
+            Advance(0.05);
+    }
+    static std::string FaceOf(Nx::UIArea* pIn, const char* pcName)
+    {
+        Nx::UISubPicture* p = Nx::FindChildOfKind<Nx::UISubPicture>(pIn, pcName);
+        if (!p)
+            return "<none>";
+        return p->GetFace() ? p->GetFace()->mName.c_str() : "";
+    }
+    static bool Ticked(Nx::UIArea* pRow)
+    {
+        Nx::UICheckbox* p = Nx::FindChildOfKind<Nx::UICheckbox>(pRow, "Recv_Checkbox");
+        return p && (p->GetState() & Nx::UIButton::STATE_PRESSED);
+    }
+    Nx::UIButton* Button(Nx::UIArea* pIn, const char* pcName)
+    {
+        return Nx::FindChildOfKind<Nx::UIButton>(pIn, pcName);
+    }
+    // A left click through the button's own key handling: a disabled one
+    // ignores it.
+    void Press(Nx::UIArea* pArea)
+    {
+        ASSERT_NE(nullptr, pArea);
+        Nx::Vector2i at = Centre(pArea);
+        pArea->OnKey(&at, 240, true);
+        pArea->OnKey(&at, 240, false);
+    }
+    static bool Enabled(Nx::UIButton* p) { return p && (p->GetState() & Nx::UIButton::STATE_ENABLED); }
+    Nx::UIInput* Line(int n) { return m_pMail->GetLine(n - 1); }
+    void Type(Nx::UIInput* pInput, const std::string& s)
+    {
+        for (char c : s)
+            pInput->OnChar(uint16_t(uint8_t(c)));
+    }
+    std::string SlotLabel(const char* pcName) { return LabelText(m_pMail->GetAttachmentSlot(), pcName); }
+    Nx::UILabel* SlotNumber()
+    {
+        return Nx::FindChildOfKind<Nx::UILabel>(m_pMail->GetAttachmentSlot(), "Item_Num");
+    }
+    Nx::item::ItemData BagItem(uint32_t uTID, uint32_t uCount, uint16_t wSlot)
+    {
+        Nx::item::ItemData k;
+        k.TID = uTID;
+        k.Count = uCount;
+        k.Slot = wSlot;
+        return k;
+    }
+    bool Locked(int iSlot) { return !m_pBag->GetSlot(iSlot)->ReceivesEvents(); }
+
+    MailRecord m_kMailRecord;
+    CtUIMail* m_pMail = nullptr;
+    Nx::CtUIItemBag* m_pBag = nullptr;
+    Nx::CtUIToolTip* m_pBar = nullptr;
+};
+
+// ---------------------------------------------------------------- the list
+
+TEST_F(MailPanel, RowsAreAsManyAsTheFrameHoldsAndATallTemplateGivesNone)
+{
+    // The install's layout: 240 pixels of 40-pixel rows.
+    EXPECT_EQ(6u, m_pMail->GetRows().size());
+    FourRows();
+    EXPECT_EQ("MailItem_3", std::string(m_pMail->GetRows()[3]->GetName().c_str()));
+    EXPECT_FLOAT_EQ(180, m_pMail->GetRows()[3]->mRegion.GetRelativeTop().mAbsolute);
+    EXPECT_FLOAT_EQ(240, m_pMail->GetRows()[3]->mRegion.GetRelativeBottom().mAbsolute);
+
+    // A template of 400 pixels in a new room: no rows, the template hidden,
+    // the panel initialised.
+    m_pUI->ReleaseRoomUI();
+    m_pUI->ClearRoot();
+    std::ifstream kIn(DV_SOURCE_DIR "/data/lobby/ui/mail_layout.cs", std::ios::binary);
+    std::stringstream kText;
+    kText << kIn.rdbuf();
+    std::string s = kText.str();
+    const size_t uTemplate = s.find("\"MailTemplate Frame\"");
+    const size_t uBottom = s.find("Bottom = 0.000000 40.000000", uTemplate);
+    ASSERT_NE(std::string::npos, uBottom);
+    s.replace(uBottom, 27, "Bottom = 0.000000 400.000000");
+    PutDocument("ui/mail_layout.cs", s);
+    CtUIMail kTall(m_pUI.get(), MailHost());
+    EXPECT_TRUE(kTall.Initialize()) << m_kReports.Dump();
+    EXPECT_TRUE(kTall.GetRows().empty());
+    Nx::UIArea* pTemplate = kTall.GetReceiveFrame()->FindChild(Nx::String("MailTemplate Frame"), false);
+    ASSERT_NE(nullptr, pTemplate);
+    EXPECT_EQ(0, pTemplate->GetAlpha());
+    kTall.UpdateRecvedMailList();
+}
+
+TEST_F(MailPanel, RowsAlternateTheirBackgroundAndLeavingAHoverRestoresIt)
+{
+    FourRows();
+    const std::vector<Nx::UIFrame*>& kRows = m_pMail->GetRows();
+    const std::vector<std::string> kPattern = {CtUIMail::FACE_EVEN, "", CtUIMail::FACE_EVEN, ""};
+    for (size_t i = 0; i < kRows.size(); ++i)
+        EXPECT_EQ(kPattern[i], FaceOf(kRows[i], "background")) << i;
+    for (size_t i : {1u, 2u})
+    {
+        kRows[i]->mOnMouseOver(kRows[i], true);
+        EXPECT_EQ(CtUIMail::FACE_HOVER, FaceOf(kRows[i], "background"));
+        kRows[i]->mOnMouseOver(kRows[i], false);
+    }
+    for (size_t i = 0; i < kRows.size(); ++i)
+        EXPECT_EQ(kPattern[i], FaceOf(kRows[i], "background")) << i;
+}
+
+TEST_F(MailPanel, TheSliderPagesTenMailsFourAtATime)
+{
+    FourRows();
+    GiveTenMails();
+    Nx::UISlider* pSlider = m_pMail->GetListSlider();
+    ASSERT_NE(nullptr, pSlider);
+    EXPECT_FLOAT_EQ(0.4f, pSlider->mKnob);
+    struct Page
+    {
+        float fValue;
+        std::vector<std::string> kIDs;
+    };
+    const Page aPages[] = {
+        {0.0f, {"4", "3", "2", "1"}},
+        {0.5f, {"7", "6", "5", "4"}},
+        {1.0f, {"10", "9", "8", "7"}},
+    };
+    EXPECT_EQ(aPages[2].kIDs, Shown());
+    for (const Page& k : aPages)
+    {
+        SlideTo(k.fValue);
+        EXPECT_EQ(k.kIDs, Shown()) << "at " << k.fValue;
+    }
+}
+
+TEST_F(MailPanel, TwoMailsFillTwoRowsAndTheWheelWaitsForMails)
+{
+    FourRows();
+    Nx::UIFrame* pFrame = m_pMail->GetReceiveFrame();
+    Nx::Vector2i at = Centre(pFrame);
+    // No mails: the wheel leaves the slider where it is.
+    EXPECT_TRUE(pFrame->mOnScroll(pFrame, &at, -1.0f));
+    EXPECT_FLOAT_EQ(1.0f, m_pMail->GetListSlider()->GetValue());
+    GiveMails({Mail(5), Mail(6)});
+    EXPECT_EQ((std::vector<std::string>{"6", "5", "-", "-"}), Shown());
+    EXPECT_FLOAT_EQ(1.0f, m_pMail->GetListSlider()->mKnob);
+}
+
+TEST_F(MailPanel, UnreadMailsComeFirstAndHigherIdsFirstInEach)
+{
+    FourRows();
+    GiveMails({Mail(3, true), Mail(9, true), Mail(4), Mail(2)});
+    EXPECT_EQ((std::vector<std::string>{"4", "2", "9", "3"}), Shown());
+    const std::vector<Nx::UIFrame*>& kRows = m_pMail->GetRows();
+    EXPECT_EQ(CtUIMail::FACE_UNREAD, FaceOf(kRows[0], "read"));
+    EXPECT_EQ(CtUIMail::FACE_READ, FaceOf(kRows[2], "read"));
+}
+
+TEST_F(MailPanel, ARowShowsTheSenderTimeDaysAndAttachmentMark)
+{
+    FourRows();
+    CMailDetails kSystem = Mail(4, false, "Tom", 1);
+    kSystem.m_iMoney = 1;
+    CMailDetails kPlain = Mail(3, false, "Ann", 3);
+    CMailDetails kAttached = Mail(2, false, "Bob", 4);
+    kAttached.m_iItemCount = 1;
+    CMailDetails kNothing = Mail(1, false, "Cy", 4);
+    GiveMails({kSystem, kPlain, kAttached, kNothing});
+    const std::vector<Nx::UIFrame*>& kRows = m_pMail->GetRows();
+    EXPECT_EQ("T10820Tom", LabelText(kRows[0], "RecvSender_Label"));
+    EXPECT_EQ("Ann", LabelText(kRows[1], "RecvSender_Label"));
+    EXPECT_EQ("Bob", LabelText(kRows[2], "RecvSender_Label"));
+    EXPECT_EQ("subject 4", LabelText(kRows[0], "RecvTheme_Label"));
+    EXPECT_EQ("09:05 09-03-07", LabelText(kRows[0], "RecvTime_Label"));
+    EXPECT_EQ("12天", LabelText(kRows[0], "RecvInTime_Label"));
+    const std::vector<std::string> kMarks = {CtUIMail::FACE_ATTACHED, "", CtUIMail::FACE_ATTACHED, ""};
+    for (size_t i = 0; i < kRows.size(); ++i)
+        EXPECT_EQ(kMarks[i], FaceOf(kRows[i], "attach")) << i;
+}
+
+TEST_F(MailPanel, ScrollingClearsTheTicksBeforeDeleteSeesThem)
+{
+    FourRows();
+    GiveTenMails();
+    const std::vector<Nx::UIFrame*>& kRows = m_pMail->GetRows();
+    for (int i : {0, 1})
+        Press(Nx::FindChildOfKind<Nx::UICheckbox>(kRows[size_t(i)], "Recv_Checkbox"));
+    ASSERT_TRUE(Ticked(kRows[0]) && Ticked(kRows[1]));
+    Nx::UIFrame* pFrame = m_pMail->GetReceiveFrame();
+    Nx::Vector2i at = Centre(pFrame);
+    pFrame->mOnScroll(pFrame, &at, -2.0f);
+    for (int i = 0; i < 20; ++i)
+        Advance(0.05);
+    EXPECT_EQ((std::vector<std::string>{"9", "8", "7", "6"}), Shown());
+    EXPECT_FALSE(Ticked(kRows[0]) || Ticked(kRows[1]));
+    Click(Button(m_pMail->GetListWindow(), "deletemail_bt"));
+    EXPECT_TRUE(TakeMailCalls().empty());
+
+    // Ticked rows are deleted one request each; select-all ticks every shown row.
+    Press(Nx::FindChildOfKind<Nx::UICheckbox>(kRows[2], "Recv_Checkbox"));
+    Click(Button(m_pMail->GetListWindow(), "deletemail_bt"));
+    EXPECT_EQ((std::vector<std::string>{"delete 7"}), TakeMailCalls());
+    GiveMails({Mail(5), Mail(6)});
+    Click(Button(m_pMail->GetListWindow(), "allselected_bt"));
+    Click(Button(m_pMail->GetListWindow(), "deletemail_bt"));
+    EXPECT_EQ((std::vector<std::string>{"delete 6", "delete 5"}), TakeMailCalls());
+}
+
+TEST_F(MailPanel, ReceiveAllReadsAndTakesEveryShownRow)
+{
+    FourRows();
+    GiveMails({Mail(5), Mail(6), Mail(7)});
+    Click(Button(m_pMail->GetListWindow(), "invert_bt"));
+    EXPECT_EQ((std::vector<std::string>{"read 7", "take 7", "read 6", "take 6", "read 5", "take 5"}),
+              TakeMailCalls());
+}
+
+TEST_F(MailPanel, OpeningTwiceBeforeTheResultAsksTwiceAndTheBarCountsUnread)
+{
+    m_pUI->SwapMailShow();
+    Advance(0.5);
+    EXPECT_GT(m_pMail->GetListWindow()->GetAlpha(), 0.9f);
+    m_pUI->SwapMailShow();
+    Advance(0.5);
+    EXPECT_EQ(0, m_pMail->GetListWindow()->GetAlpha());
+    m_pUI->SwapMailShow();
+    EXPECT_EQ((std::vector<std::string>{"open", "open"}), TakeMailCalls());
+    m_pMail->UpdateUnreadMailNum(3);
+    EXPECT_EQ(3, m_pBar->GetMailNum());
+}
+
+TEST_F(MailPanel, ARowClickOpensTheReadWindowAndAsksForTheMail)
+{
+    ShowList();
+    GiveMails({Mail(5)});
+    Click(m_pMail->GetRows()[0]);
+    EXPECT_EQ((std::vector<std::string>{"read 5"}), TakeMailCalls());
+    Advance(0.5);
+    EXPECT_GT(m_pMail->GetReadWindow()->GetAlpha(), 0.9f);
+    EXPECT_EQ("-1", LabelText(m_pMail->GetReadWindow(), "MailID_Label"));
+}
+} // namespace
