@@ -3,6 +3,9 @@
 // the friend records, the menu's place and actions, and the prompts kept in
 // the account's database.
 #include "lobbyui/CtUIFriend.h"
+#include "lobbyui/CtUIMail.h"
+#include "lobbyui/MailPanelHost.h"
+#include "tables/ItemInfo.h"
 #include "lobbyui/CtUISystemPrompt.h"
 #include "lobbyui/CtUIToolTip.h"
 
@@ -15,6 +18,7 @@
 #include "platform/Clipboard.h"
 #include "ui/NxUIButton.h"
 #include "ui/NxUIFrame.h"
+#include "ui/NxUIInput.h"
 #include "ui/NxUILabel.h"
 #include "ui/NxUIPicture.h"
 #include "ui/NxUISkin.h"
@@ -300,6 +304,54 @@ TEST_F(FriendRoom, MenuItemsActOnTheFriendAndNeverOnOneself)
     Pick(77, CtUIFriend::MENU_DELETE_FRIEND);
     EXPECT_EQ((std::vector<std::string>{"chat 11 ann 0 ", "delete 11 ann"}), Calls());
     EXPECT_LT(pMenu->GetFrame()->mRegion.mAlpha, 1.0f) << "a pick hides the menu";
+}
+
+// A mail panel that answers nothing: the menu only opens its form.
+class FriendMenuMailHost : public Nx::MailPanelHost
+{
+public:
+    bool OpenMailBox() override { return false; }
+    bool ReadMail(int32_t) override { return false; }
+    bool DeleteMail(int32_t) override { return false; }
+    bool GainAttachedPackage(int32_t) override { return false; }
+    bool SendMail(const std::string&, const std::string&, const std::string&, int32_t, int32_t,
+                  int32_t) override
+    {
+        return false;
+    }
+    int32_t GetAttachmentPostage() override { return 0; }
+    const Nx::item::ItemInfoManager& GetItemInfo() override { return m_kInfo; }
+
+private:
+    Nx::item::ItemInfoManager m_kInfo;
+};
+
+TEST_F(FriendRoom, TheMenusSendMailOpensTheWriteWindowToTheFriend)
+{
+    m_pUI->ReleaseRoomUI();
+    // The room reaches its mail panel past its tool and chat frames.
+    PutDocument("ui/roomframes.cs",
+                "//NxA\nRoot\n{\n\tLayout\n\t{\n\t\tFrame = \"Tool Frame\"\n\t\t{\n\t\t}\n"
+                "\t\tFrame = \"Chat Frame\"\n\t\t{\n\t\t}\n\t}\n}\n");
+    ASSERT_TRUE(m_pUI->LoadLayout("ui/roomframes"));
+    m_pUI->SetRoomPanelMaker(
+        CtUIRoom::MAIL,
+        [](Nx::CtUISystem* pOwner) -> Nx::CtUIRoomPanel*
+        { return new Nx::CtUIMail(pOwner, std::unique_ptr<Nx::MailPanelHost>(new FriendMenuMailHost())); });
+    m_pUI->InitRoomUI();
+    m_pFriends = dynamic_cast<CtUIFriend*>(Panel(CtUIRoom::FRIEND));
+    auto* pMail = dynamic_cast<Nx::CtUIMail*>(Panel(CtUIRoom::MAIL));
+    ASSERT_TRUE(m_pFriends && pMail);
+    ASSERT_NE(nullptr, pMail->GetWriteWindow()) << m_kReports.Dump();
+    m_pFriends->AddFriendItem(Friend(11, "ann", true));
+    m_pFriends->ShowMenu(11, Nx::Vector2i(100, 100));
+    Advance(0.01);
+    Nx::UIButton* p = m_pFriends->GetMenu()->GetItemCtrlAt(CtUIFriend::MENU_SEND_MAIL)->GetWidget();
+    Key(p, 240, true, Centre(p));
+    Key(p, 240, false, Centre(p));
+    Advance(0.5);
+    EXPECT_GT(pMail->GetWriteWindow()->GetAlpha(), 0.9f);
+    EXPECT_EQ("ann", std::string(pMail->GetReceiverInput()->GetText().c_str()));
 }
 
 TEST_F(FriendRoom, TheToolTipsMessageButtonAndTheCloseButtonShowAndHideTheWindow)

@@ -454,4 +454,281 @@ TEST_F(MailPanel, ARowClickOpensTheReadWindowAndAsksForTheMail)
     EXPECT_GT(m_pMail->GetReadWindow()->GetAlpha(), 0.9f);
     EXPECT_EQ("-1", LabelText(m_pMail->GetReadWindow(), "MailID_Label"));
 }
+// ---------------------------------------------------------------- reading
+
+TEST_F(MailPanel, ASystemMailShowsItsPrefixAndTheReplyGoesToTheBareName)
+{
+    Nx::UIWindow* pRead = m_pMail->GetReadWindow();
+    m_pMail->InitReadMailWindowContent(Mail(8, true, "Tom", 2));
+    EXPECT_EQ("8", LabelText(pRead, "MailID_Label"));
+    EXPECT_EQ("T10820Tom", LabelText(pRead, "Sender Label"));
+    EXPECT_EQ("Tom", LabelText(pRead, "Real_Sender Label"));
+    EXPECT_EQ("subject 8", LabelText(pRead, "Title Label"));
+    Click(Button(pRead, "answer_bt"));
+    Advance(0.5);
+    EXPECT_GT(m_pMail->GetWriteWindow()->GetAlpha(), 0.9f);
+    EXPECT_EQ("Tom", std::string(m_pMail->GetReceiverInput()->GetText().c_str()));
+
+    // Without a sender the reply opens nothing.
+    m_pMail->ShowWriteMailWindow(false, "");
+    Advance(0.5);
+    Nx::FindChildOfKind<Nx::UILabel>(pRead, "Real_Sender Label")->SetText(Nx::String(""));
+    Click(Button(pRead, "answer_bt"));
+    Advance(0.5);
+    EXPECT_EQ(0, m_pMail->GetWriteWindow()->GetAlpha());
+}
+
+TEST_F(MailPanel, MoneyAloneEnablesTheReceiveButtonWithTheRedExpiryNotice)
+{
+    CMailDetails k = Mail(8);
+    k.m_strText = "hello";
+    k.m_iMoney = 500;
+    m_pMail->InitReadMailWindowContent(k);
+    Nx::UIWindow* pRead = m_pMail->GetReadWindow();
+    EXPECT_EQ("500", LabelText(pRead, "Money Label"));
+    Nx::UIButton* pReceive = m_pMail->GetReceiveButton();
+    EXPECT_TRUE(Enabled(pReceive) && pReceive->ReceivesEvents());
+    EXPECT_EQ("T20037", std::string(pReceive->mLabel.GetText().c_str()));
+    Nx::UITextArea* pNotice = Nx::FindChildOfKind<Nx::UITextArea>(pRead, "Txt_ExpressExpiredNotify");
+    ASSERT_NE(nullptr, pNotice);
+    ASSERT_EQ(1u, pNotice->GetParagraphCount());
+    EXPECT_EQ(1.0f, pNotice->mParagraphs[0].mColor.x);
+    EXPECT_EQ(0.0f, pNotice->mParagraphs[0].mColor.y);
+    Nx::UITextArea* pText = Nx::FindChildOfKind<Nx::UITextArea>(pRead, "Message Region");
+    ASSERT_NE(nullptr, pText);
+    EXPECT_EQ(1u, pText->GetParagraphCount());
+    EXPECT_FALSE(m_pMail->GetReadSlot()->ReceivesEvents());
+    EXPECT_EQ("-1", LabelText(m_pMail->GetReadSlot(), "Lab_ItemID"));
+    EXPECT_EQ("0", LabelText(m_pMail->GetReadSlot(), "Item_Num"));
+    EXPECT_EQ(0, Nx::FindChildOfKind<Nx::UILabel>(m_pMail->GetReadSlot(), "Item_Num")->mRegion.mAlpha);
+
+    // Clicking sends one request and waits; a second click does nothing.
+    Press(pReceive);
+    EXPECT_FALSE(Enabled(pReceive));
+    EXPECT_EQ("T20039", std::string(pReceive->mLabel.GetText().c_str()));
+    Press(pReceive);
+    EXPECT_EQ((std::vector<std::string>{"take 8"}), TakeMailCalls());
+}
+
+TEST_F(MailPanel, ItemsOfAKnownTypeShowTheirIconAndCountAndAnUnknownTypeNone)
+{
+    CMailDetails k = Mail(8);
+    k.m_iItemID = 1001;
+    k.m_iItemCount = 3;
+    m_pMail->InitReadMailWindowContent(k);
+    Nx::UIButton* pSlot = m_pMail->GetReadSlot();
+    EXPECT_EQ("1001", LabelText(pSlot, "Lab_ItemID"));
+    EXPECT_EQ("3", LabelText(pSlot, "Item_Num"));
+    EXPECT_EQ(1, Nx::FindChildOfKind<Nx::UIPicture>(pSlot, "Item_Image")->mRegion.mAlpha);
+    EXPECT_TRUE(pSlot->ReceivesEvents());
+    EXPECT_TRUE(Enabled(m_pMail->GetReceiveButton()));
+
+    k.m_iItemID = 4242;
+    k.m_iMoney = 7;
+    m_pMail->InitReadMailWindowContent(k);
+    EXPECT_EQ("7", LabelText(m_pMail->GetReadWindow(), "Money Label"));
+    EXPECT_EQ("-1", LabelText(pSlot, "Lab_ItemID"));
+    EXPECT_EQ(0, Nx::FindChildOfKind<Nx::UILabel>(pSlot, "Item_Num")->mRegion.mAlpha);
+    EXPECT_EQ(nullptr, Nx::FindChildOfKind<Nx::UIPicture>(pSlot, "Item_Image")->GetTexture());
+    EXPECT_FALSE(Enabled(m_pMail->GetReceiveButton()));
+    EXPECT_FALSE(pSlot->ReceivesEvents());
+}
+
+TEST_F(MailPanel, TheItemDescriptionOfASlotInTheLowerRightOpensLeftAndAbove)
+{
+    CMailDetails k = Mail(8);
+    k.m_iItemID = 1001;
+    k.m_iItemCount = 3;
+    m_pMail->InitReadMailWindowContent(k);
+    m_pMail->GetReadWindow()->Show(0);
+    Nx::UIButton* pSlot = m_pMail->GetReadSlot();
+    pSlot->mRegion.SetRect(760, 560, 36, 36, true);
+    Advance(0.01);
+    Nx::CtUIItemDescPannel* pDesc = m_pBag->GetDescPanel();
+    ASSERT_NE(nullptr, pDesc);
+    ASSERT_TRUE(pSlot->mOnTooltip(pSlot, true));
+    Advance(0.01);
+    EXPECT_EQ(1001, pDesc->GetShownType());
+    // The panel's own size, left of the slot's middle and above its top.
+    const Nx::UIRegion& kDesc = pDesc->GetDescWindow()->mRegion;
+    const float fWidth = kDesc.GetRelativeRight().mAbsolute - kDesc.GetRelativeLeft().mAbsolute;
+    const float fHeight = kDesc.GetRelativeBottom().mAbsolute - kDesc.GetRelativeTop().mAbsolute;
+    const Nx::UIRegion& r = pSlot->mRegion;
+    EXPECT_GT(fWidth, 0);
+    EXPECT_FLOAT_EQ((r.GetLeft() + r.GetRight()) * 0.5f - fWidth, kDesc.GetRelativeLeft().mAbsolute);
+    EXPECT_FLOAT_EQ(r.GetTop() - fHeight, kDesc.GetRelativeTop().mAbsolute);
+    ASSERT_TRUE(pSlot->mOnTooltip(pSlot, false));
+}
+
+// ---------------------------------------------------------------- writing
+
+TEST_F(MailPanel, TheSubjectTakesThirtyBytesAndTheSevenLinesTwoHundredEighty)
+{
+    m_pMail->ShowWriteMailWindow(true, "");
+    Nx::UIInput* pSubject = m_pMail->GetSubjectInput();
+    pSubject->SetText(Nx::String(std::string(29, 's').c_str()));
+    Type(pSubject, "ab");
+    EXPECT_EQ(30u, pSubject->GetText().Length());
+
+    // Forty characters a line fill each of the 340-pixel lines exactly.
+    for (int n = 1; n <= 7; ++n)
+        Line(n)->SetText(Nx::String(std::string(40, char('a' + n)).c_str()));
+    Type(Line(4), "x");
+    EXPECT_EQ(40u, Line(4)->GetText().Length());
+    Line(7)->SetText(Nx::String(std::string(39, 'z').c_str()));
+    Type(Line(7), "xy");
+    EXPECT_EQ(40u, Line(7)->GetText().Length());
+    EXPECT_EQ("at most 280 bytes", LabelText(m_pMail->GetWriteWindow(), "Lab_Notify_Content_Input"));
+    EXPECT_EQ("postage 50", LabelText(m_pMail->GetWriteWindow(), "Lab_Notify"));
+}
+
+TEST_F(MailPanel, TypingPastALinesWidthMovesToTheNextLineButNotPastTheSeventh)
+{
+    m_pMail->ShowWriteMailWindow(true, "");
+    Advance(0.5);
+    Line(3)->SetText(Nx::String(std::string(41, 'c').c_str()));
+    Line(3)->SetFocus(true);
+    Type(Line(3), "d");
+    EXPECT_EQ(3, m_pMail->GetCurrentLine());
+    EXPECT_EQ(Line(4), m_pUI->GetKeyboardFocus());
+    EXPECT_EQ(0u, Line(4)->GetLine().GetCaret());
+
+    // A click into a line below the text lands at the text's end.
+    Line(4)->SetText(Nx::String("ab"));
+    Line(6)->SetFocus(true);
+    EXPECT_EQ(Line(4), m_pUI->GetKeyboardFocus());
+    EXPECT_EQ(2u, Line(4)->GetLine().GetCaret());
+
+    Line(7)->SetText(Nx::String(std::string(41, 'g').c_str()));
+    Line(7)->SetFocus(true);
+    Type(Line(7), "h");
+    EXPECT_EQ(6, m_pMail->GetCurrentLine());
+    EXPECT_EQ(Line(7), m_pUI->GetKeyboardFocus());
+}
+
+TEST_F(MailPanel, ADroppedItemLocksItsSlotAndTheCountWindowChoosesItsCount)
+{
+    m_pMail->ShowWriteMailWindow(true, "");
+    Advance(0.5);
+    EXPECT_EQ(1, m_pMail->GetAttachmentSlotAt(Centre(m_pMail->GetAttachmentSlot()).x,
+                                              Centre(m_pMail->GetAttachmentSlot()).y));
+    const Nx::item::ItemData kItem = BagItem(1001, 20, 5);
+    ASSERT_TRUE(m_pMail->SetAttachment(1, &kItem));
+    EXPECT_EQ("1001", SlotLabel("Lab_ItemID"));
+    EXPECT_EQ("20", SlotLabel("Item_Num"));
+    EXPECT_EQ("5", SlotLabel("Lab_SlotIndex"));
+    EXPECT_TRUE(Locked(5));
+    EXPECT_EQ("20", std::string(m_pMail->GetCountInput()->GetText().c_str()));
+    Advance(0.01);
+    EXPECT_GT(m_pMail->GetCountFrame()->GetAlpha(), 0.9f);
+    Click(Button(m_pMail->GetCountFrame(), "set_item_left_bt"));
+    EXPECT_EQ("19", SlotLabel("Item_Num"));
+    EXPECT_EQ("19", std::string(m_pMail->GetCountInput()->GetText().c_str()));
+    Click(Button(m_pMail->GetCountFrame(), "set_item_ok_bt"));
+    EXPECT_EQ("19", SlotLabel("Item_Num"));
+    EXPECT_EQ(0, m_pMail->GetItemCountLimit());
+
+    // Closing the window gives the slot back; the labels stay until the next form.
+    m_pMail->ShowWriteMailWindow(false, "");
+    EXPECT_FALSE(Locked(5));
+    EXPECT_EQ("5", SlotLabel("Lab_SlotIndex"));
+    Advance(0.5);
+    EXPECT_EQ(-1, m_pMail->GetAttachmentSlotAt(Centre(m_pMail->GetAttachmentSlot()).x,
+                                               Centre(m_pMail->GetAttachmentSlot()).y));
+}
+
+TEST_F(MailPanel, TheCountOkClampsToTheHeldCountAndZeroRemovesTheAttachment)
+{
+    struct Case
+    {
+        const char* pcTyped;
+        const char* pcCount;
+        const char* pcItem;
+    };
+    const Case aCases[] = {{"5", "5", "1001"}, {"50", "20", "1001"}, {"0", "0", "-1"}, {"", "0", "-1"}};
+    for (const Case& k : aCases)
+    {
+        m_pMail->ShowWriteMailWindow(true, "");
+        const Nx::item::ItemData kItem = BagItem(1001, 20, 5);
+        ASSERT_TRUE(m_pMail->SetAttachment(1, &kItem));
+        m_pMail->GetCountInput()->SetText(Nx::String(k.pcTyped));
+        Click(Button(m_pMail->GetCountFrame(), "set_item_ok_bt"));
+        EXPECT_EQ(k.pcCount, SlotLabel("Item_Num")) << k.pcTyped;
+        EXPECT_EQ(k.pcItem, SlotLabel("Lab_ItemID")) << k.pcTyped;
+        EXPECT_EQ(std::string(k.pcItem) == "-1", !Locked(5)) << k.pcTyped;
+    }
+    // Plus at the limit keeps it, minus at 1 keeps 1, and the input takes digits only.
+    const Nx::item::ItemData kItem = BagItem(1001, 2, 5);
+    ASSERT_TRUE(m_pMail->SetAttachment(1, &kItem));
+    Click(Button(m_pMail->GetCountFrame(), "set_item_right_bt"));
+    EXPECT_EQ("2", SlotLabel("Item_Num"));
+    m_pMail->GetCountInput()->SetText(Nx::String("1"));
+    Click(Button(m_pMail->GetCountFrame(), "set_item_left_bt"));
+    EXPECT_EQ("1", SlotLabel("Item_Num"));
+    EXPECT_FALSE(m_pMail->GetCountInput()->mOnChar(m_pMail->GetCountInput(), 'x'));
+    // The count window's close drops the attachment.
+    Click(Button(m_pMail->GetCountFrame(), "set_item_close_bt"));
+    EXPECT_EQ("-1", SlotLabel("Lab_ItemID"));
+    EXPECT_FALSE(Locked(5));
+}
+
+TEST_F(MailPanel, AttachingAgainKeepsTheLockOfTheSlotItStillHolds)
+{
+    m_pMail->ShowWriteMailWindow(true, "");
+    const Nx::item::ItemData kFive = BagItem(1001, 20, 5);
+    const Nx::item::ItemData kSeven = BagItem(1002, 3, 7);
+    ASSERT_TRUE(m_pMail->SetAttachment(1, &kFive));
+    ASSERT_TRUE(m_pMail->SetAttachment(1, &kFive));
+    EXPECT_TRUE(Locked(5));
+    ASSERT_TRUE(m_pMail->SetAttachment(1, &kSeven));
+    EXPECT_TRUE(Locked(7));
+    EXPECT_FALSE(Locked(5));
+    // A new form drops the attachment and its lock.
+    m_pMail->ShowWriteMailWindow(true, "Amy");
+    EXPECT_FALSE(Locked(7));
+    EXPECT_EQ("-1", SlotLabel("Lab_SlotIndex"));
+    // The slot's own close button removes it too.
+    ASSERT_TRUE(m_pMail->SetAttachment(1, &kSeven));
+    Click(Button(m_pMail->GetAttachmentSlot(), "close_bt"));
+    EXPECT_FALSE(Locked(7));
+    EXPECT_EQ("-1", SlotLabel("Lab_ItemID"));
+}
+
+TEST_F(MailPanel, SendingCollectsTheFormAndWaitsForTheAnswer)
+{
+    m_pMail->ShowWriteMailWindow(true, "Bob");
+    m_pMail->GetSubjectInput()->SetText(Nx::String("hi"));
+    Line(1)->SetText(Nx::String("one "));
+    Line(2)->SetText(Nx::String("two"));
+    m_kMailRecord.bSendAnswer = false;
+    Press(m_pMail->GetSendButton());
+    EXPECT_EQ((std::vector<std::string>{"send Bob|hi|one two|0|-1|0"}), TakeMailCalls());
+    EXPECT_TRUE(Enabled(m_pMail->GetSendButton()));
+
+    const Nx::item::ItemData kItem = BagItem(1001, 20, 5);
+    ASSERT_TRUE(m_pMail->SetAttachment(1, &kItem));
+    m_pMail->GetMoneyInput()->SetText(Nx::String("30"));
+    m_kMailRecord.bSendAnswer = true;
+    Press(m_pMail->GetSendButton());
+    EXPECT_EQ((std::vector<std::string>{"send Bob|hi|one two|30|1001|20"}), TakeMailCalls());
+    EXPECT_FALSE(Enabled(m_pMail->GetSendButton()));
+    EXPECT_EQ("T20038", std::string(m_pMail->GetSendButton()->mLabel.GetText().c_str()));
+    Press(m_pMail->GetSendButton());
+    EXPECT_TRUE(TakeMailCalls().empty());
+    m_pMail->EnableSendButton();
+    EXPECT_TRUE(Enabled(m_pMail->GetSendButton()));
+    EXPECT_EQ("T20034", std::string(m_pMail->GetSendButton()->mLabel.GetText().c_str()));
+}
+
+TEST_F(MailPanel, TheUISystemOpensTheWriteWindowToAPlayerAndTheBagGivesItsItem)
+{
+    m_pUI->ShowWriteMailWindow("Amy", 1);
+    Advance(0.5);
+    EXPECT_GT(m_pMail->GetWriteWindow()->GetAlpha(), 0.9f);
+    EXPECT_EQ("Amy", std::string(m_pMail->GetReceiverInput()->GetText().c_str()));
+    m_pUI->ShowWriteMailWindow("", 0);
+    Advance(0.5);
+    EXPECT_EQ(0, m_pMail->GetWriteWindow()->GetAlpha());
+    EXPECT_EQ(m_pMail, m_pUI->GetUIMail());
+}
 } // namespace
