@@ -184,13 +184,10 @@ FeatureHost* SCtPrivateChat::GetHost() const
 
 SCtPrivateChat::~SCtPrivateChat()
 {
-    if (IPrivateChatDialog* pDialog = _Dialog())
-    {
-        for (const auto& pSession : m_kSessions)
-            if (pSession->GetPage() != nullptr)
-                pDialog->CloseChatDialog(pSession.get());
-        pDialog->SetOwner(nullptr);
-    }
+    // The dialog held, not the UI's answer now: the client may already be
+    // out of reach while its stage goes, and the pages must not outlive
+    // their sessions.
+    _ReleaseDialog();
     m_kSessions.clear();
     m_kDB.Close();
 }
@@ -235,9 +232,33 @@ IPrivateChatDialog* SCtPrivateChat::_Dialog()
 {
     ClientUI* pUI = GetHost() ? GetHost()->GetUI() : nullptr;
     IPrivateChatDialog* pDialog = pUI ? pUI->GetUIPrivateChatDialog() : nullptr;
+    if (pDialog && pDialog != m_pDialog)
+    {
+        _ReleaseDialog();
+        m_pDialog = pDialog;
+    }
     if (pDialog)
         pDialog->SetOwner(this);
     return pDialog;
+}
+
+void SCtPrivateChat::_ReleaseDialog()
+{
+    if (IPrivateChatDialog* pDialog = m_pDialog)
+    {
+        LetDialogGo(pDialog);
+        pDialog->SetOwner(nullptr);
+    }
+}
+
+void SCtPrivateChat::LetDialogGo(IPrivateChatDialog* pDialog)
+{
+    if (!pDialog || pDialog != m_pDialog)
+        return;
+    m_pDialog = nullptr;
+    for (const auto& pSession : m_kSessions)
+        if (pSession->GetPage() != nullptr)
+            pDialog->CloseChatDialog(pSession.get());
 }
 
 bool SCtPrivateChat::_MainPlayer(int& iID, std::string& sName) const

@@ -135,14 +135,24 @@ public:
 
     FeatureHost* GetHost() const;
 
+    // The dialog this object told it owns the pages; its pages of these
+    // sessions close when this object goes.
+    IPrivateChatDialog* GetDialog() const { return m_pDialog; }
+    // The dialog goes first or takes another owner: the pages it still
+    // shows of these sessions close and it is no longer held.
+    void LetDialogGo(IPrivateChatDialog* pDialog);
+
 private:
     // The UI's dialog, asked anew each time (the room UI is rebuilt at
-    // every entry) and told that this object owns its pages.
+    // every entry) and told that this object owns its pages; a new one
+    // takes over from the one held, whose pages close first.
     IPrivateChatDialog* _Dialog();
+    void _ReleaseDialog();
     bool _MainPlayer(int& iID, std::string& sName) const;
 
     FeatureHostUser* m_pOwner;
     std::vector<std::unique_ptr<SCtPrivateChatSession>> m_kSessions;
+    IPrivateChatDialog* m_pDialog = nullptr;
     CppSQLite3DB m_kDB;
 };
 

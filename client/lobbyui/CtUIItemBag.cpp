@@ -532,18 +532,18 @@ bool CtUIItemBag::OnDragDrop(UIArea* pArea, const Vector2i* pPoint, uint16_t uKe
     }
     // Only the open slots look usable again (the drag took the dragged
     // one's look away), and none keeps the pressed look the drag gave it.
+    // The drag frame held the pointer, so no slot heard it leave: the one
+    // pressed to start the drag would keep its hover look otherwise.
     for (int i = 0; i < SLOT_WIDGETS; ++i)
         if (m_apSlots[i] && m_apSlots[i]->ReceivesEvents())
         {
             m_apSlots[i]->SetState(UIButton::STATE_ENABLED, i < m_iOpenSlots);
             m_apSlots[i]->SetState(UIButton::STATE_PRESSED, false);
+            m_apSlots[i]->SetState(UIButton::STATE_HIGHLIGHTED, false);
         }
     if (UIButton* pMarked = GetSlot(m_iSelected))
-    {
-        pMarked->SetState(UIButton::STATE_HIGHLIGHTED, false);
         if (bMoved)
             MoveSelectMarker(pMarked);
-    }
     m_bDragging = false;
     return true;
 }

@@ -72,6 +72,13 @@ template <typename T, typename Find> std::vector<T*> FindNumbered(const char* pc
         vec.push_back(p);
     }
 }
+// A handler bound to the object is cleared on an area that outlives it; one
+// that another object bound since stays.
+template <typename Delegate> void UnbindFromList(Delegate& rDelegate, const void* pObject)
+{
+    if (rDelegate.GetObject() == pObject)
+        rDelegate.clear();
+}
 } // namespace
 
 // ---- CtUIListItemEx
@@ -168,6 +175,16 @@ void CtUIListItemEx::SetLabel(int i, const String& sText)
 }
 
 // ---- CtUIListHeader
+
+CtUIListHeader::~CtUIListHeader()
+{
+    for (const std::vector<UIButton*>* pGroup :
+         {&m_vecPictureButtons, &m_vecSubPictureButtons, &m_vecLabelButtons})
+        for (UIButton* pButton : *pGroup)
+            UnbindFromList(pButton->mOnKey, this);
+    if (m_pCloseButton)
+        UnbindFromList(m_pCloseButton->mOnKey, this);
+}
 
 bool CtUIListHeader::Initialize()
 {
@@ -288,6 +305,25 @@ bool CtUIListHeader::OnCloseButton(UIArea* pArea, const Vector2i* pPoint, uint16
 
 CtUIListEx::~CtUIListEx()
 {
+    // The widgets belong to the UI root and stay: none may call back here.
+    for (UIArea* pFrame : {static_cast<UIArea*>(m_pListFrame), static_cast<UIArea*>(m_pCtrlFrame),
+                           static_cast<UIArea*>(m_pTitleFrame)})
+        if (pFrame)
+        {
+            UnbindFromList(pFrame->mOnKey, this);
+            UnbindFromList(pFrame->mOnScroll, this);
+        }
+    for (UIButton* pArrow : {m_pUpArrow, m_pDownArrow})
+        if (pArrow)
+            UnbindFromList(pArrow->mOnKey, this);
+    if (m_pSlider)
+        UnbindFromList(m_pSlider->mOnValueChange, this);
+    for (const auto& pCtrl : m_vecItemCtrls)
+        if (UIButton* pButton = pCtrl ? pCtrl->GetWidget() : nullptr)
+        {
+            UnbindFromList(pButton->mOnKey, this);
+            UnbindFromList(pButton->mOnTooltip, this);
+        }
     m_vecPool.clear();
     m_kItems.clear();
     m_pHeader.reset();

@@ -128,6 +128,8 @@ public:
     typedef std::function<void(int)> Callback;
 
     CtUIListHeader(CtUISystem* pUI, UIArea* pTitleFrame) : m_pUI(pUI), m_pTitleFrame(pTitleFrame) {}
+    // The buttons stay with the UI root, without this header's handlers.
+    ~CtUIListHeader();
     CtUIListHeader(const CtUIListHeader&) = delete;
     CtUIListHeader& operator=(const CtUIListHeader&) = delete;
 

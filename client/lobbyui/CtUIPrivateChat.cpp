@@ -307,6 +307,23 @@ CtUIPrivateChatDialog::~CtUIPrivateChatDialog()
             pSession->SetPage(nullptr);
         }
     m_kPages.clear();
+    if (chat::SCtPrivateChat* pChat = m_pChat)
+    {
+        m_pChat = nullptr;
+        pChat->LetDialogGo(this);
+    }
+}
+
+void CtUIPrivateChatDialog::SetOwner(chat::SCtPrivateChat* pOwner)
+{
+    // The owner before lets go of these pages first.
+    if (m_pChat && m_pChat != pOwner)
+    {
+        chat::SCtPrivateChat* pBefore = m_pChat;
+        m_pChat = nullptr;
+        pBefore->LetDialogGo(this);
+    }
+    m_pChat = pOwner;
 }
 
 bool CtUIPrivateChatDialog::Initialize()

@@ -116,7 +116,8 @@ public:
     bool Initialize() override;
 
     // IPrivateChatDialog
-    void SetOwner(chat::SCtPrivateChat* pOwner) override { m_pChat = pOwner; }
+    // An owner before lets go of the pages first.
+    void SetOwner(chat::SCtPrivateChat* pOwner) override;
     void ShowSession(chat::SCtPrivateChatSession* pSession) override;
     IPrivateChatPage* FindPage(chat::SCtPrivateChatSession* pSession) override { return PageOf(pSession); }
     void CloseChatDialog(chat::SCtPrivateChatSession* pSession) override;

@@ -3,6 +3,7 @@
 #include "features/ChatPanels.h"
 #include "features/FriendPanels.h"
 #include "lobbyui/CtUIBank.h"
+#include "lobbyui/CtUIChat.h"
 #include "lobbyui/CtUIHorScrollMsg.h"
 #include "lobbyui/CtUIItemBag.h"
 #include "lobbyui/CtUIMail.h"
@@ -140,7 +141,7 @@ bool CtUISystem::InitChatPanel()
 {
     ReleaseChatPanel();
     if (m_fnChatMaker)
-        m_pChat = m_fnChatMaker(this);
+        m_pChat.reset(m_fnChatMaker(this));
     if (m_pChat)
         m_pChat->Initialize();
     return true;
@@ -148,8 +149,7 @@ bool CtUISystem::InitChatPanel()
 
 bool CtUISystem::ReleaseChatPanel()
 {
-    delete m_pChat;
-    m_pChat = nullptr;
+    m_pChat.reset();
     return true;
 }
 
@@ -210,7 +210,12 @@ void CtUISystem::SwapMailShow()
 
 IChatPanel* CtUISystem::GetUIChatPanel()
 {
-    return dynamic_cast<IChatPanel*>(m_pChat);
+    return dynamic_cast<IChatPanel*>(m_pChat.get());
+}
+
+CtUIChat* CtUISystem::GetUIChat() const
+{
+    return dynamic_cast<CtUIChat*>(m_pChat.get());
 }
 
 IPrivateChatDialog* CtUISystem::GetUIPrivateChatDialog()

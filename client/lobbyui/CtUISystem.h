@@ -22,6 +22,7 @@ namespace Nx
 {
 class CLuaFunction;
 class CtTextTable;
+class CtUIChat;
 class CtUIProgress;
 class CtUIRoom;
 class UIFrame;
@@ -106,7 +107,9 @@ public:
     bool InitChatPanel();
     bool ReleaseChatPanel();
     CtUIRoom* GetUIRoom() const { return m_pRoom; }
-    CtUIRoomPanel* GetUIChat() const { return m_pChat; }
+    // The chat panel; null before the first room or when its maker made
+    // another kind of panel.
+    CtUIChat* GetUIChat() const;
     CtUIRoomPanel* GetUILogin() const { return m_pLogin; }
 
     // The makers of the login and chat panels and of the room's panels; a
@@ -191,7 +194,7 @@ private:
     CtUIRoom::Maker m_fnChatMaker;
     CtUIRoom::Makers m_aRoomMakers;
     CtUIRoomPanel* m_pLogin = nullptr;
-    CtUIRoomPanel* m_pChat = nullptr;
+    std::unique_ptr<CtUIRoomPanel> m_pChat;
     CtUIRoom* m_pRoom = nullptr;
     CtUIProgress* m_pProgress = nullptr;
     CLuaFunction* m_apListeners[LISTENER_COUNT] = {};

@@ -8,10 +8,12 @@
 #include "lobbyui/CtUIPrivateChat.h"
 #include "lobbyui/UITextFormat.h"
 
+#include "features/ChatMsg.h"
 #include "features/CtChatSystem.h"
 
 #include "ChatTestSupport.h"
 #include "PanelBench.h"
+#include "ScriptTestSupport.h"
 
 #include "platform/Clipboard.h"
 #include "ui/NxUIButton.h"
@@ -152,6 +154,12 @@ protected:
     void MakeChatSystem()
     {
         m_pChat.reset();
+        m_pChat = NewChatSystem();
+        m_state.pChat = m_pChat.get();
+    }
+    // A chat system of the room over the bench's host, with the account's store.
+    std::unique_ptr<SCtChatSystem> NewChatSystem()
+    {
         Nx::chat::ChatRoomAccess kAccess;
         kAccess.fnFindPlayer = [this](int iID) -> Nx::Player*
         {
@@ -162,11 +170,11 @@ protected:
         kAccess.fnHasItemOfType = [](int) { return true; };
         kAccess.sStoreRoot = m_scratch.Path();
         kAccess.sAccount = "bee";
-        m_pChat.reset(new SCtChatSystem(kAccess));
-        m_pChat->SetFeatureHost(&m_host);
+        auto pChat = std::make_unique<SCtChatSystem>(kAccess);
+        pChat->SetFeatureHost(&m_host);
         // The account's store, as registering the system opens it.
-        ASSERT_TRUE(m_pChat->GetPrivateChat()->Initialize(m_scratch.Path(), "bee"));
-        m_state.pChat = m_pChat.get();
+        EXPECT_TRUE(pChat->GetPrivateChat()->Initialize(m_scratch.Path(), "bee"));
+        return pChat;
     }
 
     Nx::CtUIChat& Chat() { return *static_cast<Nx::CtUIChat*>(m_pUI->GetUIChat()); }
@@ -220,6 +228,8 @@ protected:
                 kOut.push_back("speaker " + q->m_strText);
             else if (auto* q = dynamic_cast<Nx::chat::SChatMsgPrivate*>(p.get()))
                 kOut.push_back("private " + std::to_string(q->m_iRecvID) + " " + q->m_strText);
+            else if (auto* q = dynamic_cast<Nx::gm::SGMMSG_GMCMD_REQ*>(p.get()))
+                kOut.push_back("command " + std::to_string(q->m_uIndex) + " " + q->m_strArgs);
         }
         return kOut;
     }
@@ -609,6 +619,77 @@ TEST_F(ChatPanelBench, TheDialogGoingFirstLeavesNoSessionPointingAtIt)
     EXPECT_EQ(nullptr, pSession->GetPage());
     ReceivePrivate(7, "amy", "after the room UI went");
     EXPECT_EQ(1u, pSession->GetLines().size()) << "kept in memory";
+}
+
+TEST_F(ChatPanelBench, TypedCommandAndSpeakerLinesGoThroughTheCommandPath)
+{
+    // The install's command table, read as the program reads it.
+    const std::string sOldScripts = Pathes::Instance().script;
+    Pathes::Instance().script = DV_SOURCE_DIR "/data/lobby/script/";
+    ASSERT_TRUE(Nx::SetScriptKeys(ClientTest::TestScriptKeys()));
+
+    m_main.iGMRight = 1;
+    // The speaker line's cost.
+    m_main.iGameMoney = 1000;
+    EnterLine("#sy hello all");
+    EnterLine("@loud");
+    // Without the right the line is an ordinary one of the channel.
+    m_main.iGMRight = 0;
+    EnterLine("#sy not mine");
+    EXPECT_EQ((std::vector<std::string>{"command 1 hello all", "speaker loud", "group 0 #sy not mine"}),
+              Sent());
+    EXPECT_TRUE(m_kReports.Has("CtUIChat::SendChatMsg()", "execute gm cmd:#sy hello all"))
+        << m_kReports.LastText();
+    EXPECT_STREQ("", Chat().GetInput()->GetText().c_str());
+    Nx::ResetScriptKeys();
+    Pathes::Instance().script = sOldScripts;
+}
+
+TEST_F(ChatPanelBench, APageCarriesTheCaptionsOfItsTitleBarAndButtons)
+{
+    m_pChat->OpenChat(7, "amy", 0, "");
+    Nx::CtUIPrivateChatChildDialog* pPage = Dialog().GetPage(0);
+    ASSERT_NE(nullptr, pPage->GetWindow());
+    EXPECT_STREQ("私聊", pPage->GetWindow()->mTitle.GetText().c_str());
+    EXPECT_STREQ("关闭", pPage->GetCloseButton()->GetLabel().GetText().c_str());
+    EXPECT_STREQ("发送", pPage->GetSendButton()->GetLabel().GetText().c_str());
+}
+
+TEST_F(ChatPanelBench, AChatOutOfTheUIsReachStillClosesThePagesOfItsDialog)
+{
+    m_pChat->OpenChat(7, "amy", 0, "");
+    Nx::CtUIPrivateChatChildDialog* pPage = Dialog().GetPage(0);
+    ASSERT_NE(nullptr, pPage->GetSession());
+    EXPECT_EQ(&Dialog(), m_pChat->GetPrivateChat()->GetDialog());
+    // The stage goes while the client is already out of reach: the host
+    // answers no UI.
+    m_host.pUI = nullptr;
+    m_state.pChat = nullptr;
+    m_pChat.reset();
+    EXPECT_EQ(nullptr, pPage->GetSession()) << "no page outlives its session";
+    EXPECT_EQ(nullptr, Dialog().GetOwnerChat());
+    Advance(0.5);
+    EXPECT_FLOAT_EQ(0.0f, pPage->GetWindow()->mRegion.mComputedAlpha);
+    // The room UI going after it touches no session.
+    m_pUI->ReleaseRoomUI();
+}
+
+TEST_F(ChatPanelBench, ANewChatTakingTheDialogClosesThePagesOfTheOneBefore)
+{
+    m_pChat->OpenChat(7, "amy", 0, "");
+    Nx::CtUIPrivateChatChildDialog* pPage = Dialog().GetPage(0);
+    std::unique_ptr<SCtChatSystem> pNext = NewChatSystem();
+    m_state.pChat = pNext.get();
+    pNext->OpenChat(8, "cat", 0, "");
+    EXPECT_EQ(pNext->GetPrivateChat(), Dialog().GetOwnerChat());
+    EXPECT_EQ(nullptr, m_pChat->GetPrivateChat()->GetDialog());
+    EXPECT_EQ(nullptr, m_pChat->GetPrivateChat()->FindSession(7, 5)->GetPage());
+    EXPECT_EQ(1, Dialog().GetPageCount()) << "the freed page serves the new chat";
+    EXPECT_EQ(pNext->GetPrivateChat()->FindSession(8, 5), pPage->GetSession());
+    // The one before goes and leaves the new chat's page alone.
+    m_pChat.reset();
+    EXPECT_NE(nullptr, pPage->GetSession());
+    m_pChat = std::move(pNext);
 }
 
 TEST(ChatPanelTextFormat, BoostPlaceholdersAndWhatTheyRefuse)

@@ -58,11 +58,14 @@ protected:
         m_pPackage->GetBag(0)->Redraw();
     }
     Nx::UIButton* Slot(int i) { return m_pBag->GetSlot(i); }
-    // A left press on the slot, then the release on the drag frame.
+    // A left press on the slot as the button takes it (its pressed and
+    // hover looks, then the panel's handler), then the release on the drag
+    // frame.
     void Drag(int iFrom, const Vector2i& to)
     {
         ASSERT_NE(nullptr, Slot(iFrom));
-        Key(Slot(iFrom), 240, true, Centre(Slot(iFrom)));
+        Vector2i from = Centre(Slot(iFrom));
+        Slot(iFrom)->OnKey(&from, 240, true);
         ASSERT_TRUE(m_pBag->IsDragging());
         Advance(0.2);
         Vector2i at = to;
@@ -136,6 +139,8 @@ TEST_F(ItemBagPanel, ADragBetweenSlotsSendsOneMoveAndOtherDropsSendNothing)
         EXPECT_EQ(c.iSelected, m_pBag->GetSelected()) << c.pcWhat;
         // The pressed look is gone and the dragged slot is usable again.
         EXPECT_EQ(0u, Slot(3)->GetState() & Nx::UIButton::STATE_PRESSED) << c.pcWhat;
+        EXPECT_EQ(0u, Slot(3)->GetState() & Nx::UIButton::STATE_HIGHLIGHTED)
+            << c.pcWhat << ": the pointer left with the drag, so does the lighter face";
         EXPECT_TRUE(Slot(3)->GetState() & Nx::UIButton::STATE_ENABLED) << c.pcWhat;
         EXPECT_TRUE(m_pUI->m_kBoxes.empty()) << c.pcWhat;
     }

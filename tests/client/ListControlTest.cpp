@@ -674,3 +674,48 @@ TEST_F(ListControlEx, TheHeadersButtonsReportTheirColumnsAndTheCloseButtonCloses
     EXPECT_EQ(std::vector<std::string>{"0 down"}, vecKeys);
 }
 } // namespace
+
+namespace
+{
+// A handler of another object, bound after the list's own.
+struct ListExOtherHandler
+{
+    bool OnValueChange(UIArea*)
+    {
+        ++iCalls;
+        return true;
+    }
+    int iCalls = 0;
+};
+} // namespace
+
+TEST_F(ListControlEx, ADeletedListLeavesNoHandlerOfItsOwnOnTheWidgets)
+{
+    ASSERT_TRUE(Make());
+    Fill(3);
+    Nx::CtUIListHeader* pHeader = m_pList->GetHeader();
+    std::vector<UIArea*> vecKeyed = {
+        m_pList->GetListFrame(),    m_pList->GetCtrlFrame(),   m_pList->GetTitleFrame(),
+        m_pList->GetUpArrow(),      m_pList->GetDownArrow(),   pHeader->GetPictureButton(0),
+        pHeader->GetLabelButton(1), pHeader->GetCloseButton(), m_pList->GetItemCtrlAt(0)->GetWidget()};
+    for (UIArea* p : vecKeyed)
+        ASSERT_TRUE(p && p->mOnKey);
+    Nx::UISlider* pSlider = m_pList->GetSlider();
+    ListExOtherHandler kOther;
+    pSlider->mOnValueChange = fastdelegate::MakeDelegate(&kOther, &ListExOtherHandler::OnValueChange);
+
+    m_pList.reset();
+    for (UIArea* p : vecKeyed)
+        EXPECT_FALSE(p->mOnKey) << p->GetName().c_str();
+    EXPECT_FALSE(vecKeyed[0]->mOnScroll);
+    EXPECT_FALSE(vecKeyed.back()->mOnTooltip);
+    ASSERT_TRUE(pSlider->mOnValueChange) << "another object's handler stays";
+    pSlider->mOnValueChange(pSlider);
+    EXPECT_EQ(1, kOther.iCalls);
+    // Input still reaches the widgets, which answer by themselves now.
+    for (UIArea* p : vecKeyed)
+    {
+        Key(p, CtUIListEx::KEY_LEFT, true, Centre(p));
+        Key(p, CtUIListEx::KEY_LEFT, false, Centre(p));
+    }
+}

@@ -291,7 +291,6 @@ Root
 					Font = "Global 15"
 					Color = 1.000000 1.000000 1.000000
 					Receives Events = false
-					Text = ""
 				}
 				Button = "ok_bt"
 				{
@@ -410,7 +409,6 @@ Root
 					Font = "Global 15"
 					Color = 1.000000 1.000000 1.000000
 					Receives Events = false
-					Text = ""
 				}
 				Button = "ok_bt"
 				{

@@ -89,7 +89,6 @@ Root
 					Color = 1.000000 1.000000 0.000000
 					Receives Events = false
 					Alpha = 0.000000
-					Text = ""
 				}
 			}
 			SubPicture = "Slot_SelectState"
@@ -112,7 +111,6 @@ Root
 				Font = "Global 15"
 				Color = 1.000000 1.000000 1.000000
 				Receives Events = false
-				Text = ""
 			}
 			Picture = "Item_Image"
 			{
@@ -204,7 +202,6 @@ Root
 					Font = "Global 15"
 					Color = 1.000000 1.000000 1.000000
 					Receives Events = false
-					Text = ""
 				}
 			}
 		}
@@ -264,7 +261,6 @@ Root
 					Font = "Global 15"
 					Color = 1.000000 1.000000 1.000000
 					Receives Events = false
-					Text = ""
 				}
 				Label = "AcceptAward_Way"
 				{
@@ -275,7 +271,6 @@ Root
 					Font = "Global 15"
 					Color = 1.000000 1.000000 1.000000
 					Receives Events = false
-					Text = ""
 				}
 				Label = "ExchangeGold"
 				{
@@ -286,7 +281,6 @@ Root
 					Font = "Global 15"
 					Color = 1.000000 1.000000 1.000000
 					Receives Events = false
-					Text = ""
 				}
 				Text Area = "AcceptAwardDescription"
 				{

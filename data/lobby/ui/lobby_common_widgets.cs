@@ -33,7 +33,6 @@ Root
 			Titlebar Height = 24
 			Skin = "Lobby"
 			Font = "Global 15"
-			Text = ""
 			Text Area = "Content"
 			{
 				Left = 0.000000 60.000000

@@ -15,7 +15,7 @@ Root
 			Titlebar Height = 24
 			Skin = "Lobby"
 			Font = "Global 15"
-			Text = ""
+			Text = "Ë½ÁÄ"
 			Label = "Title_Label"
 			{
 				Left = 0.000000 8.000000
@@ -72,6 +72,7 @@ Root
 				Bottom = 1.000000 -8.000000
 				Skin = "Lobby"
 				Font = "Global 15"
+				Text = "¹Ø±Õ"
 				Color = 0.000000 0.000000 0.000000
 			}
 			Button = "send_bt"
@@ -82,6 +83,7 @@ Root
 				Bottom = 1.000000 -8.000000
 				Skin = "Lobby"
 				Font = "Global 15"
+				Text = "·¢ËÍ"
 				Color = 0.000000 0.000000 0.000000
 			}
 		}

@@ -56,7 +56,6 @@ Root
 					Color = 1.000000 1.000000 0.000000
 					Receives Events = false
 					Alpha = 0.000000
-					Text = ""
 				}
 			}
 			Button = "Slot_2"
@@ -97,7 +96,6 @@ Root
 					Color = 1.000000 1.000000 0.000000
 					Receives Events = false
 					Alpha = 0.000000
-					Text = ""
 				}
 			}
 			Button = "Slot_3"
@@ -138,7 +136,6 @@ Root
 					Color = 1.000000 1.000000 0.000000
 					Receives Events = false
 					Alpha = 0.000000
-					Text = ""
 				}
 			}
 			Button = "Slot_4"
@@ -179,7 +176,6 @@ Root
 					Color = 1.000000 1.000000 0.000000
 					Receives Events = false
 					Alpha = 0.000000
-					Text = ""
 				}
 			}
 			Button = "Slot_5"
@@ -220,7 +216,6 @@ Root
 					Color = 1.000000 1.000000 0.000000
 					Receives Events = false
 					Alpha = 0.000000
-					Text = ""
 				}
 			}
 			Button = "Left_Button"
