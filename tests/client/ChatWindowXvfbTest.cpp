@@ -7,21 +7,18 @@
 // into the private page (SDL key and text events) and A receives the answer.
 // The frame is saved as chatui_room.png in the folder the test program
 // started in.
-#include "ClientXvfb.h"
-#include "RoomClientFixture.h"
+#include "RoomRoadXvfb.h"
 
 #include "ChatTestSupport.h"
 
 #include "Chat.h"
 #include "Rooms.h"
-#include "Server.h"
 
 #include "features/CtChatSystem.h"
 #include "lobbyui/CtUIChat.h"
 #include "lobbyui/CtUIPrivateChat.h"
 #include "player/PlayerMsgs.h"
 #include "player/PlayerSystem.h"
-#include "stages/CtLoginStage.h"
 
 #include "Client/VSvCtClient.h"
 #include "Entities/VSvGameEntity.h"
@@ -30,29 +27,13 @@
 #include "ui/NxUITextArea.h"
 #include "ui/NxUIWindow.h"
 
-#include "testkit/RoadFixture.h"
-
-#include <SDL2/SDL.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace
 {
-const char* const kChatRoadRoomScript = "function Initialize() end\n"
-                                        "function Finalize() end\n"
-                                        "function OnMessage() end\n";
-const char* const kChatRoadLoginScript = "function Initialize() end\n"
-                                         "function Finalize() end\n"
-                                         "function Update() end\n"
-                                         "function OnMessage() end\n"
-                                         "function OnLoginFailed(c) end\n";
-
 // The first client to connect takes alice (Bee, player 5), the second bob
 // (Amy, player 6); both play match 1001, whose players may chat.
 const char* const kChatRoadScenario = "SERVERMANAGERID = 3;\n"
@@ -130,63 +111,17 @@ public:
     Nx::chat::SCtChatSystem kChat;
 };
 
-typedef ClientTest::RoomClientOn<dvtest::RoadFixture<platformserver::Server, platformserver::Scenario>>
-    ChatRoadBase;
-
-class ChatUIRoadXvfb : public ChatRoadBase
+class ChatUIRoadXvfb : public ClientXvfbTest::RoomRoadXvfb
 {
 protected:
-    static constexpr int WIDTH = 800, HEIGHT = 600;
-
-    void SetUp() override
-    {
-        std::string sError;
-        m_pWindows = ClientXvfbTest::OpenXvfbWindows(sError);
-        if (!m_pWindows)
-            GTEST_SKIP() << sError;
-        Nx::ResetCapabilitiesForTests();
-        ChatRoadBase::SetUp();
-        m_bRealChat = true;
-        m_fnMakeEngine = [this]
-        {
-            Nx::GLClientEngine::Settings kSettings;
-            kSettings.pWindowSystem = m_pWindows.get();
-            return std::unique_ptr<Nx::ClientEngine>(new Nx::GLClientEngine(kSettings, &MakeUI, nullptr));
-        };
-        SetUpRoom({{8, "rooms/eight.es"}}, {},
-                  {{"rooms/eight.es", kChatRoadRoomScript}, {"ai/login.es", kChatRoadLoginScript}});
-        namespace fs = std::filesystem;
-        fs::copy(DV_INSTALL_DIR "/lobby/ui", m_kDir / "lobby/ui", fs::copy_options::recursive);
-        fs::copy(DV_INSTALL_DIR "/lobby/config", m_kDir / "lobby/config",
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        const std::string sWindow = m_kDir / "window.cs";
-        std::ofstream(sWindow, std::ios::binary)
-            << "//NxA\n\nRoot\n{\n\tWindow\n\t{\n\t\tTitle = \"Chat\"\n\t\tSize = " << WIDTH << " " << HEIGHT
-            << "\n\t\tFull Screen = false\n\t}\n}\n";
-        ASSERT_TRUE(Core().LoadFile(sWindow.c_str()));
-        const Nx::Vector2i size{int16_t(WIDTH), int16_t(HEIGHT)};
-        UI().OnResize(&size);
-
-        ASSERT_TRUE(platformserver::ParseScenario(kChatRoadScenario, "chatui.cfg", m_kScenario, sError))
-            << sError;
-        m_pServer = platformserver::Start(m_kScenario, sError);
-        ASSERT_TRUE(m_pServer) << sError;
-        ASSERT_TRUE(RoundsUntil([this] { return m_pServer->IsReady(); }));
-        LoginAt(m_pServer->GetMasterLoginPort());
-    }
+    ChatUIRoadXvfb() { m_bRealChat = true; }
+    const char* Scenario() const override { return kChatRoadScenario; }
+    const char* ScenarioName() const override { return "chatui.cfg"; }
+    void InstallPanels(Nx::CtUISystem& kUI) override { Nx::InstallChatPanels(kUI); }
     void TearDown() override
     {
         m_pPeer.reset();
-        // As in the program, the client stays gClient while it goes: its
-        // region stage reaches the UI through it to close the chat pages
-        // bound to the sessions it frees.
-        LeaveRoom();
-        m_pClient.reset();
-        gClient = nullptr;
-        ChatRoadBase::TearDown();
-        m_pWindows.reset();
-        Nx::gl = Nx::GlInertTable();
-        Nx::ResetCapabilitiesForTests();
+        RoomRoadXvfb::TearDown();
     }
     void DropPeers() override
     {
@@ -200,80 +135,10 @@ protected:
         StepClient(fDt);
     }
 
-    static std::unique_ptr<Nx::ClientUI> MakeUI(void*, Nx::GLClientEngine& rEngine)
-    {
-        std::unique_ptr<Nx::CtUISystem> pUI(new Nx::CtUISystem(
-            rEngine.GetGraphics(), rEngine.GetAudio(),
-            []() -> const Nx::CtTextTable* {
-                return gClient && gClient->GetTableCenter() ? gClient->GetTableCenter()->GetTextTable()
-                                                            : nullptr;
-            }));
-        Nx::InstallChatPanels(*pUI);
-        return pUI;
-    }
-
-    Nx::Core& Core() { return *m_pClient->GetEngine()->GetCore(); }
-    Nx::CtUISystem& UI() { return *static_cast<Nx::CtUISystem*>(m_pClient->GetUISystem()); }
-    Nx::CtUIChat* Chat() { return dynamic_cast<Nx::CtUIChat*>(UI().GetUIChat()); }
+    Nx::CtUIChat* Chat() { return UI().GetUIChat(); }
     Nx::CtUIPrivateChatDialog* Dialog()
     {
-        Nx::CtUIRoom* pRoom = UI().GetUIRoom();
-        return pRoom ? dynamic_cast<Nx::CtUIPrivateChatDialog*>(
-                           pRoom->GetPanel(Nx::CtUIRoom::PRIVATE_CHAT_DIALOG))
-                     : nullptr;
-    }
-    uint32_t WindowID()
-    {
-        return SDL_GetWindowID(static_cast<SDL_Window*>(
-            static_cast<Nx::GLWindow*>(m_pClient->GetEngine()->GetWindow())->GetHandle()));
-    }
-    void PushClick(const Nx::Vector2i& at)
-    {
-        for (uint32_t uType :
-             {uint32_t(SDL_MOUSEMOTION), uint32_t(SDL_MOUSEBUTTONDOWN), uint32_t(SDL_MOUSEBUTTONUP)})
-        {
-            SDL_Event k = {};
-            k.type = uType;
-            if (uType == SDL_MOUSEMOTION)
-            {
-                k.motion.windowID = WindowID();
-                k.motion.x = at.x;
-                k.motion.y = at.y;
-            }
-            else
-            {
-                k.button.windowID = WindowID();
-                k.button.button = SDL_BUTTON_LEFT;
-                k.button.x = at.x;
-                k.button.y = at.y;
-            }
-            SDL_PushEvent(&k);
-        }
-    }
-    void PushText(const char* pcText)
-    {
-        SDL_Event k = {};
-        k.type = SDL_TEXTINPUT;
-        k.text.windowID = WindowID();
-        std::snprintf(k.text.text, sizeof k.text.text, "%s", pcText);
-        SDL_PushEvent(&k);
-    }
-    void PushKey(SDL_Scancode eKey)
-    {
-        for (uint32_t uType : {uint32_t(SDL_KEYDOWN), uint32_t(SDL_KEYUP)})
-        {
-            SDL_Event k = {};
-            k.type = uType;
-            k.key.windowID = WindowID();
-            k.key.keysym.scancode = eKey;
-            SDL_PushEvent(&k);
-        }
-    }
-    static Nx::Vector2i Centre(Nx::UIArea* pArea)
-    {
-        const Nx::UIRegion& r = pArea->mRegion;
-        return Nx::Vector2i(int16_t((r.GetLeft() + r.GetRight()) / 2),
-                            int16_t((r.GetTop() + r.GetBottom()) / 2));
+        return RoomPanel<Nx::CtUIPrivateChatDialog>(Nx::CtUIRoom::PRIVATE_CHAT_DIALOG);
     }
     static std::vector<std::string> Paragraphs(const Nx::UITextArea* pArea)
     {
@@ -289,14 +154,7 @@ protected:
                 return true;
         return false;
     }
-    static std::string StartFolder()
-    {
-        const char* pc = std::getenv("PWD");
-        return pc ? pc : ".";
-    }
 
-    std::string m_sStartFolder = StartFolder();
-    std::unique_ptr<plat::WindowSystem> m_pWindows;
     std::unique_ptr<ChatRoadPeer> m_pPeer;
 };
 } // namespace
@@ -304,14 +162,7 @@ protected:
 TEST_F(ChatUIRoadXvfb, APlayersLinesReachTheWindowsAndTheTypedAnswerReachesHim)
 {
     // B logs in first (alice), enters room 8 and has its chat windows.
-    auto* pLogin = dynamic_cast<Nx::CtLoginStage*>(m_pClient->GetStage());
-    ASSERT_NE(nullptr, pLogin);
-    pLogin->StartLogin("alice", "x");
-    ASSERT_TRUE(RoundsUntil([this] { return Lobby() && Lobby()->GetPlayerID() == 5; }, 600)) << Dump();
-    // The login answered at once names no account: the one the exchange
-    // would have given, for the room's check of the entry.
-    m_pClient->SetAccountID(1001);
-    m_pClient->EnterRegion(8);
+    ASSERT_NO_FATAL_FAILURE(LogInAndEnter("alice", 5, 1001));
     ASSERT_TRUE(RoundsUntil([this] { return Region() && Chat() && Chat()->GetFrame(); }, 600))
         << "region " << (Region() != nullptr) << ", chat panel " << (Chat() != nullptr) << "\n"
         << Dump();
@@ -372,12 +223,10 @@ TEST_F(ChatUIRoadXvfb, APlayersLinesReachTheWindowsAndTheTypedAnswerReachesHim)
     m_pClient->SendPrivateMsg(6);
     Nx::CtUIPrivateChatChildDialog* pPage = Dialog()->GetPage(0);
     ASSERT_NE(nullptr, pPage);
-    for (int i = 0; i < 15; ++i)
-        Round();
+    Rounds(15);
     ASSERT_NE(nullptr, pPage->GetInput());
     PushClick(Centre(pPage->GetInput()));
-    for (int i = 0; i < 3; ++i)
-        Round();
+    Rounds(3);
     PushText("hi amy");
     PushKey(SDL_SCANCODE_RETURN);
     ASSERT_TRUE(RoundsUntil(
@@ -402,27 +251,18 @@ TEST_F(ChatUIRoadXvfb, APlayersLinesReachTheWindowsAndTheTypedAnswerReachesHim)
     EXPECT_EQ("hi amy", kPage[3].substr(kPage[3].size() - 6)) << kPage[3];
 
     // The frame as the window shows it: the general line in its colour.
-    for (int i = 0; i < 15; ++i)
-        Round();
-    Nx::Core& kCore = Core();
-    ASSERT_TRUE(kCore.Update());
-    kCore.BeginFrame();
-    Nx::Camera kCamera;
-    kCore.SetCamera(&kCamera);
-    kCore.Clear(nullptr);
-    kCore.Render(nullptr, false);
-    kCore.RenderUI();
-    EXPECT_TRUE(ClientXvfbTest::SaveFrame(m_sStartFolder + "/chatui_room.png", WIDTH, HEIGHT));
+    Rounds(15);
+    OpenFrame();
+    EXPECT_TRUE(SaveFrameAs("chatui_room.png"));
     const Nx::UIRegion& r = Chat()->GetArea(Nx::CtUIChat::CHANNEL_GENERAL)->mRegion;
     int iTextColoured = 0;
     for (int y = int(r.GetTop()); y < int(r.GetBottom()); ++y)
         for (int x = int(r.GetLeft()); x < int(r.GetLeft()) + 200 && x < WIDTH; ++x)
         {
-            uint8_t au[4] = {};
-            Nx::gl.glReadPixels(x, HEIGHT - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, au);
+            const std::array<int, 3> c = PixelAt(x, y);
             // The general colour: red 255, green 240, blue 110.
-            iTextColoured += au[0] > 200 && au[1] > 180 && au[2] < 170;
+            iTextColoured += c[0] > 200 && c[1] > 180 && c[2] < 170;
         }
-    kCore.EndFrame();
+    CloseFrame();
     EXPECT_GT(iTextColoured, 20) << "the general line is drawn in the general colour";
 }

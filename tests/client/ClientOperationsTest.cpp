@@ -452,8 +452,8 @@ TEST_F(ClientOperations, OneUpdateTimerHoweverOftenAnUpdateStarts)
     EXPECT_EQ(-1, m_pClient->GetUpdateTimer());
     EXPECT_FALSE(m_pClient->GetTimer(iTimer)->IsBound());
     // The client removes its block while the test's name space holds.
-    gClient = nullptr;
     m_pClient.reset();
+    gClient = nullptr;
     ReapChildren();
 }
 

@@ -475,6 +475,12 @@ TEST_F(ControlInClient, LetsTheStatesListenersGoBeforeTheClientDeletesItsStage)
     PutScript("control.es", std::string(ClientTest::kControlListeners) + "function Initialize() end\n");
     Nx::RegisterStageMaker(Nx::STAGE_LOGIN, [sScript] { return std::make_unique<ListeningStage>(sScript); });
     {
+        // As the program: the client stays gClient until it is gone, also
+        // when a check below ends the test early.
+        struct ControlClientGone
+        {
+            ~ControlClientGone() { gClient = nullptr; }
+        } kGone;
         auto* pEngine = new RecordingEngine(m_kCalls);
         Nx::CtClient client{std::unique_ptr<Nx::ClientEngine>(pEngine)};
         ASSERT_TRUE(client.Initialize());
@@ -486,7 +492,6 @@ TEST_F(ControlInClient, LetsTheStatesListenersGoBeforeTheClientDeletesItsStage)
         EXPECT_TRUE(pControl->HasKeyListener());
         // The stage goes with the client, unleft: its state closes while
         // the editor still lives (the sanitizer sees any late use of it).
-        gClient = nullptr;
     }
     Nx::RegisterStageMaker(Nx::STAGE_LOGIN, nullptr);
 }

@@ -326,8 +326,8 @@ protected:
     }
     void DropPeers() override
     {
-        gClient = nullptr;
         m_pClient.reset();
+        gClient = nullptr;
     }
     void StepPeers(float fDt) override
     {

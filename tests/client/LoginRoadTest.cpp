@@ -193,8 +193,8 @@ protected:
     }
     void DropPeers() override
     {
-        gClient = nullptr;
         m_pClient.reset();
+        gClient = nullptr;
         m_pKeeper.reset();
     }
     void StepPeers(float fDt) override

@@ -309,8 +309,8 @@ protected:
     }
     void TearDown() override
     {
-        gClient = nullptr;
         m_pClient.reset();
+        gClient = nullptr;
         Nx::RegisterStageMaker(Nx::STAGE_LOBBY, nullptr);
         Nx::RegisterStageMaker(Nx::STAGE_REGION, nullptr);
         Option::Instance().Reset();

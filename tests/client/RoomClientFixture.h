@@ -141,8 +141,9 @@ public:
     void DropClient()
     {
         LeaveRoom();
-        gClient = nullptr;
+        // As the program: the client stays gClient until it is gone.
         m_pClient.reset();
+        gClient = nullptr;
     }
 
     // The real login stage, talking to the master login at the port with

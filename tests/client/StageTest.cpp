@@ -184,8 +184,8 @@ protected:
     }
     void TearDown() override
     {
-        gClient = nullptr;
         m_pClient.reset();
+        gClient = nullptr;
         for (int iCode : {Nx::STAGE_LOGIN, Nx::STAGE_LOBBY, Nx::STAGE_REGION})
             Nx::RegisterStageMaker(iCode, nullptr);
         Nx::SetSceneMaker(nullptr);
@@ -448,8 +448,8 @@ protected:
     void TearDown() override
     {
         Nx::SetSceneMaker(nullptr);
-        gClient = nullptr;
         m_pClient.reset();
+        gClient = nullptr;
         Option::Instance().Reset();
         ClientTest::ScriptInstallTest::TearDown();
     }

@@ -1,0 +1,259 @@
+// A whole client drawing for real (Mesa under Xvfb) in room 8 against the
+// local platform server over 127.0.0.1: the program's engine objects and
+// the lobby UI with the panel makers a test installs (by default those the
+// program installs), the install's layouts and configuration, an 800 x 600
+// window, the server on the test's scenario and the real login stage.
+// Input goes in as SDL events into the window.
+//
+// A frame opened for reading pixels back is ended before the next one and
+// before the tear-down, so that a failed check inside it stays a failure
+// (see ClientXvfb.h).
+#pragma once
+
+#include "ClientXvfb.h"
+#include "RoomClientFixture.h"
+
+#include "Server.h"
+
+#include "lobbyui/CtUIPrivateChat.h"
+#include "lobbyui/FriendPanelHost.h"
+#include "lobbyui/MailPanelHost.h"
+#include "lobbyui/RoomPanelHost.h"
+#include "stages/CtLoginStage.h"
+
+#include "testkit/RoadFixture.h"
+
+#include <SDL2/SDL.h>
+
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace ClientXvfbTest
+{
+typedef ClientTest::RoomClientOn<dvtest::RoadFixture<platformserver::Server, platformserver::Scenario>>
+    RoomRoadBase;
+
+class RoomRoadXvfb : public RoomRoadBase
+{
+protected:
+    static constexpr int WIDTH = 800, HEIGHT = 600;
+
+    // The scenario's text; its errors cite the name.
+    virtual const char* Scenario() const = 0;
+    virtual const char* ScenarioName() const { return "roomroad.cfg"; }
+    virtual void InstallPanels(Nx::CtUISystem& kUI)
+    {
+        // As the program has them: the room needs the chat panel's frame.
+        Nx::InstallFriendPanels(kUI);
+        Nx::InstallRoomItemPanels(kUI);
+        Nx::InstallMailPanels(kUI);
+        Nx::InstallChatPanels(kUI);
+    }
+
+    void SetUp() override
+    {
+        std::string sError;
+        m_pWindows = OpenXvfbWindows(sError);
+        if (!m_pWindows)
+            GTEST_SKIP() << sError;
+        Nx::ResetCapabilitiesForTests();
+        RoomRoadBase::SetUp();
+        m_fnMakeEngine = [this]
+        {
+            Nx::GLClientEngine::Settings kSettings;
+            kSettings.pWindowSystem = m_pWindows.get();
+            return std::unique_ptr<Nx::ClientEngine>(new Nx::GLClientEngine(kSettings, &MakeUI, this));
+        };
+        ASSERT_NO_FATAL_FAILURE(SetUpRoom({{8, "rooms/eight.es"}}, {},
+                                          {{"rooms/eight.es", "function Initialize() end\n"
+                                                              "function Finalize() end\n"
+                                                              "function OnMessage() end\n"},
+                                           {"ai/login.es", "function Initialize() end\n"
+                                                           "function Finalize() end\n"
+                                                           "function Update() end\n"
+                                                           "function OnMessage() end\n"
+                                                           "function OnLoginFailed(c) end\n"}}));
+        namespace fs = std::filesystem;
+        fs::copy(DV_INSTALL_DIR "/lobby/ui", m_kDir / "lobby/ui", fs::copy_options::recursive);
+        fs::copy(DV_INSTALL_DIR "/lobby/config", m_kDir / "lobby/config",
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        const std::string sWindow = m_kDir / "window.cs";
+        std::ofstream(sWindow, std::ios::binary)
+            << "//NxA\n\nRoot\n{\n\tWindow\n\t{\n\t\tTitle = \"Room\"\n\t\tSize = " << WIDTH << " " << HEIGHT
+            << "\n\t\tFull Screen = false\n\t}\n}\n";
+        ASSERT_TRUE(Core().LoadFile(sWindow.c_str()));
+        const Nx::Vector2i size{int16_t(WIDTH), int16_t(HEIGHT)};
+        UI().OnResize(&size);
+
+        ASSERT_TRUE(platformserver::ParseScenario(Scenario(), ScenarioName(), m_kScenario, sError)) << sError;
+        m_pServer = platformserver::Start(m_kScenario, sError);
+        ASSERT_TRUE(m_pServer) << sError;
+        ASSERT_TRUE(RoundsUntil([this] { return m_pServer->IsReady(); }));
+        LoginAt(m_pServer->GetMasterLoginPort());
+    }
+    void TearDown() override
+    {
+        EndOpenFrame();
+        RoomRoadBase::TearDown();
+        m_pWindows.reset();
+        Nx::gl = Nx::GlInertTable();
+        Nx::ResetCapabilitiesForTests();
+    }
+    void DropPeers() override { DropClient(); }
+    void StepPeers(float fDt) override { StepClient(fDt); }
+
+    // Logs in with the account, waits for the lobby's player and asks for
+    // room 8; the test waits for what it needs of the room.
+    void LogInAndEnter(const char* pcAccount, int iPlayerID, int iAccountID)
+    {
+        auto* pLogin = dynamic_cast<Nx::CtLoginStage*>(m_pClient->GetStage());
+        ASSERT_NE(nullptr, pLogin);
+        pLogin->StartLogin(pcAccount, "x");
+        ASSERT_TRUE(RoundsUntil([&] { return Lobby() && Lobby()->GetPlayerID() == iPlayerID; }, 600))
+            << Dump();
+        // The login answered at once names no account: the one the exchange
+        // would have given, for the room's check of the entry.
+        m_pClient->SetAccountID(iAccountID);
+        m_pClient->EnterRegion(8);
+    }
+    void Rounds(int iCount)
+    {
+        for (int i = 0; i < iCount; ++i)
+            Round();
+    }
+
+    Nx::Core& Core() { return *m_pClient->GetEngine()->GetCore(); }
+    Nx::CtUISystem& UI() { return *static_cast<Nx::CtUISystem*>(m_pClient->GetUISystem()); }
+    template <class Panel> Panel* RoomPanel(Nx::CtUIRoom::Slot eSlot)
+    {
+        Nx::CtUIRoom* pRoom = m_pClient ? UI().GetUIRoom() : nullptr;
+        return pRoom ? dynamic_cast<Panel*>(pRoom->GetPanel(eSlot)) : nullptr;
+    }
+
+    uint32_t WindowID()
+    {
+        return SDL_GetWindowID(static_cast<SDL_Window*>(
+            static_cast<Nx::GLWindow*>(m_pClient->GetEngine()->GetWindow())->GetHandle()));
+    }
+    // The pointer moves to a point, then the button goes down or up there
+    // (either left out with 0).
+    void PushMouse(const Nx::Vector2i& at, uint32_t uButtonEvent, uint8_t uButton = SDL_BUTTON_LEFT)
+    {
+        for (uint32_t uType : {uint32_t(SDL_MOUSEMOTION), uButtonEvent})
+        {
+            if (uType == 0)
+                continue;
+            SDL_Event k = {};
+            k.type = uType;
+            if (uType == SDL_MOUSEMOTION)
+            {
+                k.motion.windowID = WindowID();
+                k.motion.x = at.x;
+                k.motion.y = at.y;
+            }
+            else
+            {
+                k.button.windowID = WindowID();
+                k.button.button = uButton;
+                k.button.x = at.x;
+                k.button.y = at.y;
+            }
+            SDL_PushEvent(&k);
+        }
+    }
+    void PushClick(const Nx::Vector2i& at, uint8_t uButton = SDL_BUTTON_LEFT)
+    {
+        PushMouse(at, SDL_MOUSEBUTTONDOWN, uButton);
+        PushMouse(at, SDL_MOUSEBUTTONUP, uButton);
+    }
+    void PushText(const char* pcText)
+    {
+        SDL_Event k = {};
+        k.type = SDL_TEXTINPUT;
+        k.text.windowID = WindowID();
+        std::snprintf(k.text.text, sizeof k.text.text, "%s", pcText);
+        SDL_PushEvent(&k);
+    }
+    void PushKey(SDL_Scancode eKey)
+    {
+        for (uint32_t uType : {uint32_t(SDL_KEYDOWN), uint32_t(SDL_KEYUP)})
+        {
+            SDL_Event k = {};
+            k.type = uType;
+            k.key.windowID = WindowID();
+            k.key.keysym.scancode = eKey;
+            SDL_PushEvent(&k);
+        }
+    }
+    static Nx::Vector2i Centre(Nx::UIArea* pArea)
+    {
+        const Nx::UIRegion& r = pArea->mRegion;
+        return Nx::Vector2i(int16_t((r.GetLeft() + r.GetRight()) / 2),
+                            int16_t((r.GetTop() + r.GetBottom()) / 2));
+    }
+
+    // The frame as the window shows it, open for reading back until the next
+    // one, CloseFrame or the tear-down.
+    void OpenFrame()
+    {
+        EndOpenFrame();
+        ASSERT_TRUE(Core().Update());
+        Core().BeginFrame();
+        m_bInFrame = true;
+        Core().SetCamera(&m_kCamera);
+        Core().Clear(nullptr);
+        Core().Render(nullptr, false);
+        Core().RenderUI();
+    }
+    void CloseFrame() { EndOpenFrame(); }
+    // The open frame as a PNG file in the folder the test program started in.
+    bool SaveFrameAs(const std::string& sName)
+    {
+        return SaveFrame(m_sStartFolder + "/" + sName, WIDTH, HEIGHT);
+    }
+    // The pixel at a window point (top-left origin) of the open frame.
+    static std::array<int, 3> PixelAt(int x, int y)
+    {
+        uint8_t au[4] = {};
+        Nx::gl.glReadPixels(x, HEIGHT - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, au);
+        return {au[0], au[1], au[2]};
+    }
+
+    std::unique_ptr<plat::WindowSystem> m_pWindows;
+
+private:
+    static std::unique_ptr<Nx::ClientUI> MakeUI(void* pContext, Nx::GLClientEngine& rEngine)
+    {
+        std::unique_ptr<Nx::CtUISystem> pUI(new Nx::CtUISystem(
+            rEngine.GetGraphics(), rEngine.GetAudio(),
+            []() -> const Nx::CtTextTable* {
+                return gClient && gClient->GetTableCenter() ? gClient->GetTableCenter()->GetTextTable()
+                                                            : nullptr;
+            }));
+        static_cast<RoomRoadXvfb*>(pContext)->InstallPanels(*pUI);
+        return pUI;
+    }
+    static std::string StartFolder()
+    {
+        char ac[4096];
+        return getcwd(ac, sizeof ac) ? ac : ".";
+    }
+    void EndOpenFrame()
+    {
+        if (!m_bInFrame)
+            return;
+        m_bInFrame = false;
+        Core().EndFrame();
+    }
+
+    std::string m_sStartFolder = StartFolder();
+    Nx::Camera m_kCamera;
+    bool m_bInFrame = false;
+};
+} // namespace ClientXvfbTest
