@@ -18,6 +18,8 @@ extern "C"
 
 // Generated into this library from the player room's description.
 int tolua_PlayerPackage_open(lua_State* L);
+// Generated into this library from the lobby UI's description.
+int tolua_UIPackage_open(lua_State* L);
 
 namespace Nx
 {
@@ -32,7 +34,7 @@ const ScriptRegistration s_aRegistrations[SCRIPT_REGISTRATION_COUNT] = {
     {"SfxPackage", tolua_SfxPackage_open},
     {"GraphicsPackage", tolua_GraphicsPackage_open},
     {"GameObjectPackage", tolua_GameObjectPackage_open},
-    {"UIPackage", nullptr},
+    {"UIPackage", tolua_UIPackage_open},
     {"PlayerPackage", tolua_PlayerPackage_open},
     {"ClientPackage", nullptr},
     {"MsgBoxPackage", nullptr},

@@ -1,5 +1,16 @@
 #include "script/ScriptPointers.h"
 
+#include "ui/NxUIArea.h"
+#include "ui/NxUIButton.h"
+#include "ui/NxUIFrame.h"
+#include "ui/NxUIInput.h"
+#include "ui/NxUILabel.h"
+#include "ui/NxUIMovieClip.h"
+#include "ui/NxUIPicture.h"
+#include "ui/NxUISlider.h"
+#include "ui/NxUITextArea.h"
+#include "ui/NxUIWindow.h"
+
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -17,6 +28,7 @@ const char* const SCRIPT_CLASS_MATCH_INSTANCE = "CtMatchInstance";
 const char* const SCRIPT_CLASS_PLAYER = "Player";
 const char* const SCRIPT_CLASS_CT_PLAYER = "CtPlayer";
 const char* const SCRIPT_CLASS_CT_MAIN_PLAYER = "CtMainPlayer";
+const char* const SCRIPT_CLASS_UI_AREA = "UIArea";
 
 namespace
 {
@@ -40,9 +52,9 @@ Registry& TheRegistry()
 const char* KeptName(Registry& r, const char* pcClass)
 {
     static const char* const s_apcOwn[] = {
-        SCRIPT_CLASS_GAME_OBJECT, SCRIPT_CLASS_DEBUG_CAMERA, SCRIPT_CLASS_SFX,
-        SCRIPT_CLASS_PARTICLE,    SCRIPT_CLASS_GRAPHICS,     SCRIPT_CLASS_MATCH_INSTANCE,
-        SCRIPT_CLASS_PLAYER,      SCRIPT_CLASS_CT_PLAYER,    SCRIPT_CLASS_CT_MAIN_PLAYER};
+        SCRIPT_CLASS_GAME_OBJECT,    SCRIPT_CLASS_DEBUG_CAMERA,   SCRIPT_CLASS_SFX,    SCRIPT_CLASS_PARTICLE,
+        SCRIPT_CLASS_GRAPHICS,       SCRIPT_CLASS_MATCH_INSTANCE, SCRIPT_CLASS_PLAYER, SCRIPT_CLASS_CT_PLAYER,
+        SCRIPT_CLASS_CT_MAIN_PLAYER, SCRIPT_CLASS_UI_AREA};
     for (const char* pcOwn : s_apcOwn)
         if (pcOwn == pcClass)
             return pcOwn;
@@ -101,6 +113,61 @@ bool ScriptPointers::IsLive(const void* p)
     Registry& r = TheRegistry();
     std::lock_guard<std::mutex> hold(r.lock);
     return r.entries.count(p) != 0;
+}
+
+namespace
+{
+void OnWidgetLife(UIArea* pArea, bool bMade)
+{
+    if (bMade)
+        ScriptPointers::Enter(pArea, SCRIPT_CLASS_UI_AREA);
+    else
+        ScriptPointers::Leave(pArea, SCRIPT_CLASS_UI_AREA);
+}
+
+// Widgets made before main (none in the client) would miss the hook; every
+// later one is entered.
+[[maybe_unused]] const bool s_bWidgetsTracked = (TrackWidgets(), true);
+} // namespace
+
+void TrackWidgets()
+{
+    UIArea::SetLifeHook(&OnWidgetLife);
+}
+
+const char* WidgetKindOf(const char* pcScriptClass)
+{
+    if (!pcScriptClass)
+        return nullptr;
+    if (std::strncmp(pcScriptClass, "const ", 6) == 0)
+        pcScriptClass += 6;
+    // Every widget script class begins so; most other classes differ there.
+    if (pcScriptClass[0] != 'U' || pcScriptClass[1] != 'I')
+        return nullptr;
+    static const struct
+    {
+        const char* pcClass;
+        const char* pcKind;
+    } s_aKinds[] = {
+        {"UIArea", CLASS_UI_AREA},          {"UIFrame", CLASS_UI_FRAME},
+        {"UIWindow", CLASS_UI_WINDOW},      {"UIButton", CLASS_UI_BUTTON},
+        {"UICheckbox", CLASS_UI_CHECKBOX},  {"UILabel", CLASS_UI_LABEL},
+        {"UISlider", CLASS_UI_SLIDER},      {"UIInput", CLASS_UI_INPUT},
+        {"UITextArea", CLASS_UI_TEXT_AREA}, {"UISubPicture", CLASS_UI_SUB_PICTURE},
+        {"UIPicture", CLASS_UI_PICTURE},    {"UIMovieClip", CLASS_UI_MOVIE_CLIP},
+    };
+    for (const auto& kind : s_aKinds)
+        if (std::strcmp(pcScriptClass, kind.pcClass) == 0)
+            return kind.pcKind;
+    return nullptr;
+}
+
+bool IsLiveWidget(const void* p, const char* pcKind)
+{
+    // Only a live widget may be asked its class.
+    if (!pcKind || !ScriptPointers::IsLive(p, SCRIPT_CLASS_UI_AREA))
+        return false;
+    return static_cast<const UIArea*>(p)->IsOfClass(pcKind);
 }
 
 size_t ScriptPointers::Count()

@@ -23,6 +23,10 @@ extern const char* const SCRIPT_CLASS_MATCH_INSTANCE;
 extern const char* const SCRIPT_CLASS_PLAYER;
 extern const char* const SCRIPT_CLASS_CT_PLAYER;
 extern const char* const SCRIPT_CLASS_CT_MAIN_PLAYER;
+// Every UI widget from its making to the start of its destruction (the
+// engine's area hook, which TrackWidgets sets); scripts hold widgets under
+// the script class of their kind.
+extern const char* const SCRIPT_CLASS_UI_AREA;
 
 class ScriptPointers
 {
@@ -38,6 +42,17 @@ public:
     // Live entries in all, for tests and leak checks.
     static size_t Count();
 };
+
+// Sets the engine's area hook that enters every widget under
+// SCRIPT_CLASS_UI_AREA; done once before main, and harmless again.
+void TrackWidgets();
+
+// The widget kind (the engine's class name) behind a widget script class
+// ("UIButton" gives "Button"; "const UIButton" the same), or null for a
+// script class that is no widget.
+const char* WidgetKindOf(const char* pcScriptClass);
+// Whether the pointer is a live widget of that kind or one derived from it.
+bool IsLiveWidget(const void* p, const char* pcKind);
 
 // Enters a pointer for the length of a block: an object that scripts may
 // reach only during one call.

@@ -34,7 +34,10 @@ int CheckedCast(lua_State* L)
     std::string sClass = pcClass;
     if (sClass.compare(0, 6, "const ") == 0)
         sClass.erase(0, 6);
-    if (!p || !ScriptPointers::IsLive(p, sClass.c_str()))
+    // A widget is entered once, as an area; its kind decides the classes it takes.
+    const char* pcKind = WidgetKindOf(sClass.c_str());
+    const bool bLive = pcKind ? IsLiveWidget(p, pcKind) : ScriptPointers::IsLive(p, sClass.c_str());
+    if (!p || !bLive)
         return luaL_error(L, "tolua.cast refused a pointer that is not a live '%s'", pcClass);
     tolua_pushusertype(L, p, pcClass);
     return 1;
@@ -74,12 +77,19 @@ bool ScriptSelfLive(lua_State* L, const void* pSelf)
             {SCRIPT_CLASS_PLAYER, std::strlen(SCRIPT_CLASS_PLAYER)},
             {SCRIPT_CLASS_CT_PLAYER, std::strlen(SCRIPT_CLASS_CT_PLAYER)},
             {SCRIPT_CLASS_CT_MAIN_PLAYER, std::strlen(SCRIPT_CLASS_CT_MAIN_PLAYER)}};
+        bool bChecked = false;
         for (const Checked& checked : s_aChecked)
             if (checked.nName == nName && std::memcmp(pcName, checked.pcName, nName) == 0)
             {
                 bLive = ScriptPointers::IsLive(pSelf, checked.pcName);
+                bChecked = true;
                 break;
             }
+        // A widget must be live and still of its script class's kind: the
+        // block of a freed one may hold another widget by now.
+        if (!bChecked && nName > 2 && pcName[0] == 'U' && pcName[1] == 'I')
+            if (const char* pcKind = WidgetKindOf(pcName))
+                bLive = IsLiveWidget(pSelf, pcKind);
     }
     lua_pop(L, 1);
     return bLive;

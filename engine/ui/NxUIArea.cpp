@@ -5,14 +5,36 @@
 #include "ui/NxUIRoot.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace Nx
 {
-UIArea::UIArea() {}
+namespace
+{
+std::atomic<UIArea::LifeHook> s_pfnAreaLifeHook{nullptr};
+}
+
+void UIArea::SetLifeHook(LifeHook pfnHook)
+{
+    s_pfnAreaLifeHook.store(pfnHook);
+}
+
+UIArea::LifeHook UIArea::GetLifeHook()
+{
+    return s_pfnAreaLifeHook.load();
+}
+
+UIArea::UIArea()
+{
+    if (LifeHook pfnHook = s_pfnAreaLifeHook.load())
+        pfnHook(this, true);
+}
 
 UIArea::~UIArea()
 {
+    if (LifeHook pfnHook = s_pfnAreaLifeHook.load())
+        pfnHook(this, false);
     mChildren.Release();
     if (mRoot)
         mRoot->ForgetArea(this);

@@ -55,6 +55,15 @@ class UIArea : public UIEventHandler
 public:
     static ClassID TypeName() { return CLASS_UI_AREA; }
 
+    // Told of every area once it is made (true) and as its destruction
+    // starts (false), before it leaves its parent or the root: what hands
+    // areas out as raw pointers can tell a live one from a freed one. One
+    // for the process; null (the default) for none. Set it before any area
+    // is made.
+    typedef void (*LifeHook)(UIArea* pArea, bool bMade);
+    static void SetLifeHook(LifeHook pfnHook);
+    static LifeHook GetLifeHook();
+
     UIArea();
     virtual ~UIArea();
     UIArea(const UIArea&) = delete;

@@ -35,45 +35,48 @@ public:
     // The results joined by ", " (numbers as %.14g, strings as they are,
     // "nil", "true", "false", other values by type name), or "error: " and
     // the error text.
-    std::string Run(const std::string& sChunk)
+    std::string Run(const std::string& sChunk) { return RunIn(m_pState, sChunk); }
+
+    // The same on any state (its stack is emptied before and after).
+    static std::string RunIn(lua_State* L, const std::string& sChunk)
     {
-        lua_settop(m_pState, 0);
-        if (luaL_loadbuffer(m_pState, sChunk.data(), sChunk.size(), "test") != 0 ||
-            lua_pcall(m_pState, 0, LUA_MULTRET, 0) != 0)
+        lua_settop(L, 0);
+        if (luaL_loadbuffer(L, sChunk.data(), sChunk.size(), "test") != 0 ||
+            lua_pcall(L, 0, LUA_MULTRET, 0) != 0)
         {
             std::string sError = "error: ";
-            const char* pcText = lua_tostring(m_pState, -1);
+            const char* pcText = lua_tostring(L, -1);
             sError += pcText ? pcText : "(not a text)";
-            lua_settop(m_pState, 0);
+            lua_settop(L, 0);
             return sError;
         }
         std::string sOut;
-        const int iCount = lua_gettop(m_pState);
+        const int iCount = lua_gettop(L);
         for (int i = 1; i <= iCount; ++i)
         {
             if (i > 1)
                 sOut += ", ";
-            switch (lua_type(m_pState, i))
+            switch (lua_type(L, i))
             {
             case LUA_TNUMBER:
             {
                 char acText[64];
-                std::snprintf(acText, sizeof(acText), "%.14g", lua_tonumber(m_pState, i));
+                std::snprintf(acText, sizeof(acText), "%.14g", lua_tonumber(L, i));
                 sOut += acText;
                 break;
             }
             case LUA_TSTRING:
-                sOut += lua_tostring(m_pState, i);
+                sOut += lua_tostring(L, i);
                 break;
             case LUA_TBOOLEAN:
-                sOut += lua_toboolean(m_pState, i) ? "true" : "false";
+                sOut += lua_toboolean(L, i) ? "true" : "false";
                 break;
             default:
-                sOut += lua_typename(m_pState, lua_type(m_pState, i));
+                sOut += lua_typename(L, lua_type(L, i));
                 break;
             }
         }
-        lua_settop(m_pState, 0);
+        lua_settop(L, 0);
         return sOut;
     }
 

@@ -254,6 +254,9 @@ protected:
     std::unique_ptr<Nx::GLClientEngine> m_pEngine;
     std::unique_ptr<Nx::ClientUI> m_pUI;
 
+    // The folder the test program started in, where screenshots go.
+    const std::string& StartFolder() const { return m_sOldFolder; }
+
 private:
     static std::unique_ptr<Nx::ClientUI> MakeUI(void* pContext, Nx::GLClientEngine& rEngine)
     {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace NxTest;
 using Nx::UIArea;
 using Nx::UIRegion;
@@ -174,6 +176,45 @@ TEST(UIArea, DeletingChildrenUnderAHoveredGrandchildLeavesNoHover)
     EXPECT_EQ(0u, top->GetChildCount());
     EXPECT_FALSE(bench.Move(31, 31)) << "the pointer is over the top area now";
     EXPECT_EQ(top, bench.ui->GetHover());
+}
+
+// What the life hook heard: each area, whether it was made, and whether it
+// still had its parent when told of its end.
+struct AreaLife
+{
+    UIArea* pArea;
+    bool bMade;
+    bool bParented;
+    bool operator==(const AreaLife& o) const
+    {
+        return pArea == o.pArea && bMade == o.bMade && bParented == o.bParented;
+    }
+};
+std::vector<AreaLife> s_areaLives;
+void RecordAreaLife(UIArea* pArea, bool bMade)
+{
+    s_areaLives.push_back({pArea, bMade, pArea->GetParent() != nullptr});
+}
+
+TEST(UIArea, LifeHookHearsEachAreaMadeAndGoingWhileItIsStillInItsTree)
+{
+    UIBench bench;
+    UIArea* top = bench.Make("top", 0, 0, 400, 300);
+    const UIArea::LifeHook pfnOld = UIArea::GetLifeHook();
+    s_areaLives.clear();
+    UIArea::SetLifeHook(&RecordAreaLife);
+    UIArea* child = bench.Make("child", 10, 10, 50, 50, top);
+    UIArea* grandchild = bench.Make("grandchild", 5, 5, 10, 10, child);
+    top->DeleteAllChildren();
+    UIArea::SetLifeHook(pfnOld);
+    // Made before their parent took them; gone from the outer inwards, each
+    // told before it leaves its parent.
+    EXPECT_EQ((std::vector<AreaLife>{{child, true, false},
+                                     {grandchild, true, false},
+                                     {child, false, true},
+                                     {grandchild, false, true}}),
+              s_areaLives);
+    EXPECT_EQ(0u, top->GetChildCount());
 }
 
 TEST(UIArea, ClipRectangleIsTheIntersectionOfCullingAncestors)
