@@ -178,10 +178,9 @@ CtUIBank* CtUIRoom_GetBank(CtUIRoom* self)
 {
     return dynamic_cast<CtUIBank*>(self->GetPanel(CtUIRoom::BANK));
 }
-CtUIMail* CtUIRoom_GetMail(CtUIRoom*)
+CtUIMail* CtUIRoom_GetMail(CtUIRoom* self)
 {
-    // The room has no mail panel of this kind yet.
-    return nullptr;
+    return dynamic_cast<CtUIMail*>(self->GetPanel(CtUIRoom::MAIL));
 }
 
 void CtUIChat_AddGeneralParagraph(CtUIChat* self, const char* pcText, IFont* pFont, int iColour)

@@ -10,6 +10,7 @@
 #include "lobbyui/CtUIChat.h"
 #include "lobbyui/CtUIFriend.h"
 #include "lobbyui/CtUIItemBag.h"
+#include "lobbyui/CtUIMail.h"
 #include "lobbyui/CtUIProgress.h"
 #include "lobbyui/CtUIRoom.h"
 #include "lobbyui/CtUISystem.h"
@@ -36,7 +37,6 @@ struct lua_State;
 
 namespace Nx
 {
-class CtUIMail;
 class CtUIMarket;
 
 // A script's text as an engine string; nil is empty.

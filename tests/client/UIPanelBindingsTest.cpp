@@ -9,6 +9,8 @@
 #include "lobbyui/CtUIChat.h"
 #include "lobbyui/CtUIFriend.h"
 #include "lobbyui/CtUIItemBag.h"
+#include "lobbyui/CtUIMail.h"
+#include "lobbyui/MailPanelHost.h"
 #include "script/CtScript.h"
 
 #include "ui/NxUITextArea.h"
@@ -36,6 +38,28 @@ public:
     void CallOnPlayerTalkInDesk(int, const char*) override {}
 };
 
+// A mail service that only counts the mailbox openings.
+class CountingMailHost : public Nx::MailPanelHost
+{
+public:
+    explicit CountingMailHost(int& rOpened) : m_rOpened(rOpened) {}
+    bool OpenMailBox() override { return ++m_rOpened > 0; }
+    bool ReadMail(int32_t) override { return false; }
+    bool DeleteMail(int32_t) override { return false; }
+    bool GainAttachedPackage(int32_t) override { return false; }
+    bool SendMail(const std::string&, const std::string&, const std::string&, int32_t, int32_t,
+                  int32_t) override
+    {
+        return false;
+    }
+    int32_t GetAttachmentPostage() override { return 0; }
+    const Nx::item::ItemInfoManager& GetItemInfo() override { return m_kInfo; }
+
+private:
+    int& m_rOpened;
+    Nx::item::ItemInfoManager m_kInfo;
+};
+
 class UIPanelBindings : public PanelTest::RoomPanelBench
 {
 protected:
@@ -57,6 +81,9 @@ protected:
                                  [this](Nx::CtUISystem* pOwner) { return new Nx::CtUIBank(pOwner, Host()); });
         m_pUI->SetRoomPanelMaker(Nx::CtUIRoom::ITEM_BAG, [this](Nx::CtUISystem* pOwner)
                                  { return new Nx::CtUIItemBag(pOwner, Host()); });
+        m_pUI->SetRoomPanelMaker(
+            Nx::CtUIRoom::MAIL, [this](Nx::CtUISystem* pOwner)
+            { return new Nx::CtUIMail(pOwner, std::make_unique<CountingMailHost>(m_iMailOpened)); });
         m_pUI->SetDefaultFont(m_pUI->GetFont(Nx::String("Global 15")));
         m_pScript.reset(new Nx::CtScript);
         tolua_pushusertype(L(), m_pUI.get(), "CtUISystem");
@@ -84,15 +111,16 @@ protected:
 
     std::shared_ptr<FriendPanelTest::RecordingFriendHost::Shared> m_pFriendShared;
     std::unique_ptr<Nx::CtScript> m_pScript;
+    int m_iMailOpened = 0;
 };
 
 TEST_F(UIPanelBindings, TheRoomHandsOutItsPanelsByKind)
 {
     EXPECT_EQ(
-        "CtUIRoom, CtUIChat, CtUIFriend, CtUIBank, CtUIItemBag, nil, nil",
+        "CtUIRoom, CtUIChat, CtUIFriend, CtUIBank, CtUIItemBag, nil, CtUIMail",
         Run("room = uis:GetUIRoom() return tolua.type(room), tolua.type(uis:GetUIChat()), "
             "tolua.type(room:GetUIFriend()), tolua.type(room:GetBank()), tolua.type(room:GetItemBag()), "
-            "room:GetMarket(), room:GetMail()"));
+            "room:GetMarket(), tolua.type(room:GetMail())"));
     // The bag has neither functions nor fields.
     EXPECT_EQ("userdata, nil, nil",
               Run("local bag = room:GetItemBag() return type(bag), bag.Show, bag.Initialize"));
@@ -161,5 +189,20 @@ TEST_F(UIPanelBindings, BankWindowSwaps)
     EXPECT_EQ("", Run("bank:SwapBankShow()"));
     Advance(0.5);
     EXPECT_EQ(0, pWindow->mRegion.mAlpha);
+}
+TEST_F(UIPanelBindings, MailWindowSwapsAndHides)
+{
+    Nx::CtUIMail* pMail = Panel<Nx::CtUIMail>(Nx::CtUIRoom::MAIL);
+    ASSERT_NE(nullptr, pMail);
+    Nx::UIWindow* pList = pMail->GetListWindow();
+    ASSERT_NE(nullptr, pList);
+    ASSERT_EQ(0, pList->mRegion.mAlpha) << "the mail list starts hidden";
+    EXPECT_EQ("", Run("mail = uis:GetUIRoom():GetMail() mail:SwapMailShow()"));
+    Advance(0.5);
+    EXPECT_EQ(1, pList->mRegion.mAlpha);
+    EXPECT_EQ(1, m_iMailOpened) << "the first showing opens the mailbox";
+    EXPECT_EQ("", Run("mail:HideMailWindow()"));
+    Advance(0.5);
+    EXPECT_EQ(0, pList->mRegion.mAlpha);
 }
 } // namespace
