@@ -5,6 +5,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   g++ cmake ninja-build pkg-config git ccache clang-format-14
+  # the linker: sanitizer programs link in a third of the time
+  lld
   # fuzz preset: clang-14 with libFuzzer and the sanitizer runtimes
   clang-14 libclang-rt-14-dev
   # tests and benchmarks
