@@ -74,10 +74,14 @@ template <typename T> std::remove_cv_t<T> LuaToNative(double d)
 // while they live (game objects, the debug camera, effects, particles, the
 // graphics object, players), live under that class. A script may keep such an object
 // past its end; its functions then raise instead of touching freed memory.
-bool ScriptSelfLive(lua_State* L, const void* pSelf);
+// pcClass, when given, is the plain script class of the object at index 1,
+// found by ScriptIsUserType, so that it is not looked up again.
+bool ScriptSelfLive(lua_State* L, const void* pSelf, const char* pcClass = nullptr);
 
 // tolua_isusertype's answer, found from one registry lookup when the value is
 // a userdata of exactly that class or, for a const class, its plain form.
+// On that quick answer pErr->type holds the value's plain class (a static
+// text: the plain part of pcType); otherwise null, or tolua's error.
 int ScriptIsUserType(lua_State* L, int iIndex, const char* pcType, int iDefault, tolua_Error* pErr);
 
 template <typename T> struct ScriptTag

@@ -44,10 +44,47 @@ int CheckedCast(lua_State* L)
 }
 } // namespace
 
-bool ScriptSelfLive(lua_State* L, const void* pSelf)
+namespace
+{
+// Whether the object of that plain class (nName bytes of a text that ends
+// there) may serve as self: live under the class when it is one the client
+// enters in the live-object list, a live widget of its kind when it is a
+// widget class, and otherwise taken as it is.
+bool ClassObjectLive(const void* pSelf, const char* pcName, size_t nName)
+{
+    // Lengths first: most classes differ from every checked one there.
+    struct Checked
+    {
+        const char* pcName;
+        size_t nName;
+    };
+    static const Checked s_aChecked[] = {
+        {SCRIPT_CLASS_GAME_OBJECT, std::strlen(SCRIPT_CLASS_GAME_OBJECT)},
+        {SCRIPT_CLASS_DEBUG_CAMERA, std::strlen(SCRIPT_CLASS_DEBUG_CAMERA)},
+        {SCRIPT_CLASS_SFX, std::strlen(SCRIPT_CLASS_SFX)},
+        {SCRIPT_CLASS_PARTICLE, std::strlen(SCRIPT_CLASS_PARTICLE)},
+        {SCRIPT_CLASS_GRAPHICS, std::strlen(SCRIPT_CLASS_GRAPHICS)},
+        {SCRIPT_CLASS_PLAYER, std::strlen(SCRIPT_CLASS_PLAYER)},
+        {SCRIPT_CLASS_CT_PLAYER, std::strlen(SCRIPT_CLASS_CT_PLAYER)},
+        {SCRIPT_CLASS_CT_MAIN_PLAYER, std::strlen(SCRIPT_CLASS_CT_MAIN_PLAYER)}};
+    for (const Checked& checked : s_aChecked)
+        if (checked.nName == nName && std::memcmp(pcName, checked.pcName, nName) == 0)
+            return ScriptPointers::IsLive(pSelf, checked.pcName);
+    // A widget must be live and still of its script class's kind: the
+    // block of a freed one may hold another widget by now.
+    if (nName > 2 && pcName[0] == 'U' && pcName[1] == 'I')
+        if (const char* pcKind = WidgetKindOf(pcName))
+            return IsLiveWidget(pSelf, pcKind);
+    return true;
+}
+} // namespace
+
+bool ScriptSelfLive(lua_State* L, const void* pSelf, const char* pcClass)
 {
     if (!pSelf)
         return false;
+    if (pcClass)
+        return ClassObjectLive(pSelf, pcClass, std::strlen(pcClass));
     if (!lua_getmetatable(L, 1))
         return true;
     // tolua keeps each class's name under its metatable in the registry.
@@ -62,34 +99,7 @@ bool ScriptSelfLive(lua_State* L, const void* pSelf)
             pcName += 6;
             nName -= 6;
         }
-        // Lengths first: most classes differ from every checked one there.
-        struct Checked
-        {
-            const char* pcName;
-            size_t nName;
-        };
-        static const Checked s_aChecked[] = {
-            {SCRIPT_CLASS_GAME_OBJECT, std::strlen(SCRIPT_CLASS_GAME_OBJECT)},
-            {SCRIPT_CLASS_DEBUG_CAMERA, std::strlen(SCRIPT_CLASS_DEBUG_CAMERA)},
-            {SCRIPT_CLASS_SFX, std::strlen(SCRIPT_CLASS_SFX)},
-            {SCRIPT_CLASS_PARTICLE, std::strlen(SCRIPT_CLASS_PARTICLE)},
-            {SCRIPT_CLASS_GRAPHICS, std::strlen(SCRIPT_CLASS_GRAPHICS)},
-            {SCRIPT_CLASS_PLAYER, std::strlen(SCRIPT_CLASS_PLAYER)},
-            {SCRIPT_CLASS_CT_PLAYER, std::strlen(SCRIPT_CLASS_CT_PLAYER)},
-            {SCRIPT_CLASS_CT_MAIN_PLAYER, std::strlen(SCRIPT_CLASS_CT_MAIN_PLAYER)}};
-        bool bChecked = false;
-        for (const Checked& checked : s_aChecked)
-            if (checked.nName == nName && std::memcmp(pcName, checked.pcName, nName) == 0)
-            {
-                bLive = ScriptPointers::IsLive(pSelf, checked.pcName);
-                bChecked = true;
-                break;
-            }
-        // A widget must be live and still of its script class's kind: the
-        // block of a freed one may hold another widget by now.
-        if (!bChecked && nName > 2 && pcName[0] == 'U' && pcName[1] == 'I')
-            if (const char* pcKind = WidgetKindOf(pcName))
-                bLive = IsLiveWidget(pSelf, pcKind);
+        bLive = ClassObjectLive(pSelf, pcName, nName);
     }
     lua_pop(L, 1);
     return bLive;
@@ -109,8 +119,14 @@ int ScriptIsUserType(lua_State* L, int iIndex, const char* pcType, int iDefault,
         }
         lua_pop(L, 1);
         if (bSame)
+        {
+            if (pErr)
+                pErr->type = std::strncmp(pcType, "const ", 6) == 0 ? pcType + 6 : pcType;
             return 1;
+        }
     }
+    if (pErr)
+        pErr->type = nullptr;
     return tolua_isusertype(L, iIndex, pcType, iDefault, pErr);
 }
 

@@ -106,6 +106,37 @@ TEST_F(ToluaSafety, QuickClassCheckAnswersAsToluaDoes)
     Nx::ScriptPointers::Leave(&m_vector, "Vector3f");
 }
 
+// Its quick answer leaves the value's plain class for the self check; an
+// answer of tolua's own leaves none, so the self check looks it up.
+TEST_F(ToluaSafety, QuickClassCheckLeavesTheClassItFound)
+{
+    struct Case
+    {
+        const char* pcValue;
+        const char* pcType;
+        const char* pcFound;
+    };
+    const Case aCases[] = {{"Vector3f(1, 2, 3)", "const Vector3f", "Vector3f"},
+                           {"Vector3f(1, 2, 3)", "Vector3f", "Vector3f"},
+                           {"tolua.cast(handed, 'const Vector3f')", "const Vector3f", "Vector3f"},
+                           {"nil", "Vector3f", nullptr}};
+    Nx::ScriptPointers::Enter(&m_vector, "Vector3f");
+    lua_State* L = m_lua.L();
+    for (const Case& c : aCases)
+    {
+        ASSERT_EQ(0, luaL_dostring(L, (std::string("return ") + c.pcValue).c_str())) << c.pcValue;
+        tolua_Error err{};
+        err.type = "before";
+        EXPECT_EQ(1, Nx::ScriptIsUserType(L, lua_gettop(L), c.pcType, 1, &err)) << c.pcValue;
+        if (c.pcFound)
+            EXPECT_STREQ(c.pcFound, err.type) << c.pcValue << " as " << c.pcType;
+        else
+            EXPECT_EQ(nullptr, err.type) << c.pcValue << " as " << c.pcType;
+        lua_settop(L, 0);
+    }
+    Nx::ScriptPointers::Leave(&m_vector, "Vector3f");
+}
+
 TEST(ToluaSafetyStage, StageStatesHaveTheRestrictedTable)
 {
     Nx::CtScript script;

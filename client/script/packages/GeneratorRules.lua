@@ -99,6 +99,20 @@ local function checkFirstTypesFast(text)
     return (string.gsub(text, "tolua_isusertype%(tolua_S,1,", "Nx::ScriptIsUserType(tolua_S,1,"))
 end
 
+-- Where the first argument's class check is Nx::ScriptIsUserType, the self
+-- check takes the class that check found (left in the error record's type)
+-- instead of looking it up again.
+local function handSelvesTheirClass(text)
+    return (string.gsub(text, "(\nstatic int tolua_[%w_]+ ?%(lua_State%* tolua_S%)\n{\n.-\n}\n)",
+        function(body)
+            if not string.find(body, "Nx::ScriptIsUserType(tolua_S,1,", 1, true) then
+                return body
+            end
+            return (string.gsub(body, "Nx::ScriptSelfLive%(tolua_S,self%)",
+                "Nx::ScriptSelfLive(tolua_S,self,tolua_err.type)"))
+        end))
+end
+
 -- A function bound from outside its class names the native function in its
 -- self error; scripts know it by its script name, which its signature error
 -- gives.
@@ -170,6 +184,7 @@ function post_output_hook(package)
     text = routeThroughTemplates(text)
     text = checkLiveSelves(text)
     text = checkFirstTypesFast(text)
+    text = handSelvesTheirClass(text)
     text = nameSelvesByScriptName(text)
     -- A value of another package's class is collected by that class's own
     -- collector; the copy written here may stay unused.
