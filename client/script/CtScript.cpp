@@ -16,8 +16,9 @@ extern "C"
 
 #include <stdexcept>
 
-// Generated into this library from the player room's description.
+// Generated into this library from the player and stage rooms' descriptions.
 int tolua_PlayerPackage_open(lua_State* L);
+int tolua_ClientPackage_open(lua_State* L);
 // Generated into this library from the lobby UI's description.
 int tolua_UIPackage_open(lua_State* L);
 
@@ -36,7 +37,7 @@ const ScriptRegistration s_aRegistrations[SCRIPT_REGISTRATION_COUNT] = {
     {"GameObjectPackage", tolua_GameObjectPackage_open},
     {"UIPackage", tolua_UIPackage_open},
     {"PlayerPackage", tolua_PlayerPackage_open},
-    {"ClientPackage", nullptr},
+    {"ClientPackage", tolua_ClientPackage_open},
     {"MsgBoxPackage", nullptr},
     {"Nx_MsgBox", nullptr},
     {"TablesPackage", nullptr},

@@ -5,7 +5,7 @@
 // message and match entry reach the server; losing the region, losing the
 // gamebase and changing rooms take it where they should; a room absent from
 // the world table is not taken and nothing reaches the server.
-#include "RoomClientFixture.h"
+#include "RoomRoadFixture.h"
 
 #include "stages/CtLoginStage.h"
 #include "player/PlayerElements.h"
@@ -54,20 +54,14 @@ const char* const kLoginScript = "function Initialize() end\n"
 
 std::string RegionScenario()
 {
-    return std::string("SERVERMANAGERID = 3;\n"
-                       "GAMEBASEID = 9;\n"
-                       "COMMUNITYID = 4;\n"
-                       "LOGINEXCHANGE = 1;\n"
-                       "GAMEBASES = 3, 0;\n"
-                       "ACCOUNTS = alice, 1001, \"") +
-           kRegionPassword +
-           "\", 1, bob, 1002, \"x\", 1;\n"
-           "REGIONS = 6, 8, \"Plaza\", \"scene/plaza.scn\";\n"
-           "PLAYERS = 5, 1001, \"Bob\", 12, 1, 3, 0, 500, 70, 8,\n"
-           "          7, 0, \"Ann\", 3, 2, 0, 0, 10, 0, 0;\n"
-           "FRIENDS = 1001, 1002;\n"
-           "ITEMBAGS = 1001, 0, 24;\n"
-           "ENTERRESULTS = 8, 0, 9, 3;\n";
+    return ClientTest::RoomRoadScenario(kRegionPassword,
+                                        ", bob, 1002, \"x\", 1;\n"
+                                        "REGIONS = 6, 8, \"Plaza\", \"scene/plaza.scn\";\n"
+                                        "PLAYERS = 5, 1001, \"Bob\", 12, 1, 3, 0, 500, 70, 8,\n"
+                                        "          7, 0, \"Ann\", 3, 2, 0, 0, 10, 0, 0;\n"
+                                        "FRIENDS = 1001, 1002;\n"
+                                        "ITEMBAGS = 1001, 0, 24;\n"
+                                        "ENTERRESULTS = 8, 0, 9, 3;\n");
 }
 
 // Every message a client's stub brings to one server application, as
@@ -89,36 +83,22 @@ private:
     TDsApp& m_rApp;
 };
 
-typedef ClientTest::RoomClientOn<dvtest::RoadFixture<platformserver::Server, platformserver::Scenario>>
-    RoadBase;
-
-class RegionRoad : public RoadBase
+class RegionRoad : public ClientTest::RoomRoad
 {
 protected:
     void SetUp() override
     {
-        RoadBase::SetUp();
+        RoomRoad::SetUp();
         SetUpRoom({{8, "rooms/eight.es"}, {9, "rooms/eight.es"}}, {},
                   {{"rooms/eight.es", kRoadRoomScript}, {"ai/login.es", kLoginScript}});
-        std::string sError;
-        ASSERT_TRUE(platformserver::ParseScenario(RegionScenario(), "region.cfg", m_kScenario, sError))
-            << sError;
-        m_pServer = platformserver::Start(m_kScenario, sError);
-        ASSERT_TRUE(m_pServer) << sError;
-        ASSERT_TRUE(RoundsUntil([this] { return m_pServer->IsReady(); }));
-        LoginAt(m_pServer->GetMasterLoginPort(), "12");
+        StartServerAndLoginStage(RegionScenario(), "region.cfg");
     }
-    void DropPeers() override { DropClient(); }
-    void StepPeers(float fDt) override { StepClient(fDt); }
 
     // Logged in, the lobby has the player data, and room 8 is entered with
     // both of its players.
     void WalkIntoRoom()
     {
-        auto* pLogin = dynamic_cast<Nx::CtLoginStage*>(m_pClient->GetStage());
-        ASSERT_NE(nullptr, pLogin);
-        pLogin->StartLogin("alice", kRegionPassword);
-        ASSERT_TRUE(RoundsUntil([this] { return Lobby() && Lobby()->GetPlayerID() == 5; }, 600)) << Dump();
+        LogIntoLobby("alice", kRegionPassword, 5);
         m_kCalls.clear();
         m_pClient->EnterRegion(8);
         ASSERT_TRUE(RoundsUntil(

@@ -3,16 +3,24 @@
 // clock and a real Lua state: loading, lookups, game objects, their copies
 // of models, the listeners, screen-to-scene conversion and what is left
 // when engine objects go under the scene.
+#include "BareLua.h"
+#include "ClientRecorders.h"
 #include "LineSink.h"
 
 #include "gamescene/CtScene.h"
 #include "gamescene/GameObject.h"
+#include "gamescene/StageScene.h"
+#include "base/Settings.h"
+#include "stages/ClientBindings.h"
+#include "stages/CtStage.h"
 #include "script/CLuaState.h"
+#include "script/CtScript.h"
 #include "script/CtSfx.h"
 #include "script/CtSfxSystem.h"
 #include "script/ScriptPointers.h"
 
 #include "Utility/TUtReport.h"
+#include "Utility/TUtTimer.h"
 #include "basic/NxPlatform.h"
 #include "basic/NxTreeNode.h"
 #include "core/NxCore.h"
@@ -39,6 +47,8 @@ extern "C"
 {
 #include <lua.h>
 }
+
+#include <tolua++.h>
 
 #include <gtest/gtest.h>
 
@@ -934,5 +944,94 @@ TEST_F(SceneTest, EngineObjectsGoingUnderTheSceneAreForgotten)
         pCore.reset();
         EXPECT_EQ(nullptr, last.GetSceneObject());
     }
+}
+
+// The engine core's keys as a client sees them: only key 65 is down.
+class SceneKeyEngine : public ClientTest::RecordingEngine
+{
+public:
+    using RecordingEngine::RecordingEngine;
+    bool IsKeyDown(uint16_t uKey) const override { return uKey == 65; }
+};
+
+class SceneStage : public Nx::CtStage
+{
+public:
+    SceneStage() : Nx::CtStage(Nx::STAGE_LOGIN) {}
+    TUtString GetAppName() override { return "scenes"; }
+};
+
+TEST_F(SceneTest, StageScriptsReachTheirScenesThroughTheClient)
+{
+    WriteText("nogame.cs", Document(nullptr, nullptr));
+    Option::Instance().single = false;
+    // The client's timers measure the hand-driven clock once: it moves while read.
+    m_clock.SetAdvancePerRead(10000);
+    TUtFastTimer::Calibrate(1.0f, true);
+    m_clock.SetAdvancePerRead(0);
+    ClientTest::Calls kCalls;
+    std::unique_ptr<Nx::CtClient> pClient(
+        new Nx::CtClient(std::unique_ptr<Nx::ClientEngine>(new SceneKeyEngine(kCalls))));
+    Nx::CtClient& kClient = *pClient;
+    ASSERT_TRUE(kClient.Initialize());
+    Nx::RegisterStageMaker(Nx::STAGE_LOGIN, [] { return std::unique_ptr<Nx::CtStage>(new SceneStage()); });
+    Nx::SetSceneMaker(
+        [this](Nx::CtStage&)
+        { return std::unique_ptr<Nx::ClientScene>(new Nx::StageScene(&m_core, &m_gl, &m_window)); });
+    gClient = &kClient;
+    kClient._StageTranslation();
+    ASSERT_NE(nullptr, kClient.GetStage());
+    lua_State* L = kClient.GetStage()->GetScript()->GetLuaState();
+    // A scene that never loaded, handed in from here.
+    CtScene kBare(&m_core, &m_gl, &m_window);
+    tolua_pushusertype(L, &kBare, "CtScene");
+    lua_setglobal(L, "bare");
+
+    struct Case
+    {
+        const char* pcWhat;
+        const char* pcChunk;
+        const char* pcResult; // an error: its first line
+    } aCases[] = {
+        {"no scene yet; nothing preloads", "return gClient:GetScene(), gClient:PreLoader('game')",
+         "nil, false"},
+        {"key codes keep their low 16 bits; the tables hold 256 keys",
+         "return gClient:IsKeyDown(65601, false), gClient:IsKeyDown(65, true), gClient:IsKeyDown(65566, "
+         "true), "
+         "gClient:IsKeyDown(300, false), gClient:IsKeyDown(65836, false)",
+         "true, false, true, false, false"},
+        {"a loaded scene by its name",
+         "s = gClient:LoadScene('game') return tolua.type(s), s:IsLoaded(), s:GetSceneFile(), "
+         "gClient:GetScene('game') == s, gClient:GetScene('GAME'), tolua.type(s:GetCamera())",
+         "CtScene, true, game, true, nil, DebugCamera"},
+        {"no active scene", "s:Inactivate() return gClient:GetScene(), s:IsActivate()", "nil, false"},
+        {"the first active scene", "s:Activate() return gClient:GetScene() == s, s:IsActivate()",
+         "true, true"},
+        {"RemoveAllObject leaves every object",
+         "local o = s:AddObject(3, OBJECT_GAME) s:RemoveAllObject() return s:FindObject(3) == o, o:GetType()",
+         "true, 2"},
+        {"a point is never nil", "return s:ConvertTo3D(nil, 0)",
+         "error: [string \"test\"]:1: error in function 'ConvertTo3D'."},
+        {"neither a camera nor an object", "s:ActionListener(5)",
+         "error: [string \"test\"]:1: error in function 'ActionListener'."},
+        {"a file without a scene object", "return bare:Load('nogame'), bare:IsLoaded(), bare:GetSceneFile()",
+         "false, false, "},
+        {"nor through the client", "return gClient:LoadScene('nogame'), gClient:GetScene('nogame')",
+         "nil, nil"},
+    };
+    for (const Case& c : aCases)
+    {
+        std::string sResult = ClientTest::BareLua::RunIn(L, c.pcChunk);
+        sResult = sResult.substr(0, sResult.find('\n'));
+        EXPECT_EQ(c.pcResult, sResult) << c.pcWhat;
+    }
+    EXPECT_TRUE(SceneReported(m_kReports, "CtScene::Load Error !|Load scene<nogame> Error"));
+
+    // The program keeps gClient until the client is gone.
+    pClient.reset();
+    gClient = nullptr;
+    Nx::SetSceneMaker(nullptr);
+    Nx::RegisterStageMaker(Nx::STAGE_LOGIN, nullptr);
+    Option::Instance().Reset();
 }
 } // namespace
