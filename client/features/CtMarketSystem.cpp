@@ -77,10 +77,18 @@ void CtMarketSystem::OnSelectCategory(int iMainTab, int iSubTab, int iPage)
 
 void CtMarketSystem::ShowGoods(int iCategoryID, int iPage)
 {
-    const int iShown = std::max(iPage, 1);
+    int iShown = std::max(iPage, 1);
     int iTotalPages = 0;
-    const std::vector<CtGoodsInfo*> kGoods =
-        m_kGoods.GetLocalShelfGoodsList(iCategoryID, iShown, iTotalPages);
+    std::vector<CtGoodsInfo*> kGoods = m_kGoods.GetLocalShelfGoodsList(iCategoryID, iShown, iTotalPages);
+    // A page beyond the shelf (it shrank with a goods list, or the page
+    // asked for was wrong) shows the last one; an empty shelf is page 0.
+    if (iTotalPages <= 0)
+        iShown = 0;
+    else if (iShown > iTotalPages)
+    {
+        iShown = iTotalPages;
+        kGoods = m_kGoods.GetLocalShelfGoodsList(iCategoryID, iShown, iTotalPages);
+    }
     if (IMarketWindow* pWindow = Window())
         pWindow->ShowGoods(iCategoryID, iShown, iTotalPages, kGoods);
 }

@@ -38,7 +38,8 @@ public:
     // Selects the tabs (a negative sub-tab is sub-tab 0) and shows the page
     // of the sub-tab's category, else the main tab's.
     void OnSelectCategory(int iMainTab, int iSubTab, int iPage);
-    // A page below 1 is page 1.
+    // A page below 1 is page 1, one beyond the shelf its last page; an
+    // empty shelf shows page 0 of 0.
     void ShowGoods(int iCategoryID, int iPage);
     // The count goes on the wire in 8 bits; the window keeps it in 1..99.
     bool BuyGoods(int iGoodsID, int iCount);

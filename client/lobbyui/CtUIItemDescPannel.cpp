@@ -46,12 +46,12 @@ bool CtUIItemDescPannel::Initialize()
     return m_pText != nullptr;
 }
 
-std::vector<std::string> CtUIItemDescPannel::SplitParagraphs(const std::string& sText)
+std::vector<std::string> CtUIItemDescPannel::SplitParagraphs(const std::string& sText, size_t uMax)
 {
     std::vector<std::string> kPieces;
     const size_t uBreak = std::char_traits<char>::length(kParagraphBreak);
     size_t uAt = 0;
-    for (size_t uRead = 0; uRead < MAX_PARAGRAPHS; ++uRead)
+    for (size_t uRead = 0; uRead < uMax; ++uRead)
     {
         const size_t uEnd = sText.find(kParagraphBreak, uAt);
         const std::string sPiece =

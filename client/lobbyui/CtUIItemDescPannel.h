@@ -51,9 +51,9 @@ public:
     UIWindow* GetDescWindow() const { return m_pDescWindow; }
     UITextArea* GetTextArea() const { return m_pText; }
 
-    // A described text cut at each "[CRLF]": at most MAX_PARAGRAPHS pieces
-    // are read (empty ones included) and the non-empty ones come back.
-    static std::vector<std::string> SplitParagraphs(const std::string& sText);
+    // A described text cut at each "[CRLF]": at most uMax pieces are read
+    // (empty ones included) and the non-empty ones come back.
+    static std::vector<std::string> SplitParagraphs(const std::string& sText, size_t uMax = MAX_PARAGRAPHS);
     // The paragraphs of the text into the area (cleared first), in the
     // area's own font, white.
     static void FillParagraphs(UITextArea* pArea, const std::string& sText);

@@ -7,6 +7,7 @@
 #include "lobbyui/CtUIHorScrollMsg.h"
 #include "lobbyui/CtUIItemBag.h"
 #include "lobbyui/CtUIMail.h"
+#include "lobbyui/CtUIMarket.h"
 #include "lobbyui/CtUIProgress.h"
 #include "lobbyui/CtUIReward.h"
 #include "lobbyui/CtUIUpperFadeMsg.h"
@@ -206,6 +207,18 @@ void CtUISystem::SwapMailShow()
 {
     if (CtUIMail* pMail = m_pRoom ? dynamic_cast<CtUIMail*>(m_pRoom->GetPanel(CtUIRoom::MAIL)) : nullptr)
         pMail->SwapMailShow();
+}
+
+IMarketWindow* CtUISystem::GetUIMarket()
+{
+    return m_pRoom ? dynamic_cast<CtUIMarket*>(m_pRoom->GetPanel(CtUIRoom::MARKET)) : nullptr;
+}
+
+void CtUISystem::RefreshMarketMoney()
+{
+    if (CtUIMarket* pMarket =
+            m_pRoom ? dynamic_cast<CtUIMarket*>(m_pRoom->GetPanel(CtUIRoom::MARKET)) : nullptr)
+        pMarket->RefreshMoney();
 }
 
 IChatPanel* CtUISystem::GetUIChatPanel()

@@ -73,7 +73,8 @@ public:
     void ShowHorScrollMsg(const char* pcText) override;
     // The room's bag and bank panels read the main player's money again.
     void RefreshItemBagMoney() override;
-    void RefreshMarketMoney() override {}
+    // The room's market window reads the balances again.
+    void RefreshMarketMoney() override;
     // The room's friend window, system prompt panel and tooltip bar; null
     // without them.
     IFriendPanel* GetUIFriend() override;
@@ -88,6 +89,7 @@ public:
     IMailPanel* GetUIMail() override;
     void ShowWriteMailWindow(const char* pcName, int iKind) override;
     void SwapMailShow() override;
+    IMarketWindow* GetUIMarket() override;
     bool IsKeyDown(uint16_t uKey) const override { return UIRoot::IsKeyDown(uKey); }
     // The chat panel and the room's private chat dialog, when their makers
     // made the real ones.

@@ -6,6 +6,7 @@
 #include "lobbyui/CtUIBank.h"
 #include "lobbyui/CtUIItemBag.h"
 #include "lobbyui/CtUIMail.h"
+#include "lobbyui/CtUIMarket.h"
 #include "lobbyui/CtUIReward.h"
 #include "lobbyui/CtUISystem.h"
 #include "player/Player.h"
@@ -120,7 +121,19 @@ public:
         CtUIRoom* pRoom = pUI ? pUI->GetUIRoom() : nullptr;
         return pRoom ? dynamic_cast<CtUIMail*>(pRoom->GetPanel(CtUIRoom::MAIL)) : nullptr;
     }
-    bool OpenMarket(bool) override { return false; }
+    bool OpenMarket(bool bCombining) override
+    {
+        CtUISystem* pUI = gClient ? dynamic_cast<CtUISystem*>(gClient->GetUISystem()) : nullptr;
+        CtUIRoom* pRoom = pUI ? pUI->GetUIRoom() : nullptr;
+        CtUIMarket* pMarket = pRoom ? dynamic_cast<CtUIMarket*>(pRoom->GetPanel(CtUIRoom::MARKET)) : nullptr;
+        if (!pMarket)
+            return false;
+        if (bCombining)
+            pMarket->OpenCombining();
+        else
+            pMarket->OpenMarket();
+        return true;
+    }
 
 private:
     static CtRegionStage* Stage()

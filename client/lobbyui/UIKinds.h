@@ -36,6 +36,16 @@ template <typename T> T* GetAreaOfKind(UIRoot* pRoot, const char* pcName)
     return pRoot && pcName ? OfKind<T>(pRoot->GetArea(T::TypeName(), String(pcName), true)) : nullptr;
 }
 
+// The area's anchors at pixel offsets from its parent's top-left corner.
+inline void SetPixelAnchors(UIArea* pArea, float fLeft, float fTop, float fRight, float fBottom)
+{
+    UIRegion& r = pArea->mRegion;
+    r.SetLeft(0, fLeft);
+    r.SetTop(0, fTop);
+    r.SetRight(0, fRight);
+    r.SetBottom(0, fBottom);
+}
+
 // The four anchors of one region given to another, which is then laid out
 // anew (a selection placed over a row).
 inline void CopyAnchors(UIRegion& rTo, const UIRegion& kFrom)

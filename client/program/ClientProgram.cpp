@@ -11,6 +11,7 @@
 #include "lobbyui/CtUISystem.h"
 #include "lobbyui/FriendPanelHost.h"
 #include "lobbyui/MailPanelHost.h"
+#include "lobbyui/MarketPanelHost.h"
 #include "lobbyui/RoomPanelHost.h"
 #include "script/ScriptUtility.h"
 #include "tables/TableCenter.h"
@@ -83,6 +84,7 @@ std::unique_ptr<ClientUI> MakeClientUI(void* pContext, GLClientEngine& rEngine)
     InstallFriendPanels(*pUI);
     InstallRoomItemPanels(*pUI);
     InstallMailPanels(*pUI);
+    InstallMarketPanels(*pUI);
     InstallChatPanels(*pUI);
     return pUI;
 }

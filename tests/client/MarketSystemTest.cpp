@@ -198,7 +198,7 @@ TEST_F(MarketSystemTest, AnEmptyGoodsListTakesEveryGoodsOffSale)
     EXPECT_EQ((std::vector<bool>{false, false, false, false, false}), OnSale());
     EXPECT_EQ((Calls{"tab 0 0 of 3"}), Take());
     m_pSystem->ShowGoods(3, 1);
-    EXPECT_EQ((Calls{"show 3 page 1/0:"}), Take());
+    EXPECT_EQ((Calls{"show 3 page 0/0:"}), Take());
 }
 
 TEST_F(MarketSystemTest, TheListSetsFlagsAndLogsUnknownIds)
@@ -246,8 +246,24 @@ TEST_F(MarketSystemTest, PagesBelowOneShowPageOne)
         m_pSystem->ShowGoods(3, iPage);
         EXPECT_EQ((Calls{"show 3 page 1/1: 4 3 1 2"}), Take()) << iPage;
     }
-    m_pSystem->ShowGoods(3, 2);
-    EXPECT_EQ((Calls{"show 3 page 2/1:"}), Take());
+}
+
+TEST_F(MarketSystemTest, APageBeyondTheShelfShowsItsLastPage)
+{
+    // Twenty more goods on shelf 3 make three pages.
+    std::vector<TableRow> goods, texts;
+    for (int i = 1; i <= 24; ++i)
+    {
+        goods.push_back(MarketGoods(i, 0, 1));
+        texts.push_back({std::to_string(i), "g" + std::to_string(i), "", "", "", "3"});
+    }
+    PutTable(m_kFolder, "goods.tab", TableText(goods, 9));
+    PutTable(m_kFolder, "goods_text.tab", TableText(texts, 6));
+    ASSERT_TRUE(m_pSystem->InitMarket());
+    m_pSystem->ShowGoods(3, 4);
+    EXPECT_EQ((Calls{"show 3 page 3/3: 6 5 4 3 2 1"}), Take());
+    m_pSystem->ShowGoods(3, 3);
+    EXPECT_EQ((Calls{"show 3 page 3/3: 6 5 4 3 2 1"}), Take());
 }
 
 TEST_F(MarketSystemTest, APurchaseGoesToTheRegionAndItsResultToTheWindow)

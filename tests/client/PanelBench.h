@@ -13,6 +13,7 @@
 
 #include "basic/NxPlatform.h"
 #include "font/NxIFont.h"
+#include "render/NxITexture.h"
 #include "platform/Clock.h"
 #include "ui/NxUIRegion.h"
 
@@ -78,8 +79,50 @@ private:
     Nx::String m_sName;
 };
 
+// A texture that is never drawn: panels on the bench only hand it on.
+class BenchTexture : public Nx::ITexture
+{
+public:
+    explicit BenchTexture(const std::string& sName) : m_sName(sName.c_str()) {}
+    Nx::ClassID GetClassID() const override { return Nx::CLASS_TEXTURE; }
+    bool IsOfClass(Nx::ClassID id) const override { return id == Nx::CLASS_TEXTURE; }
+    void Release() override {}
+    const Nx::String& GetName() const override { return m_sName; }
+    Nx::Vector2i GetSize() const override { return Nx::Vector2i(32, 32); }
+    bool IsValid() override { return true; }
+    uint32_t GetDepth() const override { return 1; }
+    uint32_t GetFormat() const override { return 0; }
+    uint32_t GetFiltering() const override { return 0; }
+    uint32_t GetWrapMode() const override { return 0; }
+    uint32_t GetSizeInMemory() const override { return 0; }
+    uint32_t GetMaxSize() const override { return 0; }
+    uint32_t GetHandle() const override { return 0; }
+    uint32_t Prepare() override { return 0; }
+    uint32_t GetType() const override { return 0; }
+    uint32_t GetLastUsedTime() const override { return 0; }
+    const Nx::String& GetSource(uint32_t) const override { return m_sName; }
+    void SetWrapMode(uint32_t) override {}
+    void SetFiltering(uint32_t) override {}
+    void InvalidateMipmaps() override {}
+    bool LoadCube(const Nx::String&, const Nx::String&, const Nx::String&, const Nx::String&,
+                  const Nx::String&, const Nx::String&, uint32_t) override
+    {
+        return false;
+    }
+    bool Load(const Nx::String&, uint32_t) override { return false; }
+    bool Create(const void*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) override { return false; }
+    bool Update(const uint8_t*, uint32_t, uint32_t, uint32_t, uint32_t) override { return false; }
+    bool IsSerializable() const override { return false; }
+    void SetSerializable(bool) override {}
+    bool Load(const Nx::TreeNode&, bool) override { return false; }
+    bool Save(Nx::TreeNode&) override { return false; }
+
+private:
+    Nx::String m_sName;
+};
+
 // The UI system with a fixed font under every name; it keeps every message
-// box asked for.
+// box and fading message asked for.
 class BenchUI : public Nx::CtUISystem
 {
 public:
@@ -89,7 +132,13 @@ public:
         m_kBoxes.push_back(kBox);
         return CtUISystem::ShowMsgBox(kBox);
     }
+    void ShowUpperFadeMsg(const char* pcText) override
+    {
+        m_kFades.push_back(pcText ? pcText : "");
+        CtUISystem::ShowUpperFadeMsg(pcText);
+    }
     std::vector<Nx::MsgBoxRequest> m_kBoxes;
+    std::vector<std::string> m_kFades;
     Nx::IFont* GetFont(const Nx::String& sName) override
     {
         std::unique_ptr<FixedAdvanceFont>& p = m_fonts[sName.c_str()];
