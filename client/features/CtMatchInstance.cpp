@@ -83,7 +83,7 @@ MatchHost* CtMatchInstance::Room() const
 std::map<int, RankInfo*> CtMatchInstance::RanksByID() const
 {
     std::map<int, RankInfo*> kByID;
-    for (const std::unique_ptr<RankInfo>& p : m_kRanks)
+    for (const ScriptLivePtr<RankInfo>& p : m_kRanks)
         kByID.emplace(p->iID, p.get());
     return kByID;
 }
@@ -334,11 +334,11 @@ bool CtMatchInstance::MustRegister() const
 
 AppScoreItem* CtMatchInstance::StoreScoreItem(const AppScoreItem& kItem)
 {
-    std::unique_ptr<AppScoreItem>& pHeld = m_kScores[kItem.iPlayerID];
+    ScriptLivePtr<AppScoreItem>& pHeld = m_kScores[kItem.iPlayerID];
     if (pHeld)
         *pHeld = kItem;
     else
-        pHeld.reset(new AppScoreItem(kItem));
+        pHeld = MakeScriptLive<AppScoreItem>(SCRIPT_CLASS_APP_SCORE_ITEM, kItem);
     MatchHost* pRoom = Room();
     if (CtPlayer* pPlayer = pRoom ? pRoom->FindRoomPlayer(kItem.iPlayerID) : nullptr)
         pPlayer->SetAppScoreItem(*pHeld);
@@ -391,7 +391,7 @@ void CtMatchInstance::DeletePlayerScore(int iPlayerID)
     m_kScores.erase(iPlayerID);
     if (m_pEntry && m_pEntry->Type() == TYPE_RANKED)
         m_kRanks.erase(std::remove_if(m_kRanks.begin(), m_kRanks.end(),
-                                      [iPlayerID](const std::unique_ptr<RankInfo>& p)
+                                      [iPlayerID](const ScriptLivePtr<RankInfo>& p)
                                       { return p->iID == iPlayerID; }),
                        m_kRanks.end());
 }
@@ -442,18 +442,30 @@ void CtMatchInstance::CloseGetScore(int iHandle)
         m_aiNext[iHandle] = -1;
 }
 
-int CtMatchInstance::GetPlayerCountByGameStatus(int /*iStatus*/) const
+bool CtMatchInstance::HasFreeScoreHandle() const
 {
+    for (long long llNext : m_aiNext)
+        if (llNext < 0)
+            return true;
+    return false;
+}
+
+int CtMatchInstance::GetPlayerCountByGameStatus(int iStatus) const
+{
+    if (!HasFreeScoreHandle())
+        return 0;
     MatchHost* pRoom = Room();
     int iCount = 0;
     for (const auto& kItem : m_kScores)
         if (CtPlayer* pPlayer = pRoom ? pRoom->FindRoomPlayer(kItem.first) : nullptr)
-            iCount += pPlayer->InFree() ? 1 : 0;
+            iCount += pPlayer->GetGameStatusType() == iStatus ? 1 : 0;
     return iCount;
 }
 
 int CtMatchInstance::GetPlayerCountByAppStatus(int iStatus) const
 {
+    if (!HasFreeScoreHandle())
+        return 0;
     int iCount = 0;
     for (const auto& kItem : m_kScores)
         iCount += kItem.second->cUserAppStatus == iStatus ? 1 : 0;
@@ -462,6 +474,8 @@ int CtMatchInstance::GetPlayerCountByAppStatus(int iStatus) const
 
 int CtMatchInstance::GetOnlineCount() const
 {
+    if (!HasFreeScoreHandle())
+        return 0;
     MatchHost* pRoom = Room();
     int iCount = 0;
     for (const auto& kItem : m_kScores)
@@ -541,7 +555,7 @@ CtMatchInstance* CtMatchInstance::GetViewRoot() const
 
 RankInfo* CtMatchInstance::GetRankInfo(int iRank) const
 {
-    for (const std::unique_ptr<RankInfo>& p : m_kRanks)
+    for (const ScriptLivePtr<RankInfo>& p : m_kRanks)
         if (p->iRank == iRank)
             return p.get();
     return nullptr;
@@ -556,7 +570,7 @@ RankInfo* CtMatchInstance::GetPlayerRank(int iPlayerID) const
             return nullptr;
         iPlayerID = pPlayer->GetPlayerID();
     }
-    for (const std::unique_ptr<RankInfo>& p : m_kRanks)
+    for (const ScriptLivePtr<RankInfo>& p : m_kRanks)
         if (p->iID == iPlayerID)
             return p.get();
     return nullptr;
@@ -607,7 +621,7 @@ void CtMatchInstance::OnRankList(const SMCMSG_MATCH_RANKLIST& kMsg)
                 ++iSkipped;
                 continue;
             }
-            m_kRanks.emplace_back(new RankInfo());
+            m_kRanks.push_back(MakeScriptLive<RankInfo>(SCRIPT_CLASS_RANK_INFO));
             pRecord = m_kRanks.back().get();
         }
         *pRecord = kInfo;
@@ -642,7 +656,7 @@ void CtMatchInstance::OnRankListSimple(const SMCMSG_MATCH_RANKLIST_SIMPLE& kMsg)
 void CtMatchInstance::SendRanks(int iOwnRank)
 {
     std::stable_sort(m_kRanks.begin(), m_kRanks.end(),
-                     [](const std::unique_ptr<RankInfo>& a, const std::unique_ptr<RankInfo>& b)
+                     [](const ScriptLivePtr<RankInfo>& a, const ScriptLivePtr<RankInfo>& b)
                      { return a->iRank > b->iRank; });
     MatchHost* pRoom = Room();
     if (pRoom == nullptr)

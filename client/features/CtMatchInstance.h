@@ -9,7 +9,8 @@
 // them).
 //
 // Every instance is live for scripts as "CtMatchInstance" from its creation
-// to its deletion.
+// to its deletion, and so are its score items and rank records under their
+// own classes.
 #pragma once
 
 #include "base/RoomSystems.h"
@@ -148,6 +149,9 @@ private:
     Player* MainPlayer() const;
     MatchHost* Room() const;
     std::map<int, RankInfo*> RanksByID() const;
+    // Whether one of the four score walk positions is free: the counts walk
+    // the items through one, as scripts do.
+    bool HasFreeScoreHandle() const;
     void ShowRefusal(const char* pcText) const;
     bool Send(TDsMsg& msg) const;
     void SendRanks(int iOwnRank);
@@ -160,10 +164,11 @@ private:
     CtMatchInstance* m_pParent = nullptr;
     // Not owned: the system owns every instance.
     std::vector<CtMatchInstance*> m_kChildren;
-    std::map<int, std::unique_ptr<AppScoreItem>> m_kScores;
+    // Items and records are live for scripts while held here.
+    std::map<int, ScriptLivePtr<AppScoreItem>> m_kScores;
     // Each handle's next player id; -1 when free.
     long long m_aiNext[SCORE_HANDLES];
     std::unique_ptr<CtEnScoreMap> m_pScoreMap;
-    std::vector<std::unique_ptr<RankInfo>> m_kRanks;
+    std::vector<ScriptLivePtr<RankInfo>> m_kRanks;
 };
 } // namespace Nx

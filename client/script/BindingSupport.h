@@ -72,8 +72,9 @@ template <typename T> std::remove_cv_t<T> LuaToNative(double d)
 // Whether the object at stack index 1 may serve as self: not null, and when
 // its script class is one whose objects the client enters in ScriptPointers
 // while they live (game objects, the debug camera, effects, particles, the
-// graphics object, players), live under that class. A script may keep such an object
-// past its end; its functions then raise instead of touching freed memory.
+// graphics object, players, matches with their score items and rank records),
+// live under that class. A script may keep such an object past its end; its
+// functions then raise instead of touching freed memory.
 // pcClass, when given, is the plain script class of the object at index 1,
 // found by ScriptIsUserType, so that it is not looked up again.
 bool ScriptSelfLive(lua_State* L, const void* pSelf, const char* pcClass = nullptr);
@@ -83,6 +84,10 @@ bool ScriptSelfLive(lua_State* L, const void* pSelf, const char* pcClass = nullp
 // On that quick answer pErr->type holds the value's plain class (a static
 // text: the plain part of pcType); otherwise null, or tolua's error.
 int ScriptIsUserType(lua_State* L, int iIndex, const char* pcType, int iDefault, tolua_Error* pErr);
+
+// Gives the type's metatable the collector when it has none: a box of a
+// type without a class, which a function returns by value.
+void ScriptSetCollector(lua_State* L, const char* pcType, int (*pfnCollect)(lua_State*));
 
 template <typename T> struct ScriptTag
 {

@@ -21,6 +21,9 @@ int tolua_PlayerPackage_open(lua_State* L);
 int tolua_ClientPackage_open(lua_State* L);
 // Generated into this library from the lobby UI's description.
 int tolua_UIPackage_open(lua_State* L);
+// Generated from the table, player and match descriptions.
+int tolua_TablesPackage_open(lua_State* L);
+int tolua_Tables2Package_open(lua_State* L);
 
 namespace Nx
 {
@@ -40,8 +43,8 @@ const ScriptRegistration s_aRegistrations[SCRIPT_REGISTRATION_COUNT] = {
     {"ClientPackage", tolua_ClientPackage_open},
     {"MsgBoxPackage", nullptr},
     {"Nx_MsgBox", nullptr},
-    {"TablesPackage", nullptr},
-    {"Tables2Package", nullptr},
+    {"TablesPackage", tolua_TablesPackage_open},
+    {"Tables2Package", tolua_Tables2Package_open},
 };
 } // namespace
 

@@ -25,6 +25,8 @@ const char* const SCRIPT_CLASS_SFX = "CtSfx";
 const char* const SCRIPT_CLASS_PARTICLE = "CtSfx::Particle";
 const char* const SCRIPT_CLASS_GRAPHICS = "IGraphics";
 const char* const SCRIPT_CLASS_MATCH_INSTANCE = "CtMatchInstance";
+const char* const SCRIPT_CLASS_APP_SCORE_ITEM = "AppScoreItem";
+const char* const SCRIPT_CLASS_RANK_INFO = "RankInfo";
 const char* const SCRIPT_CLASS_PLAYER = "Player";
 const char* const SCRIPT_CLASS_CT_PLAYER = "CtPlayer";
 const char* const SCRIPT_CLASS_CT_MAIN_PLAYER = "CtMainPlayer";
@@ -52,9 +54,10 @@ Registry& TheRegistry()
 const char* KeptName(Registry& r, const char* pcClass)
 {
     static const char* const s_apcOwn[] = {
-        SCRIPT_CLASS_GAME_OBJECT,    SCRIPT_CLASS_DEBUG_CAMERA,   SCRIPT_CLASS_SFX,    SCRIPT_CLASS_PARTICLE,
-        SCRIPT_CLASS_GRAPHICS,       SCRIPT_CLASS_MATCH_INSTANCE, SCRIPT_CLASS_PLAYER, SCRIPT_CLASS_CT_PLAYER,
-        SCRIPT_CLASS_CT_MAIN_PLAYER, SCRIPT_CLASS_UI_AREA};
+        SCRIPT_CLASS_GAME_OBJECT, SCRIPT_CLASS_DEBUG_CAMERA,   SCRIPT_CLASS_SFX,
+        SCRIPT_CLASS_PARTICLE,    SCRIPT_CLASS_GRAPHICS,       SCRIPT_CLASS_MATCH_INSTANCE,
+        SCRIPT_CLASS_PLAYER,      SCRIPT_CLASS_CT_PLAYER,      SCRIPT_CLASS_CT_MAIN_PLAYER,
+        SCRIPT_CLASS_UI_AREA,     SCRIPT_CLASS_APP_SCORE_ITEM, SCRIPT_CLASS_RANK_INFO};
     for (const char* pcOwn : s_apcOwn)
         if (pcOwn == pcClass)
             return pcOwn;

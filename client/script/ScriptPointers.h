@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <utility>
 
 namespace Nx
 {
@@ -18,6 +20,9 @@ extern const char* const SCRIPT_CLASS_PARTICLE;
 extern const char* const SCRIPT_CLASS_GRAPHICS;
 // A match of the room, from its making to its deletion.
 extern const char* const SCRIPT_CLASS_MATCH_INSTANCE;
+// A match's score item and rank record, from making to deletion.
+extern const char* const SCRIPT_CLASS_APP_SCORE_ITEM;
+extern const char* const SCRIPT_CLASS_RANK_INFO;
 // Every player from its making to its deletion, under each class scripts
 // cast it to: all under the first two, the own player also under the third.
 extern const char* const SCRIPT_CLASS_PLAYER;
@@ -71,4 +76,24 @@ private:
     const void* m_p;
     const char* m_pcClass;
 };
+
+// Owns an object that is live under its class from its making to its
+// deletion (MakeScriptLive).
+template <class T> struct ScriptLiveDelete
+{
+    const char* pcClass = nullptr;
+    void operator()(T* p) const
+    {
+        ScriptPointers::Leave(p, pcClass);
+        delete p;
+    }
+};
+template <class T> using ScriptLivePtr = std::unique_ptr<T, ScriptLiveDelete<T>>;
+
+template <class T, class... Args> ScriptLivePtr<T> MakeScriptLive(const char* pcClass, Args&&... args)
+{
+    ScriptLivePtr<T> p(new T(std::forward<Args>(args)...), ScriptLiveDelete<T>{pcClass});
+    ScriptPointers::Enter(p.get(), pcClass);
+    return p;
+}
 } // namespace Nx

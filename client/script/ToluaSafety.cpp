@@ -66,7 +66,10 @@ bool ClassObjectLive(const void* pSelf, const char* pcName, size_t nName)
         {SCRIPT_CLASS_GRAPHICS, std::strlen(SCRIPT_CLASS_GRAPHICS)},
         {SCRIPT_CLASS_PLAYER, std::strlen(SCRIPT_CLASS_PLAYER)},
         {SCRIPT_CLASS_CT_PLAYER, std::strlen(SCRIPT_CLASS_CT_PLAYER)},
-        {SCRIPT_CLASS_CT_MAIN_PLAYER, std::strlen(SCRIPT_CLASS_CT_MAIN_PLAYER)}};
+        {SCRIPT_CLASS_CT_MAIN_PLAYER, std::strlen(SCRIPT_CLASS_CT_MAIN_PLAYER)},
+        {SCRIPT_CLASS_MATCH_INSTANCE, std::strlen(SCRIPT_CLASS_MATCH_INSTANCE)},
+        {SCRIPT_CLASS_APP_SCORE_ITEM, std::strlen(SCRIPT_CLASS_APP_SCORE_ITEM)},
+        {SCRIPT_CLASS_RANK_INFO, std::strlen(SCRIPT_CLASS_RANK_INFO)}};
     for (const Checked& checked : s_aChecked)
         if (checked.nName == nName && std::memcmp(pcName, checked.pcName, nName) == 0)
             return ScriptPointers::IsLive(pSelf, checked.pcName);
@@ -128,6 +131,25 @@ int ScriptIsUserType(lua_State* L, int iIndex, const char* pcType, int iDefault,
     if (pErr)
         pErr->type = nullptr;
     return tolua_isusertype(L, iIndex, pcType, iDefault, pErr);
+}
+
+void ScriptSetCollector(lua_State* L, const char* pcType, int (*pfnCollect)(lua_State*))
+{
+    luaL_getmetatable(L, pcType);
+    if (lua_istable(L, -1))
+    {
+        lua_pushliteral(L, ".collector");
+        lua_rawget(L, -2);
+        const bool bHas = lua_isfunction(L, -1);
+        lua_pop(L, 1);
+        if (!bHas)
+        {
+            lua_pushliteral(L, ".collector");
+            lua_pushcfunction(L, pfnCollect);
+            lua_rawset(L, -3);
+        }
+    }
+    lua_pop(L, 1);
 }
 
 void RestrictToluaTable(lua_State* L)

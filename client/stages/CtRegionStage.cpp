@@ -44,7 +44,7 @@ const char* const kLostTitle = "失败提示";
 const char* const kNoticeTitle = "提示";
 // The classes under which scripts are handed the stage's objects for a call.
 const char* const kPlayerClass = "Player";
-const char* const kScoreItemClass = "AppScoreItem";
+const char* const kScoreItemClass = SCRIPT_CLASS_APP_SCORE_ITEM;
 
 const char* const kHookNames[] = {"OnMatchMessage", "OnPlayerEnter",        "OnPlayerLeave",
                                   "OnPlayerChange", "OnPlayerScoreChanged", "OnPlayerTalkInDesk",

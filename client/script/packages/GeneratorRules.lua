@@ -171,6 +171,31 @@ local function orderTypeNames(text)
         string.sub(text, first + string.len(head) + string.len(body) + string.len(tail))
 end
 
+-- A function's result of a type without a class in any package (an opaque
+-- box) belongs to the script, but the generator attaches the collector it
+-- writes for the type to nothing, so the box would never be freed: the type
+-- gets it once its name is registered, unless a collector is there already.
+local function collectOpaqueValues(text)
+    local head, body, tail = string.match(text,
+        "(static void tolua_reg_types %(lua_State%* tolua_S%)\n{\n)(.-)(}\n)")
+    if not head then
+        return text
+    end
+    local lines = {}
+    for name in string.gmatch(text, "static int tolua_collect_([%w_]+) %(lua_State%* tolua_S%)") do
+        if string.find(body, 'tolua_usertype(tolua_S,"' .. name .. '");', 1, true) and
+            not string.find(text, 'tolua_cclass(tolua_S,"' .. name .. '",', 1, true) then
+            lines[#lines + 1] = ' Nx::ScriptSetCollector(tolua_S,"' .. name .. '",tolua_collect_' .. name .. ');\n'
+        end
+    end
+    if #lines == 0 then
+        return text
+    end
+    local first = string.find(text, head, 1, true)
+    return string.sub(text, 1, first - 1) .. head .. body .. table.concat(lines) .. tail ..
+        string.sub(text, first + string.len(head) + string.len(body) + string.len(tail))
+end
+
 function post_output_hook(package)
     local text = table.concat(kept.pieces)
     local file = kept.file
@@ -190,6 +215,7 @@ function post_output_hook(package)
     -- collector; the copy written here may stay unused.
     text = string.gsub(text, "\nstatic int tolua_collect_", "\n[[maybe_unused]] static int tolua_collect_")
     text = orderTypeNames(text)
+    text = collectOpaqueValues(text)
     -- A number conversion the rule above did not recognise would keep the
     -- generator's plain cast: refuse the package instead.
     local left = string.match(text, "%([^()]*%)%s*tolua_to%a*number%b()")
