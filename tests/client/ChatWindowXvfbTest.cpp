@@ -7,7 +7,7 @@
 // into the private page (SDL key and text events) and A receives the answer.
 // The frame is saved as chatui_room.png in the folder the test program
 // started in.
-#include "RoomRoadXvfb.h"
+#include "RoomRoadPeer.h"
 
 #include "ChatTestSupport.h"
 
@@ -17,12 +17,7 @@
 #include "features/CtChatSystem.h"
 #include "lobbyui/CtUIChat.h"
 #include "lobbyui/CtUIPrivateChat.h"
-#include "player/PlayerMsgs.h"
-#include "player/PlayerSystem.h"
 
-#include "Client/VSvCtClient.h"
-#include "Entities/VSvGameEntity.h"
-#include "EntitySystem/VSvEsEntitySystem.h"
 #include "ui/NxUIInput.h"
 #include "ui/NxUITextArea.h"
 #include "ui/NxUIWindow.h"
@@ -45,51 +40,19 @@ const char* const kChatRoadScenario = "SERVERMANAGERID = 3;\n"
                                       "          6, 1002, \"Amy\", 12, 2, 0, 0, 500, 70, 1001;\n"
                                       "ENTERRESULTS = 8, 0;\n";
 
-// Every entity the region lists becomes a plain replica.
-class ChatRoadEntities : public VSvCtEntityEvent
-{
-public:
-    VSvGameObjEntity* CreateGameEntity(int iType, int) override
-    {
-        auto* pEntity = new VSvGameObjEntity();
-        pEntity->SetEntityTypeValue(iType);
-        return pEntity;
-    }
-};
-
 // Player A: a stage of its own that takes the room, with the chat system
 // on its stubs and a recording UI.
-class ChatRoadPeer : public VSvCtClient, public Nx::FeatureHost
+class ChatRoadPeer : public ClientXvfbTest::RoomPeer
 {
 public:
     ChatRoadPeer(int iPort, Nx::CtTableCenter* pTables, const std::string& sRoot)
-        : kUI(calls), kPlayer(6, "Amy"), m_pTables(pTables), kChat(Access(sRoot))
+        : RoomPeer(iPort, pTables), kUI(calls), kPlayer(6, "Amy"), kChat(Access(sRoot))
     {
-        GetEntitySystem()->SetListener(&m_kEntities);
-        TUtString sPort;
-        sPort.Format("%d", iPort);
-        GetConfig().SetValue("MASTERLOGINSERVERCONNECTADDRESS", "127.0.0.1");
-        GetConfig().SetValue("MASTERLOGINSERVERCONNECTPORT", sPort);
-        kChat.SetFeatureHost(this);
-        RegisterSystem(&kChat);
+        Take(kChat);
     }
-    ~ChatRoadPeer() override
-    {
-        UnregisterSystem(&kChat);
-        GetEntitySystem()->Clear();
-    }
-    int OnRegionIdentified(int) override { return 1; }
-    void Step(int iCount, float fDt)
-    {
-        RunSystems(iCount, fDt);
-        OnSyncTimer(GetSyncTimer(), 1, fDt);
-    }
+    ~ChatRoadPeer() override { UnregisterSystem(&kChat); }
     Nx::ClientUI* GetUI() override { return &kUI; }
-    Nx::CtTableCenter* GetTables() override { return m_pTables; }
     Nx::Player* GetMainPlayer() override { return &kPlayer; }
-    bool SendToRegion(TDsMsg& msg) override { return VSvCtClient::SendToRegion(&msg); }
-    bool SendToCommunity(TDsMsg& msg) override { return VSvCtClient::SendToCommunity(&msg); }
-    bool SendToGamebase(TDsMsg& msg) override { return VSvCtClient::SendToGamebase(&msg); }
 
     ClientTest::Calls calls;
     ChatTest::ChatUI kUI;
@@ -104,36 +67,17 @@ private:
         return k;
     }
 
-    ChatRoadEntities m_kEntities;
-    Nx::CtTableCenter* m_pTables;
-
 public:
     Nx::chat::SCtChatSystem kChat;
 };
 
-class ChatUIRoadXvfb : public ClientXvfbTest::RoomRoadXvfb
+class ChatUIRoadXvfb : public ClientXvfbTest::RoomRoadWithPeer<ChatRoadPeer>
 {
 protected:
     ChatUIRoadXvfb() { m_bRealChat = true; }
     const char* Scenario() const override { return kChatRoadScenario; }
     const char* ScenarioName() const override { return "chatui.cfg"; }
     void InstallPanels(Nx::CtUISystem& kUI) override { Nx::InstallChatPanels(kUI); }
-    void TearDown() override
-    {
-        m_pPeer.reset();
-        RoomRoadXvfb::TearDown();
-    }
-    void DropPeers() override
-    {
-        m_pPeer.reset();
-        DropClient();
-    }
-    void StepPeers(float fDt) override
-    {
-        if (m_pPeer)
-            m_pPeer->Step(m_iCount, fDt);
-        StepClient(fDt);
-    }
 
     Nx::CtUIChat* Chat() { return UI().GetUIChat(); }
     Nx::CtUIPrivateChatDialog* Dialog()
@@ -154,8 +98,6 @@ protected:
                 return true;
         return false;
     }
-
-    std::unique_ptr<ChatRoadPeer> m_pPeer;
 };
 } // namespace
 
@@ -172,26 +114,7 @@ TEST_F(ChatUIRoadXvfb, APlayersLinesReachTheWindowsAndTheTypedAnswerReachesHim)
     // A connects (bob) and joins the room.
     m_pPeer.reset(
         new ChatRoadPeer(m_pServer->GetMasterLoginPort(), m_pClient->GetTableCenter(), m_kDir.Path()));
-    ASSERT_TRUE(m_pPeer->Initialize());
-    ASSERT_TRUE(m_pPeer->GetMasterLoginConnection()->Go(false, false, true, true));
-    // A asks for the room as the lobby does, once its gamebase link runs:
-    // the stub exists while it still connects, and a request sent then goes
-    // ahead of A's identity and the gamebase drops it unanswered.
-    ASSERT_TRUE(RoundsUntil(
-        [this]
-        {
-            TDsStub* pStub = m_pPeer->GetGamebaseStub();
-            return pStub && pStub->StubState() == TDsBase::TDS_SERVICE_RUNNING;
-        },
-        600))
-        << Dump();
-    Nx::SPRMSG_ENTER_REGION kEnter;
-    kEnter.m_iPlayerID = 6;
-    kEnter.m_iRegionID = 8;
-    kEnter.m_iAccountID = 1002;
-    ASSERT_TRUE(m_pPeer->VSvCtClient::SendToGamebase(&kEnter));
-    ASSERT_TRUE(RoundsUntil([this] { return Region()->GetPlayerSystem()->GetPlayer(6) != nullptr; }, 600))
-        << Dump();
+    ASSERT_NO_FATAL_FAILURE(PeerEntersRoomEight());
 
     ASSERT_TRUE(RoundsUntil([this] { return m_pServer->GetCommunity().GetChat().IsOnline(1001); }, 600));
     ASSERT_TRUE(RoundsUntil([this] { return m_pServer->GetRegion(0).GetChat().IsOnline(1002); }, 600))

@@ -106,7 +106,8 @@ public:
                                    kSystems.pMarket.reset(new EmptyMarket());
                                    kSystems.pReward.reset(new EmptyReward());
                                    kSystems.pPetition.reset(new RecordingPetitionSystem(m_kCalls));
-                                   kSystems.pMail.reset(new RecordingMailSystem(m_kCalls));
+                                   if (!m_bRealMail)
+                                       kSystems.pMail.reset(new RecordingMailSystem(m_kCalls));
                                    if (!m_bRealChat)
                                        kSystems.pChat.reset(new RecordingChatSystem(m_kCalls));
                                    return std::make_unique<Nx::CtRegionStage>(std::move(kSystems));
@@ -254,6 +255,8 @@ public:
     std::function<std::unique_ptr<Nx::ClientEngine>()> m_fnMakeEngine;
     // The region stage makes its real chat system instead of a recording one.
     bool m_bRealChat = false;
+    // The region stage's own mail system instead of the recorder.
+    bool m_bRealMail = false;
     RecordingMatchSystem* m_pMatch = nullptr;
     std::unique_ptr<Nx::CtClient> m_pClient;
     std::vector<std::unique_ptr<Nx::NetEntity>> m_kEntities;

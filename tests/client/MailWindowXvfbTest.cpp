@@ -1,0 +1,283 @@
+// The room's mail panel drawn for real (Mesa under Xvfb) in a whole client
+// against the local platform server over 127.0.0.1. Player B is the client
+// in the test process with the program's engine objects and the lobby UI;
+// player A is a client stage of its own with the mail system and no UI. A
+// writes to B with money and horns: B's tooltip counter rises, and B opens
+// the box, reads the mail and takes the attachment with pushed SDL events.
+// Then B writes to A, dragging horns from its bag onto the form. The server's
+// mailboxes and bags show the moves; the frame with B's unread row is saved
+// as mail_room.png in the folder the test program started in.
+#include "RoomRoadPeer.h"
+
+#include "Items.h"
+#include "Mail.h"
+#include "Rooms.h"
+
+#include "features/CtItemSystem.h"
+#include "features/CtMailSystem.h"
+#include "lobbyui/CtUIItemBag.h"
+#include "lobbyui/CtUIMail.h"
+#include "lobbyui/CtUIToolTip.h"
+#include "lobbyui/UIKinds.h"
+#include "player/Player.h"
+
+#include "ui/NxUIButton.h"
+#include "ui/NxUIFrame.h"
+#include "ui/NxUIInput.h"
+#include "ui/NxUILabel.h"
+#include "ui/NxUIPicture.h"
+#include "ui/NxUIWindow.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+// The first client to connect takes alice (Bee, player 5, 70 game money,
+// 5 horns in slot 3 of the bag her window shows), the second bob (Amy,
+// player 6, 300 game money, 4 horns).
+const char* const kMailRoadScenario = "SERVERMANAGERID = 3;\n"
+                                      "GAMEBASEID = 9;\n"
+                                      "COMMUNITYID = 4;\n"
+                                      "ACCOUNTS = alice, 1001, bob, 1002;\n"
+                                      "REGIONS = 6, 8, \"Plaza\", \"scene/plaza.scn\";\n"
+                                      "PLAYERS = 5, 1001, \"Bee\", 12, 1, 0, 0, 500, 70, 1001,\n"
+                                      "          6, 1002, \"Amy\", 12, 2, 0, 0, 500, 300, 1001;\n"
+                                      "ITEMBAGS = 1001, 0, 24, 1001, 1, 24, 1002, 0, 24, 1002, 1, 24;\n"
+                                      "ITEMS = 1001, 1, 3, 1001, 5, 1002, 1, 0, 1001, 4;\n"
+                                      "ENTERRESULTS = 8, 0;\n";
+// The sample mail table's postage of a mail with an attachment.
+const int kMailPostage = 50;
+
+class MailRoadPlayer : public Nx::Player
+{
+public:
+    MailRoadPlayer() : Nx::Player(nullptr) {}
+    int GetPlayerID() const override { return 6; }
+    void GetPlayerName(std::string& s) const override { s = "Amy"; }
+    int GetGameMoney() const override { return 300; }
+    void OnAttributeChanged(int, TScElement*) override {}
+    void OnAttributeEvent(int) override {}
+};
+
+// Player A: a stage of its own that takes the room, with the mail system on
+// its stubs and a recording UI.
+class MailRoadPeer : public ClientXvfbTest::RoomPeer
+{
+public:
+    MailRoadPeer(int iPort, Nx::CtTableCenter* pTables, const Nx::item::ItemInfoManager* pInfo)
+        : RoomPeer(iPort, pTables), kUI(calls), kMail(pInfo)
+    {
+        Take(kMail);
+    }
+    ~MailRoadPeer() override { UnregisterSystem(&kMail); }
+    Nx::ClientUI* GetUI() override { return &kUI; }
+    Nx::Player* GetMainPlayer() override { return &kPlayer; }
+
+    ClientTest::Calls calls;
+    ClientTest::RecordingUI kUI;
+    MailRoadPlayer kPlayer;
+    Nx::mail::CtMailSystem kMail;
+};
+
+class MailWindowXvfb : public ClientXvfbTest::RoomRoadWithPeer<MailRoadPeer>
+{
+protected:
+    MailWindowXvfb() { m_bRealMail = true; }
+    const char* Scenario() const override { return kMailRoadScenario; }
+    const char* ScenarioName() const override { return "mailui.cfg"; }
+
+    // B in room 8 with its bag, then A beside it.
+    void EnterBoth()
+    {
+        ASSERT_NO_FATAL_FAILURE(LogInAndEnter("alice", 5, 1001));
+        ASSERT_TRUE(RoundsUntil(
+            [this]
+            {
+                return Region() && Mail() && Mail()->GetListWindow() && Bag() && Bag()->GetBag() &&
+                       Bag()->GetBag()->GetItems().count(3) != 0;
+            },
+            600))
+            << Dump();
+        ASSERT_TRUE(RoundsUntil([this] { return Mails().IsOnline(1001); }, 600));
+
+        m_pPeer.reset(new MailRoadPeer(m_pServer->GetMasterLoginPort(), m_pClient->GetTableCenter(),
+                                       &Region()->GetItemSystem()->GetItemInfo()));
+        ASSERT_NO_FATAL_FAILURE(PeerEntersRoomEight());
+        ASSERT_TRUE(RoundsUntil([this] { return Mails().IsOnline(1002); }, 600));
+    }
+
+    Nx::CtUIMail* Mail() { return dynamic_cast<Nx::CtUIMail*>(UI().GetUIMail()); }
+    Nx::CtUIItemBag* Bag() { return RoomPanel<Nx::CtUIItemBag>(Nx::CtUIRoom::ITEM_BAG); }
+    Nx::CtUIToolTip* Bar() { return RoomPanel<Nx::CtUIToolTip>(Nx::CtUIRoom::TOOLTIP); }
+    platformserver::MailService& Mails() { return m_pServer->GetCommunity().GetMail(); }
+    unsigned HornsOnServer(int iAccountID)
+    {
+        return unsigned(m_pServer->GetRegion(0).GetItems()->CountOf(iAccountID, 1001));
+    }
+    int MoneyOnServer(int iPlayerID)
+    {
+        return m_pServer->GetRegion(0).FindPlayer(iPlayerID)->GetInt(Nx::PLAYER_INDEX_GAME_MONEY);
+    }
+    // A click, then a few frames for it to land.
+    void ClickOn(Nx::UIArea* pArea)
+    {
+        ASSERT_NE(nullptr, pArea);
+        PushMouse(Centre(pArea), SDL_MOUSEBUTTONDOWN);
+        PushMouse(Centre(pArea), SDL_MOUSEBUTTONUP);
+        Rounds(5);
+    }
+    // The mean colour of the area's middle 8 x 8 pixels in the open frame.
+    static std::array<int, 3> MeanColour(Nx::UIArea* pArea)
+    {
+        const Nx::Vector2i c = Centre(pArea);
+        std::array<int, 3> kSum = {0, 0, 0};
+        for (int y = c.y - 4; y < c.y + 4; ++y)
+            for (int x = c.x - 4; x < c.x + 4; ++x)
+            {
+                const std::array<int, 3> k = PixelAt(x, y);
+                for (size_t i = 0; i < 3; ++i)
+                    kSum[i] += k[i];
+            }
+        for (int& i : kSum)
+            i /= 64;
+        return kSum;
+    }
+    void TypeInto(Nx::UIArea* pInput, const char* pcText)
+    {
+        ClickOn(pInput);
+        PushText(pcText);
+        Rounds(5);
+    }
+};
+} // namespace
+
+TEST_F(MailWindowXvfb, BOpensReadsAndTakesTheMailAWroteWithTheMouse)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterBoth());
+    Nx::CtUIToolTip* pBar = Bar();
+    ASSERT_NE(nullptr, pBar);
+    EXPECT_EQ(0, pBar->GetMailNum());
+
+    // A writes: 30 game money and 2 horns leave A, B's counter rises.
+    ASSERT_TRUE(m_pPeer->kMail.SendMail("Bee", "gift", "for you, bee", 30, 1001, 2))
+        << (m_pPeer->calls.empty() ? std::string() : m_pPeer->calls.back());
+    ASSERT_TRUE(RoundsUntil([&] { return pBar->GetMailNum() == 1; }, 300)) << Dump();
+    const std::vector<int> kBox = Mails().BoxOf(1001);
+    ASSERT_EQ(1u, kBox.size());
+    const int iMail = kBox[0];
+    EXPECT_EQ(2u, HornsOnServer(1002));
+    EXPECT_EQ(300 - kMailPostage - 30, MoneyOnServer(6));
+
+    // B's mail button opens the box: one unread row.
+    ClickOn(pBar->GetButton(Nx::CtUIToolTip::GROUP_MAIL));
+    Nx::CtUIMail* pMail = Mail();
+    ASSERT_TRUE(RoundsUntil([&] { return pMail->GetMailList().size() == 1u; }, 300)) << Dump();
+    Rounds(20);
+    Nx::UIFrame* pRow = pMail->GetRows()[0];
+    ASSERT_GT(pRow->GetAlpha(), 0.9f);
+    EXPECT_EQ(std::to_string(iMail),
+              std::string(Nx::FindChildOfKind<Nx::UILabel>(pRow, "RecvMailID_Label")->GetText().c_str()));
+    Nx::UIArea* pReadMark = pRow->FindChild(Nx::String("read"), true);
+    Nx::UIArea* pAttachMark = pRow->FindChild(Nx::String("attach"), true);
+    ASSERT_TRUE(pReadMark && pAttachMark);
+
+    // The unread mark in its green, the attachment mark in its yellow.
+    ASSERT_NO_FATAL_FAILURE(OpenFrame());
+    EXPECT_TRUE(SaveFrameAs("mail_room.png"));
+    const std::array<int, 3> kUnread = MeanColour(pReadMark);
+    const std::array<int, 3> kAttached = MeanColour(pAttachMark);
+    CloseFrame();
+    EXPECT_GT(kUnread[1], kUnread[0] + 100) << kUnread[0] << " " << kUnread[1] << " " << kUnread[2];
+    EXPECT_GT(kAttached[0], kAttached[2] + 100) << kAttached[0] << " " << kAttached[1] << " " << kAttached[2];
+
+    // B reads it: the read window shows the text, the row turns read.
+    ClickOn(pRow);
+    Nx::UIWindow* pRead = pMail->GetReadWindow();
+    ASSERT_TRUE(RoundsUntil(
+        [&]
+        {
+            return std::string(Nx::FindChildOfKind<Nx::UILabel>(pRead, "MailID_Label")->GetText().c_str()) ==
+                   std::to_string(iMail);
+        },
+        300))
+        << Dump();
+    EXPECT_EQ("Amy", std::string(Nx::FindChildOfKind<Nx::UILabel>(pRead, "Sender Label")->GetText().c_str()));
+    EXPECT_EQ("30", std::string(Nx::FindChildOfKind<Nx::UILabel>(pRead, "Money Label")->GetText().c_str()));
+    EXPECT_EQ(
+        "2",
+        std::string(Nx::FindChildOfKind<Nx::UILabel>(pMail->GetReadSlot(), "Item_Num")->GetText().c_str()));
+    EXPECT_TRUE(Mails().FindMail(iMail)->kRecord.m_bRead);
+    EXPECT_TRUE(RoundsUntil([&] { return pBar->GetMailNum() == 0; }, 300));
+
+    // And takes the attachment: money and horns reach B on the server.
+    Rounds(15);
+    ClickOn(pMail->GetReceiveButton());
+    ASSERT_TRUE(RoundsUntil([&] { return HornsOnServer(1001) == 7u; }, 300)) << Dump();
+    EXPECT_EQ(70 + 30, MoneyOnServer(5));
+    EXPECT_EQ(0, Mails().FindMail(iMail)->kRecord.m_iItemCount);
+    EXPECT_EQ(0, Mails().FindMail(iMail)->kRecord.m_iMoney);
+    // The client's package and money follow.
+    ASSERT_TRUE(RoundsUntil([&] { return Region()->GetItemSystem()->GetItemCount(1001) == 7u; }, 300));
+
+    Rounds(15);
+    ASSERT_NO_FATAL_FAILURE(OpenFrame());
+    const std::array<int, 3> kRead = MeanColour(pReadMark);
+    CloseFrame();
+    EXPECT_LT(std::abs(kRead[0] - kRead[1]), 30) << "the read mark is grey";
+}
+
+TEST_F(MailWindowXvfb, BWritesToAAndDragsTheHornsFromItsBag)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterBoth());
+    Nx::CtUIMail* pMail = Mail();
+    Nx::CtUIItemBag* pBag = Bag();
+
+    // As the player menu's send mail does.
+    m_pClient->SendMail(6);
+    Rounds(20);
+    ASSERT_GT(pMail->GetWriteWindow()->GetAlpha(), 0.9f);
+    EXPECT_EQ("Amy", std::string(pMail->GetReceiverInput()->GetText().c_str()));
+    TypeInto(pMail->GetSubjectInput(), "horns");
+    TypeInto(pMail->GetLine(0), "for you");
+    EXPECT_EQ("horns", std::string(pMail->GetSubjectInput()->GetText().c_str()));
+
+    // The horns go from bag slot 3 onto the attachment slot.
+    pBag->GetWindow()->Show(0);
+    Rounds(10);
+    PushMouse(Centre(pBag->GetSlot(3)), SDL_MOUSEBUTTONDOWN);
+    Rounds(5);
+    ASSERT_TRUE(pBag->IsDragging());
+    PushMouse(Centre(pMail->GetAttachmentSlot()), 0);
+    Rounds(3);
+    PushMouse(Centre(pMail->GetAttachmentSlot()), SDL_MOUSEBUTTONUP);
+    Rounds(10);
+    EXPECT_FALSE(pBag->GetSlot(3)->ReceivesEvents()) << "the slot is locked";
+    ASSERT_GT(pMail->GetCountFrame()->GetAlpha(), 0.9f);
+    EXPECT_EQ("5", std::string(pMail->GetCountInput()->GetText().c_str()));
+    ClickOn(Nx::FindChildOfKind<Nx::UIButton>(pMail->GetCountFrame(), "set_item_left_bt"));
+    ClickOn(Nx::FindChildOfKind<Nx::UIButton>(pMail->GetCountFrame(), "set_item_ok_bt"));
+    EXPECT_EQ(
+        "4",
+        std::string(
+            Nx::FindChildOfKind<Nx::UILabel>(pMail->GetAttachmentSlot(), "Item_Num")->GetText().c_str()));
+    pBag->GetWindow()->Hide(0);
+    Rounds(5);
+
+    ClickOn(pMail->GetSendButton());
+    ASSERT_TRUE(RoundsUntil([&] { return Mails().BoxOf(1002).size() == 1u; }, 300)) << Dump();
+    const auto* pSent = Mails().FindMail(Mails().BoxOf(1002)[0]);
+    EXPECT_EQ("Bee", pSent->kRecord.m_strSenderName);
+    EXPECT_EQ("horns", pSent->kRecord.m_strSubject);
+    EXPECT_EQ("for you", pSent->kRecord.m_strText);
+    EXPECT_EQ(1001, pSent->kRecord.m_iItemID);
+    EXPECT_EQ(4, pSent->kRecord.m_iItemCount);
+    EXPECT_EQ(1u, HornsOnServer(1001));
+    EXPECT_EQ(70 - kMailPostage, MoneyOnServer(5));
+    // The answer closes the form and gives the slot back; A hears of the mail.
+    ASSERT_TRUE(RoundsUntil([&] { return pMail->GetWriteWindow()->GetAlpha() == 0; }, 300));
+    EXPECT_TRUE(pBag->GetSlot(3)->ReceivesEvents());
+    EXPECT_TRUE(RoundsUntil([&] { return m_pPeer->kMail.GetUnreadMailNum() == 1; }, 300));
+}
