@@ -6,6 +6,7 @@
 #include "lobbyui/CtUIChat.h"
 #include "lobbyui/CtUIHorScrollMsg.h"
 #include "lobbyui/CtUIItemBag.h"
+#include "lobbyui/CtUILogin.h"
 #include "lobbyui/CtUIMail.h"
 #include "lobbyui/CtUIMarket.h"
 #include "lobbyui/CtUIProgress.h"
@@ -13,6 +14,7 @@
 #include "lobbyui/CtUIUpperFadeMsg.h"
 #include "lobbyui/UIKinds.h"
 #include "script/CLuaState.h"
+#include "stages/HeadlessUI.h"
 #include "tables/ClientTables.h"
 
 #include "Utility/TUtReport.h"
@@ -33,6 +35,7 @@ namespace Nx
 {
 namespace
 {
+const char* const kLoginFailureTitle = "提示";
 const char* const kListenerTable = "ui";
 // In the order of the listener slots.
 const char* const kListenerNames[] = {"MouseOverListener",   "MouseMoveListener", "KeyListener",
@@ -110,6 +113,7 @@ void CtUISystem::SetScriptState(CLuaState* pState)
 {
     ReleaseListeners();
     m_bAllListeners = false;
+    m_pScript = pState;
     if (!pState)
     {
         m_pProgress->Close(true);
@@ -130,6 +134,23 @@ void CtUISystem::InitLoginPanel()
         m_pLogin = m_fnLoginMaker(this);
     if (m_pLogin)
         m_pLogin->Initialize();
+}
+
+void CtUISystem::SaveLoginAccount(const TUtString& sAccount, const TUtString& sPassword)
+{
+    if (CtUILogin* pLogin = dynamic_cast<CtUILogin*>(m_pLogin))
+        pLogin->SaveAccount(sAccount, sPassword);
+}
+
+void CtUISystem::ShowLoginFailure(int iCode)
+{
+    std::unique_ptr<CLuaFunction> pScriptBox(FindScriptCallback(m_pScript, "Nx_MsgBox"));
+    if (pScriptBox)
+        return;
+    const String sText = GetText(uint32_t(HeadlessUI::LoginFailureTextID(iCode)));
+    if (sText.IsEmpty())
+        return;
+    ShowMsgBox(MsgBoxRequest::Notice(sText.c_str(), kLoginFailureTitle));
 }
 
 void CtUISystem::ReleaseLoginPanel()
@@ -308,6 +329,8 @@ void CtUISystem::ClearRoot()
     m_kCommonWidgets.ClearMsgBoxes();
     m_pProgress->Close(true);
     ReleaseRoomUI();
+    // The login panel's widgets go too.
+    ReleaseLoginPanel();
     Clear();
 }
 

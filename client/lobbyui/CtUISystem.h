@@ -60,6 +60,11 @@ public:
     void SetScriptState(CLuaState* pState) override;
     void InitLoginPanel() override;
     void ReleaseLoginPanel() override;
+    // The login panel records the account.
+    void SaveLoginAccount(const TUtString& sAccount, const TUtString& sPassword) override;
+    // A notice with the failure's text, unless the login script can show
+    // message boxes itself.
+    void ShowLoginFailure(int iCode) override;
     void InitRoomUI() override;
     void ReleaseRoomUI() override;
     // The progress panel: a flag other than 0 lets clicks pass through its
@@ -96,7 +101,8 @@ public:
     IChatPanel* GetUIChatPanel() override;
     IPrivateChatDialog* GetUIPrivateChatDialog() override;
     Vector2i GetMousePos() const override { return GetMouse(); }
-    // Message boxes and the progress panel let their widgets go first.
+    // Message boxes, the progress panel, the room UI and the login panel let
+    // their widgets go first.
     void ClearRoot() override;
 
     // The client's text table; null before the tables load.
@@ -200,6 +206,7 @@ private:
     CtUIRoom* m_pRoom = nullptr;
     CtUIProgress* m_pProgress = nullptr;
     CLuaFunction* m_apListeners[LISTENER_COUNT] = {};
+    CLuaState* m_pScript = nullptr;
     bool m_bAllListeners = false;
     // One per UI system (the program makes one): its boxes point into this
     // root, so they go with it.

@@ -8,6 +8,7 @@
 #include "stages/HeadlessUI.h"
 #include "lobbyui/CtDebugPanel.h"
 #include "lobbyui/CtUIPrivateChat.h"
+#include "lobbyui/CtUILogin.h"
 #include "lobbyui/CtUISystem.h"
 #include "lobbyui/FriendPanelHost.h"
 #include "lobbyui/MailPanelHost.h"
@@ -81,6 +82,7 @@ std::unique_ptr<ClientUI> MakeClientUI(void* pContext, GLClientEngine& rEngine)
     pUI->SetDoubleClickSource(
         []
         { return gClient ? uint32_t(gClient->GetDoubleClickTime()) : CtUISystem::DEFAULT_DOUBLE_CLICK_MS; });
+    InstallLoginPanel(*pUI);
     InstallFriendPanels(*pUI);
     InstallRoomItemPanels(*pUI);
     InstallMailPanels(*pUI);

@@ -122,6 +122,9 @@ public:
     int GetAccountID() const { return m_iAccountID; }
     void SetAccountID(int iAccountID) { m_iAccountID = iAccountID; }
     int GetGamebaseValue() const { return m_iGamebaseValue; }
+    // The network line the login panel chose (0 or 1).
+    int GetNetLine() const { return m_iNetLine; }
+    void SetNetLine(int iLine) { m_iNetLine = iLine; }
 
     ClientEngine* GetEngine() const { return m_pEngine.get(); }
     IWindow* GetWindow() const;
@@ -234,6 +237,7 @@ private:
     TUtString m_sPassword;
     int m_iGamebaseValue = 0;
     int m_iAccountID = 0;
+    int m_iNetLine = 0;
     std::unique_ptr<CtUserDB> m_pUserDB;
     std::unique_ptr<plat::NamedLock> m_pInstanceLock;
     int m_aiScriptIndex[4] = {1, 1, 1, 1};

@@ -1,5 +1,18 @@
--- The login stage's script. Until the login panel exists each hook prints
--- one line, so that a run shows how its login went.
+-- The login stage's script. The login panel (the UI folder's "login"
+-- document) takes the account; each hook prints one line, so that a run
+-- shows how its login went, and a failure is told in a message box where
+-- the client can show one.
+local failures = {
+    [1] = "帐号不存在。",
+    [2] = "密码错误。",
+    [3] = "帐号已被锁定。",
+    [4] = "客户端版本过旧，请先更新。",
+    [6] = "与登录服务器的连接已断开。",
+    [7] = "请输入帐号。",
+    [8] = "请输入密码。",
+    [9] = "登录超时，请稍后再试。",
+}
+
 function Initialize()
     print("Initialize")
 end
@@ -24,4 +37,8 @@ end
 
 function OnLoginFailed(code)
     print("OnLoginFailed " .. code)
+    if Nx_MsgBox and failures[code] then
+        -- text, title, modal, no countdown, OK, no callback, information
+        Nx_MsgBox(failures[code], "提示", true, -1, 1, "", 2)
+    end
 end

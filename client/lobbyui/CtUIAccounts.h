@@ -1,0 +1,113 @@
+// The saved-account pop-up under the login panel's account input: the
+// accounts of this machine's store, five rows at a time with a slider and two
+// arrows. A left press on a row puts its account (and its saved password)
+// into the login panel; a row's close button forgets that account. The list
+// reads the store each time it refreshes and keeps only the row texts.
+//
+// The pop-up is shown by its frame's alpha. It closes when the pointer
+// leaves it, when a row is chosen, and when the login frame's background is
+// clicked (the login panel's part).
+#pragma once
+
+#include "lobbyui/CtUIList.h"
+
+#include "Utility/TUtString.h"
+
+#include <map>
+#include <string>
+
+namespace Nx
+{
+class CtUILogin;
+class UIButton;
+class UILabel;
+class UISlider;
+
+// A row: its account label "AccountName" and its close button "Close
+// Button", found in the row's copy of the template.
+class CtUIAccountItem : public CtUIListItem
+{
+public:
+    CtUIAccountItem(int iIndex, CtUIList* pList) : CtUIListItem(iIndex, pList) {}
+    bool Initialize() override;
+    void SetAccountName(const TUtString& sAccount);
+
+    UILabel* GetAccountLabel() const { return m_pAccountLabel; }
+    UIButton* GetCloseButton() const { return m_pCloseButton; }
+
+private:
+    UILabel* m_pAccountLabel = nullptr;
+    UIButton* m_pCloseButton = nullptr;
+};
+
+class CtUIAccounts : public CtUIList
+{
+public:
+    static constexpr int PAGE_SIZE = 5;
+
+    explicit CtUIAccounts(CtUILogin* pLogin);
+    // Its widgets stay in the UI: their handlers go with it.
+    ~CtUIAccounts() override;
+
+    // Finds the pop-up ("Accounts Frame"), its row container ("Accounts
+    // Ctrl"), the row template ("ModelItem Button"), the slider and the two
+    // arrows under the login frame, binds their handlers and makes the rows;
+    // false, with nothing bound, when the login frame, the template, the
+    // slider or an arrow is missing.
+    bool Initialize() override;
+    // The login panel's UI system again after a release.
+    CtUISystem* GetOwner() override;
+    void FindFrame() override;
+    void FindCtrl() override;
+    std::unique_ptr<CtUIListItem> CreateItem(int iIndex) override;
+    bool OnItemKey(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed) override;
+    bool OnItemMouseOver(UIArea* pArea, bool bEntered) override;
+    // Sizes the pop-up to the rows shown, shows the scroll controls when the
+    // store holds more than a page, and fills the rows from the first row,
+    // leaving out the account typed in the login panel.
+    virtual void Refresh();
+
+    // Opens (in front, with the keyboard focus) or closes the pop-up.
+    void ShowPopup(bool bOn);
+    bool IsOpen() const;
+
+    UISlider* GetSlider() const { return m_pSlider; }
+    UIButton* GetUpButton() const { return m_pUpButton; }
+    UIButton* GetDownButton() const { return m_pDownButton; }
+    // The account a row widget shows; empty for none.
+    TUtString GetRowAccount(const UIArea* pRow) const;
+
+private:
+    int SavedCount() const;
+    void FitPopupToRows();
+    void ShowScrollControls(bool bOn);
+    void FitCtrlToScrollBar(bool bScrolled);
+    // The first row kept within the store; the slider follows when it is
+    // there and the store is longer than a page.
+    void ScrollTo(int iFirst);
+    void Close();
+    void Unbind();
+
+    bool OnFrameKey(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed);
+    bool OnCtrlMouseOver(UIArea* pArea, bool bEntered);
+    bool OnSliderValueChange(UIArea* pArea);
+    bool OnFrameScroll(UIArea* pArea, const Vector2i* pPoint, float fAmount);
+    bool OnUpButton(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed);
+    bool OnDownButton(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed);
+    bool OnCloseButton(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed);
+    // The bound mouse-over of the rows, the slider and the arrows: it goes
+    // through the virtual one.
+    bool OnMouseOverArea(UIArea* pArea, bool bEntered) { return OnItemMouseOver(pArea, bEntered); }
+    bool OnKeyArea(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed)
+    {
+        return OnItemKey(pArea, pPoint, uKey, bPressed);
+    }
+
+    CtUILogin* m_pLogin;
+    UIArea* m_pLoginFrame = nullptr;
+    UISlider* m_pSlider = nullptr;
+    UIButton* m_pUpButton = nullptr;
+    UIButton* m_pDownButton = nullptr;
+    std::map<std::string, TUtString> m_kRowAccounts;
+};
+} // namespace Nx
