@@ -29,17 +29,6 @@
 
 namespace
 {
-// The first client to connect takes alice (Bee, player 5), the second bob
-// (Amy, player 6); both play match 1001, whose players may chat.
-const char* const kChatRoadScenario = "SERVERMANAGERID = 3;\n"
-                                      "GAMEBASEID = 9;\n"
-                                      "COMMUNITYID = 4;\n"
-                                      "ACCOUNTS = alice, 1001, bob, 1002;\n"
-                                      "REGIONS = 6, 8, \"Plaza\", \"scene/plaza.scn\";\n"
-                                      "PLAYERS = 5, 1001, \"Bee\", 12, 1, 0, 0, 500, 70, 1001,\n"
-                                      "          6, 1002, \"Amy\", 12, 2, 0, 0, 500, 70, 1001;\n"
-                                      "ENTERRESULTS = 8, 0;\n";
-
 // Player A: a stage of its own that takes the room, with the chat system
 // on its stubs and a recording UI.
 class ChatRoadPeer : public ClientXvfbTest::RoomPeer
@@ -75,7 +64,7 @@ class ChatUIRoadXvfb : public ClientXvfbTest::RoomRoadWithPeer<ChatRoadPeer>
 {
 protected:
     ChatUIRoadXvfb() { m_bRealChat = true; }
-    const char* Scenario() const override { return kChatRoadScenario; }
+    const char* Scenario() const override { return m_sScenario.c_str(); }
     const char* ScenarioName() const override { return "chatui.cfg"; }
     void InstallPanels(Nx::CtUISystem& kUI) override { Nx::InstallChatPanels(kUI); }
 
@@ -98,6 +87,8 @@ protected:
                 return true;
         return false;
     }
+
+    const std::string m_sScenario = ClientXvfbTest::TwoPlayerRoomScenario("");
 };
 } // namespace
 

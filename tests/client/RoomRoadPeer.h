@@ -15,9 +15,26 @@
 #include "EntitySystem/VSvEsEntitySystem.h"
 
 #include <memory>
+#include <string>
 
 namespace ClientXvfbTest
 {
+// Two players in room 8 of match 1001, whose players may chat: the first
+// client to connect takes alice (Bee, player 5), the second bob (Amy, player
+// 6); a test's own entries follow.
+inline std::string TwoPlayerRoomScenario(const std::string& sMore)
+{
+    return "SERVERMANAGERID = 3;\n"
+           "GAMEBASEID = 9;\n"
+           "COMMUNITYID = 4;\n"
+           "ACCOUNTS = alice, 1001, bob, 1002;\n"
+           "REGIONS = 6, 8, \"Plaza\", \"scene/plaza.scn\";\n"
+           "PLAYERS = 5, 1001, \"Bee\", 12, 1, 0, 0, 500, 70, 1001,\n"
+           "          6, 1002, \"Amy\", 12, 2, 0, 0, 500, 70, 1001;\n"
+           "ENTERRESULTS = 8, 0;\n" +
+           sMore;
+}
+
 // Every entity the region lists becomes a plain replica.
 class PlainReplicas : public VSvCtEntityEvent
 {
