@@ -36,48 +36,8 @@ using Nx::mail::CMailDetails;
 
 namespace
 {
-// What the mail system heard and what it answers.
-struct MailRecord
-{
-    std::vector<std::string> kCalls;
-    bool bSendAnswer = true;
-    bool bGainAnswer = true;
-    int32_t iPostage = 50;
-};
-
-class RecordingMailHost : public Nx::MailPanelHost
-{
-public:
-    RecordingMailHost(MailRecord& rRecord, const Nx::item::ItemInfoManager& kInfo)
-        : m_rRecord(rRecord), m_kInfo(kInfo)
-    {
-    }
-    bool OpenMailBox() override { return Call("open", true); }
-    bool ReadMail(int32_t iID) override { return Call("read " + std::to_string(iID), true); }
-    bool DeleteMail(int32_t iID) override { return Call("delete " + std::to_string(iID), true); }
-    bool GainAttachedPackage(int32_t iID) override
-    {
-        return Call("take " + std::to_string(iID), m_rRecord.bGainAnswer);
-    }
-    bool SendMail(const std::string& sReceiver, const std::string& sSubject, const std::string& sText,
-                  int32_t iMoney, int32_t iItemID, int32_t iItemCount) override
-    {
-        return Call("send " + sReceiver + "|" + sSubject + "|" + sText + "|" + std::to_string(iMoney) + "|" +
-                        std::to_string(iItemID) + "|" + std::to_string(iItemCount),
-                    m_rRecord.bSendAnswer);
-    }
-    int32_t GetAttachmentPostage() override { return m_rRecord.iPostage; }
-    const Nx::item::ItemInfoManager& GetItemInfo() override { return m_kInfo; }
-
-private:
-    bool Call(const std::string& s, bool bAnswer)
-    {
-        m_rRecord.kCalls.push_back(s);
-        return bAnswer;
-    }
-    MailRecord& m_rRecord;
-    const Nx::item::ItemInfoManager& m_kInfo;
-};
+using PanelTest::MailRecord;
+using PanelTest::RecordingMailHost;
 
 // The tooltip bar needs a host; nothing of it is used here.
 class MailBarHost : public Nx::FriendPanelHost

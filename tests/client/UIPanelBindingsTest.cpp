@@ -10,7 +10,6 @@
 #include "lobbyui/CtUIFriend.h"
 #include "lobbyui/CtUIItemBag.h"
 #include "lobbyui/CtUIMail.h"
-#include "lobbyui/MailPanelHost.h"
 #include "script/CtScript.h"
 
 #include "ui/NxUITextArea.h"
@@ -38,28 +37,6 @@ public:
     void CallOnPlayerTalkInDesk(int, const char*) override {}
 };
 
-// A mail service that only counts the mailbox openings.
-class CountingMailHost : public Nx::MailPanelHost
-{
-public:
-    explicit CountingMailHost(int& rOpened) : m_rOpened(rOpened) {}
-    bool OpenMailBox() override { return ++m_rOpened > 0; }
-    bool ReadMail(int32_t) override { return false; }
-    bool DeleteMail(int32_t) override { return false; }
-    bool GainAttachedPackage(int32_t) override { return false; }
-    bool SendMail(const std::string&, const std::string&, const std::string&, int32_t, int32_t,
-                  int32_t) override
-    {
-        return false;
-    }
-    int32_t GetAttachmentPostage() override { return 0; }
-    const Nx::item::ItemInfoManager& GetItemInfo() override { return m_kInfo; }
-
-private:
-    int& m_rOpened;
-    Nx::item::ItemInfoManager m_kInfo;
-};
-
 class UIPanelBindings : public PanelTest::RoomPanelBench
 {
 protected:
@@ -82,8 +59,11 @@ protected:
         m_pUI->SetRoomPanelMaker(Nx::CtUIRoom::ITEM_BAG, [this](Nx::CtUISystem* pOwner)
                                  { return new Nx::CtUIItemBag(pOwner, Host()); });
         m_pUI->SetRoomPanelMaker(
-            Nx::CtUIRoom::MAIL, [this](Nx::CtUISystem* pOwner)
-            { return new Nx::CtUIMail(pOwner, std::make_unique<CountingMailHost>(m_iMailOpened)); });
+            Nx::CtUIRoom::MAIL,
+            [this](Nx::CtUISystem* pOwner) {
+                return new Nx::CtUIMail(
+                    pOwner, std::make_unique<PanelTest::RecordingMailHost>(m_kMail, m_kRoom.kInfo));
+            });
         m_pUI->SetDefaultFont(m_pUI->GetFont(Nx::String("Global 15")));
         m_pScript.reset(new Nx::CtScript);
         tolua_pushusertype(L(), m_pUI.get(), "CtUISystem");
@@ -111,7 +91,7 @@ protected:
 
     std::shared_ptr<FriendPanelTest::RecordingFriendHost::Shared> m_pFriendShared;
     std::unique_ptr<Nx::CtScript> m_pScript;
-    int m_iMailOpened = 0;
+    PanelTest::MailRecord m_kMail;
 };
 
 TEST_F(UIPanelBindings, TheRoomHandsOutItsPanelsByKind)
@@ -200,7 +180,7 @@ TEST_F(UIPanelBindings, MailWindowSwapsAndHides)
     EXPECT_EQ("", Run("mail = uis:GetUIRoom():GetMail() mail:SwapMailShow()"));
     Advance(0.5);
     EXPECT_EQ(1, pList->mRegion.mAlpha);
-    EXPECT_EQ(1, m_iMailOpened) << "the first showing opens the mailbox";
+    EXPECT_EQ(std::vector<std::string>{"open"}, m_kMail.kCalls) << "the first showing opens the mailbox";
     EXPECT_EQ("", Run("mail:HideMailWindow()"));
     Advance(0.5);
     EXPECT_EQ(0, pList->mRegion.mAlpha);
