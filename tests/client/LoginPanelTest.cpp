@@ -33,7 +33,7 @@ using Nx::Vector2i;
 
 // What the panel asked of the client, in order; the password is recorded
 // only to check that it went where it belongs.
-struct LoginRecord
+struct LoginPanelRecord
 {
     bool bInStage = true;
     std::vector<std::string> vecCalls;
@@ -41,10 +41,10 @@ struct LoginRecord
     int iLine = -1;
 };
 
-class RecordingLoginHost : public Nx::LoginPanelHost
+class LoginPanelRecordingHost : public Nx::LoginPanelHost
 {
 public:
-    RecordingLoginHost(LoginRecord& r, Nx::CtUISystem* pUI) : m_r(r), m_pUI(pUI) {}
+    LoginPanelRecordingHost(LoginPanelRecord& r, Nx::CtUISystem* pUI) : m_r(r), m_pUI(pUI) {}
     bool InLoginStage() override { return m_r.bInStage; }
     void StartLogin(const TUtString& sAccount, const TUtString& sPassword) override
     {
@@ -62,7 +62,7 @@ public:
 
 private:
     bool ProgressOpen() const;
-    LoginRecord& m_r;
+    LoginPanelRecord& m_r;
     Nx::CtUISystem* m_pUI;
 };
 
@@ -72,7 +72,7 @@ bool LoginProgressOpen(Nx::CtUISystem* pUI)
     return p && p->GetFrame() && p->GetFrame()->mRegion.GetRelativeAlpha() > 0;
 }
 
-bool RecordingLoginHost::ProgressOpen() const
+bool LoginPanelRecordingHost::ProgressOpen() const
 {
     return LoginProgressOpen(m_pUI);
 }
@@ -124,8 +124,8 @@ protected:
         m_pUI->SetLoginPanelMaker(
             [this](Nx::CtUISystem* pOwner) -> Nx::CtUIRoomPanel*
             {
-                return new CtUILogin(
-                    pOwner, std::unique_ptr<Nx::LoginPanelHost>(new RecordingLoginHost(m_kRecord, pOwner)));
+                return new CtUILogin(pOwner, std::unique_ptr<Nx::LoginPanelHost>(
+                                                 new LoginPanelRecordingHost(m_kRecord, pOwner)));
             });
         m_pUI->InitLoginPanel();
         m_pLogin = dynamic_cast<CtUILogin*>(m_pUI->GetUILogin());
@@ -190,7 +190,7 @@ protected:
         Advance(0.01);
     }
 
-    LoginRecord m_kRecord;
+    LoginPanelRecord m_kRecord;
     CtUILogin* m_pLogin = nullptr;
     CtUIAccounts* m_pList = nullptr;
 };
