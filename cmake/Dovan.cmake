@@ -317,7 +317,7 @@ endfunction()
 # The install folder is laid out as the programs expect to find it.
 function(dv_assemble_install_folder)
   add_custom_target(install_folder ALL
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${DV_INSTALL_DIR}
-    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/data ${DV_INSTALL_DIR}
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR}/data -DDESTINATION=${DV_INSTALL_DIR}
+            -P ${CMAKE_SOURCE_DIR}/cmake/CopyInstallData.cmake
     COMMENT "Assembling the install folder in ${DV_INSTALL_DIR}")
 endfunction()
