@@ -42,17 +42,37 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 UNITY=${DV_UNITY_BUILD:-ON}
 
 cmake --preset test -DCMAKE_UNITY_BUILD="$UNITY" >/dev/null
-cmake --build --preset test -j "$JOBS"
-phase "test build"
-
 cmake --preset fuzz -DCMAKE_UNITY_BUILD="$UNITY" >/dev/null
-cmake --build --preset fuzz -j "$JOBS"
-phase "fuzz build"
-
 # The tests that start threads under ThreadSanitizer: their own build of only them.
 cmake --preset tsan -DCMAKE_UNITY_BUILD="$UNITY" >/dev/null
-cmake --build --preset tsan -j "$JOBS"
-phase "tsan build"
+
+# The three builds run side by side, the fuzz and tsan ones with their output
+# kept and shown once they end: alone, each left the cores idle while its
+# last units and links finished one at a time.
+build_logs=$(mktemp -d)
+# shellcheck disable=SC2046 # the job ids, one word each
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -f "$phase_times"; rm -rf "$build_logs"' EXIT
+builds=0
+wait_build() {
+  if wait "$2"; then
+    echo "== $1 build: done ($(grep -c '^\[' "$build_logs/$1") steps)"
+  else
+    echo "== $1 build failed:"
+    cat "$build_logs/$1"
+    builds=1
+  fi
+}
+cmake --build --preset fuzz -j "$JOBS" >"$build_logs/fuzz" 2>&1 &
+fuzz_build=$!
+cmake --build --preset tsan -j "$JOBS" >"$build_logs/tsan" 2>&1 &
+tsan_build=$!
+cmake --build --preset test -j "$JOBS" || builds=1
+wait_build fuzz "$fuzz_build"
+wait_build tsan "$tsan_build"
+phase "test, fuzz and tsan builds"
+if [ $builds -ne 0 ]; then
+  exit 1
+fi
 
 status=0
 # Fuzz runs first so that the suite's summary is the closing line.
