@@ -3,7 +3,8 @@
 // registration takes the fee and the ticket and comes back as status 1
 // through the map, requests sent past the client's checks are refused and
 // move nothing, a closed match's entry is answered 19, and rank pushes
-// reach the room's script hook as 522 and 523.
+// reach the room's script hook as 522 and 523; the room script drives its
+// main match through its bindings.
 #include "Matches.h"
 #include "Players.h"
 #include "RoadStage.h"
@@ -17,6 +18,7 @@
 #include "features/MatchMsg.h"
 #include "player/PlayerElements.h"
 #include "player/PlayerKinds.h"
+#include "script/CtScript.h"
 #include "tables/TableCenter.h"
 
 #include "Entities/VSvEnSyncSystem.h"
@@ -31,6 +33,12 @@
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
+
+extern "C"
+{
+#include <lauxlib.h>
+#include <lua.h>
+}
 
 #include <memory>
 #include <sstream>
@@ -161,7 +169,13 @@ struct MatchRoadClient : public Nx::FeatureHost, public Nx::MatchHost
         kScoreCalls.push_back(iPlayerID);
     }
     void ShowEnterResult(int iResult) override { kEnterResults.push_back(iResult); }
-    void SendGameText(const char*, int) override {}
+    // As the room sends its game texts.
+    void SendGameText(const char* pcText, int iKind) override
+    {
+        Nx::SMCMSG_GAME_COMMON kMessage;
+        if (kMessage.WriteUp(iKind, pcText))
+            kStage.SendToRegion(&kMessage);
+    }
     Nx::CtPlayer* FindRoomPlayer(int iPlayerID) override
     {
         return iPlayerID == kPlayer.GetPlayerID() ? &kPlayer : nullptr;
@@ -359,4 +373,52 @@ TEST_F(MatchRoadTest, RankPushesReachTheScriptAs522And523)
     EXPECT_EQ(1, Matches().PushRank(kRank));
     ASSERT_TRUE(RoundsUntil([&] { return kAnn.kScript.size() == 3; }));
     EXPECT_EQ("1001 0 522 {\"iRank\":3} 1", kAnn.kScript.back());
+}
+
+TEST_F(MatchRoadTest, TheRoomScriptDrivesItsMatchThroughItsBindings)
+{
+    MatchRoadClient& kAnn = Join(5);
+    Nx::CtScript kScript;
+    lua_State* L = kScript.GetLuaState();
+    // As the room hands its script the main match.
+    lua_pushlightuserdata(L, kAnn.kMatch.GetScriptMainMatch());
+    lua_setglobal(L, "_MainMatch");
+    int iNotAMatch = 0;
+    lua_pushlightuserdata(L, &iNotAMatch);
+    lua_setglobal(L, "other");
+    ASSERT_EQ(0,
+              luaL_dostring(L, "m = tolua.cast(_MainMatch, 'CtMatchInstance') "
+                               "refused = not pcall(tolua.cast, other, 'CtMatchInstance') "
+                               "m:RequestStartGame(1) m:RequestCancelRegister(1) m:RequestCancelRegister(2) "
+                               "m:SendMessage(7, '[1]') m:SendMessage(8, string.rep('b', 9000)) "
+                               "return m:GetID(), m:GetScoreItem(5):GetScore(), refused"))
+        << lua_tostring(L, -1);
+    EXPECT_EQ(1001, lua_tointeger(L, -3));
+    EXPECT_EQ(500, lua_tointeger(L, -2));
+    EXPECT_TRUE(lua_toboolean(L, -1));
+    lua_settop(L, 0);
+    ASSERT_TRUE(RoundsUntil([&] { return Matches().GetCommonMessages().size() == 3; }));
+    const std::vector<MatchCommonRecord>& kCommons = Matches().GetCommonMessages();
+    // The start request: code 103 for desk 1, extra 0, an empty text.
+    EXPECT_EQ(103, kCommons[0].iCode);
+    EXPECT_EQ(1001, kCommons[0].iMatchID);
+    EXPECT_EQ(1, kCommons[0].iDeskID);
+    EXPECT_EQ(0, kCommons[0].iValue);
+    EXPECT_EQ("", kCommons[0].sText);
+    // Both cancels alike, whatever their argument.
+    for (const MatchCommonRecord& k : {kCommons[1], kCommons[2]})
+    {
+        EXPECT_EQ(498, k.iCode);
+        EXPECT_EQ(kCommons[1].iKind, k.iKind);
+        EXPECT_EQ(0, k.iValue);
+        EXPECT_EQ("{0}", k.sText);
+    }
+    EXPECT_NE(kCommons[0].iKind, kCommons[1].iKind);
+    // The game text arrives whole; the one too long for a message not at all.
+    ASSERT_TRUE(RoundsUntil([&] { return !Matches().GetGameMessages().empty(); }));
+    for (int i = 0; i < 20; ++i)
+        Round();
+    ASSERT_EQ(1u, Matches().GetGameMessages().size());
+    EXPECT_EQ("{\"id\":7,\"body\":[1]}", Matches().GetGameMessages()[0].sText);
+    EXPECT_NE(std::string::npos, ReportTexts().find("longer than one message carries")) << ReportTexts();
 }

@@ -274,6 +274,8 @@ bool MatchRecorder::DispatchMsg(TDsMsg* pMsg, TDsStub* pStub)
         return true;
     if (auto* pCommon = dynamic_cast<Nx::SMCMSG_MATCH_COMMON*>(pMsg))
     {
+        m_kCommons.push_back({pCommon->m_iKind, pCommon->m_iCode, pCommon->m_iMatchID, pCommon->m_iDeskID,
+                              pCommon->m_iValue, pCommon->m_sText});
         if (pCommon->m_iKind == kMatchKind && pCommon->m_iCode == kRegisterCode)
             Register(pStub, iAccountID, *pCommon);
         else if (pCommon->m_iKind == kMatchKind && pCommon->m_iCode == kCancelCode)

@@ -92,6 +92,17 @@ struct GameMessageRecord
     int iClientID = 0;
 };
 
+// A common match message as it arrived, whatever its code.
+struct MatchCommonRecord
+{
+    int iKind = 0;
+    int iCode = 0;
+    int iMatchID = 0;
+    int iDeskID = 0;
+    int iValue = 0;
+    std::string sText;
+};
+
 struct MatchEntryRecord
 {
     int iMatchID = 0;
@@ -130,6 +141,7 @@ public:
 
     const std::vector<GameMessageRecord>& GetGameMessages() const { return m_kGameMessages; }
     const std::vector<MatchEntryRecord>& GetEntries() const { return m_kEntries; }
+    const std::vector<MatchCommonRecord>& GetCommonMessages() const { return m_kCommons; }
     // Prop actions taken, and refused, so far.
     int GetActionsTaken() const { return m_iActionsTaken; }
     int GetActionRefusals() const { return m_iActionRefusals; }
@@ -165,6 +177,7 @@ private:
     RegionApp& m_kRegion;
     std::vector<GameMessageRecord> m_kGameMessages;
     std::vector<MatchEntryRecord> m_kEntries;
+    std::vector<MatchCommonRecord> m_kCommons;
     std::vector<std::pair<int, int>> m_kRefusals;
     // Container ids of the score map by (account, app).
     std::map<std::pair<int, int>, int> m_kScores;
