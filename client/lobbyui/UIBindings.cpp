@@ -169,10 +169,9 @@ CtUIItemBag* CtUIRoom_GetItemBag(CtUIRoom* self)
 {
     return dynamic_cast<CtUIItemBag*>(self->GetPanel(CtUIRoom::ITEM_BAG));
 }
-CtUIMarket* CtUIRoom_GetMarket(CtUIRoom*)
+CtUIMarket* CtUIRoom_GetMarket(CtUIRoom* self)
 {
-    // The room has no market panel of this kind yet.
-    return nullptr;
+    return dynamic_cast<CtUIMarket*>(self->GetPanel(CtUIRoom::MARKET));
 }
 CtUIBank* CtUIRoom_GetBank(CtUIRoom* self)
 {

@@ -11,6 +11,7 @@
 #include "lobbyui/CtUIFriend.h"
 #include "lobbyui/CtUIItemBag.h"
 #include "lobbyui/CtUIMail.h"
+#include "lobbyui/CtUIMarket.h"
 #include "lobbyui/CtUIProgress.h"
 #include "lobbyui/CtUIRoom.h"
 #include "lobbyui/CtUISystem.h"
@@ -37,8 +38,6 @@ struct lua_State;
 
 namespace Nx
 {
-class CtUIMarket;
-
 // A script's text as an engine string; nil is empty.
 inline String UIScriptText(const char* pcText)
 {

@@ -10,6 +10,8 @@
 #include "lobbyui/CtUIFriend.h"
 #include "lobbyui/CtUIItemBag.h"
 #include "lobbyui/CtUIMail.h"
+#include "lobbyui/CtUIMarket.h"
+#include "lobbyui/MarketPanelHost.h"
 #include "script/CtScript.h"
 
 #include "ui/NxUITextArea.h"
@@ -35,6 +37,32 @@ public:
     Nx::Player* GetPlayer(int) override { return nullptr; }
     bool MatchAllowsChat(int) override { return false; }
     void CallOnPlayerTalkInDesk(int, const char*) override {}
+};
+
+// A market with no goods that answers every request and counts the shelf
+// requests.
+class ShelfCountingMarketHost : public Nx::MarketPanelHost
+{
+public:
+    ShelfCountingMarketHost(int& rShelves, const Nx::item::ItemInfoManager& kInfo)
+        : m_rShelves(rShelves), m_kInfo(kInfo)
+    {
+    }
+    bool AttachMarket(Nx::IMarketWindow*) override { return true; }
+    void OnGoodsListInitOK() override {}
+    void OnSelectCategory(int, int, int) override { ++m_rShelves; }
+    void ShowGoods(int, int) override { ++m_rShelves; }
+    bool BuyGoods(int, int) override { return false; }
+    Nx::market::CtGoodsInfo* GetGoods(int) override { return nullptr; }
+    bool GetMainPlayerMoney(int32_t&, int32_t&) override { return false; }
+    bool IsMainPlayerVIP() override { return false; }
+    const Nx::item::ItemInfoManager& GetItemInfo() override { return m_kInfo; }
+    int GetItemCount(uint32_t) override { return 0; }
+    void OpenUrl(int) override {}
+
+private:
+    int& m_rShelves;
+    const Nx::item::ItemInfoManager& m_kInfo;
 };
 
 class UIPanelBindings : public PanelTest::RoomPanelBench
@@ -64,6 +92,14 @@ protected:
                 return new Nx::CtUIMail(
                     pOwner, std::make_unique<PanelTest::RecordingMailHost>(m_kMail, m_kRoom.kInfo));
             });
+        m_pUI->SetRoomPanelMaker(Nx::CtUIRoom::MARKET,
+                                 [this](Nx::CtUISystem* pOwner)
+                                 {
+                                     return new Nx::CtUIMarket(
+                                         pOwner,
+                                         std::make_unique<ShelfCountingMarketHost>(m_iShelves, m_kRoom.kInfo),
+                                         [](const std::string&) -> Nx::ITexture* { return nullptr; });
+                                 });
         m_pUI->SetDefaultFont(m_pUI->GetFont(Nx::String("Global 15")));
         m_pScript.reset(new Nx::CtScript);
         tolua_pushusertype(L(), m_pUI.get(), "CtUISystem");
@@ -92,15 +128,16 @@ protected:
     std::shared_ptr<FriendPanelTest::RecordingFriendHost::Shared> m_pFriendShared;
     std::unique_ptr<Nx::CtScript> m_pScript;
     PanelTest::MailRecord m_kMail;
+    int m_iShelves = 0;
 };
 
 TEST_F(UIPanelBindings, TheRoomHandsOutItsPanelsByKind)
 {
     EXPECT_EQ(
-        "CtUIRoom, CtUIChat, CtUIFriend, CtUIBank, CtUIItemBag, nil, CtUIMail",
+        "CtUIRoom, CtUIChat, CtUIFriend, CtUIBank, CtUIItemBag, CtUIMarket, CtUIMail",
         Run("room = uis:GetUIRoom() return tolua.type(room), tolua.type(uis:GetUIChat()), "
             "tolua.type(room:GetUIFriend()), tolua.type(room:GetBank()), tolua.type(room:GetItemBag()), "
-            "room:GetMarket(), tolua.type(room:GetMail())"));
+            "tolua.type(room:GetMarket()), tolua.type(room:GetMail())"));
     // The bag has neither functions nor fields.
     EXPECT_EQ("userdata, nil, nil",
               Run("local bag = room:GetItemBag() return type(bag), bag.Show, bag.Initialize"));
@@ -184,5 +221,22 @@ TEST_F(UIPanelBindings, MailWindowSwapsAndHides)
     EXPECT_EQ("", Run("mail:HideMailWindow()"));
     Advance(0.5);
     EXPECT_EQ(0, pList->mRegion.mAlpha);
+}
+TEST_F(UIPanelBindings, MarketWindowShowsAndHides)
+{
+    Nx::CtUIMarket* pMarket = Panel<Nx::CtUIMarket>(Nx::CtUIRoom::MARKET);
+    ASSERT_NE(nullptr, pMarket);
+    Nx::UIWindow* pWindow = pMarket->GetWindow();
+    ASSERT_NE(nullptr, pWindow);
+    ASSERT_EQ(0, pWindow->mRegion.mAlpha) << "the market starts hidden";
+    m_iShelves = 0;
+    EXPECT_EQ("", Run("market = uis:GetUIRoom():GetMarket() market:ShowWindow(true)"));
+    Advance(0.5);
+    EXPECT_EQ(1, pWindow->mRegion.mAlpha);
+    EXPECT_LT(0, m_iShelves) << "the first category's first page is asked for";
+    EXPECT_EQ("", Run("market:ShowWindow(false)"));
+    Advance(0.5);
+    EXPECT_EQ(0, pWindow->mRegion.mAlpha);
+    EXPECT_EQ(0u, Run("market:ShowWindow(1)").find(kPanelRaised + "error in function 'ShowWindow'."));
 }
 } // namespace
