@@ -417,7 +417,17 @@ TEST_F(UIBindings, WidgetsGoneRaiseInsteadOfTouchingFreedMemory)
                       "inner = uis:FindArea(top, 'Inner')"));
     EXPECT_TRUE(Nx::ScriptPointers::IsLive(pTop, Nx::SCRIPT_CLASS_UI_AREA));
     Nx::UIButton* pGo = m_pUI->FindButton(pTop, "Go");
+    // As a listener gets it: a light userdata takes the classes of its kind.
+    lua_pushlightuserdata(L(), pGo);
+    lua_setglobal(L(), "handed");
+    EXPECT_EQ(
+        "true, false, false",
+        Run("return rawequal(tolua.cast(handed, 'UIButton'), go), pcall(tolua.cast, handed, 'UIWindow'), "
+            "(pcall(tolua.cast, handed, 'Vector3f'))"));
     EXPECT_EQ("", Run("top:DeleteAllChildren()"));
+    // Once gone, under no class at all (the address is only looked up).
+    EXPECT_EQ("false, false",
+              Run("return pcall(tolua.cast, handed, 'UIButton'), (pcall(tolua.cast, handed, 'UIArea'))"));
     EXPECT_FALSE(Nx::ScriptPointers::IsLive(pGo, Nx::SCRIPT_CLASS_UI_AREA));
     EXPECT_EQ(kUIRaised + "invalid 'self' in function 'SetSticky'", Run("go:SetSticky(true)"));
     EXPECT_EQ(kUIRaised + "invalid 'self' in function 'GetParent'", Run("return inner:GetParent()"));
