@@ -1,0 +1,152 @@
+// The login screen drawn for real (Mesa under Xvfb) in a whole client against
+// the local platform server over 127.0.0.1: the login panel from the
+// install's "login" document, the account and password typed as SDL text
+// events and "Login Button" clicked. The frames read back show the typed
+// account, the progress window, then the lobby without the login frame; the
+// account is saved first in accounts/users.db (mode 0600). A wrong password
+// shows the failure box. The frames are saved as loginui_*.png in the
+// folder the test program started in.
+#include "RoomRoadXvfb.h"
+
+#include "features/CtLoadUsers.h"
+#include "lobbyui/CtUILogin.h"
+#include "lobbyui/CtUIProgress.h"
+
+#include "ui/NxUIButton.h"
+#include "ui/NxUIFrame.h"
+#include "ui/NxUIInput.h"
+#include "ui/NxUIWindow.h"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+const char* const kLoginWindowPassword = "Pw-window-5";
+
+class LoginWindowXvfb : public ClientXvfbTest::RoomRoadXvfb
+{
+protected:
+    const char* Scenario() const override
+    {
+        return "SERVERMANAGERID = 3;\n"
+               "GAMEBASEID = 9;\n"
+               "COMMUNITYID = 4;\n"
+               "LOGINEXCHANGE = 1;\n"
+               "ACCOUNTS = alice, 1001, \"Pw-window-5\", 1;\n"
+               "GAMEBASES = 3, 0;\n"
+               "REGIONS = 6, 8, \"Plaza\", \"scene/plaza.scn\";\n"
+               "PLAYERS = 5, 1001, \"Alice\", 12, 1, 0, 0, 500, 70, 8;\n";
+    }
+    const char* ScenarioName() const override { return "loginwindow.cfg"; }
+    void InstallPanels(Nx::CtUISystem& kUI) override
+    {
+        Nx::InstallLoginPanel(kUI);
+        RoomRoadXvfb::InstallPanels(kUI);
+    }
+
+    Nx::CtUILogin* Panel() { return dynamic_cast<Nx::CtUILogin*>(UI().GetUILogin()); }
+    // Types into the input after a click on it.
+    void TypeInto(Nx::UIInput* pInput, const char* pcText)
+    {
+        PushClick(Centre(pInput));
+        Rounds(3);
+        PushText(pcText);
+        Rounds(3);
+    }
+    // The same point differs between two frames by more than a shade.
+    static bool Differs(const std::array<int, 3>& a, const std::array<int, 3>& b)
+    {
+        return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 24;
+    }
+    bool ProgressShown()
+    {
+        Nx::CtUIProgress* p = UI().GetProgress();
+        return p && p->GetFrame() && p->GetFrame()->mRegion.GetRelativeAlpha() > 0;
+    }
+};
+
+unsigned LoginWindowModeOf(const std::string& sPath)
+{
+    struct stat st;
+    return ::stat(sPath.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_mode & 07777) : 0u;
+}
+} // namespace
+
+TEST_F(LoginWindowXvfb, TheTypedAccountLogsInThroughThePanelAndIsSavedFirst)
+{
+    Nx::CtUILogin* pPanel = Panel();
+    ASSERT_NE(nullptr, pPanel) << Dump();
+    ASSERT_NE(nullptr, pPanel->GetLoginFrame()) << "the login document was read";
+    Rounds(5);
+    OpenFrame();
+    const Nx::Vector2i kAccountAt = Centre(pPanel->GetAccountInput());
+    const Nx::Vector2i kMiddle(WIDTH / 2, HEIGHT / 2);
+    const std::array<int, 3> kEmptyInput = PixelAt(kAccountAt.x - 40, kAccountAt.y);
+    const std::array<int, 3> kMiddleBefore = PixelAt(kMiddle.x, kMiddle.y);
+    CloseFrame();
+
+    TypeInto(pPanel->GetAccountInput(), "alice");
+    TypeInto(pPanel->GetPasswordInput(), kLoginWindowPassword);
+    EXPECT_STREQ("alice", pPanel->GetAccountText().GetBuffer());
+    EXPECT_STREQ(kLoginWindowPassword, pPanel->GetPasswordText().GetBuffer());
+    OpenFrame();
+    EXPECT_TRUE(SaveFrameAs("loginui_typed.png"));
+    // The typed account shows in its input.
+    bool bText = false;
+    for (int x = int(pPanel->GetAccountInput()->mRegion.GetLeft()) + 2; x < kAccountAt.x && !bText; ++x)
+        bText = Differs(kEmptyInput, PixelAt(x, kAccountAt.y));
+    EXPECT_TRUE(bText) << "no text drawn in the account input";
+    CloseFrame();
+
+    PushClick(Centre(pPanel->GetLoginButton()));
+    ASSERT_TRUE(RoundsUntil([this] { return ProgressShown() || Lobby(); }, 200)) << Dump();
+    if (!Lobby())
+    {
+        OpenFrame();
+        EXPECT_TRUE(SaveFrameAs("loginui_progress.png"));
+        EXPECT_TRUE(Differs(kMiddleBefore, PixelAt(kMiddle.x, kMiddle.y))) << "the progress window is drawn";
+        CloseFrame();
+    }
+    ASSERT_TRUE(RoundsUntil([this] { return Lobby() && Lobby()->GetPlayerID() == 5; }, 600)) << Dump();
+    Rounds(5);
+    OpenFrame();
+    EXPECT_TRUE(SaveFrameAs("loginui_lobby.png"));
+    // The login frame went with its stage.
+    EXPECT_FALSE(Differs(PixelAt(5, 5), PixelAt(kAccountAt.x, kAccountAt.y)))
+        << "the login frame is still drawn";
+    CloseFrame();
+    EXPECT_EQ(nullptr, UI().GetUILogin());
+
+    const std::string sStore = m_kDir / "lobby/accounts/users.db";
+    EXPECT_EQ(0600u, LoginWindowModeOf(sStore));
+    EXPECT_EQ(0700u, LoginWindowModeOf(m_kDir / "lobby/accounts"));
+    CtLoadUsers kStore(m_kDir / "lobby");
+    kStore.Initialize();
+    ASSERT_LE(1, kStore.GetUserCount());
+    EXPECT_STREQ("alice", kStore.GetAccountAt(0).GetBuffer());
+    EXPECT_STREQ("", kStore.GetPassword("alice").GetBuffer()) << "keep-password was off";
+}
+
+TEST_F(LoginWindowXvfb, AWrongPasswordShowsTheFailureBox)
+{
+    Nx::CtUILogin* pPanel = Panel();
+    ASSERT_NE(nullptr, pPanel) << Dump();
+    Rounds(5);
+    TypeInto(pPanel->GetAccountInput(), "alice");
+    TypeInto(pPanel->GetPasswordInput(), "not-it");
+    const size_t uBoxes = UI().GetCommonWidgets().GetMsgBoxCount();
+    PushClick(Centre(pPanel->GetLoginButton()));
+    ASSERT_TRUE(RoundsUntil([&] { return UI().GetCommonWidgets().GetMsgBoxCount() > uBoxes; }, 600))
+        << Dump();
+    Rounds(5);
+    EXPECT_FALSE(ProgressShown());
+    EXPECT_NE(nullptr, Panel()) << "the login stage stays";
+    EXPECT_EQ(nullptr, Lobby());
+    OpenFrame();
+    EXPECT_TRUE(SaveFrameAs("loginui_failed.png"));
+    CloseFrame();
+}
