@@ -350,6 +350,7 @@ bool CtUIMarket::BindDialogs()
         !m_pInPocket || !m_pTotalPriceTitle || !m_pTotalPrice || !m_pRemainderTitle || !m_pRemainder ||
         !m_pSettleDestName || !m_pSettleDestInfo)
         return false;
+    m_kRemainderColour = m_pRemainder->mColor;
     m_pBuyNum->mOnChar = fastdelegate::MakeDelegate(this, &CtUIMarket::OnBuyNumChar);
     m_pBuyNum->mOnKey = fastdelegate::MakeDelegate(this, &CtUIMarket::OnBuyNumKey);
 
@@ -773,7 +774,8 @@ void CtUIMarket::ShowRemainder(int32_t iBalance, int64_t iTotal)
     if (iRemainder >= 0)
     {
         m_pRemainder->SetText(String(Number(iRemainder).c_str()));
-        m_pRemainder->SetColor(Vector3f(1, 1, 1));
+        // The layout's colour, which reads on the window's skin.
+        m_pRemainder->SetColor(m_kRemainderColour);
     }
     else
     {

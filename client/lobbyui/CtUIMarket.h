@@ -243,6 +243,7 @@ private:
     UILabel* m_pInPocket = nullptr;
     UILabel* m_pTotalPrice = nullptr;
     UILabel* m_pRemainder = nullptr;
+    Vector3f m_kRemainderColour{1, 1, 1};
     UILabel* m_pInPocketTitle = nullptr;
     UILabel* m_pTotalPriceTitle = nullptr;
     UILabel* m_pRemainderTitle = nullptr;

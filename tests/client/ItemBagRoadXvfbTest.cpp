@@ -50,22 +50,6 @@ protected:
         const platformserver::ServerPackage* pPackage = m_pServer->GetRegion(0).GetItems()->GetPackage(1001);
         return pPackage && pPackage->size() == 2u && (*pPackage)[1].kSlots.count(wSlot) != 0;
     }
-    // The mean colour of the slot's middle 16 x 16 pixels.
-    static std::array<int, 3> MeanColour(Nx::UIArea* pSlot)
-    {
-        const Nx::Vector2i c = Centre(pSlot);
-        std::array<int, 3> kSum = {0, 0, 0};
-        for (int y = c.y - 8; y < c.y + 8; ++y)
-            for (int x = c.x - 8; x < c.x + 8; ++x)
-            {
-                const std::array<int, 3> k = PixelAt(x, y);
-                for (size_t i = 0; i < 3; ++i)
-                    kSum[i] += k[i];
-            }
-        for (int& i : kSum)
-            i /= 256;
-        return kSum;
-    }
     static int Distance(const std::array<int, 3>& a, const std::array<int, 3>& b)
     {
         return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);

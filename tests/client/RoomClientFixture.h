@@ -103,7 +103,8 @@ public:
                                    Nx::CtRegionStage::RoomSystems kSystems;
                                    m_pMatch = new RecordingMatchSystem(m_kCalls);
                                    kSystems.pMatch.reset(m_pMatch);
-                                   kSystems.pMarket.reset(new EmptyMarket());
+                                   if (!m_bRealMarket)
+                                       kSystems.pMarket.reset(new EmptyMarket());
                                    kSystems.pReward.reset(new EmptyReward());
                                    kSystems.pPetition.reset(new RecordingPetitionSystem(m_kCalls));
                                    if (!m_bRealMail)
@@ -257,6 +258,8 @@ public:
     bool m_bRealChat = false;
     // The region stage's own mail system instead of the recorder.
     bool m_bRealMail = false;
+    // The room's own market system (its tables from the install) in place of the empty one.
+    bool m_bRealMarket = false;
     RecordingMatchSystem* m_pMatch = nullptr;
     std::unique_ptr<Nx::CtClient> m_pClient;
     std::vector<std::unique_ptr<Nx::NetEntity>> m_kEntities;

@@ -47,6 +47,8 @@ protected:
     // The scenario's text; its errors cite the name.
     virtual const char* Scenario() const = 0;
     virtual const char* ScenarioName() const { return "roomroad.cfg"; }
+    // The install (m_kDir) as the test wants it before the server reads its tables.
+    virtual void PrepareInstall() {}
     virtual void InstallPanels(Nx::CtUISystem& kUI)
     {
         // As the program has them: the room needs the chat panel's frame.
@@ -90,6 +92,7 @@ protected:
         ASSERT_TRUE(Core().LoadFile(sWindow.c_str()));
         const Nx::Vector2i size{int16_t(WIDTH), int16_t(HEIGHT)};
         UI().OnResize(&size);
+        ASSERT_NO_FATAL_FAILURE(PrepareInstall());
 
         ASSERT_TRUE(platformserver::ParseScenario(Scenario(), ScenarioName(), m_kScenario, sError)) << sError;
         m_pServer = platformserver::Start(m_kScenario, sError);
@@ -223,6 +226,22 @@ protected:
         uint8_t au[4] = {};
         Nx::gl.glReadPixels(x, HEIGHT - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, au);
         return {au[0], au[1], au[2]};
+    }
+    // The mean colour of the area's middle 16 x 16 pixels in the open frame.
+    static std::array<int, 3> MeanColour(Nx::UIArea* pArea)
+    {
+        const Nx::Vector2i c = Centre(pArea);
+        std::array<int, 3> kSum = {0, 0, 0};
+        for (int y = c.y - 8; y < c.y + 8; ++y)
+            for (int x = c.x - 8; x < c.x + 8; ++x)
+            {
+                const std::array<int, 3> k = PixelAt(x, y);
+                for (size_t i = 0; i < 3; ++i)
+                    kSum[i] += k[i];
+            }
+        for (int& i : kSum)
+            i /= 256;
+        return kSum;
     }
 
     std::unique_ptr<plat::WindowSystem> m_pWindows;

@@ -8,9 +8,9 @@ Root
 		Window = "Market_Window"
 		{
 			Left = 0.500000 -280.000000
-			Top = 0.500000 -220.000000
+			Top = 0.500000 -235.000000
 			Right = 0.500000 280.000000
-			Bottom = 0.500000 220.000000
+			Bottom = 0.500000 235.000000
 			Skin = "Lobby"
 			Titlebar Height = 24
 			Font = "Global 15"
@@ -83,7 +83,7 @@ Root
 					Right = 0.000000 172.000000
 					Bottom = 0.000000 24.000000
 					Font = "Global 15"
-					Color = 1.000000 1.000000 1.000000
+					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
 					Text = ""
 				}
@@ -146,7 +146,7 @@ Root
 				Right = 0.000000 330.000000
 				Bottom = 0.000000 404.000000
 				Font = "Global 15"
-				Color = 1.000000 1.000000 1.000000
+				Color = 0.100000 0.100000 0.100000
 				Receives Events = false
 				Text = ""
 			}
@@ -168,7 +168,7 @@ Root
 				Right = 0.000000 76.000000
 				Bottom = 0.000000 430.000000
 				Font = "Global 15"
-				Color = 1.000000 1.000000 1.000000
+				Color = 0.100000 0.100000 0.100000
 				Receives Events = false
 				Text = "游戏币"
 			}
@@ -179,7 +179,7 @@ Root
 				Right = 0.000000 180.000000
 				Bottom = 0.000000 430.000000
 				Font = "Global 15"
-				Color = 1.000000 1.000000 1.000000
+				Color = 0.100000 0.100000 0.100000
 				Receives Events = false
 				Text = "0"
 			}
@@ -190,7 +190,7 @@ Root
 				Right = 0.000000 236.000000
 				Bottom = 0.000000 430.000000
 				Font = "Global 15"
-				Color = 1.000000 1.000000 1.000000
+				Color = 0.100000 0.100000 0.100000
 				Receives Events = false
 				Text = "金钱"
 			}
@@ -201,7 +201,7 @@ Root
 				Right = 0.000000 340.000000
 				Bottom = 0.000000 430.000000
 				Font = "Global 15"
-				Color = 1.000000 1.000000 1.000000
+				Color = 0.100000 0.100000 0.100000
 				Receives Events = false
 				Text = "0"
 			}
@@ -238,9 +238,9 @@ Root
 			Window = "Settle_Up_Window"
 			{
 				Left = 0.500000 -160.000000
-				Top = 0.500000 -150.000000
+				Top = 0.500000 -160.000000
 				Right = 0.500000 160.000000
-				Bottom = 0.500000 150.000000
+				Bottom = 0.500000 160.000000
 				Skin = "Lobby"
 				Titlebar Height = 24
 				Font = "Global 15"
@@ -274,7 +274,7 @@ Root
 					Right = 0.000000 304.000000
 					Bottom = 0.000000 54.000000
 					Font = "Global 15"
-					Color = 1.000000 1.000000 1.000000
+					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
 					Text = ""
 				}
@@ -285,7 +285,7 @@ Root
 					Right = 0.000000 304.000000
 					Bottom = 0.000000 76.000000
 					Font = "Global 15"
-					Color = 1.000000 1.000000 1.000000
+					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
 					Text = ""
 				}
@@ -296,7 +296,7 @@ Root
 					Right = 0.000000 304.000000
 					Bottom = 0.000000 100.000000
 					Font = "Global 15"
-					Color = 1.000000 1.000000 1.000000
+					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
 					Text = ""
 				}
@@ -316,7 +316,7 @@ Root
 					Right = 0.000000 70.000000
 					Bottom = 0.000000 180.000000
 					Font = "Global 15"
-					Color = 1.000000 1.000000 1.000000
+					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
 					Text = "数量"
 				}
@@ -357,21 +357,21 @@ Root
 				{
 					Left = 0.000000 16.000000
 					Top = 0.000000 186.000000
-					Right = 0.000000 130.000000
+					Right = 0.000000 170.000000
 					Bottom = 0.000000 204.000000
 					Font = "Global 15"
-					Color = 1.000000 1.000000 1.000000
+					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
 					Text = ""
 				}
 				Label = "Money_In_Pocket"
 				{
-					Left = 0.000000 136.000000
+					Left = 0.000000 176.000000
 					Top = 0.000000 186.000000
 					Right = 0.000000 304.000000
 					Bottom = 0.000000 204.000000
 					Font = "Global 15"
-					Color = 1.000000 1.000000 1.000000
+					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
 					Text = ""
 				}
@@ -379,21 +379,21 @@ Root
 				{
 					Left = 0.000000 16.000000
 					Top = 0.000000 206.000000
-					Right = 0.000000 130.000000
+					Right = 0.000000 170.000000
 					Bottom = 0.000000 224.000000
 					Font = "Global 15"
-					Color = 1.000000 1.000000 1.000000
+					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
 					Text = "总价"
 				}
 				Label = "Total_Price"
 				{
-					Left = 0.000000 136.000000
+					Left = 0.000000 176.000000
 					Top = 0.000000 206.000000
 					Right = 0.000000 304.000000
 					Bottom = 0.000000 224.000000
 					Font = "Global 15"
-					Color = 1.000000 1.000000 1.000000
+					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
 					Text = ""
 				}
@@ -401,21 +401,21 @@ Root
 				{
 					Left = 0.000000 16.000000
 					Top = 0.000000 226.000000
-					Right = 0.000000 130.000000
+					Right = 0.000000 170.000000
 					Bottom = 0.000000 244.000000
 					Font = "Global 15"
-					Color = 1.000000 1.000000 1.000000
+					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
 					Text = ""
 				}
 				Label = "Remain_Money"
 				{
-					Left = 0.000000 136.000000
+					Left = 0.000000 176.000000
 					Top = 0.000000 226.000000
 					Right = 0.000000 304.000000
 					Bottom = 0.000000 244.000000
 					Font = "Global 15"
-					Color = 1.000000 1.000000 1.000000
+					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
 					Text = ""
 				}
@@ -453,9 +453,9 @@ Root
 			Window = "Market_Combin"
 			{
 				Left = 0.500000 -180.000000
-				Top = 0.500000 -165.000000
+				Top = 0.500000 -175.000000
 				Right = 0.500000 180.000000
-				Bottom = 0.500000 165.000000
+				Bottom = 0.500000 175.000000
 				Skin = "Lobby"
 				Titlebar Height = 24
 				Font = "Global 15"
@@ -490,7 +490,7 @@ Root
 					Right = 0.000000 220.000000
 					Bottom = 0.000000 60.000000
 					Font = "Global 15"
-					Color = 1.000000 1.000000 1.000000
+					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
 					Text = ""
 				}
@@ -501,7 +501,7 @@ Root
 					Right = 0.000000 344.000000
 					Bottom = 0.000000 60.000000
 					Font = "Global 15"
-					Color = 1.000000 1.000000 1.000000
+					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
 					Text = ""
 				}
@@ -522,7 +522,7 @@ Root
 					Right = 0.000000 220.000000
 					Bottom = 0.000000 96.000000
 					Font = "Global 15"
-					Color = 1.000000 1.000000 1.000000
+					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
 					Text = ""
 				}
@@ -533,7 +533,7 @@ Root
 					Right = 0.000000 344.000000
 					Bottom = 0.000000 96.000000
 					Font = "Global 15"
-					Color = 1.000000 1.000000 1.000000
+					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
 					Text = ""
 				}
@@ -554,7 +554,7 @@ Root
 					Right = 0.000000 220.000000
 					Bottom = 0.000000 132.000000
 					Font = "Global 15"
-					Color = 1.000000 1.000000 1.000000
+					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
 					Text = ""
 				}
@@ -565,7 +565,7 @@ Root
 					Right = 0.000000 344.000000
 					Bottom = 0.000000 132.000000
 					Font = "Global 15"
-					Color = 1.000000 1.000000 1.000000
+					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
 					Text = ""
 				}
@@ -586,7 +586,7 @@ Root
 					Right = 0.000000 220.000000
 					Bottom = 0.000000 168.000000
 					Font = "Global 15"
-					Color = 1.000000 1.000000 1.000000
+					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
 					Text = ""
 				}
@@ -597,7 +597,7 @@ Root
 					Right = 0.000000 344.000000
 					Bottom = 0.000000 168.000000
 					Font = "Global 15"
-					Color = 1.000000 1.000000 1.000000
+					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
 					Text = ""
 				}
@@ -617,7 +617,7 @@ Root
 					Right = 0.000000 344.000000
 					Bottom = 0.000000 204.000000
 					Font = "Global 15"
-					Color = 1.000000 1.000000 1.000000
+					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
 					Text = ""
 				}
@@ -628,7 +628,7 @@ Root
 					Right = 0.000000 344.000000
 					Bottom = 0.000000 224.000000
 					Font = "Global 15"
-					Color = 1.000000 1.000000 1.000000
+					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
 					Text = ""
 				}
