@@ -296,6 +296,19 @@ void CtUISystem::CloseProgress(int iFlag)
 
 int CtUISystem::ShowMsgBox(const MsgBoxRequest& kBox)
 {
+    // A script's box answers in the stage's state (its boxes go with it).
+    if (!kBox.sScriptCallback.empty())
+    {
+        MsgBoxParams kParams;
+        kParams.sText = kBox.sContent;
+        kParams.sTitle = kBox.sTitle;
+        kParams.bModal = kBox.bModal;
+        kParams.iCountdown = kBox.iKey;
+        kParams.uButtons = uint32_t(kBox.iButtons);
+        kParams.sCallback = kBox.sScriptCallback;
+        kParams.iIconStyle = kBox.iIcon;
+        return m_kCommonWidgets.ShowScriptMsgBox(this, m_pScript, kParams);
+    }
     return m_kCommonWidgets.ShowMsgBox(this, String(kBox.sContent.c_str()), String(kBox.sTitle.c_str()),
                                        kBox.bModal, kBox.iKey, uint32_t(kBox.iButtons), kBox.fnCallback,
                                        kBox.iIcon);

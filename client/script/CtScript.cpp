@@ -19,6 +19,12 @@ extern "C"
 // Generated into this library from the player and stage rooms' descriptions.
 int tolua_PlayerPackage_open(lua_State* L);
 int tolua_ClientPackage_open(lua_State* L);
+int tolua_MsgBoxPackage_open(lua_State* L);
+namespace Nx
+{
+// Registers the hand-written Nx_MsgBox (base/MsgBoxBindings.h).
+int OpenMsgBoxFunction(lua_State* L);
+} // namespace Nx
 // Generated into this library from the lobby UI's description.
 int tolua_UIPackage_open(lua_State* L);
 // Generated from the table, player and match descriptions.
@@ -41,8 +47,8 @@ const ScriptRegistration s_aRegistrations[SCRIPT_REGISTRATION_COUNT] = {
     {"UIPackage", tolua_UIPackage_open},
     {"PlayerPackage", tolua_PlayerPackage_open},
     {"ClientPackage", tolua_ClientPackage_open},
-    {"MsgBoxPackage", nullptr},
-    {"Nx_MsgBox", nullptr},
+    {"MsgBoxPackage", tolua_MsgBoxPackage_open},
+    {"Nx_MsgBox", OpenMsgBoxFunction},
     {"TablesPackage", tolua_TablesPackage_open},
     {"Tables2Package", tolua_Tables2Package_open},
 };

@@ -3,6 +3,7 @@
 #include "base/ClientEngine.h"
 #include "gamescene/ClientScene.h"
 #include "base/ClientUI.h"
+#include "base/MsgBoxBindings.h"
 #include "stages/CtControl.h"
 #include "stages/CtStage.h"
 #include "stages/CtUpdateManager.h"
@@ -142,6 +143,8 @@ CtClient::~CtClient()
         m_pEngine->ReleaseGraphicsResources();
         m_pEngine->DeleteCore();
     }
+    if (GetScriptUI() == m_pUI.get())
+        SetScriptUI(nullptr);
     m_pUI.reset();
     if (m_pEngine)
     {
@@ -163,6 +166,7 @@ bool CtClient::Initialize()
     m_pEngine->CreateGraphics();
     m_pEngine->CreateAudio();
     m_pUI = m_pEngine->CreateUISystem();
+    SetScriptUI(m_pUI.get());
     m_pEngine->CreateCore(m_pUI.get());
     m_pDebugEditor = MakeDebugEditor();
     m_pUpdateManager.reset(new CtUpdateManager(this));

@@ -42,6 +42,13 @@ const char* OrEmpty(const char* pc)
     return pc ? pc : "";
 }
 
+// The lowest button bit of a box (the buttons' order, OK first); 0 for none.
+int FirstShownButton(int iButtons)
+{
+    const uint32_t uButtons = uint32_t(iButtons);
+    return int(uButtons & (0u - uButtons));
+}
+
 // A line of the login panel: no account or password is longer.
 const size_t kMaxLineBytes = 1024;
 // The progress text the login button opens with.
@@ -365,20 +372,33 @@ void HeadlessUI::_CloseBoxes()
     for (size_t i = 0; i < vecBoxes.size(); ++i)
     {
         const MsgBoxRequest& kBox = vecBoxes[i];
-        HEADLESS_NOTE("message box closed with OK: %s", kBox.sContent.c_str());
         if (kBox.fnCallback)
-            kBox.fnCallback(int(i), MsgBoxRequest::BUTTON_OK);
-        else if (!kBox.sScriptCallback.empty() && m_pScript)
         {
-            std::unique_ptr<CLuaFunction> pCallback(
-                FindScriptCallback(m_pScript, kBox.sScriptCallback.c_str()));
-            if (pCallback)
-            {
-                CLuaValueList kArgs;
-                kArgs.push_back(CLuaValue(int(i)));
-                kArgs.push_back(CLuaValue(int(MsgBoxRequest::BUTTON_OK)));
-                pCallback->Call(kArgs);
-            }
+            HEADLESS_NOTE("message box closed with OK: %s", kBox.sContent.c_str());
+            kBox.fnCallback(int(i), MsgBoxRequest::BUTTON_OK);
+            continue;
+        }
+        // Any other box gets its first shown button (OK first); one without
+        // buttons closes unanswered, as a countdown's end closes it.
+        const int iBit = FirstShownButton(kBox.iButtons);
+        if (iBit == 0)
+        {
+            HEADLESS_NOTE("message box closed without a button: %s", kBox.sContent.c_str());
+            continue;
+        }
+        if (iBit == MsgBoxRequest::BUTTON_OK)
+            HEADLESS_NOTE("message box closed with OK: %s", kBox.sContent.c_str());
+        else
+            HEADLESS_NOTE("message box closed with button %d: %s", iBit, kBox.sContent.c_str());
+        if (kBox.sScriptCallback.empty() || !m_pScript)
+            continue;
+        std::unique_ptr<CLuaFunction> pCallback(FindScriptCallback(m_pScript, kBox.sScriptCallback.c_str()));
+        if (pCallback)
+        {
+            CLuaValueList kArgs;
+            kArgs.push_back(CLuaValue(int(i)));
+            kArgs.push_back(CLuaValue(iBit));
+            pCallback->Call(kArgs);
         }
     }
 }

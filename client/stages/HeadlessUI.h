@@ -1,6 +1,7 @@
 // The UI the program runs with until the lobby's UI system exists, and
 // without a display: it logs every call, closes each message box at the next
-// frame as if OK had been pressed, and asks the client to close when its
+// frame as if its first shown button (OK when shown) had been pressed (the
+// client's own boxes with OK, as they expect), and asks the client to close when its
 // standard input ends (so a run is ended by closing that stream). The engine
 // core gets no UI root from it.
 //

@@ -383,4 +383,29 @@ TEST_F(HeadlessUITest, MessageBoxesCloseAtTheNextFrameWithOK)
     kUI.ShowMsgBox(kScripted);
     kUI.OnFrame();
 }
+
+TEST_F(HeadlessUITest, AScriptBoxIsAnsweredWithItsFirstShownButton)
+{
+    Nx::HeadlessUI kUI(nullptr, -1);
+    Nx::CLuaScript kScript;
+    ASSERT_EQ(0, luaL_dostring(kScript.GetLuaState(),
+                               "heard = ''\n"
+                               "function Heard(k, b) heard = heard .. k .. ':' .. b .. ' ' end"));
+    kUI.SetScriptState(&kScript);
+    Nx::MsgBoxRequest kBox;
+    kBox.sScriptCallback = "Heard";
+    // In the buttons' order: OK, Cancel, Yes, No, ...
+    for (int iButtons : {1 | 8, 2 | 4, 4 | 8, 128, 0})
+    {
+        kBox.iButtons = iButtons;
+        kUI.ShowMsgBox(kBox);
+    }
+    kUI.OnFrame();
+    EXPECT_EQ(0u, kUI.GetOpenBoxCount());
+    Nx::CLuaValue kValue;
+    kScript.GetGlobal("heard", kValue);
+    // The box without buttons closes unanswered.
+    EXPECT_EQ(std::string("0:1 1:2 2:4 3:128 "), kValue.GetString());
+    kUI.SetScriptState(nullptr);
+}
 } // namespace

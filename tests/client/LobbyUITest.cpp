@@ -1,8 +1,10 @@
 // The lobby's UI system on the panel bench: typed adds, the script
 // listeners of the table "ui", message boxes from the install's common
 // widgets, the room's container and the progress panel, and the panel base.
+#include "BareLua.h"
 #include "PanelBench.h"
 
+#include "base/MsgBoxBindings.h"
 #include "lobbyui/CtUIPanel.h"
 #include "lobbyui/CtUIProgress.h"
 #include "lobbyui/CtUIRoom.h"
@@ -754,5 +756,42 @@ TEST_F(LobbyUI, ThePanelBaseWorksOnlyWithAWindowAndRebindsOnce)
     EXPECT_LT(fHalf, 1.0f);
     Advance(Nx::CtUIPanel::FADE_SECONDS);
     EXPECT_FLOAT_EQ(0.0f, kPanel.GetWindow()->mRegion.mComputedAlpha);
+}
+
+TEST_F(LobbyMsgBox, ScriptBoxesAnswerTheirCallbackInTheStagesState)
+{
+    lua_State* L = m_lua.GetLuaState();
+    for (lua_CFunction pfnOpen : {tolua_MsgBoxPackage_open, Nx::OpenMsgBoxFunction})
+    {
+        lua_pushcfunction(L, pfnOpen);
+        ASSERT_EQ(0, lua_pcall(L, 0, 0, 0));
+    }
+    m_pUI->SetScriptState(&m_lua);
+    Nx::SetScriptUI(m_pUI.get());
+    EXPECT_EQ("0 1 2",
+              ClientTest::BareLua::RunIn(
+                  L, "answers = '' T = {}\n"
+                     "function T.OnAnswer(i, b) answers = answers .. i .. ':' .. b .. ' ' end\n"
+                     "local ids = {} for i = 1, 3 do\n"
+                     "  ids[i] = Nx_MsgBox('m', 't', true, -1, {btStyle_OK, btStyle_Cancel}, 'T.OnAnswer')\n"
+                     "end return table.concat(ids, ' ')"));
+    Advance(0.05);
+    Click(2, 1);
+    EXPECT_EQ("2:2 ", ClientTest::BareLua::RunIn(L, "return answers"));
+    EXPECT_FALSE(Box(2)->IsActive());
+    EXPECT_TRUE(Box(1)->IsActive());
+    // The closed box is the next one shown, under its id.
+    EXPECT_EQ("2", ClientTest::BareLua::RunIn(L, "return Nx_MsgBox('again', 't', false, -1, {btStyle_Yes}, "
+                                                 "'T.OnAnswer')"));
+    Advance(0.05);
+    Click(2, 2);
+    EXPECT_EQ("2:2 2:4 ", ClientTest::BareLua::RunIn(L, "return answers"));
+    // Without a callback a box answers nothing.
+    EXPECT_EQ("2", ClientTest::BareLua::RunIn(L, "return Nx_MsgBox('plain')"));
+    Advance(0.05);
+    Click(2, 0);
+    EXPECT_EQ("2:2 2:4 ", ClientTest::BareLua::RunIn(L, "return answers"));
+    Nx::SetScriptUI(nullptr);
+    m_pUI->SetScriptState(nullptr);
 }
 } // namespace

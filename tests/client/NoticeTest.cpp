@@ -2,8 +2,10 @@
 // order and timing of the notices through the bar in 0.3-s steps, the bar's
 // fades, reused items, the bounded queue, layouts that lack a piece, the
 // three fading lines and their timer, and the install's common widgets.
+#include "BareLua.h"
 #include "PanelBench.h"
 
+#include "base/MsgBoxBindings.h"
 #include "lobbyui/CtUIHorScrollMsg.h"
 #include "lobbyui/CtUIRoom.h"
 #include "lobbyui/CtUIUpperFadeMsg.h"
@@ -364,5 +366,30 @@ TEST_F(Notices, TheInstallsCommonWidgetsCarryBothDisplays)
     EXPECT_EQ(_HorScrollMsg::STATE_SCROLLING, m_pBar->GetItem(0)->GetState());
     EXPECT_EQ("fading", std::string(m_pFade->GetLine(1)->GetText().c_str()));
     EXPECT_EQ(0u, m_kReports.Count()) << m_kReports.Dump();
+}
+
+TEST_F(Notices, ScriptsAddTextsToBothNotices)
+{
+    Widgets(NoticeBarDocument() + FadeDocument());
+    EnterRoom(true);
+    ClientTest::BareLua kLua;
+    ASSERT_TRUE(kLua.Open(tolua_MsgBoxPackage_open));
+    Nx::SetScriptUI(m_pUI.get());
+    EXPECT_EQ("",
+              kLua.Run("Nx_HorScrollMsg(5) Nx_HorScrollMsg(nil) Nx_UpperFadeMsg(5) Nx_UpperFadeMsg(nil)"));
+    EXPECT_EQ(2u, m_pBar->GetPendingCount());
+    EXPECT_EQ(2u, m_pFade->GetTextCount());
+    EXPECT_EQ("5", std::string(m_pFade->GetLine(1)->GetText().c_str()));
+    for (const char* pcName : {"Nx_HorScrollMsg", "Nx_UpperFadeMsg"})
+        EXPECT_NE(
+            std::string::npos,
+            kLua.Run(std::string(pcName) + "()").find(std::string("error in function '") + pcName + "'."));
+    EXPECT_EQ(2u, m_pBar->GetPendingCount());
+    EXPECT_EQ(2u, m_pFade->GetTextCount());
+    Step();
+    ASSERT_EQ(1u, m_pBar->GetItemCount());
+    EXPECT_EQ("5", std::string(m_pBar->GetItem(0)->GetText().c_str()));
+    EXPECT_EQ(1u, m_pBar->GetPendingCount());
+    Nx::SetScriptUI(nullptr);
 }
 } // namespace
