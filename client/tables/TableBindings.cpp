@@ -33,9 +33,13 @@ bool TableBindingValueIs(lua_State* L, int iIndex, const char* pcClass)
 
 int TableEntry_EntryID(TUtTableEntry* self, lua_State* L)
 {
-    // The value holds the whole region row; its row part lies further in.
+    // The value holds the whole region row (the address tolua handed over as
+    // this class's is the region's); its row part lies further in.
     if (TableBindingValueIs(L, 1, "RegionEntry"))
-        return static_cast<TUtTableEntry*>(reinterpret_cast<RegionEntry*>(self))->EntryID;
+    {
+        RegionEntry* pRegion = static_cast<RegionEntry*>(static_cast<void*>(self));
+        return static_cast<TUtTableEntry*>(pRegion)->EntryID;
+    }
     return self->EntryID;
 }
 
