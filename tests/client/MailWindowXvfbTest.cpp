@@ -6,7 +6,8 @@
 // the box, reads the mail and takes the attachment with pushed SDL events.
 // Then B writes to A, dragging horns from its bag onto the form. The server's
 // mailboxes and bags show the moves; the frame with B's unread row is saved
-// as mail_room.png in the folder the test program started in.
+// as mail_room.png, the one with the mail read and taken as mail_read.png,
+// in the folder the test program started in.
 #include "RoomRoadPeer.h"
 
 #include "Items.h"
@@ -224,6 +225,7 @@ TEST_F(MailWindowXvfb, BOpensReadsAndTakesTheMailAWroteWithTheMouse)
 
     Rounds(15);
     ASSERT_NO_FATAL_FAILURE(OpenFrame());
+    EXPECT_TRUE(SaveFrameAs("mail_read.png"));
     const std::array<int, 3> kRead = MeanColour(pReadMark);
     CloseFrame();
     EXPECT_LT(std::abs(kRead[0] - kRead[1]), 30) << "the read mark is grey";

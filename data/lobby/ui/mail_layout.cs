@@ -85,7 +85,7 @@ Root
 						Right = 0.000000 1.000000
 						Bottom = 0.000000 1.000000
 						Font = "Global 15"
-						Color = 1.000000 1.000000 1.000000
+						Color = 0.000000 0.000000 0.000000
 						Receives Events = false
 						Alpha = 0.000000
 					}
@@ -223,7 +223,7 @@ Root
 				Right = 0.000000 1.000000
 				Bottom = 0.000000 1.000000
 				Font = "Global 15"
-				Color = 1.000000 1.000000 1.000000
+				Color = 0.000000 0.000000 0.000000
 				Receives Events = false
 				Alpha = 0.000000
 				Text = "-1"
@@ -235,7 +235,7 @@ Root
 				Right = 0.000000 70.000000
 				Bottom = 0.000000 50.000000
 				Font = "Global 15"
-				Color = 1.000000 1.000000 1.000000
+				Color = 0.000000 0.000000 0.000000
 				Receives Events = false
 				Text = "发件人"
 			}
@@ -246,7 +246,7 @@ Root
 				Right = 0.000000 310.000000
 				Bottom = 0.000000 50.000000
 				Font = "Global 15"
-				Color = 1.000000 1.000000 1.000000
+				Color = 0.000000 0.000000 0.000000
 				Receives Events = false
 			}
 			Label = "Real_Sender Label"
@@ -256,7 +256,7 @@ Root
 				Right = 0.000000 1.000000
 				Bottom = 0.000000 1.000000
 				Font = "Global 15"
-				Color = 1.000000 1.000000 1.000000
+				Color = 0.000000 0.000000 0.000000
 				Receives Events = false
 				Alpha = 0.000000
 			}
@@ -267,7 +267,7 @@ Root
 				Right = 0.000000 70.000000
 				Bottom = 0.000000 74.000000
 				Font = "Global 15"
-				Color = 1.000000 1.000000 1.000000
+				Color = 0.000000 0.000000 0.000000
 				Receives Events = false
 				Text = "主题"
 			}
@@ -278,7 +278,7 @@ Root
 				Right = 0.000000 310.000000
 				Bottom = 0.000000 74.000000
 				Font = "Global 15"
-				Color = 1.000000 1.000000 1.000000
+				Color = 0.000000 0.000000 0.000000
 				Receives Events = false
 			}
 			Frame = "Message Frame"
@@ -287,6 +287,16 @@ Root
 				Top = 0.000000 80.000000
 				Right = 0.000000 310.000000
 				Bottom = 0.000000 220.000000
+				SubPicture = "Message Back"
+				{
+					Left = 0.000000 0.000000
+					Top = 0.000000 0.000000
+					Right = 1.000000 0.000000
+					Bottom = 1.000000 0.000000
+					Skin = "Mail"
+					Face = "MailItemBackground: Even"
+					Receives Events = false
+				}
 				Text Area = "Message Region"
 				{
 					Left = 0.000000 0.000000
@@ -312,7 +322,7 @@ Root
 				Right = 0.000000 70.000000
 				Bottom = 0.000000 250.000000
 				Font = "Global 15"
-				Color = 1.000000 1.000000 1.000000
+				Color = 0.000000 0.000000 0.000000
 				Receives Events = false
 				Text = "游戏币"
 			}
@@ -323,7 +333,7 @@ Root
 				Right = 0.000000 170.000000
 				Bottom = 0.000000 250.000000
 				Font = "Global 15"
-				Color = 1.000000 1.000000 1.000000
+				Color = 0.000000 0.000000 0.000000
 				Receives Events = false
 			}
 			Button = "scene_bt1"
@@ -351,7 +361,7 @@ Root
 					Right = 0.000000 1.000000
 					Bottom = 0.000000 1.000000
 					Font = "Global 15"
-					Color = 1.000000 1.000000 1.000000
+					Color = 0.000000 0.000000 0.000000
 					Receives Events = false
 					Alpha = 0.000000
 					Text = "-1"
@@ -442,7 +452,7 @@ Root
 				Right = 0.000000 70.000000
 				Bottom = 0.000000 50.000000
 				Font = "Global 15"
-				Color = 1.000000 1.000000 1.000000
+				Color = 0.000000 0.000000 0.000000
 				Receives Events = false
 				Text = "收件人"
 			}
@@ -464,7 +474,7 @@ Root
 				Right = 0.000000 70.000000
 				Bottom = 0.000000 74.000000
 				Font = "Global 15"
-				Color = 1.000000 1.000000 1.000000
+				Color = 0.000000 0.000000 0.000000
 				Receives Events = false
 				Text = "主题"
 			}
@@ -486,7 +496,7 @@ Root
 				Right = 0.000000 70.000000
 				Bottom = 0.000000 98.000000
 				Font = "Global 15"
-				Color = 1.000000 1.000000 1.000000
+				Color = 0.000000 0.000000 0.000000
 				Receives Events = false
 				Text = "游戏币"
 			}
@@ -526,7 +536,7 @@ Root
 					Right = 0.000000 1.000000
 					Bottom = 0.000000 1.000000
 					Font = "Global 15"
-					Color = 1.000000 1.000000 1.000000
+					Color = 0.000000 0.000000 0.000000
 					Receives Events = false
 					Alpha = 0.000000
 					Text = "-1"
@@ -550,7 +560,7 @@ Root
 					Right = 0.000000 1.000000
 					Bottom = 0.000000 1.000000
 					Font = "Global 15"
-					Color = 1.000000 1.000000 1.000000
+					Color = 0.000000 0.000000 0.000000
 					Receives Events = false
 					Alpha = 0.000000
 					Text = "-1"
@@ -659,7 +669,7 @@ Root
 				Right = 0.000000 340.000000
 				Bottom = 0.000000 316.000000
 				Font = "Global 15"
-				Color = 1.000000 1.000000 1.000000
+				Color = 0.000000 0.000000 0.000000
 				Receives Events = false
 			}
 			Label = "Lab_Notify_Content_Input"
@@ -669,7 +679,7 @@ Root
 				Right = 0.000000 340.000000
 				Bottom = 0.000000 336.000000
 				Font = "Global 15"
-				Color = 1.000000 1.000000 1.000000
+				Color = 0.000000 0.000000 0.000000
 				Receives Events = false
 			}
 			Button = "send_bt"
