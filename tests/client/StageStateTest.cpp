@@ -66,4 +66,29 @@ TEST(StageState, LaterRegistrationsWinOnTheNamesTheyShare)
     EXPECT_TRUE(lua_isnil(L, -1));
     lua_pop(L, 1);
 }
+TEST(StageState, EveryRegistrationInItsPlace)
+{
+    const char* const apcOrder[] = {"Utility",       "MathsPackage",    "AudioPackage",      "ObjectPackage",
+                                    "SfxPackage",    "GraphicsPackage", "GameObjectPackage", "UIPackage",
+                                    "PlayerPackage", "ClientPackage",   "MsgBoxPackage",     "Nx_MsgBox",
+                                    "TablesPackage", "Tables2Package"};
+    ASSERT_EQ(sizeof(apcOrder) / sizeof(apcOrder[0]), size_t(Nx::SCRIPT_REGISTRATION_COUNT));
+    const Nx::ScriptRegistration* pAll = Nx::GetScriptRegistrations();
+    for (size_t i = 0; i < Nx::SCRIPT_REGISTRATION_COUNT; ++i)
+    {
+        EXPECT_STREQ(apcOrder[i], pAll[i].pcName) << i;
+        EXPECT_NE(nullptr, pAll[i].pfnOpen) << pAll[i].pcName << " has no bindings";
+    }
+    // A fresh state holds what each of them registers.
+    Nx::CtScript script;
+    lua_State* L = script.GetLuaState();
+    for (const char* pcGlobal :
+         {"Utility", "Vector3f", "IAudio", "DebugCamera", "CtSfxSystem", "IWindow", "GameObject", "UIWindow",
+          "CtMainPlayer", "CtClient", "Nx_HorScrollMsg", "Nx_MsgBox", "AppEntry", "MatchEntry"})
+    {
+        lua_getglobal(L, pcGlobal);
+        EXPECT_FALSE(lua_isnil(L, -1)) << pcGlobal;
+        lua_pop(L, 1);
+    }
+}
 } // namespace
