@@ -29,6 +29,7 @@
 #include "EntitySystem/VSvEsEntitySystem.h"
 #include "Stubs/VSvStub.h"
 #include "Sync/TScElement.h"
+#include "Utility/TUtPath.h"
 #include "Utility/TUtReport.h"
 #include "platform/KeyFile.h"
 
@@ -49,6 +50,19 @@ const char* const kScoreItemClass = SCRIPT_CLASS_APP_SCORE_ITEM;
 const char* const kHookNames[] = {"OnMatchMessage", "OnPlayerEnter",        "OnPlayerLeave",
                                   "OnPlayerChange", "OnPlayerScoreChanged", "OnPlayerTalkInDesk",
                                   "OnExit",         "OnShowPlayerPanel"};
+
+// Room names are relative to the working folder, the install's lobby
+// folder; "./" is dropped again so that script errors name the file as the
+// world row does.
+bool ResolveRoomScriptName(const TUtString& sName, TUtString& sOut)
+{
+    if (!TUtResolveUnderRoot(TUtString("."), sName, sOut))
+        return false;
+    const char* pcOut = sOut.GetBuffer();
+    if (std::strncmp(pcOut, "./", 2) == 0)
+        sOut = TUtString(pcOut + 2);
+    return true;
+}
 } // namespace
 
 // The room as the match system reaches it beside its feature host (the
@@ -258,9 +272,21 @@ int CtRegionStage::OnRegionIdentified(int iRegionID)
         return 0;
     }
     const TUtString sScript = m_pEntry->AIFile();
+    // The world table is downloaded data: its script name must stay inside
+    // the folder the client runs in, or the room is left as for a missing
+    // script.
+    TUtString sPath;
+    if (sScript.GetLength() != 0 && !ResolveRoomScriptName(sScript, sPath))
+    {
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "CtRegionStage::OnRegionIdentified() Error !",
+                  "the room script \"%s\" of region %d leaves the install; the room is left",
+                  sScript.GetBuffer(), iRegionID);
+        ReturnFromRegion();
+        return 0;
+    }
     // The script is downloaded data: a broken one sends the user back
     // instead of stopping the program.
-    if (sScript.GetLength() == 0 || !LoadScript(sScript.GetBuffer()))
+    if (sScript.GetLength() == 0 || !LoadScript(sPath.GetBuffer()))
     {
         TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "CtRegionStage::OnRegionIdentified() Error !",
                   "ok && m_pEntry->AIFile().c_str(): the room script \"%s\" of region %d is missing or "

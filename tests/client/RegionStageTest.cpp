@@ -96,6 +96,8 @@ protected:
                    {13, "rooms/nofin.es"},
                    {14, "rooms/nomsg.es"},
                    {15, "rooms/broken.es"},
+                   {16, "../x.es"},
+                   {17, "rooms/../../x.es"},
                    {18, "rooms/sandbox.es"}},
                   {{3103, "房间已满，请换一个房间。"}, {3104, ""}},
                   {{"rooms/eight.es", kRoomScript},
@@ -104,7 +106,10 @@ protected:
                    {"rooms/nofin.es", kNoFinalize},
                    {"rooms/nomsg.es", kNoOnMessage},
                    {"rooms/broken.es", kBroken},
-                   {"rooms/sandbox.es", kSandbox}});
+                   {"rooms/sandbox.es", kSandbox},
+                   // Beside the lobby folder: a room script that would be
+                   // taken if the world row's name were followed.
+                   {"../x.es", kRoomScript}});
     }
 };
 } // namespace
@@ -203,6 +208,9 @@ TEST_F(RegionStageTest, RoomsTheStageDoesNotTake)
         {"without Finalize", 13, false, "rooms/nofin.es"},
         {"without OnMessage", 14, false, "rooms/nomsg.es"},
         {"a script that does not parse", 15, false, "rooms/broken.es"},
+        {"a name that leaves the install", 16, false,
+         "room script \"../x.es\" of region 16 leaves the install"},
+        {"a name that climbs back out", 17, false, "\"rooms/../../x.es\" of region 17 leaves the install"},
     };
     for (const Case& c : akCases)
     {
