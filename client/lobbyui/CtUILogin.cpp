@@ -131,6 +131,8 @@ bool CtUILogin::Initialize()
     m_pPopupButton = FindChildOfKind<UIButton>(m_pLoginFrame, "AccountPopup Button");
     if (!m_pLoginButton || !m_pKeepPassword || !m_pAccountInput || !m_pPasswordInput || !m_pPopupButton)
         return false;
+    // Shown for this stage: the panel of an earlier login stage hid it.
+    m_pLoginFrame->SetAlpha(1.0f, 0);
     // Whatever the document says, the password is never shown.
     if (!m_pPasswordInput->GetLine().mEncrypt)
     {

@@ -131,8 +131,12 @@ TEST_F(LoginWindowXvfb, TheTypedAccountLogsInThroughThePanelAndIsSavedFirst)
     EXPECT_STREQ("", kStore.GetPassword("alice").GetBuffer()) << "keep-password was off";
 }
 
-TEST_F(LoginWindowXvfb, AWrongPasswordShowsTheFailureBox)
+TEST_F(LoginWindowXvfb, AWrongPasswordShowsTheSampleScriptsFailureBox)
 {
+    // The install's login script in place of the test's.
+    ASSERT_TRUE(
+        dvtest::PutFile(m_kDir / "lobby/ai/login.es", dvtest::GetFile(DV_INSTALL_DIR "/lobby/ai/login.es")));
+    LoginAt(m_pServer->GetMasterLoginPort());
     Nx::CtUILogin* pPanel = Panel();
     ASSERT_NE(nullptr, pPanel) << Dump();
     Rounds(5);
@@ -146,6 +150,8 @@ TEST_F(LoginWindowXvfb, AWrongPasswordShowsTheFailureBox)
     EXPECT_FALSE(ProgressShown());
     EXPECT_NE(nullptr, Panel()) << "the login stage stays";
     EXPECT_EQ(nullptr, Lobby());
+    Nx::CtUIMsgBox* pBox = UI().GetCommonWidgets().GetMsgBox(uBoxes);
+    ASSERT_NE(nullptr, pBox);
     OpenFrame();
     EXPECT_TRUE(SaveFrameAs("loginui_failed.png"));
     CloseFrame();

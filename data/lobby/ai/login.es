@@ -1,7 +1,6 @@
--- The login stage's script. The login panel (the UI folder's "login"
--- document) takes the account; each hook prints one line, so that a run
--- shows how its login went, and a failure is told in a message box where
--- the client can show one.
+-- The login stage's script. The login panel takes the account; each hook
+-- prints one line, so that a run shows how its login went, and a failure is
+-- told in a message box where the client can show one.
 local failures = {
     [1] = "帐号不存在。",
     [2] = "密码错误。",
@@ -12,6 +11,13 @@ local failures = {
     [8] = "请输入密码。",
     [9] = "登录超时，请稍后再试。",
 }
+
+-- The login panel's widgets, before the panel is made: the UI folder's
+-- "login" document. The stand-in UI has none to load.
+local ui = gClient and gClient:GetUISystem()
+if ui then
+    ui:LoadLayout("ui/login")
+end
 
 function Initialize()
     print("Initialize")
@@ -37,8 +43,9 @@ end
 
 function OnLoginFailed(code)
     print("OnLoginFailed " .. code)
-    if Nx_MsgBox and failures[code] then
-        -- text, title, modal, no countdown, OK, no callback, information
-        Nx_MsgBox(failures[code], "提示", true, -1, 1, "", 2)
+    -- The stand-in tells the failure itself.
+    if ui and Nx_MsgBox and failures[code] then
+        -- Modal, with OK, without a countdown.
+        Nx_MsgBox(failures[code], "提示")
     end
 end
