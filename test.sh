@@ -80,6 +80,28 @@ ctest --preset fuzz -j "$JOBS" || status=1
 phase "fuzz runs"
 ctest --preset tsan -j "$JOBS" || status=1
 phase "tsan tests"
-ctest --preset test -j "$JOBS" || status=1
+# LeakSanitizer's own tracer now and then crashes as a program ends ("Tracer
+# caught signal"), a known fault of the runtime met with Mesa's threads under
+# load: the test's body passed and no leak check ran. When every failed test
+# shows that crash, those tests run once more, leak check and all.
+only_tracer_crashes() {
+  local dir=build/test/Testing/Temporary name pattern=""
+  [ -s "$dir/LastTestsFailed.log" ] || return 1
+  while IFS=: read -r _ name || [ -n "${name:-}" ]; do
+    awk -v t="Testing: $name" '/^[0-9]+\/[0-9]+ Testing: / { inside = substr($0, index($0, "Testing: ")) == t }
+                               inside && /^Tracer caught signal/ { found = 1 }
+                               END { exit !found }' "$dir/LastTest.log" || return 1
+    pattern="$pattern${pattern:+|}$(printf '%s' "$name" | sed 's/[.]/\\./g')"
+  done <"$dir/LastTestsFailed.log"
+  echo "$pattern"
+}
+if ! ctest --preset test -j "$JOBS"; then
+  if crashed=$(only_tracer_crashes); then
+    echo "== the leak checker's tracer crashed at the end of: $crashed; running them again"
+    ctest --preset test -R "^($crashed)\$" || status=1
+  else
+    status=1
+  fi
+fi
 phase "tests"
 exit $status
