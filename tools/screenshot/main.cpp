@@ -1,4 +1,5 @@
 // screenshot SCREEN PNG [--watch] [X Y W H]...
+// screenshot --probe PNG X Y
 //
 // Reads SCREEN, an X window dump of 32-bit pixels (what a virtual X server
 // keeps its screen in), and checks each area X Y W H: it counts as drawn when
@@ -10,6 +11,12 @@
 // the last frame whose areas were all drawn is the one saved (the last frame
 // read when none was). Exit status: 0 when the saved frame's areas are all
 // drawn, 1 when not, 2 on unreadable input or bad arguments.
+//
+// With --probe it prints the colour of one pixel of a PNG (a window's shot)
+// as RRGGBB, alpha left out (grey gives its level three times), and exits 0;
+// 2 when the file is no readable PNG or the point lies outside it.
+#include "imaging/Image.h"
+
 #include <cairo.h>
 
 #include <signal.h>
@@ -208,11 +215,55 @@ bool ParseInt(const char* pc, int& ri)
     ri = int(v);
     return true;
 }
+
+int Probe(const char* pcPath, const char* pcX, const char* pcY)
+{
+    int x = 0, y = 0;
+    if (!ParseInt(pcX, x) || !ParseInt(pcY, y))
+    {
+        std::fprintf(stderr, "screenshot: a point is two whole numbers\n");
+        return 2;
+    }
+    std::vector<unsigned char> bytes;
+    if (!ReadAll(pcPath, bytes))
+    {
+        std::fprintf(stderr, "screenshot: cannot read %s\n", pcPath);
+        return 2;
+    }
+    imaging::Image image;
+    imaging::Notes notes;
+    if (!imaging::DecodePng(bytes.data(), bytes.size(), image, notes))
+    {
+        std::fprintf(stderr, "screenshot: %s: %s\n", pcPath, notes.sError.c_str());
+        return 2;
+    }
+    if (x < 0 || y < 0 || x >= image.nWidth || y >= image.nHeight)
+    {
+        std::fprintf(stderr, "screenshot: %d,%d lies outside the %dx%d picture %s\n", x, y, image.nWidth,
+                     image.nHeight, pcPath);
+        return 2;
+    }
+    const uint8_t* p =
+        &image.frames[0].pixels[size_t(y) * image.RowBytes() + size_t(x) * size_t(image.nChannels)];
+    // Grey (with or without alpha) has one sample for all three channels.
+    const bool bGrey = image.nChannels < 3;
+    std::printf("%02X%02X%02X\n", p[0], p[bGrey ? 0 : 1], p[bGrey ? 0 : 2]);
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::vector<const char*> args(argv + 1, argv + argc);
+    if (!args.empty() && std::strcmp(args[0], "--probe") == 0)
+    {
+        if (args.size() != 4)
+        {
+            std::fprintf(stderr, "usage: screenshot --probe PNG X Y\n");
+            return 2;
+        }
+        return Probe(args[1], args[2], args[3]);
+    }
     bool bWatch = false;
     if (args.size() >= 3 && std::strcmp(args[2], "--watch") == 0)
     {
@@ -221,7 +272,8 @@ int main(int argc, char** argv)
     }
     if (args.size() < 2 || (args.size() - 2) % 4 != 0)
     {
-        std::fprintf(stderr, "usage: screenshot SCREEN PNG [--watch] [X Y W H]...\n");
+        std::fprintf(stderr, "usage: screenshot SCREEN PNG [--watch] [X Y W H]...\n"
+                             "       screenshot --probe PNG X Y\n");
         return 2;
     }
     std::vector<Area> areas;
