@@ -268,7 +268,7 @@ TEST_F(ClientOperations, TheGameIdComesThroughWorldMatchAndAppRows)
     const Case akCases[] = {
         {1001, 1001, nullptr},
         {8, 1001, nullptr},
-        {1002, 20, nullptr},
+        {1002, 1002, nullptr},
         {77, -1, "region 77 has no world row"},
         {17, -1, "no match row of region 17"},
         {16, -1, "appEntry"},
@@ -439,7 +439,7 @@ TEST_F(ClientOperations, OneUpdateTimerHoweverOftenAnUpdateStarts)
     // Again for that room, and for another game: still one timer.
     m_pClient->UpdateToNewVersion(*pFirst);
     m_pClient->UpdateToNewVersion(*ShowRow(1002));
-    EXPECT_TRUE(m_pClient->IsGameUpdateing(20));
+    EXPECT_TRUE(m_pClient->IsGameUpdateing(1002));
     EXPECT_EQ(iTimer, m_pClient->GetUpdateTimer());
     int iBound = 0;
     for (int i = 0; i < 8; ++i)

@@ -3,6 +3,7 @@
 #include "TableTestSupport.h"
 
 #include "tables/AppTable.h"
+#include "tables/MatchAwardTable.h"
 #include "tables/MatchTable.h"
 #include "tables/RegionTable.h"
 
@@ -45,6 +46,7 @@ protected:
     MatchTable m_Matches;
     AppTable m_Apps;
     AppLevelTable m_Levels;
+    MatchAwardTable m_Awards;
 };
 
 int64_t LocalTime(const char* pcText)
@@ -90,6 +92,43 @@ TEST_F(SampleTablesTest, NamesAreGbkText)
     m_Levels.LevelName(1, 500, iIcon, sName);
     EXPECT_EQ(sName, "高手");
     EXPECT_EQ(iIcon, 102);
+}
+
+// The card room: its script, a two-seat match of its own app, the app's
+// award list and levels; the doudizhu room keeps its script.
+TEST_F(SampleTablesTest, TheCardRoomHasItsScriptMatchAppLevelsAndAwards)
+{
+    EXPECT_EQ(m_World.GetEntry(1001)->AIFile(), "script/doudizhu.es");
+    ASSERT_NE(m_World.GetEntry(1002), nullptr);
+    EXPECT_EQ(m_World.GetEntry(1002)->AIFile(), "script/cards.es");
+    MatchEntry* pMatch = m_Matches.GetEntry(1002);
+    ASSERT_NE(pMatch, nullptr);
+    EXPECT_EQ(pMatch->Name(), "比大小");
+    EXPECT_EQ(pMatch->DeskSeatNum(), 2);
+    EXPECT_EQ(pMatch->MinGameMoney(), 0);
+    EXPECT_FALSE(pMatch->NeedRegister());
+    AppEntry* pApp = m_Apps.GetEntry(pMatch->AppID());
+    ASSERT_NE(pApp, nullptr);
+    EXPECT_EQ(pApp->Text(), "比大小");
+    EXPECT_EQ(pApp->GameID(), 1002);
+    EXPECT_EQ(pApp->MaxTurn(), 3);
+    EXPECT_FALSE(pApp->NeedRegister());
+    EXPECT_TRUE(pApp->InRunTime());
+
+    // A lost game takes the score below 0: it still has a level name.
+    std::string sName;
+    int iIcon = 0;
+    m_Levels.LevelName(pMatch->AppID(), -10, iIcon, sName);
+    EXPECT_EQ(sName, "新手");
+    m_Levels.LevelName(pMatch->AppID(), 30, iIcon, sName);
+    EXPECT_EQ(sName, "牌王");
+    EXPECT_EQ(iIcon, 402);
+
+    ASSERT_TRUE(m_Awards.LoadTable(SamplePath("matchaward").c_str(), 0));
+    EXPECT_EQ(m_Awards.GetRankCount(pApp->AwardTableID()), 2);
+    ASSERT_NE(m_Awards.FindRankEntry(pApp->AwardTableID(), 1), nullptr);
+    EXPECT_EQ(m_Awards.FindRankEntry(pApp->AwardTableID(), 1)->GetAwardGameMoney(), 20);
+    ASSERT_NE(m_Awards.FindRankEntry(pApp->AwardTableID(), 2), nullptr);
 }
 
 TEST_F(SampleTablesTest, OneAppRunsEveryEvening)
