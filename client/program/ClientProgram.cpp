@@ -191,6 +191,8 @@ int RunClientProgram(int iArgc, char** ppcArgv)
     RegisterLoginStage();
     RegisterLobbyStage();
     RegisterRegionStage();
+    // Stage scripts' scenes (gClient:LoadScene) draw with the client's engine objects.
+    InstallStageScenes([]() -> ClientEngine* { return gClient ? gClient->GetEngine() : nullptr; });
     InstallDebugPanel();
     gClient =
         new CtClient(std::unique_ptr<ClientEngine>(new GLClientEngine(kEngine, &MakeClientUI, &kUIChoice)));

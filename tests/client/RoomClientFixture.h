@@ -101,7 +101,7 @@ public:
                                [this]() -> std::unique_ptr<Nx::CtStage>
                                {
                                    Nx::CtRegionStage::RoomSystems kSystems;
-                                   m_pMatch = new RecordingMatchSystem(m_kCalls);
+                                   m_pMatch = m_bRealMatch ? nullptr : new RecordingMatchSystem(m_kCalls);
                                    kSystems.pMatch.reset(m_pMatch);
                                    if (!m_bRealMarket)
                                        kSystems.pMarket.reset(new EmptyMarket());
@@ -260,6 +260,9 @@ public:
     bool m_bRealMail = false;
     // The room's own market system (its tables from the install) in place of the empty one.
     bool m_bRealMarket = false;
+    // The region stage's own match system (talking to the server) instead of the recorder.
+    bool m_bRealMatch = false;
+    // Null with the real match system.
     RecordingMatchSystem* m_pMatch = nullptr;
     std::unique_ptr<Nx::CtClient> m_pClient;
     std::vector<std::unique_ptr<Nx::NetEntity>> m_kEntities;

@@ -202,14 +202,15 @@ protected:
     }
 
     // The frame as the window shows it, open for reading back until the next
-    // one, CloseFrame or the tear-down.
-    void OpenFrame()
+    // one, CloseFrame or the tear-down; seen through the camera (none: a
+    // default one).
+    void OpenFrame(Nx::Camera* pCamera = nullptr)
     {
         EndOpenFrame();
         ASSERT_TRUE(Core().Update());
         Core().BeginFrame();
         m_bInFrame = true;
-        Core().SetCamera(&m_kCamera);
+        Core().SetCamera(pCamera ? pCamera : &m_kCamera);
         Core().Clear(nullptr);
         Core().Render(nullptr, false);
         Core().RenderUI();

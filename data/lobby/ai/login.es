@@ -19,6 +19,18 @@ if ui then
     ui:LoadLayout("ui/login")
 end
 
+-- The window's title, and a UI sound as the login screen opens; neither is
+-- there under the stand-in or without a window.
+local window = gClient and gClient:GetWindow()
+if window then
+    window:SetTitle("Casual Games - Login")
+end
+local audio = gClient and gClient:GetAudio()
+local opening = audio and audio:GetSound("sound/click")
+if opening and opening:IsValid() then
+    opening:Play(IAudio.Layer.UI, 1, false)
+end
+
 function Initialize()
     print("Initialize")
 end
