@@ -83,7 +83,8 @@ protected:
         m_pOutput.reset(new StdoutFile(m_kDir / "stdout.txt"));
         ASSERT_TRUE(m_pOutput->Capturing());
         // As the program: stage scripts load their scenes with the client's engine objects.
-        Nx::InstallStageScenes([]() -> Nx::ClientEngine* { return gClient ? gClient->GetEngine() : nullptr; });
+        Nx::InstallStageScenes([]() -> Nx::ClientEngine*
+                               { return gClient ? gClient->GetEngine() : nullptr; });
         RoomRoadXvfb::SetUp();
     }
     void TearDown() override
@@ -122,7 +123,8 @@ protected:
     {
         namespace fs = std::filesystem;
         for (const char* pcFolder : {"scene", "sound"})
-            fs::copy(std::string(DV_INSTALL_DIR "/lobby/") + pcFolder, m_kDir / ("lobby/" + std::string(pcFolder)),
+            fs::copy(std::string(DV_INSTALL_DIR "/lobby/") + pcFolder,
+                     m_kDir / ("lobby/" + std::string(pcFolder)),
                      fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         fs::create_directories(m_kDir / "lobby/script");
         for (const char* pcFile : {"ai/login.es", "ai/lobby.es", "script/cards.es"})
