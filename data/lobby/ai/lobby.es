@@ -112,11 +112,16 @@ function Finalize()
     end
 end
 
--- Called every frame: its line comes once.
+-- Called every frame: its line comes once. Back from a room the sample's
+-- run is over: the client ends.
 function Update(ticks, elapsed)
     if not bUpdated then
         bUpdated = true
         print("Update")
+        if gClient and gClient:GetPrevStageType() == STAGE_REGION then
+            print("lobby previous stage " .. STAGE_REGION)
+            gClient:SetNextStage(STAGE_QUIT)
+        end
     end
 end
 
