@@ -5,32 +5,12 @@
 // move nothing, a closed match's entry is answered 19, and rank pushes
 // reach the room's script hook as 522 and 523; the room script drives its
 // main match through its bindings.
-#include "Matches.h"
-#include "Players.h"
-#include "RoadStage.h"
-#include "Server.h"
+#include "MatchRoadSupport.h"
 
-#include "base/FeatureHost.h"
-#include "base/MatchHost.h"
-#include "features/CtMatchInstance.h"
-#include "features/CtMatchScoreMap.h"
-#include "features/CtMatchSystem.h"
-#include "features/MatchMsg.h"
 #include "player/PlayerElements.h"
-#include "player/PlayerKinds.h"
 #include "script/CtScript.h"
-#include "tables/TableCenter.h"
 
-#include "Entities/VSvEnSyncSystem.h"
 #include "Score/VSvEnScoreInfo.h"
-#include "platform/KeyFile.h"
-
-#include "testkit/FileReports.h"
-#include "testkit/RoadFixture.h"
-#include "testkit/ScratchFolder.h"
-
-#include <dirent.h>
-#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -40,8 +20,6 @@ extern "C"
 #include <lua.h>
 }
 
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,7 +27,8 @@ using namespace platformserver;
 
 namespace
 {
-typedef dvtest::RoadFixture<platformserver::Server, platformserver::Scenario> MatchRoadFixture;
+using matchroad::MatchRoadClient;
+using matchroad::PatchTableRow;
 
 // Ann can pay; Bob cannot; Cid can pay but holds no ticket. Ann and Bob
 // have score records of app 1.
@@ -66,211 +45,20 @@ const char* const kMatchRoadScenario = "SERVERMANAGERID = 3;\n"
                                        "SCORES = 1001, 1, 500, 20, 10, 6, 3, 0,\n"
                                        "         1002, 1, 80, 0, 4, 1, 1, 0;\n";
 
-// The cells of one table line, quotes kept; and back.
-std::vector<std::string> MatchRoadCells(const std::string& sLine)
-{
-    std::vector<std::string> kCells(1);
-    bool bQuoted = false;
-    for (char c : sLine)
-    {
-        if (c == '"')
-            bQuoted = !bQuoted;
-        if (c == ',' && !bQuoted)
-            kCells.emplace_back();
-        else
-            kCells.back() += c;
-    }
-    return kCells;
-}
-
-std::string MatchRoadLine(const std::vector<std::string>& kCells)
-{
-    std::string s;
-    for (size_t i = 0; i < kCells.size(); ++i)
-        s += (i ? "," : "") + kCells[i];
-    return s;
-}
-
-// The sample tables in sFolder, with the row of id sRow in sFile given new
-// cells (by column).
-bool PatchTableRow(const std::string& sFolder, const char* pcFile, const char* pcRow,
-                   const std::vector<std::pair<size_t, std::string>>& kCells)
-{
-    const std::string sPath = sFolder + "/" + pcFile;
-    std::istringstream in(dvtest::GetFile(sPath));
-    std::string sOut;
-    bool bFound = false;
-    for (std::string sLine; std::getline(in, sLine);)
-    {
-        if (sLine.rfind(std::string("\"") + pcRow + "\",", 0) == 0)
-        {
-            std::vector<std::string> kRow = MatchRoadCells(sLine);
-            for (const auto& kCell : kCells)
-                if (kCell.first < kRow.size())
-                    kRow[kCell.first] = "\"" + kCell.second + "\"";
-            sLine = MatchRoadLine(kRow);
-            bFound = true;
-        }
-        sOut += sLine + "\n";
-    }
-    return bFound && dvtest::PutFile(sPath, sOut);
-}
-
-bool CopyTables(const std::string& sFrom, const std::string& sTo)
-{
-    if (::mkdir(sTo.c_str(), 0700) != 0)
-        return false;
-    DIR* pDir = ::opendir(sFrom.c_str());
-    if (pDir == nullptr)
-        return false;
-    bool bOk = true;
-    while (dirent* pEntry = ::readdir(pDir))
-    {
-        const std::string sName = pEntry->d_name;
-        if (sName.size() > 4 && sName.compare(sName.size() - 4, 4, ".tab") == 0)
-            bOk = bOk && dvtest::PutFile(sTo + "/" + sName, dvtest::GetFile(sFrom + "/" + sName));
-    }
-    ::closedir(pDir);
-    return bOk;
-}
-
-class MatchRoadPlayer : public Nx::CtLobbyPlayer
-{
-public:
-    explicit MatchRoadPlayer(int iID) { SetPlayerID(iID); }
-};
-
-// One client: a stage that takes the region, its match system, and what
-// the room's script would hear.
-struct MatchRoadClient : public Nx::FeatureHost, public Nx::MatchHost
-{
-    MatchRoadClient(int iPort, int iPlayerID, Nx::CtTableCenter* pTables)
-        : kStage(iPort), kPlayer(iPlayerID), pTables(pTables), kMatch(this)
-    {
-        kMatch.SetFeatureHost(this);
-        kStage.RegisterSystem(&kMatch);
-    }
-    ~MatchRoadClient() override { kStage.UnregisterSystem(&kMatch); }
-
-    Nx::ClientUI* GetUI() override { return nullptr; }
-    Nx::CtTableCenter* GetTables() override { return pTables; }
-    Nx::Player* GetMainPlayer() override { return &kPlayer; }
-    bool SendToRegion(TDsMsg& msg) override { return kStage.SendToRegion(&msg); }
-    bool SendToCommunity(TDsMsg&) override { return false; }
-
-    void CallOnMessage(const char*, int) override {}
-    void CallOnMatchMessage(int iMatchID, int iDeskID, int iCode, const char* pcText, int iKind) override
-    {
-        kScript.push_back(std::to_string(iMatchID) + " " + std::to_string(iDeskID) + " " +
-                          std::to_string(iCode) + " " + pcText + " " + std::to_string(iKind));
-    }
-    void CallOnPlayerScoreChanged(int iPlayerID, Nx::AppScoreItem*) override
-    {
-        kScoreCalls.push_back(iPlayerID);
-    }
-    void ShowEnterResult(int iResult) override { kEnterResults.push_back(iResult); }
-    // As the room sends its game texts.
-    void SendGameText(const char* pcText, int iKind) override
-    {
-        Nx::SMCMSG_GAME_COMMON kMessage;
-        if (kMessage.WriteUp(iKind, pcText))
-            kStage.SendToRegion(&kMessage);
-    }
-    Nx::CtPlayer* FindRoomPlayer(int iPlayerID) override
-    {
-        return iPlayerID == kPlayer.GetPlayerID() ? &kPlayer : nullptr;
-    }
-    bool HoldsItems(int, int, bool& bChecked) override
-    {
-        bChecked = false;
-        return false;
-    }
-    bool GetRegionSync(TScSyncSystemIf*& pSync, TUtIntTypeIntID& kKey) override
-    {
-        TDsStub* pStub = kStage.GetRegionStub();
-        pSync = kStage.GetEntitySystem()->GetSyncSystem();
-        if (pStub == nullptr || pSync == nullptr)
-            return false;
-        kKey = TUtIntTypeIntID(pStub->GetStubType(), pStub->StubID());
-        return true;
-    }
-
-    RegionStage kStage;
-    MatchRoadPlayer kPlayer;
-    Nx::CtTableCenter* pTables;
-    Nx::CtMatchSystem kMatch;
-    std::vector<std::string> kScript;
-    std::vector<int> kScoreCalls;
-    std::vector<int> kEnterResults;
-};
-
-class MatchRoadTest : public MatchRoadFixture
+class MatchRoadTest : public matchroad::MatchRoadBase
 {
 protected:
-    void DropPeers() override { m_kClients.clear(); }
-    void StepPeers(float fDt) override
-    {
-        for (auto& p : m_kClients)
-            p->kStage.Step(m_iCount, fDt);
-    }
-
     void SetUp() override
     {
-        MatchRoadFixture::SetUp();
+        MatchRoadBase::SetUp();
         // The sample install, whose app 1 costs 100 money and a ticket of
         // item 1001, and whose match 2001 is closed.
-        const std::string sTables = m_kFolder / "table";
-        ASSERT_TRUE(CopyTables(DV_SOURCE_DIR "/data/table", sTables));
+        const std::string sTables = InstallSample();
         ASSERT_TRUE(PatchTableRow(sTables, "app.tab", "1", {{22, "1"}, {23, "100"}, {26, "1001"}}));
         ASSERT_TRUE(
             PatchTableRow(sTables, "matchlist.tab", "2001", {{37, "2009-08-01 20:00,2009-08-01 22:00"}}));
-        ASSERT_EQ(0, ::mkdir((m_kFolder / "config").c_str(), 0700));
-        ASSERT_TRUE(dvtest::PutFile(m_kFolder / "config/keys.cfg",
-                                    dvtest::GetFile(DV_SOURCE_DIR "/data/config/keys.cfg")));
-        plat::SetInstallFolder(m_kFolder.Path());
-        ASSERT_TRUE(m_kTables.Load(sTables.c_str(), 0));
-        std::string sError;
-        ASSERT_TRUE(ParseScenario(kMatchRoadScenario, "match.cfg", m_kScenario, sError)) << sError;
-        m_pServer = Start(m_kScenario, sError);
-        ASSERT_TRUE(m_pServer) << sError;
-        ASSERT_TRUE(RoundsUntil([this] { return m_pServer->IsReady(); }));
+        StartServer(kMatchRoadScenario, "match.cfg");
     }
-
-    MatchRecorder& Matches() { return m_pServer->GetRegion(0).GetMatches(); }
-    ServerPlayerObject& PlayerObject(int iPlayerID) { return *m_pServer->GetRegion(0).FindPlayer(iPlayerID); }
-
-    // Joins as the next free account, with the main match built and its
-    // score map asked for.
-    MatchRoadClient& Join(int iPlayerID)
-    {
-        m_kClients.push_back(
-            std::make_unique<MatchRoadClient>(m_pServer->GetMasterLoginPort(), iPlayerID, &m_kTables));
-        MatchRoadClient& c = *m_kClients.back();
-        EXPECT_TRUE(c.kStage.Initialize());
-        EXPECT_TRUE(c.kStage.GetMasterLoginConnection()->Go(false, false, true, true));
-        // As the room does once its own player is in: the region known.
-        EXPECT_TRUE(RoundsUntil(
-            [&] { return c.kStage.GetRegionStub() != nullptr && c.kStage.GetRegionID() == 1001; }));
-        EXPECT_NE(nullptr, c.kMatch.BuildMainMatch(1001, nullptr));
-        c.kMatch.SyncMainScores();
-        Nx::CtEnScoreMap* pMap = c.kMatch.GetMain()->GetScoreMap();
-        EXPECT_TRUE(RoundsUntil([&] { return pMap->GetConnectionState() == CON_STATE_CONNECTED; }))
-            << pMap->GetConnectionState() << " " << ReportTexts();
-        return c;
-    }
-
-    std::string ReportTexts() const
-    {
-        std::string s;
-        for (const FileReport& r : m_kReports.All())
-            s += r.sTitle + ": " + r.sText + "\n";
-        return s;
-    }
-
-    FileReports m_kReports;
-    dvtest::ScratchFolder m_kFolder{"dv_matchroad"};
-    Nx::CtTableCenter m_kTables;
-    std::vector<std::unique_ptr<MatchRoadClient>> m_kClients;
 };
 } // namespace
 

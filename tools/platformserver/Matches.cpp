@@ -1,5 +1,6 @@
 #include "Matches.h"
 
+#include "CardDesk.h"
 #include "Players.h"
 #include "Server.h"
 #include "ServerParts.h"
@@ -12,7 +13,9 @@
 #include "Distributed/TDsStub.h"
 #include "Distributed/TDsStubManager.h"
 #include "Distributed/TUtSerialFactEntry.h"
+#include "Entities/VSvEnSyncSystem.h"
 #include "Score/VSvEnScoreMap.h"
+#include "Sync/TScSyncStub.h"
 #include "Utility/TUtMemoryStream.h"
 #include "Utility/TUtReport.h"
 #include "platform/KeyFile.h"
@@ -24,6 +27,7 @@ namespace
 const int kRegisterCode = 500;
 const int kCancelCode = 498;
 const int kMatchKind = 1;
+const int kDeskKind = 2;
 } // namespace
 
 MatchRecorder::MatchRecorder(const Scenario& kScenario, Directory& kDirectory, RegionApp& kRegion)
@@ -39,6 +43,8 @@ MatchRecorder::MatchRecorder(const Scenario& kScenario, Directory& kDirectory, R
             pInfo->SetLoseRound(kScore.iLoseRounds);
             pInfo->SetStatus(kScore.iStatus);
         }
+    if (kScenario.bCardDesk)
+        m_pCardDesk = std::make_unique<CardDesk>(kScenario, *this);
 }
 
 MatchRecorder::~MatchRecorder() = default;
@@ -93,9 +99,18 @@ int MatchRecorder::PlayerIDOf(int iAccountID) const
 
 VSvEnScoreInfo* MatchRecorder::AddScore(int iAccountID, int iAppID)
 {
+    return PlayerScore(PlayerIDOf(iAccountID), iAppID, true);
+}
+
+VSvEnScoreInfo* MatchRecorder::PlayerScore(int iPlayerID, int iAppID, bool bMake)
+{
     VSvEnScoreMap* pMap = m_kRegion.GetScoreMap();
-    const int iPlayerID = PlayerIDOf(iAccountID);
     if (pMap == nullptr || iPlayerID == 0)
+        return nullptr;
+    auto it = m_kScores.find({iPlayerID, iAppID});
+    if (it != m_kScores.end())
+        return static_cast<VSvEnScoreInfo*>(pMap->FindContainer(it->second));
+    if (!bMake)
         return nullptr;
     auto* pInfo = new VSvEnScoreInfo();
     const int iContainer = m_iNextContainer++;
@@ -103,22 +118,44 @@ VSvEnScoreInfo* MatchRecorder::AddScore(int iAccountID, int iAppID)
     pInfo->SetPlayerID(iPlayerID);
     pInfo->SetAppID(iAppID);
     pMap->InsertContainer(iContainer, pInfo);
-    m_kScores[{iAccountID, iAppID}] = iContainer;
+    m_kScores[{iPlayerID, iAppID}] = iContainer;
     return pInfo;
 }
 
 VSvEnScoreInfo* MatchRecorder::FindScore(int iAccountID, int iAppID) const
 {
-    auto it = m_kScores.find({iAccountID, iAppID});
+    auto it = m_kScores.find({PlayerIDOf(iAccountID), iAppID});
     VSvEnScoreMap* pMap = m_kRegion.GetScoreMap();
     if (it == m_kScores.end() || pMap == nullptr)
         return nullptr;
     return static_cast<VSvEnScoreInfo*>(pMap->FindContainer(it->second));
 }
 
+void MatchRecorder::FlushScores(TDsStub* pStub)
+{
+    VSvEnSyncSystem* pSync = pStub ? m_kRegion.GetSyncSystem() : nullptr;
+    if (TScSyncStub* pSyncStub = pSync ? pSync->FindSyncStub(TScSyncBase::StubPairOf(pStub)) : nullptr)
+        pSyncStub->Update();
+}
+
+bool MatchRecorder::HoldsSeat(int iAccountID, int iMatchID, int iDeskID) const
+{
+    for (const auto& kSeat : m_kSeats)
+        if (std::get<0>(kSeat.first) == iMatchID && std::get<1>(kSeat.first) == iDeskID && iAccountID != 0 &&
+            kSeat.second == iAccountID)
+            return true;
+    return false;
+}
+
+int MatchRecorder::AppOfMatch(int iMatchID)
+{
+    Nx::MatchEntry* pEntry = LoadTables() ? m_kMatches.GetEntry(iMatchID) : nullptr;
+    return pEntry && m_kApps.GetEntry(pEntry->AppID()) ? pEntry->AppID() : 0;
+}
+
 bool MatchRecorder::EraseScore(int iAccountID, int iAppID)
 {
-    auto it = m_kScores.find({iAccountID, iAppID});
+    auto it = m_kScores.find({PlayerIDOf(iAccountID), iAppID});
     VSvEnScoreMap* pMap = m_kRegion.GetScoreMap();
     if (it == m_kScores.end() || pMap == nullptr)
         return false;
@@ -240,6 +277,20 @@ void MatchRecorder::EnterDesk(TDsStub* pStub, int iAccountID, int iMatchID, int 
     iHolder = iAccountID;
 }
 
+void MatchRecorder::ExitDesks(int iAccountID, int iMatchID)
+{
+    for (auto it = m_kSeats.begin(); it != m_kSeats.end();)
+        it = std::get<0>(it->first) == iMatchID && it->second == iAccountID ? m_kSeats.erase(it) : ++it;
+    if (m_pCardDesk)
+        m_pCardDesk->OnExit(iAccountID, iMatchID);
+}
+
+void MatchRecorder::OnStubDisconnected(TDsMsg*, TDsStub* pStub)
+{
+    if (m_pCardDesk && pStub && pStub->GetStubType() == VSV_VIR_CLIENT_STUB)
+        m_pCardDesk->OnClientGone(pStub->StubID());
+}
+
 bool MatchRecorder::DispatchMsg(TDsMsg* pMsg, TDsStub* pStub)
 {
     const int iClientID = pStub ? pStub->StubID() : 0;
@@ -269,6 +320,13 @@ bool MatchRecorder::DispatchMsg(TDsMsg* pMsg, TDsStub* pStub)
         }
         return true;
     }
+    auto* pDesk = dynamic_cast<Nx::SMCMSG_ENTERGAME_REQUEST*>(pMsg);
+    if (pDesk)
+        m_kDeskEntries.push_back(
+            {pDesk->m_iMatchID, pDesk->m_iDeskID, pDesk->m_iSeatID, pDesk->m_bFlag, iClientID});
+    auto* pExit = dynamic_cast<Nx::SMCMSG_EXITGAME_REQUEST*>(pMsg);
+    if (pExit)
+        m_kDeskExits.push_back({pExit->m_iMatchID, pExit->m_iFlag, pExit->m_sText, iClientID});
     const int iAccountID = AccountOf(pStub);
     if (iAccountID == 0)
         return true;
@@ -280,11 +338,18 @@ bool MatchRecorder::DispatchMsg(TDsMsg* pMsg, TDsStub* pStub)
             Register(pStub, iAccountID, *pCommon);
         else if (pCommon->m_iKind == kMatchKind && pCommon->m_iCode == kCancelCode)
             Cancel(pStub, iAccountID, *pCommon);
+        else if (pCommon->m_iKind == kDeskKind && m_pCardDesk)
+            m_pCardDesk->OnDeskMessage(pStub, iAccountID, *pCommon);
         return true;
     }
-    if (auto* pDesk = dynamic_cast<Nx::SMCMSG_ENTERGAME_REQUEST*>(pMsg))
+    if (pDesk)
     {
         EnterDesk(pStub, iAccountID, pDesk->m_iMatchID, pDesk->m_iDeskID, pDesk->m_iSeatID);
+        return true;
+    }
+    if (pExit)
+    {
+        ExitDesks(iAccountID, pExit->m_iMatchID);
         return true;
     }
     if (auto* pAction = dynamic_cast<Nx::SMCMSG_MATCH_ACTION*>(pMsg))
@@ -292,7 +357,7 @@ bool MatchRecorder::DispatchMsg(TDsMsg* pMsg, TDsStub* pStub)
         Act(iAccountID, *pAction);
         return true;
     }
-    return dynamic_cast<Nx::SMCMSG_EXITGAME_REQUEST*>(pMsg) != nullptr;
+    return false;
 }
 
 int MatchRecorder::PushToAll(TDsMsg& msg)

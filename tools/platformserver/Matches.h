@@ -17,7 +17,11 @@
 // - a cancel (code 498) sets the status back to 0 and refunds what the
 //   registration took;
 // - a desk request (SMCMSG_ENTERGAME_REQUEST) outside the app's run time or
-//   for a seat another account holds is refused; one taken is recorded;
+//   for a seat another account holds is refused; one taken is held until
+//   the account leaves the match's desks (SMCMSG_EXITGAME_REQUEST); every
+//   desk request and every leave is recorded as it arrived;
+// - with CARDDESK in the scenario, desk messages (SMCMSG_MATCH_COMMON of
+//   kind 2) go to the card desk (CardDesk.h);
 // - a prop action (SMCMSG_MATCH_ACTION, Actions.cpp) acts for the account's
 //   player on a target in the region at the named match, desk and seat. The
 //   server repeats the client's tests with the install's "action" table: a
@@ -77,6 +81,7 @@ class SMCMSG_MATCH_RULEINFO;
 
 namespace platformserver
 {
+class CardDesk;
 class Directory;
 class RegionApp;
 
@@ -109,6 +114,25 @@ struct MatchEntryRecord
     int iClientID = 0;
 };
 
+// A desk request (SMCMSG_ENTERGAME_REQUEST) as it arrived.
+struct DeskEntryRecord
+{
+    int iMatchID = 0;
+    int iDeskID = 0;
+    int iSeatID = 0;
+    bool bFlag = false;
+    int iClientID = 0;
+};
+
+// A desk leave (SMCMSG_EXITGAME_REQUEST) as it arrived.
+struct DeskExitRecord
+{
+    int iMatchID = 0;
+    int iFlag = 0;
+    std::string sText;
+    int iClientID = 0;
+};
+
 enum
 {
     // How long a card's effect lasts, as its time length.
@@ -138,10 +162,15 @@ public:
     int GetSystemID() const override;
     bool RegisterFactoryEntries() override;
     bool DispatchMsg(TDsMsg* pMsg, TDsStub* pStub) override;
+    void OnStubDisconnected(TDsMsg* pMsg, TDsStub* pStub) override;
 
     const std::vector<GameMessageRecord>& GetGameMessages() const { return m_kGameMessages; }
     const std::vector<MatchEntryRecord>& GetEntries() const { return m_kEntries; }
     const std::vector<MatchCommonRecord>& GetCommonMessages() const { return m_kCommons; }
+    const std::vector<DeskEntryRecord>& GetDeskEntries() const { return m_kDeskEntries; }
+    const std::vector<DeskExitRecord>& GetDeskExits() const { return m_kDeskExits; }
+    // The card desk; null without CARDDESK.
+    CardDesk* GetCardDesk() { return m_pCardDesk.get(); }
     // Prop actions taken, and refused, so far.
     int GetActionsTaken() const { return m_iActionsTaken; }
     int GetActionRefusals() const { return m_iActionRefusals; }
@@ -152,6 +181,18 @@ public:
     VSvEnScoreInfo* FindScore(int iAccountID, int iAppID) const;
     // Takes the record out of the map (the clients' proxies lose it).
     bool EraseScore(int iAccountID, int iAppID);
+    // The player's record of the app; made (empty) when asked and there is
+    // none. Null for player 0 or without a map.
+    VSvEnScoreInfo* PlayerScore(int iPlayerID, int iAppID, bool bMake);
+    // Sends the client of the stub what changed in the score map now,
+    // instead of at its next sync step.
+    void FlushScores(TDsStub* pStub);
+    // The player of the account in the scenario; 0 without one.
+    int PlayerIDOf(int iAccountID) const;
+    // Whether the account holds a seat at the desk of the match.
+    bool HoldsSeat(int iAccountID, int iMatchID, int iDeskID) const;
+    // The app of the match's row; 0 without a row or tables.
+    int AppOfMatch(int iMatchID);
     // To every client of the region; the number reached.
     int PushRuleInfo(Nx::SMCMSG_MATCH_RULEINFO& kInfo);
     int PushRank(Nx::SMCMSG_MATCH_RANK& kRank);
@@ -160,12 +201,12 @@ public:
 private:
     bool LoadTables();
     int AccountOf(TDsStub* pStub) const;
-    int PlayerIDOf(int iAccountID) const;
     void Refuse(TDsStub* pStub, int iMatchID, int iReason);
     int CheckEnter(int iAccountID, int iMatchID);
     void Register(TDsStub* pStub, int iAccountID, const Nx::SMCMSG_MATCH_COMMON& kMsg);
     void Cancel(TDsStub* pStub, int iAccountID, const Nx::SMCMSG_MATCH_COMMON& kMsg);
     void EnterDesk(TDsStub* pStub, int iAccountID, int iMatchID, int iDeskID, int iSeatID);
+    void ExitDesks(int iAccountID, int iMatchID);
     VSvEnScoreInfo* AddScore(int iAccountID, int iAppID);
     void Act(int iAccountID, const Nx::SMCMSG_MATCH_ACTION& kAction);
     // False (counted) when the action may not be taken.
@@ -178,8 +219,11 @@ private:
     std::vector<GameMessageRecord> m_kGameMessages;
     std::vector<MatchEntryRecord> m_kEntries;
     std::vector<MatchCommonRecord> m_kCommons;
+    std::vector<DeskEntryRecord> m_kDeskEntries;
+    std::vector<DeskExitRecord> m_kDeskExits;
+    std::unique_ptr<CardDesk> m_pCardDesk;
     std::vector<std::pair<int, int>> m_kRefusals;
-    // Container ids of the score map by (account, app).
+    // Container ids of the score map by (player, app).
     std::map<std::pair<int, int>, int> m_kScores;
     int m_iNextContainer = 1;
     // What a registration took, refunded by its cancel: the fee's type and

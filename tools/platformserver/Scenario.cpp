@@ -621,6 +621,21 @@ bool ParseScores(ScenarioParse& p, const char* pcLabel, const Entry& kEntry)
         });
 }
 
+// The card desk's seed; the desk plays a second player against the user.
+bool ParseCardDesk(ScenarioParse& p, const char* pcLabel, const Entry& kEntry)
+{
+    int iSeed = 0;
+    if (kEntry.kValues.size() != 1)
+        return p.kReader.Fail(kEntry.iLine, std::string(pcLabel) + " takes one value");
+    if (!p.kReader.Number(kEntry, "card desk seed", kEntry.kValues[0], 0, INT_MAX, iSeed))
+        return false;
+    if (p.kScenario.kPlayers.size() < 2)
+        return p.kReader.Fail(kEntry.iLine, std::string(pcLabel) + " needs two players in PLAYERS");
+    p.kScenario.bCardDesk = true;
+    p.kScenario.uCardSeed = uint32_t(iSeed);
+    return true;
+}
+
 // Goods on sale; what they deliver goes into bags.
 bool ParseGoods(ScenarioParse& p, const char* pcLabel, const Entry& kEntry)
 {
@@ -790,6 +805,7 @@ const ScenarioKey kScenarioKeys[] = {
     {"UNREAD", false, ParseUnread},
     {"GMCOMMANDS", false, ParseGMCommands},
     {"SCORES", false, ParseScores},
+    {"CARDDESK", false, ParseCardDesk},
     {"GOODS", false, ParseGoods},
     {"GOODSPRICES", false, ParseGoodsPrices},
     {"VIPS", false, ParseVips},

@@ -150,6 +150,18 @@
 // The region's match requests, decided with the install's "matchlist" and
 // "app" tables, are described in Matches.h.
 //
+// The region's card desk ("high card" over three rounds against a second
+// player the server plays, CardDesk.h), optional; it needs two PLAYERS:
+//
+//   CARDDESK          = 33;                 # the seed of its shuffles (0..2147483647)
+//
+// The user is the client that asks a desk of a match to start (code 103)
+// after taking a seat there; the second player is the first PLAYERS entry
+// that is not the user's own player. The first deal of a server follows
+// from the seed alone: seed 33 deals the user [3,9,11] and the second
+// player [4,7,9] (the user's cards played in that order win 2 rounds and
+// lose 1), seed 7 [7,8,10] and [3,11,13].
+//
 // Labels are not case sensitive. A missing or malformed entry is refused with
 // a message that names the file and the line.
 //
@@ -274,6 +286,7 @@
 // client is in (the first region while it is in none).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -499,6 +512,9 @@ struct Scenario
     std::vector<ScenarioReward> kRewards;
     // The mailboxes (Mail.h).
     std::vector<ScenarioMail> kMails;
+    // The card desk (CardDesk.h): on with CARDDESK, shuffled from the seed.
+    bool bCardDesk = false;
+    uint32_t uCardSeed = 0;
 };
 
 // Reads a scenario file; on failure sError is "<file>:<line>: <what>" (line 0
