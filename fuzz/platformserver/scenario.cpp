@@ -120,6 +120,8 @@ bool Same(const Scenario& a, const Scenario& b)
             a.kGMCommands[i].sWord != b.kGMCommands[i].sWord ||
             a.kGMCommands[i].iLevel != b.kGMCommands[i].iLevel)
             return false;
+    if (a.bCardDesk != b.bCardDesk || a.uCardSeed != b.uCardSeed)
+        return false;
     if (a.kMails.size() != b.kMails.size())
         return false;
     for (size_t i = 0; i < a.kMails.size(); ++i)
@@ -288,6 +290,8 @@ std::string Canonical(const Scenario& s)
                  std::to_string(m.iItemCount) + ", " + std::to_string(m.iMoney) + ",";
         t.back() = ';';
     }
+    if (s.bCardDesk)
+        t += "\nCARDDESK = " + std::to_string(s.uCardSeed) + ";";
     return t + "\n";
 }
 
@@ -346,6 +350,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t iSize)
             std::abort();
         return 0;
     }
+    // The card desk has a seed of the signed range and a second player.
+    if (kOut.bCardDesk && (kOut.uCardSeed > 2147483647u || kOut.kPlayers.size() < 2))
+        std::abort();
     if (kOut.iServerManagerID < 1 || kOut.iServerManagerID > 19 || kOut.iMasterLoginPort < 0 ||
         kOut.iMasterLoginPort > 65535 || kOut.iServerManagerPort < 0 || kOut.iServerManagerPort > 65535 ||
         kOut.kAccounts.empty() || kOut.kRegions.empty())
