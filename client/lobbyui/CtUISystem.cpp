@@ -116,6 +116,10 @@ void CtUISystem::SetScriptState(CLuaState* pState)
     m_pScript = pState;
     if (!pState)
     {
+        // The leaving stage's progress goes with it: hidden, then forgotten.
+        // Forgotten alone, its frame stayed over the next stage and took
+        // the clicks meant for what lay under it.
+        m_pProgress->Close(false);
         m_pProgress->Close(true);
         return;
     }

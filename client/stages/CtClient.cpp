@@ -126,9 +126,12 @@ CtClient::~CtClient()
 {
     // The stage still held, and one the quit code detached, go first (before
     // what their scenes use) and without leaving: no script hook runs. The
-    // editor lets their script state go first: its listeners live in it.
+    // editor and the UI let their script state go first: their listeners
+    // live in it.
     if (m_pDebugEditor)
         m_pDebugEditor->SetScriptState(nullptr);
+    if (m_pUI)
+        m_pUI->SetScriptState(nullptr);
     if (m_pStage)
     {
         RemoveChildApp(m_pStage.get());

@@ -1,7 +1,7 @@
 // The install's card-room script in room 8 of a whole client drawing for
-// real (Mesa under Xvfb) against the local platform server over 127.0.0.1,
-// its match messages handed to the room's hook as the match system hands
-// them: the script takes desk 1 and asks to start (the server records
+// real (Mesa under Xvfb) against the local platform server over 127.0.0.1
+// (without its card desk), its match messages handed to the room's hook as
+// the match system hands them on: the script takes desk 1 and asks to start (the server records
 // both), lays a deal out as red cubes whose printed screen points show red,
 // plays its first card to the server, and shows a round result it cannot
 // read (Lua code) as text in the desk chat without running it. The frame is
@@ -95,6 +95,11 @@ TEST_F(CardScriptXvfb, TheDealLiesOnTheTableAndAnOddRoundStaysText)
     EXPECT_NE(-1, FindLine("cards round unread")) << Output();
     EXPECT_EQ(-1, FindLine("ran")) << Output();
     EXPECT_EQ(iBefore + 1, Chat()->GetParagraphCount(Nx::CtUIChat::CHANNEL_DESK));
+    Nx::UITextArea* pDesk = Chat()->GetArea(Nx::CtUIChat::CHANNEL_DESK);
+    ASSERT_NE(nullptr, pDesk);
+    ASSERT_LT(0u, pDesk->mParagraphs.Count());
+    EXPECT_STREQ("Round: print('ran') os.exit(3)",
+                 Nx::String(pDesk->mParagraphs[pDesk->mParagraphs.Count() - 1].mText).c_str());
     EXPECT_EQ(0, CountLines("Lua Err")) << Output();
     EXPECT_EQ(Nx::STAGE_REGION, m_pClient->GetCurrentStageType());
 }

@@ -25,7 +25,7 @@ local WINNERS = { [0] = "you win", [1] = "they win", [2] = "a tie" }
 local PLACES = { -2.2, 0, 2.2 }
 local HAND_Z = 0.4
 local PLAYED_Z = -1.8
-local THEIRS_Z = 2.6
+local THEIRS_Z = 2.2
 local MOVE_SECONDS = 0.4
 -- How long the dealt cards stay before the first play, and a round's
 -- result before the next.
@@ -49,6 +49,8 @@ local wait = 0
 local over = nil
 local shown = false
 local desk = false
+local resultBox = nil
+local resultFrames = 0
 
 -- The values of a "[a,b,...]" list after the key, when each is a number.
 local function ReadList(text, key)
@@ -201,15 +203,23 @@ local function ShowResult()
         print("cards result box none")
         return
     end
-    local window = ui and ui:FindWindow(nil, "Common_Widget_MsgBox_Window_" .. box)
+    resultBox = box
+    resultFrames = 0
+end
+
+-- The result box's OK button, found by name once the box has been laid
+-- out by a drawn frame, and its centre.
+local function ReportResultBox()
+    local window = ui and ui:FindWindow(nil, "Common_Widget_MsgBox_Window_" .. resultBox)
     local ok = window and ui:FindButton(window, "Button_Ok")
     if ok then
         local r = ok:GetRegion()
-        print("cards result box " .. box .. " " .. math.floor((r:GetLeft() + r:GetRight()) / 2) .. " " ..
+        print("cards result box " .. resultBox .. " " .. math.floor((r:GetLeft() + r:GetRight()) / 2) .. " " ..
             math.floor((r:GetTop() + r:GetBottom()) / 2))
     else
-        print("cards result box " .. box)
+        print("cards result box " .. resultBox)
     end
+    resultBox = nil
 end
 
 function CardsResultClosed(box, button)
@@ -258,6 +268,12 @@ end
 
 function Update(ticks, elapsed)
     TakeDesk()
+    if resultBox then
+        resultFrames = resultFrames + 1
+        if resultFrames > 2 then
+            ReportResultBox()
+        end
+    end
     wait = wait + (elapsed or 0)
     if state == "dealing" and not Moving() then
         ReportCards()

@@ -8,7 +8,7 @@ Root
 		{
 			Point Light = "CardsLamp"
 			{
-				Position = 0.000000 -6.000000 2.000000
+				Position = 0.000000 -7.000000 0.000000
 				Diffuse = 1.000000 1.000000 1.000000
 				Brightness = 16.000000
 				Range = 20.000000
@@ -17,7 +17,7 @@ Root
 
 			Directional Light = "CardsFill"
 			{
-				Diffuse = 0.400000 0.400000 0.400000
+				Diffuse = 0.600000 0.600000 0.600000
 				Brightness = 1.000000
 			}
 

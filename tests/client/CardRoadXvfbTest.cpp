@@ -1,0 +1,301 @@
+// A game of "high card" from the login screen to the client's end, in a
+// whole client drawing for real (Mesa under Xvfb, OpenAL's null driver)
+// against the local platform server's card desk over 127.0.0.1, with the
+// install's login, lobby and card-room scripts: the account is typed into
+// the login panel, the card room's button and the result box's OK button
+// are clicked with SDL events. The scripts' lines follow the seeded deal,
+// the server records the desk's requests, and the frames after the deal and
+// at the result show the cards and the box (saved as cards_deal.png and
+// cards_result.png in the folder the test program started in). The same
+// game runs with the three scripts scrambled by the script tool; a room
+// script that raises in its match hook is logged once per message and the
+// client stays up.
+#include "CardRoomXvfb.h"
+
+#include "Matches.h"
+#include "Rooms.h"
+
+#include "lobbyui/CtUICommonWidgets.h"
+#include "tables/TableCenter.h"
+#include "ui/NxUIWindow.h"
+
+#include "testkit/ChildProcess.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace
+{
+const char* const kCardRoadPassword = "Pw-cards-7";
+
+// Seed 33 deals alice [3,9,11] and Bob [4,7,9]: played in that order she
+// loses the first round and wins the other two.
+const char* const kCardRoadScenario = "SERVERMANAGERID = 3;\n"
+                                      "GAMEBASEID = 9;\n"
+                                      "COMMUNITYID = 4;\n"
+                                      "LOGINEXCHANGE = 1;\n"
+                                      "ACCOUNTS = alice, 1001, \"Pw-cards-7\", 1;\n"
+                                      "GAMEBASES = 3, 0;\n"
+                                      "REGIONS = 6, 1002, \"High card\", \"scene/cards.scn\";\n"
+                                      "PLAYERS = 5, 1001, \"Alice\", 12, 1, 3, 0, 500, 70, 1002,\n"
+                                      "          6, 0, \"Bob\", 12, 0, 3, 0, 100, 0, 1002;\n"
+                                      "ENTERRESULTS = 1002, 0;\n"
+                                      "CARDDESK = 33;\n";
+
+class CardRoadXvfb : public ClientXvfbTest::CardRoomXvfb
+{
+protected:
+    const char* Scenario() const override { return kCardRoadScenario; }
+    const char* ScenarioName() const override { return "cardroad.cfg"; }
+    void PrepareInstall() override
+    {
+        ASSERT_NO_FATAL_FAILURE(CardRoomXvfb::PrepareInstall());
+        // Game 1002 up to date: the room's button enters at once.
+        std::filesystem::create_directories(m_kDir / "games/1002");
+        ASSERT_TRUE(dvtest::PutFile(m_kDir / "gameversion.log",
+                                    "games/1002 = \"0123456789abcdef0123456789abcdef\";\n"));
+        ASSERT_TRUE(dvtest::PutFile(m_kDir / "games/1002/version.log",
+                                    "DataVersion = \"0123456789abcdef0123456789abcdef\";\n"));
+        if (m_pcRoomScript)
+        {
+            ASSERT_TRUE(dvtest::PutFile(m_kDir / "lobby/script/cards.es", m_pcRoomScript));
+        }
+        if (m_bScrambled)
+            for (const char* pcFile : {"ai/login.es", "ai/lobby.es", "script/cards.es"})
+            {
+                const std::string sPath = m_kDir / ("lobby/" + std::string(pcFile));
+                dvtest::ChildProcess kTool;
+                ASSERT_TRUE(kTool.Start(DV_SCRIPTSCRAMBLE_PATH,
+                                        {"--install", m_kDir.Path(), sPath, sPath + ".scrambled"}, nullptr));
+                ASSERT_EQ(0, kTool.Finish(20000)) << pcFile;
+                const std::string sScrambled = dvtest::GetFile(sPath + ".scrambled");
+                ASSERT_NE(dvtest::GetFile(sPath), sScrambled);
+                ASSERT_TRUE(dvtest::PutFile(sPath, sScrambled));
+            }
+    }
+    const platformserver::MatchRecorder& Matches() { return m_pServer->GetRegion(0).GetMatches(); }
+    std::vector<std::string> CommonsOfCode(int iCode)
+    {
+        std::vector<std::string> kTexts;
+        for (const platformserver::MatchCommonRecord& r : Matches().GetCommonMessages())
+            if (r.iCode == iCode)
+                kTexts.push_back(r.sText);
+        return kTexts;
+    }
+    // The lines, each found after the one before; the first missing one.
+    std::string MissingInOrder(const std::vector<std::string>& kStarts)
+    {
+        int iAt = 0;
+        for (const std::string& s : kStarts)
+        {
+            const int i = FindLine(s, iAt);
+            if (i < 0)
+                return s;
+            iAt = i + 1;
+        }
+        return "";
+    }
+    // The world-show rows of the client's sp number.
+    int RoomRows()
+    {
+        Nx::CtWroldShowTable* pList = m_pClient->GetTableCenter()->GetWorldShowTable();
+        return pList ? pList->GetEntryCount(int32_t(m_pClient->GetSpnumber())) : -1;
+    }
+    // The card colour, lit or in shade: red well above green and blue.
+    static bool Red(const std::array<int, 3>& c) { return c[0] > 60 && c[0] > 3 * c[1] && c[0] > 3 * c[2]; }
+
+    // The whole game through the window, with every check of its lines,
+    // frames and the server's records.
+    void PlayTheGame();
+
+    bool m_bScrambled = false;
+    // In place of the card room's script; none: the install's.
+    const char* m_pcRoomScript = nullptr;
+};
+
+void CardRoadXvfb::PlayTheGame()
+{
+    ASSERT_NO_FATAL_FAILURE(LogInThroughPanel("alice", kCardRoadPassword, 5));
+    // The login answered at once names no account: the one the exchange
+    // would have given, for the room's check of the entry.
+    m_pClient->SetAccountID(1001);
+    ASSERT_TRUE(RoundsUntil([this] { return UI().FindButton(nullptr, "Room 1002") != nullptr; }, 200))
+        << Output() << Dump();
+    Rounds(5);
+    PushClick(Centre(UI().FindButton(nullptr, "Room 1002")));
+
+    // The deal, laid out: the cards' printed points show the cards' red.
+    ASSERT_TRUE(WaitLine("cards card 3 ", 1200)) << Output() << Dump();
+    ASSERT_NE(nullptr, SceneCamera());
+    OpenFrame(SceneCamera());
+    EXPECT_TRUE(SaveFrameAs(m_bScrambled ? "cards_deal_scrambled.png" : "cards_deal.png"));
+    for (const char* pcCard : {"cards card 1 3 ", "cards card 2 9 ", "cards card 3 11 "})
+    {
+        const std::vector<int> kAt = Numbers(pcCard);
+        ASSERT_EQ(2u, kAt.size()) << pcCard << "\n" << Output();
+        const std::array<int, 3> c = PixelAt(kAt[0], kAt[1]);
+        EXPECT_TRUE(Red(c)) << pcCard << c[0] << "," << c[1] << "," << c[2];
+    }
+    CloseFrame();
+
+    // The result box over the scene; its OK button where the script found it.
+    ASSERT_TRUE(WaitLine("cards result box ", 1200)) << Output() << Dump();
+    const std::vector<int> kBox = Numbers("cards result box ");
+    ASSERT_EQ(3u, kBox.size()) << Output();
+    Rounds(3);
+    Nx::UIWindow* pBox =
+        UI().FindWindow(nullptr, ("Common_Widget_MsgBox_Window_" + std::to_string(kBox[0])).c_str());
+    ASSERT_NE(nullptr, pBox);
+    EXPECT_GT(pBox->mRegion.GetRelativeAlpha(), 0.0f);
+    OpenFrame(SceneCamera());
+    EXPECT_TRUE(SaveFrameAs(m_bScrambled ? "cards_result_scrambled.png" : "cards_result.png"));
+    const Nx::Vector2i kBoxAt = Centre(pBox);
+    const std::array<int, 3> kBoxMiddle = PixelAt(kBoxAt.x, kBoxAt.y);
+    EXPECT_GT(kBoxMiddle[0] + kBoxMiddle[1] + kBoxMiddle[2], 300) << "the box is drawn over the dark scene";
+    EXPECT_TRUE(pBox->mRegion.Contains(Nx::Vector2i(int16_t(kBox[1]), int16_t(kBox[2]))));
+    // The played cards still show beside the box.
+    const std::vector<int> kFirst = Numbers("cards card 1 3 ");
+    ASSERT_EQ(2u, kFirst.size());
+    bool bRedLeft = false;
+    for (int y = 0; y < HEIGHT && !bRedLeft; y += 4)
+        for (int x = 0; x < int(pBox->mRegion.GetLeft()) && !bRedLeft; x += 4)
+            bRedLeft = Red(PixelAt(x, y));
+    EXPECT_TRUE(bRedLeft) << "a played card beside the box";
+    CloseFrame();
+
+    PushClick(Nx::Vector2i(int16_t(kBox[1]), int16_t(kBox[2])));
+    ASSERT_TRUE(RoundsUntil([this] { return m_pClient->GetQuit(); }, 1200)) << Output() << Dump();
+    EXPECT_EQ(0, m_pClient->GetExitCode());
+    Rounds(5);
+
+    // The lines in their order.
+    const std::string sBox = std::to_string(kBox[0]);
+    EXPECT_EQ("", MissingInOrder({"OnLogining",
+                                  "OnLoginSuccess",
+                                  "lobby player Alice 500 ",
+                                  "lobby room button ",
+                                  "cards Initialize",
+                                  "cards scene scene/cards/table",
+                                  "cards match ",
+                                  "cards desk 1 0",
+                                  "cards dealt 3 9 11",
+                                  "cards card 1 3 ",
+                                  "cards card 2 9 ",
+                                  "cards card 3 11 ",
+                                  "cards play 3",
+                                  "cards round 1 3 4 1",
+                                  "cards play 9",
+                                  "cards round 2 9 7 0",
+                                  "cards play 11",
+                                  "cards round 3 11 9 0",
+                                  "cards over 2 1",
+                                  "cards score 10 3 4",
+                                  "cards result box " + sBox + " ",
+                                  "cards callback " + sBox + " 1",
+                                  "cards Finalize",
+                                  "lobby player Alice 500 ",
+                                  "lobby previous stage 4"}))
+        << Output();
+    // The level's name, and one button per room row of the sp number.
+    const std::string sPlayer = Lines()[size_t(FindLine("lobby player Alice 500 "))];
+    EXPECT_GT(sPlayer.size(), std::string("lobby player Alice 500 ").size()) << sPlayer;
+    EXPECT_EQ(RoomRows(), CountLines("lobby room button ") / 2) << Output();
+    // Both players' score changes reached the room before the result.
+    const int iResult = FindLine("cards result box ");
+    EXPECT_LT(FindLine("cards OnPlayerScoreChanged 5 10 4"), iResult) << Output();
+    EXPECT_NE(-1, FindLine("cards OnPlayerScoreChanged 5 10 4")) << Output();
+    EXPECT_NE(-1, FindLine("cards OnPlayerScoreChanged 6 -10 4")) << Output();
+    EXPECT_LT(FindLine("cards OnPlayerScoreChanged 6 -10 4"), iResult) << Output();
+    EXPECT_EQ(0, CountLines("Lua Err")) << Output();
+
+    // What the server heard: the seat, the start, three plays, the leave of
+    // the desk and of the room.
+    const std::vector<int> kMatch = Numbers("cards match ");
+    ASSERT_EQ(1u, kMatch.size());
+    ASSERT_EQ(1u, Matches().GetDeskEntries().size());
+    EXPECT_EQ(kMatch[0], Matches().GetDeskEntries()[0].iMatchID);
+    EXPECT_EQ(1, Matches().GetDeskEntries()[0].iDeskID);
+    EXPECT_EQ(0, Matches().GetDeskEntries()[0].iSeatID);
+    EXPECT_EQ(1u, CommonsOfCode(103).size());
+    EXPECT_EQ((std::vector<std::string>{"{card:3}", "{card:9}", "{card:11}"}), CommonsOfCode(202));
+    ASSERT_EQ(1u, Matches().GetDeskExits().size());
+    EXPECT_EQ(kMatch[0], Matches().GetDeskExits()[0].iMatchID);
+    EXPECT_EQ(1u, m_pServer->GetRegion(0).GetLeaves().GetLeaves().size());
+}
+
+// The three scripts as the script tool scrambles them.
+class CardRoadScrambledXvfb : public CardRoadXvfb
+{
+protected:
+    CardRoadScrambledXvfb() { m_bScrambled = true; }
+};
+
+// A room script that plays the dealt cards from its frame hook but raises
+// in its match hook, after noting the message.
+const char* const kRaisingRoomScript =
+    "local match, desk, hand, played, heard = nil, false, {}, 0, 0\n"
+    "function Initialize() match = tolua.cast(_MainMatch, 'CtMatchInstance') end\n"
+    "function Finalize() end\n"
+    "function OnMessage() end\n"
+    "function Update()\n"
+    "    if not desk and match and gClient:GetMainPlayer() then\n"
+    "        desk = true\n"
+    "        match:RequestEnterDesk(1, 0, false)\n"
+    "        match:RequestStartGame(1)\n"
+    "    end\n"
+    "    if heard > played and hand[played + 1] then\n"
+    "        played = played + 1\n"
+    "        match:SendGameMessage(1, 202, '{card:' .. hand[played] .. '}', 0)\n"
+    "    end\n"
+    "end\n"
+    "function OnMatchMessage(m, d, code, text, kind)\n"
+    "    heard = heard + 1\n"
+    "    if code == 201 then\n"
+    "        for n in string.gmatch(text, '%d+') do hand[#hand + 1] = n end\n"
+    "    end\n"
+    "    print('raising room heard ' .. code)\n"
+    "    error('the match hook raised at ' .. code)\n"
+    "end\n";
+
+class CardRoadRaisingXvfb : public CardRoadXvfb
+{
+protected:
+    CardRoadRaisingXvfb() { m_pcRoomScript = kRaisingRoomScript; }
+};
+} // namespace
+
+TEST_F(CardRoadXvfb, AGameFromTheLoginScreenToTheClientsEnd)
+{
+    PlayTheGame();
+}
+
+TEST_F(CardRoadScrambledXvfb, TheScrambledScriptsPlayTheSameGame)
+{
+    PlayTheGame();
+}
+
+TEST_F(CardRoadRaisingXvfb, AMatchHookThatRaisesIsLoggedOncePerMessageAndTheClientStays)
+{
+    ASSERT_NO_FATAL_FAILURE(LogInThroughPanel("alice", kCardRoadPassword, 5));
+    // The login answered at once names no account: the one the exchange
+    // would have given, for the room's check of the entry.
+    m_pClient->SetAccountID(1001);
+    ASSERT_TRUE(RoundsUntil([this] { return UI().FindButton(nullptr, "Room 1002") != nullptr; }, 200))
+        << Output() << Dump();
+    Rounds(5);
+    PushClick(Centre(UI().FindButton(nullptr, "Room 1002")));
+    // The deal, three results and the end: five messages, five error lines.
+    ASSERT_TRUE(RoundsUntil([this] { return CountLines("raising room heard 204") == 1; }, 1200))
+        << Output() << Dump();
+    Rounds(20);
+    EXPECT_EQ(5, CountLines("raising room heard ")) << Output();
+    EXPECT_EQ(5, CountLines("Lua Err Message: ")) << Output();
+    EXPECT_EQ(5, CountLines("the match hook raised at ")) << Output();
+    for (const char* pcCode : {"201", "203", "204"})
+        EXPECT_LE(1, CountLines(std::string("the match hook raised at ") + pcCode)) << pcCode;
+    // The client stays in the room, and the game went on past the errors.
+    EXPECT_FALSE(m_pClient->GetQuit());
+    EXPECT_EQ(Nx::STAGE_REGION, m_pClient->GetCurrentStageType());
+    EXPECT_EQ(3u, CommonsOfCode(202).size());
+}
