@@ -240,3 +240,19 @@ TEST_F(CardDeskRoadTest, RefusedRequestsChangeNothingAndAnswerNothing)
     EXPECT_EQ(4, pAlice->cUserAppStatus);
     EXPECT_EQ(1, Desk().GetGamesDealt());
 }
+
+// A client that goes mid-game takes its game with it: the desk is not
+// left blocked by a game nobody can finish.
+TEST_F(CardDeskRoadTest, AGameGoesWithItsClient)
+{
+    MatchRoadClient& kAlice = Join(5, 1002);
+    kAlice.kMatch.GetMain()->RequestEnterDesk(1, 0, false);
+    kAlice.kMatch.GetMain()->RequestStartGame(1, 0);
+    ASSERT_TRUE(Heard(kAlice, 1));
+    Send(kAlice, 202, "{card:3}");
+    ASSERT_TRUE(Heard(kAlice, 2));
+    EXPECT_EQ(1, Desk().GetGamesHeld());
+    m_kClients.clear();
+    EXPECT_TRUE(RoundsUntil([this] { return Desk().GetGamesHeld() == 0; }, 200));
+    EXPECT_EQ(0, Desk().GetGamesOver());
+}

@@ -147,6 +147,8 @@ public:
     // Games dealt and games played to their end so far.
     int GetGamesDealt() const { return m_iDealt; }
     int GetGamesOver() const { return m_iOver; }
+    // Games held at desks now (running, or over until the next start).
+    int GetGamesHeld() const { return int(m_kGames.size()); }
 
 private:
     struct Game
