@@ -1,5 +1,6 @@
 #include "stages/CtRegionStage.h"
 
+#include "base/ClientEngine.h"
 #include "base/ClientUI.h"
 #include "base/MatchHost.h"
 #include "stages/CtClient.h"
@@ -31,6 +32,7 @@
 #include "Sync/TScElement.h"
 #include "Utility/TUtPath.h"
 #include "Utility/TUtReport.h"
+#include "core/NxCore.h"
 #include "platform/KeyFile.h"
 
 #include <cstring>
@@ -140,7 +142,11 @@ CtRegionStage::CtRegionStage(RoomSystems kSystems) : CtStage(STAGE_REGION)
              m_pPlayers.get(), m_pMarket.get(), m_pItems.get(), m_pReward.get(), m_pMatch.get(),
              m_pFriends.get(), m_pChat.get(), m_pPetition.get(), m_pMail.get(), m_pBank.get()})
         _Register(kSystem);
-    m_pSfx.reset(new CtSfxSystem(this, nullptr, nullptr));
+    // The room's effects live in the engine's scene; without one (no
+    // engine core) the room plays none.
+    ClientEngine* pEngine = pClient ? pClient->GetEngine() : nullptr;
+    Core* pCore = pEngine ? pEngine->GetCore() : nullptr;
+    m_pSfx.reset(new CtSfxSystem(this, pCore ? pCore->GetScene() : nullptr, nullptr));
 }
 
 CtRegionStage::~CtRegionStage()

@@ -15,6 +15,11 @@
 #include "Matches.h"
 #include "Rooms.h"
 
+#include "audio/NxIAudio.h"
+#include "audio/NxISound.h"
+#include "script/CtSfxSystem.h"
+#include "window/NxIWindow.h"
+
 #include "lobbyui/CtUICommonWidgets.h"
 #include "tables/TableCenter.h"
 #include "ui/NxUIWindow.h"
@@ -125,7 +130,22 @@ void CardRoadXvfb::PlayTheGame()
     Rounds(5);
     PushClick(Centre(UI().FindButton(nullptr, "Room 1002")));
 
-    // The deal, laid out: the cards' printed points show the cards' red.
+    // The login script's window title and UI sound.
+    EXPECT_STREQ("Casual Games - Login", SDL_GetWindowTitle(SDL_GetWindowFromID(WindowID())));
+    Nx::ISound* pClick = m_pClient->GetAudio()->GetSound("sound/click", false);
+    ASSERT_NE(nullptr, pClick) << "the login script played no sound";
+    EXPECT_TRUE(pClick->IsValid());
+
+    // The deal: its effect and sound at once, then laid out, the cards'
+    // printed points showing the cards' red.
+    ASSERT_TRUE(WaitLine("cards dealt ", 1200)) << Output() << Dump();
+    // An effect of the deal on each card.
+    const Nx::CtSfxSystem::EffectList* pEffects = m_pClient->GetSfxSystem()->GetEffects("deal");
+    ASSERT_NE(nullptr, pEffects);
+    EXPECT_EQ(3u, pEffects->size());
+    Nx::ISound* pDeal = m_pClient->GetAudio()->GetSound("sound/deal", false);
+    ASSERT_NE(nullptr, pDeal) << "the card script played no sound";
+    EXPECT_TRUE(pDeal->IsValid());
     ASSERT_TRUE(WaitLine("cards card 3 ", 1200)) << Output() << Dump();
     ASSERT_NE(nullptr, SceneCamera());
     OpenFrame(SceneCamera());

@@ -342,13 +342,14 @@ function OnExit(quit)
     print("cards OnExit")
 end
 
--- The deal effect's sparks: small gold flecks around the card.
+-- The deal effect's sparks: small gold flecks along the card's lower edge,
+-- clear of its face.
 sfx = sfx or {}
 function sfx.InitParticle(effect, particle)
     local e = tolua.cast(effect, "CtSfx")
     local p = tolua.cast(particle, "CtSfx::Particle")
     local at = e:GetAbsolutePosition()
-    p.mPos = Vector3f(at.x + (math.random() - 0.5), at.y - 0.7, at.z + (math.random() - 0.5))
+    p.mPos = Vector3f(at.x + (math.random() - 0.5) * 1.2, at.y - 0.7, at.z - 0.6 - math.random() * 0.3)
     p.mColor = Color4ub(255, 210, 60, 255)
     p.mRadius = 0.12
 end
