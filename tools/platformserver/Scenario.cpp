@@ -774,7 +774,8 @@ struct ScenarioKey
 // Every key, in the order they are read: a key may rest on those above it
 // (ACCOUNTS on LOGINEXCHANGE, the lists naming accounts on ACCOUNTS, ITEMS,
 // GOODS and REWARDS on ITEMBAGS, GOODSPRICES on GOODS, ENTERRESULTS on
-// REGIONS), and the first fault in this order is the one reported.
+// REGIONS, CARDDESK on PLAYERS), and the first fault in this order is the
+// one reported.
 const ScenarioKey kScenarioKeys[] = {
     {"MASTERLOGINPORT", false, ParseInt<&Scenario::iMasterLoginPort, 0, 65535>},
     {"SERVERMANAGERPORT", false, ParseInt<&Scenario::iServerManagerPort, 0, 65535>},
