@@ -39,14 +39,14 @@ protected:
     void PrepareInstall() override
     {
         namespace fs = std::filesystem;
-        ASSERT_TRUE(
-            dvtest::PutFile(m_kDir / "lobby/ai/lobby.es", dvtest::GetFile(DV_INSTALL_DIR "/lobby/ai/lobby.es")));
+        ASSERT_TRUE(dvtest::PutFile(m_kDir / "lobby/ai/lobby.es",
+                                    dvtest::GetFile(DV_INSTALL_DIR "/lobby/ai/lobby.es")));
         fs::create_directories(m_kDir / "lobby/script");
         fs::copy_file(DV_INSTALL_DIR "/lobby/script/doudizhu.es", m_kDir / "lobby/script/doudizhu.es",
                       fs::copy_options::overwrite_existing);
         fs::create_directories(m_kDir / "games/1001");
-        ASSERT_TRUE(
-            dvtest::PutFile(m_kDir / "gameversion.log", "games/1001 = \"0123456789abcdef0123456789abcdef\";\n"));
+        ASSERT_TRUE(dvtest::PutFile(m_kDir / "gameversion.log",
+                                    "games/1001 = \"0123456789abcdef0123456789abcdef\";\n"));
         ASSERT_TRUE(dvtest::PutFile(m_kDir / "games/1001/version.log",
                                     "DataVersion = \"0123456789abcdef0123456789abcdef\";\n"));
     }
