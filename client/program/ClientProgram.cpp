@@ -1,5 +1,6 @@
 #include "program/ClientProgram.h"
 
+#include "program/ClientDriver.h"
 #include "program/GLClientEngine.h"
 #include "stages/CtClient.h"
 #include "stages/CtLobbyStage.h"
@@ -19,7 +20,10 @@
 #include "base/Settings.h"
 #include "gamescene/StageScene.h"
 #include "font/NxFontFiles.h"
+#include "core/NxCore.h"
+#include "ui/NxUI.h"
 #include "gl/NxGLGraphics.h"
+#include "window/NxIWindow.h"
 #include "platform/KeyFile.h"
 #include "platform/Process.h"
 #include "platform/Window.h"
@@ -28,6 +32,7 @@
 #include "Utility/TUtReport.h"
 #include "Utility/TUtTable.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -39,6 +44,7 @@ const char* const CLIENT_LAUNCHER_FOLDER = "../";
 const char* const CLIENT_SETTINGS_SCRIPT = "globals.es";
 const char* const CLIENT_ENGINE_SETTINGS = "config/engine.cfg";
 const char* const CLIENT_INSTALL_FOLDER = "..";
+const char* const CLIENT_WINDOW_DOCUMENT = "config/window.cs";
 
 namespace
 {
@@ -89,6 +95,24 @@ std::unique_ptr<ClientUI> MakeClientUI(void* pContext, GLClientEngine& rEngine)
     InstallMarketPanels(*pUI);
     InstallChatPanels(*pUI);
     return pUI;
+}
+
+// The window the lobby's UI draws in, from its document; without it the
+// client runs on, drawing nowhere.
+void OpenClientWindow(GLClientEngine& rEngine)
+{
+    Core* pCore = rEngine.GetCore();
+    if (!pCore || !rEngine.GetWindow() || !pCore->LoadFile(CLIENT_WINDOW_DOCUMENT))
+    {
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "WinMain() error", "no window from %s.",
+                  CLIENT_WINDOW_DOCUMENT);
+        return;
+    }
+    // The UI lays its widgets out over the window's client area.
+    const Vector2i size = rEngine.GetWindow()->GetSize(true);
+    if (ClientUI* pUI = gClient ? gClient->GetUISystem() : nullptr)
+        if (UI* pEngineUI = dynamic_cast<UI*>(pUI))
+            pEngineUI->OnResize(&size);
 }
 
 // A switch of the engine settings: on only when it reads "1".
@@ -174,6 +198,17 @@ int RunClientProgram(int iArgc, char** ppcArgv)
     kEngine.pWindowSystem = pWindows.get();
     kEngine.fCapabilityLevel = GLGraphics::ReadCapabilityLevel(CLIENT_ENGINE_SETTINGS);
 
+    // Only when the environment names a drive file; it outlives the main
+    // object, whose release ends the frames that call it.
+    std::unique_ptr<ClientDriver> pDriver = MakeClientDriverFromEnvironment();
+    if (pDriver && kUIChoice.bHeadless)
+    {
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "WinMain:", "%s: the drive needs a window.",
+                  CLIENT_DRIVE_VARIABLE);
+        std::printf("drive stopped: no window\n");
+        pDriver.reset();
+    }
+
     // The window system outlives the main object, which unregisters its class.
     CMain kMain(TMnVersion(1, 1, 10, 0, "No comment."));
     kMain.SetConfigPath(kPathes.config.c_str());
@@ -194,8 +229,10 @@ int RunClientProgram(int iArgc, char** ppcArgv)
     // Stage scripts' scenes (gClient:LoadScene) draw with the client's engine objects.
     InstallStageScenes([]() -> ClientEngine* { return gClient ? gClient->GetEngine() : nullptr; });
     InstallDebugPanel();
-    gClient =
-        new CtClient(std::unique_ptr<ClientEngine>(new GLClientEngine(kEngine, &MakeClientUI, &kUIChoice)));
+    GLClientEngine* pEngine = new GLClientEngine(kEngine, &MakeClientUI, &kUIChoice);
+    if (ClientDriver* pDrive = pDriver.get())
+        pEngine->SetDrawnHook([pDrive, pEngine] { pDrive->OnFrameDrawn(*pEngine); });
+    gClient = new CtClient(std::unique_ptr<ClientEngine>(pEngine));
     if (!kMain.InitializeApp(gClient, true))
     {
         TUtReport(TUT_REPORT_MODE_SHOW, TUT_REPORT_KIND_NONE, kAppTitle, "Initialize FAIL...");
@@ -205,6 +242,8 @@ int RunClientProgram(int iArgc, char** ppcArgv)
         return -1;
     }
     TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, kAppTitle, "Initialize done...");
+    if (!kUIChoice.bHeadless)
+        OpenClientWindow(*pEngine);
     kMain.AppRun(kOption.fps, false);
     const int iExitCode = gClient ? gClient->GetExitCode() : 0;
     kMain.Release();

@@ -34,6 +34,8 @@ extern const char* const CLIENT_SETTINGS_SCRIPT;
 extern const char* const CLIENT_ENGINE_SETTINGS;
 // The install folder seen from the lobby folder the client runs in.
 extern const char* const CLIENT_INSTALL_FOLDER;
+// The window document the client opens its window with when its UI draws.
+extern const char* const CLIENT_WINDOW_DOCUMENT;
 
 // The log files the level keeps: below 1 none; 1 the error file; 2 the error
 // and warning files; 3 and above the main file too.

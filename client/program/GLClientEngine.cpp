@@ -81,7 +81,22 @@ bool GLClientEngine::Frame(Camera* pCamera)
         return false;
     if (m_pObjects->pWindow && m_pObjects->pWindow->GetNativeWindow())
         m_bWindowSeen = true;
-    const bool bDrawn = m_pCore->Frame(pCamera);
+    bool bDrawn = true;
+    if (!m_fnDrawn)
+        bDrawn = m_pCore->Frame(pCamera);
+    else if (!m_pCore->Update())
+        bDrawn = false;
+    else
+    {
+        // The core's frame, with the hook between drawing and showing.
+        m_pCore->BeginFrame();
+        m_pCore->SetCamera(pCamera);
+        m_pCore->Clear(nullptr);
+        m_pCore->Render(nullptr, false);
+        m_pCore->RenderUI();
+        m_fnDrawn();
+        m_pCore->EndFrame();
+    }
     ShareWindow();
     return bDrawn;
 }

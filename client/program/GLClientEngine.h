@@ -5,6 +5,7 @@
 #include "base/ClientEngine.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace plat
@@ -51,6 +52,10 @@ public:
     bool IsKeyDown(uint16_t uKey) const override;
     Vector2i GetMousePos() const override;
 
+    // Called in every frame once it is drawn and before it is shown, while
+    // its pixels can be read back (the client driver's shots).
+    void SetDrawnHook(std::function<void()> fnDrawn) { m_fnDrawn = std::move(fnDrawn); }
+
 private:
     struct Objects;
     // Hands the window system and the main window to the scripts' utilities.
@@ -62,5 +67,6 @@ private:
     std::unique_ptr<Objects> m_pObjects;
     std::unique_ptr<Core> m_pCore;
     bool m_bWindowSeen = false;
+    std::function<void()> m_fnDrawn;
 };
 } // namespace Nx

@@ -79,8 +79,9 @@ TEST_F(ClientApp, MakesItsPartsInOrderAndReleasesThemInOrder)
             m_kCalls);
         m_kCalls.clear();
     }
-    EXPECT_EQ((Calls{"ui clear", "release sounds", "release graphics resources", "~core", "~ui", "~graphics",
-                     "~audio", "~window", "~tables"}),
+    // The UI lets the stage's script state go before the stage does.
+    EXPECT_EQ((Calls{"ui no state", "ui clear", "release sounds", "release graphics resources", "~core",
+                     "~ui", "~graphics", "~audio", "~window", "~tables"}),
               m_kCalls);
 }
 
