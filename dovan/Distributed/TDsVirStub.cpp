@@ -180,17 +180,23 @@ void TDsVirStub::_RunAccepting(int iTime, float fElapsed)
 
 void TDsVirStub::_RunRunning(int iTime, float fElapsed)
 {
-    if (m_pCarrier == nullptr && !AttachStdStub())
+    if ((m_pCarrier == nullptr && !AttachStdStub()) || !_IsCarrierConnected())
     {
-        Disconnect(7, 0.0f, false);
-        return;
-    }
-    if (!_IsCarrierConnected())
-    {
-        Disconnect(7, 0.0f, false);
+        DisconnectAfterQueued(7);
         return;
     }
     TDsStub::_RunRunning(iTime, fElapsed);
+}
+
+void TDsVirStub::DisconnectAfterQueued(int iReason)
+{
+    // A peer's last messages and the loss (its route removed by the relay,
+    // or the carrier's link closed) may arrive in one step; a standard stub
+    // handles what arrived before its link closed the same way.
+    const int iState = StubState();
+    if (iState == TDsBase::TDS_SERVICE_CONNECTED || iState == TDsBase::TDS_SERVICE_RUNNING)
+        _RunRunningMsgs();
+    Disconnect(iReason, 0.0f, false);
 }
 
 void TDsVirStub::_AddRouteToPeer()
@@ -335,7 +341,7 @@ void TDsVirStubManager::_OnRoutableStubChanged(const TDsRouteIdentifyInfo& kIden
         const bool bMatch = pAddr->IsUseInnerID() ? pAddr->GetInnerID() == kIdentity.GetInnerID()
                                                   : pAddr->GetStubID() == kIdentity.GetStubID();
         if (bMatch)
-            pVirStub->Disconnect(6, 0.0f, false);
+            pVirStub->DisconnectAfterQueued(6);
     }
 }
 

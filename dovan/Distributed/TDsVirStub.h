@@ -55,6 +55,9 @@ public:
     void InitAccept(const TDsVirAddress& peer, TDsVirStub* pListener);
     // On a listener: the next connect request of a peer not accepted yet.
     bool PopConnectRequest(TDsVirAddress& addrOut);
+    // Disconnects without a 494, after handling what the carrier queued for
+    // it: that arrived before the loss that ends the stub.
+    void DisconnectAfterQueued(int iReason);
 
     // Kept by the carrier's AddVirStub and RemoveVirStub.
     void SetCarrier(TDsStdStub* pCarrier, int iRegID)
@@ -117,7 +120,7 @@ public:
     // How many of those three sets hold such a stub.
     int CountStubsByVirAddr(const TDsVirAddress& addr);
     // Kind 2 (a route identity went): the stubs whose peer names it
-    // disconnect with reason 6.
+    // disconnect with reason 6, after handling what they hold.
     void _OnRoutableStubChanged(const TDsRouteIdentifyInfo& kIdentity, int iChangeKind) override;
 
 private:

@@ -102,8 +102,7 @@ private:
 class RegionStage : public Nx::CtStage
 {
 public:
-    explicit RegionStage(int iPort, int iCode = Nx::STAGE_REGION, VSvCtClient* pKeeper = nullptr)
-        : Nx::CtStage(iCode), m_pKeeper(pKeeper)
+    explicit RegionStage(int iPort, int iCode = Nx::STAGE_REGION) : Nx::CtStage(iCode)
     {
         GetConfig().SetValue("MASTERLOGINSERVERCONNECTADDRESS", "127.0.0.1");
         GetConfig().SetValue("MASTERLOGINSERVERCONNECTPORT", std::to_string(iPort).c_str());
@@ -113,19 +112,9 @@ public:
     {
         return Nx::CtStage::Initialize() && GetMasterLoginConnection()->Go(false, false, true, true);
     }
-    // With a keeper its connections outlive it: the local server drops what a
-    // virtual stub still holds when the link under it closes in the same step.
-    ~RegionStage() override
-    {
-        if (m_pKeeper)
-            m_pKeeper->Enter(this);
-    }
     // It builds its own connections.
     void Enter(VSvCtClient*) override {}
     int OnRegionIdentified(int) override { return 1; }
-
-private:
-    VSvCtClient* m_pKeeper;
 };
 
 // Without the exchange: the master login answers at once.
@@ -195,7 +184,6 @@ protected:
     {
         m_pClient.reset();
         gClient = nullptr;
-        m_pKeeper.reset();
     }
     void StepPeers(float fDt) override
     {
@@ -275,9 +263,6 @@ protected:
     Calls m_kCalls;
     ClientTest::RecordingEngine* m_pEngine = nullptr;
     std::unique_ptr<Nx::CtClient> m_pClient;
-    // Holds the connections of a region stage that went (made after the
-    // clock is calibrated).
-    std::unique_ptr<VSvCtClient> m_pKeeper;
 };
 
 TEST_F(LoginRoad, TheRoadEndsInTheLobbyStageWithTheConnectionsTakenOver)
@@ -716,10 +701,7 @@ TEST_F(LoginRoad, FromTheRegionStageTheRegionHearsTheUserLeaveForTheLogin)
     StartServer(kAtOnce);
     StartClient();
     const int iPort = m_pServer->GetMasterLoginPort();
-    m_pKeeper = std::make_unique<VSvCtClient>();
-    VSvCtClient* pKeeper = m_pKeeper.get();
-    Nx::RegisterStageMaker(Nx::STAGE_REGION, [iPort, pKeeper]()
-                           { return std::make_unique<RegionStage>(iPort, Nx::STAGE_REGION, pKeeper); });
+    Nx::RegisterStageMaker(Nx::STAGE_REGION, [iPort]() { return std::make_unique<RegionStage>(iPort); });
     m_pClient->SetNextStage(Nx::STAGE_REGION);
     Round();
     ASSERT_EQ(Nx::STAGE_REGION, m_pClient->GetCurrentStageType());

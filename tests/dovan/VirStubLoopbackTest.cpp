@@ -4,13 +4,17 @@
 // relay, as the client reaches its servers through the server manager.
 #include "Distributed/TDsApp.h"
 #include "Distributed/TDsRouterSystem.h"
+#include "Distributed/TDsStdStub.h"
 #include "Distributed/TDsSystem.h"
+#include "Network/TDsTransportLayerLink.h"
 #include "Utility/TUtTimer.h"
 
 #include "ChannelTestSupport.h"
 #include "VirStubTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <map>
 #include <memory>
@@ -50,13 +54,17 @@ public:
     void OnDisconnected(TDsMsg* pMsg, TDsStub* pStub) override
     {
         TDsApp::OnDisconnected(pMsg, pStub);
-        if (pStub->GetStubType() == kVirType)
-            m_kVirReasons.push_back(static_cast<TDsMsgStubDisconnected*>(pMsg)->m_iReason);
+        if (pStub->GetStubType() != kVirType)
+            return;
+        m_kVirReasons.push_back(static_cast<TDsMsgStubDisconnected*>(pMsg)->m_iReason);
+        m_kGotAtVirClose.push_back(m_kSystem.m_kGot.size());
     }
 
     std::map<int, int> m_kIDs;
     std::map<int, int> m_kConnected;
     std::vector<int> m_kVirReasons;
+    // How many test messages had arrived at each of those.
+    std::vector<size_t> m_kGotAtVirClose;
     StubTestMsgFactory m_kFactory;
     TDsRouterSystem m_kRouter;
     RecordingSystem m_kSystem;
@@ -149,6 +157,19 @@ protected:
         if (!m_kClientVir.Go(&m_kClientStd, false, bRetry, false, true))
             return nullptr;
         return ClientStub();
+    }
+    // Connected as above, both stubs running; null when they did not get there.
+    TestVirStub* Connected()
+    {
+        TestVirStub* pClient = Go(kChannel, true);
+        const bool bRunning =
+            pClient && RoundsUntil(
+                           [&]
+                           {
+                               return pClient->StubState() == TDsBase::TDS_SERVICE_RUNNING && ServerStub() &&
+                                      ServerStub()->StubState() == TDsBase::TDS_SERVICE_RUNNING;
+                           });
+        return bRunning ? pClient : nullptr;
     }
 
     std::unique_ptr<VirApp> m_pRelay, m_pClient, m_pServer;
@@ -292,4 +313,61 @@ TEST_F(VirStubLoopbackTest, RepeatedRequestsGiveOneStub)
     EXPECT_EQ(2, ServerAcceptor()->GetLocalCount()); // the listener and one stub
     EXPECT_EQ(1, ServerAcceptor()->GetAcceptedCount());
     EXPECT_EQ(1, kLog.Count("Unhandle Message|LinkIntMsg"));
+}
+
+// The client sends and its link to the relay closes in the same step: the
+// relay passes the message on, then the removal of the client's route, and
+// the server hears both in one step. The message is handled first, then the
+// stub goes (reason 6).
+TEST_F(VirStubLoopbackTest, WhatArrivedBeforeTheRouteWentIsHandledFirst)
+{
+    TestVirStub* pClient = Connected();
+    ASSERT_TRUE(pClient);
+    TDsVirStub* pServer = ServerStub();
+    for (int iValue : {4711, 4712})
+    {
+        LinkIntMsg kLast(iValue);
+        ASSERT_TRUE(pClient->SendMsg(&kLast, true));
+    }
+    TDsStdStub* pCarrier = static_cast<TDsStdStub*>(m_kClientStd.GetStub(0));
+    ASSERT_TRUE(pCarrier->FlushLink());
+    pCarrier->SetReconnect(false);
+    pCarrier->Disconnect(0, 0.0f, true);
+    ASSERT_TRUE(RoundsUntil([&] { return !m_pServer->m_kVirReasons.empty(); }));
+    EXPECT_EQ(std::vector<int>({6}), m_pServer->m_kVirReasons);
+    EXPECT_EQ(std::vector<size_t>({2}), m_pServer->m_kGotAtVirClose);
+    ASSERT_EQ(2u, m_pServer->m_kSystem.m_kGot.size());
+    EXPECT_EQ(4711, m_pServer->m_kSystem.m_kGot[0].iValue);
+    EXPECT_EQ(4712, m_pServer->m_kSystem.m_kGot[1].iValue);
+    EXPECT_EQ(pServer, m_pServer->m_kSystem.m_kGot[0].pStub);
+}
+
+// The relay passes the client's message on and closes its link to the
+// server in the same step: the server's stub handles it, then goes (reason
+// 7: its carrier closed).
+TEST_F(VirStubLoopbackTest, WhatArrivedBeforeTheCarrierClosedIsHandledFirst)
+{
+    TestVirStub* pClient = Connected();
+    ASSERT_TRUE(pClient);
+    LinkIntMsg kLast(4711);
+    ASSERT_TRUE(pClient->SendMsg(&kLast, true));
+    ASSERT_TRUE(static_cast<TDsStdStub*>(m_kClientStd.GetStub(0))->FlushLink());
+    ASSERT_EQ(1, m_kRelayForServers.Acceptor()->GetRunningCount());
+    TDsStdStub* pToServer = static_cast<TDsStdStub*>(m_kRelayForServers.Acceptor()->GetStubsByState()[0]);
+    // The relay alone until it has passed the message on.
+    TDsTransportLayerLink* pLink = pToServer->GetLink();
+    pLink->ResetSentCounters();
+    for (int i = 0; i < 500 && pLink->GetPackedMsgCount(true) == 0 && pLink->GetSentPackets() == 0; ++i)
+    {
+        ::usleep(1000);
+        m_pRelay->RunSystems(TestVirStub::Round(), 0.0f);
+    }
+    ASSERT_TRUE(pToServer->FlushLink());
+    ASSERT_GT(pLink->GetSentPackets(), 0);
+    pToServer->Disconnect(0, 0.0f, true);
+    ASSERT_TRUE(RoundsUntil([&] { return !m_pServer->m_kVirReasons.empty(); }));
+    EXPECT_EQ(std::vector<int>({7}), m_pServer->m_kVirReasons);
+    EXPECT_EQ(std::vector<size_t>({1}), m_pServer->m_kGotAtVirClose);
+    ASSERT_EQ(1u, m_pServer->m_kSystem.m_kGot.size());
+    EXPECT_EQ(4711, m_pServer->m_kSystem.m_kGot[0].iValue);
 }
