@@ -8,15 +8,29 @@
 # logs in at the local platform server (tools/platformserver, started here with
 # a sample scenario: one account and the room of game 1001), reaches the lobby,
 # has the patcher bring game 1001 up to date through the shared records and
-# enters the room, whose sample script prints its hooks' lines. The client is
-# headless: it reads the account, the password and the room from standard
-# input, which this script closes once the room is entered (the client is
-# ended after a bounded wait when the room keeps it open). Prints a summary of
-# the steps seen; without a display the chain runs under xvfb-run, whose screen
-# is saved as a PNG in which the patcher window's bars must be drawn.
+# enters the room, whose sample script prints its hooks' lines.
+#
+# The client draws its window: its standard input is at its end from the
+# start; the account and the password are typed into its login panel, and the
+# room is asked for with the lobby's room button, by the client's driver,
+# which a drive file in the chain's work folder switches on (DV_CLIENT_DRIVE;
+# the install and the release carry none). The driver saves a shot of the
+# login, lobby and room screens; each must hold a drawn pixel where the
+# client logged its point. Once the room is entered and its shot saved, the
+# client is ended after a bounded wait (the room keeps it open).
+#
+#   ./run.sh --headless   the client runs its stand-in UI (switched on in the
+#                         release) and reads the account, the password and the
+#                         room from standard input, which this script closes
+#                         once the room is entered
+#
+# Prints a summary of the steps seen; without a display the chain runs under
+# xvfb-run, whose screen is saved as a PNG in which the patcher window's bars
+# must be drawn.
 #
 # The summary always names every step and ends with its verdict; the exit
-# status is 0 only for a clean run. Its failures can be tried on purpose:
+# status is 0 only for a clean run. Its failures can be tried on purpose, in
+# either mode (./run.sh --headless --wrong-password):
 #   ./run.sh --wrong-password           the client logs in with a wrong password
 #   ./run.sh --without-update-server    no update server answers the patcher
 #   ./run.sh --without-platform-server  no platform server answers the client
@@ -29,20 +43,26 @@ root=$(pwd)
 preset=${RUN_PRESET:-release}
 
 usage() {
-  echo "usage: ./run.sh [--wrong-password | --without-update-server | --without-platform-server]" >&2
+  echo "usage: ./run.sh [--headless] [--wrong-password | --without-update-server | --without-platform-server]" >&2
   exit 2
 }
 if [ "${1:-}" != "--chain" ]; then
-  export DV_RUN_FAULT=
-  case "${1:-}" in
-    "") ;;
-    --wrong-password) DV_RUN_FAULT=wrong-password ;;
-    --without-update-server) DV_RUN_FAULT=no-update-server ;;
-    --without-platform-server) DV_RUN_FAULT=no-platform-server ;;
-    -h | --help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
-    *) usage ;;
-  esac
-  [ $# -le 1 ] || usage
+  export DV_RUN_FAULT= DV_RUN_MODE=window
+  for arg in "$@"; do
+    case "$arg" in
+      --headless) [ "$DV_RUN_MODE" = window ] || usage; DV_RUN_MODE=headless ;;
+      --wrong-password | --without-update-server | --without-platform-server)
+        [ -z "$DV_RUN_FAULT" ] || usage
+        case "$arg" in
+          --wrong-password) DV_RUN_FAULT=wrong-password ;;
+          --without-update-server) DV_RUN_FAULT=no-update-server ;;
+          *) DV_RUN_FAULT=no-platform-server ;;
+        esac
+        ;;
+      -h | --help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
+      *) usage ;;
+    esac
+  done
   if [ "$preset" = release ]; then
     bash scripts/install-deps.sh
     JOBS=${JOBS:-$(nproc)}
@@ -58,13 +78,14 @@ if [ "${1:-}" != "--chain" ]; then
   exec "$0" --chain
 fi
 fault=${DV_RUN_FAULT:-}
+mode=${DV_RUN_MODE:-window}
 
 bin=$root/build/$preset
 install=$bin/install
 work=$bin/chain
 mkdir -p "$work"
 rm -rf "$work/src" "$work/rel" "$work/player" "$work"/transcript "$work"/port "$work"/server.log \
-  "$work/platformlog" "$work"/platform.* "$work/client.in"
+  "$work/platformlog" "$work"/platform.* "$work/client.in" "$work/drive.cfg" "$work/shots" "$work/stalled"
 
 
 # A free port, or nothing when none is found.
@@ -133,8 +154,10 @@ printf '[Section]\nSpnumber=0\n' >"$src/lobby/config/client.ini"
 printf 'MasterLoginServerConnectAddress = 127.0.0.1;\nMasterLoginServerConnectPort = %s;\n' "$loginport" \
   >"$src/lobby/config/client.cfg"
 rm -f "$src/lobby/standin.cfg"
-# The client stays on its stand-in UI (login from standard input) in the chain.
-sed -i 's/^HeadlessUI = .*/HeadlessUI = 1/' "$src/lobby/config/engine.cfg"
+# Headless, the client runs its stand-in UI (login from standard input).
+if [ "$mode" = headless ]; then
+  sed -i 's/^HeadlessUI = .*/HeadlessUI = 1/' "$src/lobby/config/engine.cfg"
+fi
 printf 'The rules of game 1001.\n' >"$src/games/1001/rules.txt"
 cp "$bin/client/program/client.exe" "$src/lobby/client.exe"
 cp "$src/lobby/client.exe" "$src/client.exe"
@@ -153,12 +176,11 @@ cp -p "$install/Repair.exe" "$player/Repair.exe"
 
 # Programs whose current folder lies in the player's folder (killed when the
 # chain outlasts its limit).
+# One find for all: a readlink per process takes seconds on a busy machine.
+player_pattern=$(printf '%s' "$player" | sed 's/[][*?\\]/\\&/g')
 chain_processes() {
-  local p c
-  for p in /proc/[0-9]*; do
-    c=$(readlink "$p/cwd" 2>/dev/null) || continue
-    case "$c" in "$player" | "$player"/*) echo "${p#/proc/}" ;; esac
-  done
+  { find /proc -mindepth 2 -maxdepth 2 -name cwd \( -lname "$player_pattern" -o -lname "$player_pattern/*" \) \
+    -printf '%h\n' 2>/dev/null || true; } | sed 's|^/proc/||'
 }
 
 server=
@@ -190,15 +212,32 @@ fi
 
 export DV_IPC_NAMESPACE="dvrun$$_"
 export ALSOFT_DRIVERS=null
+# The driver's file, beside the chain's other work files (it names the
+# password: readable by this user alone, removed when the chain has ended).
+# Headless, no driver runs.
+unset DV_CLIENT_DRIVE
+shots=$work/shots
+if [ "$mode" = window ]; then
+  mkdir -p "$shots"
+  (
+    umask 077
+    printf 'account=%s\npassword=%s\nroom=%s\nshots=%s\n' "$account" "$typed_password" "$room" "$shots" \
+      >"$work/drive.cfg"
+  )
+  export DV_CLIENT_DRIVE=$work/drive.cfg
+fi
 echo "Starting the launcher in $player (update server on 127.0.0.1:$port, platform server on 127.0.0.1:$loginport)"
-# The client's standard input: the account, the password and the room, held
-# open until the room's script has heard the user's player enter (at most 90
-# s), or until the client has shown a failure; its end asks the client to
-# close. The room keeps the window open (its "OnExit" only prints), so the
-# client is ended 5 s later. A chain in which nothing new happens and no
-# program works for RUN_STALL_SECONDS (15), or nothing new happens for four
-# times that, is ended too (a patcher showing its error, a client waiting
-# for nothing): "$work/stalled" then says so.
+# Headless, the client's standard input: the account, the password and the
+# room, held open until the room's script has heard the user's player enter
+# (at most 120 s), or until the client has shown a failure; its end asks the
+# client to close. The room keeps the window open (its "OnExit" only prints),
+# so the client is ended 5 s later. With the window the client's input is at
+# its end from the start, and the same watch waits for the room's shot too
+# (after a failure, for the login screen's shot, at most 10 s more); the
+# client is then ended after a second. A chain in which nothing new happens
+# and no program works for RUN_STALL_SECONDS (15), or nothing new happens for
+# four times that, is ended too (a patcher showing its error, a client
+# waiting for nothing): "$work/stalled" then says so.
 stall=${RUN_STALL_SECONDS:-15}
 # A busy program is not stalled: on a loaded machine the client loads for
 # longer than the window without a line. Quiet and idle (under 0.05 s of
@@ -214,38 +253,85 @@ chain_ticks() {
   done
   echo "$t"
 }
-mkfifo "$work/client.in"
+# The shot the driver logged under a name, when it lies in the shots folder:
+# its path, the point to check and the window's background colour.
+shot_line() {
+  sed -n "s/^drive shot $1 \(.*\) \(-\{0,1\}[0-9]\{1,5\}\) \(-\{0,1\}[0-9]\{1,5\}\) \([0-9A-Fa-f]\{6\}\)\$/\1 \2 \3 \4/p" \
+    "$work/chain.log" 2>/dev/null | tail -n 1 || true
+}
+shot_saved() {
+  local line path
+  line=$(shot_line "$1")
+  [ -n "$line" ] || return 1
+  path=${line% * * *}
+  [ "$(dirname -- "$path")" -ef "$shots" ] && [ -s "$path" ]
+}
+# Whether the client has gone as far as the watch waits for.
+chain_done() {
+  if [ "$mode" = headless ]; then
+    grep -q -e '^room OnPlayerEnter$' -e '^OnLoginFailed ' -e '^message box ' "$work/chain.log" 2>/dev/null
+    return
+  fi
+  if grep -qx 'room OnPlayerEnter' "$work/chain.log" 2>/dev/null; then
+    shot_saved room && return 0
+  elif grep -q '^drive stopped: ' "$work/chain.log" 2>/dev/null; then
+    # The driver gave up (after its shot of the failure).
+    return 0
+  elif grep -q -e '^OnLoginFailed ' -e '^message box ' "$work/chain.log" 2>/dev/null; then
+    # A failure's screen: its shot, or 10 s.
+    failed_at=${failed_at:-$SECONDS}
+    shot_saved login || [ $((SECONDS - failed_at)) -ge 10 ] && return 0
+  fi
+  return 1
+}
+# With the window the client's input is at its end from the start.
+client_in=/dev/null
+if [ "$mode" = headless ]; then
+  client_in=$work/client.in
+  mkfifo "$client_in"
+fi
 (
-  printf '%s\n%s\n%s\n' "$account" "$typed_password" "$room"
-  last= still=0 quiet=0 ticks=0 i=0
-  for _ in $(seq 900); do
-    grep -q -e '^room OnPlayerEnter$' -e '^OnLoginFailed ' -e '^message box ' "$work/chain.log" 2>/dev/null && break
-    now=$(cat "$work/chain.log" "$work/transcript" 2>/dev/null | wc -c)
-    if [ "$now" = "$last" ]; then quiet=$((quiet + 1)); else quiet=0 still=0 last=$now; fi
-    i=$((i + 1))
-    if [ $((i % 10)) -eq 0 ]; then
+  [ "$mode" = window ] || printf '%s\n%s\n%s\n' "$account" "$typed_password" "$room"
+  # Counted in seconds of the clock: walking /proc takes long on a busy machine.
+  begin=$SECONDS last= changed=$SECONDS busy=$SECONDS ticks=0 ticked=-1 failed_at=
+  while [ $((SECONDS - begin)) -lt 120 ]; do
+    chain_done && break
+    # Either file may not be there yet (or at all: no update server).
+    now=$(cat "$work/chain.log" "$work/transcript" 2>/dev/null | wc -c || true)
+    if [ "$now" != "$last" ]; then last=$now changed=$SECONDS busy=$SECONDS; fi
+    if [ "$SECONDS" -ne "$ticked" ]; then
       t=$(chain_ticks)
-      # Ticks are hundredths of a second.
-      if [ "$quiet" -gt 0 ] && [ $((t - ticks)) -lt 5 ]; then still=$((still + 10)); else still=0; fi
-      ticks=$t
+      # Ticks are hundredths of a second: 5 a second is busy.
+      [ $((t - ticks)) -lt $((5 * (SECONDS - ticked))) ] || busy=$SECONDS
+      ticks=$t ticked=$SECONDS
     fi
-    if [ "$still" -ge $((stall * 10)) ] || [ "$quiet" -ge $((stall * 40)) ]; then
+    if [ $((SECONDS - busy)) -ge "$stall" ] || [ $((SECONDS - changed)) -ge $((stall * 4)) ]; then
       touch "$work/stalled"
       for p in $(chain_processes); do kill -TERM "$p" 2>/dev/null || true; done
       break
     fi
     sleep 0.1
   done
-) >"$work/client.in" 8>&- &
+) >"$client_in" 8>&- &
 feeder=$!
 # The client runs in the player's lobby folder (compared without a process per
-# entry: the machine may be busy).
+# entry: the machine may be busy); one that outlives its SIGTERM by 5 s is
+# killed.
+client_processes() {
+  local p
+  for p in /proc/[0-9]*; do
+    if [ "$p/cwd" -ef "$player/lobby" ]; then echo "${p#/proc/}"; fi
+  done
+}
 (
   while kill -0 "$feeder" 2>/dev/null; do sleep 0.2; done
-  sleep 5
-  for p in /proc/[0-9]*; do
-    if [ "$p/cwd" -ef "$player/lobby" ]; then kill -TERM "${p#/proc/}" 2>/dev/null || true; fi
+  if [ "$mode" = window ]; then sleep 1; else sleep 5; fi
+  for p in $(client_processes); do kill -TERM "$p" 2>/dev/null || true; done
+  for _ in $(seq 25); do
+    [ -n "$(client_processes)" ] || exit 0
+    sleep 0.2
   done
+  for p in $(client_processes); do kill -KILL "$p" 2>/dev/null || true; done
 ) 8>&- &
 ender=$!
 # Every program of the chain inherits the launcher's standard output and error
@@ -256,11 +342,12 @@ set +e
 # One line per file received: the patcher's line for each piece is left out.
 # sed -u passes each line on as it comes (awk may hold a pipe's input back,
 # and the input's reader watches this log for the room's lines).
-(cd "$player" && exec ./Launcher.exe) <"$work/client.in" 8>&- 2>&1 |
+(cd "$player" && exec ./Launcher.exe) <"$client_in" 8>&- 2>&1 |
   timeout 150 sed -u '/^TUsPatcher: Receive file data [0-9]* bytes\.$/d' >"$work/chain.log"
 ends=("${PIPESTATUS[@]}")
 set -e
 kill "$feeder" "$ender" 2>/dev/null || true
+rm -f "$work/drive.cfg"
 if [ "${ends[1]}" -ne 0 ]; then
   echo "the chain did not end within two and a half minutes" >&2
   for p in $(chain_processes); do kill -KILL "$p" 2>/dev/null || true; done
@@ -305,25 +392,71 @@ echo "self-update through the launcher: $selfupdate (connections: $(count ' conn
 echo "version.log DataVersion:       $(version "$player/version.log" DataVersion) (release: $(version "$work/rel/version.log" DataVersion))"
 echo "gameversion.log games/1001:    $(version "$player/gameversion.log" 'games\/1001')"
 echo "games/1001/version.log:        $(version "$player/games/1001/version.log" DataVersion)"
-# The client's steps, as its scripts printed them; the first missing one is
-# the step that failed.
+# The client's steps, as its scripts and its driver printed them; the first
+# missing one is the step that failed.
 failed=
 [ "$selfupdate" = yes ] || failed="self-update through the launcher"
+# The driver's shot of a screen, its pixel at the logged point compared with
+# the window's background: "yes (...)" when it differs, else "no (why)".
+shot_check() {
+  local line path x y back pixel
+  line=$(shot_line "$1")
+  if [ -z "$line" ]; then
+    echo "no (no shot $1 logged)"
+    return
+  fi
+  back=${line##* } line=${line% *}
+  y=${line##* } line=${line% *}
+  x=${line##* } path=${line% *}
+  back=$(printf '%s' "$back" | tr a-f A-F)
+  if ! [ "$(dirname -- "$path")" -ef "$shots" ]; then
+    echo "no ($path does not lie in $shots)"
+  elif ! pixel=$("$bin/tools/screenshot/screenshot" --probe "$path" "$x" "$y" 2>&1); then
+    echo "no ($pixel)"
+  elif [ "$pixel" = "$back" ]; then
+    echo "no ($path: the pixel at $x,$y is the background, $back)"
+  else
+    echo "yes ($path: the pixel at $x,$y is $pixel, the background $back)"
+  fi
+}
+# step WHAT [--shot NAME] LINE...: every line printed (a line starting with ^
+# is a pattern), and the named shot drawn at its point.
 step() {
-  local what=$1
+  local what=$1 seen=yes detail=
   shift
-  local seen=yes
-  for line in "$@"; do grep -qxF -- "$line" "$work/chain.log" 2>/dev/null || seen=no; done
-  echo "client: $what: $seen"
+  if [ "${1:-}" = --shot ]; then
+    detail=$(shot_check "$2")
+    [ "${detail%% *}" = yes ] || seen=no
+    detail=" ${detail#* }"
+    shift 2
+  fi
+  for line in "$@"; do
+    case "$line" in
+      ^*) grep -q -- "$line" "$work/chain.log" 2>/dev/null || seen=no ;;
+      *) grep -qxF -- "$line" "$work/chain.log" 2>/dev/null || seen=no ;;
+    esac
+  done
+  echo "client: $what: $seen$detail"
   if [ "$seen" != yes ]; then
     status=1
     [ -n "$failed" ] || failed="client: $what"
   fi
 }
+if [ "$mode" = window ]; then
+  echo "client's standard input: at its end from the start; the driver types into the login panel"
+  step "login panel used" --shot login "drive typed account" "drive clicked Login Button"
+fi
 step "logged in as $account" OnLoginSuccess
 step "lobby reached" OnMainPlayerUpdate
-step "game 1001 updated" "OnDownloadUpdate 1001 100"
+if [ "$mode" = window ]; then
+  step "lobby drawn" --shot lobby "^lobby player Alice " "lobby room button $room"
+  step "game 1001 updated (asked for by the lobby's button Room $room)" "drive clicked Room $room" \
+    "OnDownloadUpdate 1001 100"
+else
+  step "game 1001 updated" "OnDownloadUpdate 1001 100"
+fi
 step "room $room entered" "room Initialize" "room OnPlayerEnter"
+[ "$mode" = headless ] || step "room drawn" --shot room
 echo "room script's lines:"
 grep '^room ' "$work/chain.log" | sort | uniq -c | sed 's/^/  /' || echo "  (none)"
 if [ "$bars" != none ]; then
@@ -355,6 +488,7 @@ if [ -n "$code" ]; then
   status=1
 fi
 grep '^message box ' "$work/chain.log" 2>/dev/null | sed 's/^/client showed: /' || true
+grep '^drive stopped: ' "$work/chain.log" 2>/dev/null | sed 's/^drive /client'"'"'s driver /' || true
 if [ -f "$work/stalled" ]; then
   echo "the chain stalled: nothing happened for $stall s, so it was ended"
   status=1
