@@ -41,8 +41,8 @@ check() {
 for mode in "" --headless; do
   panel=()
   [ -n "$mode" ] || panel=("client: login panel used: yes")
-  check "$mode --wrong-password" "login failed: wrong password" "${panel[@]}"
-  check "$mode --without-update-server" "failed step: self-update through the launcher"
-  check "$mode --without-platform-server" "failed step: client: logged in as alice"
+  check "${mode:+$mode }--wrong-password" "login failed: wrong password" "${panel[@]}"
+  check "${mode:+$mode }--without-update-server" "failed step: self-update through the launcher"
+  check "${mode:+$mode }--without-platform-server" "failed step: client: logged in as alice"
 done
 exit "$bad"
