@@ -2,13 +2,16 @@
 // server block and the login and room blocks, each through bash from the
 // tree's root, and their output held against the output the README quotes.
 // The recipes name the test preset's build folder and the fixed port of the
-// sample client settings.
+// sample client settings; the test runs them on a port the system hands out,
+// so that whatever else holds that fixed port on the machine cannot fail it.
 #include "testkit/ChildProcess.h"
 #include "testkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,6 +47,23 @@ std::string RecipeText(const std::vector<std::string>& vecLines)
     return s;
 }
 
+// Every sFrom in s replaced by sTo; the count in uCount.
+std::string ReplaceAll(std::string s, const std::string& sFrom, const std::string& sTo, size_t& uCount)
+{
+    uCount = 0;
+    for (size_t uAt = s.find(sFrom); uAt != std::string::npos; uAt = s.find(sFrom, uAt + sTo.size()))
+    {
+        s.replace(uAt, sFrom.size(), sTo);
+        ++uCount;
+    }
+    return s;
+}
+
+const char* const kRecipeInstall = "build/test/install";
+const char* const kRecipeScenario = "tools/platformserver/recipe.cfg";
+const char* const kRecipePort = "MASTERLOGINPORT = 9100;";
+const char* const kClientPort = "MasterLoginServerConnectPort = 9100;";
+
 class ReadmeRecipe : public testing::Test
 {
 protected:
@@ -60,16 +80,39 @@ protected:
             m_sOldTemp = pc;
         ::setenv("TMPDIR", m_kTemp.Path().c_str(), 1);
 
+        // The recipes' install and scenario, copied with the fixed port left
+        // for the server to choose.
+        std::error_code kError;
+        std::filesystem::copy(DV_SOURCE_DIR "/" + std::string(kRecipeInstall), m_sInstall,
+                              std::filesystem::copy_options::recursive, kError);
+        ASSERT_FALSE(kError) << "cannot copy the install: " << kError.message();
+        size_t uCount = 0;
+        const std::string sScenario =
+            ReplaceAll(dvtest::GetFile(DV_SOURCE_DIR "/" + std::string(kRecipeScenario)), kRecipePort,
+                       "MASTERLOGINPORT = 0;", uCount);
+        ASSERT_EQ(1u, uCount) << kRecipeScenario << " names no fixed port";
+        ASSERT_TRUE(dvtest::PutFile(m_sScenario, sScenario));
+
         const std::vector<std::string> vecServer = RecipeBlock(m_sReadme, "server");
         ASSERT_FALSE(vecServer.empty()) << "no server recipe";
         // The block builds first; the test runs after the build, so only the server line.
-        const std::string sServer = vecServer.back();
-        ASSERT_NE(std::string::npos, sServer.find("platformserver --scenario"));
+        const std::string sServer = Local(vecServer.back());
+        ASSERT_NE(std::string::npos, sServer.find("platformserver --scenario " + m_sScenario));
         ASSERT_TRUE(m_kServer.Start("/bin/bash", {"-c", "exec " + sServer}, DV_SOURCE_DIR));
-        ASSERT_LE(0,
-                  m_kServer.WaitLine([](const std::string& s) { return s.rfind("READY ", 0) == 0; }, 60000))
-            << "the server did not start:\n"
-            << m_kServer.Output();
+        const int iReady =
+            m_kServer.WaitLine([](const std::string& s) { return s.rfind("READY ", 0) == 0; }, 60000);
+        ASSERT_LE(0, iReady) << "the server did not start:\n" << m_kServer.Output();
+        int iPort = 0;
+        ASSERT_EQ(1, std::sscanf(m_kServer.Lines()[size_t(iReady)].c_str(), "READY master-login=%d", &iPort));
+        ASSERT_LT(0, iPort);
+
+        // The install's client settings name the port the server took.
+        const std::string sConfig = m_sInstall + "/lobby/config/client.cfg";
+        const std::string sClient =
+            ReplaceAll(dvtest::GetFile(sConfig), kClientPort,
+                       "MasterLoginServerConnectPort = " + std::to_string(iPort) + ";", uCount);
+        ASSERT_EQ(1u, uCount) << "the sample client settings name no fixed port";
+        ASSERT_TRUE(dvtest::PutFile(sConfig, sClient));
     }
     void TearDown() override
     {
@@ -87,15 +130,27 @@ protected:
     {
         const std::vector<std::string> vecBlock = RecipeBlock(m_sReadme, sName);
         EXPECT_FALSE(vecBlock.empty()) << "no recipe " << sName;
+        const std::string sRecipe = Local(RecipeText(vecBlock));
+        EXPECT_NE(std::string::npos, sRecipe.find(m_sInstall)) << "the recipe copies no install";
         dvtest::ChildProcess kRun;
-        EXPECT_TRUE(kRun.Start("/bin/bash", {"-e", "-c", RecipeText(vecBlock)}, DV_SOURCE_DIR));
+        EXPECT_TRUE(kRun.Start("/bin/bash", {"-e", "-c", sRecipe}, DV_SOURCE_DIR));
         const int iExit = kRun.Finish(90000);
         vecOutput = kRun.Lines();
         return iExit;
     }
 
+    // The recipe's text on the test's own install and scenario.
+    std::string Local(const std::string& sText) const
+    {
+        size_t uCount = 0;
+        return ReplaceAll(ReplaceAll(sText, kRecipeInstall, m_sInstall, uCount), kRecipeScenario, m_sScenario,
+                          uCount);
+    }
+
     std::string m_sReadme;
     dvtest::ScratchFolder m_kTemp{"readme_recipe"};
+    const std::string m_sInstall = m_kTemp / "install";
+    const std::string m_sScenario = m_kTemp / "recipe.cfg";
     std::string m_sOldTemp;
     dvtest::ChildProcess m_kServer;
 };
