@@ -1,9 +1,11 @@
 // A bound getter of the game-object package (GameObject:GetID, with its
 // argument check and the live-object check of its self) called from a Lua
 // loop, beside a plain C function pushed with lua_pushcfunction that returns
-// the same number, both in one state of the same run. Each call runs 1,000
-// calls; the ratio is the bound getter's cost per call against the plain
-// function's (the goal: at most twice).
+// the same number, both in one state of the same run, which has the method
+// lookup of the client's script state (ScriptMethodIndex.h). Each call runs
+// 1,000 calls; the ratio is the bound getter's cost per call against the
+// plain function's (the goal: at most twice).
+#include "script/ScriptMethodIndex.h"
 #include "script/SfxBindings.h"
 
 #include "gamescene/GameObject.h"
@@ -62,6 +64,7 @@ void BM_LuaBoundGetter(benchmark::State& st)
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
     tolua_GameObjectPackage_open(L);
+    Nx::InstallMethodIndex(L);
     tolua_pushusertype(L, &object, "GameObject");
     lua_setglobal(L, "object");
     lua_pushcfunction(L, PlainID);

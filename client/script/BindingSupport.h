@@ -76,14 +76,23 @@ template <typename T> std::remove_cv_t<T> LuaToNative(double d)
 // live under that class. A script may keep such an object past its end; its
 // functions then raise instead of touching freed memory.
 // pcClass, when given, is the plain script class of the object at index 1,
-// found by ScriptIsUserType, so that it is not looked up again.
+// found by ScriptIsUserType, so that it is not looked up again: a static
+// text, whose address stands for the class (the last answer for an object
+// and that address is kept until an entry leaves ScriptPointers).
 bool ScriptSelfLive(lua_State* L, const void* pSelf, const char* pcClass = nullptr);
 
 // tolua_isusertype's answer, found from one registry lookup when the value is
 // a userdata of exactly that class or, for a const class, its plain form.
 // On that quick answer pErr->type holds the value's plain class (a static
 // text: the plain part of pcType); otherwise null, or tolua's error.
+// pcType is a static text (the calling handler's): the metatables that gave
+// quick answers are kept by its address, until a state that gave one closes.
 int ScriptIsUserType(lua_State* L, int iIndex, const char* pcType, int iDefault, tolua_Error* pErr);
+
+// The object at stack index 1 (tolua_tousertype's answer), taken straight
+// from the userdata when pcQuickClass is set: ScriptIsUserType's quick answer
+// left it, so the value is a userdata of that class.
+void* ScriptSelf(lua_State* L, const char* pcQuickClass);
 
 // Gives the type's metatable the collector when it has none: a box of a
 // type without a class, which a function returns by value.

@@ -5,6 +5,7 @@
 #include "script/MathsBindings.h"
 #include "script/ObjectBindings.h"
 #include "script/SfxBindings.h"
+#include "script/ScriptMethodIndex.h"
 #include "script/ScriptUtility.h"
 #include "script/ToluaSafety.h"
 #include "script/ScriptEnvironment.h"
@@ -91,5 +92,6 @@ CtScript::CtScript()
     if (!OpenScriptRegistrations(GetLuaState(), s_aRegistrations, SCRIPT_REGISTRATION_COUNT, &sError))
         throw std::runtime_error(sError);
     RestrictToluaTable(GetLuaState());
+    InstallMethodIndex(GetLuaState());
 }
 } // namespace Nx

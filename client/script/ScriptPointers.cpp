@@ -97,7 +97,10 @@ void ScriptPointers::Leave(const void* p, const char* pcClass)
     std::lock_guard<std::mutex> hold(r.lock);
     auto it = Find(r, p, pcClass);
     if (it != r.entries.end())
+    {
+        s_uLeaves.fetch_add(1, std::memory_order_acq_rel);
         r.entries.erase(it);
+    }
 }
 
 bool ScriptPointers::IsLive(const void* p, const char* pcClass)

@@ -6,7 +6,9 @@
 // until it has left twice. Any thread may enter and leave.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -46,6 +48,12 @@ public:
     static bool IsLive(const void* p);
     // Live entries in all, for tests and leak checks.
     static size_t Count();
+    // Grows whenever an entry leaves: an answer of IsLive that was true stays
+    // true while this is unchanged. Inline: bound calls read it every time.
+    static uint64_t Generation() { return s_uLeaves.load(std::memory_order_acquire); }
+
+private:
+    static inline std::atomic<uint64_t> s_uLeaves{0};
 };
 
 // Sets the engine's area hook that enters every widget under

@@ -5,6 +5,8 @@
 
 #include <tolua++.h>
 
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -87,7 +89,25 @@ bool ScriptSelfLive(lua_State* L, const void* pSelf, const char* pcClass)
     if (!pSelf)
         return false;
     if (pcClass)
-        return ClassObjectLive(pSelf, pcClass, std::strlen(pcClass));
+    {
+        // A script calls one object's functions many times in a row; its last
+        // answer holds until an entry leaves the live-object list. The class
+        // text is the calling handler's own, so its address names the class.
+        struct Answer
+        {
+            const void* pSelf;
+            const char* pcClass;
+            uint64_t uGeneration;
+        };
+        thread_local Answer s_last = {nullptr, nullptr, 0};
+        const uint64_t uGeneration = ScriptPointers::Generation();
+        if (s_last.pSelf == pSelf && s_last.pcClass == pcClass && s_last.uGeneration == uGeneration)
+            return true;
+        const bool bLive = ClassObjectLive(pSelf, pcClass, std::strlen(pcClass));
+        if (bLive)
+            s_last = {pSelf, pcClass, uGeneration};
+        return bLive;
+    }
     if (!lua_getmetatable(L, 1))
         return true;
     // tolua keeps each class's name under its metatable in the registry.
@@ -108,29 +128,114 @@ bool ScriptSelfLive(lua_State* L, const void* pSelf, const char* pcClass)
     return bLive;
 }
 
+namespace
+{
+// Whether the nName bytes at pcName are the whole text pcText. Inline: the
+// check runs on every bound call, with names of a few bytes.
+inline bool IsClassName(const char* pcName, size_t nName, const char* pcText)
+{
+    for (size_t i = 0; i < nName; ++i)
+        if (pcText[i] == '\0' || pcName[i] != pcText[i])
+            return false;
+    return pcText[nName] == '\0';
+}
+
+inline bool HasConstPrefix(const char* pcType)
+{
+    return pcType[0] == 'c' && pcType[1] == 'o' && pcType[2] == 'n' && pcType[3] == 's' && pcType[4] == 't' &&
+           pcType[5] == ' ';
+}
+
+// The classes' metatables that answered a quick check lately, so that the
+// next check of the same class compares the value's metatable alone: a class
+// metatable lives as long as its state, and whenever a state that gave an
+// answer closes, every answer is forgotten (the epoch grows, from the
+// collector of a marker the state's registry keeps), before any of its
+// tables' memory can serve again.
+std::atomic<uint64_t> s_uClassEpoch{1};
+char s_cClosingMarkKey;
+
+int ForgetClassAnswers(lua_State*)
+{
+    s_uClassEpoch.fetch_add(1, std::memory_order_acq_rel);
+    return 0;
+}
+
+// Gives the state the marker whose collector runs when it closes.
+void MarkStateClosing(lua_State* L)
+{
+    lua_pushlightuserdata(L, &s_cClosingMarkKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    const bool bMarked = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (bMarked)
+        return;
+    lua_pushlightuserdata(L, &s_cClosingMarkKey);
+    lua_newuserdata(L, 1);
+    lua_createtable(L, 0, 1);
+    lua_pushcfunction(L, ForgetClassAnswers);
+    lua_setfield(L, -2, "__gc");
+    lua_setmetatable(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+struct ClassAnswer
+{
+    const char* pcType;
+    const void* pMetatable;
+    uint64_t uEpoch;
+};
+const size_t CLASS_ANSWERS = 16;
+thread_local ClassAnswer s_aClassAnswers[CLASS_ANSWERS];
+
+ClassAnswer& ClassAnswerFor(const char* pcType)
+{
+    return s_aClassAnswers[(reinterpret_cast<uintptr_t>(pcType) >> 3) % CLASS_ANSWERS];
+}
+} // namespace
+
 int ScriptIsUserType(lua_State* L, int iIndex, const char* pcType, int iDefault, tolua_Error* pErr)
 {
+    const bool bConst = HasConstPrefix(pcType);
+    const char* pcPlain = bConst ? pcType + 6 : pcType;
     if (lua_type(L, iIndex) == LUA_TUSERDATA && lua_getmetatable(L, iIndex))
     {
-        lua_rawget(L, LUA_REGISTRYINDEX);
-        const char* pcName = lua_tostring(L, -1);
-        bool bSame = false;
-        if (pcName)
+        const void* pMetatable = lua_topointer(L, -1);
+        ClassAnswer& answer = ClassAnswerFor(pcType);
+        const uint64_t uEpoch = s_uClassEpoch.load(std::memory_order_acquire);
+        bool bSame = answer.pcType == pcType && answer.pMetatable == pMetatable && answer.uEpoch == uEpoch;
+        if (!bSame)
         {
-            const char* pcPlain = std::strncmp(pcType, "const ", 6) == 0 ? pcType + 6 : nullptr;
-            bSame = std::strcmp(pcName, pcType) == 0 || (pcPlain && std::strcmp(pcName, pcPlain) == 0);
+            lua_rawget(L, LUA_REGISTRYINDEX);
+            size_t nName = 0;
+            const char* pcName = lua_tolstring(L, -1, &nName);
+            bSame = pcName &&
+                    (IsClassName(pcName, nName, pcPlain) || (bConst && IsClassName(pcName, nName, pcType)));
+            if (bSame)
+            {
+                MarkStateClosing(L);
+                answer = {pcType, pMetatable, uEpoch};
+            }
         }
         lua_pop(L, 1);
         if (bSame)
         {
             if (pErr)
-                pErr->type = std::strncmp(pcType, "const ", 6) == 0 ? pcType + 6 : pcType;
+                pErr->type = pcPlain;
             return 1;
         }
     }
     if (pErr)
         pErr->type = nullptr;
     return tolua_isusertype(L, iIndex, pcType, iDefault, pErr);
+}
+
+void* ScriptSelf(lua_State* L, const char* pcQuickClass)
+{
+    if (!pcQuickClass)
+        return tolua_tousertype(L, 1, nullptr);
+    void* pBox = lua_touserdata(L, 1);
+    return pBox ? *static_cast<void**>(pBox) : nullptr;
 }
 
 void ScriptSetCollector(lua_State* L, const char* pcType, int (*pfnCollect)(lua_State*))

@@ -1,5 +1,6 @@
 // The game-object script package on game objects in an engine scene.
 #include "BareLua.h"
+#include "GameObjectScene.h"
 
 #include "script/MathsBindings.h"
 #include "script/ObjectBindings.h"
@@ -7,11 +8,6 @@
 
 #include "gamescene/GameObject.h"
 
-#include "basic/NxPlatform.h"
-#include "core/NxCore.h"
-#include "gl/NxGLGraphics.h"
-#include "gl/NxGlRecorder.h"
-#include "platform/Clock.h"
 #include "scene/NxAnimatable.h"
 #include "scene/NxScene.h"
 
@@ -38,38 +34,22 @@ int UpdateGameScene(lua_State* L)
 class GameObjectBindings : public testing::Test
 {
 protected:
-    GameObjectBindings() : m_source(m_clock), m_core(nullptr, &m_gl, nullptr, nullptr)
-    {
-        Nx::ResetClock();
-        Nx::UpdateClock();
-    }
     void SetUp() override
     {
         for (lua_CFunction pfnOpen :
              {tolua_MathsPackage_open, tolua_ObjectPackage_open, tolua_GameObjectPackage_open})
             ASSERT_TRUE(m_lua.Open(pfnOpen));
         m_pCard = Make(12, Nx::OBJECT_SCENE);
-        lua_pushlightuserdata(m_lua.L(), m_core.GetScene());
+        lua_pushlightuserdata(m_lua.L(), m_scene.GetScene());
         lua_pushcclosure(m_lua.L(), &UpdateGameScene, 1);
         lua_setglobal(m_lua.L(), "UpdateScene");
         tolua_pushusertype(m_lua.L(), m_pCard.get(), "GameObject");
         lua_setglobal(m_lua.L(), "card");
     }
-    std::unique_ptr<GameObject> Make(int32_t iID, int32_t iType)
-    {
-        Nx::Object* pNode =
-            m_core.GetScene()->CreateChild(Nx::String(Nx::CLASS_ANIMATABLE), std::to_string(iID).c_str());
-        EXPECT_NE(nullptr, pNode);
-        return std::unique_ptr<GameObject>(
-            new GameObject(iID, iType, static_cast<Nx::Animatable*>(pNode), nullptr));
-    }
+    std::unique_ptr<GameObject> Make(int32_t iID, int32_t iType) { return m_scene.Make(iID, iType); }
     std::string Run(const std::string& sChunk) { return m_lua.Run(sChunk); }
 
-    plat::ManualClock m_clock;
-    plat::ScopedClockSource m_source;
-    Nx::GlRecorder m_recorder;
-    Nx::GLGraphics m_gl;
-    Nx::Core m_core;
+    ClientTest::GameObjectScene m_scene;
     std::unique_ptr<GameObject> m_pCard;
     BareLua m_lua;
 };

@@ -101,13 +101,16 @@ end
 
 -- Where the first argument's class check is Nx::ScriptIsUserType, the self
 -- check takes the class that check found (left in the error record's type)
--- instead of looking it up again.
+-- instead of looking it up again, and self is read from the userdata that
+-- check found (Nx::ScriptSelf). The packages are built without
+-- TOLUA_RELEASE, which would leave out the error record.
 local function handSelvesTheirClass(text)
     return (string.gsub(text, "(\nstatic int tolua_[%w_]+ ?%(lua_State%* tolua_S%)\n{\n.-\n}\n)",
         function(body)
             if not string.find(body, "Nx::ScriptIsUserType(tolua_S,1,", 1, true) then
                 return body
             end
+            body = string.gsub(body, "tolua_tousertype%(tolua_S,1,0%)", "Nx::ScriptSelf(tolua_S,tolua_err.type)")
             return (string.gsub(body, "Nx::ScriptSelfLive%(tolua_S,self%)",
                 "Nx::ScriptSelfLive(tolua_S,self,tolua_err.type)"))
         end))
