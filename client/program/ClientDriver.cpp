@@ -522,4 +522,23 @@ std::unique_ptr<ClientDriver> MakeClientDriverFromEnvironment()
     TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, kDriveTitle, "driving the client from %s", pcPath);
     return std::unique_ptr<ClientDriver>(new ClientDriver(std::move(kFile)));
 }
+
+std::unique_ptr<ClientDriver> InstallClientDriver(GLClientEngine& rEngine, bool bHeadless)
+{
+    std::unique_ptr<ClientDriver> pDriver = MakeClientDriverFromEnvironment();
+    if (!pDriver)
+        return nullptr;
+    if (bHeadless)
+    {
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, kDriveTitle, "%s: the drive needs a window.",
+                  CLIENT_DRIVE_VARIABLE);
+        std::printf("drive stopped: no window\n");
+        std::fflush(stdout);
+        return nullptr;
+    }
+    ClientDriver* pDrive = pDriver.get();
+    GLClientEngine* pEngine = &rEngine;
+    rEngine.SetDrawnHook([pDrive, pEngine] { pDrive->OnFrameDrawn(*pEngine); });
+    return pDriver;
+}
 } // namespace Nx

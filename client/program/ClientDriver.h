@@ -116,4 +116,8 @@ private:
 // The driver the environment asks for: null without DV_CLIENT_DRIVE, or
 // (logged, and told on standard error) when its file cannot be read.
 std::unique_ptr<ClientDriver> MakeClientDriverFromEnvironment();
+// That driver hooked to the engine's drawn frames. Null, with nothing
+// hooked, without it; a headless client gets none either (logged, and
+// "drive stopped: no window" printed).
+std::unique_ptr<ClientDriver> InstallClientDriver(GLClientEngine& rEngine, bool bHeadless);
 } // namespace Nx

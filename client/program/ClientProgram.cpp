@@ -198,17 +198,7 @@ int RunClientProgram(int iArgc, char** ppcArgv)
     kEngine.pWindowSystem = pWindows.get();
     kEngine.fCapabilityLevel = GLGraphics::ReadCapabilityLevel(CLIENT_ENGINE_SETTINGS);
 
-    // Only when the environment names a drive file; it outlives the main
-    // object, whose release ends the frames that call it.
-    std::unique_ptr<ClientDriver> pDriver = MakeClientDriverFromEnvironment();
-    if (pDriver && kUIChoice.bHeadless)
-    {
-        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "WinMain:", "%s: the drive needs a window.",
-                  CLIENT_DRIVE_VARIABLE);
-        std::printf("drive stopped: no window\n");
-        pDriver.reset();
-    }
-
+    std::unique_ptr<ClientDriver> pDriver;
     // The window system outlives the main object, which unregisters its class.
     CMain kMain(TMnVersion(1, 1, 10, 0, "No comment."));
     kMain.SetConfigPath(kPathes.config.c_str());
@@ -230,8 +220,9 @@ int RunClientProgram(int iArgc, char** ppcArgv)
     InstallStageScenes([]() -> ClientEngine* { return gClient ? gClient->GetEngine() : nullptr; });
     InstallDebugPanel();
     GLClientEngine* pEngine = new GLClientEngine(kEngine, &MakeClientUI, &kUIChoice);
-    if (ClientDriver* pDrive = pDriver.get())
-        pEngine->SetDrawnHook([pDrive, pEngine] { pDrive->OnFrameDrawn(*pEngine); });
+    // Only when the environment names a drive file; it outlives the main
+    // object, whose release ends the frames that call it.
+    pDriver = InstallClientDriver(*pEngine, kUIChoice.bHeadless);
     gClient = new CtClient(std::unique_ptr<ClientEngine>(pEngine));
     if (!kMain.InitializeApp(gClient, true))
     {

@@ -55,6 +55,7 @@ public:
     // Called in every frame once it is drawn and before it is shown, while
     // its pixels can be read back (the client driver's shots).
     void SetDrawnHook(std::function<void()> fnDrawn) { m_fnDrawn = std::move(fnDrawn); }
+    bool HasDrawnHook() const { return bool(m_fnDrawn); }
 
 private:
     struct Objects;

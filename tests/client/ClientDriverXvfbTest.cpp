@@ -223,3 +223,33 @@ TEST_F(ClientDriverXvfb, AWrongPasswordLeavesTheFailureBoxInTheLoginShot)
             iDiffer += ShotPixel(kBefore, x, y) != ShotPixel(kAfter, x, y);
     EXPECT_GT(iDiffer * 4, iAll) << iDiffer << " of " << iAll << " pixels of the login frame changed";
 }
+
+TEST_F(ClientDriverXvfb, WithoutTheVariableNothingIsHookedTypedOrSaved)
+{
+    const char* pcOld = std::getenv(Nx::CLIENT_DRIVE_VARIABLE);
+    const std::string sOld = pcOld ? pcOld : "";
+    auto* pEngine = static_cast<Nx::GLClientEngine*>(m_pClient->GetEngine());
+    ::unsetenv(Nx::CLIENT_DRIVE_VARIABLE);
+    EXPECT_EQ(nullptr, Nx::InstallClientDriver(*pEngine, false));
+    EXPECT_FALSE(pEngine->HasDrawnHook());
+    // A drive file named to a client without a window: no driver either.
+    ASSERT_TRUE(
+        dvtest::PutFile(m_kDir / "drive.txt", "account=alice\npassword=" + std::string(kDriverPassword) +
+                                                  "\nshots=" + (m_kDir / "shots") + "\n"));
+    ::setenv(Nx::CLIENT_DRIVE_VARIABLE, (m_kDir / "drive.txt").c_str(), 1);
+    EXPECT_EQ(nullptr, Nx::InstallClientDriver(*pEngine, true));
+    EXPECT_FALSE(pEngine->HasDrawnHook());
+    if (pcOld)
+        ::setenv(Nx::CLIENT_DRIVE_VARIABLE, sOld.c_str(), 1);
+    else
+        ::unsetenv(Nx::CLIENT_DRIVE_VARIABLE);
+
+    // The login panel as it came: nothing typed or clicked, no shot saved.
+    Rounds(60);
+    auto* pPanel = dynamic_cast<Nx::CtUILogin*>(UI().GetUILogin());
+    ASSERT_NE(nullptr, pPanel);
+    EXPECT_STREQ("", pPanel->GetAccountText().GetBuffer());
+    EXPECT_STREQ("", pPanel->GetPasswordText().GetBuffer());
+    EXPECT_EQ(Nx::STAGE_LOGIN, m_pClient->GetCurrentStageType());
+    EXPECT_FALSE(std::filesystem::exists(m_kDir / "shots"));
+}
