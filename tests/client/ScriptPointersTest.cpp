@@ -74,4 +74,22 @@ TEST(ScriptPointers, ScopedEntryLastsItsBlockAndKeepsAnOlderEntry)
     ScriptPointers::Leave(&a, "Particle");
     EXPECT_FALSE(ScriptPointers::IsLive(&a));
 }
+
+// The generation grows with every entry that leaves and only then: bound
+// calls keep their last live answer while it stands.
+TEST(ScriptPointers, GenerationGrowsWhenAnEntryLeaves)
+{
+    int a = 0;
+    const uint64_t uStart = ScriptPointers::Generation();
+    ScriptPointers::Enter(&a, "GameObject");
+    ScriptPointers::Enter(&a, "GameObject");
+    EXPECT_EQ(uStart, ScriptPointers::Generation()) << "entering";
+    ScriptPointers::Leave(&a, "Object");
+    ScriptPointers::Leave(nullptr, "GameObject");
+    EXPECT_EQ(uStart, ScriptPointers::Generation()) << "leaving without an entry";
+    ScriptPointers::Leave(&a, "GameObject");
+    EXPECT_EQ(uStart + 1, ScriptPointers::Generation()) << "one entry of two left";
+    ScriptPointers::Leave(&a, "GameObject");
+    EXPECT_EQ(uStart + 2, ScriptPointers::Generation());
+}
 } // namespace
