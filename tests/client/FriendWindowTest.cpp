@@ -186,6 +186,25 @@ TEST_F(FriendRoom, OnlineFriendsComeFirstAndAHeaderClickTurnsTheOrder)
     EXPECT_EQ((std::vector<std::string>{"a", "b", "c"}), Order());
 }
 
+// The two sort columns the window skins show their captions; the third
+// button, which the window leaves unskinned, stays hidden.
+TEST_F(FriendRoom, TheNicknameAndLevelHeadersShowTheirCaptions)
+{
+    Nx::CtUIListHeader* pHeader = m_pFriends->GetList()->GetHeader();
+    ASSERT_NE(nullptr, pHeader);
+    const char* const apcCaptions[2] = {"昵称", "等级"};
+    for (int i = 0; i < 2; ++i)
+    {
+        Nx::UIButton* pButton = pHeader->GetLabelButton(i);
+        ASSERT_NE(nullptr, pButton);
+        EXPECT_STREQ(apcCaptions[i], pButton->GetLabel().GetText().c_str()) << "header " << i;
+        EXPECT_EQ(1.0f, pButton->mRegion.GetRelativeAlpha()) << "header " << i;
+        EXPECT_NE(nullptr, pButton->GetLabel().GetFont()) << "header " << i;
+    }
+    ASSERT_NE(nullptr, pHeader->GetLabelButton(2));
+    EXPECT_EQ(0.0f, pHeader->GetLabelButton(2)->mRegion.GetRelativeAlpha());
+}
+
 TEST_F(FriendRoom, RowsShowTheRecordOnceWithFacesLevelsAndFlags)
 {
     CtFriend* pAnn = Friend(11, "ann[FF0000]", true, 42, 1, true);

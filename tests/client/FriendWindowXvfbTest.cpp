@@ -1,6 +1,6 @@
 // The room's friend window and tooltip bar drawn for real (Mesa under Xvfb)
-// from the install's "friends" document: an online friend's row and the
-// prompt counter's digit read back as pixels. The frame is saved as
+// from the install's "friends" document: an online friend's row, the
+// header's captions and the prompt counter's digit read back as pixels. The frame is saved as
 // friendwindow.png in the working folder the test program started in.
 #include "ClientXvfb.h"
 #include "FriendPanelSupport.h"
@@ -12,6 +12,7 @@
 #include "lobbyui/CtUIToolTip.h"
 
 #include "ui/NxUIButton.h"
+#include "ui/NxUILabel.h"
 #include "ui/NxUIPicture.h"
 #include "ui/NxUIWindow.h"
 
@@ -41,6 +42,20 @@ protected:
                 iBest = std::max(iBest, c.r + c.g + c.b);
             }
         return iBest;
+    }
+    // Pixels darker than the button face (text strokes) inside the area's
+    // region between the columns x0 and x1.
+    int DarkIn(const Nx::UIArea& kArea, int x0, int x1)
+    {
+        const Nx::UIRegion& r = kArea.mRegion;
+        int n = 0;
+        for (int y = int(r.GetTop()); y < int(r.GetBottom()); ++y)
+            for (int x = x0; x < x1; ++x)
+            {
+                const Nx::Color4ub c = Pixel(x, y);
+                n += c.r + c.g + c.b < 450 ? 1 : 0;
+            }
+        return n;
     }
     // Whether a strongly red pixel lies inside the area's region.
     bool RedIn(Nx::UIArea* pArea)
@@ -116,6 +131,19 @@ TEST_F(FriendWindowXvfb, AnOnlineFriendsRowAndThePromptDigitAreDrawn)
     ASSERT_NE(nullptr, pUnits);
     EXPECT_TRUE(RedIn(pUnits)) << "the digit's red face is drawn";
     EXPECT_FALSE(RedIn(pList->GetItemCtrlAt(0)->GetWidget()));
+    // The nickname and level headers carry their two-character captions:
+    // strokes in each half of the caption's place inside the button's frame,
+    // so neither character is cut.
+    for (int i = 0; i < 2; ++i)
+    {
+        Nx::UIButton* pHeader = pList->GetHeader()->GetLabelButton(i);
+        ASSERT_NE(nullptr, pHeader);
+        const Nx::UILabel& kCaption = pHeader->GetLabel();
+        const int iLeft = int(kCaption.mRegion.GetLeft()), iRight = int(kCaption.mRegion.GetRight());
+        const int iMiddle = (iLeft + iRight) / 2;
+        EXPECT_GT(DarkIn(kCaption, iLeft, iMiddle), 5) << "header " << i << "'s first character";
+        EXPECT_GT(DarkIn(kCaption, iMiddle, iRight), 5) << "header " << i << "'s second character";
+    }
     CloseFrame();
 }
 } // namespace

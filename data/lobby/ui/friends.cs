@@ -45,6 +45,9 @@ Root
 						Right = 0.000000 82.000000
 						Bottom = 1.000000 0.000000
 						Skin = "Lobby"
+						Font = "Global 12"
+						Color = 0.000000 0.000000 0.000000
+						Text = "Í«≥∆"
 						Alpha = 0.000000
 					}
 					Button = "Label_But1"
@@ -54,6 +57,9 @@ Root
 						Right = 0.000000 158.000000
 						Bottom = 1.000000 0.000000
 						Skin = "Lobby"
+						Font = "Global 12"
+						Color = 0.000000 0.000000 0.000000
+						Text = "µ»º∂"
 						Alpha = 0.000000
 					}
 					Button = "Label_But2"
