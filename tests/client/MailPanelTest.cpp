@@ -632,6 +632,26 @@ TEST_F(MailPanel, TheCountOkClampsToTheHeldCountAndZeroRemovesTheAttachment)
     EXPECT_FALSE(Locked(5));
 }
 
+// The input hears its character handler before and after each accepted
+// digit, so a typed count is clamped, and the attachment follows it, as the
+// digit goes in rather than only at OK.
+TEST_F(MailPanel, TypedCountDigitsAreClampedAsTheyGoIn)
+{
+    m_pMail->ShowWriteMailWindow(true, "");
+    const Nx::item::ItemData kItem = BagItem(1001, 20, 5);
+    ASSERT_TRUE(m_pMail->SetAttachment(1, &kItem));
+    Nx::UIInput* pCount = m_pMail->GetCountInput();
+    pCount->SelectText(0, 2);
+    Type(pCount, "5");
+    EXPECT_EQ("5", std::string(pCount->GetText().c_str()));
+    EXPECT_EQ("5", SlotLabel("Item_Num")) << "the attachment shows the typed count at once";
+    Type(pCount, "0");
+    EXPECT_EQ("20", std::string(pCount->GetText().c_str())) << "50 is more than the 20 held";
+    EXPECT_EQ("20", SlotLabel("Item_Num"));
+    Type(pCount, "x");
+    EXPECT_EQ("20", std::string(pCount->GetText().c_str()));
+}
+
 TEST_F(MailPanel, AttachingAgainKeepsTheLockOfTheSlotItStillHolds)
 {
     m_pMail->ShowWriteMailWindow(true, "");
