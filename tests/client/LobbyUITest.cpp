@@ -679,6 +679,23 @@ TEST_F(LobbyProgress, TheLayoutIsReadOnceUntilTheWidgetsAreForgotten)
     m_pUI->CloseProgress(0);
 }
 
+TEST_F(LobbyProgress, AStageLeavingWithItsProgressOpenTakesItAway)
+{
+    // The login's wait shown, then its stage leaves: the frame must not
+    // stay over the next stage's panels, taking their clicks.
+    m_pUI->OpenProgress(2060, nullptr, 0);
+    Nx::UIFrame* pFrame = Progress().GetFrame();
+    ASSERT_NE(nullptr, pFrame);
+    Advance(0.01);
+    const Vector2i at(400, 300);
+    EXPECT_EQ(pFrame, m_pUI->HitTest(at));
+    m_pUI->SetScriptState(nullptr);
+    Advance(0.01);
+    EXPECT_EQ(nullptr, Progress().GetFrame());
+    EXPECT_FLOAT_EQ(0.0f, pFrame->mRegion.mComputedAlpha);
+    EXPECT_NE(pFrame, m_pUI->HitTest(at));
+}
+
 TEST_F(LobbyProgress, APathNamesItsFrameAndPassThroughLetsInputGo)
 {
     ASSERT_TRUE(Progress().Open(2061, "ui/progress2", false));
