@@ -64,7 +64,7 @@ void NoOp(int, int, float) {}
 void BM_RunPacing60(benchmark::State& state)
 {
     TUtReportHook pfnOld = TUtSetReportHook(&dvtest::QuietReport);
-    TUtFastTimer::IsUsable(); // the one-second calibration, outside the measurement
+    TUtFastTimer::IsUsable(); // the fast counter's rate, outside the measurement
     for (auto _ : state)
     {
         PacingRun kRun(240);

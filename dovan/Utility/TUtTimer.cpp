@@ -88,7 +88,9 @@ TUtFastTimer::TUtFastTimer(float fInterval)
 
 uint64_t TUtFastTimer::ReadCounter()
 {
-    return plat::ReadTsc();
+    // The monotonic clock: read through the vDSO it costs about what the
+    // time-stamp counter does, and its rate is known without measuring.
+    return static_cast<uint64_t>(plat::MonotonicNanoseconds());
 }
 
 float TUtFastTimer::Elapsed() const
@@ -122,16 +124,13 @@ float TUtFastTimer::GetProgress() const
 
 void TUtFastTimer::Calibrate(float fSeconds, bool bForce)
 {
+    // The counter's rate is fixed: there is nothing to wait for.
+    (void)fSeconds;
     if (s_kCounter.bCalibrated && !bForce)
         return;
-    int64_t iTicks = 0;
-    bool bUsable = Measure(iTicks, fSeconds);
-    // Without a real counter the stand-in still measures well; it must not be
-    // taken for a time-stamp counter all the same.
-    if (!plat::HasTsc())
-        bUsable = false;
-    s_kCounter.iTicksPerSecond = iTicks;
-    s_kCounter.bUsable = bUsable;
+    int64_t iNow = 0;
+    s_kCounter.iTicksPerSecond = plat::kMonotonicFrequency;
+    s_kCounter.bUsable = plat::ReadMonotonic(iNow);
     s_kCounter.bCalibrated = true;
 }
 
@@ -143,15 +142,15 @@ bool TUtFastTimer::Measure(int64_t& riTicksPerSecond, float fSeconds)
 
     TUtTimer kClock(fHalf);
     kClock.Reset(false);
-    int64_t iBegin = static_cast<int64_t>(ReadCounter());
+    int64_t iBegin = static_cast<int64_t>(plat::ReadTsc());
     while (!kClock.IsTimeUp())
     {
     }
-    const int64_t iBusyTicks = static_cast<int64_t>(ReadCounter()) - iBegin;
+    const int64_t iBusyTicks = static_cast<int64_t>(plat::ReadTsc()) - iBegin;
 
-    iBegin = static_cast<int64_t>(ReadCounter());
+    iBegin = static_cast<int64_t>(plat::ReadTsc());
     plat::SleepMilliseconds(static_cast<uint32_t>(fHalf * 1000.0f));
-    const int64_t iSleepTicks = static_cast<int64_t>(ReadCounter()) - iBegin;
+    const int64_t iSleepTicks = static_cast<int64_t>(plat::ReadTsc()) - iBegin;
 
     riTicksPerSecond = static_cast<int64_t>(static_cast<double>(iBusyTicks) / fHalf);
     return iBusyTicks > 0 && TUtAbs64(iBusyTicks - iSleepTicks) <= iBusyTicks / 20;

@@ -1,7 +1,7 @@
 // Interval timers: elapsed float seconds since a restart, and whether an
-// interval has passed. TUtTimer counts on the monotonic clock, TUtFastTimer on
-// the processor's time-stamp counter, which is cheaper to read but is only
-// trusted once a measurement against the monotonic clock agrees with it.
+// interval has passed. Both count on the monotonic clock: TUtTimer through a
+// read that can fail, TUtFastTimer on a raw counter of nanoseconds whose rate
+// is known from the start (no measurement holds up the first timer).
 #pragma once
 
 #include <cstdint>
@@ -41,7 +41,7 @@ private:
 class TUtFastTimer
 {
 public:
-    // Calibrates the counter (one second) when the process has not done so.
+    // Takes the counter's rate when the process has not done so (at once).
     // The clock is not started: the first Reset starts it.
     explicit TUtFastTimer(float fInterval = -1.0f);
     ~TUtFastTimer() {}
@@ -59,14 +59,17 @@ public:
     // The process's verdict at construction time.
     bool WasUsable() const { return m_bUsable; }
 
+    // Monotonic nanoseconds (0 when the clock cannot be read).
     static uint64_t ReadCounter();
-    // Measures the counter against the monotonic clock for fSeconds (half busy,
-    // half asleep) unless that was done already and bForce is false.
+    // Sets the counter's rate (GetTicksPerSecond: 1e9) and whether the clock
+    // reads, unless that was done already and bForce is false. Nothing is
+    // measured: fSeconds is ignored.
     static void Calibrate(float fSeconds, bool bForce);
-    // Counts ticks for fSeconds; true when the busy and the sleeping halves
-    // agree within a twentieth.
+    // Counts the processor's time-stamp counter against the monotonic clock
+    // for fSeconds (half busy, half asleep), for the processor's speed; true
+    // when the busy and the sleeping halves agree within a twentieth.
     static bool Measure(int64_t& riTicksPerSecond, float fSeconds);
-    // False where the counter failed the measurement or the processor has none.
+    // False where the monotonic clock could not be read.
     static bool IsUsable();
     // Calibrated already and usable; never starts a calibration.
     static bool IsReady();

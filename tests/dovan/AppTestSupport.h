@@ -149,8 +149,7 @@ struct Misuse
 inline void ExpectAssertions(std::initializer_list<Misuse> kCases)
 {
     // The misuses start no thread: each child is forked from the test as it
-    // stands, rather than started again as a whole test program, and finds the
-    // counter already measured here (a second each otherwise).
+    // stands, rather than started again as a whole test program.
     GTEST_FLAG_SET(death_test_style, "fast");
     TUtFastTimer::Calibrate(1.0f, false);
     for (const Misuse& c : kCases)

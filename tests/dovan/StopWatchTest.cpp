@@ -39,13 +39,15 @@ TEST_F(StopWatchTest, ChildrenAddTheirTimesAndHitsToTheRoot)
               "FuncName-TDsApp_RunOnce Total Time 0.55000s, Hit Count 10, Avg Process Time 0.05500s");
 }
 
-// On the time-stamp counter once it is found usable, else the monotonic clock.
+// On the fast counter once it is found usable, else the monotonic clock read
+// by the general timer's call.
 TEST_F(StopWatchTest, ScopesAddTheirTimesAndHitsToTheRoot)
 {
     for (bool bCounter : {true, false})
     {
-        m_kClock.SetHasTsc(bCounter);
+        m_kClock.SetFailing(!bCounter);
         Calibrate();
+        m_kClock.SetFailing(false);
         ASSERT_EQ(bCounter, TUtFastTimer::IsReady());
         Reports().clear();
         TUtStopWatch kRoot("TDsApp_HandleMessage", false);

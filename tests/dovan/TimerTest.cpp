@@ -50,39 +50,94 @@ TEST_F(TimerTest, FailingClockReadsZeroAndRestartAsserts)
     EXPECT_EXIT(kTimer.Reset(false), ::testing::ExitedWithCode(1), "Assertion failed, exp: \"bOK\"");
 }
 
-TEST_F(TimerTest, CalibrationAcceptsASteadyCounter)
-{
-    EXPECT_TRUE(TUtFastTimer::IsUsable());
-    EXPECT_EQ(TUtFastTimer::GetTicksPerSecond(), 3000000000);
-    int64_t iTicks = 0;
-    m_kClock.SetAdvancePerRead(10000);
-    EXPECT_TRUE(TUtFastTimer::Measure(iTicks, 0.2f));
-    EXPECT_NEAR(static_cast<double>(iTicks), 3.0e9, 3.0e9 * 1e-4);
-    // Half the measurement is a sleep, never a busy wait.
-    EXPECT_EQ(m_kClock.Sleeps(), std::vector<uint32_t>{100});
-}
-
-TEST_F(TimerTest, CalibrationRejectsACounterThatSlowsWhileAsleep)
+// The fast counter is the monotonic clock in nanoseconds: its rate is known
+// without waiting, and the time-stamp counter has no say in it.
+TEST_F(TimerTest, FastCounterIsMonotonicNanosecondsWithoutMeasuring)
 {
     struct Case
     {
         double dSleepRate;
         bool bHasTsc;
-        bool bUsable;
-    } cases[] = {
-        {3.0e9, true, true},  {2.86e9, true, true},  // within a twentieth
-        {2.8e9, true, false},                        // beyond it
-        {3.2e9, true, false}, {3.0e9, false, false}, // no counter at all: the stand-in is never trusted
-    };
+    } cases[] = {{3.0e9, true}, {1.0e9, true}, {3.0e9, false}};
     for (const Case& c : cases)
     {
         m_kClock.SetTscRateWhileSleeping(c.dSleepRate);
         m_kClock.SetHasTsc(c.bHasTsc);
-        Calibrate();
-        EXPECT_EQ(TUtFastTimer::IsUsable(), c.bUsable) << c.dSleepRate << " " << c.bHasTsc;
-        EXPECT_EQ(TUtFastTimer(1.0f).WasUsable(), c.bUsable);
-        // The rate of the busy half is kept either way.
-        EXPECT_EQ(TUtFastTimer::GetTicksPerSecond(), 3000000000);
+        const int64_t iBefore = m_kClock.Now();
+        TUtFastTimer::Calibrate(1.0f, true);
+        // No sleep and no busy wait: the clock stands where it stood.
+        EXPECT_EQ(m_kClock.Now(), iBefore);
+        EXPECT_TRUE(m_kClock.Sleeps().empty());
+        EXPECT_TRUE(TUtFastTimer::IsUsable()) << c.dSleepRate << " " << c.bHasTsc;
+        EXPECT_TRUE(TUtFastTimer::IsReady());
+        EXPECT_TRUE(TUtFastTimer(1.0f).WasUsable());
+        EXPECT_EQ(TUtFastTimer::GetTicksPerSecond(), 1000000000);
+        EXPECT_EQ(TUtFastTimer::GetTicksPerSecond(), TUtTimer::GetFrequency());
+        EXPECT_EQ(TUtFastTimer::ReadCounter(), uint64_t(m_kClock.Now()));
+    }
+    // A tick is a nanosecond: the counter moves by the time that passed.
+    const uint64_t uStart = TUtFastTimer::ReadCounter();
+    Advance(0.25);
+    EXPECT_EQ(TUtFastTimer::ReadCounter() - uStart, 250000000u);
+
+    // A clock that cannot be read leaves the fast timer unusable.
+    m_kClock.SetFailing(true);
+    TUtFastTimer::Calibrate(1.0f, true);
+    EXPECT_FALSE(TUtFastTimer::IsUsable());
+    EXPECT_FALSE(TUtFastTimer::IsReady());
+    EXPECT_FALSE(TUtFastTimer(1.0f).WasUsable());
+    EXPECT_EQ(TUtFastTimer::ReadCounter(), 0u);
+}
+
+// The fast timer and the general timer give the same seconds for the same time.
+TEST_F(TimerTest, FastAndGeneralTimersAgree)
+{
+    TUtFastTimer kFast(0.1f);
+    TUtTimer kGeneral(0.1f);
+    kFast.Reset(false);
+    kGeneral.Reset(false);
+    for (double d : {0.0001, 0.05, 0.0499, 1.0, 250.0})
+    {
+        Advance(d);
+        EXPECT_EQ(kFast.Elapsed(), kGeneral.Elapsed()) << d;
+        EXPECT_EQ(kFast.IsTimeUp(), kGeneral.IsTimeUp()) << d;
+    }
+    kFast.Reset(false);
+    kGeneral.Reset(false);
+    Advance(0.25);
+    kFast.Reset(true);
+    kGeneral.Reset(true);
+    EXPECT_EQ(kFast.Elapsed(), kGeneral.Elapsed());
+    EXPECT_NEAR(kFast.Elapsed(), 0.15f, 1e-6);
+}
+
+// The processor's speed is still measured on its time-stamp counter.
+TEST_F(TimerTest, MeasureCountsTheTimeStampCounter)
+{
+    struct Case
+    {
+        double dSleepRate;
+        bool bAgrees;
+    } cases[] = {
+        {3.0e9, true},
+        {2.86e9, true}, // within a twentieth
+        {2.8e9, false}, // beyond it
+        {3.2e9, false},
+    };
+    for (const Case& c : cases)
+    {
+        m_kClock.SetTscRateWhileSleeping(c.dSleepRate);
+        m_kClock.ClearSleeps();
+        int64_t iTicks = 0;
+        m_kClock.SetAdvancePerRead(10000);
+        EXPECT_EQ(TUtFastTimer::Measure(iTicks, 0.2f), c.bAgrees) << c.dSleepRate;
+        m_kClock.SetAdvancePerRead(0);
+        // The rate of the busy half either way.
+        EXPECT_NEAR(static_cast<double>(iTicks), 3.0e9, 3.0e9 * 1e-4);
+        // Half the measurement is a sleep, never a busy wait.
+        EXPECT_EQ(m_kClock.Sleeps(), std::vector<uint32_t>{100});
+        // The fast timer's rate is not touched by it.
+        EXPECT_EQ(TUtFastTimer::GetTicksPerSecond(), 1000000000);
     }
 }
 
@@ -98,7 +153,7 @@ TEST_F(TimerTest, FastTimerCountsFromItsFirstReset)
 {
     TUtFastTimer kTimer(0.5f);
     // Not started yet: the time since the counter started.
-    EXPECT_NEAR(kTimer.Elapsed(), static_cast<float>(plat::ReadTsc() / 3.0e9), 1e-3);
+    EXPECT_FLOAT_EQ(kTimer.Elapsed(), static_cast<float>(m_kClock.Now() / 1.0e9));
     kTimer.Reset(false);
     EXPECT_EQ(kTimer.Elapsed(), 0.0f);
     EXPECT_FALSE(kTimer.IsTimeUp());
@@ -145,8 +200,10 @@ TEST_F(TimerTest, HolderPicksAndForwardsToItsClock)
     }
     EXPECT_EQ(kOwn.GetInterval(), 2.0f);
 
-    m_kClock.SetTscRateWhileSleeping(1.0e9);
+    // A clock that could not be read when the rate was taken.
+    m_kClock.SetFailing(true);
     Calibrate();
+    m_kClock.SetFailing(false);
     TUtTimerHolder kUnusable(TUtTimerHolder::KIND_BEST);
     EXPECT_NE(kUnusable.GetGeneral(), nullptr);
 }
@@ -161,28 +218,26 @@ TEST_F(TimerTest, HolderWithoutAClockAsserts)
 TEST_F(TimerTest, TrackingSettlesOnTheMeasuredRate)
 {
     TUtFastTimer::StartTracking();
-    // The counter really runs at 3.4 GHz: more than a tenth off, so it takes
-    // four fast samples in a row to make the new rate.
-    m_kClock.SetTscRate(3.4e9);
+    // Another clock counts 1 s while the counter moves 1.25 s: more than a
+    // tenth off, so it takes four such samples in a row to make a new rate.
     for (int i = 0; i < 3; ++i)
     {
-        Advance(1.0);
+        Advance(1.25);
         TUtFastTimer::Track(1.0f);
-        EXPECT_EQ(TUtFastTimer::GetTicksPerSecond(), 3000000000) << i;
+        EXPECT_EQ(TUtFastTimer::GetTicksPerSecond(), 1000000000) << i;
     }
-    Advance(1.0);
+    Advance(1.25);
     TUtFastTimer::Track(1.0f);
-    EXPECT_EQ(TUtFastTimer::GetTicksPerSecond(), 3400000000);
+    EXPECT_EQ(TUtFastTimer::GetTicksPerSecond(), 1250000000);
     ASSERT_EQ(Reports().size(), 1u);
     EXPECT_EQ(Reports().back().sTitle, "");
-    EXPECT_EQ(Reports().back().sText, "FA-timer Ticks per sec.:3242.00 MHz, std dif.:381.00 MHz");
+    EXPECT_EQ(Reports().back().sText, "FA-timer Ticks per sec.:1192.00 MHz, std dif.:238.00 MHz");
 
     // Small wobbles agree and refine it.
     Reports().clear();
-    m_kClock.SetTscRate(3.402e9);
-    Advance(4.0);
+    Advance(5.004);
     TUtFastTimer::Track(4.0f);
-    EXPECT_NEAR(static_cast<double>(TUtFastTimer::GetTicksPerSecond()), 3.401e9, 10.0);
+    EXPECT_NEAR(static_cast<double>(TUtFastTimer::GetTicksPerSecond()), 1.2505e9, 10.0);
     EXPECT_TRUE(Reports().empty()); // below 3 MHz of change
 
     TUtSetReportHook(nullptr); // the death test reads the assertion from stderr
@@ -196,11 +251,10 @@ TEST_F(TimerTest, TrackingIgnoresAlternatingOutliers)
     TUtFastTimer::StartTracking();
     for (int i = 0; i < 10; ++i)
     {
-        m_kClock.SetTscRate(i % 2 ? 2.0e9 : 4.0e9);
-        Advance(0.5);
+        Advance(i % 2 ? 0.25 : 0.75);
         TUtFastTimer::Track(0.5f);
     }
-    EXPECT_EQ(TUtFastTimer::GetTicksPerSecond(), 3000000000);
+    EXPECT_EQ(TUtFastTimer::GetTicksPerSecond(), 1000000000);
 }
 
 TEST(TimerAbs, Abs64)

@@ -1,6 +1,6 @@
-// A hand-driven clock for the timer, run-loop and stopwatch tests, with the
-// time-stamp counter calibrated against it (exactly 3 GHz, usable), and a
-// recorder for what the core library reports.
+// A hand-driven clock for the timer, run-loop and stopwatch tests (its
+// time-stamp counter runs at 3 GHz; the fast timer counts its nanoseconds),
+// and a recorder for what the core library reports.
 #pragma once
 
 #include "Utility/TUtReport.h"
@@ -40,8 +40,8 @@ protected:
     }
     void TearDown() override { TUtSetReportHook(m_pfnOldReport); }
 
-    // Runs the one-second measurement on the manual clock: 10 us a read lets
-    // the busy half end after exactly half a second.
+    // Takes the fast timer's rate afresh on the manual clock (10 us a read
+    // would let a measurement's busy half end).
     void Calibrate()
     {
         m_kClock.SetAdvancePerRead(10000);
