@@ -1,22 +1,26 @@
 // The UI toolkit's every-widget document (the one its tests check) drawn at
 // 800x600 in a real window on the X server bench.sh starts for this program,
-// through Mesa's software renderer on this thread, each frame finished
-// (glFinish) before its time is taken:
+// through Mesa's software renderer on this thread, each frame drawn by the
+// engine core's frame path (the picture kept when nothing changed) and
+// finished (glFinish) before its time is taken:
 // - a frame with every queue rebuilt (every widget marked dirty, the text
 //   area scrolled), beside the floor of a frame that only clears the window;
-// - a frame where nothing changed (no queue is dirty), beside the frame with
-//   every queue rebuilt;
-// - the toolkit's own part of those two frames, without the drawing.
+// - a frame where nothing changed (no queue is dirty: the kept picture in
+//   one copy), beside the frame with every queue rebuilt;
+// - the toolkit's and the core's own part of those two frames, without the
+//   drawing.
 #include "testkit/BenchPair.h"
 #include "testkit/MesaPreload.h"
 #include "testkit/ScratchFolder.h"
 #include "testkit/WorkingFolder.h"
 
 #include "basic/NxTreeNode.h"
+#include "core/NxCore.h"
 #include "font/NxFontFiles.h"
 #include "gl/NxGLGraphics.h"
 #include "gl/NxGlApi.h"
 #include "platform/Window.h"
+#include "scene/NxCamera.h"
 #include "ui/NxUI.h"
 #include "ui/NxUITextArea.h"
 #include "window/NxGLWindow.h"
@@ -107,11 +111,13 @@ public:
                                   nullptr, Nx::Vector3f(1, 1, 0.5f), true);
         const Nx::Vector2i size(WIDTH, HEIGHT);
         m_pUI->OnResize(&size);
+        m_pCore.reset(new Nx::Core(m_pWindow.get(), &m_kGL, nullptr, m_pUI.get()));
         SteadyFrame();
         SteadyFrame();
     }
     ~EveryWidgetWindow()
     {
+        m_pCore.reset();
         m_pUI.reset();
         m_kGL.ReleaseResources();
         m_kGL.BeginScene();
@@ -126,14 +132,14 @@ public:
         SubmitFrame();
         Finish();
     }
-    // The toolkit's part of a frame: the layout pass and the queues handed
-    // to the renderer, which draws them by the finish.
+    // The toolkit's and the core's part of a frame: the layout pass, then
+    // the kept picture or the clear and the queues handed to the renderer,
+    // which draws them by the finish.
     void SubmitFrame()
     {
         m_kGL.BeginScene();
-        m_kGL.Clear(true, true, false);
         m_pUI->Update();
-        m_pUI->Render();
+        m_pCore->DrawFrame(&m_kCamera);
     }
     static void Finish() { Nx::gl.glFinish(); }
     // Every queue rebuilt: every widget marked dirty, the text area
@@ -173,6 +179,8 @@ public:
     Nx::GLGraphics m_kGL;
     std::unique_ptr<Nx::GLWindow> m_pWindow;
     std::unique_ptr<Nx::UI> m_pUI;
+    std::unique_ptr<Nx::Core> m_pCore;
+    Nx::Camera m_kCamera;
     Nx::UITextArea* m_pArea = nullptr;
     int m_iScroll = 0;
 };
@@ -197,9 +205,10 @@ void BM_UIEveryWidgetSteadyFrame(benchmark::State& state)
 }
 BENCHMARK(BM_UIEveryWidgetSteadyFrame)->Unit(benchmark::kMillisecond);
 
-// The toolkit's own part of the same two frames (the layout pass and the
-// queues handed over), each frame drawn out untimed before the next, going
-// first by turns.
+// The toolkit's and the core's own part of the same two frames (the layout
+// pass, the check that nothing changed, the queues or the kept picture
+// handed over), each frame drawn out untimed before the next, going first
+// by turns.
 void BM_UIEveryWidgetSteadyWork(benchmark::State& state)
 {
     EveryWidgetWindow window;

@@ -181,12 +181,39 @@ bool Core::Frame(Camera* pCamera)
     if (!Update())
         return false;
     BeginFrame();
+    DrawFrame(pCamera);
+    EndFrame();
+    return true;
+}
+
+bool Core::DrawFrame(Camera* pCamera)
+{
     SetCamera(pCamera);
+    if (PresentUnchangedFrame())
+        return false;
     Clear(nullptr);
     Render(nullptr, false);
     RenderUI();
-    EndFrame();
+    KeepFrame();
     return true;
+}
+
+bool Core::PresentUnchangedFrame()
+{
+    const bool bInput = m_bInputSinceFrame;
+    m_bInputSinceFrame = false;
+    // Only a frame of the UI alone is kept: a scene moves with its camera,
+    // its animations and its effects.
+    if (!m_bFrameKept || bInput || !IsDrawing() || !m_pGraphics || !m_pScene->GetRenderQueue().IsEmpty() ||
+        (m_pUI && !m_pUI->IsUnchangedSinceRender()))
+        return false;
+    return m_pGraphics->PresentKeptFrame();
+}
+
+void Core::KeepFrame()
+{
+    m_bFrameKept =
+        IsDrawing() && m_pGraphics && m_pScene->GetRenderQueue().IsEmpty() && m_pGraphics->KeepFrame();
 }
 
 bool Core::Update()
@@ -636,11 +663,13 @@ int32_t Core::GetLoaderCount()
 
 bool Core::OnChar(uint16_t uChar)
 {
+    m_bInputSinceFrame = true;
     return m_pUI ? m_pUI->OnChar(uChar) : false;
 }
 
 bool Core::OnKey(const Vector2i* pPosition, uint16_t uKey, bool bDown)
 {
+    m_bInputSinceFrame = true;
     // The window never gives codes past the table; such a code is routed unstored.
     if (uKey < KEY_COUNT)
         m_auKeys[uKey] = bDown ? 1 : 0;
@@ -672,6 +701,7 @@ bool Core::OnKey(const Vector2i* pPosition, uint16_t uKey, bool bDown)
 
 bool Core::OnMouseMove(const Vector2i* pPosition, const Vector2i* pMovement)
 {
+    m_bInputSinceFrame = true;
     if (pPosition)
         m_pointer = *pPosition;
     if (m_pUI && m_pUI->OnMouseMove(pPosition, pMovement))
@@ -681,6 +711,7 @@ bool Core::OnMouseMove(const Vector2i* pPosition, const Vector2i* pMovement)
 
 bool Core::OnMouseWheel(const Vector2i* pPosition, float fDelta)
 {
+    m_bInputSinceFrame = true;
     if (m_pUI && m_pUI->OnMouseWheel(pPosition, fDelta))
         return true;
     return m_wheelHook ? m_wheelHook(pPosition, fDelta) : false;
@@ -688,6 +719,7 @@ bool Core::OnMouseWheel(const Vector2i* pPosition, float fDelta)
 
 void Core::OnResize(const Vector2i* pSize)
 {
+    m_bInputSinceFrame = true;
     if (pSize)
         m_pendingResize = *pSize;
 }

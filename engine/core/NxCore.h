@@ -130,6 +130,10 @@ public:
     bool Frame(Camera* pCamera);
     bool Update();
     void BeginFrame();
+    // The camera, then the picture: the kept one of the last frame when
+    // nothing it depends on changed (false), else the clear, the passes and
+    // the UI drawn afresh and kept (true).
+    bool DrawFrame(Camera* pCamera);
     void SetCamera(Camera* pCamera);
     void SetCamera(const Vector3f& position, const Quaternion& rotation, const Vector3f& range);
     void SetCamera(const CameraPose& pose);
@@ -204,6 +208,12 @@ public:
 
 private:
     bool IsDrawing() const;
+    // A frame where nothing the picture depends on changed is the kept
+    // picture of the last one, drawn in one copy; false when the frame must
+    // be drawn afresh.
+    bool PresentUnchangedFrame();
+    // Keeps the frame just drawn when it is the UI's alone.
+    void KeepFrame();
     // The entries only the core's own thread may apply.
     static bool IsOwnerEntry(const String& sKey);
     bool LoadOwnerEntry(const TreeNode& entry, bool bForce);
@@ -219,6 +229,9 @@ private:
     Vector2i m_pendingResize;
     Frustum m_frustum;
     bool m_bMinimized = false;
+    // Any input since the last frame means a full draw, whatever it did.
+    bool m_bInputSinceFrame = false;
+    bool m_bFrameKept = false;
     uint32_t m_uOwnerThread = 0;
     ResourceArray<Resource> m_resources;
     ResourceArray<Mesh> m_meshes;

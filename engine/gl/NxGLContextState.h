@@ -32,6 +32,10 @@ struct GLContextState
     uint32_t uLightsInUse = 0;
     // GL_MAX_TEXTURE_SIZE as read by the first texture given pixels.
     uint32_t uTextureSizeLimit = 0;
+    // The texture the graphics object keeps the last frame in, and its side:
+    // a name of this context only.
+    uint32_t uKeptFrameTexture = 0;
+    uint32_t uKeptFrameSide = 0;
 };
 
 // The current context's state (the detached one when none is current).

@@ -116,6 +116,11 @@ public:
     // when that texture is the one the unit holds; its name is then taken as
     // given.
     void RestoreTextureBinding(uint32_t uTarget, const ITexture* pBound, uint32_t uName);
+    // The OpenGL target enabled on a unit as this controller set it; 0 none.
+    uint32_t GetUnitTarget(uint32_t uUnit) const
+    {
+        return uUnit < m_textureUnits.Count() ? m_textureUnits[uUnit].uTarget : 0;
+    }
     uint32_t GetActiveLightCount() const { return m_uActiveLights; }
     uint32_t Get3DMode() const { return m_u3DMode; }
     // The material last applied; null when none was, MATERIAL_UNKNOWN when a

@@ -20,6 +20,7 @@
 
 #include "platform/KeyFile.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -166,6 +167,7 @@ void GLGraphics::ReleaseResources()
     if (!m_uThread)
         return;
     ForgetResources();
+    ForgetKeptFrame();
     for (ITexture* p : m_textures)
         if (p == GetSkybox())
             SetSkybox(nullptr);
@@ -194,8 +196,123 @@ void GLGraphics::BeginScene()
 {
     if (m_frameCallbacks.IsEmpty())
         return;
+    // What the calls do is not known: the next frame is drawn afresh.
+    m_kept.bHeld = false;
     SpinGuard guard(m_frameCallbacks.LockWordRef());
     RunFrameCallbacks();
+}
+
+bool GLGraphics::KeepFrame()
+{
+    m_kept.bHeld = false;
+    const Vector2i size = GetViewport();
+    // A skybox clears through the camera: such frames are never the same.
+    if (!m_uThread || GetRenderTarget() || GetSkybox() || size.x <= 0 || size.y <= 0)
+        return false;
+    uint32_t uSide = 1;
+    while (uSide < uint32_t(std::max(size.x, size.y)))
+        uSide *= 2;
+    if (uSide > GetMaxTextureSize())
+        return false;
+    // The texture binding and the sampler state go back as they were, so the
+    // controller's copies stay true.
+    GLContextState& state = GLState();
+    gl.glPushAttrib(GL_TEXTURE_BIT);
+    if (state.uKeptFrameSide < uSide)
+    {
+        if (!state.uKeptFrameTexture)
+        {
+            GLuint uName = 0;
+            gl.glGenTextures(1, &uName);
+            state.uKeptFrameTexture = uName;
+        }
+        gl.glBindTexture(GL_TEXTURE_2D, state.uKeptFrameTexture);
+        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(uSide), GLsizei(uSide), 0, GL_RGBA,
+                        GL_UNSIGNED_BYTE, nullptr);
+        // One texel to one pixel, never blended with a neighbour.
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+        state.uKeptFrameSide = uSide;
+    }
+    else
+        gl.glBindTexture(GL_TEXTURE_2D, state.uKeptFrameTexture);
+    gl.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, size.x, size.y);
+    gl.glPopAttrib();
+    m_kept.uTexture = state.uKeptFrameTexture;
+    m_kept.size = size;
+    m_kept.background = GetBackgroundColor();
+    // Taken after the copy, which counts as a change itself.
+    m_kept.uContentChanges = GlContentChanges();
+    m_kept.bHeld = true;
+    return true;
+}
+
+bool GLGraphics::PresentKeptFrame()
+{
+    const Color4f& background = GetBackgroundColor();
+    // A cube or 3D texture left enabled would win over the 2D one drawn here.
+    const uint32_t uTarget = GetUnitTarget(0);
+    const GLContextState& state = GLState();
+    // Another context (a window made again) has its own names.
+    if (!m_kept.bHeld || !m_uThread || state.uKeptFrameTexture != m_kept.uTexture || GetRenderTarget() ||
+        GetSkybox() || GetCurrentShader() || (uTarget != 0 && uTarget != GL_TEXTURE_2D) ||
+        GetViewport() != m_kept.size || background.r != m_kept.background.r ||
+        background.g != m_kept.background.g || background.b != m_kept.background.b ||
+        background.a != m_kept.background.a || GlContentChanges() != m_kept.uContentChanges)
+        return false;
+    // Every state touched here goes back as it was: the controller's copies
+    // stay true.
+    gl.glPushAttrib(GL_ALL_ATTRIB_BITS);
+    for (GLenum uCap :
+         {GL_LIGHTING, GL_FOG, GL_BLEND, GL_ALPHA_TEST, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_CULL_FACE,
+          GL_SCISSOR_TEST, GL_POLYGON_OFFSET_FILL, GL_COLOR_LOGIC_OP, GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T,
+          GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q, GL_TEXTURE_1D})
+        gl.glDisable(uCap);
+    gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl.glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    gl.glEnable(GL_TEXTURE_2D);
+    gl.glBindTexture(GL_TEXTURE_2D, m_kept.uTexture);
+    gl.glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    for (GLenum uMode : {GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW})
+    {
+        gl.glMatrixMode(uMode);
+        gl.glPushMatrix();
+        gl.glLoadIdentity();
+    }
+    // The whole viewport; pixel centres fall on texel centres.
+    const float fRight = float(m_kept.size.x) / float(state.uKeptFrameSide);
+    const float fTop = float(m_kept.size.y) / float(state.uKeptFrameSide);
+    gl.glBegin(GL_QUADS);
+    gl.glTexCoord2f(0, 0);
+    gl.glVertex3f(-1, -1, 0);
+    gl.glTexCoord2f(fRight, 0);
+    gl.glVertex3f(1, -1, 0);
+    gl.glTexCoord2f(fRight, fTop);
+    gl.glVertex3f(1, 1, 0);
+    gl.glTexCoord2f(0, fTop);
+    gl.glVertex3f(-1, 1, 0);
+    gl.glEnd();
+    for (GLenum uMode : {GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW})
+    {
+        gl.glMatrixMode(uMode);
+        gl.glPopMatrix();
+    }
+    gl.glPopAttrib();
+    return true;
+}
+
+void GLGraphics::ForgetKeptFrame()
+{
+    GLContextState& state = GLState();
+    if (state.uKeptFrameTexture && state.uKeptFrameTexture == m_kept.uTexture)
+    {
+        GLuint uName = state.uKeptFrameTexture;
+        gl.glDeleteTextures(1, &uName);
+        state.uKeptFrameTexture = state.uKeptFrameSide = 0;
+    }
+    m_kept = KeptFrame();
 }
 
 void GLGraphics::Clear(bool bColor, bool bDepth, bool bStencil)

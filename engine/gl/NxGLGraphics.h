@@ -51,6 +51,8 @@ public:
     void Clear(bool bColor, bool bDepth, bool bStencil) override;
     void BeginScene() override;
     void EndScene() override {}
+    bool KeepFrame() override;
+    bool PresentKeptFrame() override;
     uint32_t DrawHelper(uint32_t uKind) override;
     ResourceArray<ITechnique>& GetTechniques() override { return m_techniques; }
     ResourceArray<IMaterial>& GetMaterials() override { return m_materials; }
@@ -97,6 +99,7 @@ private:
     template <typename T>
     void LoadResource(T* pResource, const TreeNode& child, bool bOverwrite, bool bSerializable);
     void RunFrameCallbacks();
+    void ForgetKeptFrame();
 
     // The debug helpers DrawHelper draws; each answers its triangle or line
     // count.
@@ -130,6 +133,17 @@ private:
     IVBO* m_pSkyboxIndices = nullptr;
     uint32_t m_uQuery = 0;
     Array<DelegateEntry> m_frameCallbacks;
+    // The kept frame, in a texture of the context (GLContextState) of a
+    // power-of-two side that holds it in its lower left corner, and what it
+    // was drawn with.
+    struct KeptFrame
+    {
+        uint32_t uTexture = 0;
+        bool bHeld = false;
+        Vector2i size;
+        Color4f background;
+        uint64_t uContentChanges = 0;
+    } m_kept;
     ResourceArray<ITechnique> m_techniques;
     ResourceArray<IMaterial> m_materials;
     ResourceArray<ITexture> m_textures;

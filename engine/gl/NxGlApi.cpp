@@ -2,6 +2,8 @@
 
 #include "basic/NxLog.h"
 
+#include <atomic>
+
 namespace Nx
 {
 namespace
@@ -28,6 +30,33 @@ NX_GL_FUNCTIONS(NX_GL_INERT_FN)
 #undef NX_GL_INERT_FN
 
 GlLoader s_loader;
+
+std::atomic<uint64_t> s_uContentChanges{0};
+
+// A counting entry: counts, then calls what the table's counted slot holds.
+template <typename F> struct CountingEntry;
+template <typename R, typename... A> struct CountingEntry<R(APIENTRY*)(A...)>
+{
+    template <R (APIENTRY* GlApi::Counted::*Slot)(A...)> static R APIENTRY Call(A... args)
+    {
+        s_uContentChanges.fetch_add(1, std::memory_order_relaxed);
+        return (gl.counted.*Slot)(args...);
+    }
+};
+
+// Puts the counting entries in front of the loaded ones (an entry that did
+// not load stays as it is).
+void CountContentCalls()
+{
+#define NX_GL_COUNT(name)                                                                                    \
+    if (gl.name && gl.name != &CountingEntry<decltype(gl.name)>::Call<&GlApi::Counted::name>)                \
+    {                                                                                                        \
+        gl.counted.name = gl.name;                                                                           \
+        gl.name = &CountingEntry<decltype(gl.name)>::Call<&GlApi::Counted::name>;                            \
+    }
+    NX_GL_CONTENT_FUNCTIONS(NX_GL_COUNT)
+#undef NX_GL_COUNT
+}
 
 void LogMissing(const char* pcName)
 {
@@ -57,6 +86,11 @@ GlLoader GlGetLoader()
     return s_loader;
 }
 
+uint64_t GlContentChanges()
+{
+    return s_uContentChanges.load(std::memory_order_relaxed);
+}
+
 bool GlLoadCore()
 {
     if (!s_loader.pfnGetProcAddress)
@@ -75,6 +109,7 @@ bool GlLoadCore()
     }
     NX_GL_FUNCTIONS(NX_GL_LOAD_CORE)
 #undef NX_GL_LOAD_CORE
+    CountContentCalls();
     return bOk;
 }
 
@@ -96,6 +131,7 @@ bool GlLoadExtensions()
     NX_GL_FUNCTIONS(NX_GL_LOAD_EXT)
 #undef NX_GL_LOAD_EXT
     gl.SwapIntervalEXT = s_loader.pfnSwapInterval;
+    CountContentCalls();
     return bOk;
 }
 } // namespace Nx

@@ -115,6 +115,12 @@
       (target, level, format, type, pixels))                                                                 \
     X(CORE, void, glReadBuffer, (GLenum mode), (mode))                                                       \
     X(CORE, void, glDrawBuffer, (GLenum mode), (mode))                                                       \
+    X(CORE, void, glCopyTexSubImage2D,                                                                       \
+      (GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y, GLsizei width,            \
+       GLsizei height),                                                                                      \
+      (target, level, xoffset, yoffset, x, y, width, height))                                                \
+    X(CORE, void, glPushAttrib, (GLbitfield mask), (mask))                                                   \
+    X(CORE, void, glPopAttrib, (), ())                                                                       \
     X(EXT, void, glActiveTextureARB, (GLenum texture), (texture))                                            \
     X(EXT, void, glClientActiveTextureARB, (GLenum texture), (texture))                                      \
     X(EXT, void, glLockArraysEXT, (GLint first, GLsizei count), (first, count))                              \
@@ -213,12 +219,42 @@ namespace Nx
 typedef void* (*GlGetProcAddressFunc)(const char* pcName);
 typedef int (*GlSwapIntervalFunc)(int iInterval);
 
+// The entries that change what a texture or a buffer holds, or how a texture
+// is sampled: each call through the table counts (GlContentChanges), so that
+// a frame kept for drawing again knows whether what it was drawn from is
+// still the same.
+#define NX_GL_CONTENT_FUNCTIONS(Y)                                                                           \
+    Y(glDeleteTextures)                                                                                      \
+    Y(glTexImage1D)                                                                                          \
+    Y(glTexImage2D)                                                                                          \
+    Y(glTexSubImage2D)                                                                                       \
+    Y(glTexParameteri)                                                                                       \
+    Y(glTexParameterf)                                                                                       \
+    Y(glTexParameterfv)                                                                                      \
+    Y(glCopyTexSubImage2D)                                                                                   \
+    Y(glGenerateMipmapEXT)                                                                                   \
+    Y(glTexImage3DEXT)                                                                                       \
+    Y(glBufferData)                                                                                          \
+    Y(glBufferSubData)                                                                                       \
+    Y(glDeleteBuffers)                                                                                       \
+    Y(glMapBuffer)                                                                                           \
+    Y(glUnmapBuffer)                                                                                         \
+    Y(glFramebufferTexture2DEXT)
+
 struct GlApi
 {
 #define NX_GL_SLOT(kind, ret, name, params, args) ret(APIENTRY* name) params;
     NX_GL_FUNCTIONS(NX_GL_SLOT)
 #undef NX_GL_SLOT
     GlSwapIntervalFunc SwapIntervalEXT;
+    // What the counting entries of NX_GL_CONTENT_FUNCTIONS call on; kept in
+    // the table so that a table saved and put back brings its own.
+    struct Counted
+    {
+#define NX_GL_COUNTED_SLOT(name) decltype(GlApi::name) name;
+        NX_GL_CONTENT_FUNCTIONS(NX_GL_COUNTED_SLOT)
+#undef NX_GL_COUNTED_SLOT
+    } counted;
 };
 
 // The table every OpenGL call goes through.
@@ -237,6 +273,10 @@ struct GlLoader
 // Sets the window layer's functions used by GlLoadCore and GlLoadExtensions.
 void GlSetLoader(const GlLoader& kLoader);
 GlLoader GlGetLoader();
+
+// How many calls of the NX_GL_CONTENT_FUNCTIONS entries went through tables
+// that GlLoadCore or GlLoadExtensions filled, in the whole process.
+uint64_t GlContentChanges();
 
 // Loads every core entry of the table; a missing one is logged and keeps its
 // inert entry. False when any is missing or no loader was set.

@@ -156,6 +156,14 @@ public:
     // Runs and empties the frame-callback queue.
     virtual void BeginScene() = 0;
     virtual void EndScene() = 0;
+    // Keeps a copy of the window's frame as drawn so far; false when it
+    // cannot (nothing is kept then). The default keeps nothing.
+    virtual bool KeepFrame() { return false; }
+    // Draws the kept frame over the window's frame in one copy, when nothing
+    // the frame was drawn from changed in this object since it was kept
+    // (resources, viewport, clear colour, skybox, render target, deferred
+    // calls); otherwise draws nothing and answers false.
+    virtual bool PresentKeptFrame() { return false; }
     // Debug geometry of a HelperKind; the number of primitives drawn.
     virtual uint32_t DrawHelper(uint32_t uKind) = 0;
     // The lists themselves, for callers that walk them under their locks.

@@ -28,6 +28,10 @@ public:
     virtual void Update() = 0;
     // Draws every top-level tree and the tooltip; the number drawn.
     virtual uint32_t Render() = 0;
+    // True when Render would draw now exactly what its last call drew (the
+    // same buffers and textures in the same order, none to be rebuilt, none
+    // through a shader). The default never says so.
+    virtual bool IsUnchangedSinceRender() { return false; }
     // Forgets hover, focus and capture and deletes every area: the UI is empty.
     virtual void Clear() = 0;
     virtual bool IsSerializable() const = 0;

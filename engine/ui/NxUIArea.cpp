@@ -523,6 +523,19 @@ uint32_t UIArea::RenderTree()
     return uSum;
 }
 
+bool UIArea::TreeDrawsAsListed(const std::vector<const UIQueue*>& drawn, size_t& next)
+{
+    if (!DrawsAsListed(drawn, next))
+        return false;
+    if (mChildren.IsEmpty())
+        return true;
+    UILockGuard guard(mChildLock);
+    for (UIArea* pChild : mChildren)
+        if (pChild && !pChild->TreeDrawsAsListed(drawn, next))
+            return false;
+    return true;
+}
+
 void UIArea::RefreshTexture(ITexture* pTexture)
 {
     OnTextureChanged(pTexture);

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace Nx
 {
@@ -74,6 +75,7 @@ public:
     // marked for rebuilding; null outside a frame.
     virtual UIQueue* GetQueue(ITexture* pTexture, uint32_t uLayer, UIArea* pShaderOwner);
     virtual void Draw(UIQueue* pQueue);
+    // Whoever overrides Render overrides DrawsAsListed too.
     virtual uint32_t Render();
     virtual ClassID GetClassID() const { return CLASS_UI_AREA; }
     virtual bool IsOfClass(ClassID id) const { return id == CLASS_UI_AREA; }
@@ -119,6 +121,15 @@ public:
     // Marks every queue of the frame above for rebuilding (areas leaving it
     // take their quads with them).
     virtual void InvalidateQueues();
+    // Whether Render would now draw the queues listed from drawn[next] on
+    // (moving next past them), with none to rebuild and none drawn through a
+    // shader; it changes nothing. An area that draws nothing answers true.
+    virtual bool DrawsAsListed(const std::vector<const UIQueue*>& drawn, size_t& next)
+    {
+        (void)drawn;
+        (void)next;
+        return true;
+    }
 
     // The tree.
     UIArea* GetParent() const { return mParent; }
@@ -168,6 +179,8 @@ public:
     bool UpdateLayout(const UIRegion& parent, bool bForce);
     bool UpdateLayout(const Vector2i& screenSize, bool bForce);
     uint32_t RenderTree();
+    // DrawsAsListed over the tree, in RenderTree's order.
+    bool TreeDrawsAsListed(const std::vector<const UIQueue*>& drawn, size_t& next);
     void RefreshTexture(ITexture* pTexture);
     UIQueue* AcquireQueue(ITexture* pTexture) { return GetQueue(pTexture, mLayer, nullptr); }
 

@@ -130,8 +130,31 @@ uint32_t UIFrame::Render()
     uint32_t uSum = 0;
     for (UIQueue* pQueue : mQueues)
         if (pQueue && (!pQueue->mTexture || pQueue->mTexture->IsValid()))
+        {
+            mRoot->NoteDrawn(pQueue);
             uSum += mRoot->DrawQueue(pQueue);
+        }
     return uSum;
+}
+
+bool UIFrame::DrawsAsListed(const std::vector<const UIQueue*>& drawn, size_t& next)
+{
+    if (!mRegion.IsVisible() || !mRoot)
+        return true;
+    UILockGuard guard(mQueueLock);
+    for (UIQueue* pQueue : mQueues)
+    {
+        // Render neither rebuilds nor draws a queue whose texture is not there.
+        if (!pQueue || (pQueue->mTexture && !pQueue->mTexture->IsValid()))
+            continue;
+        // A shader may draw differently every frame.
+        if (pQueue->mDirty || pQueue->mShaderOwner)
+            return false;
+        if (next >= drawn.size() || drawn[next] != pQueue)
+            return false;
+        ++next;
+    }
+    return true;
 }
 
 void UIFrame::Hide(float fTime)

@@ -21,6 +21,7 @@ public:
     UIQueue* GetQueue(ITexture* pTexture, uint32_t uLayer, UIArea* pShaderOwner) override;
     void Draw(UIQueue* pQueue) override { (void)pQueue; }
     uint32_t Render() override;
+    bool DrawsAsListed(const std::vector<const UIQueue*>& drawn, size_t& next) override;
     ClassID GetClassID() const override { return CLASS_UI_FRAME; }
     bool IsOfClass(ClassID id) const override { return id == CLASS_UI_FRAME || UIArea::IsOfClass(id); }
     void SetDirty() override;

@@ -321,6 +321,8 @@ void UIRoot::Update()
 uint32_t UIRoot::Render()
 {
     mNeedsRender = false;
+    m_drawn.clear();
+    m_bDrawnKnown = true;
     if (mAreas.IsEmpty())
         return 0;
     BeginRender();
@@ -334,6 +336,22 @@ uint32_t UIRoot::Render()
     uSum += mTooltipFrame.RenderTree();
     EndRender();
     return uSum;
+}
+
+bool UIRoot::IsUnchangedSinceRender()
+{
+    if (!m_bDrawnKnown)
+        return false;
+    if (mAreas.IsEmpty())
+        return m_drawn.empty();
+    size_t next = 0;
+    {
+        UILockGuard guard(mAreaLock);
+        for (UIArea* pArea : mAreas)
+            if (pArea && !pArea->TreeDrawsAsListed(m_drawn, next))
+                return false;
+    }
+    return mTooltipFrame.TreeDrawsAsListed(m_drawn, next) && next == m_drawn.size();
 }
 
 void UIRoot::DestroyContent()

@@ -48,6 +48,9 @@ public:
     bool IsOfClass(ClassID id) const override { return id == CLASS_UI; }
     void Update() override;
     uint32_t Render() override;
+    bool IsUnchangedSinceRender() override;
+    // Render's record of the queues it hands to DrawQueue, in order.
+    void NoteDrawn(const UIQueue* pQueue) { m_drawn.push_back(pQueue); }
     void Clear() override;
     bool IsSerializable() const override { return mSerializable; }
     void SetSerializable(bool b) override { mSerializable = b; }
@@ -178,6 +181,11 @@ private:
     bool IsButton(uint16_t uKey) const { return uKey >= FIRST_BUTTON && uKey <= LAST_BUTTON; }
 
     uint32_t m_uLayoutDepth = 0;
+    // The queues the last Render drew, compared by address only (a queue
+    // made since is marked for rebuilding, so a reused address never passes
+    // for the old queue).
+    std::vector<const UIQueue*> m_drawn;
+    bool m_bDrawnKnown = false;
     std::vector<std::pair<UIArea*, std::function<bool()>>> m_deferred;
     bool m_bRunningDeferred = false;
     // Names of the documents being read, by "LoadSkin"/"LoadSound" and LoadFile.

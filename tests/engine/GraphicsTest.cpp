@@ -502,10 +502,10 @@ TEST(GraphicsManager, ReleasingTheCurrentRenderTargetUnbindsItFirst)
 }
 
 // A cube map or plain texture with a name, for skyboxes.
-class NamedTexture : public FakeTexture
+class ListedTexture : public FakeTexture
 {
 public:
-    NamedTexture(const char* pcName, uint32_t uType) : FakeTexture(9, uType), m_sOwnName(pcName) {}
+    ListedTexture(const char* pcName, uint32_t uType) : FakeTexture(9, uType), m_sOwnName(pcName) {}
     const String& GetName() const override { return m_sOwnName; }
 
 private:
@@ -518,7 +518,7 @@ TEST(GraphicsManager, ClearWithAndWithoutTheSkybox)
     f.g.Clear(false, false, false);
     EXPECT_EQ(Calls{}, f.Take());
 
-    NamedTexture cube("sky", Nx::ITexture::TYPE_CUBE), flat("flat", Nx::ITexture::TYPE_2D);
+    ListedTexture cube("sky", Nx::ITexture::TYPE_CUBE), flat("flat", Nx::ITexture::TYPE_2D);
     f.g.SetBackgroundColor(Color4f(0.25f, 0.5f, 0.75f, 1));
     f.g.Set3DMode(1);
     f.g.SetSkybox(&cube);
@@ -636,7 +636,7 @@ TEST(GraphicsManager, SettingsLoadAndSave)
     EXPECT_EQ(std::vector<std::string>{"kept"}, materials);
     EXPECT_EQ(nullptr, pGraphics->FindChild("Technique"));
 
-    NamedTexture cube("cube", Nx::ITexture::TYPE_CUBE);
+    ListedTexture cube("cube", Nx::ITexture::TYPE_CUBE);
     f.g.SetSkybox(&cube);
     TreeNode saved2;
     f.g.SaveSettings(saved2);
@@ -829,7 +829,7 @@ TEST(GraphicsDebug, HelperCountsAndSkyboxBuffers)
     f.g.SetCameraOrientation(Vector3f(0, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1));
     EXPECT_EQ(0u, f.g.DrawHelper(0));
     EXPECT_EQ(Calls{}, f.Take());
-    NamedTexture cube("sky", Nx::ITexture::TYPE_CUBE);
+    ListedTexture cube("sky", Nx::ITexture::TYPE_CUBE);
     f.g.SetSkybox(&cube);
     const uint32_t auExpected[7] = {12, 2, 2, 2, 42, 3, 0};
     for (uint32_t k = 0; k < 7; ++k)

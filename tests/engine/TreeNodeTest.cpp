@@ -15,7 +15,7 @@ using Nx::TreeValue;
 
 namespace
 {
-std::string Text(const TreeNode& node)
+std::string WrittenText(const TreeNode& node)
 {
     String out;
     EXPECT_TRUE(node.WriteText(out, 0));
@@ -94,39 +94,39 @@ TEST(TreeNode, TextFormGolden)
     root.AddChild("Last");
     root.AddChild("")->Value().SetInt(9);
 
-    EXPECT_EQ(Text(root), "Root\n"
-                          "{\n"
-                          "\tName = \"中文\"\n"
-                          "\tCount = 3\n"
-                          "\n"
-                          "\tBig\n"
-                          "\t{\n"
-                          "\t\tInner = true\n"
-                          "\t}\n"
-                          "\n"
-                          "\tAfter = 1.500000\n"
-                          "\n"
-                          "\tValues = Int[]\n"
-                          "\t{\n"
-                          "\t\t1 2 3\n"
-                          "\t}\n"
-                          "\n"
-                          "\tLast\n"
-                          "}\n");
+    EXPECT_EQ(WrittenText(root), "Root\n"
+                                 "{\n"
+                                 "\tName = \"中文\"\n"
+                                 "\tCount = 3\n"
+                                 "\n"
+                                 "\tBig\n"
+                                 "\t{\n"
+                                 "\t\tInner = true\n"
+                                 "\t}\n"
+                                 "\n"
+                                 "\tAfter = 1.500000\n"
+                                 "\n"
+                                 "\tValues = Int[]\n"
+                                 "\t{\n"
+                                 "\t\t1 2 3\n"
+                                 "\t}\n"
+                                 "\n"
+                                 "\tLast\n"
+                                 "}\n");
 
     NxTest::TempDir dir;
     ASSERT_TRUE(root.Save((dir / "doc.cs").c_str(), false));
     std::string sFile = NxTest::ReadFile(dir / "doc.cs");
     EXPECT_EQ(sFile.substr(0, 7), "//NxA\n\n");
-    EXPECT_EQ(sFile.substr(7), Text(root));
+    EXPECT_EQ(sFile.substr(7), WrittenText(root));
 
     // The root with a value and no children is one line, and reads back.
     TreeNode single;
     single.Name() = "Only";
     single.Value().SetFloat3(Nx::Vector3f(1, 2, 3));
-    EXPECT_EQ(Text(single), "Only = 1.000000 2.000000 3.000000\n");
+    EXPECT_EQ(WrittenText(single), "Only = 1.000000 2.000000 3.000000\n");
     TreeNode back;
-    ASSERT_TRUE(back.ReadText(String(Text(single).c_str())));
+    ASSERT_TRUE(back.ReadText(String(WrittenText(single).c_str())));
     ExpectSameTree(single, back);
 }
 
