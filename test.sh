@@ -95,7 +95,10 @@ only_tracer_crashes() {
   done <"$dir/LastTestsFailed.log"
   echo "$pattern"
 }
-if ! ctest --preset test -j "$JOBS"; then
+# The suites wait on servers, windows and child programs for a quarter of
+# their time: a few more tests than cores keep the cores busy meanwhile.
+TEST_JOBS=${TEST_JOBS:-$((JOBS + 2))}
+if ! ctest --preset test -j "$TEST_JOBS"; then
   if crashed=$(only_tracer_crashes); then
     echo "== the leak checker's tracer crashed at the end of: $crashed; running them again"
     ctest --preset test -R "^($crashed)\$" || status=1
