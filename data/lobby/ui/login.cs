@@ -28,7 +28,7 @@ Root
 				Right = 1.000000 -20.000000
 				Bottom = 0.000000 32.000000
 				Font = "Global 15"
-				Color = 1.000000 1.000000 1.000000
+				Color = 0.150000 0.150000 0.300000
 				Receives Events = false
 				Text = "用户登录"
 			}
@@ -39,7 +39,7 @@ Root
 				Right = 0.000000 104.000000
 				Bottom = 0.000000 64.000000
 				Font = "Global 15"
-				Color = 1.000000 1.000000 1.000000
+				Color = 0.150000 0.150000 0.300000
 				Receives Events = false
 				Text = "账号"
 			}
@@ -70,7 +70,7 @@ Root
 				Right = 0.000000 104.000000
 				Bottom = 0.000000 104.000000
 				Font = "Global 15"
-				Color = 1.000000 1.000000 1.000000
+				Color = 0.150000 0.150000 0.300000
 				Receives Events = false
 				Text = "密码"
 			}
@@ -102,7 +102,7 @@ Root
 				Right = 0.000000 260.000000
 				Bottom = 0.000000 138.000000
 				Font = "Global 15"
-				Color = 1.000000 1.000000 1.000000
+				Color = 0.150000 0.150000 0.300000
 				Receives Events = false
 				Text = "记住密码"
 			}
@@ -121,7 +121,7 @@ Root
 				Right = 0.000000 200.000000
 				Bottom = 0.000000 170.000000
 				Font = "Global 15"
-				Color = 1.000000 1.000000 1.000000
+				Color = 0.150000 0.150000 0.300000
 				Receives Events = false
 				Text = "线路一"
 			}
@@ -140,7 +140,7 @@ Root
 				Right = 0.000000 318.000000
 				Bottom = 0.000000 170.000000
 				Font = "Global 15"
-				Color = 1.000000 1.000000 1.000000
+				Color = 0.150000 0.150000 0.300000
 				Receives Events = false
 				Text = "线路二"
 			}
