@@ -131,8 +131,10 @@ if [ "$fault" = no-platform-server ]; then
   loginport=$(free_port)
   [ -n "$loginport" ] || { echo "no free port found" >&2; exit 1; }
 else
-  "$bin/tools/platformserver/platformserver" --scenario "$work/platform.cfg" --install "$install" \
-    --log "$work/platformlog" <"$work/platform.in" >"$work/platform.out" 2>"$work/platform.err" 8>&- &
+  # The servers run in the work folder: their network logs land beside it,
+  # not in the checkout.
+  (cd "$work" && exec "$bin/tools/platformserver/platformserver" --scenario "$work/platform.cfg" --install "$install" \
+    --log "$work/platformlog") <"$work/platform.in" >"$work/platform.out" 2>"$work/platform.err" 8>&- &
   platform=$!
   trap 'kill $platform 2>/dev/null || true' EXIT
   loginport=
@@ -185,8 +187,8 @@ chain_processes() {
 
 server=
 if [ "$fault" != no-update-server ]; then
-  "$bin/tools/updateserver/updateserver" --release "$work/rel" --port "$port" --install "$src" \
-    --port-file "$work/port" --transcript "$work/transcript" >"$work/server.log" 2>&1 8>&- &
+  (cd "$work" && exec "$bin/tools/updateserver/updateserver" --release "$work/rel" --port "$port" --install "$src" \
+    --port-file "$work/port" --transcript "$work/transcript") >"$work/server.log" 2>&1 8>&- &
   server=$!
   trap 'kill $server $platform 2>/dev/null || true' EXIT
   for _ in $(seq 500); do [ -s "$work/port" ] && break; sleep 0.02; done
