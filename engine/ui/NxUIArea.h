@@ -104,6 +104,9 @@ public:
     virtual void DrawSelf(UIQueue* pQueue) { (void)pQueue; }
     virtual void BeginShader(IGraphics* pGraphics) { (void)pGraphics; }
     virtual void EndShader(IGraphics* pGraphics) { (void)pGraphics; }
+    // Whether BeginShader binds a shader program (whose picture may change
+    // every frame) rather than only textures.
+    virtual bool UsesShader() const { return false; }
     // The class's own document keys: true when the node was one of them.
     virtual bool LoadProperties(const TreeNode& node)
     {

@@ -148,7 +148,7 @@ bool UIFrame::DrawsAsListed(const std::vector<const UIQueue*>& drawn, size_t& ne
         if (!pQueue || (pQueue->mTexture && !pQueue->mTexture->IsValid()))
             continue;
         // A shader may draw differently every frame.
-        if (pQueue->mDirty || pQueue->mShaderOwner)
+        if (pQueue->mDirty || (pQueue->mShaderOwner && pQueue->mShaderOwner->UsesShader()))
             return false;
         if (next >= drawn.size() || drawn[next] != pQueue)
             return false;

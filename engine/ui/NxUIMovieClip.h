@@ -74,6 +74,7 @@ public:
     void SetDirty() override { GetQueue(nullptr, mLayer, this); }
     void DrawSelf(UIQueue* pQueue) override;
     void BeginShader(IGraphics* pGraphics) override;
+    bool UsesShader() const override { return mShader != nullptr; }
     void EndShader(IGraphics* pGraphics) override;
     bool LoadProperties(const TreeNode& node) override;
     void SaveProperties(TreeNode& node) override;

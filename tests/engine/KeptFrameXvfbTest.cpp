@@ -63,7 +63,11 @@ protected:
                                       "SubPicture = \"back\"\n{\nLeft = 0 40\nTop = 0 40\nRight = 0 280\n"
                                       "Bottom = 0 140\nSkin = \"main\"\nFace = \"Panel\"\n"
                                       "Label = \"label\"\n{\nFont = \"wqy-zenhei 24\"\nText = \"kept\"\n"
-                                      "Color = 1.0 0.0 0.0\n}\n}\n}\n}\n}\n}\n");
+                                      "Color = 1.0 0.0 0.0\n}\n}\n"
+                                      // Textures through its own units, no shader program.
+                                      "Shaded Area = \"shade\"\n{\nLeft = 0 200\nTop = 0 160\n"
+                                      "Right = 0 260\nBottom = 0 220\nTexture 0 = \"skin.png\"\n}\n"
+                                      "}\n}\n}\n}\n");
         m_pUI.reset(new Nx::UI(&m_gl, nullptr));
         const Vector2i size(WIDTH, HEIGHT);
         m_pUI->OnResize(&size);
