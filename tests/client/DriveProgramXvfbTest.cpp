@@ -6,7 +6,6 @@
 #include "HeadlessClientFixture.h"
 
 #include "imaging/Image.h"
-#include "testkit/MesaPreload.h"
 
 #include <gtest/gtest.h>
 
@@ -39,20 +38,7 @@ std::string DriveProgramScenario()
 class DriveProgramXvfb : public DisplayClientTest
 {
 protected:
-    void SetUp() override
-    {
-        ScratchTest::SetUp();
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no display";
-        dvtest::PreloadMesa();
-        ::unsetenv("WAYLAND_DISPLAY");
-        ::unsetenv("SDL_VIDEODRIVER");
-        ASSERT_NO_FATAL_FAILURE(StartServer(DriveProgramScenario()));
-        CopyInstall("");
-        std::filesystem::create_directories(P("inst/games/1001"));
-        Put(P("inst/gameversion.log"), "games/1001 = \"0123456789abcdef0123456789abcdef\";\n");
-        Put(P("inst/games/1001/version.log"), "DataVersion = \"0123456789abcdef0123456789abcdef\";\n");
-    }
+    void SetUp() override { PrepareDisplayRoad(DriveProgramScenario()); }
     void TearDown() override
     {
         ::unsetenv("DV_CLIENT_DRIVE");

@@ -6,6 +6,7 @@
 
 #include "testkit/ChildProcess.h"
 #include "testkit/IpcNamespace.h"
+#include "testkit/MesaPreload.h"
 #include "testkit/ScratchTest.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +122,23 @@ class DisplayClientTest : public HeadlessClientTest
 {
 protected:
     DisplayClientTest() { m_bKeepDisplay = true; }
+
+    // The suite's display with Mesa, the server on its scenario, the install,
+    // and game 1001 up to date, so that its room is entered at once.
+    void PrepareDisplayRoad(const std::string& sScenario)
+    {
+        ScratchTest::SetUp();
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "no display";
+        dvtest::PreloadMesa();
+        ::unsetenv("WAYLAND_DISPLAY");
+        ::unsetenv("SDL_VIDEODRIVER");
+        ASSERT_NO_FATAL_FAILURE(StartServer(sScenario));
+        CopyInstall("");
+        std::filesystem::create_directories(P("inst/games/1001"));
+        Put(P("inst/gameversion.log"), "games/1001 = \"0123456789abcdef0123456789abcdef\";\n");
+        Put(P("inst/games/1001/version.log"), "DataVersion = \"0123456789abcdef0123456789abcdef\";\n");
+    }
 
     // The client started with or without the suite's display.
     void StartClientOnDisplay(bool bDisplay)

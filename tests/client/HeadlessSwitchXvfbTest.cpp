@@ -4,8 +4,6 @@
 // message boxes closed as OK), the lobby's UI system when it is off.
 #include "HeadlessClientFixture.h"
 
-#include "testkit/MesaPreload.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -39,21 +37,7 @@ std::string SwitchScenario()
 class HeadlessSwitchXvfb : public DisplayClientTest
 {
 protected:
-    void SetUp() override
-    {
-        ScratchTest::SetUp();
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no display";
-        dvtest::PreloadMesa();
-        ::unsetenv("WAYLAND_DISPLAY");
-        ::unsetenv("SDL_VIDEODRIVER");
-        ASSERT_NO_FATAL_FAILURE(StartServer(SwitchScenario()));
-        CopyInstall("");
-        // Game 1001 up to date: its room is asked for at once.
-        std::filesystem::create_directories(P("inst/games/1001"));
-        Put(P("inst/gameversion.log"), "games/1001 = \"0123456789abcdef0123456789abcdef\";\n");
-        Put(P("inst/games/1001/version.log"), "DataVersion = \"0123456789abcdef0123456789abcdef\";\n");
-    }
+    void SetUp() override { PrepareDisplayRoad(SwitchScenario()); }
     // The log written so far, waited for until it holds sText.
     bool LogGets(const std::string& sText)
     {
