@@ -6,7 +6,6 @@
 #include "ServerParts.h"
 
 #include "features/CtMailSystem.h"
-#include "player/NetEntity.h"
 #include "player/PlayerElements.h"
 #include "tables/ItemInfo.h"
 #include "tables/TablePath.h"
@@ -201,9 +200,7 @@ int MailService::CheckRight(const ServerPlayerObject& kPlayer, int iFirstColumn)
     if (kPlayer.GetInt(Nx::PLAYER_INDEX_LEVEL) < Column(iFirstColumn + 1))
         return 2;
     const int32_t iVIPKind = Column(iFirstColumn + 2);
-    const int iSlot = Nx::NetEntity::BUFF_SLOT_VIP;
-    if (iVIPKind > 0 && (kPlayer.GetInt(Nx::PlayerBuffIndex(iSlot)) != iVIPKind ||
-                         kPlayer.GetInt(Nx::PlayerBuffFrameIndex(iSlot)) <= 0))
+    if (iVIPKind > 0 && kPlayer.VipTimeLen(iVIPKind) <= 0)
         return 3;
     return 0;
 }

@@ -24,10 +24,10 @@ using namespace Nx::market;
 
 namespace
 {
-// A VIP as the client's window sees one: buff slot 0 holds kind 1 with time left.
+// A VIP as the client's window sees one: a VIP effect of kind 1 with time left.
 bool IsVip(const ServerPlayerObject& kPlayer)
 {
-    return kPlayer.GetInt(Nx::PlayerBuffIndex(0)) == 1 && kPlayer.GetInt(Nx::PlayerBuffFrameIndex(0)) > 0;
+    return kPlayer.VipTimeLen(1) > 0;
 }
 
 // The pairs of a list as items: each must have item information and a count

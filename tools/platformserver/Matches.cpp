@@ -181,9 +181,9 @@ int MatchRecorder::CheckEnter(int iAccountID, int iMatchID)
     Nx::MatchEntry* pEntry = LoadTables() ? m_kMatches.GetEntry(iMatchID) : nullptr;
     if (pEntry == nullptr || !pEntry->InOpenTime())
         return 19;
-    if (pEntry->VipLevel() > 0)
-        return 6;
     ServerPlayerObject* pPlayer = m_kRegion.FindPlayerOfAccount(iAccountID);
+    if (pEntry->VipLevel() > 0 && (pPlayer == nullptr || pPlayer->VipTimeLen(pEntry->VipLevel()) <= 0))
+        return 6;
     if (pEntry->MinGameTime() > 0 &&
         (pPlayer == nullptr || pPlayer->GetInt(Nx::PLAYER_INDEX_GAME_TIME) < pEntry->MinGameTime()))
         return 19;

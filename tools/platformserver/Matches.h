@@ -7,7 +7,8 @@
 //
 // - an entry request is answered with SMCMSG_ENTER_RESULT: 19 for a match
 //   without a row or outside its open time (or below its game time), 6 for
-//   a VIP level (no scenario player is a VIP), 11 when the match needs a
+//   a VIP level the account's player does not hold (its VIP effect of that
+//   kind with time left, as the client tests it), 11 when the match needs a
 //   score record of its app and the account has none, else 0;
 // - a registration (SMCMSG_MATCH_COMMON, kind 1, code 500) checks the fee
 //   (FeeType 1 money, 2 game money, FeeValue) and the app's ticket list for

@@ -2,6 +2,7 @@
 
 #include "Server.h"
 
+#include "player/NetEntity.h"
 #include "player/PlayerElements.h"
 #include "player/PlayerMsgs.h"
 
@@ -83,6 +84,12 @@ int ServerPlayerObject::GetInt(int iIndex) const
         iIndex >= 0 && size_t(iIndex) < m_kElements.size() ? m_kElements[size_t(iIndex)].get() : nullptr;
     const auto* pInt = dynamic_cast<const TScInteger*>(pElement);
     return pInt ? pInt->GetValue() : 0;
+}
+
+int ServerPlayerObject::VipTimeLen(int iKind) const
+{
+    const int iSlot = Nx::NetEntity::BUFF_SLOT_VIP;
+    return GetInt(Nx::PlayerBuffIndex(iSlot)) == iKind ? GetInt(Nx::PlayerBuffFrameIndex(iSlot)) : 0;
 }
 
 void ServerPlayerObject::SetName(const std::string& sName)

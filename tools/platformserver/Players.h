@@ -39,6 +39,9 @@ public:
     void SetName(const std::string& sName);
     std::string GetName() const;
     int GetAccountID() const { return GetPlayer(); }
+    // The VIP effect's time left when it is of that kind (the VIP level),
+    // else 0: what the client's player reads from the same two elements.
+    int VipTimeLen(int iKind) const;
 
 private:
     const Directory& m_kDirectory;
