@@ -150,6 +150,8 @@ void CardRoadXvfb::PlayTheGame()
     ASSERT_NE(nullptr, SceneCamera());
     OpenFrame(SceneCamera());
     EXPECT_TRUE(SaveFrameAs(m_bScrambled ? "cards_deal_scrambled.png" : "cards_deal.png"));
+    // The room's tool bar in the bottom-right corner, not yet under a shade.
+    const std::array<int, 3> kCornerLit = PixelAt(WIDTH - 4, HEIGHT - 4);
     for (const char* pcCard : {"cards card 1 3 ", "cards card 2 9 ", "cards card 3 11 "})
     {
         const std::vector<int> kAt = Numbers(pcCard);
@@ -182,6 +184,10 @@ void CardRoadXvfb::PlayTheGame()
         for (int x = 0; x < int(pBox->mRegion.GetLeft()) && !bRedLeft; x += 4)
             bRedLeft = Red(PixelAt(x, y));
     EXPECT_TRUE(bRedLeft) << "a played card beside the box";
+    // The box's shade reaches the far corner of the window too.
+    const std::array<int, 3> kCornerShaded = PixelAt(WIDTH - 4, HEIGHT - 4);
+    EXPECT_LT(kCornerShaded[0] + kCornerShaded[1] + kCornerShaded[2] + 100,
+              kCornerLit[0] + kCornerLit[1] + kCornerLit[2]);
     CloseFrame();
 
     PushClick(Nx::Vector2i(int16_t(kBox[1]), int16_t(kBox[2])));
