@@ -7,6 +7,7 @@
 #include "script/CtSfxSystem.h"
 
 #include "audio/NxIAudio.h"
+#include "basic/NxKeyCodes.h"
 #include "render/NxIGraphics.h"
 #include "render/NxIMaterial.h"
 #include "render/NxITexture.h"
@@ -148,23 +149,23 @@ void CtDebugPanel::OnKeyDown(const Vector2i& position, uint16_t uKey)
 {
     switch (uKey)
     {
-    case CtControl::KEY_F1:
+    case KEY_F1:
         ToggleWindow(WINDOW_CAMERA);
         break;
-    case CtControl::KEY_F2:
+    case KEY_F2:
         ToggleWindow(WINDOW_LIGHT);
         break;
-    case CtControl::KEY_F3:
+    case KEY_F3:
         ToggleWindow(WINDOW_OBJECT);
         break;
-    case CtControl::KEY_F8:
+    case KEY_F8:
         SwitchWindowMode();
         break;
-    case CtControl::KEY_F9:
+    case KEY_F9:
         LoadLayout();
         break;
     default:
-        if (uKey >= 240 && uKey <= 245 && m_bPickMode)
+        if (IsButtonKey(uKey) && m_bPickMode)
             Pick(position);
         break;
     }
@@ -279,7 +280,7 @@ void CtDebugPanel::BindCheckbox(UIWindow* pWindow, const char* pcBox, Action pfn
 // Buttons act on a left-button press inside them.
 bool CtDebugPanel::OnButtonKey(UIArea* pArea, const Vector2i* pPosition, uint16_t uKey, bool bDown)
 {
-    if (uKey != 240 || !bDown || !pArea || !pPosition || !pArea->Contains(*pPosition))
+    if (uKey != KEY_MOUSE_LEFT || !bDown || !pArea || !pPosition || !pArea->Contains(*pPosition))
         return false;
     RunBinding(pArea);
     return true;
@@ -289,7 +290,7 @@ bool CtDebugPanel::OnButtonKey(UIArea* pArea, const Vector2i* pPosition, uint16_
 bool CtDebugPanel::OnCheckboxKey(UIArea* pArea, const Vector2i* pPosition, uint16_t uKey, bool bDown)
 {
     (void)bDown;
-    if (uKey != 240 || !pArea || !pPosition || !pArea->Contains(*pPosition))
+    if (uKey != KEY_MOUSE_LEFT || !pArea || !pPosition || !pArea->Contains(*pPosition))
         return false;
     RunBinding(pArea);
     return true;

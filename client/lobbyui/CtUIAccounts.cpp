@@ -5,6 +5,7 @@
 #include "lobbyui/CtUISystem.h"
 #include "lobbyui/UIKinds.h"
 
+#include "basic/NxKeyCodes.h"
 #include "ui/NxUIButton.h"
 #include "ui/NxUIFrame.h"
 #include "ui/NxUILabel.h"
@@ -18,13 +19,10 @@ namespace Nx
 {
 namespace
 {
-const uint16_t kAccountsLeftButton = 240;
-const uint16_t kAccountsFirstMouseKey = 239;
-const uint16_t kAccountsLastMouseKey = 246;
 
 bool AccountsLeftInside(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey)
 {
-    return uKey == kAccountsLeftButton && pArea && pPoint && pArea->mRegion.Contains(*pPoint);
+    return uKey == KEY_MOUSE_LEFT && pArea && pPoint && pArea->mRegion.Contains(*pPoint);
 }
 
 void ShowAccountRow(CtUIAccountItem& rRow, bool bOn)
@@ -363,7 +361,7 @@ bool CtUIAccounts::OnCloseButton(UIArea* pArea, const Vector2i* pPoint, uint16_t
 
 bool CtUIAccounts::OnFrameKey(UIArea*, const Vector2i*, uint16_t uKey, bool)
 {
-    return uKey >= kAccountsFirstMouseKey && uKey <= kAccountsLastMouseKey;
+    return IsMouseKey(uKey);
 }
 
 bool CtUIAccounts::OnCtrlMouseOver(UIArea*, bool bEntered)

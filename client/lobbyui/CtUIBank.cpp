@@ -8,6 +8,7 @@
 #include "lobbyui/UIKinds.h"
 
 #include "Utility/TUtReport.h"
+#include "basic/NxKeyCodes.h"
 #include "ui/NxUIButton.h"
 #include "ui/NxUIFrame.h"
 #include "ui/NxUIInput.h"
@@ -378,7 +379,7 @@ bool CtUIBank::OnInputKey(UIArea* pArea, const Vector2i*, uint16_t uKey, bool bP
 {
     if (pArea == m_pTransferAmount)
         UpdateTransferNotice();
-    if (uKey != panelkey::TAB || !bPressed)
+    if (uKey != KEY_TAB || !bPressed)
         return true;
     UIArea* const aOrder[][2] = {
         {m_pDepositMoney, m_pDepositGameMoney},       {m_pDepositGameMoney, m_apOk[PAGE_DEPOSIT]},

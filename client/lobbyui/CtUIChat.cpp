@@ -12,6 +12,7 @@
 #include "tables/TableCenter.h"
 
 #include "Utility/TUtReport.h"
+#include "basic/NxKeyCodes.h"
 #include "font/NxIFont.h"
 #include "ui/NxUIButton.h"
 #include "ui/NxUIFrame.h"
@@ -77,10 +78,6 @@ float ChatColourComponent(uint32_t uColour, int iShift)
     return std::min(1.0f, std::max(0.0f, float((uColour >> iShift) & 0xFF) / 255.0f));
 }
 
-bool IsChatEnterKey(uint16_t uKey)
-{
-    return uKey == CtUIChat::KEY_ENTER || uKey == CtUIChat::KEY_PAD_ENTER;
-}
 } // namespace
 
 std::unique_ptr<ChatPanelRoom> MakeClientChatPanelRoom()
@@ -302,7 +299,7 @@ bool CtUIChat::OnChannelPicked(UIArea*)
 
 bool CtUIChat::OnChannelListKey(UIArea*, const Vector2i*, uint16_t uKey, bool)
 {
-    return uKey >= KEY_MOUSE_FIRST && uKey <= KEY_MOUSE_LAST;
+    return IsMouseKey(uKey);
 }
 
 // ---------------------------------------------------------------- sending
@@ -345,7 +342,7 @@ bool CtUIChat::SendChatMsg(const char* pcText)
 
 bool CtUIChat::OnInputKey(UIArea* pArea, const Vector2i*, uint16_t uKey, bool bPressed)
 {
-    if (!bPressed || !IsChatEnterKey(uKey) || !pArea || !pArea->IsOfClass(UIInput::TypeName()))
+    if (!bPressed || !IsEnterKey(uKey) || !pArea || !pArea->IsOfClass(UIInput::TypeName()))
         return true;
     UIInput* pInput = static_cast<UIInput*>(pArea);
     const String sText = pInput->GetText();

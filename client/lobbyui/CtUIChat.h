@@ -82,11 +82,6 @@ public:
     {
         // Pieces of one line; the rest of a longer one is dropped.
         MAX_PIECES = 40,
-        KEY_ENTER = 28,
-        KEY_PAD_ENTER = 156,
-        KEY_MOUSE_LEFT = 240,
-        KEY_MOUSE_FIRST = 239,
-        KEY_MOUSE_LAST = 246,
     };
     // Seconds between two channel lines.
     static constexpr float FLOOD_SECONDS = 1.0f;

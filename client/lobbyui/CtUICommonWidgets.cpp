@@ -5,6 +5,7 @@
 #include "script/CLuaState.h"
 
 #include "Utility/TUtReport.h"
+#include "basic/NxKeyCodes.h"
 #include "ui/NxUIButton.h"
 #include "ui/NxUIFrame.h"
 #include "ui/NxUIPicture.h"
@@ -18,7 +19,6 @@ namespace Nx
 {
 namespace
 {
-constexpr uint16_t kRightButton = 241;
 constexpr int kButtonBottomGap = 10;
 
 float WidthOf(const UIArea* pArea)
@@ -256,7 +256,7 @@ void CtUIMsgBox::HideAll()
 
 bool CtUIMsgBox::OnButton(UIArea* pArea, const Vector2i* pPosition, uint16_t uKey, bool bPressed)
 {
-    if (!pArea || uKey == kRightButton || !pPosition || !pArea->mRegion.Contains(*pPosition))
+    if (!pArea || uKey == KEY_MOUSE_RIGHT || !pPosition || !pArea->mRegion.Contains(*pPosition))
         return true;
     for (int i = 0; i < BUTTON_COUNT; ++i)
         if (pArea->GetName() == String(BUTTON_NAMES[i]))

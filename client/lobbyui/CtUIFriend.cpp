@@ -5,6 +5,7 @@
 #include "lobbyui/CtUISystem.h"
 
 #include "Utility/TUtReport.h"
+#include "basic/NxKeyCodes.h"
 #include "platform/Clipboard.h"
 #include "ui/NxUIButton.h"
 #include "ui/NxUIFrame.h"
@@ -19,7 +20,6 @@ namespace Nx
 namespace
 {
 const char* const kFriendInitTitle = "CtUIFriend::Initialize() Error!";
-const uint16_t kFriendLeftButton = 240;
 const char* const kFriendSkin = "Room Playerlist";
 const char* const kFriendMenuTexts[4] = {"发送消息", "删除好友", "发送邮件", "复制昵称"};
 } // namespace
@@ -37,7 +37,7 @@ CtUIContextMenu::~CtUIContextMenu()
 
 bool CtUIContextMenu::OnItemButton(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed)
 {
-    if (uKey != kFriendLeftButton || bPressed || !pArea || !pPoint || !pArea->mRegion.Contains(*pPoint))
+    if (uKey != KEY_MOUSE_LEFT || bPressed || !pArea || !pPoint || !pArea->mRegion.Contains(*pPoint))
         return true;
     Hide();
     // The row's item key: the same as its position while the four rows
@@ -435,7 +435,7 @@ void CtUIFriend::ShowMenu(int iData, const Vector2i& point)
 
 bool CtUIFriend::OnCloseKey(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed)
 {
-    if (uKey == kFriendLeftButton && !bPressed && pArea && pPoint && pArea->mRegion.Contains(*pPoint))
+    if (uKey == KEY_MOUSE_LEFT && !bPressed && pArea && pPoint && pArea->mRegion.Contains(*pPoint))
         Hide();
     return true;
 }

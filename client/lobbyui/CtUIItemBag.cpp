@@ -10,6 +10,7 @@
 #include "tables/ItemInfo.h"
 
 #include "Utility/TUtReport.h"
+#include "basic/NxKeyCodes.h"
 #include "render/NxIGraphics.h"
 #include "ui/NxUIButton.h"
 #include "ui/NxUIFrame.h"
@@ -417,8 +418,7 @@ void CtUIItemBag::CentreDragImage(const Vector2i& at, float fWidth, float fHeigh
 
 bool CtUIItemBag::OnCloseButton(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed)
 {
-    if (uKey != panelkey::RIGHT_BUTTON && !bPressed && pPoint && pArea->mRegion.Contains(*pPoint) &&
-        m_pWindow)
+    if (uKey != KEY_MOUSE_RIGHT && !bPressed && pPoint && pArea->mRegion.Contains(*pPoint) && m_pWindow)
         m_pWindow->Hide(CtUIPanel::FADE_SECONDS);
     return true;
 }
@@ -432,7 +432,7 @@ bool CtUIItemBag::OnSlotKey(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey
         return true;
     UIButton* pSlot = static_cast<UIButton*>(pArea);
     item::ItemData* pItem = m_pBag->GetItemAt(uint32_t(iIndex / COLUMNS), uint32_t(iIndex % COLUMNS));
-    if (uKey == panelkey::RIGHT_BUTTON)
+    if (uKey == KEY_MOUSE_RIGHT)
     {
         if (pItem)
         {
@@ -442,7 +442,7 @@ bool CtUIItemBag::OnSlotKey(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey
         }
         return true;
     }
-    if (uKey != panelkey::LEFT_BUTTON || !pItem)
+    if (uKey != KEY_MOUSE_LEFT || !pItem)
         return true;
     const item::ItemDetailInfo* pInfo = m_pHost->GetItemInfo().GetItemInfo(pItem->TID);
     if (!pInfo)
@@ -493,7 +493,7 @@ bool CtUIItemBag::OnDragMove(UIArea*, const Vector2i* pPoint, const Vector2i*)
 
 bool CtUIItemBag::OnDragDrop(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed)
 {
-    if (uKey == panelkey::RIGHT_BUTTON || bPressed || !pPoint || !pArea->mRegion.Contains(*pPoint))
+    if (uKey == KEY_MOUSE_RIGHT || bPressed || !pPoint || !pArea->mRegion.Contains(*pPoint))
         return true;
     m_pDragFrame->Hide(CtUIPanel::FADE_SECONDS);
     if (!m_pBag)

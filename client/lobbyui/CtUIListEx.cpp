@@ -4,6 +4,7 @@
 #include "lobbyui/UIKinds.h"
 
 #include "Utility/TUtReport.h"
+#include "basic/NxKeyCodes.h"
 #include "basic/NxPlatform.h"
 #include "render/NxIGraphics.h"
 #include "render/NxITexture.h"
@@ -267,7 +268,7 @@ void CtUIListHeader::SetLabelButtonSkin(int i, const String& sSkin)
 void CtUIListHeader::OnColumn(const std::vector<UIButton*>& vecGroup, UIArea* pArea, const Vector2i* pPoint,
                               uint16_t uKey, bool bPressed)
 {
-    if (uKey != CtUIListEx::KEY_LEFT || bPressed || !pArea || !pPoint || !pArea->mRegion.Contains(*pPoint))
+    if (uKey != KEY_MOUSE_LEFT || bPressed || !pArea || !pPoint || !pArea->mRegion.Contains(*pPoint))
         return;
     const auto it = std::find(vecGroup.begin(), vecGroup.end(), pArea);
     const int iColumn = it == vecGroup.end() ? -1 : int(it - vecGroup.begin());
@@ -295,7 +296,7 @@ bool CtUIListHeader::OnLabelButton(UIArea* pArea, const Vector2i* pPoint, uint16
 
 bool CtUIListHeader::OnCloseButton(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed)
 {
-    if (uKey == CtUIListEx::KEY_LEFT && !bPressed && pArea && pPoint && pArea->mRegion.Contains(*pPoint) &&
+    if (uKey == KEY_MOUSE_LEFT && !bPressed && pArea && pPoint && pArea->mRegion.Contains(*pPoint) &&
         m_fnClose)
         m_fnClose(0);
     return true;
@@ -673,14 +674,15 @@ uint32_t CtUIListEx::DoubleClickMilliseconds() const
 
 bool CtUIListEx::OnItemButton(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed)
 {
-    if ((uKey != KEY_LEFT && uKey != KEY_RIGHT) || !pArea || !pPoint || !pArea->mRegion.Contains(*pPoint))
+    if ((uKey != KEY_MOUSE_LEFT && uKey != KEY_MOUSE_RIGHT) || !pArea || !pPoint ||
+        !pArea->mRegion.Contains(*pPoint))
         return true;
     const int iRow = RowOfWidget(pArea);
     if (iRow < 0)
     {
         TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR,
-                  uKey == KEY_LEFT ? "CtUIListEx::OnItemButton() MouseLeft Error!"
-                                   : "CtUIListEx::OnItemButton() MouseRight Error!",
+                  uKey == KEY_MOUSE_LEFT ? "CtUIListEx::OnItemButton() MouseLeft Error!"
+                                         : "CtUIListEx::OnItemButton() MouseRight Error!",
                   "%s", "ItemCtrl index is -1");
         return true;
     }
@@ -693,7 +695,7 @@ bool CtUIListEx::OnItemButton(UIArea* pArea, const Vector2i* pPoint, uint16_t uK
         SetSelectionRegion(pArea->mRegion);
         SetSelectedKey(iKey);
     }
-    if (uKey == KEY_LEFT)
+    if (uKey == KEY_MOUSE_LEFT)
     {
         if (m_fnLeftClick)
             m_fnLeftClick(iKey, bPressed);

@@ -182,9 +182,6 @@ public:
     typedef std::function<void(int, bool)> KeyCallback;
     typedef std::function<void(int)> DoubleClickCallback;
     typedef std::list<std::unique_ptr<CtUIListItemVir>> Items;
-    // Mouse buttons as key codes.
-    static constexpr uint16_t KEY_LEFT = 240, KEY_RIGHT = 241;
-
     // The frames are searched under the parent (the panel's window).
     CtUIListEx(CtUISystem* pUI, UIArea* pParent) : m_pUI(pUI), m_pParent(pParent) {}
     virtual ~CtUIListEx();

@@ -9,6 +9,7 @@
 #include "stages/CtLoginStage.h"
 
 #include "Utility/TUtReport.h"
+#include "basic/NxKeyCodes.h"
 #include "ui/NxUIButton.h"
 #include "ui/NxUIFrame.h"
 #include "ui/NxUIInput.h"
@@ -17,23 +18,11 @@ namespace Nx
 {
 namespace
 {
-const uint16_t kLoginBackspace = 14;
-const uint16_t kLoginTab = 15;
-const uint16_t kLoginEnter = 28;
-const uint16_t kLoginPadEnter = 156;
-const uint16_t kLoginLeftButton = 240;
-const uint16_t kLoginFirstMouseKey = 239;
-const uint16_t kLoginLastMouseKey = 246;
 const char* const kLoginLayout = "login";
 
 bool LoginLeftInside(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey)
 {
-    return uKey == kLoginLeftButton && pArea && pPoint && pArea->mRegion.Contains(*pPoint);
-}
-
-bool IsEnterKey(uint16_t uKey)
-{
-    return uKey == kLoginEnter || uKey == kLoginPadEnter;
+    return uKey == KEY_MOUSE_LEFT && pArea && pPoint && pArea->mRegion.Contains(*pPoint);
 }
 
 TUtString InputText(const UIInput* pInput)
@@ -265,7 +254,7 @@ bool CtUILogin::SaveAccount(const TUtString& sAccount, const TUtString& sPasswor
 
 bool CtUILogin::OnLoginButton(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed)
 {
-    if (uKey == kLoginTab && bPressed)
+    if (uKey == KEY_TAB && bPressed)
     {
         if (m_pAccountInput)
             m_pAccountInput->SetFocus(true);
@@ -308,12 +297,12 @@ bool CtUILogin::OnLoginButton(UIArea* pArea, const Vector2i* pPoint, uint16_t uK
 
 bool CtUILogin::OnPasswordKey(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed)
 {
-    if (uKey == kLoginTab && bPressed)
+    if (uKey == KEY_TAB && bPressed)
     {
         if (m_pLoginButton)
             m_pLoginButton->SetKeyboardFocus();
     }
-    else if (uKey == kLoginTab && !bPressed)
+    else if (uKey == KEY_TAB && !bPressed)
     {
         if (m_bPasswordJustFocused)
             SelectAll(m_pPasswordInput);
@@ -329,7 +318,7 @@ bool CtUILogin::OnPasswordKey(UIArea* pArea, const Vector2i* pPoint, uint16_t uK
                 m_pOwner->OpenProgress(PROGRESS_TEXT, nullptr, 0);
         }
     }
-    else if (uKey == kLoginLeftButton && bPressed && pArea && pPoint && pArea->mRegion.Contains(*pPoint))
+    else if (uKey == KEY_MOUSE_LEFT && bPressed && pArea && pPoint && pArea->mRegion.Contains(*pPoint))
     {
         if (m_bPasswordJustFocused)
             SelectAll(m_pPasswordInput);
@@ -340,13 +329,13 @@ bool CtUILogin::OnPasswordKey(UIArea* pArea, const Vector2i* pPoint, uint16_t uK
 
 bool CtUILogin::OnAccountKey(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed)
 {
-    if ((uKey == kLoginTab || IsEnterKey(uKey)) && bPressed)
+    if ((uKey == KEY_TAB || IsEnterKey(uKey)) && bPressed)
     {
         if (m_pPasswordInput)
             m_pPasswordInput->SetFocus(true);
     }
-    else if ((uKey == kLoginTab && !bPressed) ||
-             (uKey == kLoginLeftButton && bPressed && pArea && pPoint && pArea->mRegion.Contains(*pPoint)))
+    else if ((uKey == KEY_TAB && !bPressed) ||
+             (uKey == KEY_MOUSE_LEFT && bPressed && pArea && pPoint && pArea->mRegion.Contains(*pPoint)))
     {
         if (m_pAccounts)
             m_pAccounts->ShowPopup(false);
@@ -355,7 +344,7 @@ bool CtUILogin::OnAccountKey(UIArea* pArea, const Vector2i* pPoint, uint16_t uKe
         if (m_bPasswordJustFocused)
             SelectAll(m_pPasswordInput);
     }
-    else if (uKey == kLoginBackspace && bPressed)
+    else if (uKey == KEY_BACKSPACE && bPressed)
         SelectAccount(GetAccountText());
     m_bAccountJustFocused = false;
     return true;
@@ -388,7 +377,7 @@ bool CtUILogin::OnPopupButton(UIArea* pArea, const Vector2i* pPoint, uint16_t uK
 
 bool CtUILogin::OnFrameKey(UIArea*, const Vector2i*, uint16_t uKey, bool)
 {
-    if (uKey < kLoginFirstMouseKey || uKey > kLoginLastMouseKey)
+    if (!IsMouseKey(uKey))
         return false;
     if (m_pAccounts)
         m_pAccounts->ShowPopup(false);

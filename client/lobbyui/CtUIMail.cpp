@@ -12,6 +12,7 @@
 #include "tables/ItemInfo.h"
 
 #include "Utility/TUtReport.h"
+#include "basic/NxKeyCodes.h"
 #include "basic/NxString.h"
 #include "font/NxIFont.h"
 #include "render/NxIGraphics.h"
@@ -76,7 +77,7 @@ const char* RestingFace(size_t uRow)
 
 bool IsMouseClick(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed)
 {
-    return uKey != panelkey::RIGHT_BUTTON && !bPressed && pPoint && pArea->mRegion.Contains(*pPoint);
+    return uKey != KEY_MOUSE_RIGHT && !bPressed && pPoint && pArea->mRegion.Contains(*pPoint);
 }
 
 void Disable(UIButton* pButton)
@@ -883,14 +884,14 @@ bool CtUIMail::OnWriteClose(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey
 
 bool CtUIMail::OnReceiverKey(UIArea*, const Vector2i*, uint16_t uKey, bool bPressed)
 {
-    if (uKey == panelkey::TAB && bPressed && m_pSubjectInput)
+    if (uKey == KEY_TAB && bPressed && m_pSubjectInput)
         m_pSubjectInput->SetFocus(true);
     return true;
 }
 
 bool CtUIMail::OnSubjectKey(UIArea*, const Vector2i*, uint16_t uKey, bool bPressed)
 {
-    if (uKey == panelkey::TAB && bPressed && m_apLines[0])
+    if (uKey == KEY_TAB && bPressed && m_apLines[0])
     {
         m_apLines[0]->SetFocus(true);
         m_apLines[0]->SelectText(1, 1);

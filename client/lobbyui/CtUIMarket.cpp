@@ -12,6 +12,7 @@
 #include "tables/MarketTables.h"
 
 #include "Utility/TUtReport.h"
+#include "basic/NxKeyCodes.h"
 #include "render/NxIGraphics.h"
 #include "ui/NxUIButton.h"
 #include "ui/NxUIFrame.h"
@@ -34,9 +35,6 @@ const char* const kCellNameFormat = "Show_Cell_%d_%d";
 const char* const kMainTabFormat = "Main_Category_%d";
 const char* const kSubTabFormat = "Sub_Category_%d";
 const char* const kMarketBoxTitle = "  提示";
-// Key codes the count input listens for besides typed characters.
-const uint16_t kBackspace = 14;
-const uint16_t kDelete = 211;
 // Pieces of a cell's sell info, of a received item's description.
 const size_t kSellInfoPieces = 4;
 const size_t kDescriptionPieces = 20;
@@ -46,13 +44,13 @@ const float kScreenEdge = 10;
 // A release over the widget of a key other than the right button.
 bool IsRelease(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed)
 {
-    return !bPressed && uKey != panelkey::RIGHT_BUTTON && pPoint && pArea && pArea->mRegion.Contains(*pPoint);
+    return !bPressed && uKey != KEY_MOUSE_RIGHT && pPoint && pArea && pArea->mRegion.Contains(*pPoint);
 }
 
 // A press over the widget of a key other than the right button.
 bool IsPress(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed)
 {
-    return bPressed && uKey != panelkey::RIGHT_BUTTON && pPoint && pArea && pArea->mRegion.Contains(*pPoint);
+    return bPressed && uKey != KEY_MOUSE_RIGHT && pPoint && pArea && pArea->mRegion.Contains(*pPoint);
 }
 
 // A whole decimal number with an optional '-' (saturating far beyond any
@@ -936,7 +934,7 @@ bool CtUIMarket::OnBuyNumKey(UIArea* pArea, const Vector2i* pPoint, uint16_t uKe
     (void)pArea;
     (void)pPoint;
     (void)bPressed;
-    if (uKey == kBackspace || uKey == kDelete)
+    if (uKey == KEY_BACKSPACE || uKey == KEY_DELETE)
         ChangeBuyNum();
     return true;
 }

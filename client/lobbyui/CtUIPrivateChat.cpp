@@ -11,6 +11,7 @@
 #include "player/Player.h"
 
 #include "Utility/TUtReport.h"
+#include "basic/NxKeyCodes.h"
 #include "ui/NxUIButton.h"
 #include "ui/NxUIInput.h"
 #include "ui/NxUILabel.h"
@@ -29,9 +30,6 @@ const char* const kPrivatePageTemplate = "Private_Chat_Dialog_Window";
 const char* const kPrivateChatLayout = "private_chat_dialog";
 const char* const kRoomChatLayout = "room";
 const char* const kPrivateOwnName = "我";
-const uint16_t kPrivateKeyMouseRight = 241;
-const uint16_t kPrivateKeyEnter = 28;
-const uint16_t kPrivateKeyPadEnter = 156;
 // A window at or below this alpha is hidden.
 const float kPrivatePageHiddenAlpha = 0.1f;
 
@@ -233,8 +231,7 @@ bool CtUIPrivateChatChildDialog::Send()
 bool CtUIPrivateChatChildDialog::Clicked(UIArea* pArea, const Vector2i* pPosition, uint16_t uKey,
                                          bool bPressed) const
 {
-    return !bPressed && uKey != kPrivateKeyMouseRight && pArea && pPosition &&
-           pArea->mRegion.Contains(*pPosition);
+    return !bPressed && uKey != KEY_MOUSE_RIGHT && pArea && pPosition && pArea->mRegion.Contains(*pPosition);
 }
 
 bool CtUIPrivateChatChildDialog::OnClose(UIArea* pArea, const Vector2i* pPosition, uint16_t uKey,
@@ -263,7 +260,7 @@ bool CtUIPrivateChatChildDialog::OnSend(UIArea* pArea, const Vector2i* pPosition
 
 bool CtUIPrivateChatChildDialog::OnInputKey(UIArea*, const Vector2i*, uint16_t uKey, bool bPressed)
 {
-    if (bPressed && (uKey == kPrivateKeyEnter || uKey == kPrivateKeyPadEnter))
+    if (bPressed && IsEnterKey(uKey))
         Send();
     return true;
 }

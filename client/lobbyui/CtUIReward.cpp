@@ -11,6 +11,7 @@
 #include "tables/ItemInfo.h"
 
 #include "Utility/TUtReport.h"
+#include "basic/NxKeyCodes.h"
 #include "render/NxIGraphics.h"
 #include "ui/NxUIButton.h"
 #include "ui/NxUILabel.h"
@@ -110,7 +111,7 @@ void CtUIReward::ShowNewest()
 
 bool CtUIReward::OnOkButton(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed)
 {
-    if (uKey == panelkey::RIGHT_BUTTON || bPressed || !pPoint || !pArea->mRegion.Contains(*pPoint))
+    if (uKey == KEY_MOUSE_RIGHT || bPressed || !pPoint || !pArea->mRegion.Contains(*pPoint))
         return true;
     if (!m_kPending.empty())
         m_kPending.pop_back();

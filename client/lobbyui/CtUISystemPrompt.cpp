@@ -4,6 +4,7 @@
 #include "lobbyui/CtUISystem.h"
 
 #include "Utility/TUtReport.h"
+#include "basic/NxKeyCodes.h"
 #include "ui/NxUIButton.h"
 #include "ui/NxUIWindow.h"
 
@@ -14,7 +15,6 @@ namespace Nx
 namespace
 {
 const char* const kPromptInitTitle = "CtUISystemPrompt::Initialize() Error!";
-const uint16_t kPromptLeftButton = 240;
 } // namespace
 
 CtUISystemPrompt::CtUISystemPrompt(CtUISystem* pOwner, std::unique_ptr<FriendPanelHost> pHost)
@@ -162,7 +162,7 @@ void CtUISystemPrompt::OnPromptClick(int iKey, bool bPressed)
 
 bool CtUISystemPrompt::OnCloseKey(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed)
 {
-    if (uKey == kPromptLeftButton && !bPressed && pArea && pPoint && pArea->mRegion.Contains(*pPoint))
+    if (uKey == KEY_MOUSE_LEFT && !bPressed && pArea && pPoint && pArea->mRegion.Contains(*pPoint))
         Hide();
     return true;
 }

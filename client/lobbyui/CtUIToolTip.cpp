@@ -6,6 +6,7 @@
 #include "lobbyui/UIKinds.h"
 
 #include "Utility/TUtReport.h"
+#include "basic/NxKeyCodes.h"
 #include "ui/NxUIButton.h"
 #include "ui/NxUIFrame.h"
 #include "ui/NxUIMovieClip.h"
@@ -16,7 +17,6 @@ namespace Nx
 {
 namespace
 {
-const uint16_t kToolTipLeftButton = 240;
 const char* const kToolTipButtons[CtUIToolTip::GROUP_COUNT] = {"mail_bt", "hint_bt", "message_bt"};
 const char* const kToolTipPlaces[CtUIToolTip::PLACE_COUNT] = {"Hundreds", "Tens", "Units"};
 } // namespace
@@ -174,7 +174,7 @@ CtUIToolTip::Group CtUIToolTip::GroupOf(UIArea* pArea) const
 
 bool CtUIToolTip::OnButtonKey(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed)
 {
-    if (uKey != kToolTipLeftButton || bPressed || !pArea || !pPoint || !pArea->mRegion.Contains(*pPoint))
+    if (uKey != KEY_MOUSE_LEFT || bPressed || !pArea || !pPoint || !pArea->mRegion.Contains(*pPoint))
         return true;
     switch (GroupOf(pArea))
     {

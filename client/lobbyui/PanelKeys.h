@@ -1,7 +1,7 @@
-// The engine's key codes the room panels listen for, and what a click on a
-// panel's button is.
+// What a click on a panel's button is.
 #pragma once
 
+#include "basic/NxKeyCodes.h"
 #include "ui/NxUIArea.h"
 
 #include <cstdint>
@@ -10,23 +10,14 @@ namespace Nx
 {
 namespace panelkey
 {
-enum : uint16_t
-{
-    TAB = 15,
-    ENTER = 28,
-    PAD_ENTER = 156,
-    LEFT_BUTTON = 240,
-    RIGHT_BUTTON = 241,
-};
-
 // A release of the left button over the area, or of either Enter key.
 inline bool IsClick(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed)
 {
     if (bPressed)
         return false;
-    if (uKey == ENTER || uKey == PAD_ENTER)
+    if (IsEnterKey(uKey))
         return true;
-    return uKey == LEFT_BUTTON && pPoint && pArea->mRegion.Contains(*pPoint);
+    return uKey == KEY_MOUSE_LEFT && pPoint && pArea->mRegion.Contains(*pPoint);
 }
 
 // The key handler of an area that takes its keys and does nothing with them.

@@ -3,6 +3,7 @@
 #include "gamescene/CtScene.h"
 #include "script/CLuaState.h"
 
+#include "basic/NxKeyCodes.h"
 #include "core/NxCore.h"
 #include "scene/NxCamera.h"
 

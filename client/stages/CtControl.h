@@ -80,16 +80,6 @@ public:
         DebugPanelMaker fnMakePanel;
     };
 
-    enum : uint16_t
-    {
-        KEY_ESCAPE = 1,
-        KEY_F1 = 59,
-        KEY_F2 = 60,
-        KEY_F3 = 61,
-        KEY_F8 = 66,
-        KEY_F9 = 67,
-    };
-
     // Makes the panel when the "debug" option is on (and there is a maker),
     // and binds the core's
     // key, mouse-move, wheel and close events to this object.

@@ -3,6 +3,7 @@
 // the defaults take nothing.
 #pragma once
 
+#include "basic/NxKeyCodes.h"
 #include "basic/NxVector.h"
 
 #include <cstdint>
@@ -18,8 +19,7 @@ public:
         (void)uChar;
         return false;
     }
-    // Key codes are the window's: scan codes, extended keys with 0x80 added, and
-    // the mouse buttons 240 (left), 241 (right), 242 (middle), 243 (extra).
+    // Key codes are the window's (basic/NxKeyCodes.h).
     virtual bool OnKey(const Vector2i* pPosition, uint16_t uKey, bool bDown)
     {
         (void)pPosition;
@@ -45,15 +45,4 @@ public:
     virtual bool OnClose() { return false; }
 };
 
-// The window's key codes that the engine itself knows.
-enum : uint16_t
-{
-    KEY_ESCAPE = 1,
-    KEY_F5 = 63,
-    KEY_F6 = 64,
-    KEY_MOUSE_LEFT = 240,
-    KEY_MOUSE_RIGHT = 241,
-    KEY_MOUSE_MIDDLE = 242,
-    KEY_MOUSE_EXTRA = 243,
-};
 } // namespace Nx

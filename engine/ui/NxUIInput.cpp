@@ -368,7 +368,7 @@ bool UIEditableLabel::OnKey(const Vector2i* pPosition, uint16_t uKey, bool bPres
         m_uLead = 0;
         switch (uKey)
         {
-        case KEY_MOUSE:
+        case KEY_MOUSE_LEFT:
             if (pPosition)
                 MoveCaret(CaretFromPoint(*pPosition));
             break;
@@ -421,7 +421,7 @@ bool UIEditableLabel::OnKey(const Vector2i* pPosition, uint16_t uKey, bool bPres
 
 bool UIEditableLabel::OnMouseMove(const Vector2i* pPosition, const Vector2i* pMovement)
 {
-    if (pPosition && KeyDown(KEY_MOUSE))
+    if (pPosition && KeyDown(KEY_MOUSE_LEFT))
     {
         const uint32_t uCaret = CaretFromPoint(*pPosition);
         if (uCaret != mCaret)

@@ -12,6 +12,7 @@
 // Delete and Backspace keys as 211 and 14.
 #pragma once
 
+#include "basic/NxKeyCodes.h"
 #include "basic/NxVector.h"
 #include "ui/NxUILabel.h"
 #include "ui/NxUIPicture.h"
@@ -24,28 +25,6 @@ NX_CLASS_NAME(CLASS_UI_INPUT, "Input");
 class UIEditableLabel : public BasicLabel
 {
 public:
-    // Keys the label acts on (scan codes, extended keys with 128 added).
-    enum : uint16_t
-    {
-        KEY_ESCAPE = 1,
-        KEY_BACKSPACE = 14,
-        KEY_ENTER = 28,
-        KEY_LEFT_CTRL = 29,
-        KEY_LEFT_SHIFT = 42,
-        KEY_X = 45,
-        KEY_C = 46,
-        KEY_V = 47,
-        KEY_RIGHT_SHIFT = 54,
-        KEY_RIGHT_CTRL = 157,
-        KEY_HOME = 199,
-        KEY_LEFT = 203,
-        KEY_RIGHT = 205,
-        KEY_END = 207,
-        KEY_DELETE = 211,
-        KEY_LEFT_WINDOWS = 219,
-        KEY_RIGHT_WINDOWS = 220,
-        KEY_MOUSE = 240,
-    };
     // Fonts this small or smaller show neither text nor caret.
     static constexpr uint32_t MIN_FONT_SIZE = 5;
 

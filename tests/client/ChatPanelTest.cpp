@@ -15,6 +15,7 @@
 #include "PanelBench.h"
 #include "ScriptTestSupport.h"
 
+#include "basic/NxKeyCodes.h"
 #include "platform/Clipboard.h"
 #include "ui/NxUIButton.h"
 #include "ui/NxUIFrame.h"
@@ -211,8 +212,8 @@ protected:
         pInput->SetFocus(true);
         pInput->SetText(Nx::String(sText.c_str()));
         Nx::Vector2i at = Centre(pInput);
-        m_pUI->OnKey(&at, Nx::UIEditableLabel::KEY_ENTER, true);
-        m_pUI->OnKey(&at, Nx::UIEditableLabel::KEY_ENTER, false);
+        m_pUI->OnKey(&at, Nx::KEY_ENTER, true);
+        m_pUI->OnKey(&at, Nx::KEY_ENTER, false);
     }
     // "<class> <channel or peer> <text>" of every message sent.
     std::vector<std::string> Sent() const
@@ -425,24 +426,24 @@ TEST_F(ChatPanelBench, TheScrollButtonsMoveTheSliderOnlyPastTheVisibleLines)
     Nx::UIButton* pUp = Chat().GetScrollUpButton();
     Nx::UIButton* pDown = Chat().GetScrollDownButton();
     pSlider->SetValue(0.0f);
-    EXPECT_TRUE(Key(pUp, PanelChat::KEY_MOUSE_LEFT, true, Centre(pUp)));
+    EXPECT_TRUE(Key(pUp, Nx::KEY_MOUSE_LEFT, true, Centre(pUp)));
     EXPECT_FLOAT_EQ(0.0f, pSlider->GetValue()) << "ten paragraphs fit: nothing moves; paragraphs "
                                                << Chat().GetParagraphCount(PanelChat::CHANNEL_GENERAL)
                                                << ", visible lines " << Chat().VisibleLines();
 
     for (int i = 10; i < 40; ++i)
         Chat().AddGeneralParagraph(("line " + std::to_string(i)).c_str(), nullptr, 0);
-    Key(pUp, PanelChat::KEY_MOUSE_LEFT, true, Centre(pUp));
-    Key(pUp, PanelChat::KEY_MOUSE_LEFT, true, Centre(pUp));
+    Key(pUp, Nx::KEY_MOUSE_LEFT, true, Centre(pUp));
+    Key(pUp, Nx::KEY_MOUSE_LEFT, true, Centre(pUp));
     EXPECT_FLOAT_EQ(2.0f / 40.0f, pSlider->GetValue())
         << "paragraphs " << Chat().GetParagraphCount(PanelChat::CHANNEL_GENERAL) << ", visible lines "
         << Chat().VisibleLines();
-    Key(pDown, PanelChat::KEY_MOUSE_LEFT, true, Centre(pDown));
+    Key(pDown, Nx::KEY_MOUSE_LEFT, true, Centre(pDown));
     EXPECT_FLOAT_EQ(1.0f / 40.0f, pSlider->GetValue());
-    Key(pDown, PanelChat::KEY_MOUSE_LEFT, true, Nx::Vector2i(0, 0));
+    Key(pDown, Nx::KEY_MOUSE_LEFT, true, Nx::Vector2i(0, 0));
     EXPECT_FLOAT_EQ(1.0f / 40.0f, pSlider->GetValue()) << "a press outside the button";
     for (int i = 0; i < 5; ++i)
-        Key(pDown, PanelChat::KEY_MOUSE_LEFT, true, Centre(pDown));
+        Key(pDown, Nx::KEY_MOUSE_LEFT, true, Centre(pDown));
     EXPECT_FLOAT_EQ(0.0f, pSlider->GetValue()) << "kept within 0..1";
 }
 
@@ -452,16 +453,16 @@ TEST_F(ChatPanelBench, ThePastedLineLosesItsControlBytesBeforeItIsSent)
                            "c");
     Nx::UIInput* pInput = Chat().GetInput();
     const Nx::Vector2i at = Centre(pInput);
-    m_pUI->OnKey(const_cast<Nx::Vector2i*>(&at), PanelChat::KEY_MOUSE_LEFT, true);
-    m_pUI->OnKey(const_cast<Nx::Vector2i*>(&at), PanelChat::KEY_MOUSE_LEFT, false);
+    m_pUI->OnKey(const_cast<Nx::Vector2i*>(&at), Nx::KEY_MOUSE_LEFT, true);
+    m_pUI->OnKey(const_cast<Nx::Vector2i*>(&at), Nx::KEY_MOUSE_LEFT, false);
     Advance(0.01);
     Nx::Vector2i p = at;
-    m_pUI->OnKey(&p, Nx::UIEditableLabel::KEY_LEFT_CTRL, true);
-    m_pUI->OnKey(&p, Nx::UIEditableLabel::KEY_V, true);
-    m_pUI->OnKey(&p, Nx::UIEditableLabel::KEY_V, false);
-    m_pUI->OnKey(&p, Nx::UIEditableLabel::KEY_LEFT_CTRL, false);
+    m_pUI->OnKey(&p, Nx::KEY_LEFT_CTRL, true);
+    m_pUI->OnKey(&p, Nx::KEY_V, true);
+    m_pUI->OnKey(&p, Nx::KEY_V, false);
+    m_pUI->OnKey(&p, Nx::KEY_LEFT_CTRL, false);
     EXPECT_STREQ("abc", pInput->GetText().c_str());
-    m_pUI->OnKey(&p, Nx::UIEditableLabel::KEY_ENTER, true);
+    m_pUI->OnKey(&p, Nx::KEY_ENTER, true);
     EXPECT_EQ(std::vector<std::string>{"group 0 abc"}, Sent());
 }
 
@@ -472,14 +473,14 @@ TEST_F(ChatPanelBench, OpenAndCloseSlideTheFrameLeavingTheCloseButtonsStrip)
     Nx::UIButton* pClose = Chat().GetCloseButton();
     const float fStrip = pClose->mRegion.GetHeight();
     ASSERT_GT(fHeight, fStrip);
-    EXPECT_TRUE(Key(pClose, PanelChat::KEY_MOUSE_LEFT, true, Centre(pClose)));
+    EXPECT_TRUE(Key(pClose, Nx::KEY_MOUSE_LEFT, true, Centre(pClose)));
     Advance(0.01);
     EXPECT_FLOAT_EQ(float(HEIGHT) - fStrip, pFrame->mRegion.GetTop());
     EXPECT_FLOAT_EQ(fHeight, pFrame->mRegion.GetHeight());
     EXPECT_FLOAT_EQ(1.0f, Chat().GetOpenButton()->mRegion.mAlpha);
     EXPECT_FLOAT_EQ(0.0f, pClose->mRegion.mAlpha);
     Nx::UIButton* pOpen = Chat().GetOpenButton();
-    EXPECT_TRUE(Key(pOpen, PanelChat::KEY_MOUSE_LEFT, true, Centre(pOpen)));
+    EXPECT_TRUE(Key(pOpen, Nx::KEY_MOUSE_LEFT, true, Centre(pOpen)));
     Advance(0.01);
     EXPECT_FLOAT_EQ(float(HEIGHT) - fHeight, pFrame->mRegion.GetTop());
     EXPECT_FLOAT_EQ(float(HEIGHT), pFrame->mRegion.GetBottom());
@@ -512,9 +513,9 @@ TEST_F(ChatPanelBench, PagesAreNumberedAndAClosedOnesPageIsReusedEmptied)
 
     // The first page's close button.
     Nx::UIButton* pClose = pFirst->GetCloseButton();
-    Key(pClose, PanelChat::KEY_MOUSE_LEFT, true, Centre(pClose));
+    Key(pClose, Nx::KEY_MOUSE_LEFT, true, Centre(pClose));
     EXPECT_NE(nullptr, pFirst->GetSession()) << "a press alone closes nothing";
-    Key(pClose, PanelChat::KEY_MOUSE_LEFT, false, Centre(pClose));
+    Key(pClose, Nx::KEY_MOUSE_LEFT, false, Centre(pClose));
     EXPECT_EQ(nullptr, pFirst->GetSession());
     Advance(0.5);
     EXPECT_FLOAT_EQ(0.0f, pFirst->GetWindow()->mRegion.mComputedAlpha);
@@ -553,16 +554,16 @@ TEST_F(ChatPanelBench, SendingAnEmptyLineDoesNothingAndASentLineAddsNothing)
     m_pChat->OpenChat(7, "amy", 0, "");
     Nx::CtUIPrivateChatChildDialog* pPage = Dialog().GetPage(0);
     Nx::UIButton* pSend = pPage->GetSendButton();
-    Key(pSend, PanelChat::KEY_MOUSE_LEFT, false, Centre(pSend));
+    Key(pSend, Nx::KEY_MOUSE_LEFT, false, Centre(pSend));
     EXPECT_TRUE(Sent().empty());
     pPage->GetInput()->SetText("hello amy");
-    Key(pSend, PanelChat::KEY_MOUSE_LEFT, false, Centre(pSend));
+    Key(pSend, Nx::KEY_MOUSE_LEFT, false, Centre(pSend));
     EXPECT_EQ(std::vector<std::string>{"private 7 hello amy"}, Sent());
     EXPECT_STREQ("", pPage->GetInput()->GetText().c_str());
     EXPECT_TRUE(ChatPanelParagraphs(pPage->GetArea()).empty()) << "the server hands the line back";
     // Enter in the page's input sends too.
     pPage->GetInput()->SetText("again");
-    Key(pPage->GetInput(), PanelChat::KEY_ENTER, true, Centre(pPage->GetInput()));
+    Key(pPage->GetInput(), Nx::KEY_ENTER, true, Centre(pPage->GetInput()));
     EXPECT_EQ((std::vector<std::string>{"private 7 hello amy", "private 7 again"}), Sent());
 }
 

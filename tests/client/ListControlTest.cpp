@@ -9,6 +9,7 @@
 #include "lobbyui/CtUIList.h"
 #include "lobbyui/CtUIListEx.h"
 
+#include "basic/NxKeyCodes.h"
 #include "ui/NxUIButton.h"
 #include "ui/NxUIFrame.h"
 #include "ui/NxUILabel.h"
@@ -332,7 +333,7 @@ protected:
         Nx::UILabel* pLabel = m_pList->GetItemCtrlAt(iRow)->GetLabel(iLabel);
         return pLabel ? pLabel->GetText().c_str() : "(none)";
     }
-    bool Release(int iRow, uint16_t uKey = CtUIListEx::KEY_LEFT)
+    bool Release(int iRow, uint16_t uKey = Nx::KEY_MOUSE_LEFT)
     {
         UIArea* p = m_pList->GetItemCtrlAt(iRow)->GetWidget();
         return Key(p, uKey, true, Centre(p)) && Key(p, uKey, false, Centre(p));
@@ -566,7 +567,7 @@ TEST_F(ListControlEx, ReleasesOnOneItemWithinTheTimeAreDoubleClicks)
 
     // The right button selects too and says which way it went.
     vecHeard.clear();
-    EXPECT_TRUE(Release(5, CtUIListEx::KEY_RIGHT));
+    EXPECT_TRUE(Release(5, Nx::KEY_MOUSE_RIGHT));
     EXPECT_EQ((std::vector<std::string>{"right 105 down", "right 105 up"}), vecHeard);
     EXPECT_EQ(105, m_pList->GetSelectedKey());
     EXPECT_FLOAT_EQ(1.0f, m_pList->GetSelection()->mRegion.mAlpha);
@@ -574,7 +575,7 @@ TEST_F(ListControlEx, ReleasesOnOneItemWithinTheTimeAreDoubleClicks)
     // A point outside, another key, or an empty row does nothing.
     vecHeard.clear();
     UIArea* pRow = m_pList->GetItemCtrlAt(1)->GetWidget();
-    EXPECT_TRUE(Key(pRow, CtUIListEx::KEY_LEFT, false, Nx::Vector2i(0, 0)));
+    EXPECT_TRUE(Key(pRow, Nx::KEY_MOUSE_LEFT, false, Nx::Vector2i(0, 0)));
     EXPECT_TRUE(Key(pRow, 28, false, Centre(pRow)));
     EXPECT_TRUE(vecHeard.empty());
     m_pList->RemoveAllItems();
@@ -593,8 +594,8 @@ TEST_F(ListControlEx, AClickOnNoItemControlIsLoggedByItsButton)
     {
         uint16_t uKey;
         const char* pcTitle;
-    } aCases[] = {{CtUIListEx::KEY_LEFT, "CtUIListEx::OnItemButton() MouseLeft Error!"},
-                  {CtUIListEx::KEY_RIGHT, "CtUIListEx::OnItemButton() MouseRight Error!"}};
+    } aCases[] = {{Nx::KEY_MOUSE_LEFT, "CtUIListEx::OnItemButton() MouseLeft Error!"},
+                  {Nx::KEY_MOUSE_RIGHT, "CtUIListEx::OnItemButton() MouseRight Error!"}};
     for (const Case& c : aCases)
     {
         m_kReports.Clear();
@@ -652,9 +653,9 @@ TEST_F(ListControlEx, TheHeadersButtonsReportTheirColumnsAndTheCloseButtonCloses
                                   pHeader->GetLabelButton(0), pHeader->GetCloseButton()})
     {
         ASSERT_NE(nullptr, pButton);
-        EXPECT_TRUE(Key(pButton, CtUIListEx::KEY_LEFT, true, Centre(pButton)));
-        EXPECT_TRUE(Key(pButton, CtUIListEx::KEY_LEFT, false, Centre(pButton)));
-        EXPECT_TRUE(Key(pButton, CtUIListEx::KEY_RIGHT, false, Centre(pButton)));
+        EXPECT_TRUE(Key(pButton, Nx::KEY_MOUSE_LEFT, true, Centre(pButton)));
+        EXPECT_TRUE(Key(pButton, Nx::KEY_MOUSE_LEFT, false, Centre(pButton)));
+        EXPECT_TRUE(Key(pButton, Nx::KEY_MOUSE_RIGHT, false, Centre(pButton)));
     }
     EXPECT_EQ((std::vector<int>{1, 0, 0}), vecColumns);
     EXPECT_EQ(std::vector<int>{0}, vecClosed);
@@ -715,7 +716,7 @@ TEST_F(ListControlEx, ADeletedListLeavesNoHandlerOfItsOwnOnTheWidgets)
     // Input still reaches the widgets, which answer by themselves now.
     for (UIArea* p : vecKeyed)
     {
-        Key(p, CtUIListEx::KEY_LEFT, true, Centre(p));
-        Key(p, CtUIListEx::KEY_LEFT, false, Centre(p));
+        Key(p, Nx::KEY_MOUSE_LEFT, true, Centre(p));
+        Key(p, Nx::KEY_MOUSE_LEFT, false, Centre(p));
     }
 }

@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "XvfbSupport.h"
 
+#include "basic/NxKeyCodes.h"
 #include "basic/NxPlatform.h"
 #include "basic/NxTreeNode.h"
 #include "basic/NxTreeValue.h"
@@ -321,6 +322,87 @@ TEST_F(WindowXvfb, SdlEventsReachTheReceiverAsTheEngineKnowsThem)
     EXPECT_EQ(expected, m_receiver.log);
     EXPECT_TRUE(m_pWindow->ProcessMessages()) << "a close request leaves the window to the receiver";
     EXPECT_EQ(Vector2i(300, 200), m_pWindow->GetSize(true));
+}
+
+// Every named key code is the one the window really sends for that key or
+// button, so a panel comparing against a name hears the key it means.
+TEST_F(WindowXvfb, EveryNamedKeyCodeIsWhatTheWindowSends)
+{
+    ASSERT_TRUE(Open("Key names", Vector2i(320, 240)));
+    m_pWindow->ProcessMessages();
+    const uint32_t uId = WindowId();
+    const struct
+    {
+        SDL_Scancode e;
+        uint16_t uNamed;
+    } aKeys[] = {
+        {SDL_SCANCODE_ESCAPE, Nx::KEY_ESCAPE},
+        {SDL_SCANCODE_BACKSPACE, Nx::KEY_BACKSPACE},
+        {SDL_SCANCODE_TAB, Nx::KEY_TAB},
+        {SDL_SCANCODE_RETURN, Nx::KEY_ENTER},
+        {SDL_SCANCODE_LCTRL, Nx::KEY_LEFT_CTRL},
+        {SDL_SCANCODE_LSHIFT, Nx::KEY_LEFT_SHIFT},
+        {SDL_SCANCODE_X, Nx::KEY_X},
+        {SDL_SCANCODE_C, Nx::KEY_C},
+        {SDL_SCANCODE_V, Nx::KEY_V},
+        {SDL_SCANCODE_RSHIFT, Nx::KEY_RIGHT_SHIFT},
+        {SDL_SCANCODE_F1, Nx::KEY_F1},
+        {SDL_SCANCODE_F2, Nx::KEY_F2},
+        {SDL_SCANCODE_F3, Nx::KEY_F3},
+        {SDL_SCANCODE_F5, Nx::KEY_F5},
+        {SDL_SCANCODE_F6, Nx::KEY_F6},
+        {SDL_SCANCODE_F8, Nx::KEY_F8},
+        {SDL_SCANCODE_F9, Nx::KEY_F9},
+        {SDL_SCANCODE_KP_ENTER, Nx::KEY_PAD_ENTER},
+        {SDL_SCANCODE_RCTRL, Nx::KEY_RIGHT_CTRL},
+        {SDL_SCANCODE_HOME, Nx::KEY_HOME},
+        {SDL_SCANCODE_UP, Nx::KEY_UP},
+        {SDL_SCANCODE_LEFT, Nx::KEY_LEFT},
+        {SDL_SCANCODE_RIGHT, Nx::KEY_RIGHT},
+        {SDL_SCANCODE_END, Nx::KEY_END},
+        {SDL_SCANCODE_DOWN, Nx::KEY_DOWN},
+        {SDL_SCANCODE_DELETE, Nx::KEY_DELETE},
+        {SDL_SCANCODE_LGUI, Nx::KEY_LEFT_WINDOWS},
+        {SDL_SCANCODE_RGUI, Nx::KEY_RIGHT_WINDOWS},
+    };
+    const struct
+    {
+        uint8_t uButton;
+        uint16_t uNamed;
+    } aButtons[] = {{SDL_BUTTON_LEFT, Nx::KEY_MOUSE_LEFT},
+                    {SDL_BUTTON_RIGHT, Nx::KEY_MOUSE_RIGHT},
+                    {SDL_BUTTON_MIDDLE, Nx::KEY_MOUSE_MIDDLE},
+                    {SDL_BUTTON_X1, Nx::KEY_MOUSE_EXTRA}};
+    std::vector<std::string> expected;
+    for (const auto& k : aKeys)
+    {
+        SDL_Event e = {};
+        e.type = SDL_KEYDOWN;
+        e.key.windowID = uId;
+        e.key.keysym.scancode = k.e;
+        Push(e);
+        expected.push_back("key " + std::to_string(k.uNamed) + " down");
+    }
+    for (const auto& b : aButtons)
+    {
+        SDL_Event e = {};
+        e.type = SDL_MOUSEBUTTONUP;
+        e.button.windowID = uId;
+        e.button.button = b.uButton;
+        Push(e);
+        expected.push_back("key " + std::to_string(b.uNamed) + " up");
+        EXPECT_TRUE(Nx::IsButtonKey(b.uNamed) && Nx::IsMouseKey(b.uNamed)) << b.uNamed;
+    }
+    m_receiver.log.clear();
+    EXPECT_TRUE(m_pWindow->ProcessMessages());
+    std::vector<std::string> heard;
+    for (const std::string& s : m_receiver.log)
+        if (s.compare(0, 4, "key ") == 0)
+            heard.push_back(s.substr(0, s.find(" at ")));
+    EXPECT_EQ(expected, heard);
+    for (const auto& k : aKeys)
+        EXPECT_FALSE(Nx::IsMouseKey(k.uNamed)) << k.uNamed;
+    EXPECT_TRUE(Nx::IsEnterKey(Nx::KEY_ENTER) && Nx::IsEnterKey(Nx::KEY_PAD_ENTER));
 }
 
 // Each window keeps its own pointer: the second window's first move starts
