@@ -36,6 +36,12 @@ struct GLContextState
     // a name of this context only.
     uint32_t uKeptFrameTexture = 0;
     uint32_t uKeptFrameSide = 0;
+    // The framebuffer object with that texture as its colour, which blits
+    // copy to and from the window; 0 where the texture is drawn as a quad
+    // instead. Whether the context has an sRGB write switch, which such a
+    // copy turns off.
+    uint32_t uKeptFrameFramebuffer = 0;
+    bool bKeptFrameSrgbSwitch = false;
 };
 
 // The current context's state (the detached one when none is current).

@@ -46,6 +46,130 @@ void SetFloats(UniformValue& value, const float* pf, uint8_t n)
     value.uType = n;
 }
 
+// Whether the extension string names pcName as a whole word; a miss is not
+// logged (the caller has a fallback).
+bool ListsExtension(const char* pcName)
+{
+    String& sList = GLState().sExtensions;
+    if (sList.IsEmpty())
+    {
+        const GLubyte* pcRead = gl.glGetString(GL_EXTENSIONS);
+        sList = pcRead ? reinterpret_cast<const char*>(pcRead) : "";
+    }
+    const size_t uLength = std::strlen(pcName);
+    for (const char* pc = sList.c_str(); (pc = std::strstr(pc, pcName)) != nullptr; pc += uLength)
+        if ((pc == sList.c_str() || pc[-1] == ' ') && (pc[uLength] == ' ' || pc[uLength] == 0))
+            return true;
+    return false;
+}
+
+// What a blit between the window and the kept picture sets aside and puts
+// back as it was: the framebuffer bindings, and the scissor test, the colour
+// mask and the sRGB write switch, none of which may change what is copied.
+class KeptFrameBlitState
+{
+public:
+    explicit KeptFrameBlitState(const GLContextState& state)
+    {
+        gl.glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING_EXT, &m_iRead);
+        gl.glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING_EXT, &m_iDraw);
+        m_bScissor = gl.glIsEnabled(GL_SCISSOR_TEST) != GL_FALSE;
+        m_bSrgb = state.bKeptFrameSrgbSwitch && gl.glIsEnabled(GL_FRAMEBUFFER_SRGB_EXT) != GL_FALSE;
+        gl.glGetIntegerv(GL_COLOR_WRITEMASK, m_aiMask);
+        m_bMasked = !m_aiMask[0] || !m_aiMask[1] || !m_aiMask[2] || !m_aiMask[3];
+        if (m_bScissor)
+            gl.glDisable(GL_SCISSOR_TEST);
+        if (m_bSrgb)
+            gl.glDisable(GL_FRAMEBUFFER_SRGB_EXT);
+        if (m_bMasked)
+            gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    }
+    ~KeptFrameBlitState()
+    {
+        gl.glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, GLuint(m_iRead));
+        gl.glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, GLuint(m_iDraw));
+        if (m_bScissor)
+            gl.glEnable(GL_SCISSOR_TEST);
+        if (m_bSrgb)
+            gl.glEnable(GL_FRAMEBUFFER_SRGB_EXT);
+        if (m_bMasked)
+            gl.glColorMask(GLboolean(m_aiMask[0] != 0), GLboolean(m_aiMask[1] != 0),
+                           GLboolean(m_aiMask[2] != 0), GLboolean(m_aiMask[3] != 0));
+    }
+    KeptFrameBlitState(const KeptFrameBlitState&) = delete;
+    KeptFrameBlitState& operator=(const KeptFrameBlitState&) = delete;
+
+private:
+    GLint m_iRead = 0;
+    GLint m_iDraw = 0;
+    bool m_bScissor = false;
+    bool m_bSrgb = false;
+    bool m_bMasked = false;
+    GLint m_aiMask[4] = {1, 1, 1, 1};
+};
+
+// Copies the lower left corner of one framebuffer to the other, upside down:
+// the picture kept turned over is turned back by the copy that presents it.
+// A driver that holds the window's rows top first (Mesa) then copies rows as
+// plain memory both ways, where a straight copy would draw each pixel.
+void CopyTurned(GLuint uFrom, GLuint uTo, const Vector2i& size)
+{
+    gl.glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, uFrom);
+    gl.glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, uTo);
+    gl.glBlitFramebufferEXT(0, 0, size.x, size.y, 0, size.y, size.x, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+}
+
+// Gives the bound kept texture storage of uSide and a framebuffer object of
+// its own, which blits copy to and from the window: only where the driver
+// blits, the window has one sample a pixel and the object is complete with
+// channels no narrower than the window's. Any doubt leaves no object (false)
+// and the texture to be drawn as a quad. The capability level does not stand
+// in the way: the picture is the same either way.
+bool AttachKeptFrame(GLContextState& state, uint32_t uSide)
+{
+    if (!ListsExtension("GL_EXT_framebuffer_object") || !ListsExtension("GL_EXT_framebuffer_blit") ||
+        !GlLoadFramebufferBlit())
+        return false;
+    state.bKeptFrameSrgbSwitch =
+        ListsExtension("GL_ARB_framebuffer_sRGB") || ListsExtension("GL_EXT_framebuffer_sRGB");
+    // Unsized, with pixels in the window's byte order: the driver may then
+    // store it as the window is stored (Mesa does), which lets the copies be
+    // plain memory. The channel sizes it took are checked below.
+    gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(uSide), GLsizei(uSide), 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                    nullptr);
+    bool bUsable = false;
+    {
+        KeptFrameBlitState kept(state);
+        gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        const GLenum aeChannels[4] = {GL_RED_BITS, GL_GREEN_BITS, GL_BLUE_BITS, GL_ALPHA_BITS};
+        int32_t aiWindow[4];
+        for (int i = 0; i < 4; ++i)
+            aiWindow[i] = GetGLInteger(aeChannels[i]);
+        if (GetGLInteger(GL_SAMPLE_BUFFERS) == 0)
+        {
+            if (!state.uKeptFrameFramebuffer)
+            {
+                GLuint uName = 0;
+                gl.glGenFramebuffersEXT(1, &uName);
+                state.uKeptFrameFramebuffer = uName;
+            }
+            gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, state.uKeptFrameFramebuffer);
+            gl.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D,
+                                         state.uKeptFrameTexture, 0);
+            bUsable = gl.glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
+            for (int i = 0; i < 4; ++i)
+                bUsable = bUsable && GetGLInteger(aeChannels[i]) >= aiWindow[i];
+        }
+    }
+    if (!bUsable && state.uKeptFrameFramebuffer)
+    {
+        GLuint uName = state.uKeptFrameFramebuffer;
+        gl.glDeleteFramebuffersEXT(1, &uName);
+        state.uKeptFrameFramebuffer = 0;
+    }
+    return bUsable;
+}
+
 template <typename T, typename Array> bool ReleaseFrom(Array& list, T* p)
 {
     SpinGuard guard(list.LockWordRef());
@@ -227,18 +351,25 @@ bool GLGraphics::KeepFrame()
             state.uKeptFrameTexture = uName;
         }
         gl.glBindTexture(GL_TEXTURE_2D, state.uKeptFrameTexture);
-        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(uSide), GLsizei(uSide), 0, GL_RGBA,
-                        GL_UNSIGNED_BYTE, nullptr);
         // One texel to one pixel, never blended with a neighbour.
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+        if (!AttachKeptFrame(state, uSide))
+            gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(uSide), GLsizei(uSide), 0, GL_RGBA,
+                            GL_UNSIGNED_BYTE, nullptr);
         state.uKeptFrameSide = uSide;
     }
     else
         gl.glBindTexture(GL_TEXTURE_2D, state.uKeptFrameTexture);
-    gl.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, size.x, size.y);
+    if (state.uKeptFrameFramebuffer)
+    {
+        KeptFrameBlitState kept(state);
+        CopyTurned(0, state.uKeptFrameFramebuffer, size);
+    }
+    else
+        gl.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, size.x, size.y);
     gl.glPopAttrib();
     m_kept.uTexture = state.uKeptFrameTexture;
     m_kept.size = size;
@@ -262,6 +393,12 @@ bool GLGraphics::PresentKeptFrame()
         background.g != m_kept.background.g || background.b != m_kept.background.b ||
         background.a != m_kept.background.a || GlContentChanges() != m_kept.uContentChanges)
         return false;
+    if (state.uKeptFrameFramebuffer)
+    {
+        KeptFrameBlitState kept(state);
+        CopyTurned(state.uKeptFrameFramebuffer, 0, m_kept.size);
+        return true;
+    }
     // Every state touched here goes back as it was: the controller's copies
     // stay true.
     gl.glPushAttrib(GL_ALL_ATTRIB_BITS);
@@ -308,9 +445,15 @@ void GLGraphics::ForgetKeptFrame()
     GLContextState& state = GLState();
     if (state.uKeptFrameTexture && state.uKeptFrameTexture == m_kept.uTexture)
     {
+        if (state.uKeptFrameFramebuffer)
+        {
+            GLuint uFramebuffer = state.uKeptFrameFramebuffer;
+            gl.glDeleteFramebuffersEXT(1, &uFramebuffer);
+        }
         GLuint uName = state.uKeptFrameTexture;
         gl.glDeleteTextures(1, &uName);
-        state.uKeptFrameTexture = state.uKeptFrameSide = 0;
+        state.uKeptFrameTexture = state.uKeptFrameSide = state.uKeptFrameFramebuffer = 0;
+        state.bKeptFrameSrgbSwitch = false;
     }
     m_kept = KeptFrame();
 }

@@ -11,9 +11,15 @@ namespace
 #define NX_GL_KIND_CORE 1
 #define NX_GL_KIND_EXT 0
 #define NX_GL_KIND_OPT 0
+#define NX_GL_KIND_QUIET 0
 #define NX_GL_OPTIONAL_CORE false
 #define NX_GL_OPTIONAL_EXT false
 #define NX_GL_OPTIONAL_OPT true
+#define NX_GL_OPTIONAL_QUIET true
+#define NX_GL_LOGGED_CORE true
+#define NX_GL_LOGGED_EXT true
+#define NX_GL_LOGGED_OPT true
+#define NX_GL_LOGGED_QUIET false
 
 // Inert core entries: a call made before a context exists does nothing
 // (R() is also a valid void expression).
@@ -123,7 +129,8 @@ bool GlLoadExtensions()
         gl.name = reinterpret_cast<decltype(gl.name)>(pv);                                                   \
         if (!pv)                                                                                             \
         {                                                                                                    \
-            LogMissing(#name);                                                                               \
+            if (NX_GL_LOGGED_##kind)                                                                         \
+                LogMissing(#name);                                                                           \
             if (!NX_GL_OPTIONAL_##kind)                                                                      \
                 bOk = false;                                                                                 \
         }                                                                                                    \
@@ -133,5 +140,23 @@ bool GlLoadExtensions()
     gl.SwapIntervalEXT = s_loader.pfnSwapInterval;
     CountContentCalls();
     return bOk;
+}
+
+bool GlLoadFramebufferBlit()
+{
+    bool bAll = true;
+#define NX_GL_LOAD_QUIETLY(name)                                                                             \
+    if (!gl.name && s_loader.pfnGetProcAddress)                                                              \
+        gl.name = reinterpret_cast<decltype(gl.name)>(s_loader.pfnGetProcAddress(#name));                    \
+    bAll = bAll && gl.name;
+    NX_GL_LOAD_QUIETLY(glGenFramebuffersEXT)
+    NX_GL_LOAD_QUIETLY(glBindFramebufferEXT)
+    NX_GL_LOAD_QUIETLY(glFramebufferTexture2DEXT)
+    NX_GL_LOAD_QUIETLY(glCheckFramebufferStatusEXT)
+    NX_GL_LOAD_QUIETLY(glDeleteFramebuffersEXT)
+    NX_GL_LOAD_QUIETLY(glBlitFramebufferEXT)
+#undef NX_GL_LOAD_QUIETLY
+    CountContentCalls();
+    return bAll;
 }
 } // namespace Nx

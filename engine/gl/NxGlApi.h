@@ -15,7 +15,8 @@
 #include <cstdint>
 
 // Kinds of entries: CORE is OpenGL 1.1; EXT is a required extension function;
-// OPT an optional one (its absence is only logged).
+// OPT an optional one (its absence is only logged); QUIET an optional one of a
+// faster path that has a fallback (its absence is not logged).
 // X(kind, return type, name, (parameters), (arguments))
 #define NX_GL_FUNCTIONS(X)                                                                                   \
     X(CORE, void, glEnable, (GLenum cap), (cap))                                                             \
@@ -162,6 +163,10 @@
     X(EXT, void, glRenderbufferStorageEXT, (GLenum target, GLenum format, GLsizei width, GLsizei height),    \
       (target, format, width, height))                                                                       \
     X(EXT, void, glDeleteRenderbuffersEXT, (GLsizei n, const GLuint* ids), (n, ids))                         \
+    X(QUIET, void, glBlitFramebufferEXT,                                                                     \
+      (GLint srcX0, GLint srcY0, GLint srcX1, GLint srcY1, GLint dstX0, GLint dstY0, GLint dstX1,            \
+       GLint dstY1, GLbitfield mask, GLenum filter),                                                         \
+      (srcX0, srcY0, srcX1, srcY1, dstX0, dstY0, dstX1, dstY1, mask, filter))                                \
     X(EXT, GLhandleARB, glCreateShaderObjectARB, (GLenum type), (type))                                      \
     X(EXT, void, glShaderSourceARB,                                                                          \
       (GLhandleARB shader, GLsizei count, const GLcharARB** text, const GLint* length),                      \
@@ -285,4 +290,9 @@ bool GlLoadCore();
 // "[OPENGL]  ERROR! Function not supported: '%s'" and stays null. False when a
 // required one is missing. The swap-interval slot takes the loader's call.
 bool GlLoadExtensions();
+// Loads the framebuffer-object entries and the blit entry where the table has
+// none (a tier below 1.3 leaves them out), without a word for a missing one;
+// true when all are there. For a copy that has a fallback, and only where the
+// driver lists both extensions.
+bool GlLoadFramebufferBlit();
 } // namespace Nx

@@ -12,6 +12,7 @@
 #include "core/NxCore.h"
 #include "font/NxFontFiles.h"
 #include "gl/NxGLCapabilities.h"
+#include "gl/NxGLContextState.h"
 #include "gl/NxGLGraphics.h"
 #include "gl/NxGlApi.h"
 #include "platform/Clock.h"
@@ -193,6 +194,8 @@ TEST_F(KeptFrameXvfb, ASteadyFrameHoldsTheDrawnPixels)
     ASSERT_TRUE(Frame()) << "the first frame has nothing kept";
     m_drawn = m_pixels;
     Settle();
+    // Mesa blits: the picture is copied, not drawn as a quad.
+    EXPECT_NE(0u, Nx::GLState().uKeptFrameFramebuffer) << "no framebuffer object for the kept picture";
     // Every byte of the back buffer, over several steady frames.
     EXPECT_EQ(0, Differing()) << "the kept picture differs from the drawn one";
     for (int i = 0; i < 3; ++i)
