@@ -408,6 +408,8 @@ bool GLGraphics::PresentKeptFrame()
           GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q, GL_TEXTURE_1D})
         gl.glDisable(uCap);
     gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    // The viewport the picture was kept from, whatever the caller set since.
+    gl.glViewport(0, 0, m_kept.size.x, m_kept.size.y);
     gl.glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     gl.glEnable(GL_TEXTURE_2D);
     gl.glBindTexture(GL_TEXTURE_2D, m_kept.uTexture);

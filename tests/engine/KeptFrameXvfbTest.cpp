@@ -2,7 +2,10 @@
 // where nothing changed: the picture kept from the last drawn frame is
 // copied into the back buffer, which then holds exactly the drawn pixels;
 // a change of a widget, of a texture's content, of the clear colour or any
-// input after such a frame is drawn afresh.
+// input after such a frame is drawn afresh. Mesa blits the picture; state a
+// caller left set (a scissor box, a viewport, a colour mask, a framebuffer
+// object of its own) neither spoils the copy nor is lost by it; a driver
+// without blits gets the same bytes from the quad.
 #include "testkit/engine/TestWindow.h"
 #include "ImageSupport.h"
 #include "TestSupport.h"
@@ -108,13 +111,26 @@ protected:
     }
 
     // One frame of the core as the client runs it, with the back buffer read
-    // before the swap; true when it was drawn afresh.
-    bool Frame()
+    // before the swap; true when it was drawn afresh. leave sets OpenGL state
+    // of the caller's before the draw, takeBack checks it is still there and
+    // undoes it after.
+    bool Frame(const std::function<void()>& leave = {}, const std::function<void()>& takeBack = {})
     {
         m_clock.AdvanceSeconds(0.02);
         EXPECT_TRUE(m_pCore->Update());
         m_pCore->BeginFrame();
+        // The back buffer spoilt first: a steady frame must paint all of it.
+        Nx::gl.glPushAttrib(GL_COLOR_BUFFER_BIT | GL_SCISSOR_BIT);
+        Nx::gl.glDisable(GL_SCISSOR_TEST);
+        Nx::gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        Nx::gl.glClearColor(1, 0, 1, 1);
+        Nx::gl.glClear(GL_COLOR_BUFFER_BIT);
+        Nx::gl.glPopAttrib();
+        if (leave)
+            leave();
         const bool bDrawn = m_pCore->DrawFrame(&m_camera);
+        if (takeBack)
+            takeBack();
         m_pixels.assign(size_t(WIDTH) * HEIGHT * 4, 0);
         Nx::gl.glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, m_pixels.data());
         EXPECT_EQ(GLenum(GL_NO_ERROR), Nx::gl.glGetError());
@@ -170,6 +186,123 @@ protected:
         Nx::gl.glBindTexture(GL_TEXTURE_2D, pSkin->GetHandle());
         Nx::gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, grey.data());
         Nx::gl.glPopAttrib();
+    }
+
+    // The driver's list without the blit extension, as a driver without it
+    // answers: the kept picture goes back as a quad.
+    static void WithoutBlits()
+    {
+        Nx::String& sList = Nx::GLState().sExtensions;
+        ASSERT_FALSE(sList.IsEmpty()) << "the capability check read no extension list";
+        std::string s = sList.c_str();
+        const size_t uAt = s.find("GL_EXT_framebuffer_blit ");
+        ASSERT_NE(std::string::npos, uAt);
+        s.replace(uAt, 23, "GL_EXT_framebuffer_blix");
+        sList = s.c_str();
+    }
+    static std::vector<GLint> Integers(GLenum eName, int n)
+    {
+        std::vector<GLint> values(size_t(n), -1);
+        Nx::gl.glGetIntegerv(eName, values.data());
+        return values;
+    }
+    // State a caller leaves set over steady frames (a scissor box, a
+    // viewport, a colour mask, with bFramebuffer its own framebuffer object
+    // bound): the window holds the drawn picture all the same, and the state
+    // is there after the frame.
+    void CallerStateSpoilsNothing(bool bFramebuffer)
+    {
+        struct CallerState
+        {
+            const char* pcName;
+            std::function<void()> leave;
+            std::function<void()> takeBack;
+        };
+        std::vector<CallerState> states = {
+            {"scissor box",
+             []
+             {
+                 Nx::gl.glEnable(GL_SCISSOR_TEST);
+                 Nx::gl.glScissor(10, 10, 20, 20);
+             },
+             []
+             {
+                 EXPECT_TRUE(Nx::gl.glIsEnabled(GL_SCISSOR_TEST));
+                 EXPECT_EQ(std::vector<GLint>({10, 10, 20, 20}), Integers(GL_SCISSOR_BOX, 4));
+                 Nx::gl.glDisable(GL_SCISSOR_TEST);
+             }},
+            {"viewport", [] { Nx::gl.glViewport(5, 5, 50, 40); },
+             []
+             {
+                 EXPECT_EQ(std::vector<GLint>({5, 5, 50, 40}), Integers(GL_VIEWPORT, 4));
+                 Nx::gl.glViewport(0, 0, WIDTH, HEIGHT);
+             }},
+            {"colour mask", [] { Nx::gl.glColorMask(GL_FALSE, GL_TRUE, GL_FALSE, GL_FALSE); },
+             []
+             {
+                 EXPECT_EQ(std::vector<GLint>({0, 1, 0, 0}), Integers(GL_COLOR_WRITEMASK, 4));
+                 Nx::gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+             }},
+        };
+        GLuint uTexture = 0, uObject = 0;
+        if (bFramebuffer)
+        {
+            // A magenta picture of the caller's own; made after a drawn frame
+            // has loaded the entries.
+            ASSERT_NE(nullptr, Nx::gl.glGenFramebuffersEXT);
+            Nx::gl.glPushAttrib(GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT);
+            Nx::gl.glGenTextures(1, &uTexture);
+            Nx::gl.glBindTexture(GL_TEXTURE_2D, uTexture);
+            Nx::gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            Nx::gl.glGenFramebuffersEXT(1, &uObject);
+            Nx::gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, uObject);
+            Nx::gl.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D,
+                                             uTexture, 0);
+            Nx::gl.glClearColor(1, 0, 1, 1);
+            Nx::gl.glClear(GL_COLOR_BUFFER_BIT);
+            Nx::gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+            Nx::gl.glPopAttrib();
+            states.push_back(
+                {"framebuffer object",
+                 [uObject] { Nx::gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, uObject); },
+                 [uObject]
+                 {
+                     EXPECT_EQ(std::vector<GLint>({GLint(uObject)}),
+                               Integers(GL_READ_FRAMEBUFFER_BINDING_EXT, 1));
+                     EXPECT_EQ(std::vector<GLint>({GLint(uObject)}),
+                               Integers(GL_DRAW_FRAMEBUFFER_BINDING_EXT, 1));
+                     uint8_t au[4] = {};
+                     Nx::gl.glReadPixels(8, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, au);
+                     EXPECT_EQ(std::vector<uint8_t>({255, 0, 255, 255}), std::vector<uint8_t>(au, au + 4))
+                         << "the caller's picture was written";
+                     Nx::gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+                 }});
+        }
+        for (const CallerState& state : states)
+        {
+            Settle();
+            EXPECT_FALSE(Frame(state.leave, state.takeBack)) << state.pcName;
+            EXPECT_EQ(0, Differing()) << state.pcName;
+            EXPECT_FALSE(Frame()) << state.pcName;
+            EXPECT_EQ(0, Differing()) << state.pcName;
+        }
+        if (bFramebuffer)
+        {
+            Nx::gl.glDeleteFramebuffersEXT(1, &uObject);
+            Nx::gl.glDeleteTextures(1, &uTexture);
+        }
+        // Every state the copies touched went back: a change is drawn as it
+        // should be.
+        Settle();
+        m_iRedBefore = Count(Red);
+        m_pLabel->SetText("a longer text now");
+        EXPECT_TRUE(Frame());
+        EXPECT_GT(Count(Red), m_iRedBefore + 50);
+        EXPECT_GT(Count(Green), 10000);
+        EXPECT_GT(Count(Blue), 1000);
+        const std::vector<uint8_t> changed = m_pixels;
+        Settle();
+        EXPECT_TRUE(changed == m_pixels);
     }
 
     NxTest::TempDir m_dir;
@@ -259,5 +392,24 @@ TEST_F(KeptFrameXvfb, AHiddenFrameIsDrawnAway)
     EXPECT_EQ(0, Count(Green));
     Settle();
     EXPECT_EQ(0, Count(Green));
+}
+TEST_F(KeptFrameXvfb, StateLeftByTheCallerSpoilsNothing)
+{
+    ASSERT_TRUE(Frame());
+    m_drawn = m_pixels;
+    CallerStateSpoilsNothing(true);
+    EXPECT_NE(0u, Nx::GLState().uKeptFrameFramebuffer);
+}
+
+TEST_F(KeptFrameXvfb, WithoutBlitsTheQuadHoldsTheDrawnPixels)
+{
+    WithoutBlits();
+    ASSERT_TRUE(Frame());
+    m_drawn = m_pixels;
+    Settle();
+    EXPECT_EQ(0u, Nx::GLState().uKeptFrameFramebuffer) << "a framebuffer object without the blit extension";
+    EXPECT_EQ(0, Differing()) << "the quad differs from the drawn picture";
+    EXPECT_GT(Count(Green), 10000);
+    CallerStateSpoilsNothing(false);
 }
 } // namespace
