@@ -103,7 +103,8 @@ size_t DriverChunkLength(const std::string& s, size_t uFrom, size_t uLimit)
 
 bool ReadDriveFile(const std::string& sPath, DriveFile& rOut, std::string& sError)
 {
-    rOut = DriveFile();
+    // Filled aside, so that a refused file leaves the caller's values as they were.
+    DriveFile kRead;
     std::ifstream in(sPath, std::ios::binary);
     if (!in)
     {
@@ -142,11 +143,11 @@ bool ReadDriveFile(const std::string& sPath, DriveFile& rOut, std::string& sErro
             return false;
         }
         if (sKey == "account")
-            rOut.sAccount = sValue;
+            kRead.sAccount = sValue;
         else if (sKey == "password")
-            rOut.sPassword = sValue;
+            kRead.sPassword = sValue;
         else if (sKey == "shots")
-            rOut.sShots = sValue;
+            kRead.sShots = sValue;
         else if (sKey == "room")
         {
             errno = 0;
@@ -158,7 +159,7 @@ bool ReadDriveFile(const std::string& sPath, DriveFile& rOut, std::string& sErro
                 sError = sWhere + "the room is not a region id";
                 return false;
             }
-            rOut.iRoom = int(lRoom);
+            kRead.iRoom = int(lRoom);
         }
         else
         {
@@ -167,11 +168,12 @@ bool ReadDriveFile(const std::string& sPath, DriveFile& rOut, std::string& sErro
             return false;
         }
     }
-    if (rOut.sAccount.empty())
+    if (kRead.sAccount.empty())
     {
         sError = "no account";
         return false;
     }
+    rOut = std::move(kRead);
     return true;
 }
 

@@ -55,7 +55,8 @@ struct DriveFile
 
 // Reads the drive file; false with the reason (never a value) for a file
 // that cannot be read, a line without "=", an unknown or repeated key, no
-// account, or a room that is not a region id (1..2147483647).
+// account, or a room that is not a region id (1..2147483647). A refused file
+// leaves rOut as it was.
 bool ReadDriveFile(const std::string& sPath, DriveFile& rOut, std::string& sError);
 
 class ClientDriver

@@ -68,7 +68,7 @@ TEST(ClientDriveFile, ReadsItsKeysAndRefusesWhatItCannotUse)
         SCOPED_TRACE(c.pcName);
         const std::string sPath = kDir / "drive.txt";
         ASSERT_TRUE(dvtest::PutFile(sPath, c.sText));
-        Nx::DriveFile kFile;
+        Nx::DriveFile kFile{"earlier", "earlier secret", 7, "/earlier"};
         std::string sError;
         const bool bRead = Nx::ReadDriveFile(sPath, kFile, sError);
         if (c.pcError)
@@ -77,6 +77,11 @@ TEST(ClientDriveFile, ReadsItsKeysAndRefusesWhatItCannotUse)
             EXPECT_EQ(c.pcError, sError);
             EXPECT_EQ(std::string::npos, sError.find("hunter2"));
             EXPECT_EQ(std::string::npos, sError.find("s3cret"));
+            // Nothing of a refused file reaches the caller, not even the lines before the fault.
+            EXPECT_EQ("earlier", kFile.sAccount);
+            EXPECT_EQ("earlier secret", kFile.sPassword);
+            EXPECT_EQ(7, kFile.iRoom);
+            EXPECT_EQ("/earlier", kFile.sShots);
         }
         else
             EXPECT_TRUE(bRead) << sError;
