@@ -94,8 +94,8 @@ struct ButtonBench : UIBench
 
 enum Event
 {
-    ENTER,
-    LEAVE,
+    POINTER_ENTERS,
+    POINTER_LEAVES,
     DOWN_IN,
     UP_IN,
     UP_OUT,
@@ -127,25 +127,35 @@ TEST(UIButton, StateTable)
     const Outcome outside{1, {}, true, 1};
     const Outcome ignored{0, {}, false, 0};
     const Row aRows[] = {
-        {"pointer enters", {}, ENTER, in, in, in},
+        {"pointer enters", {}, POINTER_ENTERS, in, in, in},
         {"pointer leaves",
-         {ENTER},
-         LEAVE,
+         {POINTER_ENTERS},
+         POINTER_LEAVES,
          {1, {"sound.Play(s_out)"}, false, 1},
          {1, {"sound.Play(s_out)"}, false, 1},
          {1, {"sound.Play(s_out)"}, false, 1}},
         {"pressed keeps its bit when the pointer leaves",
-         {ENTER, DOWN_IN, UP_IN},
-         LEAVE,
+         {POINTER_ENTERS, DOWN_IN, UP_IN},
+         POINTER_LEAVES,
          {1, {"sound.Play(s_out)"}, false, 1},
          {5, {"sound.Play(s_out)"}, false, 1},
          {5, {"sound.Play(s_out)"}, false, 1}},
-        {"left button down", {ENTER}, DOWN_IN, down, down, down},
-        {"left button up inside", {ENTER, DOWN_IN}, UP_IN, upReleases, upLatched, upLatched},
-        {"second press while latched", {ENTER, DOWN_IN, UP_IN}, DOWN_IN, down, swallowedDown, swallowedDown},
-        {"second release", {ENTER, DOWN_IN, UP_IN, DOWN_IN}, UP_IN, upReleases, upReleases, upReleases},
-        {"left button up outside", {ENTER, DOWN_IN}, UP_OUT, outside, outside, outside},
-        {"disabled: the pointer enters", {DISABLE}, ENTER, ignored, ignored, ignored},
+        {"left button down", {POINTER_ENTERS}, DOWN_IN, down, down, down},
+        {"left button up inside", {POINTER_ENTERS, DOWN_IN}, UP_IN, upReleases, upLatched, upLatched},
+        {"second press while latched",
+         {POINTER_ENTERS, DOWN_IN, UP_IN},
+         DOWN_IN,
+         down,
+         swallowedDown,
+         swallowedDown},
+        {"second release",
+         {POINTER_ENTERS, DOWN_IN, UP_IN, DOWN_IN},
+         UP_IN,
+         upReleases,
+         upReleases,
+         upReleases},
+        {"left button up outside", {POINTER_ENTERS, DOWN_IN}, UP_OUT, outside, outside, outside},
+        {"disabled: the pointer enters", {DISABLE}, POINTER_ENTERS, ignored, ignored, ignored},
         {"disabled: left button down", {DISABLE}, DOWN_IN, ignored, ignored, ignored},
     };
     for (const Row& row : aRows)
@@ -171,10 +181,10 @@ TEST(UIButton, StateTable)
                 Vector2i inside(20, 20), out(500, 500), none;
                 switch (e)
                 {
-                case ENTER:
+                case POINTER_ENTERS:
                     bAnswer = b->OnMouseOver(true);
                     break;
-                case LEAVE:
+                case POINTER_LEAVES:
                     bAnswer = b->OnMouseOver(false);
                     break;
                 case DOWN_IN:
