@@ -148,9 +148,11 @@ void CtUISystem::SaveLoginAccount(const TUtString& sAccount, const TUtString& sP
 
 void CtUISystem::ShowLoginFailure(int iCode)
 {
-    std::unique_ptr<CLuaFunction> pScriptBox(FindScriptCallback(m_pScript, "Nx_MsgBox"));
-    if (pScriptBox)
-        return;
+    // Every stage script can call Nx_MsgBox, so that tells nothing: what
+    // counts is whether its hook put a box up.
+    for (size_t i = 0; i < m_kCommonWidgets.GetMsgBoxCount(); ++i)
+        if (m_kCommonWidgets.GetMsgBox(i)->IsActive())
+            return;
     const String sText = GetText(uint32_t(HeadlessUI::LoginFailureTextID(iCode)));
     if (sText.IsEmpty())
         return;

@@ -62,8 +62,8 @@ public:
     void ReleaseLoginPanel() override;
     // The login panel records the account.
     void SaveLoginAccount(const TUtString& sAccount, const TUtString& sPassword) override;
-    // A notice with the failure's text, unless the login script can show
-    // message boxes itself.
+    // A notice with the failure's text, unless a message box is up already
+    // (the login script's failure hook, heard first, showed its own).
     void ShowLoginFailure(int iCode) override;
     void InitRoomUI() override;
     void ReleaseRoomUI() override;

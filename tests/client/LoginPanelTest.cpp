@@ -652,19 +652,41 @@ TEST_F(LoginPanel, AFailedLoginShowsItsTextUnlessTheScriptShowsBoxes)
                               .c_str(),
                           0));
     Open();
-    m_pUI->ShowLoginFailure(2);
-    ASSERT_EQ(1u, m_pUI->m_kBoxes.size());
-    EXPECT_EQ("wrong", m_pUI->m_kBoxes[0].sContent);
-    m_pUI->ShowLoginFailure(9);
-    EXPECT_EQ(1u, m_pUI->m_kBoxes.size()) << "a code without a text shows nothing";
-
+    // Every stage script can call Nx_MsgBox; this one's failure hook did not.
     Nx::CLuaState kScript;
     std::unique_ptr<Nx::CLuaFunction> pChunk(kScript.LoadBuffer("login", "function Nx_MsgBox() end"));
     ASSERT_NE(nullptr, pChunk);
     pChunk->CallNoArgs();
-    m_pUI->SetScriptState(&kScript);
-    m_pUI->ShowLoginFailure(2);
-    EXPECT_EQ(1u, m_pUI->m_kBoxes.size()) << "the script shows its own";
+    struct
+    {
+        const char* pcWhat;
+        Nx::CLuaState* pScript;
+        bool bScriptBox; // the login script's hook put up a box of its own
+        int iCode;
+        std::vector<std::string> kShown;
+    } const kCases[] = {
+        {"no script", nullptr, false, 2, {"wrong"}},
+        {"a script that showed nothing", &kScript, false, 2, {"wrong"}},
+        {"a code without a text", &kScript, false, 9, {}},
+        {"the script showed its own", &kScript, true, 2, {"script's"}},
+    };
+    for (const auto& c : kCases)
+    {
+        m_pUI->DiscardMessageBoxes();
+        m_pUI->m_kBoxes.clear();
+        m_pUI->SetScriptState(c.pScript);
+        if (c.bScriptBox)
+            m_pUI->ShowMsgBox(Nx::MsgBoxRequest::Notice("script's", "T"));
+        m_pUI->ShowLoginFailure(c.iCode);
+        std::vector<std::string> kShown;
+        for (const Nx::MsgBoxRequest& kBox : m_pUI->m_kBoxes)
+            kShown.push_back(kBox.sContent);
+        EXPECT_EQ(c.kShown, kShown) << c.pcWhat;
+        if (!c.bScriptBox && !c.kShown.empty())
+        {
+            EXPECT_EQ("提示", m_pUI->m_kBoxes[0].sTitle) << c.pcWhat;
+        }
+    }
     m_pUI->SetScriptState(nullptr);
 }
 } // namespace

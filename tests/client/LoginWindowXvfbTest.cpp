@@ -4,17 +4,20 @@
 // events and "Login Button" clicked. The frames read back show the typed
 // account, the progress window, then the lobby without the login frame; the
 // account is saved first in accounts/users.db (mode 0600). A wrong password
-// shows the failure box. The frames are saved as loginui_*.png in the
+// is told in one box: the login script's own, or the client's when the
+// script shows none. The frames are saved as loginui_*.png in the
 // folder the test program started in.
 #include "RoomRoadXvfb.h"
 
 #include "features/CtLoadUsers.h"
+#include "lobbyui/CtUICommonWidgets.h"
 #include "lobbyui/CtUILogin.h"
 #include "lobbyui/CtUIProgress.h"
 
 #include "ui/NxUIButton.h"
 #include "ui/NxUIFrame.h"
 #include "ui/NxUIInput.h"
+#include "ui/NxUITextArea.h"
 #include "ui/NxUIWindow.h"
 
 #include <sys/stat.h>
@@ -22,6 +25,7 @@
 #include <array>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -61,6 +65,42 @@ protected:
     static bool Differs(const std::array<int, 3>& a, const std::array<int, 3>& b)
     {
         return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 24;
+    }
+    // The message boxes up now: each one's title and text.
+    std::vector<std::string> ShownBoxes()
+    {
+        std::vector<std::string> kShown;
+        const Nx::CtUICommonWidgets& kWidgets = UI().GetCommonWidgets();
+        for (size_t i = 0; i < kWidgets.GetMsgBoxCount(); ++i)
+        {
+            Nx::CtUIMsgBox* pBox = kWidgets.GetMsgBox(i);
+            if (!pBox->IsActive())
+                continue;
+            const Nx::UITextArea* pText = pBox->GetContent();
+            kShown.push_back(
+                std::string(pBox->GetWindow()->mTitle.GetText().c_str()) + ": " +
+                (pText->mParagraphs.Count() ? Nx::String(pText->mParagraphs[0].mText).c_str() : ""));
+        }
+        return kShown;
+    }
+    // Types the account and a wrong password and clicks the login button;
+    // once the login has failed, the boxes shown.
+    std::vector<std::string> FailALogin()
+    {
+        Nx::CtUILogin* pPanel = Panel();
+        EXPECT_NE(nullptr, pPanel) << Dump();
+        if (pPanel == nullptr)
+            return {};
+        Rounds(5);
+        TypeInto(pPanel->GetAccountInput(), "alice");
+        TypeInto(pPanel->GetPasswordInput(), "not-it");
+        PushClick(Centre(pPanel->GetLoginButton()));
+        EXPECT_TRUE(RoundsUntil([&] { return !ShownBoxes().empty(); }, 600)) << Dump();
+        Rounds(5);
+        EXPECT_FALSE(ProgressShown());
+        EXPECT_NE(nullptr, Panel()) << "the login stage stays";
+        EXPECT_EQ(nullptr, Lobby());
+        return ShownBoxes();
     }
     bool ProgressShown()
     {
@@ -137,22 +177,19 @@ TEST_F(LoginWindowXvfb, AWrongPasswordShowsTheSampleScriptsFailureBox)
     ASSERT_TRUE(
         dvtest::PutFile(m_kDir / "lobby/ai/login.es", dvtest::GetFile(DV_INSTALL_DIR "/lobby/ai/login.es")));
     LoginAt(m_pServer->GetMasterLoginPort());
-    Nx::CtUILogin* pPanel = Panel();
-    ASSERT_NE(nullptr, pPanel) << Dump();
-    Rounds(5);
-    TypeInto(pPanel->GetAccountInput(), "alice");
-    TypeInto(pPanel->GetPasswordInput(), "not-it");
-    const size_t uBoxes = UI().GetCommonWidgets().GetMsgBoxCount();
-    PushClick(Centre(pPanel->GetLoginButton()));
-    ASSERT_TRUE(RoundsUntil([&] { return UI().GetCommonWidgets().GetMsgBoxCount() > uBoxes; }, 600))
-        << Dump();
-    Rounds(5);
-    EXPECT_FALSE(ProgressShown());
-    EXPECT_NE(nullptr, Panel()) << "the login stage stays";
-    EXPECT_EQ(nullptr, Lobby());
-    Nx::CtUIMsgBox* pBox = UI().GetCommonWidgets().GetMsgBox(uBoxes);
-    ASSERT_NE(nullptr, pBox);
+    // The script's own box, and no second one from the client.
+    EXPECT_EQ(std::vector<std::string>{"提示: 密码错误。"}, FailALogin());
     OpenFrame();
     EXPECT_TRUE(SaveFrameAs("loginui_failed.png"));
+    CloseFrame();
+}
+
+TEST_F(LoginWindowXvfb, AWrongPasswordIsToldWhenTheLoginScriptShowsNothing)
+{
+    // The test's login script hears the failure and shows nothing: the
+    // client tells it with the text table's line.
+    EXPECT_EQ(std::vector<std::string>{"提示: 密码错误。"}, FailALogin());
+    OpenFrame();
+    EXPECT_TRUE(SaveFrameAs("loginui_failed_quiet_script.png"));
     CloseFrame();
 }
