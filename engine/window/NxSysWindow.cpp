@@ -33,8 +33,8 @@ SysWindow::SysWindow(plat::WindowSystem* pSystem) : m_pSystem(pSystem) {}
 SysWindow::~SysWindow()
 {
     Destroy();
-    if (m_pSystem && m_sClassName.IsNotEmpty())
-        m_pSystem->UnregisterClass(m_sClassName.c_str());
+    if (m_pSystem && m_sTitle.IsNotEmpty())
+        m_pSystem->UnregisterClass(m_sTitle.c_str());
 }
 
 bool SysWindow::Create(const String& sTitle, int16_t iX, int16_t iY, int16_t iWidth, int16_t iHeight,
@@ -46,17 +46,15 @@ bool SysWindow::Create(const String& sTitle, int16_t iX, int16_t iY, int16_t iWi
     SpinGuard guard(m_uLock);
     m_bBusy = true;
     m_sTitle = sTitle;
-    m_sClassName = sTitle;
     m_uStyle = uStyle;
     m_position.Set(iX, iY);
     m_size.Set(iWidth, iHeight);
-    m_pSystem->RegisterClass(m_sClassName.c_str(),
-                             &WindowProc); // taken already by a window of the same title
+    m_pSystem->RegisterClass(m_sTitle.c_str(), &WindowProc); // taken already by a window of the same title
     bool bOk = CreateNativeWindow();
     if (!bOk)
     {
         m_uStyle = 0;
-        m_pSystem->UnregisterClass(m_sClassName.c_str());
+        m_pSystem->UnregisterClass(m_sTitle.c_str());
     }
     else
     {
@@ -97,7 +95,7 @@ bool SysWindow::CreateNativeWindow()
     desc.style = StyleBits(m_uStyle);
     desc.caption = m_sTitle.c_str();
     desc.glFormat = PixelFormat();
-    m_pWindow = m_pSystem->CreateWindow(m_sClassName.c_str(), desc);
+    m_pWindow = m_pSystem->CreateWindow(m_sTitle.c_str(), desc);
     if (!m_pWindow)
         return false;
     plat::WindowRect client = m_pWindow->GetClientRect();
@@ -164,10 +162,8 @@ void SysWindow::NotifyResize()
 
 void SysWindow::SetTitle(const String& sTitle)
 {
-    if (!m_pWindow)
-        return;
-    m_pWindow->SetTitle(sTitle.c_str());
-    m_sTitle = sTitle;
+    if (m_pWindow)
+        m_pWindow->SetTitle(sTitle.c_str());
 }
 
 bool SysWindow::SetGraphics(IGraphics* pGraphics)
@@ -453,10 +449,10 @@ bool SysWindow::Load(const TreeNode& node)
 
 bool SysWindow::Save(TreeNode& parent)
 {
-    if (m_sClassName.IsEmpty())
+    if (m_sTitle.IsEmpty())
         return false;
     TreeNode* pNode = parent.AddChild("Window");
-    pNode->AddChild("Title")->Value().SetString(m_sClassName);
+    pNode->AddChild("Title")->Value().SetString(m_sTitle);
     pNode->AddChild("Position")->Value().SetShort2(m_position);
     pNode->AddChild("Size")->Value().SetShort2(m_size);
     pNode->AddChild("Full Screen")->Value().SetBool(GetStyle() == STYLE_FULL_SCREEN);

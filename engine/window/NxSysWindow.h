@@ -82,10 +82,7 @@ private:
     void NotifyResize();
 
     std::thread::id m_owner;
-    // The caption as last set; the class name stays the title the window
-    // was made with (settings saved name the window by it).
     String m_sTitle;
-    String m_sClassName;
     uint32_t m_uSamples = 0;
     uint32_t m_uStyle = 0;
     uint32_t m_uPreviousStyle = 0;
