@@ -27,6 +27,8 @@ const char* const SCRIPT_CLASS_GRAPHICS = "IGraphics";
 const char* const SCRIPT_CLASS_MATCH_INSTANCE = "CtMatchInstance";
 const char* const SCRIPT_CLASS_APP_SCORE_ITEM = "AppScoreItem";
 const char* const SCRIPT_CLASS_RANK_INFO = "RankInfo";
+const char* const SCRIPT_CLASS_APP_LEVEL_ENTRY = "AppLevelEntry";
+const char* const SCRIPT_CLASS_EXP_ENTRY = "ExpEntry";
 const char* const SCRIPT_CLASS_PLAYER = "Player";
 const char* const SCRIPT_CLASS_CT_PLAYER = "CtPlayer";
 const char* const SCRIPT_CLASS_CT_MAIN_PLAYER = "CtMainPlayer";
@@ -54,10 +56,11 @@ Registry& TheRegistry()
 const char* KeptName(Registry& r, const char* pcClass)
 {
     static const char* const s_apcOwn[] = {
-        SCRIPT_CLASS_GAME_OBJECT, SCRIPT_CLASS_DEBUG_CAMERA,   SCRIPT_CLASS_SFX,
-        SCRIPT_CLASS_PARTICLE,    SCRIPT_CLASS_GRAPHICS,       SCRIPT_CLASS_MATCH_INSTANCE,
-        SCRIPT_CLASS_PLAYER,      SCRIPT_CLASS_CT_PLAYER,      SCRIPT_CLASS_CT_MAIN_PLAYER,
-        SCRIPT_CLASS_UI_AREA,     SCRIPT_CLASS_APP_SCORE_ITEM, SCRIPT_CLASS_RANK_INFO};
+        SCRIPT_CLASS_GAME_OBJECT,     SCRIPT_CLASS_DEBUG_CAMERA,   SCRIPT_CLASS_SFX,
+        SCRIPT_CLASS_PARTICLE,        SCRIPT_CLASS_GRAPHICS,       SCRIPT_CLASS_MATCH_INSTANCE,
+        SCRIPT_CLASS_PLAYER,          SCRIPT_CLASS_CT_PLAYER,      SCRIPT_CLASS_CT_MAIN_PLAYER,
+        SCRIPT_CLASS_UI_AREA,         SCRIPT_CLASS_APP_SCORE_ITEM, SCRIPT_CLASS_RANK_INFO,
+        SCRIPT_CLASS_APP_LEVEL_ENTRY, SCRIPT_CLASS_EXP_ENTRY};
     for (const char* pcOwn : s_apcOwn)
         if (pcOwn == pcClass)
             return pcOwn;

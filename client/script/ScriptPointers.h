@@ -25,6 +25,10 @@ extern const char* const SCRIPT_CLASS_MATCH_INSTANCE;
 // A match's score item and rank record, from making to deletion.
 extern const char* const SCRIPT_CLASS_APP_SCORE_ITEM;
 extern const char* const SCRIPT_CLASS_RANK_INFO;
+// Rows of the app-level and experience tables, from making to deletion: the
+// tables hand them out by their base class, and scripts cast them to these.
+extern const char* const SCRIPT_CLASS_APP_LEVEL_ENTRY;
+extern const char* const SCRIPT_CLASS_EXP_ENTRY;
 // Every player from its making to its deletion, under each class scripts
 // cast it to: all under the first two, the own player also under the third.
 extern const char* const SCRIPT_CLASS_PLAYER;

@@ -71,7 +71,9 @@ bool ClassObjectLive(const void* pSelf, const char* pcName, size_t nName)
         {SCRIPT_CLASS_CT_MAIN_PLAYER, std::strlen(SCRIPT_CLASS_CT_MAIN_PLAYER)},
         {SCRIPT_CLASS_MATCH_INSTANCE, std::strlen(SCRIPT_CLASS_MATCH_INSTANCE)},
         {SCRIPT_CLASS_APP_SCORE_ITEM, std::strlen(SCRIPT_CLASS_APP_SCORE_ITEM)},
-        {SCRIPT_CLASS_RANK_INFO, std::strlen(SCRIPT_CLASS_RANK_INFO)}};
+        {SCRIPT_CLASS_RANK_INFO, std::strlen(SCRIPT_CLASS_RANK_INFO)},
+        {SCRIPT_CLASS_APP_LEVEL_ENTRY, std::strlen(SCRIPT_CLASS_APP_LEVEL_ENTRY)},
+        {SCRIPT_CLASS_EXP_ENTRY, std::strlen(SCRIPT_CLASS_EXP_ENTRY)}};
     for (const Checked& checked : s_aChecked)
         if (checked.nName == nName && std::memcmp(pcName, checked.pcName, nName) == 0)
             return ScriptPointers::IsLive(pSelf, checked.pcName);

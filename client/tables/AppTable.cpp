@@ -1,5 +1,6 @@
 #include "tables/AppTable.h"
 #include "tables/TableRows.h"
+#include "script/ScriptPointers.h"
 
 #include "Utility/TUtReport.h"
 
@@ -86,6 +87,17 @@ void AppEntry::ParseRow(const TUtString** ppCells, int iCol, int& col)
     m_sMatchLogo = row.Text();
     m_sMatchDesc = row.Text();
     m_sBussDesc = row.Text();
+}
+
+AppLevelEntry::AppLevelEntry()
+{
+    // Scripts hold rows by their base: that address is the one entered.
+    ScriptPointers::Enter(static_cast<TUtTableEntry*>(this), SCRIPT_CLASS_APP_LEVEL_ENTRY);
+}
+
+AppLevelEntry::~AppLevelEntry()
+{
+    ScriptPointers::Leave(static_cast<TUtTableEntry*>(this), SCRIPT_CLASS_APP_LEVEL_ENTRY);
 }
 
 void AppLevelEntry::ParseRow(const TUtString** ppCells, int iCol, int& col)

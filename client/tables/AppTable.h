@@ -133,6 +133,13 @@ public:
         COLUMNS = 7,
     };
 
+    // Live for scripts under its own class while it exists, so that the
+    // checked tolua.cast turns a row of the table into one, and nothing else.
+    AppLevelEntry();
+    ~AppLevelEntry() override;
+    AppLevelEntry(const AppLevelEntry&) = delete;
+    AppLevelEntry& operator=(const AppLevelEntry&) = delete;
+
     void ParseRow(const TUtString** ppCells, int iCol, int& col) override;
 
     int32_t GetAppID() const { return m_iAppID; }

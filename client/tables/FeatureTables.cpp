@@ -1,4 +1,5 @@
 #include "tables/FeatureTables.h"
+#include "script/ScriptPointers.h"
 
 namespace Nx
 {
@@ -19,6 +20,17 @@ const BankEntry& BankTable::Row(int iID, const char* pcTitle) const
     static const BankEntry s_Defaults;
     const TUtTableEntry* p = m_Missing.Find(*this, iID, pcTitle);
     return p ? *static_cast<const BankEntry*>(p) : s_Defaults;
+}
+
+ExpEntry::ExpEntry()
+{
+    // Scripts hold rows by their base: that address is the one entered.
+    ScriptPointers::Enter(static_cast<TUtTableEntry*>(this), SCRIPT_CLASS_EXP_ENTRY);
+}
+
+ExpEntry::~ExpEntry()
+{
+    ScriptPointers::Leave(static_cast<TUtTableEntry*>(this), SCRIPT_CLASS_EXP_ENTRY);
 }
 
 void ExpEntry::ParseRow(const TUtString** ppCells, int iCol, int& col)

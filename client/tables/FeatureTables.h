@@ -89,6 +89,12 @@ public:
         COLUMNS = 2,
     };
 
+    // Live for scripts under its own class while it exists (as AppLevelEntry).
+    ExpEntry();
+    ~ExpEntry() override;
+    ExpEntry(const ExpEntry&) = delete;
+    ExpEntry& operator=(const ExpEntry&) = delete;
+
     void ParseRow(const TUtString** ppCells, int iCol, int& col) override;
     int32_t NextExp() const { return m_iNextExp; }
 

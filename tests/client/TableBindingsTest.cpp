@@ -212,6 +212,61 @@ TEST_F(TableBindingsTest, WalksTakeOneOfFourPositionsUntilClosed)
         EXPECT_EQ(c.pcResult, Run(c.pcChunk)) << c.pcWhat;
 }
 
+// The app-level and experience tables hand their rows out by the base class;
+// the checked cast gives a row its own class and refuses any other, and a
+// row gone with its table is refused, not read.
+TEST_F(TableBindingsTest, RowsCastToTheirOwnClassAndNoOther)
+{
+    const auto* pLevel = static_cast<const Nx::AppLevelEntry*>(m_kTables.GetAppLevelTable()->FindEntry(2));
+    const Nx::ExpEntry* pExp = m_kTables.GetExpTable()->GetEntry(1);
+    ASSERT_NE(nullptr, pLevel);
+    ASSERT_NE(nullptr, pExp);
+    const std::string sRefused = kTableRaised + "tolua.cast refused a pointer that is not a live ";
+    struct Case
+    {
+        const char* pcWhat;
+        std::string sChunk;
+        std::string sResult;
+    } aCases[] = {
+        {"an app-level row found by id",
+         "local r = tolua.cast(tc:GetAppLevelTable():FindEntry(2), 'AppLevelEntry') "
+         "return tolua.type(r), r:EntryID(), r:GetAppID(), r:GetLevel(), r:GetMinValue(), r:GetMaxValue(), "
+         "r:GetIconID(), tolua.type(r:GetLevelName())",
+         "AppLevelEntry, 2, " + std::to_string(pLevel->GetAppID()) + ", " +
+             std::to_string(pLevel->GetLevel()) + ", " + std::to_string(pLevel->GetMinValue()) + ", " +
+             std::to_string(pLevel->GetMaxValue()) + ", " + std::to_string(pLevel->GetIconID()) +
+             ", TUtString"},
+        {"an experience row from a walk",
+         "local t = tc:GetExpTable() local r, h = t:GetFirstEntry(0) t:CloseGetEntry(h) "
+         "local e = tolua.cast(r, 'ExpEntry') return tolua.type(e), e:EntryID(), e:NextExp()",
+         "ExpEntry, 1, " + std::to_string(pExp->NextExp())},
+        {"every app-level row of a walk casts",
+         "local t = tc:GetAppLevelTable() local r, h = t:GetFirstEntry(0) local n = 0 "
+         "while r do n = n + (tolua.cast(r, 'AppLevelEntry'):GetLevel() > 0 and 1 or 0) "
+         "r = t:GetNextEntry(h) end t:CloseGetEntry(h) return n",
+         std::to_string(m_kTables.GetAppLevelTable()->GetEntryCount())},
+        {"an app-level row is no experience row",
+         "return tolua.cast(tc:GetAppLevelTable():FindEntry(2), 'ExpEntry')", sRefused + "'ExpEntry'"},
+        {"an experience row is no app-level row",
+         "return tolua.cast(tc:GetExpTable():FindEntry(1), 'AppLevelEntry')", sRefused + "'AppLevelEntry'"},
+        {"an award row is neither",
+         "return tolua.cast(tc:GetMatchAwardTable(0):FindEntry(1), 'AppLevelEntry')",
+         sRefused + "'AppLevelEntry'"},
+        {"nil stays nil", "return tolua.cast(tc:GetExpTable():FindEntry(99999), 'ExpEntry')", "nil"},
+    };
+    for (const Case& c : aCases)
+        EXPECT_EQ(c.sResult, Run(c.sChunk)) << c.pcWhat;
+
+    // A row a script holds outlives the row itself: its calls and casts are refused.
+    std::unique_ptr<Nx::ExpEntry> pGone(new Nx::ExpEntry);
+    pGone->EntryID = 77;
+    Push(static_cast<TUtTableEntry*>(pGone.get()), "TUtTableEntry", "gone");
+    EXPECT_EQ("77, 0", Run("held = tolua.cast(gone, 'ExpEntry') return held:EntryID(), held:NextExp()"));
+    pGone.reset();
+    EXPECT_EQ(sRefused + "'ExpEntry'", Run("return tolua.cast(gone, 'ExpEntry')"));
+    EXPECT_EQ(0u, Run("return held:NextExp()").find("error: ")) << "a deleted row is not read";
+}
+
 TEST_F(TableBindingsTest, AwardLookupsFindNothingWhileScriptsHoldEveryPosition)
 {
     const std::string sLookups = "local function all() local r = {} for _, a in ipairs({7, 8, 9}) do "
