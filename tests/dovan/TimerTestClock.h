@@ -18,10 +18,13 @@ struct ReportLine
     std::string sTitle, sText;
 };
 
+// Never destroyed: a static that reports from its destructor at exit (a
+// profiling stopwatch, in a death test's child that ends with the recorder
+// still hooked) still finds it.
 inline std::vector<ReportLine>& Reports()
 {
-    static std::vector<ReportLine> s_kLines;
-    return s_kLines;
+    static std::vector<ReportLine>* s_pLines = new std::vector<ReportLine>;
+    return *s_pLines;
 }
 
 inline void RecordReport(int iMode, int iKind, const char* pcTitle, const char* pcText)
