@@ -105,7 +105,7 @@ bool UIButton::OnKey(const Vector2i* pPosition, uint16_t uKey, bool bPressed)
 {
     if (!(mState & STATE_ENABLED))
         return false;
-    if (uKey != 240)
+    if (uKey != KEY_MOUSE_LEFT)
         return UIArea::OnKey(pPosition, uKey, bPressed);
     if (bPressed)
     {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "basic/FastDelegate.h"
+#include "basic/NxKeyCodes.h"
 #include "basic/NxPointerHash.h"
 #include "ui/NxIUI.h"
 #include "ui/NxUIFrame.h"
@@ -33,7 +34,7 @@ public:
     static constexpr uint32_t MAX_DOCUMENT_NESTING = 8;
     // Mouse buttons, including two the window never reports, count as
     // buttons for capture: 240 to 245.
-    static constexpr uint16_t FIRST_BUTTON = 240, LAST_BUTTON = 245;
+    static constexpr uint16_t FIRST_BUTTON = KEY_BUTTON_FIRST, LAST_BUTTON = KEY_BUTTON_LAST;
 
     UIRoot();
     ~UIRoot() override;

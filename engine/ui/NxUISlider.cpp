@@ -160,7 +160,7 @@ void UISlider::Step(const Vector2i& position, const Vector2i& movement)
 
 bool UISlider::OnKey(const Vector2i* pPosition, uint16_t uKey, bool bPressed)
 {
-    if (uKey != 240)
+    if (uKey != KEY_MOUSE_LEFT)
         return UIArea::OnKey(pPosition, uKey, bPressed);
     if (bPressed && pPosition)
         Step(*pPosition, Vector2i());
@@ -170,7 +170,7 @@ bool UISlider::OnKey(const Vector2i* pPosition, uint16_t uKey, bool bPressed)
 
 bool UISlider::OnMouseMove(const Vector2i* pPosition, const Vector2i* pMovement)
 {
-    if (mRoot && mRoot->IsKeyDown(240) && pPosition && pMovement)
+    if (mRoot && mRoot->IsKeyDown(KEY_MOUSE_LEFT) && pPosition && pMovement)
         Step(*pPosition, *pMovement);
     UIArea::OnMouseMove(pPosition, pMovement);
     return true;

@@ -180,7 +180,7 @@ bool UIWindow::OnMouseMove(const Vector2i* pPosition, const Vector2i* pMovement)
 
 bool UIWindow::OnKey(const Vector2i* pPosition, uint16_t uKey, bool bPressed)
 {
-    if (uKey == 240)
+    if (uKey == KEY_MOUSE_LEFT)
     {
         if (!bPressed)
             mDrag = 0;
@@ -295,7 +295,7 @@ void UIContext::Rebuild()
 {
     if (!mFont || !mSkin || !mRoot)
         return;
-    mRoot->SetCapture(mRoot->IsKeyDown(240) || mRoot->IsKeyDown(241) ? this : nullptr);
+    mRoot->SetCapture(mRoot->IsKeyDown(KEY_MOUSE_LEFT) || mRoot->IsKeyDown(KEY_MOUSE_RIGHT) ? this : nullptr);
     DeleteAllChildren();
     const UIFace* pFace = mSkin->FindFace(mFaceName);
     const UIFace* pHighlight = mSkin->FindFace("Generic Highlight");
@@ -406,7 +406,7 @@ bool UIContext::OnMouseMove(const Vector2i* pPosition, const Vector2i* pMovement
 
 bool UIContext::OnKey(const Vector2i* pPosition, uint16_t uKey, bool bPressed)
 {
-    if (uKey == 240 && !bPressed && mOpener && pPosition && mOpener->mRegion.Contains(*pPosition))
+    if (uKey == KEY_MOUSE_LEFT && !bPressed && mOpener && pPosition && mOpener->mRegion.Contains(*pPosition))
         return mOpener->OnKey(pPosition, uKey, bPressed);
     UIArea::OnKey(pPosition, uKey, bPressed);
     return true;
