@@ -23,7 +23,7 @@ std::string Bytes(const TUtString& s)
 }
 
 // Records what reaches the report hook while it lives.
-struct ReportRecorder
+struct StringReportRecorder
 {
     struct Seen
     {
@@ -39,8 +39,8 @@ struct ReportRecorder
     {
         All().push_back({iMode, iKind, pcTitle, pcText});
     }
-    ReportRecorder() : m_pfnOld(TUtSetReportHook(&Record)) { All().clear(); }
-    ~ReportRecorder() { TUtSetReportHook(m_pfnOld); }
+    StringReportRecorder() : m_pfnOld(TUtSetReportHook(&Record)) { All().clear(); }
+    ~StringReportRecorder() { TUtSetReportHook(m_pfnOld); }
     TUtReportHook m_pfnOld;
 };
 } // namespace
@@ -485,24 +485,24 @@ TEST(String, NumberParsing)
 
 TEST(String, FormatCutsLongTextsWithOneWarning)
 {
-    ReportRecorder recorder;
+    StringReportRecorder recorder;
     TUtString s("old");
     EXPECT_EQ(s.Format("%d-%s", 7, "x"), 3);
     EXPECT_EQ(Bytes(s), "7-x");
     EXPECT_EQ(s.AppendFormat("[%03d]", 5), 5);
     EXPECT_EQ(Bytes(s), "7-x[005]");
-    EXPECT_TRUE(ReportRecorder::All().empty());
+    EXPECT_TRUE(StringReportRecorder::All().empty());
 
     std::string s1022(1022, 'a'), s1023(1023, 'b');
     EXPECT_EQ(s.Format("%s", s1022.c_str()), 1022);
     EXPECT_EQ(Bytes(s), s1022);
-    EXPECT_TRUE(ReportRecorder::All().empty());
+    EXPECT_TRUE(StringReportRecorder::All().empty());
 
     EXPECT_EQ(s.Format("%s", s1023.c_str()), 1022);
     EXPECT_EQ(Bytes(s), s1023.substr(0, 1022));
-    ASSERT_EQ(ReportRecorder::All().size(), 1u);
-    EXPECT_EQ(ReportRecorder::All()[0].iKind, TUT_REPORT_KIND_WARNING);
-    EXPECT_EQ(ReportRecorder::All()[0].sTitle, "TUtString::Format()");
+    ASSERT_EQ(StringReportRecorder::All().size(), 1u);
+    EXPECT_EQ(StringReportRecorder::All()[0].iKind, TUT_REPORT_KIND_WARNING);
+    EXPECT_EQ(StringReportRecorder::All()[0].sTitle, "TUtString::Format()");
 
     // A cut never splits a double-byte character: 1021 ASCII bytes, then a pair.
     std::string sSplit = std::string(1021, 'c') + kZhong + kWen;
@@ -512,7 +512,7 @@ TEST(String, FormatCutsLongTextsWithOneWarning)
     TUtString t("x");
     EXPECT_EQ(t.AppendFormat("%s", s1023.c_str()), 1022);
     EXPECT_EQ(t.GetLength(), 1023);
-    EXPECT_EQ(ReportRecorder::All().size(), 3u);
+    EXPECT_EQ(StringReportRecorder::All().size(), 3u);
 
     // The arguments may come from the string itself.
     TUtString self("abc");

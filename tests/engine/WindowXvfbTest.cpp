@@ -32,7 +32,7 @@ using Nx::Vector2i;
 namespace
 {
 // The controller as the graphics object: Initialize runs the capability check.
-class Graphics : public TestController
+class WindowGraphics : public TestController
 {
 public:
     int iInitialized = 0;
@@ -54,7 +54,7 @@ class Receiver : public Nx::IEventReceiver
 {
 public:
     std::vector<std::string> log;
-    Graphics* pGraphics = nullptr;
+    WindowGraphics* pGraphics = nullptr;
     bool OnChar(uint16_t u) override
     {
         log.push_back("char " + std::to_string(u));
@@ -145,7 +145,7 @@ protected:
     uint32_t WindowId() { return SDL_GetWindowID(static_cast<SDL_Window*>(m_pWindow->GetHandle())); }
 
     std::unique_ptr<NxTest::TestWindow> m_pWindow;
-    Graphics m_graphics;
+    WindowGraphics m_graphics;
     Receiver m_receiver;
 };
 

@@ -44,7 +44,7 @@ template <class Msg> std::unique_ptr<TDsMsg> Make(const std::function<void(Msg&)
     return p;
 }
 
-std::string TypeID(int iType, int iID)
+std::string TypeIdBits(int iType, int iID)
 {
     return Field(iType, 8) + Field(iID, 24);
 }
@@ -64,7 +64,7 @@ std::vector<Case> Cases(VSvGameObjEntity& source)
                      m.m_iMapID = 16777215;
                  });
          },
-         TypeID(255, 16777215)},
+         TypeIdBits(255, 16777215)},
         {ID_OF_VSvScMsgCreateResult,
          []
          {
@@ -77,7 +77,7 @@ std::vector<Case> Cases(VSvGameObjEntity& source)
                      m.m_iResult = -1;
                  });
          },
-         TypeID(246, 0x123456) + Field(7, 32) + Field(0xFFFFFFFF, 32)},
+         TypeIdBits(246, 0x123456) + Field(7, 32) + Field(0xFFFFFFFF, 32)},
         {ID_OF_VSvScMsgTranslateEntity,
          []
          {
@@ -90,7 +90,7 @@ std::vector<Case> Cases(VSvGameObjEntity& source)
                      m.m_iLast = 9;
                  });
          },
-         Field(0x01020304, 32) + TypeID(6, 17) + Field(9, 4)},
+         Field(0x01020304, 32) + TypeIdBits(6, 17) + Field(9, 4)},
         {ID_OF_VSvScMsgTranslateEntityByRegion,
          []
          {
@@ -103,7 +103,7 @@ std::vector<Case> Cases(VSvGameObjEntity& source)
                      m.m_iLast = 9;
                  });
          },
-         Field(0x01020304, 32) + TypeID(6, 17) + Field(9, 4)},
+         Field(0x01020304, 32) + TypeIdBits(6, 17) + Field(9, 4)},
         {ID_OF_VSvScMsgTranslateFail,
          []
          {
@@ -126,7 +126,7 @@ std::vector<Case> Cases(VSvGameObjEntity& source)
                      m.m_iThird = 15;
                  });
          },
-         TypeID(254, 3) + Field(15, 4)},
+         TypeIdBits(254, 3) + Field(15, 4)},
         {ID_OF_VSvScMsgRemoveObject,
          []
          {
@@ -137,7 +137,7 @@ std::vector<Case> Cases(VSvGameObjEntity& source)
                      m.m_iObjID = 2;
                  });
          },
-         TypeID(1, 2)},
+         TypeIdBits(1, 2)},
         {ID_OF_VSvScMsgRemoveObjectResult,
          [&]
          {
@@ -257,7 +257,7 @@ TEST(SceneMsgTest, EveryMessageWritesItsFieldsAndIsRebuiltEqual)
     auto pCreate = cases[0].make();
     TUtMemoryStream s(4096);
     ASSERT_TRUE(pCreate->SerializeTo(s));
-    EXPECT_EQ(Field(0x1234, 32) + sList + TypeID(6, 0), Bits(s));
+    EXPECT_EQ(Field(0x1234, 32) + sList + TypeIdBits(6, 0), Bits(s));
     auto pRemove = cases[8].make();
     TUtMemoryStream r(4096);
     ASSERT_TRUE(pRemove->SerializeTo(r));
