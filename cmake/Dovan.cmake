@@ -9,6 +9,10 @@ target_compile_options(dv_options INTERFACE
 if(DV_WERROR)
   target_compile_options(dv_options INTERFACE -Werror)
 endif()
+# SDL's headers pull in every x86 intrinsics header (some 40,000 lines a unit)
+# for its own inline helpers, which nothing here calls: a tenth of a test
+# unit's compile time. Code that wants intrinsics includes them itself.
+target_compile_definitions(dv_options INTERFACE SDL_DISABLE_IMMINTRIN_H)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_UNITY_BUILD)
   # A unity source includes its members, so a test fixture or helper type in a
   # member's anonymous namespace looks like one from a header to GCC.
