@@ -50,6 +50,23 @@ inline std::string WritePng(const PngSettings& k)
     return out;
 }
 
+// A 64 x 64 skin: a blue border of 8 pixels around green, which the window
+// tests cut their faces from.
+inline std::string BorderedSkinPng()
+{
+    PngSettings k;
+    k.uWidth = k.uHeight = 64;
+    k.iColorType = PNG_COLOR_TYPE_RGB_ALPHA;
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x)
+        {
+            const bool bBorder = x < 8 || y < 8 || x >= 56 || y >= 56;
+            const uint8_t au[4] = {0, uint8_t(bBorder ? 0 : 255), uint8_t(bBorder ? 255 : 0), 255};
+            k.rows.insert(k.rows.end(), au, au + 4);
+        }
+    return WritePng(k);
+}
+
 // A JPEG of the given components (1 grey, 3 colour); bExif writes an APP1
 // "Exif" segment in place of the JFIF one.
 inline std::string WriteJpeg(uint32_t uWidth, uint32_t uHeight, int iComponents,

@@ -59,7 +59,7 @@ protected:
         ASSERT_TRUE(m_pWindow->Load(node));
         m_gl.SetBackgroundColor(Nx::Color4f(0, 0, 0, 1));
 
-        NxTest::WriteFile("skin.png", SkinPng());
+        NxTest::WriteFile("skin.png", NxTest::BorderedSkinPng());
         NxTest::WriteFile("panel.cs", "//NxA\nRoot\n{\nUI\n{\n"
                                       "Skin = \"main\"\n{\nTexture = \"skin.png\"\n"
                                       "Face = \"Panel\"\n{\nPosition = 0 0\nSize = 64 64\nBorder = 8\n}\n}\n"
@@ -92,22 +92,6 @@ protected:
         Nx::SetFontFolders(Nx::ReadFontFolders(""));
         Nx::gl = Nx::GlInertTable();
         Nx::ResetCapabilitiesForTests();
-    }
-
-    // A 64 x 64 skin: a blue border of 8 pixels around green.
-    static std::string SkinPng()
-    {
-        NxTest::PngSettings k;
-        k.uWidth = k.uHeight = 64;
-        k.iColorType = PNG_COLOR_TYPE_RGB_ALPHA;
-        for (uint32_t y = 0; y < 64; ++y)
-            for (uint32_t x = 0; x < 64; ++x)
-            {
-                const bool bBorder = x < 8 || y < 8 || x >= 56 || y >= 56;
-                const uint8_t au[4] = {0, uint8_t(bBorder ? 0 : 255), uint8_t(bBorder ? 255 : 0), 255};
-                k.rows.insert(k.rows.end(), au, au + 4);
-            }
-        return NxTest::WritePng(k);
     }
 
     // One frame of the core as the client runs it, with the back buffer read

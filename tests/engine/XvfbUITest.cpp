@@ -142,25 +142,9 @@ protected:
     std::unique_ptr<Nx::UI> m_pUI;
 };
 
-// A 64 x 64 skin: a blue border of 8 pixels around green.
-std::string SkinPng()
-{
-    NxTest::PngSettings k;
-    k.uWidth = k.uHeight = 64;
-    k.iColorType = PNG_COLOR_TYPE_RGB_ALPHA;
-    for (uint32_t y = 0; y < 64; ++y)
-        for (uint32_t x = 0; x < 64; ++x)
-        {
-            const bool bBorder = x < 8 || y < 8 || x >= 56 || y >= 56;
-            const uint8_t au[4] = {0, uint8_t(bBorder ? 0 : 255), uint8_t(bBorder ? 255 : 0), 255};
-            k.rows.insert(k.rows.end(), au, au + 4);
-        }
-    return NxTest::WritePng(k);
-}
-
 TEST_F(UIXvfb, ChineseLabelFromAGbkDocumentOverABorderedFace)
 {
-    NxTest::WriteFile("skin.png", SkinPng());
+    NxTest::WriteFile("skin.png", NxTest::BorderedSkinPng());
     // The source is UTF-8; the build turns its literals into GBK, as data is.
     NxTest::WriteFile("panel.cs",
                       "//NxA\nRoot\n{\nUI\n{\n"
