@@ -3,7 +3,8 @@
 // binary document, descrambled in place, or the "//NxA" text mark; then the
 // body), with the install's keys. A document that reads is written back as a
 // whole file in both forms, and each reads again to the same tree; text written
-// once reads back to text that is the same again.
+// once reads back to text that is the same again. The binary form may name its
+// root with nothing: such a document reads, and both writers refuse it.
 #include "basic/NxByteBuffer.h"
 #include "basic/NxLog.h"
 #include "basic/NxTreeNode.h"
@@ -49,6 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
     Nx::TreeNode node;
     if (!node.LoadDocument(bytes.data(), uint32_t(bytes.size()), "fuzz"))
         return 0;
+    if (node.Name().IsEmpty())
+    {
+        Nx::ByteBuffer binary, text;
+        Check(!node.WriteBinary(binary) && !node.WriteDocument(binary, true, "fuzz") &&
+              !node.WriteDocument(text, false, "fuzz"));
+        return 0;
+    }
     const std::vector<uint8_t> body = Body(node);
 
     // The scrambled binary file reads back to the same tree.

@@ -166,6 +166,18 @@ TEST(TreeNode, BinaryFormGolden)
     EXPECT_FALSE(unnamed.WriteBinary(nothing));
     EXPECT_EQ(nothing.Size(), 0u);
     EXPECT_FALSE(unnamed.Save((dir / "x.bcs").c_str(), true));
+
+    // The binary form can carry an unnamed root: it reads, and then neither
+    // writer takes it (a failure, not an empty file).
+    const std::string sUnnamedRoot("\x00\x00\x01\x01"
+                                   "A\x02\x05\x00\x00\x00\x00",
+                                   11);
+    ASSERT_TRUE(unnamed.LoadFromMemory(sUnnamedRoot.data(), uint32_t(sUnnamedRoot.size()), true));
+    EXPECT_EQ(unnamed.Count(), 1u);
+    Nx::ByteBuffer refused;
+    EXPECT_FALSE(unnamed.WriteDocument(refused, true, "unnamed"));
+    EXPECT_FALSE(unnamed.WriteDocument(refused, false, "unnamed"));
+    EXPECT_FALSE(unnamed.Save((dir / "x.cs").c_str(), false));
 }
 
 TEST(TreeNode, RoundTripsKeepEveryNamedNodeAndValue)
