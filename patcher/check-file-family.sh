@@ -9,66 +9,95 @@
 #   family;
 # - no function that only the other family's objects define is in the program.
 # Compares global text symbols (nm, demangled) of the linked program with those of
-# the objects in the two static libraries.
+# the objects in the two static libraries. A handful of processes in all: a
+# process per object and comparison cost seconds a check.
 set -euo pipefail
 
 program=$1 own_ar=$2 own_objects=$3 other_ar=$4 other_objects=$5
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Global functions defined by a file (program or object), one a line, sorted.
-text_symbols() {
-  nm -C --defined-only "$1" | sed -n 's/^[0-9a-fA-F]* T //p' | LC_ALL=C sort -u
-}
-
-# Global functions of one member of an archive.
+# The global functions of the named members of an archive, as "member<TAB>name"
+# lines, sorted.
 member_symbols() {
-  ar p "$1" "$2" >"$work/member.o"
-  text_symbols "$work/member.o"
+  local archive=$1 dir=$2
+  shift 2
+  # shellcheck disable=SC2046 # object names, one word each; ar x takes each once
+  set -- $(printf '%s\n' "$@" | LC_ALL=C sort -u)
+  mkdir -p "$dir"
+  (cd "$dir" && ar x "$archive" "$@" && nm -A -C --defined-only "$@") |
+    awk '{ i = index($0, ":"); rest = substr($0, i + 1)
+           if (match(rest, /^[0-9a-fA-F]* T /)) print substr($0, 1, i - 1) "\t" substr(rest, RLENGTH + 1) }' |
+    LC_ALL=C sort -u
 }
 
-text_symbols "$program" >"$work/program"
-status=0
+nm -C --defined-only "$program" | sed -n 's/^[0-9a-fA-F]* T //p' | LC_ALL=C sort -u >"$work/program"
+# shellcheck disable=SC2086 # the object lists, one word each
+member_symbols "$own_ar" "$work/own_objects" $own_objects >"$work/own"
+# shellcheck disable=SC2086
+member_symbols "$other_ar" "$work/other_objects" $other_objects >"$work/other"
 
-: >"$work/own_all"
-held=""
-for obj in $own_objects; do
-  member_symbols "$own_ar" "$obj" >"$work/own_$obj"
-  cat "$work/own_$obj" >>"$work/own_all"
-  if [ -z "$(LC_ALL=C comm -12 "$work/own_$obj" "$work/program")" ]; then
-    continue # not used by this program
-  fi
-  held="$held $obj"
-  missing=$(LC_ALL=C comm -23 "$work/own_$obj" "$work/program")
-  if [ -n "$missing" ]; then
-    echo "$program holds only part of $obj of $(basename "$own_ar"); missing:"
-    echo "$missing" | head -20
-    status=1
-  fi
-done
-if [ -z "$held" ]; then
-  echo "$program holds nothing of the file family of $(basename "$own_ar")"
-  status=1
-fi
-LC_ALL=C sort -u -o "$work/own_all" "$work/own_all"
-
-for obj in $other_objects; do
-  member_symbols "$other_ar" "$obj" >"$work/other"
-  LC_ALL=C comm -23 "$work/other" "$work/own_all" >"$work/only_other"
-  if [ ! -s "$work/only_other" ]; then
-    echo "$obj of $(basename "$other_ar") defines nothing of its own: the check cannot tell the families apart"
-    status=1
-    continue
-  fi
-  present=$(LC_ALL=C comm -12 "$work/only_other" "$work/program")
-  if [ -n "$present" ]; then
-    echo "$program holds $obj of $(basename "$other_ar"), the other file family:"
-    echo "$present" | head -20
-    status=1
-  fi
-done
-
-if [ $status -eq 0 ]; then
-  echo "$(basename "$program"): one file family, whole:$held"
-fi
-exit $status
+LC_ALL=C awk -F '\t' -v program="$program" -v own_ar="${own_ar##*/}" -v other_ar="${other_ar##*/}" \
+  -v own_objects="$own_objects" -v other_objects="$other_objects" '
+  FILENAME == ARGV[1] { in_program[$0] = 1; next }
+  FILENAME == ARGV[2] { own[$1] = own[$1] $2 "\n"; own_all[$2] = 1; next }
+  { other[$1] = other[$1] $2 "\n" }
+  # The first twenty lines of a list, as comm and head gave them.
+  function show(list,   lines, n, i) {
+    n = split(list, lines, "\n") - 1
+    for (i = 1; i <= n && i <= 20; ++i)
+      print lines[i]
+  }
+  END {
+    status = 0
+    held = ""
+    n = split(own_objects, objects, " ")
+    for (o = 1; o <= n; ++o) {
+      obj = objects[o]
+      k = split(own[obj], names, "\n") - 1
+      used = 0
+      missing = ""
+      for (i = 1; i <= k; ++i) {
+        if (names[i] in in_program) used = 1
+        else missing = missing names[i] "\n"
+      }
+      if (!used) continue # not used by this program
+      held = held " " obj
+      if (missing != "") {
+        print program " holds only part of " obj " of " own_ar "; missing:"
+        show(missing)
+        status = 1
+      }
+    }
+    if (held == "") {
+      print program " holds nothing of the file family of " own_ar
+      status = 1
+    }
+    n = split(other_objects, objects, " ")
+    for (o = 1; o <= n; ++o) {
+      obj = objects[o]
+      k = split(other[obj], names, "\n") - 1
+      own_of_it = 0
+      present = ""
+      for (i = 1; i <= k; ++i) {
+        if (names[i] in own_all) continue
+        own_of_it = 1
+        if (names[i] in in_program) present = present names[i] "\n"
+      }
+      if (!own_of_it) {
+        print obj " of " other_ar " defines nothing of its own: the check cannot tell the families apart"
+        status = 1
+        continue
+      }
+      if (present != "") {
+        print program " holds " obj " of " other_ar ", the other file family:"
+        show(present)
+        status = 1
+      }
+    }
+    if (status == 0) {
+      sub(/.*\//, "", program)
+      print program ": one file family, whole:" held
+    }
+    exit status
+  }' "$work/program" "$work/own" "$work/other"
