@@ -24,8 +24,15 @@ if ! out=$("$check" "$work"); then
 fi
 
 # The first source of a folder (the cases name folders, not files that may move).
+# A glob in this shell: a find pipeline per case cost seconds.
 first() {
-  find "$work/$1" -maxdepth 1 -name "$2" -type f | LC_ALL=C sort | head -1 | sed "s|^$work/||"
+  local f LC_COLLATE=C
+  for f in "$work/$1"/$2; do
+    if [ -f "$f" ]; then
+      echo "${f#"$work"/}"
+      return
+    fi
+  done
 }
 
 # A folder's CMakeLists.txt, when the folder has one.
@@ -60,18 +67,29 @@ apply() {
   CASE_AT=()
   for entry in "$@"; do
     IFS=$'\t' read -r file include _ <<<"$entry"
+    keep "$file"
     printf '%s\n' "$include" >>"$work/$file"
     CASE_AT+=("$file:$(wc -l <"$work/$file")")
   done
 }
 
+# Each changed file's first form, kept by apply and put back by restore: a
+# copy of the whole tree each time cost more than the checks.
 pristine=$(mktemp -d "${TMPDIR:-/tmp}/dv_layers_XXXXXX")
 trap 'rm -rf "$work" "$pristine"' EXIT
-cp -r "$work/." "$pristine/"
+keep() {
+  local file=$1
+  if [ ! -e "$pristine/$file" ]; then
+    mkdir -p "$pristine/${file%/*}"
+    cp -p "$work/$file" "$pristine/$file"
+  fi
+}
 restore() {
-  rm -rf "$work"
-  mkdir "$work"
-  cp -r "$pristine/." "$work/"
+  (cd "$pristine" && find . -type f -print0) | while IFS= read -r -d '' file; do
+    cp -p "$pristine/$file" "$work/$file"
+  done
+  rm -rf "$pristine"
+  mkdir "$pristine"
 }
 
 expect FAIL "$(first dovan/Utility 'TUtString.cpp')" '#include "Main/TMnMain.h"' "Utility reaches Main"
@@ -151,11 +169,19 @@ if [ ${#fails[@]} -ne 0 ]; then
   apply "${fails[@]}"
   rc=0
   out=$("$check" "$work") || rc=$?
+  # The first line the check gave for each file:line, looked up in this shell
+  # (a grep per case cost more than the check).
+  declare -A first_at=()
+  while IFS= read -r report; do
+    if [[ $report =~ ^([^:]+:[0-9]+): ]] && [ -z "${first_at[${BASH_REMATCH[1]}]:-}" ]; then
+      first_at[${BASH_REMATCH[1]}]=$report
+    fi
+  done <<<"$out"
   for i in "${!fails[@]}"; do
     IFS=$'\t' read -r file include why <<<"${fails[$i]}"
     at=${CASE_AT[$i]}
-    if [ $rc -ne 0 ] && grep -q "^$at:" <<<"$out"; then
-      echo "ok    $why: $(grep "^$at:" <<<"$out" | head -1)"
+    if [ $rc -ne 0 ] && [ -n "${first_at[$at]:-}" ]; then
+      echo "ok    $why: ${first_at[$at]}"
     else
       echo "WRONG $why: expected FAIL for $include at $at (exit $rc)"
       failures=$((failures + 1))
