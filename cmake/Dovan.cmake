@@ -42,6 +42,12 @@ if(DV_SANITIZE)
     "$<IF:${dv_test_sources},-fsanitize=address,-fsanitize=address$<COMMA>undefined>" -fno-omit-frame-pointer
     "$<$<NOT:${dv_test_sources}>:-fno-sanitize-recover=undefined>")
   target_link_options(dv_options INTERFACE -fsanitize=address,undefined)
+  # The programs are linked at a fixed address: a position-independent test
+  # program had the loader apply some 1.5 million relocations at every start,
+  # two fifths of an empty run's processor time, and the tests start their
+  # programs hundreds of times a run. (The objects stay as they are, so that
+  # cached ones are used again.)
+  target_link_options(dv_options INTERFACE "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>")
 endif()
 if(DV_TSAN)
   target_compile_options(dv_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
@@ -105,12 +111,16 @@ function(dv_add_library name)
   target_link_libraries(${name} PUBLIC dv_options ${A_DEPS})
 endfunction()
 
-# dv_add_test_suite(NAME DIR dir LIBS lib... [FILES file...] [SERIAL gtest-filter])
+# dv_add_test_suite(NAME DIR dir LIBS lib... [FILES file...] [SERIAL gtest-filter]
+#                   [GROUPS n] [ALONE suite...])
 # One GoogleTest program from every .cpp in the folder (or only the named FILES
 # in it), registered with CTest as one test per test suite (NAME.Suite); the
-# tests SERIAL matches run alone (NAME.Suite.alone).
+# tests SERIAL matches run alone (NAME.Suite.alone). With GROUPS, the test
+# preset runs the suites not named in ALONE as n CTest tests of several suites
+# each (NAME.group1, ...), and the suites preset runs them one by one
+# (dv_add_test_groups).
 function(dv_add_test_suite name)
-  cmake_parse_arguments(A "" "DIR;FILTER;PREFIX;SERIAL" "LIBS;FILES;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(A "" "DIR;FILTER;PREFIX;SERIAL;GROUPS" "LIBS;FILES;PROPERTIES;ALONE" ${ARGN})
   if(A_FILES)
     list(TRANSFORM A_FILES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR}/ OUTPUT_VARIABLE srcs)
   else()
@@ -183,16 +193,21 @@ function(dv_add_test_suite name)
       PROPERTIES TIMEOUT 300 ${A_PROPERTIES})
     return()
   endif()
-  # One CTest test per test suite: each test program takes about a second
-  # to start and to check its leaks under the sanitizers, which a process per
-  # test paid some two thousand times.
-  dv_add_test_groups(${name} "${A_FILTER}" "")
+  # One CTest test per test suite, or per group of suites: each test program
+  # takes about a second to start and to check its leaks under the
+  # sanitizers, which a process per test paid some two thousand times.
+  set(grouping "")
+  if(A_GROUPS)
+    set(grouping GROUPS ${A_GROUPS} ALONE ${A_ALONE})
+  endif()
+  dv_add_test_groups(${name} "${A_FILTER}" "" ${grouping})
   if(serial_filter)
     dv_add_test_groups(${name} "${serial_filter}" serial)
   endif()
 endfunction()
 
-# dv_add_test_groups(NAME FILTER KIND [LAUNCHER cmd...] [EACH_TEST suite...] [PROPERTIES prop value...])
+# dv_add_test_groups(NAME FILTER KIND [LAUNCHER cmd...] [EACH_TEST suite...]
+#                    [GROUPS n [ALONE suite...]] [PROPERTIES prop value...])
 # After NAME is built, lists the tests FILTER selects (cmake/ListTestGroups.cmake)
 # and registers one CTest test per suite, NAME.Suite, running exactly that
 # suite's selected tests; KIND "serial" makes them run alone, another KIND
@@ -200,14 +215,22 @@ endfunction()
 # X server's wrapper); the suites named by EACH_TEST, whose tests take a minute
 # or more each, get one CTest test per test (NAME_KIND.Suite.Test), started
 # first, so that no single process holds the end of a parallel run.
+# GROUPS joins the suites but those named by ALONE into n CTest tests
+# (NAME.group1, ...), labelled "group", of about as many tests each; their
+# one-suite tests stay registered with the label "suite". The test preset
+# leaves out the label "suite", the suites preset the label "group": every
+# process start costs a third of a second's processor time under the
+# sanitizers (the loader, ASan's set-up, the leak check at exit), which one
+# process per suite paid some six hundred times a run.
 function(dv_add_test_groups name filter kind)
-  cmake_parse_arguments(A "" "" "LAUNCHER;EACH_TEST;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(A "" "GROUPS" "LAUNCHER;EACH_TEST;PROPERTIES;ALONE" ${ARGN})
   list(JOIN A_EACH_TEST ":" each_test)
+  list(JOIN A_ALONE ":" alone)
   set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_${kind}groups.txt)
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_${kind}groups.cmake)
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${name}> -D "FILTER=${filter}"
-            -D "EACH_TEST=${each_test}"
+            -D "EACH_TEST=${each_test}" -D "GROUPS=${A_GROUPS}" -D "ALONE=${alone}"
             -D OUT=${list_file} -D WORKDIR=${CMAKE_CURRENT_BINARY_DIR}
             -P ${CMAKE_SOURCE_DIR}/cmake/ListTestGroups.cmake
     BYPRODUCTS ${list_file}
@@ -233,16 +256,30 @@ function(dv_add_test_groups name filter kind)
   file(GENERATE OUTPUT ${include_file} CONTENT "\
 if(EXISTS [==[${list_file}]==])
   file(STRINGS [==[${list_file}]==] groups)
-  foreach(group IN LISTS groups)
-    string(FIND \"\${group}\" \"|\" bar)
-    string(SUBSTRING \"\${group}\" 0 \${bar} suite)
-    math(EXPR start \"\${bar} + 1\")
-    string(SUBSTRING \"\${group}\" \${start} -1 tests)
-    add_test(\"${prefix}.\${suite}${suffix}\" ${launcher}[==[$<TARGET_FILE:${name}>]==] \"--gtest_filter=\${tests}\")
-    set_tests_properties(\"${prefix}.\${suite}${suffix}\" PROPERTIES
+  set(grouped FALSE)
+  if(groups MATCHES \"(^|;)group[|]\")
+    set(grouped TRUE)
+  endif()
+  foreach(entry IN LISTS groups)
+    string(REGEX MATCH \"^([^|]*)[|]([^|]*)[|](.*)$\" fields \"\${entry}\")
+    set(label \"\${CMAKE_MATCH_1}\")
+    set(title \"\${CMAKE_MATCH_2}\")
+    set(tests \"\${CMAKE_MATCH_3}\")
+    if(label STREQUAL \"group\")
+      set(title \"group\${title}\")
+    endif()
+    add_test(\"${prefix}.\${title}${suffix}\" ${launcher}[==[$<TARGET_FILE:${name}>]==] \"--gtest_filter=\${tests}\")
+    set_tests_properties(\"${prefix}.\${title}${suffix}\" PROPERTIES
       WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==] ${props}${extra})
-    if(\"\${suite}\" MATCHES \"[.]\")
-      set_tests_properties(\"${prefix}.\${suite}${suffix}\" PROPERTIES COST 10000)
+    if(label)
+      set_tests_properties(\"${prefix}.\${title}${suffix}\" PROPERTIES LABELS \"\${label}\")
+    endif()
+    if(\"\${title}\" MATCHES \"[.]\")
+      set_tests_properties(\"${prefix}.\${title}${suffix}\" PROPERTIES COST 10000)
+    elseif(grouped AND NOT label STREQUAL \"suite\")
+      # Groups and the slow suites kept alone start before the short tests
+      # that fill the end of a parallel run.
+      set_tests_properties(\"${prefix}.\${title}${suffix}\" PROPERTIES COST 1000)
     endif()
   endforeach()
 else()

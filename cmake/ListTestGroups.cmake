@@ -1,9 +1,17 @@
 # Run after a test program is built: lists the tests FILTER selects and writes
-# one line per test suite, "<suite>|<gtest filter naming exactly its tests>",
-# to OUT; a suite named in EACH_TEST (names separated by ":") gets one line
-# per test instead, "<suite>.<test>|<suite>.<test>". The test file of the program
-# (dv_add_test_groups) makes one CTest test of each line.
-#   cmake -D PROGRAM=... -D FILTER=... [-D EACH_TEST=...] -D OUT=... -P ListTestGroups.cmake
+# one line per CTest test to OUT, "<label>|<name>|<gtest filter>":
+#  - one per test suite, "|<suite>|<filter naming exactly its tests>"; a suite
+#    named in EACH_TEST (names separated by ":") gets one line per test
+#    instead, "|<suite>.<test>|<suite>.<test>";
+#  - with GROUPS set (a count), the suites not named in ALONE are also joined
+#    into that many groups of about as many tests each, "group|<n>|<filter>",
+#    and their own lines get the label "suite": a run picks either the groups
+#    or the suites (the presets exclude one label or the other), while the
+#    suites in ALONE, which take many seconds each, keep their one line, with
+#    no label, in both.
+# The test file of the program (dv_add_test_groups) makes one CTest test of each line.
+#   cmake -D PROGRAM=... -D FILTER=... [-D EACH_TEST=...] [-D GROUPS=n -D ALONE=...]
+#         -D OUT=... -P ListTestGroups.cmake
 cmake_policy(VERSION 3.25)
 execute_process(
   COMMAND "${PROGRAM}" --gtest_list_tests "--gtest_filter=${FILTER}"
@@ -16,11 +24,30 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "${PROGRAM} could not list its tests (${result}):\n${errors}")
 endif()
 string(REPLACE ":" ";" EACH_TEST "${EACH_TEST}")
+string(REPLACE ":" ";" ALONE "${ALONE}")
 string(REPLACE ";" "\\;" listing "${listing}")
 string(REPLACE "\n" ";" lines "${listing}")
 set(groups "")
 set(suite "")
 set(names "")
+# The suites to join, in the program's order, with their number of tests.
+set(joined_suites "")
+set(joined_counts "")
+set(joined_total 0)
+macro(end_suite)
+  if(names)
+    list(LENGTH names count)
+    list(JOIN names ":" joined)
+    if(GROUPS AND NOT "${suite}" IN_LIST ALONE)
+      list(APPEND groups "suite|${suite}|${joined}")
+      list(APPEND joined_suites "${suite}")
+      list(APPEND joined_counts ${count})
+      math(EXPR joined_total "${joined_total} + ${count}")
+    else()
+      list(APPEND groups "|${suite}|${joined}")
+    endif()
+  endif()
+endmacro()
 foreach(line IN LISTS lines)
   # Parameterised tests carry a comment after two spaces and a '#'.
   string(REGEX REPLACE "  #.*$" "" line "${line}")
@@ -29,22 +56,50 @@ foreach(line IN LISTS lines)
       continue()
     endif()
     if("${suite}" IN_LIST EACH_TEST)
-      list(APPEND groups "${suite}.${CMAKE_MATCH_1}|${suite}.${CMAKE_MATCH_1}")
+      list(APPEND groups "|${suite}.${CMAKE_MATCH_1}|${suite}.${CMAKE_MATCH_1}")
     else()
       list(APPEND names "${suite}.${CMAKE_MATCH_1}")
     endif()
   elseif(line MATCHES "^([^ ]+)\\.$")
-    if(names)
-      list(JOIN names ":" joined)
-      list(APPEND groups "${suite}|${joined}")
-    endif()
+    end_suite()
     set(suite "${CMAKE_MATCH_1}")
     set(names "")
   endif()
 endforeach()
-if(names)
-  list(JOIN names ":" joined)
-  list(APPEND groups "${suite}|${joined}")
+end_suite()
+
+# A group names its suites ("Suite.*") and keeps FILTER's negative part, so
+# that its command line stays short however many tests it holds; a FILTER
+# with a positive part of its own would select fewer tests than the suites'
+# patterns, and is not grouped.
+string(FIND "${FILTER}" "-" dash)
+set(negative "")
+if(dash EQUAL 0)
+  set(negative "${FILTER}")
+elseif(joined_suites AND NOT FILTER STREQUAL "" AND NOT FILTER STREQUAL "*")
+  message(FATAL_ERROR "only a filter of exclusions can be grouped: ${FILTER}")
+endif()
+if(joined_suites)
+  if(GROUPS GREATER joined_total)
+    set(GROUPS ${joined_total})
+  endif()
+  # Consecutive suites, cut where the running count of tests passes the next
+  # share of the total.
+  set(group 1)
+  set(done 0)
+  set(patterns "")
+  foreach(joined_suite count IN ZIP_LISTS joined_suites joined_counts)
+    list(APPEND patterns "${joined_suite}.*")
+    math(EXPR done "${done} + ${count}")
+    math(EXPR reached "${done} * ${GROUPS}")
+    math(EXPR share "${joined_total} * ${group}")
+    if(reached GREATER_EQUAL share)
+      list(JOIN patterns ":" joined)
+      list(APPEND groups "group|${group}|${joined}${negative}")
+      set(patterns "")
+      math(EXPR group "${group} + 1")
+    endif()
+  endforeach()
 endif()
 list(JOIN groups "\n" text)
 file(WRITE "${OUT}.new" "${text}\n")
