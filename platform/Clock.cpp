@@ -5,7 +5,8 @@
 #include <ctime>
 
 #if defined(__x86_64__) || defined(__i386__)
-#include <x86intrin.h>
+// The compiler's own built-in: <x86intrin.h> would bring every extension's
+// header (some 40,000 lines) into the unit for this one instruction.
 #define PLAT_HAS_TSC 1
 #else
 #define PLAT_HAS_TSC 0
@@ -28,7 +29,7 @@ bool SystemMonotonic(int64_t& riNanoseconds)
 uint64_t SystemTsc()
 {
 #if PLAT_HAS_TSC
-    return __rdtsc();
+    return __builtin_ia32_rdtsc();
 #else
     int64_t iNow = 0;
     SystemMonotonic(iNow);

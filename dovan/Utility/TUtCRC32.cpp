@@ -6,7 +6,9 @@
 #include <cstring>
 
 #if defined(__x86_64__)
-#include <immintrin.h>
+// Carry-less multiply and SSE2 only: <immintrin.h> would bring every
+// extension's header (some 40,000 lines) into the unit.
+#include <wmmintrin.h>
 #endif
 
 namespace
