@@ -7,20 +7,20 @@ namespace plat
 {
 namespace
 {
-std::atomic<MessageBoxHook> s_pfnHook{nullptr};
+std::atomic<MessageBoxHook> s_pfnMessageBoxHook{nullptr};
 std::atomic<QuestionHook> s_pfnQuestion{nullptr};
 } // namespace
 
 MessageBoxHook SetMessageBoxHook(MessageBoxHook pfnHook)
 {
-    return s_pfnHook.exchange(pfnHook);
+    return s_pfnMessageBoxHook.exchange(pfnHook);
 }
 
 void ShowMessageBox(const char* title, const char* text)
 {
     title = title ? title : "";
     text = text ? text : "";
-    if (MessageBoxHook pfn = s_pfnHook.load())
+    if (MessageBoxHook pfn = s_pfnMessageBoxHook.load())
     {
         pfn(title, text);
         return;

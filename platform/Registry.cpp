@@ -8,19 +8,19 @@ namespace plat
 {
 namespace
 {
-std::mutex s_lock;
+std::mutex s_registryLock;
 std::string s_sFile = "config/registry.cfg";
 
-bool IsBlank(char c)
+bool IsRegistryBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r';
 }
 
-std::string Trim(const std::string& s, size_t iBegin, size_t iEnd)
+std::string TrimRegistryText(const std::string& s, size_t iBegin, size_t iEnd)
 {
-    while (iBegin < iEnd && IsBlank(s[iBegin]))
+    while (iBegin < iEnd && IsRegistryBlank(s[iBegin]))
         ++iBegin;
-    while (iEnd > iBegin && IsBlank(s[iEnd - 1]))
+    while (iEnd > iBegin && IsRegistryBlank(s[iEnd - 1]))
         --iEnd;
     return s.substr(iBegin, iEnd - iBegin);
 }
@@ -51,13 +51,13 @@ std::string KeyForm(const std::string& s, bool bPath)
 
 void SetRegistryFile(const std::string& path)
 {
-    std::lock_guard<std::mutex> guard(s_lock);
+    std::lock_guard<std::mutex> guard(s_registryLock);
     s_sFile = path;
 }
 
 std::string GetRegistryFile()
 {
-    std::lock_guard<std::mutex> guard(s_lock);
+    std::lock_guard<std::mutex> guard(s_registryLock);
     return s_sFile;
 }
 
@@ -66,7 +66,7 @@ bool FindRegistryValue(const std::string& text, const char* subKey, const char* 
     if (!subKey || !valueName)
         return false;
     const std::string sKey = KeyForm(subKey, true);
-    const std::string sName = KeyForm(Trim(valueName, 0, std::strlen(valueName)), false);
+    const std::string sName = KeyForm(TrimRegistryText(valueName, 0, std::strlen(valueName)), false);
     bool bInKey = false;
     size_t iPos = 0;
     while (iPos < text.size())
@@ -74,22 +74,22 @@ bool FindRegistryValue(const std::string& text, const char* subKey, const char* 
         size_t iEnd = text.find('\n', iPos);
         if (iEnd == std::string::npos)
             iEnd = text.size();
-        const std::string sLine = Trim(text, iPos, iEnd);
+        const std::string sLine = TrimRegistryText(text, iPos, iEnd);
         iPos = iEnd + 1;
         if (sLine.empty() || sLine[0] == '#' || sLine[0] == ';')
             continue;
         if (sLine[0] == '[')
         {
             const size_t iClose = sLine.rfind(']');
-            bInKey = iClose != std::string::npos && KeyForm(Trim(sLine, 1, iClose), true) == sKey;
+            bInKey = iClose != std::string::npos && KeyForm(TrimRegistryText(sLine, 1, iClose), true) == sKey;
             continue;
         }
         const size_t iEq = sLine.find('=');
         if (!bInKey || iEq == std::string::npos)
             continue;
-        if (KeyForm(Trim(sLine, 0, iEq), false) == sName)
+        if (KeyForm(TrimRegistryText(sLine, 0, iEq), false) == sName)
         {
-            out = Trim(sLine, iEq + 1, sLine.size());
+            out = TrimRegistryText(sLine, iEq + 1, sLine.size());
             return true;
         }
     }

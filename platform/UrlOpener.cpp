@@ -14,12 +14,12 @@ namespace plat
 {
 namespace
 {
-std::mutex s_lock;
+std::mutex s_urlOpenerLock;
 std::string s_sProgram = "xdg-open";
 // Openers started and not yet collected.
 std::vector<ProcessId> s_vecOpeners;
 
-// With s_lock held. An opener another waiter collected is gone too.
+// With s_urlOpenerLock held. An opener another waiter collected is gone too.
 size_t ReapLocked()
 {
     std::vector<ProcessId> vecRunning;
@@ -44,7 +44,7 @@ bool HasScheme(const std::string& sUrl, const char* pcScheme, size_t nLength)
 
 void SetUrlOpenerProgram(const std::string& sProgram)
 {
-    std::lock_guard<std::mutex> guard(s_lock);
+    std::lock_guard<std::mutex> guard(s_urlOpenerLock);
     s_sProgram = sProgram.empty() ? "xdg-open" : sProgram;
 }
 
@@ -62,7 +62,7 @@ namespace
 {
 UrlOpenResult Open(const std::string& sUrl)
 {
-    std::lock_guard<std::mutex> guard(s_lock);
+    std::lock_guard<std::mutex> guard(s_urlOpenerLock);
     ReapLocked();
     const ProcessId pid = StartProcess(s_sProgram, {sUrl}, nullptr);
     if (pid == 0)
@@ -74,7 +74,7 @@ UrlOpenResult Open(const std::string& sUrl)
 
 size_t ReapUrlOpeners()
 {
-    std::lock_guard<std::mutex> guard(s_lock);
+    std::lock_guard<std::mutex> guard(s_urlOpenerLock);
     return ReapLocked();
 }
 

@@ -26,7 +26,7 @@ namespace Nx
 {
 namespace
 {
-const char* const SCRIPT_TABLE = "scene";
+const char* const SCENE_SCRIPT_TABLE = "scene";
 
 NX_CLASS_NAME(CLASS_SCENE_WATCH, "Scene Watch");
 
@@ -534,8 +534,8 @@ void CtScene::SetScriptState(CLuaState* pState)
     if (!pState)
         return;
     m_pCameraListener =
-        std::unique_ptr<CLuaFunction>(pState->GetTableFunction(SCRIPT_TABLE, "CameraListener"));
+        std::unique_ptr<CLuaFunction>(pState->GetTableFunction(SCENE_SCRIPT_TABLE, "CameraListener"));
     m_pObjectListener =
-        std::unique_ptr<CLuaFunction>(pState->GetTableFunction(SCRIPT_TABLE, "ObjectListener"));
+        std::unique_ptr<CLuaFunction>(pState->GetTableFunction(SCENE_SCRIPT_TABLE, "ObjectListener"));
 }
 } // namespace Nx

@@ -25,7 +25,7 @@ bool LoginLeftInside(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey)
     return uKey == KEY_MOUSE_LEFT && pArea && pPoint && pArea->mRegion.Contains(*pPoint);
 }
 
-TUtString InputText(const UIInput* pInput)
+TUtString LoginInputText(const UIInput* pInput)
 {
     return pInput ? TUtString(pInput->GetText().c_str()) : TUtString();
 }
@@ -173,12 +173,12 @@ bool CtUILogin::Initialize()
 
 TUtString CtUILogin::GetAccountText() const
 {
-    return InputText(m_pAccountInput);
+    return LoginInputText(m_pAccountInput);
 }
 
 TUtString CtUILogin::GetPasswordText() const
 {
-    return InputText(m_pPasswordInput);
+    return LoginInputText(m_pPasswordInput);
 }
 
 void CtUILogin::SetAccountText(const TUtString& s)

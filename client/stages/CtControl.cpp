@@ -11,7 +11,7 @@ namespace Nx
 {
 namespace
 {
-const char* const SCRIPT_TABLE = "control";
+const char* const CONTROL_SCRIPT_TABLE = "control";
 
 // The first result of the call as a boolean; false without a listener, a
 // result or a boolean one, and after an error (whatever value it raised).
@@ -87,11 +87,12 @@ bool CtControl::SetScriptState(CLuaState* pState)
     ReleaseListeners();
     if (pState)
     {
-        m_pKeyListener = std::unique_ptr<CLuaFunction>(pState->GetTableFunction(SCRIPT_TABLE, "KeyListener"));
-        m_pMouseMoveListener =
-            std::unique_ptr<CLuaFunction>(pState->GetTableFunction(SCRIPT_TABLE, "MouseMoveListener"));
+        m_pKeyListener =
+            std::unique_ptr<CLuaFunction>(pState->GetTableFunction(CONTROL_SCRIPT_TABLE, "KeyListener"));
+        m_pMouseMoveListener = std::unique_ptr<CLuaFunction>(
+            pState->GetTableFunction(CONTROL_SCRIPT_TABLE, "MouseMoveListener"));
         m_pScrollListener =
-            std::unique_ptr<CLuaFunction>(pState->GetTableFunction(SCRIPT_TABLE, "ScrollListener"));
+            std::unique_ptr<CLuaFunction>(pState->GetTableFunction(CONTROL_SCRIPT_TABLE, "ScrollListener"));
     }
     else
         BindInputHooks();

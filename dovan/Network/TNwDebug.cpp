@@ -8,7 +8,7 @@
 
 namespace
 {
-TNwDebugLineHook s_pfnHook = nullptr;
+TNwDebugLineHook s_pfnDebugLineHook = nullptr;
 
 void Line(int iLog, int iLevel, const char* pcFormat, va_list args) __attribute__((format(printf, 3, 0)));
 
@@ -16,9 +16,9 @@ void Line(int iLog, int iLevel, const char* pcFormat, va_list args)
 {
     char acText[4096];
     vsnprintf(acText, sizeof(acText), pcFormat, args);
-    if (s_pfnHook)
+    if (s_pfnDebugLineHook)
     {
-        s_pfnHook(iLog, iLevel, acText);
+        s_pfnDebugLineHook(iLog, iLevel, acText);
         return;
     }
     TUtLog& log = iLog == TNW_LOG_TNW_DEBUG_OUT ? tnw_debug_out : debug_out;
@@ -42,8 +42,8 @@ void Report(int iKind, const char* pcTitle, const char* pcFormat, va_list args)
 
 TNwDebugLineHook TNwSetDebugLineHook(TNwDebugLineHook pfnHook)
 {
-    TNwDebugLineHook pfnOld = s_pfnHook;
-    s_pfnHook = pfnHook;
+    TNwDebugLineHook pfnOld = s_pfnDebugLineHook;
+    s_pfnDebugLineHook = pfnHook;
     return pfnOld;
 }
 

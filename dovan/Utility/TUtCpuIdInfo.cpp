@@ -14,7 +14,7 @@ uint32_t Bit(uint32_t uWord, int iBit)
     return (uWord >> iBit) & 1;
 }
 
-uint32_t Byte(uint32_t uWord, int iByte)
+uint32_t ByteOfWord(uint32_t uWord, int iByte)
 {
     return (uWord >> (8 * iByte)) & 0xFF;
 }
@@ -174,13 +174,13 @@ uint32_t CpuIdInfo::GetValue(int iKind)
         break;
     }
     if (iKind >= 30 && iKind <= 33)
-        return bAmd ? Byte(m_auLevel1[1], 33 - iKind) : 0;
+        return bAmd ? ByteOfWord(m_auLevel1[1], 33 - iKind) : 0;
     if (iKind >= 34 && iKind <= 37)
-        return bAmd6 ? Byte(m_auLevel1[0], 37 - iKind) : 0;
+        return bAmd6 ? ByteOfWord(m_auLevel1[0], 37 - iKind) : 0;
     if (iKind >= 38 && iKind <= 41)
-        return bAmd ? Byte(m_auLevel1[2], 41 - iKind) : 0;
+        return bAmd ? ByteOfWord(m_auLevel1[2], 41 - iKind) : 0;
     if (iKind >= 42 && iKind <= 45)
-        return bAmd ? Byte(m_auLevel1[3], 45 - iKind) : 0;
+        return bAmd ? ByteOfWord(m_auLevel1[3], 45 - iKind) : 0;
     if (iKind == 46)
         return bAmd ? m_auLevel2[2] >> 16 : 0;
     if (iKind == 47)

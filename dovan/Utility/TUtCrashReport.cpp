@@ -34,7 +34,7 @@ namespace
 {
 const char* const kBuildDate = __DATE__;
 const char* const kDefaultPrefix = "bug_report";
-const char* const kLoadTitle = "_TUtBugReport::Load error !";
+const char* const kCallstackLoadTitle = "_TUtBugReport::Load error !";
 const uint32_t kContextMarker = 0x3436584Cu; // "LX64"
 
 // Bounds of what a call-stack file may hold; our writer stays well inside.
@@ -419,7 +419,7 @@ void CompareSetting(const char* pcWhat, const TUtString& sFile, const char* pcPr
     const TUtString sProgram(pcProgram);
     const char* pcRelation = sFile < sProgram ? "older" : sProgram < sFile ? "newer" : nullptr;
     if (pcRelation)
-        debug_out.DisplayMsg(2, TUT_LOG_ERROR, kLoadTitle,
+        debug_out.DisplayMsg(2, TUT_LOG_ERROR, kCallstackLoadTitle,
                              "the %s of this callstack file - %s is %s then EXE file(%s/%s)", pcWhat, pcPath,
                              pcRelation, sFile.GetBuffer(), pcProgram);
 }
@@ -750,7 +750,8 @@ bool _TUtBugReport::Load(const char* pcPath)
     TUtFile kFile(TUtString(pcPath), TUtFile::MODE_BINARY | TUtFile::MODE_READ | TUtFile::MODE_COMPRESS);
     if (!kFile.IsOpen())
     {
-        debug_out.DisplayMsg(2, TUT_LOG_ERROR, kLoadTitle, "can't open the callstack file - %s", pcPath);
+        debug_out.DisplayMsg(2, TUT_LOG_ERROR, kCallstackLoadTitle, "can't open the callstack file - %s",
+                             pcPath);
         return false;
     }
     return Load(kFile, pcPath);
@@ -818,8 +819,8 @@ bool _TUtBugReport::Load(TUtFile& rFile, const char* pcName)
     {
         _Clear();
         m_sLogTail.Empty();
-        debug_out.DisplayMsg(2, TUT_LOG_ERROR, kLoadTitle, "the callstack file - %s is damaged at its %s",
-                             pcPath, pcDamage);
+        debug_out.DisplayMsg(2, TUT_LOG_ERROR, kCallstackLoadTitle,
+                             "the callstack file - %s is damaged at its %s", pcPath, pcDamage);
         return false;
     }
     return true;

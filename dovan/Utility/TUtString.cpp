@@ -28,7 +28,7 @@ inline bool IsLead(char c)
     return (static_cast<unsigned char>(c) & 0x80) != 0;
 }
 
-inline bool IsDigit(char c)
+inline bool IsDecimalDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
@@ -308,7 +308,7 @@ bool TUtString::IsNumber() const
         ++pc;
     if (*pc == '+' || *pc == '-')
         ++pc;
-    if (!IsDigit(*pc))
+    if (!IsDecimalDigit(*pc))
         return false;
     bool bDot = false;
     for (; *pc; ++pc)
@@ -319,7 +319,7 @@ bool TUtString::IsNumber() const
                 return false;
             bDot = true;
         }
-        else if (!IsDigit(*pc) && *pc != ' ')
+        else if (!IsDecimalDigit(*pc) && *pc != ' ')
             return false;
     }
     return true;
@@ -727,7 +727,7 @@ TUtString TUtString::ToFullWidth() const
     {
         char c = m_pcData[i];
         int iCode = 0;
-        if (IsDigit(c))
+        if (IsDecimalDigit(c))
             iCode = 0xA2AF + (c - '0');
         else if (c >= 'A' && c <= 'Z')
             iCode = 0xA2CF + (c - 'A');

@@ -14,7 +14,7 @@
 
 namespace
 {
-const char* const kSeparators = ",#\t\r\"";
+const char* const kTableSeparators = ",#\t\r\"";
 const char* const kKeywords[] = {"TABLE:", ":", "#", "DIMENSION:", "RAWDATA:"};
 const char* const kLoadError = "TUtTable: Load Table error !";
 
@@ -616,7 +616,7 @@ bool TUtTable::ReadText(FILE* pFile)
 {
     m_iCellBudget = TEXT_FREE_CELLS + TEXT_CELLS_PER_BYTE * BytesLeft(pFile);
     delete m_pTokenizer;
-    m_pTokenizer = new TUtTokenizer(pFile, kSeparators);
+    m_pTokenizer = new TUtTokenizer(pFile, kTableSeparators);
     bool bOK = true;
     for (;;)
     {

@@ -20,7 +20,7 @@ namespace
 // Source chains are short; a longer walk means the chain is broken.
 constexpr uint32_t MAX_SOURCE_DEPTH = 1024;
 
-String ValueText(const TreeNode& node)
+String TemplateValueText(const TreeNode& node)
 {
     String s;
     node.Value().ToString(s);
@@ -195,13 +195,13 @@ bool ModelTemplate::LoadLimb(const TreeNode& entry, bool bOverwrite)
     {
         const TreeNode& child = *entry.ElementAt(i);
         if (child.Name().IsEqualNoCase("Mesh"))
-            pMesh = m_pCore->GetMesh(ValueText(child), true);
+            pMesh = m_pCore->GetMesh(TemplateValueText(child), true);
         else if (child.Name().IsEqualNoCase("Material"))
-            pMaterial = pGraphics->GetMaterial(ValueText(child), true);
+            pMaterial = pGraphics->GetMaterial(TemplateValueText(child), true);
     }
     if (!pMesh || !pMaterial)
         return true;
-    const String sName = ValueText(entry);
+    const String sName = TemplateValueText(entry);
     SpinGuard guard(m_uLock);
     Limb* pLimb = nullptr;
     for (Limb* p : m_limbs)
@@ -238,11 +238,11 @@ bool ModelTemplate::Load(const TreeNode& entry, bool)
         if (sKey.IsEqualNoCase("Limb"))
             LoadLimb(child, true);
         else if (sKey.IsEqualNoCase("Skeleton"))
-            SetSkeletonByName(ValueText(child));
+            SetSkeletonByName(TemplateValueText(child));
         else if (sKey.IsEqualNoCase("Source"))
         {
             if (m_pCore)
-                SetSource(m_pCore->GetModelTemplate(ValueText(child), true));
+                SetSource(m_pCore->GetModelTemplate(TemplateValueText(child), true));
         }
         else if (sKey.IsEqualNoCase("Layer"))
         {

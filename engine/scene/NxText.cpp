@@ -17,7 +17,7 @@ namespace
 // Pixels of extra spacing after each glyph.
 const float GLYPH_SPACING = 2.0f;
 // The quads lie this far in front of the object's plane.
-const float QUAD_DEPTH = 0.1f;
+const float TEXT_QUAD_DEPTH = 0.1f;
 // Component types of the vertex streams (OpenGL's codes).
 } // namespace
 
@@ -136,8 +136,8 @@ void Text::Rebuild()
         pass.texCoords.Push(Vector2f(s1.x, s1.y));
         pass.texCoords.Push(Vector2f(s1.x, s0.y));
         const Vector3f aCorners[4] = {
-            Vector3f(fLeft, fGlyphTop, QUAD_DEPTH), Vector3f(fLeft, fBottom, QUAD_DEPTH),
-            Vector3f(fRight, fBottom, QUAD_DEPTH), Vector3f(fRight, fGlyphTop, QUAD_DEPTH)};
+            Vector3f(fLeft, fGlyphTop, TEXT_QUAD_DEPTH), Vector3f(fLeft, fBottom, TEXT_QUAD_DEPTH),
+            Vector3f(fRight, fBottom, TEXT_QUAD_DEPTH), Vector3f(fRight, fGlyphTop, TEXT_QUAD_DEPTH)};
         for (const Vector3f& corner : aCorners)
         {
             Vector3f p = (corner * k) * m_worldRotation + m_worldPosition;

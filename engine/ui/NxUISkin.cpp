@@ -9,7 +9,7 @@ namespace Nx
 {
 namespace
 {
-bool ReadShort2(const TreeValue& value, Vector2i& out)
+bool ReadSkinShort2(const TreeValue& value, Vector2i& out)
 {
     return value.GetShort2(out);
 }
@@ -31,9 +31,9 @@ void UIFace::Load(const TreeNode& node)
         const TreeNode& child = *node.ElementAt(i);
         const String& sKey = child.Name();
         if (sKey.IsEqualNoCase("Position"))
-            ReadShort2(child.Value(), mPosition);
+            ReadSkinShort2(child.Value(), mPosition);
         else if (sKey.IsEqualNoCase("Size"))
-            ReadShort2(child.Value(), mSize);
+            ReadSkinShort2(child.Value(), mSize);
         else if (sKey.IsEqualNoCase("Border"))
         {
             int32_t iBorder;
