@@ -149,10 +149,6 @@ function(dv_add_test_suite name)
   # test sources (a thousand expectations each) they added a third to the
   # compile time of a clean build and checked only the tests' own code.
   set_target_properties(${name} PROPERTIES DV_TEST_SOURCES ON)
-  # Test sources share more of their headers and template instances than
-  # library sources do: units of sixteen instead of eight took a third less
-  # processor time for the test programs of a clean build (about 1.4 GB a unit).
-  set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE 16)
   target_compile_definitions(${name} PRIVATE
     DV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR}/data"
     DV_INSTALL_DIR="${DV_INSTALL_DIR}")

@@ -14,10 +14,12 @@ namespace
 const std::string kRule(77, '-');
 
 // An application that records its hooks and its system-loop passes.
-class RecordingApp : public TDsApp
+class RecordingDsApp : public TDsApp
 {
 public:
-    explicit RecordingApp(const char* pcName, TDsApp* pParent = nullptr) : TDsApp(pParent), m_sName(pcName) {}
+    explicit RecordingDsApp(const char* pcName, TDsApp* pParent = nullptr) : TDsApp(pParent), m_sName(pcName)
+    {
+    }
 
     TUtString GetAppName() override { return m_sName.c_str(); }
     void OnAllSystemsGo() override { ++m_iAllSystemsGo; }
@@ -81,7 +83,7 @@ protected:
 
 TEST_F(AppTest, AnApplicationWithoutSystemsLogsItsBannerAndAllSystemsGo)
 {
-    RecordingApp app("Lobby");
+    RecordingDsApp app("Lobby");
     Reports().clear();
     EXPECT_TRUE(app.Initialize());
     EXPECT_EQ(app.m_iAllSystemsGo, 1);
@@ -119,7 +121,7 @@ TEST_F(AppTest, SystemsInitialiseInDependencyOrderWhateverTheirIds)
         SCOPED_TRACE(c.pcName);
         Trace().clear();
         Reports().clear();
-        RecordingApp app("Deps");
+        RecordingDsApp app("Deps");
         FakeSystem s3(3, "S3"), s5(5, "S5"), s9(9, "S9");
         // Registration order plays no part.
         for (FakeSystem* p : {&s9, &s3, &s5})
@@ -136,7 +138,7 @@ TEST_F(AppTest, SystemsInitialiseInDependencyOrderWhateverTheirIds)
 
 TEST_F(AppTest, AMissingDependencyFailsInitializeWithTheIdsLogged)
 {
-    RecordingApp app("Deps");
+    RecordingDsApp app("Deps");
     FakeSystem s3(3, "S3"), s5(5, "S5");
     s3.AddDependency(5);
     s3.AddDependency(9);
@@ -167,7 +169,7 @@ TEST_F(AppTest, AMissingDependencyFailsInitializeWithTheIdsLogged)
 
 TEST_F(AppTest, ASystemRegisteredLaterReopensTheInitialisation)
 {
-    RecordingApp app("Late");
+    RecordingDsApp app("Late");
     FakeSystem s1(1);
     app.RegisterSystem(&s1);
     ASSERT_TRUE(app.Initialize());
@@ -204,7 +206,7 @@ TEST_F(AppTest, TheSystemLoopDoesNothingForSystemsBeforeInitialize)
 
 TEST_F(AppTest, MessagesGoToTheFilterThenTheSystemThenTheOwnTable)
 {
-    RecordingApp app("Route");
+    RecordingDsApp app("Route");
     FakeSystem sync(118, "Sync"), other(5, "Other");
     app.RegisterSystem(&sync);
     app.RegisterSystem(&other);
@@ -269,7 +271,7 @@ TEST_F(AppTest, AMessageNobodyHandlesIsLoggedWithItsDump)
 
 TEST_F(AppTest, AFilterDropsMessagesBeforeAnyoneSeesThem)
 {
-    RecordingApp app("Filter");
+    RecordingDsApp app("Filter");
     FakeSystem system(5);
     system.m_bHandles = true;
     app.RegisterSystem(&system);
@@ -327,7 +329,7 @@ TEST_F(AppTest, ASystemUnregisteredDuringTheConnectNoticeIsNotCalled)
 
 TEST_F(AppTest, AManagerHandsItsMessagesToTheApplication)
 {
-    RecordingApp app("Managed");
+    RecordingDsApp app("Managed");
     FakeSystem system(5);
     app.RegisterSystem(&system);
     FakeStubManager manager(30);
@@ -347,7 +349,7 @@ TEST_F(AppTest, AManagerHandsItsMessagesToTheApplication)
 
 TEST_F(AppTest, SettingAReceiverWithChainingKeepsTheOldOneAsItsParent)
 {
-    RecordingApp app("Chain");
+    RecordingDsApp app("Chain");
     FakeStubManager manager(30);
     app.RegisterStubManager(&manager);
     TDsMsgHandler front; // no table of its own
@@ -369,8 +371,8 @@ TEST_F(AppTest, SettingAReceiverWithChainingKeepsTheOldOneAsItsParent)
 
 TEST_F(AppTest, OnlyARootApplicationRunsTheNetworkStep)
 {
-    RecordingApp root("Root");
-    RecordingApp child("Child", &root);
+    RecordingDsApp root("Root");
+    RecordingDsApp child("Child", &root);
     TDsApp stage; // no parent: a root of its own
     TDsTransportLayer* pLayer = TDsTransportLayer::Instance();
     pLayer->SetRunInterval(100.0f);
@@ -433,7 +435,7 @@ TEST_F(AppTest, TheSystemLoopTakesTheHighestFreeSlot)
 
 TEST_F(AppTest, OnlyTheSystemLoopSlotRunsTheSystems)
 {
-    RecordingApp app("Slots");
+    RecordingDsApp app("Slots");
     app.OnTimer(0, 1, 0.1f);
     app.RunOnce(3, 1, 0.1f);
     EXPECT_TRUE(Trace().empty());
@@ -486,9 +488,9 @@ TEST_F(AppTest, ChildrenAreTickedFromTheParentAndNeverPumpEvents)
         },
         nullptr);
 
-    RecordingApp root("Root");
-    RecordingApp child("Child", &root);
-    RecordingApp grandChild("Grand", &child);
+    RecordingDsApp root("Root");
+    RecordingDsApp child("Child", &root);
+    RecordingDsApp grandChild("Grand", &child);
     // The first frame starts the slots' clocks.
     root.Tick(true);
     EXPECT_TRUE(Trace().empty());
@@ -508,17 +510,17 @@ TEST_F(AppTest, ChildrenAreTickedFromTheParentAndNeverPumpEvents)
 TEST_F(AppTest, AChildDeletedDuringTheParentsTickIsSkipped)
 {
     TDsApp root;
-    std::unique_ptr<RecordingApp> pFirst(new RecordingApp("First", &root));
-    RecordingApp second("Second", &root);
+    std::unique_ptr<RecordingDsApp> pFirst(new RecordingDsApp("First", &root));
+    RecordingDsApp second("Second", &root);
 
     // The first child's system loop deletes the second... through a manager.
     struct Deleter : FakeStubManager
     {
         Deleter() : FakeStubManager(40) {}
         void Run(int, float) override { pVictim.reset(); }
-        std::unique_ptr<RecordingApp> pVictim;
+        std::unique_ptr<RecordingDsApp> pVictim;
     } deleter;
-    deleter.pVictim.reset(new RecordingApp("Victim", &root));
+    deleter.pVictim.reset(new RecordingDsApp("Victim", &root));
     pFirst->RegisterStubManager(&deleter);
     EXPECT_EQ(root.GetChildAppCount(), 3);
 
@@ -558,10 +560,10 @@ TEST_F(AppTest, DestructionDetachesWithoutDeleting)
     FakeSystem system(5);
     FakeStubManager manager(30);
     RejectingFilter filter;
-    RecordingApp child("Child");
-    std::unique_ptr<RecordingApp> pParent(new RecordingApp("Parent"));
+    RecordingDsApp child("Child");
+    std::unique_ptr<RecordingDsApp> pParent(new RecordingDsApp("Parent"));
     {
-        auto pApp = std::make_unique<RecordingApp>("Named", pParent.get());
+        auto pApp = std::make_unique<RecordingDsApp>("Named", pParent.get());
         pApp->RegisterSystem(&system);
         pApp->RegisterStubManager(&manager);
         pApp->RegisterMsgFilter(&filter);
@@ -590,7 +592,7 @@ TEST_F(AppTest, DestructionDetachesWithoutDeleting)
     EXPECT_FALSE(manager.HandleMsg(&connected, nullptr));
 
     // Destroying the parent first leaves its children parentless.
-    RecordingApp orphan("Orphan", pParent.get());
+    RecordingDsApp orphan("Orphan", pParent.get());
     pParent.reset();
     EXPECT_EQ(orphan.GetParentApp(), nullptr);
 }

@@ -8,7 +8,7 @@ namespace
 const uint32_t kWrite = TUtFile::MODE_WRITE;
 const uint32_t kRead = TUtFile::MODE_READ;
 
-std::string Xor(const std::string& plain, const std::string& key)
+std::string XorWithKey(const std::string& plain, const std::string& key)
 {
     std::string s = plain;
     for (size_t i = 0; i < s.size(); ++i)
@@ -35,7 +35,7 @@ TEST_F(UtCryptFile, OneKeyPositionRunsThroughEveryWrite)
         EXPECT_EQ(file.Write(pcPlain, 3), 3u);
         EXPECT_EQ(file.Write(pcPlain + 3, 4), 4u);
     }
-    EXPECT_EQ(Get(P("whole")), Xor(pcPlain, "key"));
+    EXPECT_EQ(Get(P("whole")), XorWithKey(pcPlain, "key"));
     EXPECT_EQ(Get(P("split")), Get(P("whole")));
 }
 
@@ -45,14 +45,14 @@ TEST_F(UtCryptFile, KeysOfOneByteAndOfTheDataLength)
         TUtCryptFile file("\x5A", P("one").c_str(), kWrite);
         file.Write("abc", 3);
     }
-    EXPECT_EQ(Get(P("one")), Xor("abc", "\x5A"));
+    EXPECT_EQ(Get(P("one")), XorWithKey("abc", "\x5A"));
     {
         // A key as long as the data uses each byte once; the next write starts again.
         TUtCryptFile file("XYZ", P("exact").c_str(), kWrite);
         file.Write("abc", 3);
         file.Write("d", 1);
     }
-    EXPECT_EQ(Get(P("exact")), Xor("abcd", "XYZ"));
+    EXPECT_EQ(Get(P("exact")), XorWithKey("abcd", "XYZ"));
 }
 
 TEST_F(UtCryptFile, TypedValuesAreEncipheredFieldByField)
@@ -63,7 +63,7 @@ TEST_F(UtCryptFile, TypedValuesAreEncipheredFieldByField)
     }
     const std::string sPlain =
         std::string("\x05\0\0\0label", 9) + std::string("\x03\0\0\0 = ", 7) + std::string("\x2A\0\0\0", 4);
-    EXPECT_EQ(Get(P("typed")), Xor(sPlain, "Qm7Pz!"));
+    EXPECT_EQ(Get(P("typed")), XorWithKey(sPlain, "Qm7Pz!"));
 
     TUtCryptFile in("Qm7Pz!", P("typed").c_str(), kRead);
     TUtString sLabel, sSep;
@@ -139,7 +139,7 @@ TEST_F(UtCryptFile, TheCipherWorksOnTheStreamNeverOnACompressedBody)
         EXPECT_FALSE(file.SetCompress(true));
         file.Write("ab", 2);
     }
-    EXPECT_EQ(Get(P("c")), Xor("ab", "k"));
+    EXPECT_EQ(Get(P("c")), XorWithKey("ab", "k"));
     FILE* pStream = std::fopen(P("c").c_str(), "rb");
     TUtCryptFile over("k", pStream, kRead, true);
     char ac[2];

@@ -19,7 +19,7 @@ struct Shown
     std::string sTitle, sText;
 };
 std::vector<Shown> g_shown;
-void RecordDisplay(int iMode, const char* pcTitle, const char* pcText)
+void RecordLogDisplay(int iMode, const char* pcTitle, const char* pcText)
 {
     g_shown.push_back({iMode, pcTitle, pcText});
 }
@@ -94,7 +94,7 @@ TEST_F(LogTest, LineFormsOfEachMessageForm)
 {
     TUtLog log(TUtString(P("a").c_str()));
     log.SetConsoleOutput(false);
-    log.SetDisplayHandler(&RecordDisplay);
+    log.SetDisplayHandler(&RecordLogDisplay);
     log.DisplayMsg(0, "Title", "%d%%", 50);
     log.DisplayMsg(0, TUT_LOG_NO_NEWLINE, "Fps", "%s:", "app");
     log.DisplayMsg(0, TUT_LOG_NEWLINE, "", "x");
@@ -113,7 +113,7 @@ TEST_F(LogTest, ReportWithoutTitleOrKindIsAPlainLine)
 {
     TUtLog log(TUtString(P("plain").c_str()));
     log.SetConsoleOutput(false);
-    log.SetDisplayHandler(&RecordDisplay);
+    log.SetDisplayHandler(&RecordLogDisplay);
     log.DisplayText(0, 0, "", "cut the String to 1024");
     log.DisplayText(0, 0, nullptr, "ends itself\n");
     log.DisplayText(0, TUT_LOG_WARNING, "", "kind keeps the message form");
@@ -125,7 +125,7 @@ TEST_F(LogTest, NullTitleOrFormatIsReportedInstead)
 {
     TUtLog log(TUtString(P("a").c_str()));
     log.SetConsoleOutput(false);
-    log.SetDisplayHandler(&RecordDisplay);
+    log.SetDisplayHandler(&RecordLogDisplay);
     log.DisplayMsg(0, nullptr, "x");
     log.DisplayMsg(0, TUT_LOG_ERROR, "t", nullptr);
     const std::string sLine =
@@ -145,7 +145,7 @@ TEST_F(LogTest, DefaultDisplayShowsAMessageBoxForModesOtherThanZero)
     EXPECT_TRUE(g_boxes.empty());
     log.DisplayMsg(1, TUT_LOG_WARNING, "Net", "lost");
     EXPECT_EQ(g_boxes, std::vector<std::string>{"Net|lost"});
-    log.SetDisplayHandler(&RecordDisplay);
+    log.SetDisplayHandler(&RecordLogDisplay);
     log.DisplayMsg(2, "T", "x");
     EXPECT_EQ(g_boxes.size(), 1u);
     log.SetDefaultDisplayHandler();
@@ -279,7 +279,7 @@ TEST_F(LogTest, LongMessageIsCutWithoutSplittingACharacterAndWarned)
 {
     TUtLog log(TUtString(P("a").c_str()));
     log.SetConsoleOutput(false);
-    log.SetDisplayHandler(&RecordDisplay);
+    log.SetDisplayHandler(&RecordLogDisplay);
     // 32765 single bytes and then a double-byte character that would end at 32767.
     std::string sText(32765, 'a');
     sText += "\xd6\xd0";
@@ -300,7 +300,7 @@ TEST_F(LogTest, MainFileThatCannotOpenDoesNotLoopAndOtherOutputsGoOn)
     // The main file's failure is reported through debug_out: use it itself.
     Put(P("file"), "");
     const TUtString sOld = debug_out.GetName();
-    debug_out.SetDisplayHandler(&RecordDisplay);
+    debug_out.SetDisplayHandler(&RecordLogDisplay);
     debug_out.SetName(TUtString(P("file/sub/log").c_str()), false, false, false);
     testing::internal::CaptureStdout();
     debug_out.DisplayMsg(0, TUT_LOG_ERROR, "First", "message");

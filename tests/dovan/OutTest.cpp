@@ -20,7 +20,7 @@ void Handler(const char* pcText)
 {
     g_handled.push_back(pcText);
 }
-void Box(const char* pcTitle, const char* pcText)
+void RecordBox(const char* pcTitle, const char* pcText)
 {
     g_boxes.push_back(std::string(pcTitle) + "|" + pcText);
 }
@@ -34,7 +34,7 @@ protected:
         g_handled.clear();
         g_boxes.clear();
         m_pfnOldSink = TUtOut::SetDebuggerSink(&Debugger);
-        m_pfnOldBox = plat::SetMessageBoxHook(&Box);
+        m_pfnOldBox = plat::SetMessageBoxHook(&RecordBox);
     }
     void TearDown() override
     {
