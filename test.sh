@@ -98,13 +98,21 @@ only_tracer_crashes() {
 # The suites wait on servers, windows and child programs for a quarter of
 # their time: a few more tests than cores keep the cores busy meanwhile.
 TEST_JOBS=${TEST_JOBS:-$((JOBS + 2))}
+# Twice at most: under load the crash has met the same test two runs in a row.
 if ! ctest --preset test -j "$TEST_JOBS"; then
-  if crashed=$(only_tracer_crashes); then
+  for attempt in 1 2; do
+    if ! crashed=$(only_tracer_crashes); then
+      status=1
+      break
+    fi
     echo "== the leak checker's tracer crashed at the end of: $crashed; running them again"
-    ctest --preset test -R "^($crashed)\$" || status=1
-  else
-    status=1
-  fi
+    if ctest --preset test -R "^($crashed)\$"; then
+      break
+    fi
+    if [ $attempt -eq 2 ]; then
+      status=1
+    fi
+  done
 fi
 phase "tests"
 exit $status

@@ -42,12 +42,6 @@ if(DV_SANITIZE)
     "$<IF:${dv_test_sources},-fsanitize=address,-fsanitize=address$<COMMA>undefined>" -fno-omit-frame-pointer
     "$<$<NOT:${dv_test_sources}>:-fno-sanitize-recover=undefined>")
   target_link_options(dv_options INTERFACE -fsanitize=address,undefined)
-  # The programs are linked at a fixed address: a position-independent test
-  # program had the loader apply some 1.5 million relocations at every start,
-  # two fifths of an empty run's processor time, and the tests start their
-  # programs hundreds of times a run. (The objects stay as they are, so that
-  # cached ones are used again.)
-  target_link_options(dv_options INTERFACE "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>")
 endif()
 if(DV_TSAN)
   target_compile_options(dv_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
