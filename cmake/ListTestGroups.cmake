@@ -43,11 +43,6 @@ macro(end_suite)
       list(APPEND joined_suites "${suite}")
       list(APPEND joined_counts ${count})
       math(EXPR joined_total "${joined_total} + ${count}")
-    elseif(FILTER STREQUAL "*Xvfb*" AND "${suite}" MATCHES "Xvfb")
-      # Every test of such a suite is selected: named as "Suite.*". With the
-      # tests' names spelled out, LeakSanitizer's tracer crashed at the end of
-      # a window suite on two cores, every time, while the suite passed.
-      list(APPEND groups "|${suite}|${suite}.*")
     else()
       list(APPEND groups "|${suite}|${joined}")
     endif()
