@@ -44,6 +44,15 @@ macro(end_suite)
       list(APPEND joined_counts ${count})
       math(EXPR joined_total "${joined_total} + ${count}")
     else()
+      # A window suite runs whole ("Suite.*"; every test of it carries the
+      # window mark): with its tests' names spelled out, LeakSanitizer's tracer
+      # crashed at the end of one such suite on two cores, every time, while
+      # its tests passed. (FIND, not MATCHES: this macro runs inside the
+      # caller's match.)
+      string(FIND "${suite}" "Xvfb" window)
+      if(FILTER STREQUAL "*Xvfb*" AND window GREATER -1)
+        set(joined "${suite}.*")
+      endif()
       list(APPEND groups "|${suite}|${joined}")
     endif()
   endif()
