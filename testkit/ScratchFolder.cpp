@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -100,8 +99,15 @@ bool PutFile(const std::string& path, const std::string& bytes)
 
 std::string GetFile(const std::string& path)
 {
+    // Read in blocks: a character at a time took seconds of processor time on
+    // the program files the chain tests copy and compare (unoptimised, under
+    // the sanitizers). The size is not asked first: /proc files report none.
     std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    std::string bytes;
+    char block[1 << 16];
+    while (f.read(block, sizeof block) || f.gcount() > 0)
+        bytes.append(block, size_t(f.gcount()));
+    return bytes;
 }
 
 bool PathExists(const std::string& path)
