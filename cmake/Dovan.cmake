@@ -105,16 +105,17 @@ function(dv_add_library name)
   target_link_libraries(${name} PUBLIC dv_options ${A_DEPS})
 endfunction()
 
-# dv_add_test_suite(NAME DIR dir LIBS lib... [FILES file...] [SERIAL gtest-filter]
-#                   [GROUPS n] [ALONE suite...])
+# dv_add_test_suite(NAME DIR dir LIBS lib... [THREAD_LIBS lib...] [FILES file...]
+#                   [SERIAL gtest-filter] [GROUPS n] [ALONE suite...])
 # One GoogleTest program from every .cpp in the folder (or only the named FILES
 # in it), registered with CTest as one test per test suite (NAME.Suite); the
 # tests SERIAL matches run alone (NAME.Suite.alone). With GROUPS, the test
 # preset runs the suites not named in ALONE as n CTest tests of several suites
 # each (NAME.group1, ...), and the suites preset runs them one by one
-# (dv_add_test_groups).
+# (dv_add_test_groups). Under the ThreadSanitizer preset the program links
+# THREAD_LIBS, when given, instead of LIBS: its thread tests may need fewer.
 function(dv_add_test_suite name)
-  cmake_parse_arguments(A "" "DIR;FILTER;PREFIX;SERIAL;GROUPS" "LIBS;FILES;PROPERTIES;ALONE" ${ARGN})
+  cmake_parse_arguments(A "" "DIR;FILTER;PREFIX;SERIAL;GROUPS" "LIBS;THREAD_LIBS;FILES;PROPERTIES;ALONE" ${ARGN})
   if(A_FILES)
     list(TRANSFORM A_FILES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR}/ OUTPUT_VARIABLE srcs)
   else()
@@ -127,6 +128,9 @@ function(dv_add_test_suite name)
     # A program left without sources stays defined (the suites' own settings
     # name it) but is not built: it holds no thread test.
     dv_thread_test_sources(srcs ${srcs})
+    if(A_THREAD_LIBS)
+      set(A_LIBS ${A_THREAD_LIBS})
+    endif()
   endif()
   # Every test program holds the thread rule (a test that starts threads says
   # Thread in its name; tests/threadrule).
@@ -280,14 +284,19 @@ endif()
 endfunction()
 
 # dv_thread_test_sources(OUT source...)
-# The sources a ThreadSanitizer program needs: those that declare a test whose
-# name says Thread, and the support sources that declare no test at all. The
-# other test sources would only be compiled a second time to be filtered out.
+# The sources a ThreadSanitizer program needs: those that declare a test the
+# preset runs (its name says Thread and not Xvfb: the window tests need an X
+# server), and the support sources that declare no test at all. The other
+# test sources would only be compiled a second time to be filtered out.
 function(dv_thread_test_sources out)
   set(kept "")
   foreach(src ${ARGN})
     file(READ ${src} text)
-    if(NOT text MATCHES "(^|\n)[A-Z_]*TEST[A-Z_]*\\(" OR text MATCHES "(^|\n)[A-Z_]*TEST[A-Z_]*\\([^)]*Thread")
+    string(REGEX MATCHALL "(^|\n)[A-Z_]*TEST[A-Z_]*\\([^)]*" tests "${text}")
+    set(runs ${tests})
+    list(FILTER runs INCLUDE REGEX "Thread")
+    list(FILTER runs EXCLUDE REGEX "Xvfb")
+    if(NOT tests OR runs)
       list(APPEND kept ${src})
     endif()
   endforeach()
