@@ -3,11 +3,10 @@
 #pragma once
 
 #include "Utility/TUtLog.h"
+#include "testkit/ScratchFolder.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include <unistd.h>
@@ -36,11 +35,7 @@ public:
     DebugOutCapture& operator=(const DebugOutCapture&) = delete;
 
     // Everything written to the main file so far.
-    std::string Text() const
-    {
-        std::ifstream f(m_sBase + ".log", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    }
+    std::string Text() const { return dvtest::GetFile(m_sBase + ".log"); }
     bool Contains(const std::string& s) const { return Text().find(s) != std::string::npos; }
 
 private:

@@ -16,8 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,16 +51,8 @@ protected:
     }
 
 public:
-    static void Put(const std::string& sPath, const std::string& sBytes)
-    {
-        std::ofstream f(sPath, std::ios::binary | std::ios::trunc);
-        f << sBytes;
-    }
-    static std::string Get(const std::string& sPath)
-    {
-        std::ifstream f(sPath, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    }
+    static void Put(const std::string& sPath, const std::string& sBytes) { dvtest::PutFile(sPath, sBytes); }
+    static std::string Get(const std::string& sPath) { return dvtest::GetFile(sPath); }
 
 protected:
     // dir/rel
