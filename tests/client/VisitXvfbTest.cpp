@@ -491,9 +491,16 @@ void VisitXvfb::BuyThroughTheBag()
     const ReadFrame kBought = Shot(ShotName("market_bought"));
     EXPECT_EQ(std::to_string(70 - kGoodsPrice),
               std::string(UI().FindLabel(pMarket->GetWindow(), "Gold_Money")->GetText().c_str()));
+    ExpectWriting(kBought, UI().FindLabel(pMarket->GetWindow(), "Gold_Money"), "the market's new game money");
     EXPECT_EQ(std::to_string(70 - kGoodsPrice),
               std::string(UI().FindLabel(pBag->GetWindow(), "Money_Silver")->GetText().c_str()));
-    (void)kBought;
+
+    // Both close with their own buttons.
+    for (Nx::UIWindow* pWindow : {pMarket->GetWindow(), pBag->GetWindow()})
+    {
+        ASSERT_NO_FATAL_FAILURE(ClickNamed("Close_Button", pWindow));
+        ASSERT_TRUE(RoundsUntil([&] { return !Visible(pWindow); }, 100)) << pWindow->GetName().c_str();
+    }
 }
 
 void VisitXvfb::DepositAtTheBank()
@@ -516,6 +523,13 @@ void VisitXvfb::DepositAtTheBank()
     ExpectWriting(kBank, UI().FindInput(pPage, "savingmoney Input"), "the typed amount");
     ASSERT_NO_FATAL_FAILURE(ClickNamed("ok_bt", pPage));
     ASSERT_TRUE(RoundsUntil([&] { return ServerBankMoney() == 400; }, 300)) << Dump();
+    // The outcome in a box over the bank; its OK button closes it.
+    ASSERT_TRUE(RoundsUntil([&] { return ShownBox() != nullptr; }, 100)) << "no box tells the deposit";
+    Rounds(10);
+    const ReadFrame kTold = Shot(ShotName("bank_box"));
+    ExpectWriting(kTold, ShownBox()->GetContent(), "the deposit's box");
+    ASSERT_NO_FATAL_FAILURE(Click(ShownBox()->GetButton(0)));
+    ASSERT_TRUE(RoundsUntil([&] { return ShownBox() == nullptr; }, 100));
     ASSERT_TRUE(RoundsUntil(
         [&]
         {
