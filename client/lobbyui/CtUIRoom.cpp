@@ -2,6 +2,7 @@
 
 #include "lobbyui/CtUIHorScrollMsg.h"
 #include "lobbyui/CtUISystem.h"
+#include "lobbyui/CtUIToolBar.h"
 #include "lobbyui/CtUIUpperFadeMsg.h"
 
 #include "Utility/TUtReport.h"
@@ -21,6 +22,8 @@ CtUIRoom::CtUIRoom(CtUISystem* pOwner, const Makers& kMakers) : m_pOwner(pOwner)
 
 CtUIRoom::~CtUIRoom()
 {
+    // The bar reaches the panels: it goes first.
+    m_pToolBar.reset();
     static const Slot s_aOrder[SLOT_COUNT] = {BANK,    MAIL,           REWARD,         ITEM_BAG,
                                               MARKET,  HOR_SCROLL_MSG, UPPER_FADE_MSG, PRIVATE_CHAT_DIALOG,
                                               TOOLTIP, FRIEND,         SYSTEM_PROMPT};
@@ -56,6 +59,8 @@ bool CtUIRoom::Initialize()
     m_pToolFrame = m_pOwner->FindFrame(nullptr, "Tool Frame");
     if (!m_pToolFrame)
         return false;
+    m_pToolBar = std::make_unique<CtUIToolBar>(m_pOwner, this);
+    m_pToolBar->Initialize(m_pToolFrame);
     m_pChatFrame = m_pOwner->FindFrame(nullptr, "Chat Frame");
     if (!m_pChatFrame)
         return false;

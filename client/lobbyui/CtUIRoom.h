@@ -8,11 +8,13 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 namespace Nx
 {
 class CtUIHorScrollMsg;
 class CtUISystem;
+class CtUIToolBar;
 class CtUIUpperFadeMsg;
 class UIFrame;
 
@@ -60,6 +62,8 @@ public:
 
     CtUIRoomPanel* GetPanel(Slot eSlot) const { return eSlot < SLOT_COUNT ? m_apPanels[eSlot] : nullptr; }
     UIFrame* GetToolFrame() const { return m_pToolFrame; }
+    // The tool frame's buttons (bag, bank, market, exit).
+    CtUIToolBar* GetToolBar() const { return m_pToolBar.get(); }
     UIFrame* GetChatFrame() const { return m_pChatFrame; }
     // The room's own notice bar and fading message; null when a maker gave
     // another panel in their slots.
@@ -72,6 +76,7 @@ private:
 
     CtUISystem* m_pOwner;
     UIFrame* m_pToolFrame = nullptr;
+    std::unique_ptr<CtUIToolBar> m_pToolBar;
     UIFrame* m_pChatFrame = nullptr;
     CtUIRoomPanel* m_apPanels[SLOT_COUNT] = {};
     CtUIHorScrollMsg* m_pHorScrollMsg = nullptr;

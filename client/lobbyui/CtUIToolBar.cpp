@@ -1,0 +1,133 @@
+#include "lobbyui/CtUIToolBar.h"
+
+#include "lobbyui/CtUIBank.h"
+#include "lobbyui/CtUIItemBag.h"
+#include "lobbyui/CtUIMarket.h"
+#include "lobbyui/CtUIPanel.h"
+#include "lobbyui/CtUIRoom.h"
+#include "lobbyui/CtUISystem.h"
+#include "stages/CtClient.h"
+#include "stages/CtRegionStage.h"
+
+#include "Utility/TUtReport.h"
+#include "basic/NxKeyCodes.h"
+#include "ui/NxUIButton.h"
+#include "ui/NxUIFrame.h"
+#include "ui/NxUIWindow.h"
+
+namespace Nx
+{
+namespace
+{
+// A left-button release over the button.
+bool ToolBarClicked(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed)
+{
+    return !bPressed && uKey == KEY_MOUSE_LEFT && pPoint && pArea && pArea->mRegion.Contains(*pPoint);
+}
+
+// A window counts as open once it is more than faintly drawn.
+bool ToolBarWindowOpen(UIArea* pWindow)
+{
+    return pWindow->GetAlpha() >= 0.1f;
+}
+} // namespace
+
+CtUIToolBar::CtUIToolBar(CtUISystem* pOwner, CtUIRoom* pRoom) : m_pOwner(pOwner), m_pRoom(pRoom) {}
+
+CtUIToolBar::~CtUIToolBar()
+{
+    for (UIButton* pButton : {m_pBag, m_pBank, m_pMarket, m_pExit})
+        if (pButton)
+            pButton->mOnKey.clear();
+    if (m_pFrame)
+        m_pFrame->Hide(0);
+}
+
+bool CtUIToolBar::Initialize(UIFrame* pFrame)
+{
+    m_pFrame = pFrame;
+    if (!m_pFrame || !m_pOwner)
+        return false;
+    m_pBag = m_pOwner->FindButton(m_pFrame, "Bag Button");
+    m_pBank = m_pOwner->FindButton(m_pFrame, "Bank Button");
+    m_pMarket = m_pOwner->FindButton(m_pFrame, "Market Button");
+    m_pExit = m_pOwner->FindButton(m_pFrame, "Exit Button");
+    if (m_pBag)
+        m_pBag->mOnKey = fastdelegate::MakeDelegate(this, &CtUIToolBar::OnBag);
+    if (m_pBank)
+        m_pBank->mOnKey = fastdelegate::MakeDelegate(this, &CtUIToolBar::OnBank);
+    if (m_pMarket)
+        m_pMarket->mOnKey = fastdelegate::MakeDelegate(this, &CtUIToolBar::OnMarket);
+    if (m_pExit)
+        m_pExit->mOnKey = fastdelegate::MakeDelegate(this, &CtUIToolBar::OnExit);
+    m_pFrame->Show(0);
+    m_pOwner->BringToFront(m_pFrame);
+    return true;
+}
+
+void CtUIToolBar::SwapItemBag()
+{
+    CtUIItemBag* pBag = dynamic_cast<CtUIItemBag*>(m_pRoom->GetPanel(CtUIRoom::ITEM_BAG));
+    UIWindow* pWindow = pBag ? pBag->GetWindow() : nullptr;
+    if (!pWindow)
+        return;
+    if (ToolBarWindowOpen(pWindow))
+    {
+        pWindow->Hide(CtUIPanel::FADE_SECONDS);
+        return;
+    }
+    pBag->ShowMoney();
+    pWindow->Show(CtUIPanel::FADE_SECONDS);
+    m_pOwner->BringToFront(pWindow);
+}
+
+void CtUIToolBar::SwapBank()
+{
+    if (CtUIBank* pBank = dynamic_cast<CtUIBank*>(m_pRoom->GetPanel(CtUIRoom::BANK)))
+        pBank->SwapBankShow();
+}
+
+void CtUIToolBar::ShowMarket()
+{
+    if (CtUIMarket* pMarket = dynamic_cast<CtUIMarket*>(m_pRoom->GetPanel(CtUIRoom::MARKET)))
+        pMarket->ShowWindow(true);
+}
+
+void CtUIToolBar::ExitRoom()
+{
+    CtRegionStage* pRoom = gClient ? dynamic_cast<CtRegionStage*>(gClient->GetStage()) : nullptr;
+    if (!pRoom)
+        return;
+    TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "CtUIToolBar::ExitRoom()", "the user leaves the room");
+    if (!pRoom->OnCloseRequest(false))
+        pRoom->ReturnFromRegion();
+}
+
+bool CtUIToolBar::OnBag(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed)
+{
+    if (ToolBarClicked(pArea, pPoint, uKey, bPressed))
+        SwapItemBag();
+    return true;
+}
+
+bool CtUIToolBar::OnBank(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed)
+{
+    if (ToolBarClicked(pArea, pPoint, uKey, bPressed))
+        SwapBank();
+    return true;
+}
+
+bool CtUIToolBar::OnMarket(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed)
+{
+    if (ToolBarClicked(pArea, pPoint, uKey, bPressed))
+        ShowMarket();
+    return true;
+}
+
+bool CtUIToolBar::OnExit(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed)
+{
+    if (ToolBarClicked(pArea, pPoint, uKey, bPressed))
+        ExitRoom();
+    return true;
+}
+} // namespace Nx
