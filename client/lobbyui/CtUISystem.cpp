@@ -283,6 +283,9 @@ void CtUISystem::ReleaseRoomUI()
 {
     delete m_pRoom;
     m_pRoom = nullptr;
+    // The chat panel is the room's too: a script of the next room must not
+    // reach it before that room's UI is made.
+    ReleaseChatPanel();
 }
 
 void CtUISystem::OpenProgress(int iTextID, const char* pcLayout, int iFlag)

@@ -120,6 +120,12 @@ end
 
 local function Deal(values)
     hand = values
+    -- The rounds' lines go to the desk chat: show it (the room's UI is
+    -- made once the script has started, so not before).
+    local chat = ui and ui:GetUIChat()
+    if chat then
+        chat:SetChatChannel(DESK_CHANNEL)
+    end
     print("cards dealt " .. table.concat(values, " "))
     local effects = gClient:GetSfxSystem()
     for i, value in ipairs(values) do
@@ -282,11 +288,6 @@ function Initialize()
         print("cards match " .. match:GetID())
     else
         print("cards no match")
-    end
-    -- The rounds' lines go to the desk chat: show it.
-    local chat = ui and ui:GetUIChat()
-    if chat then
-        chat:SetChatChannel(DESK_CHANNEL)
     end
 end
 
