@@ -745,7 +745,15 @@ void VisitXvfb::PlayCardsByClicking(int iGame)
     Nx::UITextArea* pText = pBox->GetContent();
     ASSERT_NE(nullptr, pText);
     ASSERT_GE(pText->GetParagraphCount(), 1u);
-    EXPECT_EQ(1u, CardMatches().GetDeskEntries().size() + 1 - size_t(iGame));
+    EXPECT_EQ(size_t(iGame), CardMatches().GetDeskEntries().size());
+    // The server's first deal is the seed's: played in that order it wins
+    // two rounds and loses one; any game has three rounds at most.
+    if (iGame == 1)
+    {
+        EXPECT_EQ((std::vector<int>{3, 9, 11}), kHand);
+        EXPECT_EQ((std::vector<int>{2, 1}), kOver);
+    }
+    EXPECT_LE(kOver[0] + kOver[1], 3);
     ASSERT_NO_FATAL_FAILURE(Click(pBox->GetButton(0)));
     ASSERT_TRUE(RoundsUntil([&] { return Lobby() != nullptr; }, 600)) << Output() << Dump();
     EXPECT_EQ(size_t(iGame), CardMatches().GetDeskExits().size());
@@ -772,9 +780,14 @@ void VisitXvfb::QuitThroughTheAskingBox()
     EXPECT_EQ(nullptr, ShownBox());
     ASSERT_NE(nullptr, Lobby());
 
-    // OK quits.
-    ASSERT_NO_FATAL_FAILURE(ClickNamed("Quit Button"));
-    ASSERT_TRUE(RoundsUntil([&] { return ShownBox() != nullptr; }, 100)) << "no asking box";
+    // The window's close request asks the same; OK quits.
+    SDL_Event kClose = {};
+    kClose.type = SDL_WINDOWEVENT;
+    kClose.window.windowID = WindowID();
+    kClose.window.event = SDL_WINDOWEVENT_CLOSE;
+    SDL_PushEvent(&kClose);
+    ASSERT_TRUE(RoundsUntil([&] { return ShownBox() != nullptr; }, 100)) << "a close request asked nothing";
+    EXPECT_FALSE(m_pClient->GetQuit());
     Rounds(5);
     ASSERT_NO_FATAL_FAILURE(Click(ShownBox()->GetButton(0)));
     ASSERT_TRUE(RoundsUntil([&] { return m_pClient->GetQuit(); }, 300)) << Output() << Dump();
