@@ -51,6 +51,11 @@ bool CtUIRoom::InitializePanel(Slot eSlot, const char* pcTitle, const char* pcTe
 
 bool CtUIRoom::Initialize()
 {
+    // The bar looks its panels up at each click: it does not wait for them,
+    // so that a panel that fails leaves the others and the exit reachable.
+    m_pToolBar = std::make_unique<CtUIToolBar>(m_pOwner, this);
+    if (!m_pToolBar->Initialize(m_pOwner->FindFrame(nullptr, "Tool Frame")))
+        m_pToolBar.reset();
     if (!InitializePanel(TOOLTIP, "CtUIRoom::Initialize() Error!", "init tool tip failed"))
         return false;
     for (Slot eSlot : {FRIEND, SYSTEM_PROMPT, ITEM_BAG, MARKET})
@@ -59,8 +64,6 @@ bool CtUIRoom::Initialize()
     m_pToolFrame = m_pOwner->FindFrame(nullptr, "Tool Frame");
     if (!m_pToolFrame)
         return false;
-    m_pToolBar = std::make_unique<CtUIToolBar>(m_pOwner, this);
-    m_pToolBar->Initialize(m_pToolFrame);
     m_pChatFrame = m_pOwner->FindFrame(nullptr, "Chat Frame");
     if (!m_pChatFrame)
         return false;
