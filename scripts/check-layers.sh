@@ -187,6 +187,14 @@ gl_room_check() {
   esac
 }
 
+# A grep hit "FILE:LINE:TEXT" into file, line and text.
+split_hit() {
+  file=${1%%:*}
+  local rest=${1#*:}
+  line=${rest%%:*}
+  text=${rest#*:}
+}
+
 status=0
 count=0
 dirs=()
@@ -196,10 +204,7 @@ done
 files=$(find "${dirs[@]}" \( -name '*.cpp' -o -name '*.h' \) -type f | LC_ALL=C sort)
 while IFS= read -r hit; do
   [ -n "$hit" ] || continue
-  file=${hit%%:*}
-  rest=${hit#*:}
-  line=${rest%%:*}
-  text=${rest#*:}
+  split_hit "$hit"
   if [[ $text =~ include[[:space:]]*\"([^\"]+)\" ]]; then
     name=${BASH_REMATCH[1]} quoted=1
   elif [[ $text =~ include[[:space:]]*\<([^\>]+)\> ]]; then
@@ -249,11 +254,8 @@ readonly GLOBAL_CLIENT='(^|[^[:alnum:]_])gClient([^[:alnum:]_]|$)'
 readonly STAGE_CAST='dynamic_cast[[:space:]]*<[^>]*Stage[[:space:]]*[*&]'
 while IFS= read -r hit; do
   [ -n "$hit" ] || continue
-  file=${hit%%:*}
-  rest=${hit#*:}
-  line=${rest%%:*}
-  code=${rest#*:}
-  code=${code%%//*}
+  split_hit "$hit"
+  code=${text%%//*}
   reach=$((reach + 1))
   case $file in
     client/lobbyui/*)

@@ -19,6 +19,7 @@
 #include "stages/CtStage.h"
 #include "player/PlayerHost.h"
 #include "base/RegionStageView.h"
+#include "features/RoomHost.h"
 
 #include "Utility/TUtString.h"
 
@@ -43,35 +44,6 @@ class RegionEntry;
 class CLuaValue;
 class RewardSystem;
 struct AppScoreItem;
-
-namespace bank
-{
-class CtBankSystem;
-}
-namespace chat
-{
-class SCtChatSystem;
-}
-namespace item
-{
-class CtItemSystem;
-}
-namespace mail
-{
-class CtMailSystem;
-}
-namespace market
-{
-class CtMarketSystem;
-}
-namespace relation
-{
-class SCtFriendSystem;
-}
-namespace reward
-{
-class CtRewardSystem;
-}
 
 class CtRegionStage : public CtStage, public RegionPlayerEvents, public RegionStageView
 {
