@@ -91,6 +91,28 @@ public:
     Step GetStep() const { return m_eStep; }
 
 private:
+    // What one drawn frame gives a step.
+    struct Frame;
+    struct StepRow
+    {
+        Step eStep;
+        void (ClientDriver::*pfnStep)(Frame& rFrame);
+    };
+    static const StepRow STEPS[];
+
+    void _WaitLogin(Frame& rFrame);
+    // The login panel is there (else the drive stops) and the input gap has passed.
+    bool _LoginInputDue(Frame& rFrame);
+    void _ClickAccount(Frame& rFrame);
+    void _TypeAccount(Frame& rFrame);
+    void _ClickPassword(Frame& rFrame);
+    void _TypePassword(Frame& rFrame);
+    void _CheckTyped(Frame& rFrame);
+    void _WaitLoginResult(Frame& rFrame);
+    void _WaitLobby(Frame& rFrame);
+    void _WaitRoomButton(Frame& rFrame);
+    void _WaitRoom(Frame& rFrame);
+
     void _To(Step eStep);
     void _Stop(const std::string& sReason);
     void _Print(const std::string& sLine);
