@@ -247,10 +247,10 @@ struct ClientDriver::Frame
 // stopped) do nothing.
 const ClientDriver::StepRow ClientDriver::STEPS[] = {
     {Step::WaitLogin, &ClientDriver::_WaitLogin},
-    {Step::ClickAccount, &ClientDriver::_ClickAccount},
-    {Step::TypeAccount, &ClientDriver::_TypeAccount},
-    {Step::ClickPassword, &ClientDriver::_ClickPassword},
-    {Step::TypePassword, &ClientDriver::_TypePassword},
+    {Step::ClickAccount, &ClientDriver::_LoginInput},
+    {Step::TypeAccount, &ClientDriver::_LoginInput},
+    {Step::ClickPassword, &ClientDriver::_LoginInput},
+    {Step::TypePassword, &ClientDriver::_LoginInput},
     {Step::CheckTyped, &ClientDriver::_CheckTyped},
     {Step::WaitLoginResult, &ClientDriver::_WaitLoginResult},
     {Step::WaitLobby, &ClientDriver::_WaitLobby},
@@ -290,46 +290,25 @@ void ClientDriver::_WaitLogin(Frame& rFrame)
         _Stop("no login panel");
 }
 
-bool ClientDriver::_LoginInputDue(Frame& rFrame)
+void ClientDriver::_LoginInput(Frame& rFrame)
 {
     if (!rFrame.pLogin)
     {
         _Stop("the login panel went away");
-        return false;
+        return;
     }
-    return m_iFrames >= kInputGap;
-}
-
-void ClientDriver::_ClickAccount(Frame& rFrame)
-{
-    if (!_LoginInputDue(rFrame))
+    if (m_iFrames < kInputGap)
         return;
-    _Click(rFrame.rEngine, rFrame.pLogin->GetAccountInput());
-    _To(Step::TypeAccount);
-}
-
-void ClientDriver::_TypeAccount(Frame& rFrame)
-{
-    if (!_LoginInputDue(rFrame))
+    const bool bAccount = m_eStep == Step::ClickAccount || m_eStep == Step::TypeAccount;
+    if (m_eStep == Step::ClickAccount || m_eStep == Step::ClickPassword)
+    {
+        _Click(rFrame.rEngine,
+               bAccount ? rFrame.pLogin->GetAccountInput() : rFrame.pLogin->GetPasswordInput());
+        _To(bAccount ? Step::TypeAccount : Step::TypePassword);
         return;
-    _Type(rFrame.rEngine, m_kFile.sAccount);
-    _To(Step::ClickPassword);
-}
-
-void ClientDriver::_ClickPassword(Frame& rFrame)
-{
-    if (!_LoginInputDue(rFrame))
-        return;
-    _Click(rFrame.rEngine, rFrame.pLogin->GetPasswordInput());
-    _To(Step::TypePassword);
-}
-
-void ClientDriver::_TypePassword(Frame& rFrame)
-{
-    if (!_LoginInputDue(rFrame))
-        return;
-    _Type(rFrame.rEngine, m_kFile.sPassword);
-    _To(Step::CheckTyped);
+    }
+    _Type(rFrame.rEngine, bAccount ? m_kFile.sAccount : m_kFile.sPassword);
+    _To(bAccount ? Step::ClickPassword : Step::CheckTyped);
 }
 
 void ClientDriver::_CheckTyped(Frame& rFrame)

@@ -101,12 +101,9 @@ private:
     static const StepRow STEPS[];
 
     void _WaitLogin(Frame& rFrame);
-    // The login panel is there (else the drive stops) and the input gap has passed.
-    bool _LoginInputDue(Frame& rFrame);
-    void _ClickAccount(Frame& rFrame);
-    void _TypeAccount(Frame& rFrame);
-    void _ClickPassword(Frame& rFrame);
-    void _TypePassword(Frame& rFrame);
+    // The four login steps: a click into the account or password input, then
+    // the typing, each once the input gap has passed.
+    void _LoginInput(Frame& rFrame);
     void _CheckTyped(Frame& rFrame);
     void _WaitLoginResult(Frame& rFrame);
     void _WaitLobby(Frame& rFrame);
