@@ -47,7 +47,8 @@ public:
     UIArea* Read() const { return m_ppWidget ? m_pfnRead(m_ppWidget) : nullptr; }
 
 private:
-    template <typename T> static UIArea* FindInto(void* pp, UIRoot* pRoot, UIArea* pParent, const char* pcName)
+    template <typename T>
+    static UIArea* FindInto(void* pp, UIRoot* pRoot, UIArea* pParent, const char* pcName)
     {
         T* pWidget = pParent ? FindChildOfKind<T>(pParent, pcName) : FindAreaOfKind<T>(pRoot, pcName);
         *static_cast<T**>(pp) = pWidget;
@@ -90,8 +91,8 @@ template <class Panel> struct LayoutRow
 {
     LayoutRow(LayoutSlot kUnderArea, LayoutSlot kWidgetSlot, const char* pcWidgetName, LayoutNeed eWidgetNeed,
               LayoutKey<Panel> kKeyHandler = nullptr, const char* pcMissingText = nullptr)
-        : kUnder(kUnderArea), kWidget(kWidgetSlot), pcName(pcWidgetName), eNeed(eWidgetNeed), kKey(kKeyHandler),
-          pcMissing(pcMissingText)
+        : kUnder(kUnderArea), kWidget(kWidgetSlot), pcName(pcWidgetName), eNeed(eWidgetNeed),
+          kKey(kKeyHandler), pcMissing(pcMissingText)
     {
     }
 

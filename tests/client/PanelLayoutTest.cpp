@@ -99,7 +99,8 @@ TEST_F(PanelLayout, WhatALayoutLacksIsLoggedAndRefusedOnlyWhenThePanelNeedsIt)
             if (c.bNote)
                 Nx::GetChildOfKind<Nx::UILabel>(pWindow, "Note");
             if (c.bFrame)
-                Nx::GetChildOfKind<Nx::UIButton>(Nx::GetChildOfKind<Nx::UIFrame>(pWindow, "Inner Frame"), "Inner");
+                Nx::GetChildOfKind<Nx::UIButton>(Nx::GetChildOfKind<Nx::UIFrame>(pWindow, "Inner Frame"),
+                                                 "Inner");
         }
 
         LayoutProbe kProbe;
