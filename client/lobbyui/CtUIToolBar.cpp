@@ -1,15 +1,13 @@
 #include "lobbyui/CtUIToolBar.h"
 
+#include "features/RoomHost.h"
 #include "lobbyui/CtUIBank.h"
 #include "lobbyui/CtUIItemBag.h"
 #include "lobbyui/CtUIMarket.h"
 #include "lobbyui/CtUIPanel.h"
 #include "lobbyui/CtUIRoom.h"
 #include "lobbyui/CtUISystem.h"
-#include "stages/CtClient.h"
-#include "stages/CtRegionStage.h"
 
-#include "Utility/TUtReport.h"
 #include "basic/NxKeyCodes.h"
 #include "ui/NxUIButton.h"
 #include "ui/NxUIFrame.h"
@@ -67,7 +65,7 @@ bool CtUIToolBar::Initialize(UIFrame* pFrame)
 
 void CtUIToolBar::SwapItemBag()
 {
-    CtUIItemBag* pBag = dynamic_cast<CtUIItemBag*>(m_pRoom->GetPanel(CtUIRoom::ITEM_BAG));
+    CtUIItemBag* pBag = m_pRoom->GetItemBag();
     UIWindow* pWindow = pBag ? pBag->GetWindow() : nullptr;
     if (!pWindow)
         return;
@@ -83,24 +81,22 @@ void CtUIToolBar::SwapItemBag()
 
 void CtUIToolBar::SwapBank()
 {
-    if (CtUIBank* pBank = dynamic_cast<CtUIBank*>(m_pRoom->GetPanel(CtUIRoom::BANK)))
+    if (CtUIBank* pBank = m_pRoom->GetBank())
         pBank->SwapBankShow();
 }
 
 void CtUIToolBar::ShowMarket()
 {
-    if (CtUIMarket* pMarket = dynamic_cast<CtUIMarket*>(m_pRoom->GetPanel(CtUIRoom::MARKET)))
+    if (CtUIMarket* pMarket = m_pRoom->GetMarket())
         pMarket->ShowWindow(true);
 }
 
 void CtUIToolBar::ExitRoom()
 {
-    CtRegionStage* pRoom = gClient ? dynamic_cast<CtRegionStage*>(gClient->GetStage()) : nullptr;
-    if (!pRoom)
-        return;
-    TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "CtUIToolBar::ExitRoom()", "the user leaves the room");
-    if (!pRoom->OnCloseRequest(false))
-        pRoom->ReturnFromRegion();
+    // The host may already be gone with its stage: then there is no room
+    // to leave.
+    if (std::shared_ptr<RoomHost> pHost = m_pOwner->GetRoomHost().lock())
+        pHost->LeaveRoom();
 }
 
 bool CtUIToolBar::OnBag(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed)

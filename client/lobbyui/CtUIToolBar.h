@@ -1,9 +1,9 @@
 // The room's tool bar: the room layout's "Tool Frame" with its buttons.
 // "Bag Button" shows or hides the item bag, "Bank Button" the bank and
 // "Market Button" the market (each only when the room made that panel);
-// "Exit Button" leaves the room the way a close request does, through the
-// room script's "OnExit", and straight back to the lobby when the script
-// has none. A button the frame lacks is left out; the frame shows while
+// "Exit Button" leaves the room through the host its stage handed the UI,
+// the way a close request does: the room script's "OnExit", and straight
+// back to the lobby when the script has none. A button the frame lacks is left out; the frame shows while
 // the bar lives and hides with it, so that the lobby never shows it.
 #pragma once
 

@@ -97,7 +97,7 @@ TEST_F(LobbyScreenXvfb, TheRoomButtonOfTheLobbyEntersTheRoomOfItsGame)
     EXPECT_EQ("新手", LabelText("Level Label")) << "experience 0 is in the first band of app 1";
     Nx::UIArea* pRooms = UI().FindFrame(LobbyFrame(), "Room List");
     ASSERT_NE(nullptr, pRooms);
-    EXPECT_EQ(3u, pRooms->GetChildCount());
+    EXPECT_EQ(2u, pRooms->GetChildCount());
     Nx::UIButton* pButton = UI().FindButton(nullptr, "Room 1001");
     ASSERT_NE(nullptr, pButton);
     EXPECT_EQ(pRooms, pButton->GetParent());

@@ -24,8 +24,8 @@ Root
 			Model Instance = "desk"
 			{
 				Model = "scene/cards/card"
-				Position = 0.000000 2.000000 0.000000
-				Scale = 1.800000
+				Position = 0.000000 2.000000 -0.400000
+				Scale = 1.300000
 			}
 
 			Model Instance = "seat left"
@@ -45,7 +45,7 @@ Root
 
 		Debug Camera = "GameCamera"
 		{
-			Position = 0.000000 -9.000000 1.500000
+			Position = 0.000000 -9.000000 0.000000
 			Range = 0.500000 100.000000 75.000000
 		}
 	}

@@ -8,9 +8,9 @@ Root
 		Frame = "Tool Frame"
 		{
 			Left = 1.000000 -344.000000
-			Top = 1.000000 -44.000000
+			Top = 0.000000 0.000000
 			Right = 1.000000 0.000000
-			Bottom = 1.000000 0.000000
+			Bottom = 0.000000 44.000000
 			SubPicture = "Tool Back"
 			{
 				Left = 0.000000 0.000000
