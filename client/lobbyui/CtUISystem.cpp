@@ -14,6 +14,7 @@
 #include "lobbyui/CtUIUpperFadeMsg.h"
 #include "lobbyui/UIKinds.h"
 #include "script/CLuaState.h"
+#include "script/TerminalText.h"
 #include "stages/HeadlessUI.h"
 #include "tables/ClientTables.h"
 
@@ -123,6 +124,8 @@ void CtUISystem::SetScriptState(CLuaState* pState)
         m_pProgress->Close(true);
         return;
     }
+    // Scripts print for the user's terminal, as the headless UI's do.
+    pState->RegisterFunction("print", TerminalPrint);
     bool bAll = true;
     for (int i = 0; i < LISTENER_COUNT; ++i)
     {
