@@ -151,6 +151,8 @@ void CtUISystem::SaveLoginAccount(const TUtString& sAccount, const TUtString& sP
 
 void CtUISystem::ShowLoginFailure(int iCode)
 {
+    if (CtUILogin* pLogin = dynamic_cast<CtUILogin*>(m_pLogin))
+        pLogin->OnLoginFailed();
     // Every stage script can call Nx_MsgBox, so that tells nothing: what
     // counts is whether its hook put a box up.
     for (size_t i = 0; i < m_kCommonWidgets.GetMsgBoxCount(); ++i)
