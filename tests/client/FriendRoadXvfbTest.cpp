@@ -64,6 +64,8 @@ public:
 class FriendRoadXvfb : public ClientXvfbTest::RoomRoadWithPeer<FriendRoadPeer>
 {
 protected:
+    // The menu's mail goes through the room's own mail system to the server.
+    FriendRoadXvfb() { m_bRealMail = true; }
     const char* Scenario() const override { return m_sScenario.c_str(); }
     const char* ScenarioName() const override { return "friendroad.cfg"; }
 
@@ -152,9 +154,11 @@ TEST_F(FriendRoadXvfb, AFriendsRequestPromptsAndTheFriendShowsOnlineInTheWindow)
     ASSERT_NE(nullptr, pReceiver);
     const std::string sReceiver = pReceiver->GetText().c_str();
     EXPECT_EQ("Amy", sReceiver);
-    ASSERT_NE(nullptr, Region()->GetMailSystem());
-    ASSERT_TRUE(Region()->GetMailSystem()->SendMail(sReceiver, "hello", "a line", 0, 0, 0));
-    ASSERT_TRUE(RoundsUntil([this] { return !m_pServer->GetCommunity().GetMail().BoxOf(1002).empty(); }, 600));
+    auto* pMail = dynamic_cast<Nx::mail::CtMailSystem*>(Region()->GetMailSystem());
+    ASSERT_NE(nullptr, pMail);
+    ASSERT_TRUE(pMail->SendMail(sReceiver, "hello", "a line", 0, 0, 0));
+    ASSERT_TRUE(
+        RoundsUntil([this] { return !m_pServer->GetCommunity().GetMail().BoxOf(1002).empty(); }, 600));
 
     // The frame: B's row with the man's face, the counter's red digit.
     OpenFrame();
