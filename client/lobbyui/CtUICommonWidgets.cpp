@@ -36,10 +36,26 @@ int ButtonGap(int iCount)
     return iCount == 2 ? 20 : iCount == 3 ? 10 : iCount == 4 ? 5 : 4;
 }
 
-// A box's own shade or window: the template's name and the box's index.
-std::string Numbered(const char* pcName, int iIndex)
+// A box's own shade or window, named after the template with the box's
+// index: found, or made and copied from the template (hidden first); the
+// layout, when given, is loaded for a template that is missing.
+template <typename T, typename Made>
+T* BoxCopy(CtUISystem* pOwner, const char* pcTemplate, int iIndex, const char* pcLayout)
 {
-    return std::string(pcName) + "_" + std::to_string(iIndex);
+    const std::string sName = std::string(pcTemplate) + "_" + std::to_string(iIndex);
+    if (T* pFound = FindAreaOfKind<T>(pOwner, sName.c_str()))
+        return pFound;
+    T* pMade = GetAreaOfKind<Made>(pOwner, sName.c_str());
+    T* pTemplateArea = FindAreaOfKind<T>(pOwner, pcTemplate);
+    if (!pTemplateArea && pcLayout && pOwner->LoadLayout(pcLayout))
+        pTemplateArea = FindAreaOfKind<T>(pOwner, pcTemplate);
+    if (pTemplateArea && pMade)
+    {
+        if (pTemplateArea->mRegion.mAlpha > 0)
+            pTemplateArea->Hide(0.0f);
+        CtUISystem::CopyUILayout(pMade, pTemplateArea);
+    }
+    return pMade;
 }
 } // namespace
 
@@ -61,40 +77,14 @@ bool CtUIMsgBox::Initialize()
     m_fCountdown = -1.0f;
     m_kSecond.Reset(false);
 
-    const std::string sFrame = Numbered(FRAME_TEMPLATE, m_iIndex);
-    m_pFrame = FindAreaOfKind<UIFrame>(m_pOwner, sFrame.c_str());
-    if (!m_pFrame)
-    {
-        m_pFrame = GetAreaOfKind<UIAnimatedFrame>(m_pOwner, sFrame.c_str());
-        UIFrame* pTemplate = FindAreaOfKind<UIFrame>(m_pOwner, FRAME_TEMPLATE);
-        if (!pTemplate && m_pOwner->LoadLayout(LAYOUT))
-            pTemplate = FindAreaOfKind<UIFrame>(m_pOwner, FRAME_TEMPLATE);
-        if (pTemplate && m_pFrame)
-        {
-            if (pTemplate->mRegion.mAlpha > 0)
-                pTemplate->Hide(0.0f);
-            CtUISystem::CopyUILayout(m_pFrame, pTemplate);
-        }
-    }
+    // The shade first: only it loads the shared layout when its template is missing.
+    m_pFrame = BoxCopy<UIFrame, UIAnimatedFrame>(m_pOwner, FRAME_TEMPLATE, m_iIndex, LAYOUT);
     if (m_pFrame)
     {
         m_pFrame->Hide(0.0f);
         m_pFrame->mOnKey = fastdelegate::MakeDelegate(this, &CtUIMsgBox::OnWindowKey);
     }
-
-    const std::string sWindow = Numbered(WINDOW_TEMPLATE, m_iIndex);
-    m_pWindow = FindAreaOfKind<UIWindow>(m_pOwner, sWindow.c_str());
-    if (!m_pWindow)
-    {
-        m_pWindow = GetAreaOfKind<UIWindow>(m_pOwner, sWindow.c_str());
-        UIWindow* pTemplate = FindAreaOfKind<UIWindow>(m_pOwner, WINDOW_TEMPLATE);
-        if (pTemplate && m_pWindow)
-        {
-            if (pTemplate->mRegion.mAlpha > 0)
-                pTemplate->Hide(0.0f);
-            CtUISystem::CopyUILayout(m_pWindow, pTemplate);
-        }
-    }
+    m_pWindow = BoxCopy<UIWindow, UIWindow>(m_pOwner, WINDOW_TEMPLATE, m_iIndex, nullptr);
     if (!m_pWindow)
         return false;
 
@@ -321,23 +311,20 @@ bool CtUIMsgBox::OnWindowKey(UIArea*, const Vector2i*, uint16_t, bool)
 
 // ---- CtUICommonWidgets
 
-CtUIMsgBox* CtUICommonWidgets::Take(CtUISystem* pOwner, bool& bNew)
+CtUIMsgBox* CtUICommonWidgets::Take(CtUISystem* pOwner, std::unique_ptr<CtUIMsgBox>& rpNew)
 {
-    for (CtUIMsgBox* pBox : m_vecBoxes)
+    for (const std::unique_ptr<CtUIMsgBox>& pBox : m_vecBoxes)
         if (!pBox->IsActive())
-        {
-            bNew = false;
-            return pBox;
-        }
-    bNew = true;
-    return new CtUIMsgBox(pOwner, int(m_vecBoxes.size()));
+            return pBox.get();
+    rpNew = std::make_unique<CtUIMsgBox>(pOwner, int(m_vecBoxes.size()));
+    return rpNew.get();
 }
 
-int CtUICommonWidgets::Finish(CtUIMsgBox* pBox, bool bNew)
+int CtUICommonWidgets::Finish(CtUIMsgBox* pBox, std::unique_ptr<CtUIMsgBox> pNew)
 {
     pBox->Show();
-    if (bNew)
-        AddMsgBox(pBox);
+    if (pNew)
+        m_vecBoxes.push_back(std::move(pNew));
     return pBox->GetIndex();
 }
 
@@ -345,58 +332,48 @@ int CtUICommonWidgets::ShowMsgBox(CtUISystem* pOwner, const String& sText, const
                                   int iCountdown, uint32_t uButtons, const CtUIMsgBox::Callback& fnCallback,
                                   int iIconStyle)
 {
-    bool bNew = false;
-    CtUIMsgBox* pBox = Take(pOwner, bNew);
+    std::unique_ptr<CtUIMsgBox> pNew;
+    CtUIMsgBox* pBox = Take(pOwner, pNew);
     if (!pBox->Initialize())
         TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "Nx_MsgBox Error", "Initialize Msgbox failed");
     pBox->Set(sText, sTitle, bModal, iCountdown, uButtons, iIconStyle);
     if (fnCallback)
         pBox->SetCallback(fnCallback);
-    return Finish(pBox, bNew);
+    return Finish(pBox, std::move(pNew));
 }
 
 int CtUICommonWidgets::ShowScriptMsgBox(CtUISystem* pOwner, CLuaState* pState, const MsgBoxParams& kParams)
 {
-    bool bNew = false;
-    CtUIMsgBox* pBox = Take(pOwner, bNew);
+    std::unique_ptr<CtUIMsgBox> pNew;
+    CtUIMsgBox* pBox = Take(pOwner, pNew);
     if (!pBox->Initialize())
         TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "Nx_MsgBox Error", "Initialize Msgbox failed");
     pBox->Set(String(kParams.sText.c_str()), String(kParams.sTitle.c_str()), kParams.bModal,
               kParams.iCountdown, kParams.uButtons, kParams.iIconStyle);
     pBox->SetScriptCallback(pState, kParams.sCallback);
-    return Finish(pBox, bNew);
-}
-
-void CtUICommonWidgets::AddMsgBox(CtUIMsgBox* pBox)
-{
-    for (auto it = m_vecBoxes.begin(); it != m_vecBoxes.end(); ++it)
-        if (*it == pBox)
-        {
-            TUtReport(
-                TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, "CtUICommonWidgets::AddMsgBox() Warning",
-                "the msg box needed to add has been existed, we will use the new one to replace the old one");
-            m_vecBoxes.erase(it);
-            break;
-        }
-    m_vecBoxes.push_back(pBox);
+    return Finish(pBox, std::move(pNew));
 }
 
 void CtUICommonWidgets::Update()
 {
     // A countdown's end may not add boxes, but a copy keeps the walk sound.
-    const std::vector<CtUIMsgBox*> vecBoxes = m_vecBoxes;
+    std::vector<CtUIMsgBox*> vecBoxes;
+    vecBoxes.reserve(m_vecBoxes.size());
+    for (const std::unique_ptr<CtUIMsgBox>& pBox : m_vecBoxes)
+        vecBoxes.push_back(pBox.get());
     for (CtUIMsgBox* pBox : vecBoxes)
         pBox->Update();
 }
 
 void CtUICommonWidgets::ClearMsgBoxes()
 {
-    std::vector<CtUIMsgBox*> vecBoxes;
+    std::vector<std::unique_ptr<CtUIMsgBox>> vecBoxes;
     vecBoxes.swap(m_vecBoxes);
-    for (CtUIMsgBox* pBox : vecBoxes)
+    for (std::unique_ptr<CtUIMsgBox>& pBox : vecBoxes)
     {
+        // Each box hides its windows before it goes.
         pBox->Close();
-        delete pBox;
+        pBox.reset();
     }
 }
 } // namespace Nx

@@ -22,7 +22,8 @@
 // code. On a terminal it prompts for the two lines and does not echo the
 // password. When the input ends while a login or a room entry that it started
 // is under way, the close is asked for once that step has settled (a failure
-// shown, the login stage left, the room entered), so that piped input works.
+// or a refusal shown in its box, the login stage left, the room entered), so
+// that piped input works.
 #pragma once
 
 #include "base/ClientUI.h"
@@ -49,10 +50,10 @@ public:
     void OnFrame() override;
 
     void SetScriptState(CLuaState* pState) override;
-    void InitLoginPanel() override;
+    void InitLoginPanel(LoginPanelHost* pHost) override;
     void ReleaseLoginPanel() override;
     void ShowLoginFailure(int iCode) override;
-    void InitRoomUI() override;
+    void InitRoomUI(std::weak_ptr<RoomHost> pRoom) override;
     void ReleaseRoomUI() override;
     void OpenProgress(int iTextID, const char* pcLayout, int iFlag) override;
     void UpdateProgress(int iTextID) override;

@@ -15,13 +15,20 @@
 
 #include "Server.h"
 
+#include "lobbyui/CtUICommonWidgets.h"
 #include "lobbyui/CtUIPrivateChat.h"
+#include "lobbyui/CtUIProgress.h"
 #include "lobbyui/FriendPanelHost.h"
 #include "lobbyui/MailPanelHost.h"
 #include "lobbyui/RoomPanelHost.h"
 #include "stages/CtLoginStage.h"
 
+#include "ui/NxUIFrame.h"
+#include "ui/NxUITextArea.h"
+#include "ui/NxUIWindow.h"
+
 #include "testkit/RoadFixture.h"
+#include "testkit/SdlInput.h"
 
 #include <SDL2/SDL.h>
 
@@ -33,6 +40,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ClientXvfbTest
 {
@@ -49,6 +57,8 @@ protected:
     virtual const char* ScenarioName() const { return "roomroad.cfg"; }
     // The install (m_kDir) as the test wants it before the server reads its tables.
     virtual void PrepareInstall() {}
+    // The rooms the tables hold besides the sample's.
+    virtual std::vector<ClientTest::RoomRow> Rooms() const { return {{8, "rooms/eight.es"}}; }
     virtual void InstallPanels(Nx::CtUISystem& kUI)
     {
         // As the program has them: the room needs the chat panel's frame.
@@ -72,7 +82,7 @@ protected:
             kSettings.pWindowSystem = m_pWindows.get();
             return std::unique_ptr<Nx::ClientEngine>(new Nx::GLClientEngine(kSettings, &MakeUI, this));
         };
-        ASSERT_NO_FATAL_FAILURE(SetUpRoom({{8, "rooms/eight.es"}}, {},
+        ASSERT_NO_FATAL_FAILURE(SetUpRoom(Rooms(), {},
                                           {{"rooms/eight.es", "function Initialize() end\n"
                                                               "function Finalize() end\n"
                                                               "function OnMessage() end\n"},
@@ -141,58 +151,45 @@ protected:
 
     uint32_t WindowID()
     {
-        return SDL_GetWindowID(static_cast<SDL_Window*>(
-            static_cast<Nx::GLWindow*>(m_pClient->GetEngine()->GetWindow())->GetHandle()));
+        return dvtest::WindowIdOf(
+            static_cast<Nx::GLWindow*>(m_pClient->GetEngine()->GetWindow())->GetHandle());
     }
     // The pointer moves to a point, then the button goes down or up there
     // (either left out with 0).
     void PushMouse(const Nx::Vector2i& at, uint32_t uButtonEvent, uint8_t uButton = SDL_BUTTON_LEFT)
     {
-        for (uint32_t uType : {uint32_t(SDL_MOUSEMOTION), uButtonEvent})
-        {
-            if (uType == 0)
-                continue;
-            SDL_Event k = {};
-            k.type = uType;
-            if (uType == SDL_MOUSEMOTION)
-            {
-                k.motion.windowID = WindowID();
-                k.motion.x = at.x;
-                k.motion.y = at.y;
-            }
-            else
-            {
-                k.button.windowID = WindowID();
-                k.button.button = uButton;
-                k.button.x = at.x;
-                k.button.y = at.y;
-            }
-            SDL_PushEvent(&k);
-        }
+        dvtest::PushMouseMove(WindowID(), at.x, at.y);
+        if (uButtonEvent != 0)
+            dvtest::PushMouseButton(WindowID(), uButtonEvent, at.x, at.y, uButton);
     }
     void PushClick(const Nx::Vector2i& at, uint8_t uButton = SDL_BUTTON_LEFT)
     {
         PushMouse(at, SDL_MOUSEBUTTONDOWN, uButton);
         PushMouse(at, SDL_MOUSEBUTTONUP, uButton);
     }
-    void PushText(const char* pcText)
+    void PushText(const char* pcText) { dvtest::PushText(WindowID(), pcText); }
+    void PushKey(SDL_Scancode eKey) { dvtest::PushKey(WindowID(), eKey); }
+    // The message boxes up now: each one's title and text.
+    std::vector<std::string> ShownBoxes()
     {
-        SDL_Event k = {};
-        k.type = SDL_TEXTINPUT;
-        k.text.windowID = WindowID();
-        std::snprintf(k.text.text, sizeof k.text.text, "%s", pcText);
-        SDL_PushEvent(&k);
-    }
-    void PushKey(SDL_Scancode eKey)
-    {
-        for (uint32_t uType : {uint32_t(SDL_KEYDOWN), uint32_t(SDL_KEYUP)})
+        std::vector<std::string> kShown;
+        const Nx::CtUICommonWidgets& kWidgets = UI().GetCommonWidgets();
+        for (size_t i = 0; i < kWidgets.GetMsgBoxCount(); ++i)
         {
-            SDL_Event k = {};
-            k.type = uType;
-            k.key.windowID = WindowID();
-            k.key.keysym.scancode = eKey;
-            SDL_PushEvent(&k);
+            Nx::CtUIMsgBox* pBox = kWidgets.GetMsgBox(i);
+            if (!pBox->IsActive())
+                continue;
+            const Nx::UITextArea* pText = pBox->GetContent();
+            kShown.push_back(
+                std::string(pBox->GetWindow()->mTitle.GetText().c_str()) + ": " +
+                (pText->mParagraphs.Count() ? Nx::String(pText->mParagraphs[0].mText).c_str() : ""));
         }
+        return kShown;
+    }
+    bool ProgressShown()
+    {
+        Nx::CtUIProgress* p = UI().GetProgress();
+        return p && p->GetFrame() && p->GetFrame()->mRegion.GetRelativeAlpha() > 0;
     }
     static Nx::Vector2i Centre(Nx::UIArea* pArea)
     {
