@@ -4,7 +4,7 @@
 // their captions and glyphs, and the chat's channel selector shows the
 // current channel and opens a list of the channels to pick from. The frame
 // is saved as roomscreen_chat.png in the folder the test program started in.
-#include "RoomRoadXvfb.h"
+#include "RoomRoadPeer.h"
 
 #include "lobbyui/CtUIChat.h"
 #include "stages/CtLoginStage.h"
@@ -23,16 +23,7 @@ namespace
 class RoomScreenXvfb : public ClientXvfbTest::RoomRoadXvfb
 {
 protected:
-    const char* Scenario() const override
-    {
-        return "SERVERMANAGERID = 3;\n"
-               "GAMEBASEID = 9;\n"
-               "COMMUNITYID = 4;\n"
-               "ACCOUNTS = alice, 1001;\n"
-               "REGIONS = 6, 8, \"Plaza\", \"scene/plaza.scn\";\n"
-               "PLAYERS = 5, 1001, \"Alice\", 12, 1, 0, 0, 500, 70, 8;\n"
-               "ENTERRESULTS = 8, 0;\n";
-    }
+    const char* Scenario() const override { return m_sScenario.c_str(); }
     const char* ScenarioName() const override { return "roomscreen.cfg"; }
 
     std::string Title() { return SDL_GetWindowTitle(SDL_GetWindowFromID(WindowID())); }
@@ -45,6 +36,8 @@ protected:
     // The channel names of the text table, as the client holds them.
     std::string ChannelText(int iID) { return UI().GetText(uint32_t(iID)).c_str(); }
     static int Brightness(const std::array<int, 3>& c) { return c[0] + c[1] + c[2]; }
+
+    const std::string m_sScenario = ClientXvfbTest::TwoPlayerRoomScenario("");
 };
 } // namespace
 
