@@ -1,4 +1,5 @@
 #include "script/CtScript.h"
+#include "script/TerminalText.h"
 
 #include "script/AudioBindings.h"
 #include "script/GraphicsBindings.h"
@@ -36,7 +37,7 @@ namespace Nx
 {
 namespace
 {
-// Slots without a function are bindings still to come; each fills its own.
+// Every slot has its function; the order decides which binding wins.
 const ScriptRegistration s_aRegistrations[SCRIPT_REGISTRATION_COUNT] = {
     {"Utility", OpenUtilityLibrary},
     {"MathsPackage", tolua_MathsPackage_open},
@@ -93,5 +94,8 @@ CtScript::CtScript()
         throw std::runtime_error(sError);
     RestrictToluaTable(GetLuaState());
     InstallMethodIndex(GetLuaState());
+    // A stage script's lines reach the user's terminal in its character set,
+    // from its first chunk on, whichever UI runs.
+    lua_register(GetLuaState(), "print", &TerminalPrint);
 }
 } // namespace Nx

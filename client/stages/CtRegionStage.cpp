@@ -346,6 +346,8 @@ int CtRegionStage::OnRegionIdentified(int iRegionID)
                   "region %d is not in the world table: the room is not taken", iRegionID);
         return 0;
     }
+    if (pClient)
+        pClient->SetWindowTitle(CtClient::StageTitle(STAGE_REGION, iRegionID));
     const TUtString sScript = m_pEntry->AIFile();
     // The world table is downloaded data: its script name must stay inside
     // the folder the client runs in, or the room is left as for a missing
@@ -635,6 +637,8 @@ void CtRegionStage::OnDisconnected(TDsMsg* pMsg, TDsStub* pStub)
         if (VSvCtEntitySystem* pEntities = GetEntitySystem())
             pEntities->Clear();
         m_pPlayers->ClearPlayers();
+        // The score maps were synchronised over the lost connection.
+        m_pMatch->ReleaseScoreMaps();
         _ShowBox(_Text(TEXT_REGION_LOST), kLostTitle);
         break;
     default:
