@@ -59,9 +59,9 @@
 namespace
 {
 const char* const kVisitPassword = "Pw-visit-5";
-const int kAlice = 5, kAliceAccount = 1001, kBobAccount = 1002;
+const int kVisitAlice = 5, kVisitAliceAccount = 1001, kVisitBobAccount = 1002;
 // The sample market's first goods: five horns (item 1001) for 2 game money.
-const int kGoods = 1, kHorn = 1001, kHornsPerGoods = 5, kGoodsPrice = 2;
+const int kVisitGoods = 1, kVisitHorn = 1001, kVisitHornsPerGoods = 5, kVisitGoodsPrice = 2;
 
 // alice (Alice, player 5) carries 500 money and 70 game money, keeps 300
 // and 20 in the bank (password empty) and has two empty bags; bob (Bob,
@@ -85,15 +85,15 @@ const char* const kVisitScenario =
     "FRIENDDETAILS = 1002, 1, 2, 3, 12, 5, 1, 8, 0;\n"
     "CARDDESK = 33;\n";
 
-typedef std::array<int, 3> Rgb;
+typedef std::array<int, 3> VisitRgb;
 
 // A frame read back whole (RGBA, rows bottom-up as OpenGL reads them).
-struct ReadFrame
+struct VisitFrame
 {
     int iWidth = 0, iHeight = 0;
     std::vector<uint8_t> vecPixels;
 
-    Rgb At(int x, int y) const
+    VisitRgb At(int x, int y) const
     {
         if (x < 0 || y < 0 || x >= iWidth || y >= iHeight)
             return {0, 0, 0};
@@ -102,7 +102,7 @@ struct ReadFrame
     }
 };
 
-int VisitDistance(const Rgb& a, const Rgb& b)
+int VisitDistance(const VisitRgb& a, const VisitRgb& b)
 {
     return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
 }
@@ -204,13 +204,14 @@ protected:
     platformserver::RegionApp& RoomServer(int iRoom) { return m_pServer->GetRegion(iRoom == 1001 ? 0 : 1); }
     int ServerGameMoney(int iRoom)
     {
-        platformserver::ServerPlayerObject* p = RoomServer(iRoom).FindPlayer(kAlice);
+        platformserver::ServerPlayerObject* p = RoomServer(iRoom).FindPlayer(kVisitAlice);
         return p ? p->GetInt(Nx::PLAYER_INDEX_GAME_MONEY) : -1;
     }
-    int ServerHorns() { return int(RoomServer(1001).GetItems()->CountOf(kAliceAccount, kHorn)); }
+    int ServerHorns() { return int(RoomServer(1001).GetItems()->CountOf(kVisitAliceAccount, kVisitHorn)); }
     int ServerBankMoney()
     {
-        const platformserver::BankService::Account* p = RoomServer(1001).GetBank().FindAccount(kAliceAccount);
+        const platformserver::BankService::Account* p =
+            RoomServer(1001).GetBank().FindAccount(kVisitAliceAccount);
         return p ? p->iMoney : -1;
     }
     const platformserver::MatchRecorder& CardMatches() { return RoomServer(1002).GetMatches(); }
@@ -252,9 +253,9 @@ protected:
     }
 
     // ---- pixels: every panel's frame saved and kept for reading
-    ReadFrame Shot(const std::string& sName)
+    VisitFrame Shot(const std::string& sName)
     {
-        ReadFrame k;
+        VisitFrame k;
         OpenFrame(SceneCamera());
         k.iWidth = WIDTH;
         k.iHeight = HEIGHT;
@@ -270,7 +271,7 @@ protected:
     }
     // The pixels of the area far from its most common colour: its writing
     // and pictures on its ground.
-    static int Ink(const ReadFrame& k, Nx::UIArea* pArea)
+    static int Ink(const VisitFrame& k, Nx::UIArea* pArea)
     {
         if (!pArea)
             return -1;
@@ -279,15 +280,15 @@ protected:
         for (int y = int(r.GetTop()); y < int(r.GetBottom()); ++y)
             for (int x = int(r.GetLeft()); x < int(r.GetRight()); ++x)
             {
-                const Rgb c = k.At(x, y);
+                const VisitRgb c = k.At(x, y);
                 ++kCounts[(c[0] / 16) << 8 | (c[1] / 16) << 4 | (c[2] / 16)];
             }
         int iGround = 0, iMost = 0;
         for (const auto& kCount : kCounts)
             if (kCount.second > iMost)
                 iMost = kCount.second, iGround = kCount.first;
-        const Rgb kGround = {(iGround >> 8) * 16 + 8, ((iGround >> 4) & 15) * 16 + 8,
-                             (iGround & 15) * 16 + 8};
+        const VisitRgb kGround = {(iGround >> 8) * 16 + 8, ((iGround >> 4) & 15) * 16 + 8,
+                                  (iGround & 15) * 16 + 8};
         int iInk = 0;
         for (int y = int(r.GetTop()); y < int(r.GetBottom()); ++y)
             for (int x = int(r.GetLeft()); x < int(r.GetRight()); ++x)
@@ -295,7 +296,7 @@ protected:
         return iInk;
     }
     // The share (0..100) of the area's pixels that differ between two frames.
-    static int ChangedPercent(const ReadFrame& a, const ReadFrame& b, Nx::UIArea* pArea)
+    static int ChangedPercent(const VisitFrame& a, const VisitFrame& b, Nx::UIArea* pArea)
     {
         const Nx::UIRegion& r = pArea->mRegion;
         int iChanged = 0, iAll = 0;
@@ -305,7 +306,7 @@ protected:
         return iAll ? iChanged * 100 / iAll : 0;
     }
     // Writing is drawn in the area: some ink, and not a blank or filled box.
-    static void ExpectWriting(const ReadFrame& k, Nx::UIArea* pArea, const char* pcWhat)
+    static void ExpectWriting(const VisitFrame& k, Nx::UIArea* pArea, const char* pcWhat)
     {
         if (!pArea)
         {
@@ -367,21 +368,21 @@ void VisitXvfb::PickSavedAccountAndLogIn()
             if (std::string(pAccounts->GetRowAccount(pItem->GetWidget()).GetBuffer()) == "alice")
                 pRow = pItem->GetWidget();
     ASSERT_NE(nullptr, pRow) << "alice is not listed in the pop-up";
-    const ReadFrame kPopup = Shot(ShotName("login_popup"));
+    const VisitFrame kPopup = Shot(ShotName("login_popup"));
     ExpectWriting(kPopup, UI().FindLabel(pRow, "AccountName"), "the pop-up's alice row");
     ASSERT_NO_FATAL_FAILURE(Click(pRow));
     EXPECT_STREQ("alice", pPanel->GetAccountText().GetBuffer());
     EXPECT_STREQ(kVisitPassword, pPanel->GetPasswordText().GetBuffer());
     EXPECT_FALSE(pAccounts->IsOpen());
-    const ReadFrame kPicked = Shot(ShotName("login_picked"));
+    const VisitFrame kPicked = Shot(ShotName("login_picked"));
     ExpectWriting(kPicked, pPanel->GetAccountInput(), "the account input");
 
     ASSERT_NO_FATAL_FAILURE(Click(pPanel->GetLoginButton()));
-    ASSERT_TRUE(RoundsUntil([&] { return Lobby() && Lobby()->GetPlayerID() == kAlice; }, 600))
+    ASSERT_TRUE(RoundsUntil([&] { return Lobby() && Lobby()->GetPlayerID() == kVisitAlice; }, 600))
         << Output() << Dump();
     // The login answered at once names no account: the one the exchange
     // would have given, for the rooms' check of the entry.
-    m_pClient->SetAccountID(kAliceAccount);
+    m_pClient->SetAccountID(kVisitAliceAccount);
     const std::vector<platformserver::LoginRecord>& kLogins = m_pServer->GetMasterLogin().GetLogins();
     ASSERT_EQ(1u, kLogins.size());
     EXPECT_EQ("alice", kLogins[0].sAccount);
@@ -401,7 +402,7 @@ void VisitXvfb::EnterRoomFromLobby(int iRoom)
         600))
         << Output() << Dump();
     Rounds(10);
-    const ReadFrame kLobby = Shot(ShotName(("lobby_before_" + std::to_string(iRoom)).c_str()));
+    const VisitFrame kLobby = Shot(ShotName(("lobby_before_" + std::to_string(iRoom)).c_str()));
     Nx::UIFrame* pLobby = UI().FindFrame(nullptr, "Lobby Frame");
     ASSERT_NE(nullptr, pLobby);
     ExpectWriting(kLobby, UI().FindLabel(pLobby, "Name Label"), "the lobby's name");
@@ -417,7 +418,7 @@ void VisitXvfb::EnterRoomFromLobby(int iRoom)
         m_pServer->GetGamebase().GetRooms().GetEntries();
     ASSERT_EQ(uEntries + 1, kEntries.size());
     EXPECT_EQ(iRoom, kEntries.back().iRegionID);
-    EXPECT_EQ(kAlice, kEntries.back().iPlayerID);
+    EXPECT_EQ(kVisitAlice, kEntries.back().iPlayerID);
     EXPECT_EQ(0, kEntries.back().iResult);
 }
 
@@ -435,7 +436,7 @@ void VisitXvfb::BuyThroughTheBag()
         << MainGameMoney() << ", bag button " << (Button("Bag Button") != nullptr) << "\n"
         << Output() << Dump();
     Rounds(10);
-    const ReadFrame kRoom = Shot(ShotName("room_1001"));
+    const VisitFrame kRoom = Shot(ShotName("room_1001"));
     Nx::UIFrame* pTools = UI().FindFrame(nullptr, "Tool Frame");
     ASSERT_NE(nullptr, pTools);
     for (const char* pcButton : {"Bag Button", "Bank Button", "Exit Button"})
@@ -445,7 +446,7 @@ void VisitXvfb::BuyThroughTheBag()
     Nx::CtUIItemBag* pBag = Bag();
     ASSERT_TRUE(RoundsUntil([&] { return Visible(pBag->GetWindow()); }, 100)) << "the bag did not open";
     Rounds(10);
-    const ReadFrame kBag = Shot(ShotName("bag"));
+    const VisitFrame kBag = Shot(ShotName("bag"));
     EXPECT_GT(ChangedPercent(kRoom, kBag, pBag->GetWindow()), 30) << "the bag's window is drawn";
     ExpectWriting(kBag, UI().FindLabel(pBag->GetWindow(), "Money_Silver"), "the bag's game money");
 
@@ -458,41 +459,42 @@ void VisitXvfb::BuyThroughTheBag()
         [&]
         {
             for (int i = 0; i < Nx::CtUIMarket::CELL_COUNT && iCell < 0; ++i)
-                if (pMarket->GetCellGoods(i) == kGoods)
+                if (pMarket->GetCellGoods(i) == kVisitGoods)
                     iCell = i;
             return iCell >= 0;
         },
         300))
         << Dump();
     Rounds(10);
-    const ReadFrame kMarket = Shot(ShotName("market"));
+    const VisitFrame kMarket = Shot(ShotName("market"));
     ExpectWriting(kMarket, UI().FindLabel(pMarket->GetWindow(), "Gold_Money"), "the market's game money");
     ASSERT_NO_FATAL_FAILURE(ClickNamed("Btn_Buy", pMarket->GetCell(iCell)));
-    ASSERT_TRUE(RoundsUntil([&] { return pMarket->GetDialogGoods() == kGoods; }, 300)) << Dump();
+    ASSERT_TRUE(RoundsUntil([&] { return pMarket->GetDialogGoods() == kVisitGoods; }, 300)) << Dump();
     Rounds(10);
-    const ReadFrame kDialog = Shot(ShotName("market_settle_up"));
+    const VisitFrame kDialog = Shot(ShotName("market_settle_up"));
     ExpectWriting(kDialog, UI().FindLabel(pMarket->GetSettleUpWindow(), "Price_Explain"), "the price");
     ASSERT_NO_FATAL_FAILURE(Click(pMarket->GetConfirmButton()));
 
     // The server's bag and money, then the client's, agree.
-    ASSERT_TRUE(RoundsUntil([&] { return ServerHorns() == kHornsPerGoods; }, 600)) << Dump();
-    EXPECT_EQ(70 - kGoodsPrice, ServerGameMoney(1001));
+    ASSERT_TRUE(RoundsUntil([&] { return ServerHorns() == kVisitHornsPerGoods; }, 600)) << Dump();
+    EXPECT_EQ(70 - kVisitGoodsPrice, ServerGameMoney(1001));
     ASSERT_TRUE(RoundsUntil(
         [&]
         {
-            return Region()->GetItemSystem()->GetPackage().CountItems(kHorn) == uint32_t(kHornsPerGoods) &&
-                   MainGameMoney() == 70 - kGoodsPrice;
+            return Region()->GetItemSystem()->GetPackage().CountItems(kVisitHorn) ==
+                       uint32_t(kVisitHornsPerGoods) &&
+                   MainGameMoney() == 70 - kVisitGoodsPrice;
         },
         600))
-        << "client horns " << Region()->GetItemSystem()->GetPackage().CountItems(kHorn) << ", game money "
-        << MainGameMoney();
+        << "client horns " << Region()->GetItemSystem()->GetPackage().CountItems(kVisitHorn)
+        << ", game money " << MainGameMoney();
     ASSERT_TRUE(RoundsUntil([&] { return pMarket->GetDialogGoods() == -1; }, 300));
     Rounds(10);
-    const ReadFrame kBought = Shot(ShotName("market_bought"));
-    EXPECT_EQ(std::to_string(70 - kGoodsPrice),
+    const VisitFrame kBought = Shot(ShotName("market_bought"));
+    EXPECT_EQ(std::to_string(70 - kVisitGoodsPrice),
               std::string(UI().FindLabel(pMarket->GetWindow(), "Gold_Money")->GetText().c_str()));
     ExpectWriting(kBought, UI().FindLabel(pMarket->GetWindow(), "Gold_Money"), "the market's new game money");
-    EXPECT_EQ(std::to_string(70 - kGoodsPrice),
+    EXPECT_EQ(std::to_string(70 - kVisitGoodsPrice),
               std::string(UI().FindLabel(pBag->GetWindow(), "Money_Silver")->GetText().c_str()));
 
     // Both close with their own buttons.
@@ -505,7 +507,7 @@ void VisitXvfb::BuyThroughTheBag()
 
 void VisitXvfb::DepositAtTheBank()
 {
-    const ReadFrame kBefore = Shot(ShotName("before_bank"));
+    const VisitFrame kBefore = Shot(ShotName("before_bank"));
     ASSERT_NO_FATAL_FAILURE(ClickNamed("Bank Button"));
     Nx::CtUIBank* pBank = Bank();
     ASSERT_NE(nullptr, pBank);
@@ -517,7 +519,7 @@ void VisitXvfb::DepositAtTheBank()
     ASSERT_NO_FATAL_FAILURE(TypeInto(UI().FindInput(pPage, "savingmoney Input"), "100"));
     ASSERT_NO_FATAL_FAILURE(TypeInto(UI().FindInput(pPage, "savingGamemoney Input"), "0"));
     Rounds(10);
-    const ReadFrame kBank = Shot(ShotName("bank_deposit"));
+    const VisitFrame kBank = Shot(ShotName("bank_deposit"));
     EXPECT_GT(ChangedPercent(kBefore, kBank, pBank->GetWindow()), 30) << "the bank's window is drawn";
     ExpectWriting(kBank, UI().FindLabel(pBank->GetWindow(), "Bank_Money_Lab"), "the bank's balance");
     ExpectWriting(kBank, UI().FindInput(pPage, "savingmoney Input"), "the typed amount");
@@ -526,7 +528,7 @@ void VisitXvfb::DepositAtTheBank()
     // The outcome in a box over the bank; its OK button closes it.
     ASSERT_TRUE(RoundsUntil([&] { return ShownBox() != nullptr; }, 100)) << "no box tells the deposit";
     Rounds(10);
-    const ReadFrame kTold = Shot(ShotName("bank_box"));
+    const VisitFrame kTold = Shot(ShotName("bank_box"));
     ExpectWriting(kTold, ShownBox()->GetContent(), "the deposit's box");
     ASSERT_NO_FATAL_FAILURE(Click(ShownBox()->GetButton(0)));
     ASSERT_TRUE(RoundsUntil([&] { return ShownBox() == nullptr; }, 100));
@@ -538,7 +540,7 @@ void VisitXvfb::DepositAtTheBank()
         },
         300));
     Rounds(10);
-    const ReadFrame kDone = Shot(ShotName("bank_deposited"));
+    const VisitFrame kDone = Shot(ShotName("bank_deposited"));
     EXPECT_EQ("400", std::string(UI().FindLabel(pBank->GetWindow(), "Bank_Money_Lab")->GetText().c_str()));
     ExpectWriting(kDone, UI().FindLabel(pBank->GetWindow(), "Bank_Money_Lab"), "the new balance");
     ASSERT_NO_FATAL_FAILURE(ClickNamed("close_bt", pBank->GetWindow()));
@@ -551,12 +553,12 @@ void VisitXvfb::MailTheFriendFromItsMenu()
     ASSERT_NE(nullptr, Bar());
     Nx::CtUIMail* pMail = Mail();
     ASSERT_NE(nullptr, pMail);
-    const ReadFrame kBefore = Shot(ShotName("before_mail"));
+    const VisitFrame kBefore = Shot(ShotName("before_mail"));
     ASSERT_NO_FATAL_FAILURE(Click(Bar()->GetButton(Nx::CtUIToolTip::GROUP_MAIL)));
     ASSERT_TRUE(RoundsUntil([&] { return Visible(pMail->GetListWindow()); }, 200))
         << "the mail panel did not open";
     Rounds(10);
-    const ReadFrame kList = Shot(ShotName("mail_list"));
+    const VisitFrame kList = Shot(ShotName("mail_list"));
     EXPECT_GT(ChangedPercent(kBefore, kList, pMail->GetListWindow()), 30) << "the mail list is drawn";
 
     // The friend window from the bar's message button; bob's row's menu.
@@ -568,7 +570,7 @@ void VisitXvfb::MailTheFriendFromItsMenu()
     ASSERT_TRUE(RoundsUntil([&] { return pList->GetItemAtRow(0) && FriendRow(pList, 0); }, 600))
         << "no friend listed\n"
         << Dump();
-    EXPECT_EQ(kBobAccount, pList->GetItemAtRow(0)->GetKey());
+    EXPECT_EQ(kVisitBobAccount, pList->GetItemAtRow(0)->GetKey());
     Rounds(10);
     ASSERT_NO_FATAL_FAILURE(Click(FriendRow(pList, 0), SDL_BUTTON_RIGHT));
     Nx::CtUIContextMenu* pMenu = pFriends->GetMenu();
@@ -576,7 +578,7 @@ void VisitXvfb::MailTheFriendFromItsMenu()
     ASSERT_TRUE(RoundsUntil([&] { return Visible(MenuRow(pMenu, Nx::CtUIFriend::MENU_SEND_MAIL)); }, 100))
         << "the friend's menu did not open";
     Rounds(10);
-    const ReadFrame kMenu = Shot(ShotName("friend_menu"));
+    const VisitFrame kMenu = Shot(ShotName("friend_menu"));
     ExpectWriting(kMenu, FriendRow(pList, 0), "bob's row");
     ExpectWriting(kMenu, MenuRow(pMenu, Nx::CtUIFriend::MENU_SEND_MAIL), "the menu's mail row");
     ASSERT_NO_FATAL_FAILURE(Click(MenuRow(pMenu, Nx::CtUIFriend::MENU_SEND_MAIL)));
@@ -588,7 +590,7 @@ void VisitXvfb::MailTheFriendFromItsMenu()
     ASSERT_NO_FATAL_FAILURE(TypeInto(pMail->GetSubjectInput(), "Cards tonight"));
     ASSERT_NO_FATAL_FAILURE(TypeInto(pMail->GetLine(0), "See you at the card table."));
     Rounds(10);
-    const ReadFrame kWrite = Shot(ShotName("mail_write"));
+    const VisitFrame kWrite = Shot(ShotName("mail_write"));
     ExpectWriting(kWrite, pMail->GetReceiverInput(), "the receiver");
     ExpectWriting(kWrite, pMail->GetSubjectInput(), "the subject");
     ExpectWriting(kWrite, pMail->GetLine(0), "the first line");
@@ -597,14 +599,14 @@ void VisitXvfb::MailTheFriendFromItsMenu()
 
     // Bob's box holds it, from Alice; the postage left her game money.
     platformserver::MailService& kMail = m_pServer->GetCommunity().GetMail();
-    ASSERT_TRUE(RoundsUntil([&] { return kMail.BoxOf(kBobAccount).size() == 1u; }, 600))
+    ASSERT_TRUE(RoundsUntil([&] { return kMail.BoxOf(kVisitBobAccount).size() == 1u; }, 600))
         << "last send result " << kMail.GetLastResult(Nx::mail::ID_OF_CCmMailSysMsg_SendMail) << "\n"
         << Dump();
-    const platformserver::MailService::Mail* pSent = kMail.FindMail(kMail.BoxOf(kBobAccount)[0]);
+    const platformserver::MailService::Mail* pSent = kMail.FindMail(kMail.BoxOf(kVisitBobAccount)[0]);
     ASSERT_NE(nullptr, pSent);
     EXPECT_EQ("Cards tonight", pSent->kRecord.m_strSubject);
     EXPECT_EQ("Alice", pSent->kRecord.m_strSenderName);
-    EXPECT_EQ(kAlice, pSent->kRecord.m_iSenderID);
+    EXPECT_EQ(kVisitAlice, pSent->kRecord.m_iSenderID);
     EXPECT_LT(ServerGameMoney(1001), iMoneyBefore);
     ASSERT_TRUE(RoundsUntil([&] { return !Visible(pMail->GetWriteWindow()); }, 300))
         << "the write window stays after the send";
@@ -632,7 +634,7 @@ void VisitXvfb::ChatOnAChosenChannel()
     ASSERT_TRUE(RoundsUntil([&] { return pOpen && Visible(pOpen) && pOpen->GetEntryCount() == 4u; }, 100))
         << "the channel selector opened no list";
     Rounds(10);
-    const ReadFrame kList = Shot(ShotName("chat_channels"));
+    const VisitFrame kList = Shot(ShotName("chat_channels"));
     // The region channel, the list's second entry.
     Nx::UILabel* pRegion = pOpen->GetEntryLabel(1);
     ExpectWriting(kList, pRegion, "the region channel's entry");
@@ -652,7 +654,7 @@ void VisitXvfb::ChatOnAChosenChannel()
         [&] { return pChat->GetParagraphCount(Nx::CtUIChat::CHANNEL_REGION) == iParagraphs + 1; }, 300));
     EXPECT_STREQ("", pChat->GetInput()->GetText().c_str());
     Rounds(10);
-    const ReadFrame kLine = Shot(ShotName("chat_line"));
+    const VisitFrame kLine = Shot(ShotName("chat_line"));
     ExpectWriting(kLine, pChat->GetArea(Nx::CtUIChat::CHANNEL_REGION), "the region channel's line");
 }
 
@@ -695,10 +697,10 @@ void VisitXvfb::PlayCardsByClicking(int iGame)
         kAt.push_back(k);
     }
     Rounds(10);
-    const ReadFrame kDeal = Shot(ShotName(("cards_deal_" + sGame).c_str()));
+    const VisitFrame kDeal = Shot(ShotName(("cards_deal_" + sGame).c_str()));
     for (const std::vector<int>& k : kAt)
     {
-        const Rgb c = kDeal.At(k[0], k[1]);
+        const VisitRgb c = kDeal.At(k[0], k[1]);
         EXPECT_TRUE(c[0] > 60 && c[0] > 3 * c[1] && c[0] > 3 * c[2])
             << "a red card at " << k[0] << "," << k[1] << ": " << c[0] << "," << c[1] << "," << c[2];
     }
@@ -739,7 +741,7 @@ void VisitXvfb::PlayCardsByClicking(int iGame)
     }();
     ASSERT_EQ(2u, kOver.size()) << Output();
     Rounds(10);
-    const ReadFrame kResult = Shot(ShotName(("cards_result_" + sGame).c_str()));
+    const VisitFrame kResult = Shot(ShotName(("cards_result_" + sGame).c_str()));
     ExpectWriting(kResult, pBox->GetContent(), "the result box's text");
     ExpectWriting(kResult, pBox->GetButton(0), "the result box's OK");
     Nx::UITextArea* pText = pBox->GetContent();
@@ -769,7 +771,7 @@ void VisitXvfb::QuitThroughTheAskingBox()
     ASSERT_NO_FATAL_FAILURE(ClickNamed("Quit Button"));
     ASSERT_TRUE(RoundsUntil([&] { return ShownBox() != nullptr; }, 100)) << "no asking box";
     Rounds(10);
-    const ReadFrame kAsk = Shot(ShotName("quit_box"));
+    const VisitFrame kAsk = Shot(ShotName("quit_box"));
     Nx::CtUIMsgBox* pBox = ShownBox();
     ExpectWriting(kAsk, pBox->GetContent(), "the asking box's question");
     ExpectWriting(kAsk, pBox->GetButton(0), "the box's OK");
