@@ -255,6 +255,15 @@ protected:
     // ---- pixels: every panel's frame saved and kept for reading
     VisitFrame Shot(const std::string& sName)
     {
+        VisitFrame k = Grab();
+        const std::string sPath = m_sShots + "/" + sName + ".png";
+        EXPECT_TRUE(ClientXvfbTest::WritePng(sPath, WIDTH, HEIGHT, k.vecPixels)) << sPath;
+        std::cerr << "visit shot " << sPath << std::endl;
+        return k;
+    }
+    // The frame as the window shows it, read back whole.
+    VisitFrame Grab()
+    {
         VisitFrame k;
         OpenFrame(SceneCamera());
         k.iWidth = WIDTH;
@@ -264,9 +273,6 @@ protected:
         CloseFrame();
         for (size_t i = 3; i < k.vecPixels.size(); i += 4)
             k.vecPixels[i] = 255;
-        const std::string sPath = m_sShots + "/" + sName + ".png";
-        EXPECT_TRUE(ClientXvfbTest::WritePng(sPath, WIDTH, HEIGHT, k.vecPixels)) << sPath;
-        std::cerr << "visit shot " << sPath << std::endl;
         return k;
     }
     // The pixels of the area far from its most common colour: its writing
@@ -304,6 +310,17 @@ protected:
             for (int x = int(r.GetLeft()); x < int(r.GetRight()); x += 2, ++iAll)
                 iChanged += VisitDistance(a.At(x, y), b.At(x, y)) > 30 ? 1 : 0;
         return iAll ? iChanged * 100 / iAll : 0;
+    }
+    // The pixels of the area that changed far enough between two frames to
+    // be read: what was written there meanwhile, whatever lies behind it.
+    static int NewInk(const VisitFrame& a, const VisitFrame& b, Nx::UIArea* pArea)
+    {
+        const Nx::UIRegion& r = pArea->mRegion;
+        int iInk = 0;
+        for (int y = int(r.GetTop()); y < int(r.GetBottom()); ++y)
+            for (int x = int(r.GetLeft()); x < int(r.GetRight()); ++x)
+                iInk += VisitDistance(a.At(x, y), b.At(x, y)) > 150 ? 1 : 0;
+        return iInk;
     }
     // Writing is drawn in the area: some ink, and not a blank or filled box.
     static void ExpectWriting(const VisitFrame& k, Nx::UIArea* pArea, const char* pcWhat)
@@ -642,6 +659,8 @@ void VisitXvfb::ChatOnAChosenChannel()
     ASSERT_TRUE(RoundsUntil([&] { return pChat->GetChatChannel() == Nx::CtUIChat::CHANNEL_REGION; }, 100))
         << "channel " << pChat->GetChatChannel();
 
+    Rounds(10);
+    const VisitFrame kBefore = Grab();
     const int iDeliveries = m_pServer->GetCommunity().GetChat().GetDeliveryCount();
     const int iParagraphs = pChat->GetParagraphCount(Nx::CtUIChat::CHANNEL_REGION);
     ASSERT_NO_FATAL_FAILURE(TypeInto(pChat->GetInput(), "Hello room"));
@@ -655,7 +674,9 @@ void VisitXvfb::ChatOnAChosenChannel()
     EXPECT_STREQ("", pChat->GetInput()->GetText().c_str());
     Rounds(10);
     const VisitFrame kLine = Shot(ShotName("chat_line"));
-    ExpectWriting(kLine, pChat->GetArea(Nx::CtUIChat::CHANNEL_REGION), "the region channel's line");
+    // The line shows on the chat's ground, wherever the scene lies behind.
+    EXPECT_GT(NewInk(kBefore, kLine, pChat->GetArea(Nx::CtUIChat::CHANNEL_REGION)), 15)
+        << "the region channel's line is not drawn legibly";
 }
 
 void VisitXvfb::LeaveToTheLobby()
