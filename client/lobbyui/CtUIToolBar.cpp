@@ -50,14 +50,9 @@ bool CtUIToolBar::Initialize(UIFrame* pFrame)
     m_pBank = m_pOwner->FindButton(m_pFrame, "Bank Button");
     m_pMarket = m_pOwner->FindButton(m_pFrame, "Market Button");
     m_pExit = m_pOwner->FindButton(m_pFrame, "Exit Button");
-    if (m_pBag)
-        m_pBag->mOnKey = fastdelegate::MakeDelegate(this, &CtUIToolBar::OnBag);
-    if (m_pBank)
-        m_pBank->mOnKey = fastdelegate::MakeDelegate(this, &CtUIToolBar::OnBank);
-    if (m_pMarket)
-        m_pMarket->mOnKey = fastdelegate::MakeDelegate(this, &CtUIToolBar::OnMarket);
-    if (m_pExit)
-        m_pExit->mOnKey = fastdelegate::MakeDelegate(this, &CtUIToolBar::OnExit);
+    for (UIButton* pButton : {m_pBag, m_pBank, m_pMarket, m_pExit})
+        if (pButton)
+            pButton->mOnKey = fastdelegate::MakeDelegate(this, &CtUIToolBar::OnButton);
     m_pFrame->Show(0);
     m_pOwner->BringToFront(m_pFrame);
     return true;
@@ -99,30 +94,17 @@ void CtUIToolBar::ExitRoom()
         pHost->LeaveRoom();
 }
 
-bool CtUIToolBar::OnBag(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed)
+bool CtUIToolBar::OnButton(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed)
 {
-    if (ToolBarClicked(pArea, pPoint, uKey, bPressed))
+    if (!ToolBarClicked(pArea, pPoint, uKey, bPressed))
+        return true;
+    if (pArea == m_pBag)
         SwapItemBag();
-    return true;
-}
-
-bool CtUIToolBar::OnBank(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed)
-{
-    if (ToolBarClicked(pArea, pPoint, uKey, bPressed))
+    else if (pArea == m_pBank)
         SwapBank();
-    return true;
-}
-
-bool CtUIToolBar::OnMarket(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed)
-{
-    if (ToolBarClicked(pArea, pPoint, uKey, bPressed))
+    else if (pArea == m_pMarket)
         ShowMarket();
-    return true;
-}
-
-bool CtUIToolBar::OnExit(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed)
-{
-    if (ToolBarClicked(pArea, pPoint, uKey, bPressed))
+    else if (pArea == m_pExit)
         ExitRoom();
     return true;
 }

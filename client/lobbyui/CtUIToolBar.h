@@ -39,10 +39,8 @@ public:
     UIFrame* GetFrame() const { return m_pFrame; }
 
 private:
-    bool OnBag(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed);
-    bool OnBank(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed);
-    bool OnMarket(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed);
-    bool OnExit(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed);
+    // Every button's key hook: a left click does what its button is for.
+    bool OnButton(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed);
 
     CtUISystem* m_pOwner;
     CtUIRoom* m_pRoom;

@@ -298,7 +298,9 @@ bool CtLobbyStage::OnCloseRequest(bool /*bQuit*/)
 {
     CtClient* pClient = GetClient();
     ClientUI* pUI = pClient ? pClient->GetUISystem() : nullptr;
-    if (pUI == nullptr)
+    // The stand-in UI draws nothing and answers every box with OK: the end
+    // of its input is the user's answer already.
+    if (pUI == nullptr || pUI->GetEngineUI() == nullptr)
         return false;
     if (m_bQuitAsked)
         return true;

@@ -85,7 +85,7 @@ public:
     // The program's lobby player.
     Player* GetMainPlayer() override;
     // Asks the user first (an OK and Cancel box, one at a time): OK quits,
-    // Cancel stays. Without a UI the client quits at once.
+    // Cancel stays. Without a UI that draws the client quits at once.
     bool OnCloseRequest(bool bQuit) override;
     bool IsQuitAsked() const { return m_bQuitAsked; }
 

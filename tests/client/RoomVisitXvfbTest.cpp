@@ -24,7 +24,6 @@
 #include "ui/NxUIWindow.h"
 
 #include <array>
-#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -118,23 +117,6 @@ protected:
                     return pBox;
         return nullptr;
     }
-    static bool Differs(const std::array<int, 3>& a, const std::array<int, 3>& b)
-    {
-        return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 30;
-    }
-    // Some pixel of the button's left half differs from its face at the
-    // right end, where no label reaches.
-    bool LabelDrawnIn(Nx::UIArea* pButton)
-    {
-        const Nx::UIRegion& r = pButton->mRegion;
-        const int y = int((r.GetTop() + r.GetBottom()) / 2);
-        const std::array<int, 3> kFace = PixelAt(int(r.GetRight()) - 4, y);
-        for (int x = int(r.GetLeft()) + 4; x < int((r.GetLeft() + r.GetRight()) / 2) + 8; ++x)
-            for (int dy = -5; dy <= 5; ++dy)
-                if (Differs(kFace, PixelAt(x, y + dy)))
-                    return true;
-        return false;
-    }
 };
 } // namespace
 
@@ -163,7 +145,7 @@ TEST_F(RoomVisitXvfb, TheToolBarOpensTheBagBankAndMarketAndItsExitLeadsBackToThe
         Nx::UIButton* pButton = ToolButton(pcButton);
         ASSERT_NE(nullptr, pButton) << pcButton;
         EXPECT_TRUE(Shown(pButton)) << pcButton;
-        EXPECT_TRUE(LabelDrawnIn(pButton)) << pcButton << " shows its label";
+        EXPECT_TRUE(TextDrawnIn(pButton)) << pcButton << " shows its label";
     }
     CloseFrame();
 
@@ -244,7 +226,7 @@ TEST_F(RoomVisitXvfb, TheLobbyAsksBeforeItQuits)
     ASSERT_NE(nullptr, pQuit);
     EXPECT_TRUE(Shown(pQuit));
     OpenFrame();
-    EXPECT_TRUE(LabelDrawnIn(pQuit)) << "the quit button shows its label";
+    EXPECT_TRUE(TextDrawnIn(pQuit)) << "the quit button shows its label";
     CloseFrame();
 
     // Cancel after the button, then after a close request: the lobby stays.
