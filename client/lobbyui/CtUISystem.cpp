@@ -122,8 +122,7 @@ void CtUISystem::SetScriptState(CLuaState* pState)
     bool bAll = true;
     for (int i = 0; i < LISTENER_COUNT; ++i)
     {
-        m_apListeners[i] =
-            std::unique_ptr<CLuaFunction>(pState->GetTableFunction(kListenerTable, kListenerNames[i]));
+        m_apListeners[i] = pState->GetTableFunction(kListenerTable, kListenerNames[i]);
         bAll = bAll && m_apListeners[i];
     }
     m_bAllListeners = bAll;
