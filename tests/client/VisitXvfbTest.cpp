@@ -49,8 +49,8 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <cstdio>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -112,7 +112,6 @@ class VisitXvfb : public ClientXvfbTest::CardRoomXvfb
 protected:
     VisitXvfb()
     {
-        m_bRealChat = m_bRealMail = m_bRealMarket = true;
         const char* pcShots = std::getenv("DV_VISIT_SHOTS");
         namespace fs = std::filesystem;
         m_sShots = pcShots && *pcShots ? std::string(pcShots) : (fs::current_path() / "visit_shots").string();
@@ -405,6 +404,12 @@ void VisitXvfb::PickSavedAccountAndLogIn()
     EXPECT_EQ("alice", kLogins[0].sAccount);
     EXPECT_EQ(kVisitPassword, kLogins[0].sPassword);
     EXPECT_EQ(1, kLogins[0].iResult);
+    // The account that logged in is remembered first, for the next start.
+    CtLoadUsers kStore(m_kDir / "lobby");
+    kStore.Initialize();
+    ASSERT_EQ(2, kStore.GetUserCount());
+    EXPECT_STREQ("alice", kStore.GetAccountAt(0).GetBuffer());
+    EXPECT_STREQ(kVisitPassword, kStore.GetPassword("alice").GetBuffer());
 }
 
 void VisitXvfb::EnterRoomFromLobby(int iRoom)
