@@ -150,7 +150,8 @@ public:
     }
     void LeaveRoom() override
     {
-        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "CtRegionStage::LeaveRoom()", "the user leaves the room");
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "CtRegionStage::LeaveRoom()",
+                  "the user leaves the room");
         if (!m_pStage->OnCloseRequest(false))
             m_pStage->ReturnFromRegion();
     }

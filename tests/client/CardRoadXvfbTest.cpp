@@ -174,13 +174,15 @@ void CardRoadXvfb::PlayTheGame()
     for (size_t i = 0; i < kChoices.size(); ++i)
     {
         ASSERT_TRUE(RoundsUntil([&] { return CountLines("cards choose") == int(i) + 1; }, 1200))
-            << kChoices[i] << "\n" << Output() << Dump();
+            << kChoices[i] << "\n"
+            << Output() << Dump();
         Rounds(2);
         const std::vector<int> kAt = Numbers(kChoices[i]);
         ASSERT_EQ(2u, kAt.size()) << kChoices[i];
         PushClick(Nx::Vector2i(int16_t(kAt[0]), int16_t(kAt[1])));
         ASSERT_TRUE(RoundsUntil([&] { return CountLines("cards play ") == int(i) + 1; }, 600))
-            << kChoices[i] << "\n" << Output() << Dump();
+            << kChoices[i] << "\n"
+            << Output() << Dump();
     }
 
     // The result box over the scene; its OK button where the script found it.

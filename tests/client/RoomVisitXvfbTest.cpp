@@ -57,7 +57,8 @@ protected:
                                     dvtest::GetFile(DV_INSTALL_DIR "/lobby/script/doudizhu.es")));
         // The market's shelves, as the install has them.
         for (const char* pcTable : {"table/goods.tab", "table/goods_text.tab", "table/categories.tab"})
-            ASSERT_TRUE(dvtest::PutFile(m_kDir / pcTable, dvtest::GetFile(std::string(DV_INSTALL_DIR "/") + pcTable)))
+            ASSERT_TRUE(
+                dvtest::PutFile(m_kDir / pcTable, dvtest::GetFile(std::string(DV_INSTALL_DIR "/") + pcTable)))
                 << pcTable;
         std::filesystem::create_directories(m_kDir / "games/1001");
         ASSERT_TRUE(dvtest::PutFile(m_kDir / "gameversion.log",
@@ -90,8 +91,8 @@ protected:
         ASSERT_TRUE(RoundsUntil([this] { return m_pClient->GetCurrentStageType() == Nx::STAGE_LOBBY; }, 1200))
             << pcHow << "\n"
             << Output() << Dump();
-        ASSERT_TRUE(RoundsUntil([&] { return m_pServer->GetRegion(0).GetLeaves().GetLeaves().size() == uLeaves; },
-                                600))
+        ASSERT_TRUE(RoundsUntil(
+            [&] { return m_pServer->GetRegion(0).GetLeaves().GetLeaves().size() == uLeaves; }, 600))
             << pcHow;
         Rounds(10);
         EXPECT_FALSE(m_pClient->GetQuit()) << pcHow;
@@ -99,7 +100,8 @@ protected:
         ASSERT_NE(nullptr, pLobby);
         EXPECT_GT(pLobby->GetAlpha(), 0.5f) << pcHow;
         Nx::UIFrame* pTools = UI().FindFrame(nullptr, "Tool Frame");
-        EXPECT_TRUE(!pTools || pTools->GetAlpha() < 0.1f) << pcHow << ": the room's tool bar went with the room";
+        EXPECT_TRUE(!pTools || pTools->GetAlpha() < 0.1f)
+            << pcHow << ": the room's tool bar went with the room";
     }
     Nx::UIButton* ToolButton(const char* pcName)
     {
@@ -165,7 +167,8 @@ TEST_F(RoomVisitXvfb, TheToolBarOpensTheBagBankAndMarketAndItsExitLeadsBackToThe
          },
          true},
         {"Bank Button", [this]() -> Nx::UIArea* { return UI().FindWindow(nullptr, "Bank_Window"); }, true},
-        {"Market Button", [this]() -> Nx::UIArea* { return UI().FindWindow(nullptr, "Market_Window"); }, false},
+        {"Market Button", [this]() -> Nx::UIArea* { return UI().FindWindow(nullptr, "Market_Window"); },
+         false},
     };
     for (const ToolCase& c : kCases)
     {

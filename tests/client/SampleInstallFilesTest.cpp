@@ -37,7 +37,8 @@ std::vector<std::vector<std::string>> SampleTableRows(const std::string& sText)
     while (uAt != std::string::npos && uAt + 1 < sText.size())
     {
         const size_t uEnd = sText.find('\n', uAt + 1);
-        const std::string sLine = sText.substr(uAt + 1, uEnd == std::string::npos ? std::string::npos : uEnd - uAt - 1);
+        const std::string sLine =
+            sText.substr(uAt + 1, uEnd == std::string::npos ? std::string::npos : uEnd - uAt - 1);
         uAt = uEnd;
         if (sLine.empty() || sLine[0] == '#')
             continue;
@@ -68,11 +69,13 @@ bool NamesAFile(const std::string& sCell)
             return false;
     if (sCell.find('/') != std::string::npos)
         return true;
-    static const char* const s_apEndings[] = {".png", ".jpg", ".gif", ".cs", ".es", ".ui", ".ogg", ".wav", ".nxm", ".tab"};
+    static const char* const s_apEndings[] = {".png", ".jpg", ".gif", ".cs",  ".es",
+                                              ".ui",  ".ogg", ".wav", ".nxm", ".tab"};
     for (const char* pcEnding : s_apEndings)
     {
         const std::string sEnding(pcEnding);
-        if (sCell.size() > sEnding.size() && sCell.compare(sCell.size() - sEnding.size(), sEnding.size(), sEnding) == 0)
+        if (sCell.size() > sEnding.size() &&
+            sCell.compare(sCell.size() - sEnding.size(), sEnding.size(), sEnding) == 0)
             return true;
     }
     return false;
@@ -96,7 +99,8 @@ std::vector<NamedFile> FilesNamedByTables(const std::string& sTableFolder)
     std::sort(kTables.begin(), kTables.end());
     for (const std::string& sTable : kTables)
     {
-        const std::vector<std::vector<std::string>> kRows = SampleTableRows(dvtest::GetFile(sTableFolder + "/" + sTable));
+        const std::vector<std::vector<std::string>> kRows =
+            SampleTableRows(dvtest::GetFile(sTableFolder + "/" + sTable));
         for (size_t uRow = 0; uRow < kRows.size(); ++uRow)
             for (size_t uCell = 1; uCell < kRows[uRow].size(); ++uCell)
                 if (NamesAFile(kRows[uRow][uCell]))
@@ -136,8 +140,8 @@ TEST(SampleInstallFiles, EveryFileTheTablesNameIsInTheInstall)
     std::vector<std::string> kNames;
     for (const NamedFile& f : kNamed)
         kNames.push_back(f.sName);
-    for (const char* pcName : {"script/doudizhu.es", "script/cards.es", "scene/lobby.cs", "flag/gold.png", "laba.png",
-                               "logo/cards.png", "icon/reward1.png"})
+    for (const char* pcName : {"script/doudizhu.es", "script/cards.es", "scene/lobby.cs", "flag/gold.png",
+                               "laba.png", "logo/cards.png", "icon/reward1.png"})
         EXPECT_NE(std::find(kNames.begin(), kNames.end(), pcName), kNames.end()) << pcName;
     const std::vector<std::string> kMissing = MissingFromLobby(DV_INSTALL_DIR);
     std::string sList;
