@@ -148,7 +148,7 @@ void CtUISystem::SaveLoginAccount(const TUtString& sAccount, const TUtString& sP
 
 void CtUISystem::ShowLoginFailure(int iCode)
 {
-    if (CtUILogin* pLogin = dynamic_cast<CtUILogin*>(m_pLogin))
+    if (CtUILogin* pLogin = dynamic_cast<CtUILogin*>(m_pLogin.get()))
         pLogin->OnLoginFailed();
     // Every stage script can call Nx_MsgBox, so that tells nothing: what
     // counts is whether its hook put a box up.
