@@ -116,18 +116,18 @@ namespace
 std::string DumpWithBlock(int iWidth, int iHeight)
 {
     uint32_t auHeader[25] = {};
-    auHeader[0] = 100;                     // header size
-    auHeader[1] = 7;                       // version
-    auHeader[2] = 2;                       // ZPixmap
-    auHeader[3] = 24;                      // depth
-    auHeader[4] = uint32_t(iWidth);        // width
-    auHeader[5] = uint32_t(iHeight);       // height
-    auHeader[7] = 0;                       // byte order: little-endian
-    auHeader[11] = 32;                     // bits per pixel
-    auHeader[12] = uint32_t(iWidth) * 4;   // bytes per line
-    auHeader[14] = 0xFF0000;               // red mask
-    auHeader[15] = 0x00FF00;               // green mask
-    auHeader[16] = 0x0000FF;               // blue mask
+    auHeader[0] = 100;                   // header size
+    auHeader[1] = 7;                     // version
+    auHeader[2] = 2;                     // ZPixmap
+    auHeader[3] = 24;                    // depth
+    auHeader[4] = uint32_t(iWidth);      // width
+    auHeader[5] = uint32_t(iHeight);     // height
+    auHeader[7] = 0;                     // byte order: little-endian
+    auHeader[11] = 32;                   // bits per pixel
+    auHeader[12] = uint32_t(iWidth) * 4; // bytes per line
+    auHeader[14] = 0xFF0000;             // red mask
+    auHeader[15] = 0x00FF00;             // green mask
+    auHeader[16] = 0x0000FF;             // blue mask
     std::string s;
     for (uint32_t u : auHeader)
         for (int iShift = 24; iShift >= 0; iShift -= 8)
