@@ -217,7 +217,8 @@ TEST(ReadmeRecipeLines, TheServerBlockConfiguresAndBuildsWhatTheRecipesRun)
 
     const size_t uFrom = sReadme.find("<!-- recipe: server -->");
     const size_t uTo = sReadme.find("\n## ", uFrom);
-    const std::string sRecipes = sReadme.substr(uFrom, uTo == std::string::npos ? std::string::npos : uTo - uFrom);
+    const std::string sRecipes =
+        sReadme.substr(uFrom, uTo == std::string::npos ? std::string::npos : uTo - uFrom);
     // What the recipes may run from the build folder, and its target.
     struct Made
     {
@@ -244,6 +245,7 @@ TEST(ReadmeRecipeLines, TheServerBlockConfiguresAndBuildsWhatTheRecipesRun)
             if (sUsed == k.pcPath)
                 pMade = &k;
         ASSERT_NE(nullptr, pMade) << "a recipe runs a file of the build this test does not know";
-        EXPECT_EQ(1u, kBuilt.count(pMade->pcTarget)) << "the server recipe does not build " << pMade->pcTarget;
+        EXPECT_EQ(1u, kBuilt.count(pMade->pcTarget))
+            << "the server recipe does not build " << pMade->pcTarget;
     }
 }
