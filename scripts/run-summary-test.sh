@@ -70,6 +70,7 @@ chain no-update-server none no
 {
   echo "$busy_box"
   echo "TUsPatcher: Protocol version 1.2"
+  echo "TUsPatcher: Can not get parameter ShowRegister."
   echo "TNwTCPSocket : Connection failed."
   echo "TUsPatcher: Can not connect to update server 127.0.0.1:48531 ."
 } >"$WORK/chain.log"

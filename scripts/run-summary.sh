@@ -80,7 +80,11 @@ fail_step() {
 # box it showed), else the launcher's.
 patcher_cause() {
   local line box
-  line=$(first_match '^TUsPatcher: Can not \|^TUsPatcher: .*[Ff]ail\|^Launcher: ')
+  # Its connection's failure first: a patcher that cannot reach its server
+  # also says what else it could not do. ("Can not get parameter" is a
+  # missing optional setting, not a failure.)
+  line=$(first_match '^TUsPatcher: Can not connect ')
+  [ -n "$line" ] || line=$(first_match '^TUsPatcher: .*\([Ff]ail\|[Ee]rror\|[Rr]efused\)')
   box=$(first_match '^[A-Za-z]*!: ')
   if [ -n "$line" ]; then
     line=${line% .}
