@@ -144,6 +144,18 @@ expect FAIL "$(first client/base '*.h')" '#include "player/Player.h"' "the base 
 expect FAIL "$(first client/player '*.cpp')" '#include "features/CtItemSystem.h"' "the player model reaches a feature"
 expect FAIL "$(first client/stages '*.cpp')" '#include "lobbyui/CtDebugPanel.h"' "a stage reaches the lobby UI"
 expect FAIL "$(first client/lobbyui '*.cpp')" '#include "program/ClientProgram.h"' "the lobby UI reaches the program"
+expect FAIL "$(first client/lobbyui '*PanelHost.cpp')" 'CtUserDB* LayerCaseUserDB() { return gClient->GetUserDB(); }' \
+  "a lobby UI panel host reads the global client"
+expect FAIL "$(first client/lobbyui '*.h')" 'inline bool LayerCaseClient() { return Nx::gClient != nullptr; }' \
+  "a lobby UI header reads the global client"
+expect FAIL "$(first client/lobbyui '*.cpp')" 'static void* LayerCaseStage(void* p) { return dynamic_cast<CtRegionStage*>(p); }' \
+  "a lobby UI file casts to the region stage"
+expect FAIL "$(first client/features 'Ct*System.cpp')" 'static void* LayerCaseStage(void* p) { return dynamic_cast<const CtStage &>(p); }' \
+  "a feature system casts to a stage"
+expect PASS "$(first client/lobbyui '*.cpp')" '// gClient is what the stages hold; a dynamic_cast<CtStage*> is theirs' \
+  "a lobby UI comment names the global client"
+expect PASS "$(first client/stages '*.cpp')" 'static void* LayerCaseClient() { return gClient; }' \
+  "a stage reads the global client"
 expect PASS "$(first client/stages '*.cpp')" '#include "features/CtItemSystem.h"' "a stage uses a feature system"
 expect PASS "$(first client/features '*.cpp')" '#include "player/Player.h"' "a feature uses the player model"
 expect PASS "$(first client/program '*.cpp')" '#include "lobbyui/CtDebugPanel.h"' "the program uses the lobby UI"

@@ -187,6 +187,14 @@ gl_room_check() {
   esac
 }
 
+# A grep hit "FILE:LINE:TEXT" into file, line and text.
+split_hit() {
+  file=${1%%:*}
+  local rest=${1#*:}
+  line=${rest%%:*}
+  text=${rest#*:}
+}
+
 status=0
 count=0
 dirs=()
@@ -196,10 +204,7 @@ done
 files=$(find "${dirs[@]}" \( -name '*.cpp' -o -name '*.h' \) -type f | LC_ALL=C sort)
 while IFS= read -r hit; do
   [ -n "$hit" ] || continue
-  file=${hit%%:*}
-  rest=${hit#*:}
-  line=${rest%%:*}
-  text=${rest#*:}
+  split_hit "$hit"
   if [[ $text =~ include[[:space:]]*\"([^\"]+)\" ]]; then
     name=${BASH_REMATCH[1]} quoted=1
   elif [[ $text =~ include[[:space:]]*\<([^\>]+)\> ]]; then
@@ -236,6 +241,36 @@ while IFS= read -r hit; do
 done < <(
   # shellcheck disable=SC2086
   [ -z "$files" ] || grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' $files
+)
+
+# ---- the lobby UI's reach
+# A panel reaches the systems below it through the host its stage handed the
+# UI system (the room host, the login panel's host), never through the global
+# client: a file of lobbyui/ naming gClient fails, and so does a cast to a
+# stage in lobbyui/ or features/. Comments do not count.
+reach=0
+reach_files=$(find client/lobbyui client/features \( -name '*.cpp' -o -name '*.h' \) -type f 2>/dev/null | LC_ALL=C sort)
+readonly GLOBAL_CLIENT='(^|[^[:alnum:]_])gClient([^[:alnum:]_]|$)'
+readonly STAGE_CAST='dynamic_cast[[:space:]]*<[^>]*Stage[[:space:]]*[*&]'
+while IFS= read -r hit; do
+  [ -n "$hit" ] || continue
+  split_hit "$hit"
+  code=${text%%//*}
+  reach=$((reach + 1))
+  case $file in
+    client/lobbyui/*)
+      if [[ $code =~ $GLOBAL_CLIENT ]]; then
+        echo "$file:$line: the lobby UI reads the global client (gClient): take the host the stage hands the UI"
+        status=1
+      fi ;;
+  esac
+  if [[ $code =~ $STAGE_CAST ]]; then
+    echo "$file:$line: ${file%/*} casts to a stage: take the host the stage hands over"
+    status=1
+  fi
+done < <(
+  # shellcheck disable=SC2086
+  [ -z "$reach_files" ] || grep -HnE 'gClient|dynamic_cast' $reach_files || true
 )
 
 # ---- links
@@ -359,6 +394,6 @@ if [ -n "${DV_LAYERS_DEBUG:-}" ]; then
   for name in "${!TARGET_UNITS[@]}"; do echo "target $name: ${TARGET_UNITS[$name]}"; done
 fi
 if [ $status = 0 ]; then
-  echo "layers: $count includes of the tree's own files and $links links of its libraries, none of a layer above"
+  echo "layers: $count includes of the tree's own files and $links links of its libraries, none of a layer above; $reach lines of the lobby UI and the features, none reading the global client or casting to a stage"
 fi
 exit $status

@@ -1,5 +1,6 @@
 #include "testkit/ScratchFolder.h"
 
+#include <dirent.h>
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -108,6 +109,24 @@ std::string GetFile(const std::string& path)
     while (f.read(block, sizeof block) || f.gcount() > 0)
         bytes.append(block, size_t(f.gcount()));
     return bytes;
+}
+
+bool CopyTables(const std::string& from, const std::string& to)
+{
+    if (::mkdir(to.c_str(), 0700) != 0)
+        return false;
+    DIR* pDir = ::opendir(from.c_str());
+    if (pDir == nullptr)
+        return false;
+    bool bOk = true;
+    while (const dirent* pEntry = ::readdir(pDir))
+    {
+        const std::string name = pEntry->d_name;
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tab") == 0)
+            bOk = bOk && PutFile(to + "/" + name, GetFile(from + "/" + name));
+    }
+    ::closedir(pDir);
+    return bOk;
 }
 
 bool PathExists(const std::string& path)

@@ -41,6 +41,9 @@ void RemoveTree(const std::string& path);
 bool PutFile(const std::string& path, const std::string& bytes);
 // The whole file ("" when it cannot be read).
 std::string GetFile(const std::string& path);
+// Makes the folder "to" (mode 0700; false when it exists) holding a copy of
+// every ".tab" file of "from": a test's own game tables, started from a sample.
+bool CopyTables(const std::string& from, const std::string& to);
 // Whether the path names anything (a dangling link too).
 bool PathExists(const std::string& path);
 } // namespace dvtest

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace Nx
@@ -28,6 +29,8 @@ class IFriendPanel;
 class IMailPanel;
 class ISystemPromptPanel;
 class IUI;
+class LoginPanelHost;
+class RoomHost;
 class UIArea;
 class UIButton;
 class UICheckbox;
@@ -82,7 +85,9 @@ public:
 
     // The stage's script state, or null when the stage leaves.
     virtual void SetScriptState(CLuaState* pState) = 0;
-    virtual void InitLoginPanel() = 0;
+    // The login stage hands what its panel reaches (null: nothing); it
+    // releases the panel before it goes.
+    virtual void InitLoginPanel(LoginPanelHost* pHost) = 0;
     virtual void ReleaseLoginPanel() = 0;
     // A login succeeded: the login panel records the account (and the
     // password when the user asked for it to be remembered).
@@ -90,7 +95,9 @@ public:
     // A login failed with that code (CtLoginStage's failure codes), after the
     // login script has heard it.
     virtual void ShowLoginFailure(int iCode) {}
-    virtual void InitRoomUI() = 0;
+    // The region stage hands its room (features/RoomHost.h), which the
+    // room panels hold weakly: they may outlive it.
+    virtual void InitRoomUI(std::weak_ptr<RoomHost> pRoom) = 0;
     virtual void ReleaseRoomUI() = 0;
     // Without a layout the progress panel's own in the UI folder.
     virtual void OpenProgress(int iTextID, const char* pcLayout, int iFlag) = 0;

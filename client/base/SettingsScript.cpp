@@ -45,7 +45,7 @@ void RunSettingsScript(const char* pcFileName)
     }
     // Errors are dropped silently (no sink), what ran stays; a script that
     // never returns is ended by the budget it found.
-    kScript.SetMessageSink(nullptr, false);
+    kScript.SetMessageSink(nullptr);
     {
         Nx::CLuaFunction kChunk(&kScript, -1);
         lua_pop(L, 1);

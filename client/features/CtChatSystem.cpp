@@ -189,22 +189,22 @@ void SCtChatSystem::OnRecvSendPrivateResult(TDsMsg* pMsg, TDsStub*)
     case 0:
         return;
     case 2:
-        iText = 11107;
+        iText = TEXT_PRIVATE_OFFLINE;
         break;
     case 3:
-        iText = 11108;
+        iText = TEXT_PRIVATE_MUTED;
         break;
     case 4:
-        iText = 11116;
+        iText = TEXT_PRIVATE_REFUSED;
         break;
     case 5:
-        iText = 11109;
+        iText = TEXT_PRIVATE_BLACKLISTED;
         break;
     case 6:
-        iText = 11110;
+        iText = TEXT_PRIVATE_TO_SELF;
         break;
     case 7:
-        iText = 11111;
+        iText = TEXT_PRIVATE_TOO_LONG;
         break;
     default:
         break;

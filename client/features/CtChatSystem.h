@@ -68,7 +68,14 @@ public:
         TEXT_SPEAKER_FAILED = 11007,
         TEXT_MONEY_LOW = 11008,
         TEXT_SPEAKER_TOO_LONG = 11009,
+        // A private line's results, by the server's result code.
+        TEXT_PRIVATE_OFFLINE = 11107,
+        TEXT_PRIVATE_MUTED = 11108,
+        TEXT_PRIVATE_BLACKLISTED = 11109,
+        TEXT_PRIVATE_TO_SELF = 11110,
+        TEXT_PRIVATE_TOO_LONG = 11111,
         TEXT_PRIVATE_FAILED = 11112,
+        TEXT_PRIVATE_REFUSED = 11116,
     };
 
     // The stage hands the system its feature host before registering it;

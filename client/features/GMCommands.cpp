@@ -77,7 +77,7 @@ int LevelOf(lua_State* L)
 bool SCtChatSystem::FindCommand(const std::string& sWord, int& riIndex, int& riLevel) const
 {
     CLuaState kState;
-    kState.SetMessageSink(new CmdScriptSink, true);
+    kState.SetMessageSink(std::make_unique<CmdScriptSink>());
     lua_State* L = kState.GetLuaState();
     OpenStageSafety(L);
     const std::string sPath = Pathes::Instance().script + kCmdScript;

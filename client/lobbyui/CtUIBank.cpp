@@ -3,6 +3,7 @@
 #include "base/Settings.h"
 #include "features/CtMailSystem.h"
 #include "lobbyui/CtUISystem.h"
+#include "lobbyui/PanelLayout.h"
 #include "lobbyui/PanelKeys.h"
 #include "lobbyui/RoomPanelHost.h"
 #include "lobbyui/UIKinds.h"
@@ -26,10 +27,6 @@ namespace Nx
 namespace
 {
 const char* const kBankTitle = "消息提示";
-const char* const kPageFrames[CtUIBank::PAGE_COUNT] = {"Savings Frame", "Getmoney Frame",
-                                                       "Changeaccouts Frame", "Changepassword Frame"};
-const char* const kTabButtons[CtUIBank::PAGE_COUNT] = {"savings_bt", "getmoney_bt", "changeaccounts_bt",
-                                                       "changepassword_bt"};
 
 std::string InputText(const UIInput* pInput)
 {
@@ -77,71 +74,57 @@ bool CtUIBank::Initialize()
 {
     if (!m_pOwner || !m_pOwner->LoadLayout((::Pathes::Instance().ui + "bank_layout").c_str()))
         return false;
-    m_pWindow = FindAreaOfKind<UIWindow>(m_pOwner, "Bank_Window");
-    if (!m_pWindow)
-    {
-        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "CtUIBank::Initialize() Error!",
-                  "can not find the bank window!");
-        return false;
-    }
-    m_pClose = m_pOwner->FindButton(m_pWindow, "close_bt");
-    if (m_pClose)
-        m_pClose->mOnKey = fastdelegate::MakeDelegate(this, &CtUIBank::OnClose);
-    m_pBankMoney = m_pOwner->FindLabel(m_pWindow, "Bank_Money_Lab");
-    m_pCarriedMoney = m_pOwner->FindLabel(m_pWindow, "Carried_Money_Lab");
-    m_pBankGameMoney = m_pOwner->FindLabel(m_pWindow, "Bank_GameMoney_Lab");
-    m_pCarriedGameMoney = m_pOwner->FindLabel(m_pWindow, "Carried_GameMoney_Lab");
-    m_pTabFrame = m_pOwner->FindFrame(m_pWindow, "Operatebt Frame");
-    if (!m_pTabFrame)
-        return false;
-    m_pTabFrame->mOnKey = fastdelegate::MakeDelegate(&panelkey::Swallow);
-    for (int i = 0; i < PAGE_COUNT; ++i)
-        if ((m_apTabs[i] = m_pOwner->FindButton(m_pTabFrame, kTabButtons[i])) != nullptr)
-            m_apTabs[i]->mOnKey = fastdelegate::MakeDelegate(this, &CtUIBank::OnTab);
-
-    struct InputRow
-    {
-        int iPage;
-        UIInput** ppInput;
-        const char* pcName;
-        bool bDigits;
+    typedef LayoutRow<CtUIBank> Row;
+    // The password page's inputs take every key as the input does.
+    const Row aLayout[] = {
+        {{}, &m_pWindow, "Bank_Window", WIDGET_REQUIRED, nullptr, "can not find the bank window!"},
+        {&m_pWindow, &m_pClose, "close_bt", WIDGET_OPTIONAL, &CtUIBank::OnClose},
+        {&m_pWindow, &m_pBankMoney, "Bank_Money_Lab", WIDGET_OPTIONAL},
+        {&m_pWindow, &m_pCarriedMoney, "Carried_Money_Lab", WIDGET_OPTIONAL},
+        {&m_pWindow, &m_pBankGameMoney, "Bank_GameMoney_Lab", WIDGET_OPTIONAL},
+        {&m_pWindow, &m_pCarriedGameMoney, "Carried_GameMoney_Lab", WIDGET_OPTIONAL},
+        {&m_pWindow, &m_pTabFrame, "Operatebt Frame", WIDGET_REQUIRED, &panelkey::Swallow},
+        {&m_pTabFrame, &m_apTabs[PAGE_DEPOSIT], "savings_bt", WIDGET_OPTIONAL, &CtUIBank::OnTab},
+        {&m_pTabFrame, &m_apTabs[PAGE_WITHDRAW], "getmoney_bt", WIDGET_OPTIONAL, &CtUIBank::OnTab},
+        {&m_pTabFrame, &m_apTabs[PAGE_TRANSFER], "changeaccounts_bt", WIDGET_OPTIONAL, &CtUIBank::OnTab},
+        {&m_pTabFrame, &m_apTabs[PAGE_PASSWORD], "changepassword_bt", WIDGET_OPTIONAL, &CtUIBank::OnTab},
+        {&m_pWindow, &m_apPages[PAGE_DEPOSIT], "Savings Frame", WIDGET_REQUIRED, &panelkey::Swallow},
+        {&m_apPages[PAGE_DEPOSIT], &m_apOk[PAGE_DEPOSIT], "ok_bt", WIDGET_OPTIONAL, &CtUIBank::OnOk},
+        {&m_pWindow, &m_apPages[PAGE_WITHDRAW], "Getmoney Frame", WIDGET_REQUIRED, &panelkey::Swallow},
+        {&m_apPages[PAGE_WITHDRAW], &m_apOk[PAGE_WITHDRAW], "ok_bt", WIDGET_OPTIONAL, &CtUIBank::OnOk},
+        {&m_pWindow, &m_apPages[PAGE_TRANSFER], "Changeaccouts Frame", WIDGET_REQUIRED, &panelkey::Swallow},
+        {&m_apPages[PAGE_TRANSFER], &m_apOk[PAGE_TRANSFER], "ok_bt", WIDGET_OPTIONAL, &CtUIBank::OnOk},
+        {&m_pWindow, &m_apPages[PAGE_PASSWORD], "Changepassword Frame", WIDGET_REQUIRED, &panelkey::Swallow},
+        {&m_apPages[PAGE_PASSWORD], &m_apOk[PAGE_PASSWORD], "ok_bt", WIDGET_OPTIONAL, &CtUIBank::OnOk},
+        {&m_apPages[PAGE_DEPOSIT], &m_pDepositMoney, "savingmoney Input", WIDGET_OPTIONAL,
+         &CtUIBank::OnInputKey},
+        {&m_apPages[PAGE_DEPOSIT], &m_pDepositGameMoney, "savingGamemoney Input", WIDGET_OPTIONAL,
+         &CtUIBank::OnInputKey},
+        {&m_apPages[PAGE_WITHDRAW], &m_pWithdrawMoney, "getmoney Input", WIDGET_OPTIONAL,
+         &CtUIBank::OnInputKey},
+        {&m_apPages[PAGE_WITHDRAW], &m_pWithdrawPassword, "password Input", WIDGET_OPTIONAL,
+         &CtUIBank::OnInputKey},
+        {&m_apPages[PAGE_WITHDRAW], &m_pWithdrawGameMoney, "getGamemoney Input", WIDGET_OPTIONAL,
+         &CtUIBank::OnInputKey},
+        {&m_apPages[PAGE_TRANSFER], &m_pReceiver, "recvuser Input", WIDGET_OPTIONAL, &CtUIBank::OnInputKey},
+        {&m_apPages[PAGE_TRANSFER], &m_pReceiverAgain, "recvuserok Input", WIDGET_OPTIONAL,
+         &CtUIBank::OnInputKey},
+        {&m_apPages[PAGE_TRANSFER], &m_pTransferAmount, "transferaccount Input", WIDGET_OPTIONAL,
+         &CtUIBank::OnInputKey},
+        {&m_apPages[PAGE_TRANSFER], &m_pTransferPassword, "password Input", WIDGET_OPTIONAL,
+         &CtUIBank::OnInputKey},
+        {&m_apPages[PAGE_PASSWORD], &m_pOldPassword, "oldpassword Input", WIDGET_OPTIONAL},
+        {&m_apPages[PAGE_PASSWORD], &m_pNewPassword, "newpassword Input", WIDGET_OPTIONAL},
+        {&m_apPages[PAGE_PASSWORD], &m_pNewPasswordAgain, "newpasswordok Input", WIDGET_OPTIONAL},
+        {&m_apPages[PAGE_WITHDRAW], &m_pPasswordNotice, "LabPasswordNotify", WIDGET_OPTIONAL},
+        {&m_apPages[PAGE_TRANSFER], &m_pFeeNotice, "NotifyMsg_label", WIDGET_OPTIONAL},
     };
-    const InputRow aInputs[] = {
-        {PAGE_DEPOSIT, &m_pDepositMoney, "savingmoney Input", true},
-        {PAGE_DEPOSIT, &m_pDepositGameMoney, "savingGamemoney Input", true},
-        {PAGE_WITHDRAW, &m_pWithdrawMoney, "getmoney Input", true},
-        {PAGE_WITHDRAW, &m_pWithdrawPassword, "password Input", false},
-        {PAGE_WITHDRAW, &m_pWithdrawGameMoney, "getGamemoney Input", true},
-        {PAGE_TRANSFER, &m_pReceiver, "recvuser Input", false},
-        {PAGE_TRANSFER, &m_pReceiverAgain, "recvuserok Input", false},
-        {PAGE_TRANSFER, &m_pTransferAmount, "transferaccount Input", true},
-        {PAGE_TRANSFER, &m_pTransferPassword, "password Input", false},
-        {PAGE_PASSWORD, &m_pOldPassword, "oldpassword Input", false},
-        {PAGE_PASSWORD, &m_pNewPassword, "newpassword Input", false},
-        {PAGE_PASSWORD, &m_pNewPasswordAgain, "newpasswordok Input", false},
-    };
-    for (int i = 0; i < PAGE_COUNT; ++i)
-    {
-        m_apPages[i] = m_pOwner->FindFrame(m_pWindow, kPageFrames[i]);
-        if (!m_apPages[i])
-            return false;
-        m_apPages[i]->mOnKey = fastdelegate::MakeDelegate(&panelkey::Swallow);
-        if ((m_apOk[i] = m_pOwner->FindButton(m_apPages[i], "ok_bt")) != nullptr)
-            m_apOk[i]->mOnKey = fastdelegate::MakeDelegate(this, &CtUIBank::OnOk);
-    }
-    for (const InputRow& r : aInputs)
-    {
-        UIInput* pInput = m_pOwner->FindInput(m_apPages[r.iPage], r.pcName);
-        *r.ppInput = pInput;
-        // The password page's inputs take every key as the input does.
-        if (!pInput || r.iPage == PAGE_PASSWORD)
-            continue;
-        pInput->mOnKey = fastdelegate::MakeDelegate(this, &CtUIBank::OnInputKey);
-        if (r.bDigits)
+    if (!BindLayout(m_pOwner, this, aLayout, "CtUIBank::Initialize() Error!"))
+        return false;
+    for (UIInput* pInput :
+         {m_pDepositMoney, m_pDepositGameMoney, m_pWithdrawMoney, m_pWithdrawGameMoney, m_pTransferAmount})
+        if (pInput)
             pInput->mOnChar = fastdelegate::MakeDelegate(this, &CtUIBank::OnDigit);
-    }
-    m_pPasswordNotice = m_pOwner->FindLabel(m_apPages[PAGE_WITHDRAW], "LabPasswordNotify");
-    m_pFeeNotice = m_pOwner->FindLabel(m_apPages[PAGE_TRANSFER], "NotifyMsg_label");
     SelectPage(PAGE_DEPOSIT);
     m_bInfoReceived = false;
     m_kRefresh.SetInterval(REFRESH_SECONDS);

@@ -1,13 +1,12 @@
 #include "lobbyui/CtUIChat.h"
 
 #include "features/CtChatSystem.h"
+#include "features/RoomHost.h"
 #include "lobbyui/CtUISystem.h"
 #include "lobbyui/UIKinds.h"
 #include "player/Player.h"
 #include "player/PlayerKinds.h"
 #include "player/PlayerSystem.h"
-#include "stages/CtClient.h"
-#include "stages/CtRegionStage.h"
 #include "tables/MatchTable.h"
 #include "tables/TableCenter.h"
 
@@ -36,41 +35,39 @@ const uint32_t kChatAreaColours[] = {0x006EF0FF, 0x00000000, 0x00FFFFFF, 0x0000F
 class ClientChatPanelRoom : public ChatPanelRoom
 {
 public:
+    explicit ClientChatPanelRoom(std::weak_ptr<RoomHost> pRoom) : m_pRoom(std::move(pRoom)) {}
+
     chat::SCtChatSystem* GetChatSystem() override
     {
-        CtRegionStage* pStage = Stage();
-        return pStage ? dynamic_cast<chat::SCtChatSystem*>(pStage->GetChatSystem()) : nullptr;
+        RoomHost* pRoom = m_pRoom.lock().get();
+        return pRoom ? pRoom->GetClientChatSystem() : nullptr;
     }
     Player* GetMainPlayer() override
     {
-        CtRegionStage* pStage = Stage();
-        return pStage ? pStage->GetMainPlayer() : nullptr;
+        RoomHost* pRoom = m_pRoom.lock().get();
+        return pRoom ? pRoom->GetMainPlayer() : nullptr;
     }
     Player* GetPlayer(int iPlayerID) override
     {
-        CtRegionStage* pStage = Stage();
-        CtPlayerSystem* pPlayers = pStage ? pStage->GetPlayerSystem() : nullptr;
+        RoomHost* pRoom = m_pRoom.lock().get();
+        CtPlayerSystem* pPlayers = pRoom ? pRoom->GetPlayerSystem() : nullptr;
         return pPlayers ? pPlayers->GetPlayer(iPlayerID) : nullptr;
     }
     bool MatchAllowsChat(int iMatchID) override
     {
-        CtTableCenter* pTables = gClient ? gClient->GetTableCenter() : nullptr;
+        RoomHost* pRoom = m_pRoom.lock().get();
+        CtTableCenter* pTables = pRoom ? pRoom->GetTableCenter() : nullptr;
         const MatchEntry* pEntry = pTables ? pTables->GetMatchEntry(iMatchID) : nullptr;
         return pEntry && pEntry->CanChat();
     }
     void CallOnPlayerTalkInDesk(int iPlayerID, const char* pcText) override
     {
-        if (CtRegionStage* pStage = Stage())
-            pStage->CallOnPlayerTalkInDesk(iPlayerID, pcText);
+        if (RoomHost* pRoom = m_pRoom.lock().get())
+            pRoom->CallOnPlayerTalkInDesk(iPlayerID, pcText);
     }
 
 private:
-    static CtRegionStage* Stage()
-    {
-        if (!gClient || gClient->GetCurrentStageType() != STAGE_REGION)
-            return nullptr;
-        return dynamic_cast<CtRegionStage*>(gClient->GetStage());
-    }
+    std::weak_ptr<RoomHost> m_pRoom;
 };
 
 float ChatColourComponent(uint32_t uColour, int iShift)
@@ -80,14 +77,14 @@ float ChatColourComponent(uint32_t uColour, int iShift)
 
 } // namespace
 
-std::unique_ptr<ChatPanelRoom> MakeClientChatPanelRoom()
+std::unique_ptr<ChatPanelRoom> MakeClientChatPanelRoom(CtUISystem* pOwner)
 {
-    return std::unique_ptr<ChatPanelRoom>(new ClientChatPanelRoom());
+    return std::make_unique<ClientChatPanelRoom>(pOwner ? pOwner->GetRoomHost() : std::weak_ptr<RoomHost>());
 }
 
-CtUIRoomPanel* MakeChatPanel(CtUISystem* pOwner)
+std::unique_ptr<CtUIRoomPanel> MakeChatPanel(CtUISystem* pOwner)
 {
-    return new CtUIChat(pOwner, MakeClientChatPanelRoom());
+    return std::make_unique<CtUIChat>(pOwner, MakeClientChatPanelRoom(pOwner));
 }
 
 CtUIChat::CtUIChat(CtUISystem* pOwner, std::unique_ptr<ChatPanelRoom> pRoom)

@@ -41,7 +41,7 @@ class SCtChatSystem;
 
 // What the chat windows reach of the room: the region stage's chat system,
 // its players, the match rows and the room script. Every answer is null (or
-// nothing happens) outside the region stage.
+// nothing happens) outside a room.
 class ChatPanelRoom
 {
 public:
@@ -55,9 +55,10 @@ public:
     virtual void CallOnPlayerTalkInDesk(int iPlayerID, const char* pcText) = 0;
 };
 
-// The running client's room (gClient's current stage when it is the region
-// stage).
-std::unique_ptr<ChatPanelRoom> MakeClientChatPanelRoom();
+// Over the room the UI system was handed with its room UI; the panels
+// outlive it (the chat panel stays until the next room), and answer as
+// outside a room once it has gone.
+std::unique_ptr<ChatPanelRoom> MakeClientChatPanelRoom(CtUISystem* pOwner);
 
 class CtUIChat : public CtUIRoomPanel, public IChatPanel
 {
@@ -172,6 +173,6 @@ private:
     bool m_bSent = false;
 };
 
-// The maker the UI system is given: a chat panel over the running client.
-CtUIRoomPanel* MakeChatPanel(CtUISystem* pOwner);
+// The maker the UI system is given: a chat panel over its room.
+std::unique_ptr<CtUIRoomPanel> MakeChatPanel(CtUISystem* pOwner);
 } // namespace Nx

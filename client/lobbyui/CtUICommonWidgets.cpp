@@ -321,23 +321,20 @@ bool CtUIMsgBox::OnWindowKey(UIArea*, const Vector2i*, uint16_t, bool)
 
 // ---- CtUICommonWidgets
 
-CtUIMsgBox* CtUICommonWidgets::Take(CtUISystem* pOwner, bool& bNew)
+CtUIMsgBox* CtUICommonWidgets::Take(CtUISystem* pOwner, std::unique_ptr<CtUIMsgBox>& rpNew)
 {
-    for (CtUIMsgBox* pBox : m_vecBoxes)
+    for (const std::unique_ptr<CtUIMsgBox>& pBox : m_vecBoxes)
         if (!pBox->IsActive())
-        {
-            bNew = false;
-            return pBox;
-        }
-    bNew = true;
-    return new CtUIMsgBox(pOwner, int(m_vecBoxes.size()));
+            return pBox.get();
+    rpNew = std::make_unique<CtUIMsgBox>(pOwner, int(m_vecBoxes.size()));
+    return rpNew.get();
 }
 
-int CtUICommonWidgets::Finish(CtUIMsgBox* pBox, bool bNew)
+int CtUICommonWidgets::Finish(CtUIMsgBox* pBox, std::unique_ptr<CtUIMsgBox> pNew)
 {
     pBox->Show();
-    if (bNew)
-        AddMsgBox(pBox);
+    if (pNew)
+        m_vecBoxes.push_back(std::move(pNew));
     return pBox->GetIndex();
 }
 
@@ -345,58 +342,48 @@ int CtUICommonWidgets::ShowMsgBox(CtUISystem* pOwner, const String& sText, const
                                   int iCountdown, uint32_t uButtons, const CtUIMsgBox::Callback& fnCallback,
                                   int iIconStyle)
 {
-    bool bNew = false;
-    CtUIMsgBox* pBox = Take(pOwner, bNew);
+    std::unique_ptr<CtUIMsgBox> pNew;
+    CtUIMsgBox* pBox = Take(pOwner, pNew);
     if (!pBox->Initialize())
         TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "Nx_MsgBox Error", "Initialize Msgbox failed");
     pBox->Set(sText, sTitle, bModal, iCountdown, uButtons, iIconStyle);
     if (fnCallback)
         pBox->SetCallback(fnCallback);
-    return Finish(pBox, bNew);
+    return Finish(pBox, std::move(pNew));
 }
 
 int CtUICommonWidgets::ShowScriptMsgBox(CtUISystem* pOwner, CLuaState* pState, const MsgBoxParams& kParams)
 {
-    bool bNew = false;
-    CtUIMsgBox* pBox = Take(pOwner, bNew);
+    std::unique_ptr<CtUIMsgBox> pNew;
+    CtUIMsgBox* pBox = Take(pOwner, pNew);
     if (!pBox->Initialize())
         TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "Nx_MsgBox Error", "Initialize Msgbox failed");
     pBox->Set(String(kParams.sText.c_str()), String(kParams.sTitle.c_str()), kParams.bModal,
               kParams.iCountdown, kParams.uButtons, kParams.iIconStyle);
     pBox->SetScriptCallback(pState, kParams.sCallback);
-    return Finish(pBox, bNew);
-}
-
-void CtUICommonWidgets::AddMsgBox(CtUIMsgBox* pBox)
-{
-    for (auto it = m_vecBoxes.begin(); it != m_vecBoxes.end(); ++it)
-        if (*it == pBox)
-        {
-            TUtReport(
-                TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, "CtUICommonWidgets::AddMsgBox() Warning",
-                "the msg box needed to add has been existed, we will use the new one to replace the old one");
-            m_vecBoxes.erase(it);
-            break;
-        }
-    m_vecBoxes.push_back(pBox);
+    return Finish(pBox, std::move(pNew));
 }
 
 void CtUICommonWidgets::Update()
 {
     // A countdown's end may not add boxes, but a copy keeps the walk sound.
-    const std::vector<CtUIMsgBox*> vecBoxes = m_vecBoxes;
+    std::vector<CtUIMsgBox*> vecBoxes;
+    vecBoxes.reserve(m_vecBoxes.size());
+    for (const std::unique_ptr<CtUIMsgBox>& pBox : m_vecBoxes)
+        vecBoxes.push_back(pBox.get());
     for (CtUIMsgBox* pBox : vecBoxes)
         pBox->Update();
 }
 
 void CtUICommonWidgets::ClearMsgBoxes()
 {
-    std::vector<CtUIMsgBox*> vecBoxes;
+    std::vector<std::unique_ptr<CtUIMsgBox>> vecBoxes;
     vecBoxes.swap(m_vecBoxes);
-    for (CtUIMsgBox* pBox : vecBoxes)
+    for (std::unique_ptr<CtUIMsgBox>& pBox : vecBoxes)
     {
+        // Each box hides its windows before it goes.
         pBox->Close();
-        delete pBox;
+        pBox.reset();
     }
 }
 } // namespace Nx

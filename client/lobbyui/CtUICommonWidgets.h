@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -128,21 +129,20 @@ public:
     int ShowMsgBox(CtUISystem* pOwner, const String& sText, const String& sTitle, bool bModal, int iCountdown,
                    uint32_t uButtons, const CtUIMsgBox::Callback& fnCallback, int iIconStyle);
     int ShowScriptMsgBox(CtUISystem* pOwner, CLuaState* pState, const MsgBoxParams& kParams);
-    // Takes the box (a box already held is logged and replaced).
-    void AddMsgBox(CtUIMsgBox* pBox);
     void Update();
     // Hides and deletes every box.
     void ClearMsgBoxes();
 
     size_t GetMsgBoxCount() const { return m_vecBoxes.size(); }
-    CtUIMsgBox* GetMsgBox(size_t i) const { return i < m_vecBoxes.size() ? m_vecBoxes[i] : nullptr; }
+    CtUIMsgBox* GetMsgBox(size_t i) const { return i < m_vecBoxes.size() ? m_vecBoxes[i].get() : nullptr; }
 
 private:
     // The box taken for a request: the first inactive one, or a new one
-    // (bNew) not yet in the list.
-    CtUIMsgBox* Take(CtUISystem* pOwner, bool& bNew);
-    int Finish(CtUIMsgBox* pBox, bool bNew);
+    // (held in rpNew) not yet in the list.
+    CtUIMsgBox* Take(CtUISystem* pOwner, std::unique_ptr<CtUIMsgBox>& rpNew);
+    // Shows the box and lists a new one; its index.
+    int Finish(CtUIMsgBox* pBox, std::unique_ptr<CtUIMsgBox> pNew);
 
-    std::vector<CtUIMsgBox*> m_vecBoxes;
+    std::vector<std::unique_ptr<CtUIMsgBox>> m_vecBoxes;
 };
 } // namespace Nx

@@ -5,6 +5,7 @@
 #include "lobbyui/CtUIItemDescPannel.h"
 #include "lobbyui/CtUISystem.h"
 #include "lobbyui/PanelKeys.h"
+#include "lobbyui/PanelLayout.h"
 #include "lobbyui/RoomPanelHost.h"
 #include "lobbyui/UIKinds.h"
 #include "tables/ItemInfo.h"
@@ -92,110 +93,56 @@ bool CtUIItemBag::Initialize()
     if (!m_pDescPanel->Initialize())
         return false;
 
-    m_pWindow = FindAreaOfKind<UIWindow>(m_pOwner, "Item_Bag_Window");
-    if (!m_pWindow)
+    typedef LayoutRow<CtUIItemBag> Row;
+    // The award window's buttons are bound, not kept.
+    UIButton* apAward[6] = {};
+    const Row aLayout[] = {
+        {{}, &m_pWindow, "Item_Bag_Window", WIDGET_REQUIRED, &panelkey::Swallow},
+        {&m_pWindow, &m_pCloseButton, "Close_Button", WIDGET_OPTIONAL, &CtUIItemBag::OnCloseButton},
+        {&m_pWindow, &m_pGold, "Money_Gold", WIDGET_OPTIONAL, &panelkey::Swallow},
+        {&m_pWindow, &m_pSilver, "Money_Silver", WIDGET_OPTIONAL, &panelkey::Swallow},
+        {&m_pWindow, &m_pCopper, "Money_Copper", WIDGET_OPTIONAL, &panelkey::Swallow},
+        {{}, &m_pDragFrame, "Draggine_Item_Frame", WIDGET_REQUIRED, &CtUIItemBag::OnDragDrop},
+        {&m_pDragFrame, &m_pDragImage, "Dragging_Item_Image", WIDGET_REQUIRED},
+        {&m_pWindow, &m_pProcessFrame, "Item_Process_Frm", WIDGET_OPTIONAL, &panelkey::Swallow},
+        {&m_pProcessFrame, &m_pNotify, "Notify_Info", WIDGET_OPTIONAL},
+        {&m_pWindow, &m_pMarker, "Slot_SelectState", WIDGET_OPTIONAL},
+        {&m_pWindow, &m_pItemName, "Item_Name", WIDGET_REQUIRED},
+        {&m_pWindow, &m_pItemImage, "Item_Image", WIDGET_REQUIRED},
+        {&m_pWindow, &m_pItemInfo, "Item_Info", WIDGET_REQUIRED},
+        {&m_pWindow, &m_pUseButton, "Slot_UseBtn", WIDGET_REQUIRED, &CtUIItemBag::OnUseButton},
+        {&m_pWindow, &m_pGiveButton, "Slot_GiveBtn", WIDGET_REQUIRED, &CtUIItemBag::OnGiveButton},
+        {&m_pWindow, &m_pAwardButton, "Slot_AcceptAwardBtn", WIDGET_REQUIRED, &CtUIItemBag::OnAcceptAward},
+        {&m_pWindow, &m_pMarketButton, "Go_Market", WIDGET_REQUIRED, &CtUIItemBag::OnGoMarket},
+        {&m_pWindow, &m_pCombiningButton, "Go_Combining", WIDGET_REQUIRED, &CtUIItemBag::OnGoCombining},
+        {{}, &m_pAwardFrame, "AcceptAward_Frame", WIDGET_REQUIRED, &panelkey::Swallow},
+        {&m_pAwardFrame, &m_pAwardWindow, "AcceptAward_Wnd", WIDGET_REQUIRED, &panelkey::Swallow},
+        {&m_pAwardWindow, &apAward[0], "Close_Button", WIDGET_REQUIRED, &CtUIItemBag::OnAwardClose},
+        {&m_pAwardWindow, &apAward[1], "IndentityInfo_Button", WIDGET_REQUIRED, &CtUIItemBag::OnIdentityInfo},
+        {&m_pAwardWindow, &apAward[2], "BindInfo_Button", WIDGET_REQUIRED, &CtUIItemBag::OnBindInfo},
+        {&m_pAwardWindow, &apAward[3], "ItemPosition_Button", WIDGET_REQUIRED, &CtUIItemBag::OnItemPosition},
+        {&m_pAwardWindow, &apAward[4], "AcceptAwardConfim_Button", WIDGET_REQUIRED,
+         &CtUIItemBag::OnAwardConfirm},
+        {&m_pAwardWindow, &apAward[5], "ExchangeGoldConfim_Button", WIDGET_REQUIRED,
+         &CtUIItemBag::OnExchangeGoldConfirm},
+        {&m_pAwardWindow, &m_pAwardName, "ItemName", WIDGET_OPTIONAL},
+        {&m_pAwardWindow, &m_pAwardWay, "AcceptAward_Way", WIDGET_OPTIONAL},
+        {&m_pAwardWindow, &m_pExchangeGold, "ExchangeGold", WIDGET_OPTIONAL},
+        {&m_pAwardWindow, &m_pAwardDescription, "AcceptAwardDescription", WIDGET_OPTIONAL},
+        {&m_pAwardWindow, &m_pLeaveWord, "LeaveWord", WIDGET_OPTIONAL},
+    };
+    if (!BindLayout(m_pOwner, this, aLayout, "CtUIItemBag::Initialize() Error!"))
         return false;
-    m_pWindow->mOnKey = fastdelegate::MakeDelegate(&panelkey::Swallow);
-    m_pCloseButton = FindChildOfKind<UIButton>(m_pWindow, "Close_Button");
-    if (m_pCloseButton)
-        m_pCloseButton->mOnKey = fastdelegate::MakeDelegate(this, &CtUIItemBag::OnCloseButton);
-    UILabel** appMoney[] = {&m_pGold, &m_pSilver, &m_pCopper};
-    const char* const apcMoney[] = {"Money_Gold", "Money_Silver", "Money_Copper"};
-    for (size_t i = 0; i < 3; ++i)
-    {
-        *appMoney[i] = FindChildOfKind<UILabel>(m_pWindow, apcMoney[i]);
-        if (*appMoney[i])
-        {
-            (*appMoney[i])->SetReceivesEvents(true);
-            (*appMoney[i])->mOnKey = fastdelegate::MakeDelegate(&panelkey::Swallow);
-        }
-    }
+    for (UILabel* pMoney : {m_pGold, m_pSilver, m_pCopper})
+        if (pMoney)
+            pMoney->SetReceivesEvents(true);
+    m_pDragFrame->mOnMouseMove = fastdelegate::MakeDelegate(this, &CtUIItemBag::OnDragMove);
+    m_pDragFrame->Hide(CtUIPanel::FADE_SECONDS);
+    if (m_pProcessFrame)
+        m_pWindow->BringToFront(m_pProcessFrame);
+
     if (!CreateSlots())
         return false;
-    for (int iRow = 0; iRow < ROWS; ++iRow)
-        for (int iColumn = 0; iColumn < COLUMNS; ++iColumn)
-        {
-            char acName[32];
-            snprintf(acName, sizeof acName, kSlotNameFormat, iRow, iColumn);
-            UIButton* pSlot = FindChildOfKind<UIButton>(m_pWindow, acName);
-            if (!pSlot)
-                return false;
-            pSlot->mOnKey = fastdelegate::MakeDelegate(this, &CtUIItemBag::OnSlotKey);
-            pSlot->mOnTooltip = fastdelegate::MakeDelegate(this, &CtUIItemBag::OnItemDescTooltip);
-            pSlot->SetAlpha(1, 0);
-            m_apSlots[iRow * COLUMNS + iColumn] = pSlot;
-        }
-
-    m_pDragFrame = m_pOwner->FindFrame(nullptr, "Draggine_Item_Frame");
-    m_pDragImage = m_pDragFrame ? m_pOwner->FindPicture(m_pDragFrame, "Dragging_Item_Image") : nullptr;
-    if (!m_pDragFrame || !m_pDragImage)
-        return false;
-    m_pDragFrame->mOnMouseMove = fastdelegate::MakeDelegate(this, &CtUIItemBag::OnDragMove);
-    m_pDragFrame->mOnKey = fastdelegate::MakeDelegate(this, &CtUIItemBag::OnDragDrop);
-    m_pDragFrame->Hide(CtUIPanel::FADE_SECONDS);
-
-    m_pProcessFrame = m_pOwner->FindFrame(m_pWindow, "Item_Process_Frm");
-    if (m_pProcessFrame)
-    {
-        m_pProcessFrame->mOnKey = fastdelegate::MakeDelegate(&panelkey::Swallow);
-        m_pWindow->BringToFront(m_pProcessFrame);
-        m_pNotify = m_pOwner->FindLabel(m_pProcessFrame, "Notify_Info");
-    }
-    m_pMarker = m_pOwner->FindSubPicture(m_pWindow, "Slot_SelectState");
-    m_pItemName = m_pOwner->FindLabel(m_pWindow, "Item_Name");
-    m_pItemImage = m_pOwner->FindPicture(m_pWindow, "Item_Image");
-    m_pItemInfo = m_pOwner->FindTextArea(m_pWindow, "Item_Info");
-    if (!m_pItemName || !m_pItemImage || !m_pItemInfo)
-        return false;
-
-    struct Bound
-    {
-        UIButton** ppButton;
-        const char* pcName;
-        bool (CtUIItemBag::*pHandler)(UIArea*, const Vector2i*, uint16_t, bool);
-    };
-    const Bound aDetail[] = {
-        {&m_pUseButton, "Slot_UseBtn", &CtUIItemBag::OnUseButton},
-        {&m_pGiveButton, "Slot_GiveBtn", &CtUIItemBag::OnGiveButton},
-        {&m_pAwardButton, "Slot_AcceptAwardBtn", &CtUIItemBag::OnAcceptAward},
-        {&m_pMarketButton, "Go_Market", &CtUIItemBag::OnGoMarket},
-        {&m_pCombiningButton, "Go_Combining", &CtUIItemBag::OnGoCombining},
-    };
-    auto bind = [this](UIArea* pIn, const Bound& b)
-    {
-        *b.ppButton = m_pOwner->FindButton(pIn, b.pcName);
-        if (*b.ppButton)
-            (*b.ppButton)->mOnKey = fastdelegate::MakeDelegate(this, b.pHandler);
-        return *b.ppButton != nullptr;
-    };
-    for (const Bound& b : aDetail)
-        if (!bind(m_pWindow, b))
-            return false;
-
-    m_pAwardFrame = m_pOwner->FindFrame(nullptr, "AcceptAward_Frame");
-    m_pAwardWindow = m_pAwardFrame ? m_pOwner->FindWindow(m_pAwardFrame, "AcceptAward_Wnd") : nullptr;
-    if (!m_pAwardFrame || !m_pAwardWindow)
-        return false;
-    m_pAwardFrame->mOnKey = fastdelegate::MakeDelegate(&panelkey::Swallow);
-    m_pAwardWindow->mOnKey = fastdelegate::MakeDelegate(&panelkey::Swallow);
-    UIButton* apAward[6] = {};
-    const Bound aAward[] = {
-        {&apAward[0], "Close_Button", &CtUIItemBag::OnAwardClose},
-        {&apAward[1], "IndentityInfo_Button", &CtUIItemBag::OnIdentityInfo},
-        {&apAward[2], "BindInfo_Button", &CtUIItemBag::OnBindInfo},
-        {&apAward[3], "ItemPosition_Button", &CtUIItemBag::OnItemPosition},
-        {&apAward[4], "AcceptAwardConfim_Button", &CtUIItemBag::OnAwardConfirm},
-        {&apAward[5], "ExchangeGoldConfim_Button", &CtUIItemBag::OnExchangeGoldConfirm},
-    };
-    for (const Bound& b : aAward)
-        if (!bind(m_pAwardWindow, b))
-            return false;
-    m_pAwardName = m_pOwner->FindLabel(m_pAwardWindow, "ItemName");
-    m_pAwardWay = m_pOwner->FindLabel(m_pAwardWindow, "AcceptAward_Way");
-    m_pExchangeGold = m_pOwner->FindLabel(m_pAwardWindow, "ExchangeGold");
-    m_pAwardDescription = m_pOwner->FindTextArea(m_pAwardWindow, "AcceptAwardDescription");
-    m_pLeaveWord = m_pOwner->FindInput(m_pAwardWindow, "LeaveWord");
-
     m_pWindow->Hide(CtUIPanel::FADE_SECONDS);
     m_iSelected = -1;
     m_bDragging = false;
@@ -227,6 +174,10 @@ bool CtUIItemBag::CreateSlots()
                 return false;
             const float x = fLeft + float(iColumn) * fWidth, y = fTop + float(iRow) * fHeight;
             SetBagAnchors(pSlot, x, y, x + fWidth, y + fHeight);
+            pSlot->mOnKey = fastdelegate::MakeDelegate(this, &CtUIItemBag::OnSlotKey);
+            pSlot->mOnTooltip = fastdelegate::MakeDelegate(this, &CtUIItemBag::OnItemDescTooltip);
+            pSlot->SetAlpha(1, 0);
+            m_apSlots[iRow * COLUMNS + iColumn] = pSlot;
         }
     pTemplate->SetAlpha(0, 0);
     return true;

@@ -94,6 +94,7 @@ public:
     UIFrame* GetAwardFrame() const { return m_pAwardFrame; }
 
 private:
+    // Makes the slots from the template "Slot", places and binds them.
     bool CreateSlots();
     bool ClearSlot(int iIndex);
     bool ShowSlotItem(const item::ItemData& kItem);

@@ -5,8 +5,6 @@
 #include "lobbyui/CtUIAccounts.h"
 #include "lobbyui/CtUISystem.h"
 #include "lobbyui/UIKinds.h"
-#include "stages/CtClient.h"
-#include "stages/CtLoginStage.h"
 
 #include "Utility/TUtReport.h"
 #include "basic/NxKeyCodes.h"
@@ -30,56 +28,57 @@ TUtString LoginInputText(const UIInput* pInput)
     return pInput ? TUtString(pInput->GetText().c_str()) : TUtString();
 }
 
+// The panel owns its host; the stage's stays the stage's, and the panel
+// goes before the stage does. Without one, nothing is sent and every answer
+// is empty.
 class ClientLoginPanelHost : public LoginPanelHost
 {
 public:
-    bool InLoginStage() override { return Stage() != nullptr; }
+    explicit ClientLoginPanelHost(LoginPanelHost* pStage) : m_pStage(pStage) {}
+
+    bool InLoginStage() override { return m_pStage && m_pStage->InLoginStage(); }
     void StartLogin(const TUtString& sAccount, const TUtString& sPassword) override
     {
-        if (CtLoginStage* pStage = Stage())
-            pStage->StartLogin(sAccount, sPassword);
+        if (m_pStage)
+            m_pStage->StartLogin(sAccount, sPassword);
     }
     void CallOnLogining() override
     {
-        if (CtLoginStage* pStage = Stage())
-            pStage->CallOnLogining();
+        if (m_pStage)
+            m_pStage->CallOnLogining();
     }
     void OnLoginFailed(int iCode) override
     {
-        if (CtLoginStage* pStage = Stage())
-            pStage->OnLoginFailed(iCode);
+        if (m_pStage)
+            m_pStage->OnLoginFailed(iCode);
     }
-    TUtString GetAccount() override { return gClient ? gClient->Account() : TUtString(); }
-    TUtString GetPassword() override { return gClient ? gClient->Password() : TUtString(); }
+    TUtString GetAccount() override { return m_pStage ? m_pStage->GetAccount() : TUtString(); }
+    TUtString GetPassword() override { return m_pStage ? m_pStage->GetPassword() : TUtString(); }
     void SetNetLine(int iLine) override
     {
-        if (gClient)
-            gClient->SetNetLine(iLine);
+        if (m_pStage)
+            m_pStage->SetNetLine(iLine);
     }
 
 private:
-    static CtLoginStage* Stage()
-    {
-        if (!gClient || gClient->GetCurrentStageType() != STAGE_LOGIN)
-            return nullptr;
-        return dynamic_cast<CtLoginStage*>(gClient->GetStage());
-    }
+    LoginPanelHost* m_pStage;
 };
 } // namespace
 
-std::unique_ptr<LoginPanelHost> MakeClientLoginPanelHost()
+std::unique_ptr<LoginPanelHost> MakeClientLoginPanelHost(LoginPanelHost* pStage)
 {
-    return std::unique_ptr<LoginPanelHost>(new ClientLoginPanelHost());
+    return std::make_unique<ClientLoginPanelHost>(pStage);
 }
 
 void InstallLoginPanel(CtUISystem& kUI)
 {
     kUI.SetLoginPanelMaker(
-        [](CtUISystem* pOwner) -> CtUIRoomPanel*
+        [](CtUISystem* pOwner) -> std::unique_ptr<CtUIRoomPanel>
         {
             if (pOwner && !pOwner->FindFrame(nullptr, "Login Frame"))
                 pOwner->LoadLayout((::Pathes::Instance().ui + kLoginLayout).c_str());
-            return new CtUILogin(pOwner, MakeClientLoginPanelHost());
+            return std::make_unique<CtUILogin>(
+                pOwner, MakeClientLoginPanelHost(pOwner ? pOwner->GetLoginHost() : nullptr));
         });
 }
 

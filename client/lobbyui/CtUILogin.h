@@ -13,6 +13,7 @@
 // logs either text.
 #pragma once
 
+#include "base/LoginPanelHost.h"
 #include "lobbyui/CtUIRoom.h"
 
 #include "Utility/TUtString.h"
@@ -31,25 +32,6 @@ class UIArea;
 class UIButton;
 class UICheckbox;
 class UIInput;
-
-// What the login panel reaches of the client: the login stage while it is
-// the current stage, the account of the last successful login of this run
-// and the network line. The client's host answers for the running client;
-// tests give their own.
-class LoginPanelHost
-{
-public:
-    virtual ~LoginPanelHost() = default;
-    // Whether the current stage is the login stage.
-    virtual bool InLoginStage() = 0;
-    virtual void StartLogin(const TUtString& sAccount, const TUtString& sPassword) = 0;
-    virtual void CallOnLogining() = 0;
-    virtual void OnLoginFailed(int iCode) = 0;
-    // The account and password of the last successful login of this run.
-    virtual TUtString GetAccount() = 0;
-    virtual TUtString GetPassword() = 0;
-    virtual void SetNetLine(int iLine) = 0;
-};
 
 class CtUILogin : public CtUIRoomPanel
 {
@@ -132,10 +114,10 @@ private:
     bool m_bPasswordJustFocused = false;
 };
 
-// The running client's login stage.
-std::unique_ptr<LoginPanelHost> MakeClientLoginPanelHost();
+// The panel's host over the one the login stage handed the UI (null: none).
+std::unique_ptr<LoginPanelHost> MakeClientLoginPanelHost(LoginPanelHost* pStage);
 
-// Gives the UI system the login panel's maker over the running client; the
+// Gives the UI system the login panel's maker over the login stage's host; the
 // UI folder's "login" document is read first when the login script has not
 // put "Login Frame" into the UI.
 void InstallLoginPanel(CtUISystem& kUI);

@@ -7,6 +7,7 @@
 #include "lobbyui/CtUIToolTip.h"
 #include "lobbyui/MailPanelHost.h"
 #include "lobbyui/PanelKeys.h"
+#include "lobbyui/PanelLayout.h"
 #include "lobbyui/UIKinds.h"
 #include "lobbyui/UITextFormat.h"
 #include "tables/ItemInfo.h"
@@ -171,101 +172,73 @@ bool CtUIMail::Initialize()
         return false;
     if (!m_pOwner->LoadLayout((::Pathes::Instance().ui + "mail_layout").c_str()))
         return false;
-    m_pListWindow = FindAreaOfKind<UIWindow>(m_pOwner, "Mail_List_Window");
-    if (!m_pListWindow)
-        return MailInitFailed("find Mail_List_Window window failed");
-    m_pListWindow->mOnKey = fastdelegate::MakeDelegate(&panelkey::Swallow);
-    m_pListClose = FindChildOfKind<UIButton>(m_pListWindow, "close_bt");
-    if (m_pListClose)
-        m_pListClose->mOnKey = fastdelegate::MakeDelegate(this, &CtUIMail::OnListClose);
-
-    m_pButtonFrame = FindChildOfKind<UIFrame>(m_pListWindow, "OperatemailBt Frame");
-    if (!m_pButtonFrame)
-        return MailInitFailed("find OperatemailBt Frame failed");
-    m_pButtonFrame->mOnKey = fastdelegate::MakeDelegate(&panelkey::Swallow);
-    struct Bound
-    {
-        UIButton** ppButton;
-        const char* pcName;
-        bool (CtUIMail::*pHandler)(UIArea*, const Vector2i*, uint16_t, bool);
+    typedef LayoutRow<CtUIMail> Row;
+    // Bound, not kept.
+    UIButton* pSlotClose = nullptr;
+    UIButton* apCount[4] = {};
+    const Row aLayout[] = {
+        {{},
+         &m_pListWindow,
+         "Mail_List_Window",
+         WIDGET_REQUIRED,
+         &panelkey::Swallow,
+         "find Mail_List_Window window failed"},
+        {&m_pListWindow, &m_pListClose, "close_bt", WIDGET_OPTIONAL, &CtUIMail::OnListClose},
+        {&m_pListWindow, &m_pButtonFrame, "OperatemailBt Frame", WIDGET_REQUIRED, &panelkey::Swallow,
+         "find OperatemailBt Frame failed"},
+        {&m_pButtonFrame, &m_pWriteButton, "writemail_bt", WIDGET_OPTIONAL, &CtUIMail::OnWriteButton},
+        {&m_pButtonFrame, &m_pSelectAllButton, "allselected_bt", WIDGET_OPTIONAL, &CtUIMail::OnSelectAll},
+        {&m_pButtonFrame, &m_pReceiveAllButton, "invert_bt", WIDGET_OPTIONAL, &CtUIMail::OnReceiveAll},
+        {&m_pButtonFrame, &m_pDeleteButton, "deletemail_bt", WIDGET_OPTIONAL, &CtUIMail::OnDelete},
+        {&m_pListWindow, &m_pReceiveFrame, "Receive Frame", WIDGET_REQUIRED, &panelkey::Swallow,
+         "find Receive Frame failed"},
+        {&m_pReceiveFrame, &m_pListSlider, "list_slider", WIDGET_OPTIONAL},
+        // The write window, its attachment slot and its count window.
+        {{}, &m_pWriteWindow, "Write_Mail_Window", WIDGET_REQUIRED, nullptr, "find Write_Mail_Window failed"},
+        {&m_pWriteWindow, &m_pReceiverInput, "Receiver Input", WIDGET_OPTIONAL, &CtUIMail::OnReceiverKey},
+        {&m_pWriteWindow, &m_pSubjectInput, "Title Input", WIDGET_OPTIONAL, &CtUIMail::OnSubjectKey},
+        {&m_pWriteWindow, &m_pMoneyInput, "Money Input", WIDGET_OPTIONAL},
+        {&m_pWriteWindow, &m_pMessageFrame, "Message Frame", WIDGET_REQUIRED, nullptr,
+         "find Message Frame failed"},
+        {&m_pWriteWindow, &m_pAttachmentSlot, "scene_bt1", WIDGET_OPTIONAL, &panelkey::Swallow},
+        {&m_pAttachmentSlot, &pSlotClose, "close_bt", WIDGET_OPTIONAL, &CtUIMail::OnSlotClose},
+        {&m_pWriteWindow, &m_pPostageNotice, "Lab_Notify", WIDGET_OPTIONAL},
+        {&m_pWriteWindow, &m_pTextNotice, "Lab_Notify_Content_Input", WIDGET_OPTIONAL},
+        {{},
+         &m_pCountFrame,
+         "Write_Mail_Set_Item_Num_Frame",
+         WIDGET_REQUIRED,
+         &panelkey::Swallow,
+         "find Write_Mail_Set_Item_Num_Frame failed"},
+        {&m_pCountFrame, &m_pCountWindow, "Write_Mail_Set_Item_Num_Window", WIDGET_OPTIONAL,
+         &panelkey::Swallow},
+        {&m_pCountWindow, &apCount[0], "set_item_close_bt", WIDGET_OPTIONAL, &CtUIMail::OnCountClose},
+        {&m_pCountWindow, &apCount[1], "set_item_ok_bt", WIDGET_OPTIONAL, &CtUIMail::OnCountOk},
+        {&m_pCountWindow, &apCount[2], "set_item_left_bt", WIDGET_OPTIONAL, &CtUIMail::OnCountMinus},
+        {&m_pCountWindow, &apCount[3], "set_item_right_bt", WIDGET_OPTIONAL, &CtUIMail::OnCountPlus},
+        {&m_pCountWindow, &m_pCountInput, "Set_Item_Num", WIDGET_OPTIONAL},
+        {&m_pWriteWindow, &m_pWriteClose, "close_bt", WIDGET_OPTIONAL, &CtUIMail::OnWriteClose},
+        {&m_pWriteWindow, &m_pWriteCancel, "cancel_bt", WIDGET_OPTIONAL, &CtUIMail::OnWriteClose},
+        {&m_pWriteWindow, &m_pSendButton, "send_bt", WIDGET_OPTIONAL, &CtUIMail::OnSendButton},
+        // The read window.
+        {{}, &m_pReadWindow, "Read_Mail_Window", WIDGET_REQUIRED, nullptr, "find Read_Mail_Window failed"},
+        {&m_pReadWindow, &m_pReadClose, "close_bt", WIDGET_OPTIONAL, &CtUIMail::OnReadClose},
+        {&m_pReadWindow, &m_pReadCancel, "cancel_bt", WIDGET_OPTIONAL, &CtUIMail::OnReadClose},
+        {&m_pReadWindow, &m_pReceiveButton, "receiveattach_bt", WIDGET_OPTIONAL, &CtUIMail::OnReceive},
+        {&m_pReadWindow, &m_pReplyButton, "answer_bt", WIDGET_OPTIONAL, &CtUIMail::OnReply},
+        {&m_pReadWindow, &m_pExpiryNotice, "Txt_ExpressExpiredNotify", WIDGET_OPTIONAL},
+        {&m_pReadWindow, &m_pReadSlot, "scene_bt1", WIDGET_OPTIONAL, &panelkey::Swallow},
     };
-    auto bind = [this](UIArea* pIn, const Bound& b)
-    {
-        *b.ppButton = FindChildOfKind<UIButton>(pIn, b.pcName);
-        if (*b.ppButton)
-            (*b.ppButton)->mOnKey = fastdelegate::MakeDelegate(this, b.pHandler);
-    };
-    const Bound aListButtons[] = {
-        {&m_pWriteButton, "writemail_bt", &CtUIMail::OnWriteButton},
-        {&m_pSelectAllButton, "allselected_bt", &CtUIMail::OnSelectAll},
-        {&m_pReceiveAllButton, "invert_bt", &CtUIMail::OnReceiveAll},
-        {&m_pDeleteButton, "deletemail_bt", &CtUIMail::OnDelete},
-    };
-    for (const Bound& b : aListButtons)
-        bind(m_pButtonFrame, b);
-
-    m_pReceiveFrame = FindChildOfKind<UIFrame>(m_pListWindow, "Receive Frame");
-    if (!m_pReceiveFrame)
-        return MailInitFailed("find Receive Frame failed");
-    m_pReceiveFrame->mOnKey = fastdelegate::MakeDelegate(&panelkey::Swallow);
+    if (!BindLayout(m_pOwner, this, aLayout, kMailInitTitle))
+        return false;
     m_pReceiveFrame->mOnScroll = fastdelegate::MakeDelegate(this, &CtUIMail::OnWheel);
-    m_pListSlider = FindChildOfKind<UISlider>(m_pReceiveFrame, "list_slider");
     if (m_pListSlider)
     {
         m_pListSlider->mOnValueChange = fastdelegate::MakeDelegate(this, &CtUIMail::OnSlider);
         m_pListSlider->SetValue(1.0f);
     }
-    if (!InitMailListFace())
-        return MailInitFailed("InitMailListFace() failed");
-
-    if (!FindWriteWindow())
-        return false;
-    const Bound aWriteButtons[] = {
-        {&m_pWriteClose, "close_bt", &CtUIMail::OnWriteClose},
-        {&m_pWriteCancel, "cancel_bt", &CtUIMail::OnWriteClose},
-        {&m_pSendButton, "send_bt", &CtUIMail::OnSendButton},
-    };
-    for (const Bound& b : aWriteButtons)
-        bind(m_pWriteWindow, b);
-
-    if (!FindReadWindow())
-        return MailInitFailed("find Read_Mail_Window failed");
-    const Bound aReadButtons[] = {
-        {&m_pReadClose, "close_bt", &CtUIMail::OnReadClose},
-        {&m_pReadCancel, "cancel_bt", &CtUIMail::OnReadClose},
-        {&m_pReceiveButton, "receiveattach_bt", &CtUIMail::OnReceive},
-        {&m_pReplyButton, "answer_bt", &CtUIMail::OnReply},
-    };
-    for (const Bound& b : aReadButtons)
-        bind(m_pReadWindow, b);
-    m_pExpiryNotice = FindChildOfKind<UITextArea>(m_pReadWindow, "Txt_ExpressExpiredNotify");
-    m_pReadSlot = FindChildOfKind<UIButton>(m_pReadWindow, "scene_bt1");
-    if (m_pReadSlot)
-    {
-        m_pReadSlot->mOnKey = fastdelegate::MakeDelegate(&panelkey::Swallow);
-        m_pReadSlot->mOnTooltip = fastdelegate::MakeDelegate(this, &CtUIMail::OnReadSlotTooltip);
-    }
-    return true;
-}
-
-bool CtUIMail::FindWriteWindow()
-{
-    m_pWriteWindow = FindAreaOfKind<UIWindow>(m_pOwner, "Write_Mail_Window");
-    if (!m_pWriteWindow)
-        return MailInitFailed("find Write_Mail_Window failed");
-    m_pReceiverInput = FindChildOfKind<UIInput>(m_pWriteWindow, "Receiver Input");
-    if (m_pReceiverInput)
-        m_pReceiverInput->mOnKey = fastdelegate::MakeDelegate(this, &CtUIMail::OnReceiverKey);
-    m_pSubjectInput = FindChildOfKind<UIInput>(m_pWriteWindow, "Title Input");
     if (m_pSubjectInput)
-    {
-        m_pSubjectInput->mOnKey = fastdelegate::MakeDelegate(this, &CtUIMail::OnSubjectKey);
         m_pSubjectInput->mOnChar = fastdelegate::MakeDelegate(this, &CtUIMail::OnSubjectChar);
-    }
-    m_pMoneyInput = FindChildOfKind<UIInput>(m_pWriteWindow, "Money Input");
-    m_pMessageFrame = FindChildOfKind<UIFrame>(m_pWriteWindow, "Message Frame");
-    if (!m_pMessageFrame)
-        return MailInitFailed("find Message Frame failed");
     for (int i = 0; i < LINES; ++i)
     {
         const std::string sName = "Content Input" + Format(i + 1);
@@ -276,49 +249,13 @@ bool CtUIMail::FindWriteWindow()
         m_apLines[i]->mOnChar = fastdelegate::MakeDelegate(this, &CtUIMail::OnLineChar);
         m_apLines[i]->mOnFocus = fastdelegate::MakeDelegate(this, &CtUIMail::OnLineFocus);
     }
-    m_pAttachmentSlot = FindChildOfKind<UIButton>(m_pWriteWindow, "scene_bt1");
-    if (m_pAttachmentSlot)
-    {
-        m_pAttachmentSlot->mOnKey = fastdelegate::MakeDelegate(&panelkey::Swallow);
-        if (UIButton* pSlotClose = FindChildOfKind<UIButton>(m_pAttachmentSlot, "close_bt"))
-            pSlotClose->mOnKey = fastdelegate::MakeDelegate(this, &CtUIMail::OnSlotClose);
-    }
-    m_pPostageNotice = FindChildOfKind<UILabel>(m_pWriteWindow, "Lab_Notify");
-    m_pTextNotice = FindChildOfKind<UILabel>(m_pWriteWindow, "Lab_Notify_Content_Input");
-
-    m_pCountFrame = FindAreaOfKind<UIFrame>(m_pOwner, "Write_Mail_Set_Item_Num_Frame");
-    if (!m_pCountFrame)
-        return MailInitFailed("find Write_Mail_Set_Item_Num_Frame failed");
-    m_pCountFrame->mOnKey = fastdelegate::MakeDelegate(&panelkey::Swallow);
-    m_pCountWindow = FindChildOfKind<UIWindow>(m_pCountFrame, "Write_Mail_Set_Item_Num_Window");
-    if (m_pCountWindow)
-    {
-        m_pCountWindow->mOnKey = fastdelegate::MakeDelegate(&panelkey::Swallow);
-        struct CountButton
-        {
-            const char* pcName;
-            bool (CtUIMail::*pHandler)(UIArea*, const Vector2i*, uint16_t, bool);
-        };
-        const CountButton aButtons[] = {
-            {"set_item_close_bt", &CtUIMail::OnCountClose},
-            {"set_item_ok_bt", &CtUIMail::OnCountOk},
-            {"set_item_left_bt", &CtUIMail::OnCountMinus},
-            {"set_item_right_bt", &CtUIMail::OnCountPlus},
-        };
-        for (const CountButton& b : aButtons)
-            if (UIButton* pButton = FindChildOfKind<UIButton>(m_pCountWindow, b.pcName))
-                pButton->mOnKey = fastdelegate::MakeDelegate(this, b.pHandler);
-        m_pCountInput = FindChildOfKind<UIInput>(m_pCountWindow, "Set_Item_Num");
-        if (m_pCountInput)
-            m_pCountInput->mOnChar = fastdelegate::MakeDelegate(this, &CtUIMail::OnCountChar);
-    }
+    if (m_pCountInput)
+        m_pCountInput->mOnChar = fastdelegate::MakeDelegate(this, &CtUIMail::OnCountChar);
+    if (m_pReadSlot)
+        m_pReadSlot->mOnTooltip = fastdelegate::MakeDelegate(this, &CtUIMail::OnReadSlotTooltip);
+    if (!InitMailListFace())
+        return MailInitFailed("InitMailListFace() failed");
     return true;
-}
-
-bool CtUIMail::FindReadWindow()
-{
-    m_pReadWindow = FindAreaOfKind<UIWindow>(m_pOwner, "Read_Mail_Window");
-    return m_pReadWindow != nullptr;
 }
 
 bool CtUIMail::InitMailListFace()

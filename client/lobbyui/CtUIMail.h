@@ -151,8 +151,6 @@ private:
     std::string Text(int iTextID) const;
     ITexture* IconTexture(const std::string& sIcon) const;
     CtUIItemBag* Bag() const;
-    bool FindWriteWindow();
-    bool FindReadWindow();
     // The row's mail id label read as a number.
     static bool RowMailID(UIArea* pRow, int32_t& iID);
     static std::string Format(int32_t iValue);

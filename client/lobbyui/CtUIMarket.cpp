@@ -6,6 +6,7 @@
 #include "lobbyui/CtUISystem.h"
 #include "lobbyui/MarketPanelHost.h"
 #include "lobbyui/PanelKeys.h"
+#include "lobbyui/PanelLayout.h"
 #include "lobbyui/UIKinds.h"
 #include "lobbyui/UITextFormat.h"
 #include "tables/ItemInfo.h"
@@ -183,63 +184,57 @@ bool CtUIMarket::Initialize()
     if (!m_pDescPanel->Initialize())
         return false;
 
-    m_pWindow = FindAreaOfKind<UIWindow>(m_pOwner, "Market_Window");
-    if (!m_pWindow)
+    typedef LayoutRow<CtUIMarket> Row;
+    const Row aLayout[] = {
+        {{}, &m_pWindow, "Market_Window", WIDGET_REQUIRED, &panelkey::Swallow},
+        {&m_pWindow, &m_pCloseButton, "Close_Button", WIDGET_REQUIRED, &CtUIMarket::OnClose},
+        {&m_pWindow, &m_pRecharge, "Btn_Recharge", WIDGET_REQUIRED, &CtUIMarket::OnRecharge},
+        {&m_pWindow, &m_pBagButton, "MyBag_Button", WIDGET_REQUIRED, &CtUIMarket::OnMyBag},
+        {&m_pWindow, &m_pPrePage, "Pre_Page", WIDGET_REQUIRED, &CtUIMarket::OnPrePage},
+        {&m_pWindow, &m_pNextPage, "Next_Page", WIDGET_REQUIRED, &CtUIMarket::OnNextPage},
+        {&m_pWindow, &m_pPageLabel, "Local_Page_Msg", WIDGET_REQUIRED},
+        {&m_pWindow, &m_pGameMoney, "Gold_Money", WIDGET_REQUIRED},
+        {&m_pWindow, &m_pMoney, "Remain_Money", WIDGET_REQUIRED},
+        // The settle-up dialog.
+        {{}, &m_pSettleFrame, "Settle_Up_Frame", WIDGET_REQUIRED, &panelkey::Swallow},
+        {&m_pSettleFrame, &m_pSettleWindow, "Settle_Up_Window", WIDGET_REQUIRED, &panelkey::Swallow},
+        {&m_pSettleWindow, &m_pSettleImage, "Goods_Img", WIDGET_REQUIRED},
+        {&m_pSettleWindow, &m_pSettleTitle, "Goods_Title", WIDGET_REQUIRED},
+        {&m_pSettleWindow, &m_pBuyNum, "Buy_Num", WIDGET_REQUIRED, &CtUIMarket::OnBuyNumKey},
+        {&m_pSettleWindow, &m_pPriceExplain, "Price_Explain", WIDGET_REQUIRED},
+        {&m_pSettleWindow, &m_pInPocketTitle, "Money_In_Pocket_Title", WIDGET_REQUIRED},
+        {&m_pSettleWindow, &m_pInPocket, "Money_In_Pocket", WIDGET_REQUIRED},
+        {&m_pSettleWindow, &m_pTotalPriceTitle, "Total_Price_Title", WIDGET_REQUIRED},
+        {&m_pSettleWindow, &m_pTotalPrice, "Total_Price", WIDGET_REQUIRED},
+        {&m_pSettleWindow, &m_pRemainderTitle, "Remain_Money_Title", WIDGET_REQUIRED},
+        {&m_pSettleWindow, &m_pRemainder, "Remain_Money", WIDGET_REQUIRED},
+        {&m_pSettleWindow, &m_pSettleDestName, "DestGoods_Info_Name", WIDGET_REQUIRED},
+        {&m_pSettleWindow, &m_pSettleDestInfo, "DestGoods_Info", WIDGET_REQUIRED},
+        {&m_pSettleWindow, &m_pAdd, "Btn_Add", WIDGET_REQUIRED, &CtUIMarket::OnBtnAddBuyNum},
+        {&m_pSettleWindow, &m_pReduce, "Btn_Reduce", WIDGET_REQUIRED, &CtUIMarket::OnBtnReduceBuyNum},
+        {&m_pSettleWindow, &m_pSettleClose, "Close_Button", WIDGET_REQUIRED, &CtUIMarket::OnSettleUpClose},
+        {&m_pSettleWindow, &m_pCancel, "Btn_Cancel", WIDGET_REQUIRED, &CtUIMarket::OnSettleUpClose},
+        {&m_pSettleWindow, &m_pConfirm, "Btn_Confirm", WIDGET_REQUIRED, &CtUIMarket::OnConfirm},
+        // The combining dialog (its cost rows are numbered: BindCostRows).
+        {{}, &m_pCombineFrame, "Combin_Frame", WIDGET_REQUIRED, &panelkey::Swallow},
+        {&m_pCombineFrame, &m_pCombineWindow, "Market_Combin", WIDGET_REQUIRED, &panelkey::Swallow},
+        {&m_pCombineWindow, &m_pCombineClose, "Close_Button", WIDGET_REQUIRED, &CtUIMarket::OnCombineClose},
+        {&m_pCombineWindow, &m_pCombine, "Btn_Combin", WIDGET_REQUIRED, &CtUIMarket::OnCombine},
+        {&m_pCombineWindow, &m_pDestImage, "DestGoods_Img", WIDGET_REQUIRED},
+        {&m_pCombineWindow, &m_pDestName, "DestGoods_Name", WIDGET_REQUIRED},
+        {&m_pCombineWindow, &m_pDestInfoName, "DestGoods_Info_Name", WIDGET_REQUIRED},
+        {&m_pCombineWindow, &m_pDestInfo, "DestGoods_Info", WIDGET_REQUIRED},
+    };
+    if (!BindLayout(m_pOwner, this, aLayout, "CtUIMarket::Initialize() Error!"))
         return false;
     m_pWindow->Hide(0);
-    m_pWindow->mOnKey = fastdelegate::MakeDelegate(&panelkey::Swallow);
-    struct Bound
-    {
-        UIButton** ppButton;
-        const char* pcName;
-        bool (CtUIMarket::*pHandler)(UIArea*, const Vector2i*, uint16_t, bool);
-    };
-    auto bind = [this](UIArea* pIn, const Bound& b)
-    {
-        *b.ppButton = m_pOwner->FindButton(pIn, b.pcName);
-        if (*b.ppButton)
-            (*b.ppButton)->mOnKey = fastdelegate::MakeDelegate(this, b.pHandler);
-        return *b.ppButton != nullptr;
-    };
-    const Bound aWindow[] = {
-        {&m_pCloseButton, "Close_Button", &CtUIMarket::OnClose},
-        {&m_pRecharge, "Btn_Recharge", &CtUIMarket::OnRecharge},
-        {&m_pBagButton, "MyBag_Button", &CtUIMarket::OnMyBag},
-    };
-    for (const Bound& b : aWindow)
-        if (!bind(m_pWindow, b))
-            return false;
+    for (UIArea* pArea : {static_cast<UIArea*>(m_pSettleFrame), static_cast<UIArea*>(m_pSettleWindow),
+                          static_cast<UIArea*>(m_pCombineFrame), static_cast<UIArea*>(m_pCombineWindow)})
+        ShowArea(pArea, false);
+    m_kRemainderColour = m_pRemainder->mColor;
+    m_pBuyNum->mOnChar = fastdelegate::MakeDelegate(this, &CtUIMarket::OnBuyNumChar);
 
     if (!BuildTabs(true) || !BuildTabs(false) || !BuildCells())
-        return false;
-    for (int i = 0; i < CELL_COUNT; ++i)
-    {
-        char acName[32];
-        snprintf(acName, sizeof acName, kCellNameFormat, i / CELL_COLUMNS, i % CELL_COLUMNS);
-        UIFrame* pCell = m_pOwner->FindFrame(m_pWindow, acName);
-        UIButton* pBuy = pCell ? m_pOwner->FindButton(pCell, "Btn_Buy") : nullptr;
-        UIButton* pPicture = pCell ? m_pOwner->FindButton(pCell, "Btn_Goods_Img_Back") : nullptr;
-        if (!pBuy || !pPicture)
-            return false;
-        ShowArea(pCell, false);
-        pCell->mOnKey = fastdelegate::MakeDelegate(&panelkey::Swallow);
-        pBuy->mOnKey = fastdelegate::MakeDelegate(this, &CtUIMarket::OnBuyButton);
-        pPicture->mOnKey = fastdelegate::MakeDelegate(this, &CtUIMarket::OnBuyButton);
-        pPicture->mOnTooltip = fastdelegate::MakeDelegate(this, &CtUIMarket::OnGoodsDescTooltip);
-        m_apCells[i] = pCell;
-    }
-
-    const Bound aPaging[] = {
-        {&m_pPrePage, "Pre_Page", &CtUIMarket::OnPrePage},
-        {&m_pNextPage, "Next_Page", &CtUIMarket::OnNextPage},
-    };
-    for (const Bound& b : aPaging)
-        if (!bind(m_pWindow, b))
-            return false;
-    m_pPageLabel = m_pOwner->FindLabel(m_pWindow, "Local_Page_Msg");
-    m_pGameMoney = m_pOwner->FindLabel(m_pWindow, "Gold_Money");
-    m_pMoney = m_pOwner->FindLabel(m_pWindow, "Remain_Money");
-    if (!m_pPageLabel || !m_pGameMoney || !m_pMoney)
         return false;
 
     m_kMainTabs.clear();
@@ -247,7 +242,7 @@ bool CtUIMarket::Initialize()
     m_kCells.clear();
     m_iCurrentPage = 1;
     m_iMainSlot = m_iSubSlot = m_iShownCategory = -1;
-    if (!BindDialogs())
+    if (!BindCostRows())
         return false;
     m_pHost->OnGoodsListInitOK();
     return true;
@@ -310,91 +305,38 @@ bool CtUIMarket::BuildCells()
             return false;
         const float fLeft = (w + 1) * float(iColumn) + x0, fTop = (h + 1) * float(iRow) + y0;
         SetPixelAnchors(pCell, fLeft, fTop, fLeft + w, fTop + h);
+        UIButton* pBuy = m_pOwner->FindButton(pCell, "Btn_Buy");
+        UIButton* pPicture = m_pOwner->FindButton(pCell, "Btn_Goods_Img_Back");
+        if (!pBuy || !pPicture)
+            return false;
+        ShowArea(pCell, false);
+        pCell->mOnKey = fastdelegate::MakeDelegate(&panelkey::Swallow);
+        pBuy->mOnKey = fastdelegate::MakeDelegate(this, &CtUIMarket::OnBuyButton);
+        pPicture->mOnKey = fastdelegate::MakeDelegate(this, &CtUIMarket::OnBuyButton);
+        pPicture->mOnTooltip = fastdelegate::MakeDelegate(this, &CtUIMarket::OnGoodsDescTooltip);
+        m_apCells[i] = pCell;
     }
     pTemplate->SetAlpha(0, 0);
     pTemplate->SetReceivesEvents(false);
     return true;
 }
 
-bool CtUIMarket::BindDialogs()
+bool CtUIMarket::BindCostRows()
 {
-    m_pSettleFrame = m_pOwner->FindFrame(nullptr, "Settle_Up_Frame");
-    m_pSettleWindow = m_pSettleFrame ? m_pOwner->FindWindow(m_pSettleFrame, "Settle_Up_Window") : nullptr;
-    m_pCombineFrame = m_pOwner->FindFrame(nullptr, "Combin_Frame");
-    m_pCombineWindow = m_pCombineFrame ? m_pOwner->FindWindow(m_pCombineFrame, "Market_Combin") : nullptr;
-    if (!m_pSettleWindow || !m_pCombineWindow)
-        return false;
-    for (UIArea* pArea : {static_cast<UIArea*>(m_pSettleFrame), static_cast<UIArea*>(m_pSettleWindow),
-                          static_cast<UIArea*>(m_pCombineFrame), static_cast<UIArea*>(m_pCombineWindow)})
-    {
-        pArea->mOnKey = fastdelegate::MakeDelegate(&panelkey::Swallow);
-        ShowArea(pArea, false);
-    }
-
-    UIWindow* s = m_pSettleWindow;
-    m_pSettleImage = m_pOwner->FindPicture(s, "Goods_Img");
-    m_pSettleTitle = m_pOwner->FindLabel(s, "Goods_Title");
-    m_pBuyNum = m_pOwner->FindInput(s, "Buy_Num");
-    m_pPriceExplain = m_pOwner->FindLabel(s, "Price_Explain");
-    m_pInPocketTitle = m_pOwner->FindLabel(s, "Money_In_Pocket_Title");
-    m_pInPocket = m_pOwner->FindLabel(s, "Money_In_Pocket");
-    m_pTotalPriceTitle = m_pOwner->FindLabel(s, "Total_Price_Title");
-    m_pTotalPrice = m_pOwner->FindLabel(s, "Total_Price");
-    m_pRemainderTitle = m_pOwner->FindLabel(s, "Remain_Money_Title");
-    m_pRemainder = m_pOwner->FindLabel(s, "Remain_Money");
-    m_pSettleDestName = m_pOwner->FindLabel(s, "DestGoods_Info_Name");
-    m_pSettleDestInfo = m_pOwner->FindTextArea(s, "DestGoods_Info");
-    if (!m_pSettleImage || !m_pSettleTitle || !m_pBuyNum || !m_pPriceExplain || !m_pInPocketTitle ||
-        !m_pInPocket || !m_pTotalPriceTitle || !m_pTotalPrice || !m_pRemainderTitle || !m_pRemainder ||
-        !m_pSettleDestName || !m_pSettleDestInfo)
-        return false;
-    m_kRemainderColour = m_pRemainder->mColor;
-    m_pBuyNum->mOnChar = fastdelegate::MakeDelegate(this, &CtUIMarket::OnBuyNumChar);
-    m_pBuyNum->mOnKey = fastdelegate::MakeDelegate(this, &CtUIMarket::OnBuyNumKey);
-
-    struct Bound
-    {
-        UIButton** ppButton;
-        UIArea* pIn;
-        const char* pcName;
-        bool (CtUIMarket::*pHandler)(UIArea*, const Vector2i*, uint16_t, bool);
-    };
-    const Bound aButtons[] = {
-        {&m_pAdd, s, "Btn_Add", &CtUIMarket::OnBtnAddBuyNum},
-        {&m_pReduce, s, "Btn_Reduce", &CtUIMarket::OnBtnReduceBuyNum},
-        {&m_pSettleClose, s, "Close_Button", &CtUIMarket::OnSettleUpClose},
-        {&m_pCancel, s, "Btn_Cancel", &CtUIMarket::OnSettleUpClose},
-        {&m_pConfirm, s, "Btn_Confirm", &CtUIMarket::OnConfirm},
-        {&m_pCombineClose, m_pCombineWindow, "Close_Button", &CtUIMarket::OnCombineClose},
-        {&m_pCombine, m_pCombineWindow, "Btn_Combin", &CtUIMarket::OnCombine},
-    };
-    for (const Bound& b : aButtons)
-    {
-        *b.ppButton = m_pOwner->FindButton(b.pIn, b.pcName);
-        if (!*b.ppButton)
-            return false;
-        (*b.ppButton)->mOnKey = fastdelegate::MakeDelegate(this, b.pHandler);
-    }
-
-    UIWindow* c = m_pCombineWindow;
     for (int k = 0; k < COST_ROWS; ++k)
     {
         char acName[32];
         CostRow& r = m_aCostRows[k];
         snprintf(acName, sizeof acName, "Goods_Img%d", k + 1);
-        r.pImage = m_pOwner->FindPicture(c, acName);
+        r.pImage = m_pOwner->FindPicture(m_pCombineWindow, acName);
         snprintf(acName, sizeof acName, "Goods_Name%d", k + 1);
-        r.pName = m_pOwner->FindLabel(c, acName);
+        r.pName = m_pOwner->FindLabel(m_pCombineWindow, acName);
         snprintf(acName, sizeof acName, "Goods_Num%d", k + 1);
-        r.pCount = m_pOwner->FindLabel(c, acName);
+        r.pCount = m_pOwner->FindLabel(m_pCombineWindow, acName);
         if (!r.pImage || !r.pName || !r.pCount)
             return false;
     }
-    m_pDestImage = m_pOwner->FindPicture(c, "DestGoods_Img");
-    m_pDestName = m_pOwner->FindLabel(c, "DestGoods_Name");
-    m_pDestInfoName = m_pOwner->FindLabel(c, "DestGoods_Info_Name");
-    m_pDestInfo = m_pOwner->FindTextArea(c, "DestGoods_Info");
-    return m_pDestImage && m_pDestName && m_pDestInfoName && m_pDestInfo;
+    return true;
 }
 
 void CtUIMarket::ShowWindow(bool bShow)

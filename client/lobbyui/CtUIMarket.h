@@ -166,8 +166,10 @@ private:
 
     static int Lookup(const std::map<int, int>& kMap, int iKey);
     bool BuildTabs(bool bMain);
+    // Makes the goods cells from the template "Show_Cell", places and binds them.
     bool BuildCells();
-    bool BindDialogs();
+    // The combining dialog's numbered cost rows; false when one lacks a part.
+    bool BindCostRows();
     bool FillMainTabs(const market::CtCategoryInfoManager::CategoryMap& kMap);
     bool FillSubTabs(int iParentID, const market::CtCategoryInfoManager::CategoryMap& kMap);
     // False when the category's slot is outside the tabs (logged).

@@ -40,15 +40,15 @@ std::string PrivateChatToday()
 }
 } // namespace
 
-CtUIRoomPanel* MakePrivateChatDialog(CtUISystem* pOwner)
+std::unique_ptr<CtUIRoomPanel> MakePrivateChatDialog(CtUISystem* pOwner)
 {
-    return new CtUIPrivateChatDialog(pOwner, MakeClientChatPanelRoom());
+    return std::make_unique<CtUIPrivateChatDialog>(pOwner, MakeClientChatPanelRoom(pOwner));
 }
 
 void InstallChatPanels(CtUISystem& kUI)
 {
     kUI.SetChatPanelMaker(
-        [](CtUISystem* pOwner) -> CtUIRoomPanel*
+        [](CtUISystem* pOwner) -> std::unique_ptr<CtUIRoomPanel>
         {
             if (pOwner && !pOwner->FindFrame(nullptr, "Chat Frame"))
                 pOwner->LoadLayout((::Pathes::Instance().ui + kRoomChatLayout).c_str());

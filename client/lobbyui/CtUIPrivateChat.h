@@ -149,11 +149,11 @@ private:
     TodaySource m_fnToday;
 };
 
-// The maker the UI system is given: a dialog over the running client.
-CtUIRoomPanel* MakePrivateChatDialog(CtUISystem* pOwner);
+// The maker the UI system is given: a dialog over its room.
+std::unique_ptr<CtUIRoomPanel> MakePrivateChatDialog(CtUISystem* pOwner);
 
 // Gives the UI system the makers of the chat panel and the private chat
-// dialog over the running client. A room whose script has not read a layout
+// dialog over its room. A room whose script has not read a layout
 // with the chat frame gets the UI folder's "room" layout first.
 void InstallChatPanels(CtUISystem& kUI);
 } // namespace Nx

@@ -1,33 +1,73 @@
 #include "lobbyui/CtUIRoom.h"
 
+#include "lobbyui/CtUIBank.h"
+#include "lobbyui/CtUIFriend.h"
 #include "lobbyui/CtUIHorScrollMsg.h"
+#include "lobbyui/CtUIItemBag.h"
+#include "lobbyui/CtUIMail.h"
+#include "lobbyui/CtUIMarket.h"
+#include "lobbyui/CtUIPrivateChat.h"
+#include "lobbyui/CtUIReward.h"
 #include "lobbyui/CtUISystem.h"
+#include "lobbyui/CtUISystemPrompt.h"
+#include "lobbyui/CtUIToolTip.h"
 #include "lobbyui/CtUIUpperFadeMsg.h"
 
 #include "Utility/TUtReport.h"
 
 namespace Nx
 {
+template <typename T> T* CtUIRoom::PanelOfKind(Slot eSlot) const
+{
+    return dynamic_cast<T*>(m_apPanels[eSlot].get());
+}
+
+void CtUIRoom::ReadKinds()
+{
+    m_pFriend = PanelOfKind<CtUIFriend>(FRIEND);
+    m_pSystemPrompt = PanelOfKind<CtUISystemPrompt>(SYSTEM_PROMPT);
+    m_pMarket = PanelOfKind<CtUIMarket>(MARKET);
+    m_pItemBag = PanelOfKind<CtUIItemBag>(ITEM_BAG);
+    m_pReward = PanelOfKind<CtUIReward>(REWARD);
+    m_pMail = PanelOfKind<CtUIMail>(MAIL);
+    m_pBank = PanelOfKind<CtUIBank>(BANK);
+    m_pPrivateChatDialog = PanelOfKind<CtUIPrivateChatDialog>(PRIVATE_CHAT_DIALOG);
+    m_pToolTip = PanelOfKind<CtUIToolTip>(TOOLTIP);
+}
+
 CtUIRoom::CtUIRoom(CtUISystem* pOwner, const Makers& kMakers) : m_pOwner(pOwner)
 {
     for (int i = 0; i < SLOT_COUNT; ++i)
         if (kMakers[size_t(i)])
             m_apPanels[i] = kMakers[size_t(i)](pOwner);
     if (!kMakers[HOR_SCROLL_MSG])
-        m_apPanels[HOR_SCROLL_MSG] = m_pHorScrollMsg = new CtUIHorScrollMsg(pOwner);
+    {
+        auto pScroll = std::make_unique<CtUIHorScrollMsg>(pOwner);
+        m_pHorScrollMsg = pScroll.get();
+        m_apPanels[HOR_SCROLL_MSG] = std::move(pScroll);
+    }
     if (!kMakers[UPPER_FADE_MSG])
-        m_apPanels[UPPER_FADE_MSG] = m_pUpperFadeMsg = new CtUIUpperFadeMsg(pOwner);
+    {
+        auto pFade = std::make_unique<CtUIUpperFadeMsg>(pOwner);
+        m_pUpperFadeMsg = pFade.get();
+        m_apPanels[UPPER_FADE_MSG] = std::move(pFade);
+    }
+    ReadKinds();
 }
 
 CtUIRoom::~CtUIRoom()
 {
+    // Panels that reach one another (the bag and the mail, the tooltip and
+    // the friend window) go in this order.
     static const Slot s_aOrder[SLOT_COUNT] = {BANK,    MAIL,           REWARD,         ITEM_BAG,
                                               MARKET,  HOR_SCROLL_MSG, UPPER_FADE_MSG, PRIVATE_CHAT_DIALOG,
                                               TOOLTIP, FRIEND,         SYSTEM_PROMPT};
+    // A panel going no longer answers through the accessors; the rest do.
     for (Slot eSlot : s_aOrder)
     {
-        delete m_apPanels[eSlot];
-        m_apPanels[eSlot] = nullptr;
+        std::unique_ptr<CtUIRoomPanel> pPanel = std::move(m_apPanels[eSlot]);
+        ReadKinds();
+        pPanel.reset();
     }
     m_pHorScrollMsg = nullptr;
     m_pUpperFadeMsg = nullptr;
@@ -38,7 +78,7 @@ CtUIRoom::~CtUIRoom()
 
 bool CtUIRoom::InitializePanel(Slot eSlot, const char* pcTitle, const char* pcText)
 {
-    CtUIRoomPanel* pPanel = m_apPanels[eSlot];
+    CtUIRoomPanel* pPanel = m_apPanels[eSlot].get();
     if (!pPanel || pPanel->Initialize())
         return true;
     if (pcTitle)

@@ -4,15 +4,28 @@
 // made by the maker its slot was given on the UI system; a slot without one
 // stays empty and its steps are skipped, but for the scrolling notices and
 // the fading message, which the room makes itself when no maker is given.
+// Each slot has a typed accessor: the panel the slot's maker made when it
+// is of the slot's kind, null when the slot is empty or holds another kind
+// (tests fill slots with their own recording panels).
 #pragma once
 
 #include <array>
 #include <functional>
+#include <memory>
 
 namespace Nx
 {
+class CtUIBank;
+class CtUIFriend;
 class CtUIHorScrollMsg;
+class CtUIItemBag;
+class CtUIMail;
+class CtUIMarket;
+class CtUIPrivateChatDialog;
+class CtUIReward;
 class CtUISystem;
+class CtUISystemPrompt;
+class CtUIToolTip;
 class CtUIUpperFadeMsg;
 class UIFrame;
 
@@ -45,7 +58,7 @@ public:
         TOOLTIP,
         SLOT_COUNT,
     };
-    typedef std::function<CtUIRoomPanel*(CtUISystem*)> Maker;
+    typedef std::function<std::unique_ptr<CtUIRoomPanel>(CtUISystem*)> Maker;
     typedef std::array<Maker, SLOT_COUNT> Makers;
 
     CtUIRoom(CtUISystem* pOwner, const Makers& kMakers);
@@ -58,7 +71,19 @@ public:
     bool Initialize();
     bool Update();
 
-    CtUIRoomPanel* GetPanel(Slot eSlot) const { return eSlot < SLOT_COUNT ? m_apPanels[eSlot] : nullptr; }
+    CtUIRoomPanel* GetPanel(Slot eSlot) const
+    {
+        return eSlot < SLOT_COUNT ? m_apPanels[eSlot].get() : nullptr;
+    }
+    CtUIFriend* GetFriend() const { return m_pFriend; }
+    CtUISystemPrompt* GetSystemPrompt() const { return m_pSystemPrompt; }
+    CtUIMarket* GetMarket() const { return m_pMarket; }
+    CtUIItemBag* GetItemBag() const { return m_pItemBag; }
+    CtUIReward* GetReward() const { return m_pReward; }
+    CtUIMail* GetMail() const { return m_pMail; }
+    CtUIBank* GetBank() const { return m_pBank; }
+    CtUIPrivateChatDialog* GetPrivateChatDialog() const { return m_pPrivateChatDialog; }
+    CtUIToolTip* GetToolTip() const { return m_pToolTip; }
     UIFrame* GetToolFrame() const { return m_pToolFrame; }
     UIFrame* GetChatFrame() const { return m_pChatFrame; }
     // The room's own notice bar and fading message; null when a maker gave
@@ -69,11 +94,25 @@ public:
 private:
     // False when the panel is there and fails; the log line when one is given.
     bool InitializePanel(Slot eSlot, const char* pcTitle = nullptr, const char* pcText = nullptr);
+    // The slot's panel when it is of that kind.
+    template <typename T> T* PanelOfKind(Slot eSlot) const;
+    // The typed accessors follow the slots.
+    void ReadKinds();
 
     CtUISystem* m_pOwner;
     UIFrame* m_pToolFrame = nullptr;
     UIFrame* m_pChatFrame = nullptr;
-    CtUIRoomPanel* m_apPanels[SLOT_COUNT] = {};
+    std::unique_ptr<CtUIRoomPanel> m_apPanels[SLOT_COUNT];
+    // The slots' panels by kind, read once when they are made.
+    CtUIFriend* m_pFriend = nullptr;
+    CtUISystemPrompt* m_pSystemPrompt = nullptr;
+    CtUIMarket* m_pMarket = nullptr;
+    CtUIItemBag* m_pItemBag = nullptr;
+    CtUIReward* m_pReward = nullptr;
+    CtUIMail* m_pMail = nullptr;
+    CtUIBank* m_pBank = nullptr;
+    CtUIPrivateChatDialog* m_pPrivateChatDialog = nullptr;
+    CtUIToolTip* m_pToolTip = nullptr;
     CtUIHorScrollMsg* m_pHorScrollMsg = nullptr;
     CtUIUpperFadeMsg* m_pUpperFadeMsg = nullptr;
 };

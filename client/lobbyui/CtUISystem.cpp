@@ -66,18 +66,17 @@ bool CallUIListener(CLuaFunction* pListener, const CLuaValueList& kArgs)
 const char* const CtUISystem::MSGBOX_FONT = "Global 15";
 
 CtUISystem::CtUISystem(IGraphics* pGraphics, IAudio* pAudio, TextSource fnTexts)
-    : UI(pGraphics, pAudio), m_fnTexts(std::move(fnTexts))
+    : UI(pGraphics, pAudio), m_fnTexts(std::move(fnTexts)), m_pProgress(std::make_unique<CtUIProgress>(this))
 {
-    m_pProgress = new CtUIProgress(this);
     TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "CtUISystem:", "the lobby UI is running.");
 }
 
 CtUISystem::~CtUISystem()
 {
     ReleaseListeners();
-    delete m_pProgress;
-    m_pProgress = nullptr;
-    // The boxes and panels point into this root: they go while it stands.
+    // The progress panel, the boxes and the panels point into this root:
+    // they go while it stands, the progress panel first.
+    m_pProgress.reset();
     m_kCommonWidgets.ClearMsgBoxes();
     ReleaseRoomUI();
     ReleaseChatPanel();
@@ -102,11 +101,8 @@ String CtUISystem::GetText(uint32_t uTextId)
 
 void CtUISystem::ReleaseListeners()
 {
-    for (CLuaFunction*& pListener : m_apListeners)
-    {
-        delete pListener;
-        pListener = nullptr;
-    }
+    for (std::unique_ptr<CLuaFunction>& pListener : m_apListeners)
+        pListener.reset();
 }
 
 void CtUISystem::SetScriptState(CLuaState* pState)
@@ -132,8 +128,9 @@ void CtUISystem::SetScriptState(CLuaState* pState)
     m_bAllListeners = bAll;
 }
 
-void CtUISystem::InitLoginPanel()
+void CtUISystem::InitLoginPanel(LoginPanelHost* pHost)
 {
+    m_pLoginHost = pHost;
     if (!m_pLogin && m_fnLoginMaker)
         m_pLogin = m_fnLoginMaker(this);
     if (m_pLogin)
@@ -142,7 +139,7 @@ void CtUISystem::InitLoginPanel()
 
 void CtUISystem::SaveLoginAccount(const TUtString& sAccount, const TUtString& sPassword)
 {
-    if (CtUILogin* pLogin = dynamic_cast<CtUILogin*>(m_pLogin))
+    if (CtUILogin* pLogin = dynamic_cast<CtUILogin*>(m_pLogin.get()))
         pLogin->SaveAccount(sAccount, sPassword);
 }
 
@@ -161,15 +158,15 @@ void CtUISystem::ShowLoginFailure(int iCode)
 
 void CtUISystem::ReleaseLoginPanel()
 {
-    delete m_pLogin;
-    m_pLogin = nullptr;
+    m_pLogin.reset();
+    m_pLoginHost = nullptr;
 }
 
 bool CtUISystem::InitChatPanel()
 {
     ReleaseChatPanel();
     if (m_fnChatMaker)
-        m_pChat.reset(m_fnChatMaker(this));
+        m_pChat = m_fnChatMaker(this);
     if (m_pChat)
         m_pChat->Initialize();
     return true;
@@ -183,68 +180,66 @@ bool CtUISystem::ReleaseChatPanel()
 
 IFriendPanel* CtUISystem::GetUIFriend()
 {
-    return m_pRoom ? dynamic_cast<IFriendPanel*>(m_pRoom->GetPanel(CtUIRoom::FRIEND)) : nullptr;
+    return m_pRoom ? m_pRoom->GetFriend() : nullptr;
 }
 
 ISystemPromptPanel* CtUISystem::GetUISystemPrompt()
 {
-    return m_pRoom ? dynamic_cast<ISystemPromptPanel*>(m_pRoom->GetPanel(CtUIRoom::SYSTEM_PROMPT)) : nullptr;
+    return m_pRoom ? m_pRoom->GetSystemPrompt() : nullptr;
 }
 
 IMessageNoticePanel* CtUISystem::GetUIMessageNotices()
 {
-    return m_pRoom ? dynamic_cast<IMessageNoticePanel*>(m_pRoom->GetPanel(CtUIRoom::TOOLTIP)) : nullptr;
+    return m_pRoom ? m_pRoom->GetToolTip() : nullptr;
 }
 
 void CtUISystem::RefreshItemBagMoney()
 {
-    if (CtUIItemBag* pBag =
-            m_pRoom ? dynamic_cast<CtUIItemBag*>(m_pRoom->GetPanel(CtUIRoom::ITEM_BAG)) : nullptr)
+    if (CtUIItemBag* pBag = m_pRoom ? m_pRoom->GetItemBag() : nullptr)
         pBag->ShowMoney();
 }
 
 void CtUISystem::RefreshBankMoney()
 {
-    if (CtUIBank* pBank = m_pRoom ? dynamic_cast<CtUIBank*>(m_pRoom->GetPanel(CtUIRoom::BANK)) : nullptr)
+    if (CtUIBank* pBank = m_pRoom ? m_pRoom->GetBank() : nullptr)
         pBank->UpdateCarriedMoney();
 }
 
 IBankWindow* CtUISystem::GetUIBank()
 {
-    return m_pRoom ? dynamic_cast<CtUIBank*>(m_pRoom->GetPanel(CtUIRoom::BANK)) : nullptr;
+    return m_pRoom ? m_pRoom->GetBank() : nullptr;
 }
 
 IRewardPanel* CtUISystem::GetUIReward()
 {
-    return m_pRoom ? dynamic_cast<CtUIReward*>(m_pRoom->GetPanel(CtUIRoom::REWARD)) : nullptr;
+    return m_pRoom ? m_pRoom->GetReward() : nullptr;
 }
 
 IMailPanel* CtUISystem::GetUIMail()
 {
-    return m_pRoom ? dynamic_cast<CtUIMail*>(m_pRoom->GetPanel(CtUIRoom::MAIL)) : nullptr;
+    return m_pRoom ? m_pRoom->GetMail() : nullptr;
 }
 
 void CtUISystem::ShowWriteMailWindow(const char* pcName, int iKind)
 {
-    if (CtUIMail* pMail = m_pRoom ? dynamic_cast<CtUIMail*>(m_pRoom->GetPanel(CtUIRoom::MAIL)) : nullptr)
+    if (CtUIMail* pMail = m_pRoom ? m_pRoom->GetMail() : nullptr)
         pMail->ShowWriteMailWindow(iKind != 0, pcName ? pcName : "");
 }
 
 void CtUISystem::SwapMailShow()
 {
-    if (CtUIMail* pMail = m_pRoom ? dynamic_cast<CtUIMail*>(m_pRoom->GetPanel(CtUIRoom::MAIL)) : nullptr)
+    if (CtUIMail* pMail = m_pRoom ? m_pRoom->GetMail() : nullptr)
         pMail->SwapMailShow();
 }
 
 IMarketWindow* CtUISystem::GetUIMarket()
 {
-    return m_pRoom ? dynamic_cast<CtUIMarket*>(m_pRoom->GetPanel(CtUIRoom::MARKET)) : nullptr;
+    return m_pRoom ? m_pRoom->GetMarket() : nullptr;
 }
 
 void CtUISystem::RefreshMarketMoney()
 {
-    if (CtUIMarket* pMarket =
-            m_pRoom ? dynamic_cast<CtUIMarket*>(m_pRoom->GetPanel(CtUIRoom::MARKET)) : nullptr)
+    if (CtUIMarket* pMarket = m_pRoom ? m_pRoom->GetMarket() : nullptr)
         pMarket->RefreshMoney();
 }
 
@@ -260,8 +255,7 @@ CtUIChat* CtUISystem::GetUIChat() const
 
 IPrivateChatDialog* CtUISystem::GetUIPrivateChatDialog()
 {
-    return m_pRoom ? dynamic_cast<IPrivateChatDialog*>(m_pRoom->GetPanel(CtUIRoom::PRIVATE_CHAT_DIALOG))
-                   : nullptr;
+    return m_pRoom ? m_pRoom->GetPrivateChatDialog() : nullptr;
 }
 
 void CtUISystem::SetRoomPanelMaker(CtUIRoom::Slot eSlot, const CtUIRoom::Maker& fnMaker)
@@ -270,19 +264,20 @@ void CtUISystem::SetRoomPanelMaker(CtUIRoom::Slot eSlot, const CtUIRoom::Maker& 
         m_aRoomMakers[size_t(eSlot)] = fnMaker;
 }
 
-void CtUISystem::InitRoomUI()
+void CtUISystem::InitRoomUI(std::weak_ptr<RoomHost> pRoom)
 {
+    m_pRoomHost = std::move(pRoom);
     InitChatPanel();
     if (m_pRoom)
         return;
-    m_pRoom = new CtUIRoom(this, m_aRoomMakers);
+    m_pRoom = std::make_unique<CtUIRoom>(this, m_aRoomMakers);
     m_pRoom->Initialize();
 }
 
 void CtUISystem::ReleaseRoomUI()
 {
-    delete m_pRoom;
-    m_pRoom = nullptr;
+    m_pRoom.reset();
+    m_pRoomHost.reset();
 }
 
 void CtUISystem::OpenProgress(int iTextID, const char* pcLayout, int iFlag)
@@ -499,7 +494,7 @@ void CtUISystem::ActionListener(UIArea* pArea, const char* pcAction)
 
 bool CtUISystem::OnMouseOverEvent(UIArea* pArea, bool bOver)
 {
-    return CallUIListener(m_apListeners[LISTENER_MOUSE_OVER],
+    return CallUIListener(m_apListeners[LISTENER_MOUSE_OVER].get(),
                           {Value(static_cast<void*>(pArea)), Value(bOver)});
 }
 
@@ -507,7 +502,7 @@ bool CtUISystem::OnMouseMoveEvent(UIArea* pArea, const Vector2i* pPosition, cons
 {
     const Vector2i position = pPosition ? *pPosition : Vector2i();
     const Vector2i movement = pMovement ? *pMovement : Vector2i();
-    return CallUIListener(m_apListeners[LISTENER_MOUSE_MOVE],
+    return CallUIListener(m_apListeners[LISTENER_MOUSE_MOVE].get(),
                           {Value(static_cast<void*>(pArea)), Value(int16_t(position.x)),
                            Value(int16_t(position.y)), Value(int16_t(movement.x)),
                            Value(int16_t(movement.y))});
@@ -519,33 +514,37 @@ bool CtUISystem::OnKeyEvent(UIArea* pArea, const Vector2i* pPosition, uint16_t u
     const Vector2i position = pPosition ? *pPosition : Vector2i();
     if (!m_apListeners[LISTENER_KEY] || !pArea || !pArea->mRegion.Contains(position))
         return false;
-    return CallUIListener(m_apListeners[LISTENER_KEY],
+    return CallUIListener(m_apListeners[LISTENER_KEY].get(),
                           {Value(static_cast<void*>(pArea)), Value(int16_t(position.x)),
                            Value(int16_t(position.y)), Value(uKey), Value(bPressed)});
 }
 
 bool CtUISystem::OnScrollEvent(UIArea* pArea, const Vector2i*, float fSteps)
 {
-    return CallUIListener(m_apListeners[LISTENER_SCROLL], {Value(static_cast<void*>(pArea)), Value(fSteps)});
+    return CallUIListener(m_apListeners[LISTENER_SCROLL].get(),
+                          {Value(static_cast<void*>(pArea)), Value(fSteps)});
 }
 
 bool CtUISystem::OnFocusEvent(UIArea* pArea, bool bFocused)
 {
-    return CallUIListener(m_apListeners[LISTENER_FOCUS], {Value(static_cast<void*>(pArea)), Value(bFocused)});
+    return CallUIListener(m_apListeners[LISTENER_FOCUS].get(),
+                          {Value(static_cast<void*>(pArea)), Value(bFocused)});
 }
 
 bool CtUISystem::OnTooltipEvent(UIArea* pArea, bool bShow)
 {
-    return CallUIListener(m_apListeners[LISTENER_TOOLTIP], {Value(static_cast<void*>(pArea)), Value(bShow)});
+    return CallUIListener(m_apListeners[LISTENER_TOOLTIP].get(),
+                          {Value(static_cast<void*>(pArea)), Value(bShow)});
 }
 
 bool CtUISystem::OnValueChangeEvent(UIArea* pArea)
 {
-    return CallUIListener(m_apListeners[LISTENER_VALUE_CHANGE], {Value(static_cast<void*>(pArea))});
+    return CallUIListener(m_apListeners[LISTENER_VALUE_CHANGE].get(), {Value(static_cast<void*>(pArea))});
 }
 
 bool CtUISystem::OnCharEvent(UIArea* pArea, uint16_t uChar)
 {
-    return CallUIListener(m_apListeners[LISTENER_CHAR], {Value(static_cast<void*>(pArea)), Value(uChar)});
+    return CallUIListener(m_apListeners[LISTENER_CHAR].get(),
+                          {Value(static_cast<void*>(pArea)), Value(uChar)});
 }
 } // namespace Nx

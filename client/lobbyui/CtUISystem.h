@@ -58,14 +58,23 @@ public:
     // Takes the eight listeners of the script's table "ui" (or drops them
     // and lets the progress panel forget its widgets when null).
     void SetScriptState(CLuaState* pState) override;
-    void InitLoginPanel() override;
+    // The panel's maker reads the host while it makes the panel.
+    void InitLoginPanel(LoginPanelHost* pHost) override;
+    // A login panel over no stage: nothing is sent (tests give their makers
+    // their own hosts).
+    void InitLoginPanel() { InitLoginPanel(nullptr); }
     void ReleaseLoginPanel() override;
     // The login panel records the account.
     void SaveLoginAccount(const TUtString& sAccount, const TUtString& sPassword) override;
     // A notice with the failure's text, unless a message box is up already
     // (the login script's failure hook, heard first, showed its own).
     void ShowLoginFailure(int iCode) override;
-    void InitRoomUI() override;
+    // The room's makers build their panels' hosts from the room while they
+    // make them.
+    void InitRoomUI(std::weak_ptr<RoomHost> pRoom) override;
+    // A room UI over no room: its client hosts answer as outside a room
+    // (tests give their makers their own hosts).
+    void InitRoomUI() { InitRoomUI(std::weak_ptr<RoomHost>()); }
     void ReleaseRoomUI() override;
     // The progress panel: a flag other than 0 lets clicks pass through its
     // frame; closing with a flag other than 0 forgets its widgets.
@@ -114,18 +123,22 @@ public:
     // the newest hears the chat system.
     bool InitChatPanel();
     bool ReleaseChatPanel();
-    CtUIRoom* GetUIRoom() const { return m_pRoom; }
+    CtUIRoom* GetUIRoom() const { return m_pRoom.get(); }
     // The chat panel; null before the first room or when its maker made
     // another kind of panel.
     CtUIChat* GetUIChat() const;
-    CtUIRoomPanel* GetUILogin() const { return m_pLogin; }
+    CtUIRoomPanel* GetUILogin() const { return m_pLogin.get(); }
+    // What the last login stage and room handed over; null, or expired,
+    // without them.
+    LoginPanelHost* GetLoginHost() const { return m_pLoginHost; }
+    const std::weak_ptr<RoomHost>& GetRoomHost() const { return m_pRoomHost; }
 
     // The makers of the login and chat panels and of the room's panels; a
     // panel without one is not made.
     void SetLoginPanelMaker(const CtUIRoom::Maker& fnMaker) { m_fnLoginMaker = fnMaker; }
     void SetChatPanelMaker(const CtUIRoom::Maker& fnMaker) { m_fnChatMaker = fnMaker; }
     void SetRoomPanelMaker(CtUIRoom::Slot eSlot, const CtUIRoom::Maker& fnMaker);
-    CtUIProgress* GetProgress() const { return m_pProgress; }
+    CtUIProgress* GetProgress() const { return m_pProgress.get(); }
     // Milliseconds within which a second release is a double click;
     // DEFAULT_DOUBLE_CLICK_MS without a source.
     uint32_t GetDoubleClickTime() const
@@ -201,11 +214,15 @@ private:
     CtUIRoom::Maker m_fnLoginMaker;
     CtUIRoom::Maker m_fnChatMaker;
     CtUIRoom::Makers m_aRoomMakers;
-    CtUIRoomPanel* m_pLogin = nullptr;
+    // Their panels and boxes point into the root: the destructor lets them
+    // go, in its order, while the root stands.
+    LoginPanelHost* m_pLoginHost = nullptr;
+    std::weak_ptr<RoomHost> m_pRoomHost;
+    std::unique_ptr<CtUIRoomPanel> m_pLogin;
     std::unique_ptr<CtUIRoomPanel> m_pChat;
-    CtUIRoom* m_pRoom = nullptr;
-    CtUIProgress* m_pProgress = nullptr;
-    CLuaFunction* m_apListeners[LISTENER_COUNT] = {};
+    std::unique_ptr<CtUIRoom> m_pRoom;
+    std::unique_ptr<CtUIProgress> m_pProgress;
+    std::unique_ptr<CLuaFunction> m_apListeners[LISTENER_COUNT];
     CLuaState* m_pScript = nullptr;
     bool m_bAllListeners = false;
     // One per UI system (the program makes one): its boxes point into this

@@ -2,14 +2,13 @@
 
 #include "base/RoomSystems.h"
 #include "features/CtFriendSystem.h"
+#include "features/RoomHost.h"
 #include "base/Settings.h"
 #include "lobbyui/CtUIFriend.h"
 #include "lobbyui/CtUISystem.h"
 #include "lobbyui/CtUISystemPrompt.h"
 #include "lobbyui/CtUIToolTip.h"
 #include "player/Player.h"
-#include "stages/CtClient.h"
-#include "stages/CtRegionStage.h"
 #include "tables/ClientTables.h"
 #include "tables/TableCenter.h"
 
@@ -20,44 +19,48 @@ namespace
 class ClientFriendPanelHost : public FriendPanelHost
 {
 public:
-    CtUserDB* GetUserDB() override { return gClient ? gClient->GetUserDB() : nullptr; }
+    explicit ClientFriendPanelHost(std::weak_ptr<RoomHost> pRoom) : m_pRoom(std::move(pRoom)) {}
+
+    CtUserDB* GetUserDB() override
+    {
+        RoomHost* pRoom = m_pRoom.lock().get();
+        return pRoom ? pRoom->GetUserDB() : nullptr;
+    }
     int GetMainPlayerID() override
     {
-        Player* pPlayer = gClient ? gClient->GetMainPlayer() : nullptr;
+        RoomHost* pRoom = m_pRoom.lock().get();
+        Player* pPlayer = pRoom ? pRoom->GetMainPlayer() : nullptr;
         return pPlayer ? pPlayer->GetPlayerID() : 0;
     }
     void OpenChat(int iPeerID, const std::string& sPeerName, int iOwnID, const std::string& sOwnName) override
     {
-        CtRegionStage* pStage = Stage();
-        if (ChatSystem* pChat = pStage ? pStage->GetChatSystem() : nullptr)
+        RoomHost* pRoom = m_pRoom.lock().get();
+        if (ChatSystem* pChat = pRoom ? pRoom->GetChatSystem() : nullptr)
             pChat->OpenChat(iPeerID, sPeerName, iOwnID, sOwnName);
     }
     bool DelFriend(int iID, const std::string& sName) override
     {
-        CtRegionStage* pStage = Stage();
-        relation::SCtFriendSystem* pFriends = pStage ? pStage->GetFriendSystem() : nullptr;
+        RoomHost* pRoom = m_pRoom.lock().get();
+        relation::SCtFriendSystem* pFriends = pRoom ? pRoom->GetFriendSystem() : nullptr;
         return pFriends && pFriends->DelFriend(iID, sName);
     }
     std::string GetFlagFile(int iFirst, int iSecond) override
     {
-        CtTableCenter* pTables = gClient ? gClient->GetTableCenter() : nullptr;
+        RoomHost* pRoom = m_pRoom.lock().get();
+        CtTableCenter* pTables = pRoom ? pRoom->GetTableCenter() : nullptr;
         CtFlagTable* pFlags = pTables ? pTables->GetFlagTable() : nullptr;
         return pFlags ? std::string(pFlags->GetFile(iFirst, iSecond).GetBuffer()) : std::string();
     }
 
 private:
-    static CtRegionStage* Stage()
-    {
-        if (!gClient || gClient->GetCurrentStageType() != STAGE_REGION)
-            return nullptr;
-        return dynamic_cast<CtRegionStage*>(gClient->GetStage());
-    }
+    std::weak_ptr<RoomHost> m_pRoom;
 };
 } // namespace
 
-std::unique_ptr<FriendPanelHost> MakeClientFriendPanelHost()
+std::unique_ptr<FriendPanelHost> MakeClientFriendPanelHost(CtUISystem* pOwner)
 {
-    return std::unique_ptr<FriendPanelHost>(new ClientFriendPanelHost());
+    return std::make_unique<ClientFriendPanelHost>(pOwner ? pOwner->GetRoomHost()
+                                                          : std::weak_ptr<RoomHost>());
 }
 
 void InstallFriendPanels(CtUISystem& kUI)
@@ -65,17 +68,18 @@ void InstallFriendPanels(CtUISystem& kUI)
     // The friend and prompt windows come with the UI folder's "friends"
     // document, read once for the room that first needs them.
     kUI.SetRoomPanelMaker(CtUIRoom::FRIEND,
-                          [](CtUISystem* pOwner) -> CtUIRoomPanel*
+                          [](CtUISystem* pOwner)
                           {
                               if (pOwner && !pOwner->FindWindow(nullptr, "Friend Window"))
                                   pOwner->LoadLayout((Pathes::Instance().ui + "friends").c_str());
-                              return new CtUIFriend(pOwner, MakeClientFriendPanelHost());
+                              return std::make_unique<CtUIFriend>(pOwner, MakeClientFriendPanelHost(pOwner));
                           });
-    kUI.SetRoomPanelMaker(CtUIRoom::SYSTEM_PROMPT,
-                          [](CtUISystem* pOwner) -> CtUIRoomPanel*
-                          { return new CtUISystemPrompt(pOwner, MakeClientFriendPanelHost()); });
+    kUI.SetRoomPanelMaker(
+        CtUIRoom::SYSTEM_PROMPT, [](CtUISystem* pOwner)
+        { return std::make_unique<CtUISystemPrompt>(pOwner, MakeClientFriendPanelHost(pOwner)); });
     kUI.SetRoomPanelMaker(CtUIRoom::TOOLTIP,
-                          [](CtUISystem* pOwner) -> CtUIRoomPanel*
-                          { return new CtUIToolTip(pOwner, MakeClientFriendPanelHost()); });
+                          [](CtUISystem* pOwner) {
+                              return std::make_unique<CtUIToolTip>(pOwner, MakeClientFriendPanelHost(pOwner));
+                          });
 }
 } // namespace Nx

@@ -1,8 +1,9 @@
 // What the friend window, the system prompt panel and the tooltip bar reach
 // of the room: the account's database, the main player, the room's private
-// chat and friend systems and the flag table. The client's host answers for
-// the running client (outside the region stage nothing is sent and every
-// answer is null, 0 or empty); tests give their own.
+// chat and friend systems and the flag table. The client's host answers from
+// the room the region stage handed the UI system (without it, or once it has
+// gone, nothing is sent and every answer is null, 0 or empty); tests give
+// their own.
 #pragma once
 
 #include <memory>
@@ -40,11 +41,11 @@ public:
     virtual void SwapShow() = 0;
 };
 
-// The running client's room (gClient's region stage).
-std::unique_ptr<FriendPanelHost> MakeClientFriendPanelHost();
+// Over the room the UI system was handed with its room UI.
+std::unique_ptr<FriendPanelHost> MakeClientFriendPanelHost(CtUISystem* pOwner);
 
 // Gives the UI system the makers of the room's friend window, system prompt
-// panel and tooltip bar over the running client; a room without the friend
+// panel and tooltip bar over the room it is handed; a room without the friend
 // window reads the UI folder's "friends" document first.
 void InstallFriendPanels(CtUISystem& kUI);
 } // namespace Nx

@@ -2,10 +2,9 @@
 
 #include "features/CtItemSystem.h"
 #include "features/CtMailSystem.h"
+#include "features/RoomHost.h"
 #include "lobbyui/CtUIMail.h"
 #include "lobbyui/CtUISystem.h"
-#include "stages/CtClient.h"
-#include "stages/CtRegionStage.h"
 #include "tables/FeatureTables.h"
 #include "tables/ItemInfo.h"
 #include "tables/TableCenter.h"
@@ -17,6 +16,8 @@ namespace
 class ClientMailPanelHost : public MailPanelHost
 {
 public:
+    explicit ClientMailPanelHost(std::weak_ptr<RoomHost> pRoom) : m_pRoom(std::move(pRoom)) {}
+
     bool OpenMailBox() override
     {
         mail::CtMailSystem* pMail = Mail();
@@ -45,7 +46,8 @@ public:
     }
     int32_t GetAttachmentPostage() override
     {
-        CtTableCenter* pTables = gClient ? gClient->GetTableCenter() : nullptr;
+        RoomHost* pRoom = m_pRoom.lock().get();
+        CtTableCenter* pTables = pRoom ? pRoom->GetTableCenter() : nullptr;
         MailTable* pTable = pTables ? pTables->GetMailTable() : nullptr;
         if (!pTable || !pTable->GetEntry(mail::CtMailSystem::MAIL_ROW))
             return 0;
@@ -53,35 +55,30 @@ public:
     }
     const item::ItemInfoManager& GetItemInfo() override
     {
-        CtRegionStage* pStage = Stage();
-        item::CtItemSystem* pItems = pStage ? pStage->GetItemSystem() : nullptr;
+        RoomHost* pRoom = m_pRoom.lock().get();
+        item::CtItemSystem* pItems = pRoom ? pRoom->GetItemSystem() : nullptr;
         return pItems ? pItems->GetItemInfo() : item::ItemInfoManager::Instance();
     }
 
 private:
-    static CtRegionStage* Stage()
+    mail::CtMailSystem* Mail() const
     {
-        if (!gClient || gClient->GetCurrentStageType() != STAGE_REGION)
-            return nullptr;
-        return dynamic_cast<CtRegionStage*>(gClient->GetStage());
+        RoomHost* pRoom = m_pRoom.lock().get();
+        return pRoom ? pRoom->GetMailSystem() : nullptr;
     }
-    static mail::CtMailSystem* Mail()
-    {
-        CtRegionStage* pStage = Stage();
-        return pStage ? dynamic_cast<mail::CtMailSystem*>(pStage->GetMailSystem()) : nullptr;
-    }
+
+    std::weak_ptr<RoomHost> m_pRoom;
 };
 } // namespace
 
-std::unique_ptr<MailPanelHost> MakeClientMailPanelHost()
+std::unique_ptr<MailPanelHost> MakeClientMailPanelHost(CtUISystem* pOwner)
 {
-    return std::unique_ptr<MailPanelHost>(new ClientMailPanelHost());
+    return std::make_unique<ClientMailPanelHost>(pOwner ? pOwner->GetRoomHost() : std::weak_ptr<RoomHost>());
 }
 
 void InstallMailPanels(CtUISystem& kUI)
 {
-    kUI.SetRoomPanelMaker(CtUIRoom::MAIL,
-                          [](CtUISystem* pOwner) -> CtUIRoomPanel*
-                          { return new CtUIMail(pOwner, MakeClientMailPanelHost()); });
+    kUI.SetRoomPanelMaker(CtUIRoom::MAIL, [](CtUISystem* pOwner)
+                          { return std::make_unique<CtUIMail>(pOwner, MakeClientMailPanelHost(pOwner)); });
 }
 } // namespace Nx

@@ -1,8 +1,8 @@
 // What the room's mail panel reaches of the room: the region stage's mail
 // system (its requests answer false outside the region stage or without
 // the system), the postage of a mail with an attachment and the item
-// information. The client's host answers for the running client; tests
-// give their own.
+// information. The client's host answers from the room the region stage
+// handed the UI system; tests give their own.
 #pragma once
 
 #include <cstdint>
@@ -38,10 +38,10 @@ public:
     virtual const item::ItemInfoManager& GetItemInfo() = 0;
 };
 
-// The running client's room (gClient's region stage).
-std::unique_ptr<MailPanelHost> MakeClientMailPanelHost();
+// Over the room the UI system was handed with its room UI.
+std::unique_ptr<MailPanelHost> MakeClientMailPanelHost(CtUISystem* pOwner);
 
-// Gives the UI system the maker of the room's mail panel over the running
-// client.
+// Gives the UI system the maker of the room's mail panel over the room it is
+// handed.
 void InstallMailPanels(CtUISystem& kUI);
 } // namespace Nx

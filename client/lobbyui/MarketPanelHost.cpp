@@ -2,12 +2,11 @@
 
 #include "features/CtItemSystem.h"
 #include "features/CtMarketSystem.h"
+#include "features/RoomHost.h"
 #include "lobbyui/CtUIMarket.h"
 #include "lobbyui/CtUISystem.h"
 #include "lobbyui/RoomPanelHost.h"
 #include "player/Player.h"
-#include "stages/CtClient.h"
-#include "stages/CtRegionStage.h"
 
 namespace Nx
 {
@@ -16,6 +15,12 @@ namespace
 class ClientMarketPanelHost : public MarketPanelHost
 {
 public:
+    explicit ClientMarketPanelHost(CtUISystem* pOwner)
+        : m_pRoom(pOwner ? pOwner->GetRoomHost() : std::weak_ptr<RoomHost>()),
+          m_pShared(MakeClientRoomPanelHost(pOwner))
+    {
+    }
+
     bool AttachMarket(IMarketWindow* pWindow) override
     {
         market::CtMarketSystem* pMarket = Market();
@@ -51,49 +56,46 @@ public:
     }
     bool GetMainPlayerMoney(int32_t& iMoney, int32_t& iGameMoney) override
     {
-        return m_pRoom->GetMainPlayerMoney(iMoney, iGameMoney);
+        return m_pShared->GetMainPlayerMoney(iMoney, iGameMoney);
     }
     bool IsMainPlayerVIP() override
     {
-        Player* pPlayer = gClient ? gClient->GetMainPlayer() : nullptr;
+        RoomHost* pRoom = m_pRoom.lock().get();
+        Player* pPlayer = pRoom ? pRoom->GetMainPlayer() : nullptr;
         return pPlayer && pPlayer->IsVIP(1);
     }
-    const item::ItemInfoManager& GetItemInfo() override { return m_pRoom->GetItemInfo(); }
+    const item::ItemInfoManager& GetItemInfo() override { return m_pShared->GetItemInfo(); }
     int GetItemCount(uint32_t uTID) override
     {
-        CtRegionStage* pStage = Stage();
-        item::CtItemSystem* pItems = pStage ? pStage->GetItemSystem() : nullptr;
+        RoomHost* pRoom = m_pRoom.lock().get();
+        item::CtItemSystem* pItems = pRoom ? pRoom->GetItemSystem() : nullptr;
         return pItems ? pItems->GetItemCount(uTID) : 0;
     }
-    void OpenUrl(int iUrlID) override { m_pRoom->OpenUrl(iUrlID); }
+    void OpenUrl(int iUrlID) override { m_pShared->OpenUrl(iUrlID); }
 
 private:
-    static CtRegionStage* Stage()
+    market::CtMarketSystem* Market() const
     {
-        if (!gClient || gClient->GetCurrentStageType() != STAGE_REGION)
-            return nullptr;
-        return dynamic_cast<CtRegionStage*>(gClient->GetStage());
-    }
-    static market::CtMarketSystem* Market()
-    {
-        CtRegionStage* pStage = Stage();
-        return pStage ? dynamic_cast<market::CtMarketSystem*>(pStage->GetMarketSystem()) : nullptr;
+        RoomHost* pRoom = m_pRoom.lock().get();
+        return pRoom ? pRoom->GetMarketSystem() : nullptr;
     }
 
+    std::weak_ptr<RoomHost> m_pRoom;
     // The answers the bag and the bank share.
-    std::unique_ptr<RoomPanelHost> m_pRoom = MakeClientRoomPanelHost();
+    std::unique_ptr<RoomPanelHost> m_pShared;
 };
 } // namespace
 
-std::unique_ptr<MarketPanelHost> MakeClientMarketPanelHost()
+std::unique_ptr<MarketPanelHost> MakeClientMarketPanelHost(CtUISystem* pOwner)
 {
-    return std::unique_ptr<MarketPanelHost>(new ClientMarketPanelHost());
+    return std::make_unique<ClientMarketPanelHost>(pOwner);
 }
 
 void InstallMarketPanels(CtUISystem& kUI)
 {
     kUI.SetRoomPanelMaker(CtUIRoom::MARKET,
-                          [](CtUISystem* pOwner) -> CtUIRoomPanel*
-                          { return new CtUIMarket(pOwner, MakeClientMarketPanelHost()); });
+                          [](CtUISystem* pOwner) {
+                              return std::make_unique<CtUIMarket>(pOwner, MakeClientMarketPanelHost(pOwner));
+                          });
 }
 } // namespace Nx

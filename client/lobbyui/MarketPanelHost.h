@@ -1,9 +1,10 @@
 // What the market window reaches of the room: the region stage's market
 // system (its tables, tab and page selection and purchases), the main
 // player's balances and VIP state, the items the player holds with their
-// information, and the client's URL rows. The client's host answers for the
-// running client (outside the region stage nothing is sent and every answer
-// is null, false or 0); tests give their own.
+// information, and the client's URL rows. The client's host answers from the
+// room the region stage handed the UI system (without it, or once it has
+// gone, nothing is sent and every answer is null, false or 0); tests give
+// their own.
 #pragma once
 
 #include <cstdint>
@@ -55,8 +56,8 @@ public:
     virtual void OpenUrl(int iUrlID) = 0;
 };
 
-// The running client's room (gClient's region stage).
-std::unique_ptr<MarketPanelHost> MakeClientMarketPanelHost();
+// Over the room the UI system was handed with its room UI.
+std::unique_ptr<MarketPanelHost> MakeClientMarketPanelHost(CtUISystem* pOwner);
 
 // Gives the UI system the maker of the room's market window.
 void InstallMarketPanels(CtUISystem& kUI);

@@ -3,6 +3,7 @@
 #include "features/CtBankSystem.h"
 #include "features/CtItemSystem.h"
 #include "features/CtRewardSystem.h"
+#include "features/RoomHost.h"
 #include "lobbyui/CtUIBank.h"
 #include "lobbyui/CtUIItemBag.h"
 #include "lobbyui/CtUIMail.h"
@@ -10,8 +11,6 @@
 #include "lobbyui/CtUIReward.h"
 #include "lobbyui/CtUISystem.h"
 #include "player/Player.h"
-#include "stages/CtClient.h"
-#include "stages/CtRegionStage.h"
 #include "tables/ClientTables.h"
 #include "tables/FeatureTables.h"
 #include "tables/TableCenter.h"
@@ -25,6 +24,11 @@ namespace
 class ClientRoomPanelHost : public RoomPanelHost
 {
 public:
+    ClientRoomPanelHost(CtUISystem* pOwner, std::weak_ptr<RoomHost> pRoom)
+        : m_pOwner(pOwner), m_pRoom(std::move(pRoom))
+    {
+    }
+
     void SetItemBagWindow(item::IItemBagWindow* pWindow) override
     {
         item::CtItemSystem* pItems = Items();
@@ -54,7 +58,8 @@ public:
     }
     bool GetMainPlayerMoney(int32_t& iMoney, int32_t& iGameMoney) override
     {
-        Player* pPlayer = gClient ? gClient->GetMainPlayer() : nullptr;
+        RoomHost* pRoom = Room();
+        Player* pPlayer = pRoom ? pRoom->GetMainPlayer() : nullptr;
         iMoney = pPlayer ? pPlayer->GetMoney() : 0;
         iGameMoney = pPlayer ? pPlayer->GetGameMoney() : 0;
         return pPlayer != nullptr;
@@ -87,7 +92,8 @@ public:
     }
     float GetTransferRate() override
     {
-        CtTableCenter* pTables = gClient ? gClient->GetTableCenter() : nullptr;
+        RoomHost* pRoom = Room();
+        CtTableCenter* pTables = pRoom ? pRoom->GetTableCenter() : nullptr;
         BankTable* pTable = pTables ? pTables->GetBankTable() : nullptr;
         return pTable && pTable->GetEntry(BankTable::BANK_TRANSFER)
                    ? pTable->GetRowFloat(BankTable::BANK_TRANSFER)
@@ -95,17 +101,20 @@ public:
     }
     void SetRewardUI(IRewardPanel* pPanel) override
     {
-        if (reward::CtRewardSystem* pReward = Reward())
+        RoomHost* pRoom = Room();
+        if (reward::CtRewardSystem* pReward = pRoom ? pRoom->GetRewardSystem() : nullptr)
             pReward->SetRewardUI(pPanel);
     }
     const reward::RewardInfo* GetRewardInfo(int iRewardID) override
     {
-        reward::CtRewardSystem* pReward = Reward();
+        RoomHost* pRoom = Room();
+        reward::CtRewardSystem* pReward = pRoom ? pRoom->GetRewardSystem() : nullptr;
         return pReward ? pReward->GetRewardInfo(iRewardID) : nullptr;
     }
     void OpenUrl(int iUrlID) override
     {
-        CtTableCenter* pTables = gClient ? gClient->GetTableCenter() : nullptr;
+        RoomHost* pRoom = Room();
+        CtTableCenter* pTables = pRoom ? pRoom->GetTableCenter() : nullptr;
         CtUrlTable* pUrls = pTables ? pTables->GetUrlTable() : nullptr;
         if (!pUrls || !pUrls->FindEntry(iUrlID))
         {
@@ -113,19 +122,17 @@ public:
                       "the URL table has no row %d", iUrlID);
             return;
         }
-        gClient->OpenUrlInShell(pUrls->GetUrl(iUrlID).GetBuffer());
+        pRoom->OpenUrl(pUrls->GetUrl(iUrlID).GetBuffer());
     }
     BagMailTarget* GetMailTarget() override
     {
-        CtUISystem* pUI = gClient ? dynamic_cast<CtUISystem*>(gClient->GetUISystem()) : nullptr;
-        CtUIRoom* pRoom = pUI ? pUI->GetUIRoom() : nullptr;
-        return pRoom ? dynamic_cast<CtUIMail*>(pRoom->GetPanel(CtUIRoom::MAIL)) : nullptr;
+        CtUIRoom* pRoom = m_pOwner ? m_pOwner->GetUIRoom() : nullptr;
+        return pRoom ? pRoom->GetMail() : nullptr;
     }
     bool OpenMarket(bool bCombining) override
     {
-        CtUISystem* pUI = gClient ? dynamic_cast<CtUISystem*>(gClient->GetUISystem()) : nullptr;
-        CtUIRoom* pRoom = pUI ? pUI->GetUIRoom() : nullptr;
-        CtUIMarket* pMarket = pRoom ? dynamic_cast<CtUIMarket*>(pRoom->GetPanel(CtUIRoom::MARKET)) : nullptr;
+        CtUIRoom* pRoom = m_pOwner ? m_pOwner->GetUIRoom() : nullptr;
+        CtUIMarket* pMarket = pRoom ? pRoom->GetMarket() : nullptr;
         if (!pMarket)
             return false;
         if (bCombining)
@@ -136,45 +143,37 @@ public:
     }
 
 private:
-    static CtRegionStage* Stage()
+    // Null once the room has gone.
+    RoomHost* Room() const { return m_pRoom.lock().get(); }
+    item::CtItemSystem* Items() const
     {
-        if (!gClient || gClient->GetCurrentStageType() != STAGE_REGION)
-            return nullptr;
-        return dynamic_cast<CtRegionStage*>(gClient->GetStage());
+        RoomHost* pRoom = Room();
+        return pRoom ? pRoom->GetItemSystem() : nullptr;
     }
-    static item::CtItemSystem* Items()
+    bank::CtBankSystem* Bank() const
     {
-        CtRegionStage* pStage = Stage();
-        return pStage ? pStage->GetItemSystem() : nullptr;
+        RoomHost* pRoom = Room();
+        return pRoom ? pRoom->GetBankSystem() : nullptr;
     }
-    static bank::CtBankSystem* Bank()
-    {
-        CtRegionStage* pStage = Stage();
-        return pStage ? pStage->GetBankSystem() : nullptr;
-    }
-    static reward::CtRewardSystem* Reward()
-    {
-        CtRegionStage* pStage = Stage();
-        return pStage ? dynamic_cast<reward::CtRewardSystem*>(pStage->GetRewardSystem()) : nullptr;
-    }
+
+    CtUISystem* m_pOwner;
+    std::weak_ptr<RoomHost> m_pRoom;
 };
 } // namespace
 
-std::unique_ptr<RoomPanelHost> MakeClientRoomPanelHost()
+std::unique_ptr<RoomPanelHost> MakeClientRoomPanelHost(CtUISystem* pOwner)
 {
-    return std::unique_ptr<RoomPanelHost>(new ClientRoomPanelHost());
+    return std::make_unique<ClientRoomPanelHost>(pOwner,
+                                                 pOwner ? pOwner->GetRoomHost() : std::weak_ptr<RoomHost>());
 }
 
 void InstallRoomItemPanels(CtUISystem& kUI)
 {
-    kUI.SetRoomPanelMaker(CtUIRoom::ITEM_BAG,
-                          [](CtUISystem* pOwner) -> CtUIRoomPanel*
-                          { return new CtUIItemBag(pOwner, MakeClientRoomPanelHost()); });
-    kUI.SetRoomPanelMaker(CtUIRoom::REWARD,
-                          [](CtUISystem* pOwner) -> CtUIRoomPanel*
-                          { return new CtUIReward(pOwner, MakeClientRoomPanelHost()); });
-    kUI.SetRoomPanelMaker(CtUIRoom::BANK,
-                          [](CtUISystem* pOwner) -> CtUIRoomPanel*
-                          { return new CtUIBank(pOwner, MakeClientRoomPanelHost()); });
+    kUI.SetRoomPanelMaker(CtUIRoom::ITEM_BAG, [](CtUISystem* pOwner)
+                          { return std::make_unique<CtUIItemBag>(pOwner, MakeClientRoomPanelHost(pOwner)); });
+    kUI.SetRoomPanelMaker(CtUIRoom::REWARD, [](CtUISystem* pOwner)
+                          { return std::make_unique<CtUIReward>(pOwner, MakeClientRoomPanelHost(pOwner)); });
+    kUI.SetRoomPanelMaker(CtUIRoom::BANK, [](CtUISystem* pOwner)
+                          { return std::make_unique<CtUIBank>(pOwner, MakeClientRoomPanelHost(pOwner)); });
 }
 } // namespace Nx

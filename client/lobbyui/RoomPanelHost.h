@@ -1,9 +1,9 @@
 // What the bag, bank and reward panels reach of the room: the region
 // stage's item, bank and reward systems, the main player's money, the
 // transfer rate of the bank table, the client's URL rows and the room
-// panels they hand items to. The client's host answers for the running
-// client (nothing is sent and every answer is null or 0 outside the region
-// stage); tests give their own.
+// panels they hand items to. The client's host answers from the room the
+// region stage handed the UI system (nothing is sent and every answer is
+// null or 0 without it, or once it has gone); tests give their own.
 #pragma once
 
 #include <cstdint>
@@ -78,10 +78,11 @@ public:
     virtual bool OpenMarket(bool bCombining) = 0;
 };
 
-// The running client's room (gClient's region stage).
-std::unique_ptr<RoomPanelHost> MakeClientRoomPanelHost();
-
 class CtUISystem;
+// Over the room the UI system was handed with its room UI, and the UI's
+// own room panels.
+std::unique_ptr<RoomPanelHost> MakeClientRoomPanelHost(CtUISystem* pOwner);
+
 // Gives the UI system the makers of the room's bag, reward and bank panels.
 void InstallRoomItemPanels(CtUISystem& kUI);
 } // namespace Nx

@@ -147,7 +147,7 @@ CtUIRoom* CtUISystem_GetUIRoom(CtUISystem* self)
 
 CtUIChat* CtUISystem_GetUIChat(CtUISystem* self)
 {
-    return dynamic_cast<CtUIChat*>(self->GetUIChat());
+    return self->GetUIChat();
 }
 
 bool CtUISystem_OpenProgress(CtUISystem* self, int iTextID, const char* pcLayout, bool bPassThrough)
@@ -163,23 +163,23 @@ void CtUISystem_CloseProgress(CtUISystem* self)
 
 CtUIFriend* CtUIRoom_GetUIFriend(CtUIRoom* self)
 {
-    return dynamic_cast<CtUIFriend*>(self->GetPanel(CtUIRoom::FRIEND));
+    return self->GetFriend();
 }
 CtUIItemBag* CtUIRoom_GetItemBag(CtUIRoom* self)
 {
-    return dynamic_cast<CtUIItemBag*>(self->GetPanel(CtUIRoom::ITEM_BAG));
+    return self->GetItemBag();
 }
 CtUIMarket* CtUIRoom_GetMarket(CtUIRoom* self)
 {
-    return dynamic_cast<CtUIMarket*>(self->GetPanel(CtUIRoom::MARKET));
+    return self->GetMarket();
 }
 CtUIBank* CtUIRoom_GetBank(CtUIRoom* self)
 {
-    return dynamic_cast<CtUIBank*>(self->GetPanel(CtUIRoom::BANK));
+    return self->GetBank();
 }
 CtUIMail* CtUIRoom_GetMail(CtUIRoom* self)
 {
-    return dynamic_cast<CtUIMail*>(self->GetPanel(CtUIRoom::MAIL));
+    return self->GetMail();
 }
 
 void CtUIChat_AddGeneralParagraph(CtUIChat* self, const char* pcText, IFont* pFont, int iColour)

@@ -236,6 +236,28 @@ bool ClientDriver::_TimedOut() const
     return std::chrono::steady_clock::now() - m_kStepStart > WAIT_LIMIT;
 }
 
+struct ClientDriver::Frame
+{
+    GLClientEngine& rEngine;
+    CtUISystem* pUI;
+    CtUILogin* pLogin;
+};
+
+// What each step does with a drawn frame; the steps not listed (done,
+// stopped) do nothing.
+const ClientDriver::StepRow ClientDriver::STEPS[] = {
+    {Step::WaitLogin, &ClientDriver::_WaitLogin},
+    {Step::ClickAccount, &ClientDriver::_LoginInput},
+    {Step::TypeAccount, &ClientDriver::_LoginInput},
+    {Step::ClickPassword, &ClientDriver::_LoginInput},
+    {Step::TypePassword, &ClientDriver::_LoginInput},
+    {Step::CheckTyped, &ClientDriver::_CheckTyped},
+    {Step::WaitLoginResult, &ClientDriver::_WaitLoginResult},
+    {Step::WaitLobby, &ClientDriver::_WaitLobby},
+    {Step::WaitRoomButton, &ClientDriver::_WaitRoomButton},
+    {Step::WaitRoom, &ClientDriver::_WaitRoom},
+};
+
 void ClientDriver::OnFrameDrawn(GLClientEngine& rEngine)
 {
     if (m_eStep == Step::Done || m_eStep == Step::Stopped)
@@ -249,153 +271,147 @@ void ClientDriver::OnFrameDrawn(GLClientEngine& rEngine)
         _Stop("the client has no UI system");
         return;
     }
-    CtUILogin* pLogin = DriverLoginPanel(pUI);
-    switch (m_eStep)
+    Frame kFrame{rEngine, pUI, DriverLoginPanel(pUI)};
+    for (const StepRow& kRow : STEPS)
+        if (kRow.eStep == m_eStep)
+        {
+            (this->*kRow.pfnStep)(kFrame);
+            return;
+        }
+}
+
+void ClientDriver::_WaitLogin(Frame& rFrame)
+{
+    if (!rFrame.pLogin || !DriverShown(rFrame.pLogin->GetLoginFrame()))
+        m_iFrames = 0;
+    else if (m_iFrames > kSettleFrames)
+        _To(Step::ClickAccount);
+    if (m_eStep == Step::WaitLogin && _TimedOut())
+        _Stop("no login panel");
+}
+
+void ClientDriver::_LoginInput(Frame& rFrame)
+{
+    if (!rFrame.pLogin)
     {
-    case Step::WaitLogin:
-        if (!pLogin || !DriverShown(pLogin->GetLoginFrame()))
-            m_iFrames = 0;
-        else if (m_iFrames > kSettleFrames)
-            _To(Step::ClickAccount);
-        if (m_eStep == Step::WaitLogin && _TimedOut())
-            _Stop("no login panel");
+        _Stop("the login panel went away");
         return;
-    case Step::ClickAccount:
-    case Step::ClickPassword:
-    case Step::TypeAccount:
-    case Step::TypePassword:
-        if (!pLogin)
-        {
-            _Stop("the login panel went away");
-            return;
-        }
-        if (m_iFrames < kInputGap)
-            return;
-        if (m_eStep == Step::ClickAccount)
-        {
-            _Click(rEngine, pLogin->GetAccountInput());
-            _To(Step::TypeAccount);
-        }
-        else if (m_eStep == Step::TypeAccount)
-        {
-            _Type(rEngine, m_kFile.sAccount);
-            _To(Step::ClickPassword);
-        }
-        else if (m_eStep == Step::ClickPassword)
-        {
-            _Click(rEngine, pLogin->GetPasswordInput());
-            _To(Step::TypePassword);
-        }
-        else
-        {
-            _Type(rEngine, m_kFile.sPassword);
-            _To(Step::CheckTyped);
-        }
+    }
+    if (m_iFrames < kInputGap)
         return;
-    case Step::CheckTyped:
+    const bool bAccount = m_eStep == Step::ClickAccount || m_eStep == Step::TypeAccount;
+    if (m_eStep == Step::ClickAccount || m_eStep == Step::ClickPassword)
     {
-        if (!pLogin)
-        {
-            _Stop("the login panel went away");
-            return;
-        }
+        _Click(rFrame.rEngine,
+               bAccount ? rFrame.pLogin->GetAccountInput() : rFrame.pLogin->GetPasswordInput());
+        _To(bAccount ? Step::TypeAccount : Step::TypePassword);
+        return;
+    }
+    _Type(rFrame.rEngine, bAccount ? m_kFile.sAccount : m_kFile.sPassword);
+    _To(bAccount ? Step::ClickPassword : Step::CheckTyped);
+}
+
+void ClientDriver::_CheckTyped(Frame& rFrame)
+{
+    CtUILogin* pLogin = rFrame.pLogin;
+    if (!pLogin)
+    {
+        _Stop("the login panel went away");
+        return;
+    }
+    if (m_iFrames < kSettleFrames)
+        return;
+    const TUtString sPassword = pLogin->GetPasswordText();
+    const bool bPassword = m_kFile.sPassword == sPassword.GetBuffer();
+    if (pLogin->GetAccountText().GetBuffer() != m_kFile.sAccount || !bPassword)
+    {
+        _Stop(bPassword ? "the typed account did not reach the account input"
+                        : "the typed password did not reach the password input");
+        return;
+    }
+    _WipePassword();
+    _Print("drive typed account");
+    // The line waits for the login's outcome: a failure shoots again.
+    m_bHoldLoginLine = true;
+    _Shoot(rFrame.rEngine, "login", DriverCentre(pLogin->GetAccountInput()));
+    m_uBoxesBefore = rFrame.pUI->GetCommonWidgets().GetMsgBoxCount();
+    _Click(rFrame.rEngine, pLogin->GetLoginButton());
+    _Print("drive clicked Login Button");
+    _To(Step::WaitLoginResult);
+}
+
+void ClientDriver::_WaitLoginResult(Frame& rFrame)
+{
+    if (DrawnNameLabel(rFrame.pUI))
+    {
+        _ReleaseLoginLine();
+        _To(Step::WaitLobby);
+        return;
+    }
+    if (rFrame.pLogin && rFrame.pUI->GetCommonWidgets().GetMsgBoxCount() > m_uBoxesBefore)
+    {
+        // The failure box over the panel, once it has faded in.
         if (m_iFrames < kSettleFrames)
             return;
-        const TUtString sPassword = pLogin->GetPasswordText();
-        const bool bPassword = m_kFile.sPassword == sPassword.GetBuffer();
-        if (pLogin->GetAccountText().GetBuffer() != m_kFile.sAccount || !bPassword)
-        {
-            _Stop(bPassword ? "the typed account did not reach the account input"
-                            : "the typed password did not reach the password input");
-            return;
-        }
-        _WipePassword();
-        _Print("drive typed account");
-        // The line waits for the login's outcome: a failure shoots again.
-        m_bHoldLoginLine = true;
-        _Shoot(rEngine, "login", DriverCentre(pLogin->GetAccountInput()));
-        m_uBoxesBefore = pUI->GetCommonWidgets().GetMsgBoxCount();
-        _Click(rEngine, pLogin->GetLoginButton());
-        _Print("drive clicked Login Button");
-        _To(Step::WaitLoginResult);
+        m_bHoldLoginLine = false;
+        m_sLoginShotLine.clear();
+        _Shoot(rFrame.rEngine, "login", DriverCentre(rFrame.pLogin->GetAccountInput()));
+        _Stop("the login failed");
         return;
     }
-    case Step::WaitLoginResult:
-        if (DrawnNameLabel(pUI))
-        {
-            _ReleaseLoginLine();
-            _To(Step::WaitLobby);
-            return;
-        }
-        if (pLogin && pUI->GetCommonWidgets().GetMsgBoxCount() > m_uBoxesBefore)
-        {
-            // The failure box over the panel, once it has faded in.
-            if (m_iFrames < kSettleFrames)
-                return;
-            m_bHoldLoginLine = false;
-            m_sLoginShotLine.clear();
-            _Shoot(rEngine, "login", DriverCentre(pLogin->GetAccountInput()));
-            _Stop("the login failed");
-            return;
-        }
-        m_iFrames = 0;
-        if (_TimedOut())
-            _Stop("no lobby");
-        return;
-    case Step::WaitLobby:
-        if (UILabel* pName = DrawnNameLabel(pUI))
-        {
-            if (m_iFrames < kSettleFrames)
-                return;
-            const UIRegion& r = pName->mRegion;
-            _Shoot(rEngine, "lobby",
-                   Vector2i(int16_t(r.GetLeft() + 2), int16_t((r.GetTop() + r.GetBottom()) / 2)));
-            if (m_kFile.iRoom == 0)
-                _To(Step::Done);
-            else
-                _To(Step::WaitRoomButton);
-            return;
-        }
-        m_iFrames = 0;
-        if (_TimedOut())
-            _Stop("the lobby's name label was not drawn");
-        return;
-    case Step::WaitRoomButton:
+    m_iFrames = 0;
+    if (_TimedOut())
+        _Stop("no lobby");
+}
+
+void ClientDriver::_WaitLobby(Frame& rFrame)
+{
+    if (UILabel* pName = DrawnNameLabel(rFrame.pUI))
     {
-        const std::string sName = "Room " + std::to_string(m_kFile.iRoom);
-        UIButton* pButton = pUI->FindButton(nullptr, sName.c_str());
-        if (DriverShown(pButton) && m_iFrames >= kInputGap)
-        {
-            _Click(rEngine, pButton);
-            _Print("drive clicked " + sName);
-            _To(Step::WaitRoom);
+        if (m_iFrames < kSettleFrames)
             return;
-        }
-        if (_TimedOut())
-            _Stop("no button \"" + sName + "\"");
+        const UIRegion& r = pName->mRegion;
+        _Shoot(rFrame.rEngine, "lobby",
+               Vector2i(int16_t(r.GetLeft() + 2), int16_t((r.GetTop() + r.GetBottom()) / 2)));
+        _To(m_kFile.iRoom == 0 ? Step::Done : Step::WaitRoomButton);
         return;
     }
-    case Step::WaitRoom:
+    m_iFrames = 0;
+    if (_TimedOut())
+        _Stop("the lobby's name label was not drawn");
+}
+
+void ClientDriver::_WaitRoomButton(Frame& rFrame)
+{
+    const std::string sName = "Room " + std::to_string(m_kFile.iRoom);
+    UIButton* pButton = rFrame.pUI->FindButton(nullptr, sName.c_str());
+    if (DriverShown(pButton) && m_iFrames >= kInputGap)
     {
-        CtRegionStage* pRegion = dynamic_cast<CtRegionStage*>(gClient->GetStage());
-        CtUIChat* pChat = pUI->GetUIChat();
-        if (pRegion && pRegion->GetRegionMainPlayer() && pChat && DriverShown(pChat->GetFrame()))
-        {
-            if (m_iFrames < kSettleFrames)
-                return;
-            UIArea* pAt = pChat->GetInput() ? static_cast<UIArea*>(pChat->GetInput()) : pChat->GetFrame();
-            _Shoot(rEngine, "room", DriverCentre(pAt));
-            _To(Step::Done);
+        _Click(rFrame.rEngine, pButton);
+        _Print("drive clicked " + sName);
+        _To(Step::WaitRoom);
+        return;
+    }
+    if (_TimedOut())
+        _Stop("no button \"" + sName + "\"");
+}
+
+void ClientDriver::_WaitRoom(Frame& rFrame)
+{
+    CtRegionStage* pRegion = dynamic_cast<CtRegionStage*>(gClient->GetStage());
+    CtUIChat* pChat = rFrame.pUI->GetUIChat();
+    if (pRegion && pRegion->GetRegionMainPlayer() && pChat && DriverShown(pChat->GetFrame()))
+    {
+        if (m_iFrames < kSettleFrames)
             return;
-        }
-        m_iFrames = 0;
-        if (_TimedOut())
-            _Stop("the room was not entered");
+        UIArea* pAt = pChat->GetInput() ? static_cast<UIArea*>(pChat->GetInput()) : pChat->GetFrame();
+        _Shoot(rFrame.rEngine, "room", DriverCentre(pAt));
+        _To(Step::Done);
         return;
     }
-    default:
-        return;
-    }
+    m_iFrames = 0;
+    if (_TimedOut())
+        _Stop("the room was not entered");
 }
 
 void ClientDriver::_Shoot(GLClientEngine& rEngine, const char* pcName, const Vector2i& point)
@@ -458,6 +474,8 @@ bool ClientDriver::_SaveFrame(GLClientEngine& rEngine, const std::string& sPath)
     return true;
 }
 
+// The program's own click: the tests' input helpers (testkit/SdlInput.h)
+// post the same events, but product code links no test support.
 void ClientDriver::_Click(GLClientEngine& rEngine, UIArea* pArea)
 {
     const uint32_t uWindow = SDL_GetWindowID(static_cast<SDL_Window*>(rEngine.GetWindow()->GetHandle()));

@@ -91,6 +91,25 @@ public:
     Step GetStep() const { return m_eStep; }
 
 private:
+    // What one drawn frame gives a step.
+    struct Frame;
+    struct StepRow
+    {
+        Step eStep;
+        void (ClientDriver::*pfnStep)(Frame& rFrame);
+    };
+    static const StepRow STEPS[];
+
+    void _WaitLogin(Frame& rFrame);
+    // The four login steps: a click into the account or password input, then
+    // the typing, each once the input gap has passed.
+    void _LoginInput(Frame& rFrame);
+    void _CheckTyped(Frame& rFrame);
+    void _WaitLoginResult(Frame& rFrame);
+    void _WaitLobby(Frame& rFrame);
+    void _WaitRoomButton(Frame& rFrame);
+    void _WaitRoom(Frame& rFrame);
+
     void _To(Step eStep);
     void _Stop(const std::string& sReason);
     void _Print(const std::string& sLine);

@@ -102,6 +102,9 @@ template <typename T> struct ScriptTag
 {
 };
 
+// The object a script's "new" makes: the generated binding hands it to Lua
+// at once, whose collector (or the script's "delete") deletes it, so no C++
+// owner ever holds it.
 template <typename T, typename... Args> T* ScriptNew(Args&&... args)
 {
     if constexpr (std::is_constructible_v<T, Args&&...>)

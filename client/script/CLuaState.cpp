@@ -135,22 +135,14 @@ CLuaStackValue::~CLuaStackValue()
 
 // ---- CLuaValue
 
-void CLuaValue::FreeOwned()
-{
-    if (m_iType == TYPE_STRING)
-        delete m_payload.s;
-    else
-        delete m_payload.r;
-}
-
 void CLuaValue::CopyFrom(const CLuaValue& other)
 {
     m_iType = other.m_iType;
     m_iIndex = other.m_iIndex;
     if (m_iType == TYPE_STRING)
-        m_payload.s = new std::string(*other.m_payload.s);
+        m_pString = std::make_unique<std::string>(*other.m_pString);
     else if (m_iType == TYPE_TABLE)
-        m_payload.r = new CLuaRef(*other.m_payload.r);
+        m_pRef = std::make_unique<CLuaRef>(*other.m_pRef);
     else
         m_payload = other.m_payload;
 }
@@ -184,7 +176,7 @@ CLuaValue& CLuaValue::operator=(const char* pc)
 {
     Clear();
     m_iType = TYPE_STRING;
-    m_payload.s = new std::string(pc ? pc : "");
+    m_pString = std::make_unique<std::string>(pc ? pc : "");
     return *this;
 }
 
@@ -279,10 +271,10 @@ inline void CLuaState::ReadValue(int iAbsolute, CLuaValue& rValue)
         rValue.m_payload.d = lua_tonumber(L, rValue.m_iIndex);
         break;
     case LUA_TSTRING:
-        rValue.m_payload.s = new std::string(lua_tostring(L, rValue.m_iIndex));
+        rValue.m_pString = std::make_unique<std::string>(lua_tostring(L, rValue.m_iIndex));
         break;
     case LUA_TTABLE:
-        rValue.m_payload.r = new CLuaRef(this, rValue.m_iIndex);
+        rValue.m_pRef = std::make_unique<CLuaRef>(this, rValue.m_iIndex);
         break;
     default:
         break;
@@ -470,7 +462,8 @@ CLuaState::CLuaState()
     RegisterFunction(ERROR_HANDLER, ErrorHandler);
     lua_pushstring(m_pState, ERROR_HANDLER);
     m_iHandlerName = luaL_ref(m_pState, LUA_REGISTRYINDEX);
-    m_pSink = new CLuaEventHandlerDefault;
+    m_pOwnedSink = std::make_unique<CLuaEventHandlerDefault>();
+    m_pSink = m_pOwnedSink.get();
     lua_sethook(m_pState, BudgetHook, LUA_MASKCOUNT, BUDGET_HOOK_COUNT);
 }
 
@@ -491,9 +484,9 @@ void CLuaState::PushErrorHandler()
 
 CLuaState::~CLuaState()
 {
-    if (m_bOwnsSink)
-        delete m_pSink;
+    // No report reaches the sink once the state is closing.
     m_pSink = nullptr;
+    m_pOwnedSink.reset();
     lua_close(m_pState);
 }
 
@@ -503,12 +496,17 @@ void CLuaState::ReportMessage(const char* pcText)
         m_pSink->OnMessage(pcText);
 }
 
-void CLuaState::SetMessageSink(CLuaEventHandler* pSink, bool bOwns)
+void CLuaState::SetMessageSink(CLuaEventHandler* pSink)
 {
-    if (m_bOwnsSink && m_pSink != pSink)
-        delete m_pSink;
     m_pSink = pSink;
-    m_bOwnsSink = bOwns;
+    if (m_pOwnedSink.get() != pSink)
+        m_pOwnedSink.reset();
+}
+
+void CLuaState::SetMessageSink(std::unique_ptr<CLuaEventHandler> pSink)
+{
+    m_pOwnedSink = std::move(pSink);
+    m_pSink = m_pOwnedSink.get();
 }
 
 int CLuaState::Pop(int n)
@@ -557,7 +555,7 @@ int CLuaState::PushArgument(const CLuaValue& value)
         lua_pushnumber(L, value.m_payload.d);
         return 1;
     case CLuaValue::TYPE_STRING:
-        lua_pushstring(L, value.m_payload.s->c_str());
+        lua_pushstring(L, value.m_pString->c_str());
         return 1;
     case CLuaValue::TYPE_TABLE:
     case CLuaValue::TYPE_FUNCTION:
@@ -659,9 +657,10 @@ int CLuaState::GetTableField(const char* pcTable, const char* pcKey, CLuaValue& 
     return lua_gettop(L);
 }
 
-CLuaFunction* CLuaState::FunctionOnTop(const char* pcName)
+std::unique_ptr<CLuaFunction> CLuaState::FunctionOnTop(const char* pcName)
 {
-    CLuaFunction* pFunction = lua_isfunction(m_pState, -1) ? new CLuaFunction(this, -1) : nullptr;
+    std::unique_ptr<CLuaFunction> pFunction =
+        lua_isfunction(m_pState, -1) ? std::make_unique<CLuaFunction>(this, -1) : nullptr;
     lua_pop(m_pState, 1);
     if (pFunction && pcName)
         pFunction->m_sName = pcName;
@@ -671,17 +670,17 @@ CLuaFunction* CLuaState::FunctionOnTop(const char* pcName)
 std::unique_ptr<CLuaFunction> CLuaState::GetFunction(const char* pcName)
 {
     PushGlobal(pcName);
-    return std::unique_ptr<CLuaFunction>(FunctionOnTop(pcName));
+    return FunctionOnTop(pcName);
 }
 
-CLuaFunction* CLuaState::GetTableFunction(const char* pcTable, const char* pcKey)
+std::unique_ptr<CLuaFunction> CLuaState::GetTableFunction(const char* pcTable, const char* pcKey)
 {
     CLuaValue field;
     GetTableField(pcTable, pcKey, field);
     return FunctionOnTop((std::string(pcTable ? pcTable : "?") + "." + (pcKey ? pcKey : "?")).c_str());
 }
 
-CLuaFunction* CLuaState::LoadBuffer(const char* pcChunkName, const char* pcText)
+std::unique_ptr<CLuaFunction> CLuaState::LoadBuffer(const char* pcChunkName, const char* pcText)
 {
     lua_State* L = m_pState;
     if (!pcText)

@@ -126,18 +126,17 @@ public:
     void* GetPointer() const { return m_iType == TYPE_LIGHTUSERDATA ? m_payload.p : nullptr; }
     double GetNumber() const { return m_iType == TYPE_NUMBER ? m_payload.d : 0.0; }
     // Empty for anything but a string.
-    const char* GetString() const { return m_iType == TYPE_STRING ? m_payload.s->c_str() : ""; }
-    CLuaRef* GetRef() const { return m_iType == TYPE_TABLE ? m_payload.r : nullptr; }
+    const char* GetString() const { return m_iType == TYPE_STRING ? m_pString->c_str() : ""; }
+    CLuaRef* GetRef() const { return m_iType == TYPE_TABLE ? m_pRef.get() : nullptr; }
 
 private:
     friend class CLuaState;
     void Free()
     {
-        if (m_iType == TYPE_STRING || m_iType == TYPE_TABLE)
-            FreeOwned();
+        m_pString.reset();
+        m_pRef.reset();
         m_payload = Payload{};
     }
-    void FreeOwned();
     void CopyFrom(const CLuaValue& other);
     void SetNumber(double d);
 
@@ -148,9 +147,10 @@ private:
         bool b;
         void* p;
         double d;
-        std::string* s;
-        CLuaRef* r;
     } m_payload = {};
+    // The owned payloads, beside the union: set only for their type.
+    std::unique_ptr<std::string> m_pString;
+    std::unique_ptr<CLuaRef> m_pRef;
 };
 
 typedef std::vector<CLuaValue> CLuaValueList;
@@ -204,8 +204,10 @@ public:
 
     lua_State* GetLuaState() const { return m_pState; }
     void ReportMessage(const char* pcText);
-    // Replaces the sink; an owned one is deleted with the state.
-    void SetMessageSink(CLuaEventHandler* pSink, bool bOwns);
+    // Replaces the sink with one the caller keeps alive while the state
+    // reports (null: no sink), or with one the state owns.
+    void SetMessageSink(CLuaEventHandler* pSink);
+    void SetMessageSink(std::unique_ptr<CLuaEventHandler> pSink);
     // The new stack height.
     int Pop(int n);
     int GetTop() const;
@@ -226,11 +228,11 @@ public:
     // New handles owned by the caller, or null. Null also when the global is
     // not a table (where indexing it would end the process from Lua's panic
     // handler).
-    CLuaFunction* GetTableFunction(const char* pcTable, const char* pcKey);
+    std::unique_ptr<CLuaFunction> GetTableFunction(const char* pcTable, const char* pcKey);
     // Compiles the text up to its first zero byte; a failure's message goes to
     // standard error (no line end) and the sink. Precompiled chunks are refused
     // unless the script-file settings allow them (ScriptFile.h).
-    CLuaFunction* LoadBuffer(const char* pcChunkName, const char* pcText);
+    std::unique_ptr<CLuaFunction> LoadBuffer(const char* pcChunkName, const char* pcText);
     // The state that owns the Lua state, or null.
     static CLuaState* FromLuaState(lua_State* pState);
     // The global "ErrorHandler", read raw through a name interned once: a
@@ -245,7 +247,7 @@ public:
 
 private:
     friend class CLuaFunction;
-    CLuaFunction* FunctionOnTop(const char* pcName);
+    std::unique_ptr<CLuaFunction> FunctionOnTop(const char* pcName);
     // GetValue for an index known to be absolute.
     void ReadValue(int iAbsolute, CLuaValue& rValue);
     // PushValue that tells how many values it pushed (none and threads: 0).
@@ -258,8 +260,9 @@ private:
     void ReportProtectedError();
 
     lua_State* m_pState = nullptr;
+    // The sink reported to: the owned one or a lent one.
     CLuaEventHandler* m_pSink = nullptr;
-    bool m_bOwnsSink = true;
+    std::unique_ptr<CLuaEventHandler> m_pOwnedSink;
     int m_iHandlerName = 0;
 };
 } // namespace Nx

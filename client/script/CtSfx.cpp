@@ -9,9 +9,9 @@
 
 namespace Nx
 {
-CLuaFunction* CtSfx::sInitParticle = nullptr;
-CLuaFunction* CtSfx::sUpdateParticle = nullptr;
-CLuaFunction* CtSfx::sSetRenderStates = nullptr;
+std::unique_ptr<CLuaFunction> CtSfx::sInitParticle;
+std::unique_ptr<CLuaFunction> CtSfx::sUpdateParticle;
+std::unique_ptr<CLuaFunction> CtSfx::sSetRenderStates;
 TUtLog* CtSfx::sLog = nullptr;
 
 CtSfx::CtSfx()
@@ -41,17 +41,17 @@ void CtSfx::CallScript(CLuaFunction* pFunction, void* pArgument, const char* pcA
 
 void CtSfx::InitParticle(Particle* pParticle)
 {
-    CallScript(sInitParticle, pParticle, SCRIPT_CLASS_PARTICLE);
+    CallScript(sInitParticle.get(), pParticle, SCRIPT_CLASS_PARTICLE);
 }
 
 void CtSfx::UpdateParticle(Particle* pParticle)
 {
-    CallScript(sUpdateParticle, pParticle, SCRIPT_CLASS_PARTICLE);
+    CallScript(sUpdateParticle.get(), pParticle, SCRIPT_CLASS_PARTICLE);
 }
 
 void CtSfx::SetRenderStates(IGraphics* pGraphics)
 {
-    CallScript(sSetRenderStates, pGraphics, SCRIPT_CLASS_GRAPHICS);
+    CallScript(sSetRenderStates.get(), pGraphics, SCRIPT_CLASS_GRAPHICS);
 }
 
 bool CtSfx::SetTexture(const char* pcName)

@@ -6,6 +6,8 @@
 
 #include "scene/NxEmitter.h"
 
+#include <memory>
+
 class TUtLog;
 
 namespace Nx
@@ -40,9 +42,9 @@ public:
     CtSfxSystem* GetSystem() const { return mSystem; }
     void SetSystem(CtSfxSystem* pSystem) { mSystem = pSystem; }
 
-    static CLuaFunction* sInitParticle;
-    static CLuaFunction* sUpdateParticle;
-    static CLuaFunction* sSetRenderStates;
+    static std::unique_ptr<CLuaFunction> sInitParticle;
+    static std::unique_ptr<CLuaFunction> sUpdateParticle;
+    static std::unique_ptr<CLuaFunction> sSetRenderStates;
     // The client log; set by the effect system.
     static TUtLog* sLog;
 

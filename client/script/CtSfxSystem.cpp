@@ -42,12 +42,9 @@ CtSfxSystem::~CtSfxSystem()
 
 void CtSfxSystem::DeleteHandles()
 {
-    for (CLuaFunction** pp :
+    for (std::unique_ptr<CLuaFunction>* pp :
          {&CtSfx::sInitParticle, &CtSfx::sUpdateParticle, &CtSfx::sSetRenderStates, &mListener})
-    {
-        delete *pp;
-        *pp = nullptr;
-    }
+        pp->reset();
 }
 
 void CtSfxSystem::SetScript(CLuaState* pScript)

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,6 @@ private:
     TUtLog* mLog;
     std::map<std::string, EffectList> mEffects;
     TreeNode mBanks;
-    CLuaFunction* mListener = nullptr;
+    std::unique_ptr<CLuaFunction> mListener;
 };
 } // namespace Nx

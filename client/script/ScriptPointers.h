@@ -97,6 +97,7 @@ template <class T> struct ScriptLiveDelete
     void operator()(T* p) const
     {
         ScriptPointers::Leave(p, pcClass);
+        // The deleter of ScriptLivePtr: the owner is the unique_ptr itself.
         delete p;
     }
 };

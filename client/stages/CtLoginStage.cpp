@@ -1,6 +1,7 @@
 #include "stages/CtLoginStage.h"
 
 #include "base/ClientUI.h"
+#include "base/LoginPanelHost.h"
 #include "stages/CtClient.h"
 #include "player/PlayerMsgs.h"
 #include "base/Settings.h"
@@ -32,7 +33,54 @@ void RegisterLoginStage()
                        []() -> std::unique_ptr<CtStage> { return std::make_unique<CtLoginStage>(); });
 }
 
-CtLoginStage::CtLoginStage() : CtStage(STAGE_LOGIN), m_pLoginSystem(new Login::CtLoginSystem())
+class CtLoginStage::PanelHost : public LoginPanelHost
+{
+public:
+    explicit PanelHost(CtLoginStage* pStage) : m_pStage(pStage) {}
+
+    bool InLoginStage() override
+    {
+        CtClient* pClient = m_pStage->GetClient();
+        return pClient && pClient->GetStage() == m_pStage;
+    }
+    void StartLogin(const TUtString& sAccount, const TUtString& sPassword) override
+    {
+        if (InLoginStage())
+            m_pStage->StartLogin(sAccount, sPassword);
+    }
+    void CallOnLogining() override
+    {
+        if (InLoginStage())
+            m_pStage->CallOnLogining();
+    }
+    void OnLoginFailed(int iCode) override
+    {
+        if (InLoginStage())
+            m_pStage->OnLoginFailed(iCode);
+    }
+    TUtString GetAccount() override
+    {
+        CtClient* pClient = m_pStage->GetClient();
+        return pClient ? pClient->Account() : TUtString();
+    }
+    TUtString GetPassword() override
+    {
+        CtClient* pClient = m_pStage->GetClient();
+        return pClient ? pClient->Password() : TUtString();
+    }
+    void SetNetLine(int iLine) override
+    {
+        if (CtClient* pClient = m_pStage->GetClient())
+            pClient->SetNetLine(iLine);
+    }
+
+private:
+    CtLoginStage* m_pStage;
+};
+
+CtLoginStage::CtLoginStage()
+    : CtStage(STAGE_LOGIN), m_pPanelHost(std::make_unique<PanelHost>(this)),
+      m_pLoginSystem(new Login::CtLoginSystem())
 {
     m_pLoginSystem->SetLoginHost(this);
     RegisterFeature(m_pLoginSystem.get());
@@ -72,7 +120,7 @@ bool CtLoginStage::Initialize()
     }
     if (CtClient* pClient = GetClient())
         if (ClientUI* pUI = pClient->GetUISystem())
-            pUI->InitLoginPanel();
+            pUI->InitLoginPanel(m_pPanelHost.get());
     return true;
 }
 

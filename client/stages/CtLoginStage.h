@@ -97,6 +97,10 @@ private:
     void _ClearHooks();
     void _CallHook(std::unique_ptr<CLuaFunction>& pHook, int iArgument, bool bWithArgument);
 
+    // What the login panel reaches of this stage and the client; handed to
+    // the UI with the panel, which goes before the stage does.
+    class PanelHost;
+    std::unique_ptr<PanelHost> m_pPanelHost;
     std::unique_ptr<Login::CtLoginSystem> m_pLoginSystem;
     int m_iFailureCode = FAIL_CLOSED;
     TUtTimer m_kLoginTimer;

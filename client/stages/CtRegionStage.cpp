@@ -21,6 +21,7 @@
 #include "features/CtMarketSystem.h"
 #include "features/CtRewardSystem.h"
 #include "features/MatchMsg.h"
+#include "features/RoomHost.h"
 #include "features/CtPetitionSystem.h"
 #include "script/CtScript.h"
 #include "script/CtSfxSystem.h"
@@ -56,6 +57,13 @@ const char* const kHookNames[] = {"OnMatchMessage", "OnPlayerEnter",        "OnP
 // Room names are relative to the working folder, the install's lobby
 // folder; "./" is dropped again so that script errors name the file as the
 // world row does.
+// The stage keeps the typed address of a system it made itself.
+template <typename T> std::unique_ptr<T> OwnSystem(T*& rOwn, std::unique_ptr<T> pSystem)
+{
+    rOwn = pSystem.get();
+    return pSystem;
+}
+
 bool ResolveRoomScriptName(const TUtString& sName, TUtString& sOut)
 {
     if (!TUtResolveUnderRoot(TUtString("."), sName, sOut))
@@ -106,6 +114,45 @@ private:
     CtRegionStage* m_pStage;
 };
 
+class CtRegionStage::PanelRoom : public RoomHost
+{
+public:
+    explicit PanelRoom(CtRegionStage* pStage) : m_pStage(pStage) {}
+
+    item::CtItemSystem* GetItemSystem() const override { return m_pStage->m_pItems.get(); }
+    bank::CtBankSystem* GetBankSystem() const override { return m_pStage->m_pBank.get(); }
+    reward::CtRewardSystem* GetRewardSystem() const override { return m_pStage->m_pOwnReward; }
+    market::CtMarketSystem* GetMarketSystem() const override { return m_pStage->m_pOwnMarket; }
+    mail::CtMailSystem* GetMailSystem() const override { return m_pStage->m_pOwnMail; }
+    relation::SCtFriendSystem* GetFriendSystem() const override { return m_pStage->m_pFriends.get(); }
+    ChatSystem* GetChatSystem() const override { return m_pStage->m_pChat.get(); }
+    chat::SCtChatSystem* GetClientChatSystem() const override { return m_pStage->m_pOwnChat; }
+    CtPlayerSystem* GetPlayerSystem() const override { return m_pStage->m_pPlayers.get(); }
+    Player* GetMainPlayer() const override { return m_pStage->GetMainPlayer(); }
+    CtTableCenter* GetTableCenter() const override
+    {
+        CtClient* pClient = m_pStage->GetClient();
+        return pClient ? pClient->GetTableCenter() : nullptr;
+    }
+    CtUserDB* GetUserDB() const override
+    {
+        CtClient* pClient = m_pStage->GetClient();
+        return pClient ? pClient->GetUserDB() : nullptr;
+    }
+    void OpenUrl(const char* pcUrl) override
+    {
+        if (CtClient* pClient = m_pStage->GetClient())
+            pClient->OpenUrlInShell(pcUrl);
+    }
+    void CallOnPlayerTalkInDesk(int iPlayerID, const char* pcText) override
+    {
+        m_pStage->CallOnPlayerTalkInDesk(iPlayerID, pcText);
+    }
+
+private:
+    CtRegionStage* m_pStage;
+};
+
 void RegisterRegionStage()
 {
     RegisterStageMaker(STAGE_REGION,
@@ -123,18 +170,30 @@ CtRegionStage::CtRegionStage(RoomSystems kSystems) : CtStage(STAGE_REGION)
     m_sDisconnectText = _Text(TEXT_DISCONNECTED);
 
     m_pPlayers.reset(new CtPlayerSystem());
-    m_pMarket = kSystems.pMarket ? std::move(kSystems.pMarket) : std::make_unique<market::CtMarketSystem>();
+    if (kSystems.pMarket)
+        m_pMarket = std::move(kSystems.pMarket);
+    else
+        m_pMarket = OwnSystem(m_pOwnMarket, std::make_unique<market::CtMarketSystem>());
     m_pItems.reset(new item::CtItemSystem());
-    m_pReward = kSystems.pReward ? std::move(kSystems.pReward) : std::make_unique<reward::CtRewardSystem>();
+    if (kSystems.pReward)
+        m_pReward = std::move(kSystems.pReward);
+    else
+        m_pReward = OwnSystem(m_pOwnReward, std::make_unique<reward::CtRewardSystem>());
     m_pMatchRoom = std::make_unique<MatchRoom>(this);
     m_pMatch =
         kSystems.pMatch ? std::move(kSystems.pMatch) : std::make_unique<CtMatchSystem>(m_pMatchRoom.get());
     m_pFriends.reset(new relation::SCtFriendSystem(pUI, pTexts));
-    m_pChat = kSystems.pChat ? std::move(kSystems.pChat) : _MakeChat();
+    if (kSystems.pChat)
+        m_pChat = std::move(kSystems.pChat);
+    else
+        m_pChat = OwnSystem(m_pOwnChat, _MakeChat());
     m_pPetition = kSystems.pPetition
                       ? std::move(kSystems.pPetition)
                       : std::make_unique<gm::CtPetitionSystem>(m_pChat.get(), plat::GetInstallFolder());
-    m_pMail = kSystems.pMail ? std::move(kSystems.pMail) : std::make_unique<mail::CtMailSystem>();
+    if (kSystems.pMail)
+        m_pMail = std::move(kSystems.pMail);
+    else
+        m_pMail = OwnSystem(m_pOwnMail, std::make_unique<mail::CtMailSystem>());
     CtPlayerSystem* pPlayers = m_pPlayers.get();
     m_pBank.reset(new bank::CtBankSystem(pUI, pTexts, pTables ? pTables->GetBankTable() : nullptr,
                                          [pPlayers]() -> Player* { return pPlayers->GetMainPlayer(); }));
@@ -147,10 +206,14 @@ CtRegionStage::CtRegionStage(RoomSystems kSystems) : CtStage(STAGE_REGION)
     ClientEngine* pEngine = pClient ? pClient->GetEngine() : nullptr;
     Core* pCore = pEngine ? pEngine->GetCore() : nullptr;
     m_pSfx.reset(new CtSfxSystem(this, pCore ? pCore->GetScene() : nullptr, nullptr));
+    m_pPanelRoom = std::make_shared<PanelRoom>(this);
 }
 
 CtRegionStage::~CtRegionStage()
 {
+    // Panels still holding the room (the chat panel, or a room UI the
+    // client clears after its stages) reach nothing from here on.
+    m_pPanelRoom.reset();
     // The systems' hooks into the state go before the state does.
     if (m_pItems)
         m_pItems->BindScriptHooks(nullptr);
@@ -181,7 +244,7 @@ CtRegionStage::~CtRegionStage()
     _ClearHooks();
 }
 
-std::unique_ptr<ChatSystem> CtRegionStage::_MakeChat()
+std::unique_ptr<chat::SCtChatSystem> CtRegionStage::_MakeChat()
 {
     chat::ChatRoomAccess kRoom;
     CtPlayerSystem* pPlayers = m_pPlayers.get();
@@ -303,7 +366,7 @@ int CtRegionStage::OnRegionIdentified(int iRegionID)
     }
     if (pClient)
         if (ClientUI* pUI = pClient->GetUISystem())
-            pUI->InitRoomUI();
+            pUI->InitRoomUI(m_pPanelRoom);
     return 1;
 }
 

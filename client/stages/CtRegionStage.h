@@ -6,7 +6,8 @@
 // mail, bank; and the room's effect system. When the region's identity
 // arrives it builds the main match, runs the room's script (the world row's
 // AI file, downloaded data: it runs in the stage's restricted state) and
-// builds the room UI; the stage is then reported ready. It carries the
+// builds the room UI, handing it the room its panels reach (RoomHost); the
+// stage is then reported ready. It carries the
 // room's game messages and match entries, and calls the script's hooks for
 // the features.
 //
@@ -18,6 +19,7 @@
 #include "stages/CtStage.h"
 #include "player/PlayerHost.h"
 #include "base/RegionStageView.h"
+#include "features/RoomHost.h"
 
 #include "Utility/TUtString.h"
 
@@ -42,19 +44,6 @@ class RegionEntry;
 class CLuaValue;
 class RewardSystem;
 struct AppScoreItem;
-
-namespace bank
-{
-class CtBankSystem;
-}
-namespace item
-{
-class CtItemSystem;
-}
-namespace relation
-{
-class SCtFriendSystem;
-}
 
 class CtRegionStage : public CtStage, public RegionPlayerEvents, public RegionStageView
 {
@@ -189,7 +178,7 @@ private:
         HOOK_COUNT,
     };
     // The room's chat, over its players and the main player's bags.
-    std::unique_ptr<ChatSystem> _MakeChat();
+    std::unique_ptr<chat::SCtChatSystem> _MakeChat();
     void _Register(StageFeature kSystem);
     void _ClearHooks();
     std::string _Text(int iTextID) const;
@@ -211,6 +200,16 @@ private:
     std::unique_ptr<MailSystem> m_pMail;
     std::unique_ptr<bank::CtBankSystem> m_pBank;
     std::unique_ptr<CtSfxSystem> m_pSfx;
+    // The program's own systems where this stage made them (a test's
+    // stand-ins are of other kinds), for the room's panels.
+    market::CtMarketSystem* m_pOwnMarket = nullptr;
+    reward::CtRewardSystem* m_pOwnReward = nullptr;
+    mail::CtMailSystem* m_pOwnMail = nullptr;
+    chat::SCtChatSystem* m_pOwnChat = nullptr;
+    // What the room UI's panels reach; they hold it weakly, so that one
+    // outliving the stage reaches nothing.
+    class PanelRoom;
+    std::shared_ptr<PanelRoom> m_pPanelRoom;
     std::vector<TDsSystem*> m_kOrder;
     std::unique_ptr<CLuaFunction> m_apHooks[HOOK_COUNT];
     std::string m_sDisconnectText;

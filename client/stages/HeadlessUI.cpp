@@ -411,7 +411,7 @@ void HeadlessUI::SetScriptState(CLuaState* pState)
     HEADLESS_NOTE(pState ? "script state set." : "script state cleared.");
 }
 
-void HeadlessUI::InitLoginPanel()
+void HeadlessUI::InitLoginPanel(LoginPanelHost*)
 {
     m_bLoginPanel = true;
     HEADLESS_NOTE("login panel: two lines of input, the account and the password.");
@@ -455,7 +455,7 @@ void HeadlessUI::ReleaseLoginPanel()
     HEADLESS_NOTE("login panel released.");
 }
 
-void HeadlessUI::InitRoomUI()
+void HeadlessUI::InitRoomUI(std::weak_ptr<RoomHost>)
 {
     m_bRoomSettled = true;
     HEADLESS_NOTE("room UI.");

@@ -49,10 +49,10 @@ public:
     void OnFrame() override;
 
     void SetScriptState(CLuaState* pState) override;
-    void InitLoginPanel() override;
+    void InitLoginPanel(LoginPanelHost* pHost) override;
     void ReleaseLoginPanel() override;
     void ShowLoginFailure(int iCode) override;
-    void InitRoomUI() override;
+    void InitRoomUI(std::weak_ptr<RoomHost> pRoom) override;
     void ReleaseRoomUI() override;
     void OpenProgress(int iTextID, const char* pcLayout, int iFlag) override;
     void UpdateProgress(int iTextID) override;

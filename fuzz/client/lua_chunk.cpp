@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
     const std::string sText(reinterpret_cast<const char*>(pData), uSize);
     CountingSink sink;
     Nx::CLuaState state;
-    state.SetMessageSink(&sink, false);
+    state.SetMessageSink(&sink);
     const int iTop = state.GetTop();
 
     std::unique_ptr<Nx::CLuaFunction> pChunk(state.LoadBuffer("fuzz", sText.c_str()));

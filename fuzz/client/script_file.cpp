@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
 
     CountingSink sink;
     Nx::CLuaState state;
-    state.SetMessageSink(&sink, false);
+    state.SetMessageSink(&sink);
     const int iTop = state.GetTop();
 
     // The reader: a plain file is its bytes; a signed one loses its header.

@@ -108,12 +108,13 @@ protected:
             m_state.players[p->iID] = p;
         MakeChatSystem();
         m_pUI->SetChatPanelMaker(
-            [this](Nx::CtUISystem* pOwner)
-            { return new Nx::CtUIChat(pOwner, std::make_unique<ChatPanelBenchRoom>(m_state)); });
+            [this](Nx::CtUISystem* pOwner) {
+                return std::make_unique<Nx::CtUIChat>(pOwner, std::make_unique<ChatPanelBenchRoom>(m_state));
+            });
         m_pUI->SetRoomPanelMaker(Nx::CtUIRoom::PRIVATE_CHAT_DIALOG,
                                  [this](Nx::CtUISystem* pOwner)
                                  {
-                                     auto* pDialog = new Nx::CtUIPrivateChatDialog(
+                                     auto pDialog = std::make_unique<Nx::CtUIPrivateChatDialog>(
                                          pOwner, std::make_unique<ChatPanelBenchRoom>(m_state));
                                      pDialog->SetTodaySource([this] { return m_sToday; });
                                      return pDialog;

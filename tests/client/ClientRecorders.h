@@ -47,14 +47,18 @@ public:
         m_pState = pState;
         m_rCalls.push_back(pState ? "ui state" : "ui no state");
     }
-    void InitLoginPanel() override { m_rCalls.push_back("ui login panel"); }
+    void InitLoginPanel(Nx::LoginPanelHost*) override { m_rCalls.push_back("ui login panel"); }
     void ReleaseLoginPanel() override { m_rCalls.push_back("ui release login panel"); }
     void SaveLoginAccount(const TUtString& sAccount, const TUtString& sPassword) override
     {
         m_rCalls.push_back(std::string("ui save account ") + sAccount.GetBuffer() +
                            (sPassword.GetLength() ? " with password" : ""));
     }
-    void InitRoomUI() override { m_rCalls.push_back("ui room"); }
+    void InitRoomUI(std::weak_ptr<Nx::RoomHost> pRoom) override
+    {
+        m_pRoom = std::move(pRoom);
+        m_rCalls.push_back("ui room");
+    }
     void ReleaseRoomUI() override { m_rCalls.push_back("ui release room"); }
     void OpenProgress(int iTextID, const char*, int) override
     {
@@ -81,6 +85,8 @@ public:
     void ClearRoot() override { m_rCalls.push_back("ui clear"); }
 
     Nx::CLuaState* m_pState = nullptr;
+    // The room the last room UI was handed.
+    std::weak_ptr<Nx::RoomHost> m_pRoom;
 
 private:
     Calls& m_rCalls;

@@ -158,7 +158,7 @@ class ControlScript
 public:
     ControlScript()
     {
-        m_lua.SetMessageSink(&sink, false);
+        m_lua.SetMessageSink(&sink);
         m_lua.RegisterFunction("Record", &RecordHeard);
     }
     // Runs a chunk; false when it does not compile.

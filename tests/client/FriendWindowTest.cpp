@@ -70,11 +70,11 @@ protected:
         m_pShared->pUserDB = m_pDB.get();
         m_pShared->iMainID = 5;
         m_pUI->SetRoomPanelMaker(CtUIRoom::TOOLTIP, [this](Nx::CtUISystem* pOwner)
-                                 { return new Nx::CtUIToolTip(pOwner, Host()); });
-        m_pUI->SetRoomPanelMaker(CtUIRoom::FRIEND,
-                                 [this](Nx::CtUISystem* pOwner) { return new CtUIFriend(pOwner, Host()); });
+                                 { return std::make_unique<Nx::CtUIToolTip>(pOwner, Host()); });
+        m_pUI->SetRoomPanelMaker(CtUIRoom::FRIEND, [this](Nx::CtUISystem* pOwner)
+                                 { return std::make_unique<CtUIFriend>(pOwner, Host()); });
         m_pUI->SetRoomPanelMaker(CtUIRoom::SYSTEM_PROMPT, [this](Nx::CtUISystem* pOwner)
-                                 { return new CtUISystemPrompt(pOwner, Host()); });
+                                 { return std::make_unique<CtUISystemPrompt>(pOwner, Host()); });
         ASSERT_TRUE(m_pUI->LoadLayout("ui/friends"));
         m_pUI->InitRoomUI();
         m_pFriends = dynamic_cast<CtUIFriend*>(Panel(CtUIRoom::FRIEND));
@@ -353,10 +353,12 @@ TEST_F(FriendRoom, TheMenusSendMailOpensTheWriteWindowToTheFriend)
                 "//NxA\nRoot\n{\n\tLayout\n\t{\n\t\tFrame = \"Tool Frame\"\n\t\t{\n\t\t}\n"
                 "\t\tFrame = \"Chat Frame\"\n\t\t{\n\t\t}\n\t}\n}\n");
     ASSERT_TRUE(m_pUI->LoadLayout("ui/roomframes"));
-    m_pUI->SetRoomPanelMaker(
-        CtUIRoom::MAIL,
-        [](Nx::CtUISystem* pOwner) -> Nx::CtUIRoomPanel*
-        { return new Nx::CtUIMail(pOwner, std::unique_ptr<Nx::MailPanelHost>(new FriendMenuMailHost())); });
+    m_pUI->SetRoomPanelMaker(CtUIRoom::MAIL,
+                             [](Nx::CtUISystem* pOwner) -> std::unique_ptr<Nx::CtUIRoomPanel>
+                             {
+                                 return std::make_unique<Nx::CtUIMail>(
+                                     pOwner, std::unique_ptr<Nx::MailPanelHost>(new FriendMenuMailHost()));
+                             });
     m_pUI->InitRoomUI();
     m_pFriends = dynamic_cast<CtUIFriend*>(Panel(CtUIRoom::FRIEND));
     auto* pMail = dynamic_cast<Nx::CtUIMail*>(Panel(CtUIRoom::MAIL));

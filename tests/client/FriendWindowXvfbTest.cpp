@@ -97,12 +97,12 @@ TEST_F(FriendWindowXvfb, AnOnlineFriendsRowAndThePromptDigitAreDrawn)
     ASSERT_TRUE(m_pDB->Initialize("ann"));
     m_pShared->pUserDB = m_pDB.get();
     m_pShared->iMainID = 5;
-    UI().SetRoomPanelMaker(Nx::CtUIRoom::TOOLTIP,
-                           [this](Nx::CtUISystem* pOwner) { return new Nx::CtUIToolTip(pOwner, Host()); });
-    UI().SetRoomPanelMaker(Nx::CtUIRoom::FRIEND,
-                           [this](Nx::CtUISystem* pOwner) { return new Nx::CtUIFriend(pOwner, Host()); });
+    UI().SetRoomPanelMaker(Nx::CtUIRoom::TOOLTIP, [this](Nx::CtUISystem* pOwner)
+                           { return std::make_unique<Nx::CtUIToolTip>(pOwner, Host()); });
+    UI().SetRoomPanelMaker(Nx::CtUIRoom::FRIEND, [this](Nx::CtUISystem* pOwner)
+                           { return std::make_unique<Nx::CtUIFriend>(pOwner, Host()); });
     UI().SetRoomPanelMaker(Nx::CtUIRoom::SYSTEM_PROMPT, [this](Nx::CtUISystem* pOwner)
-                           { return new Nx::CtUISystemPrompt(pOwner, Host()); });
+                           { return std::make_unique<Nx::CtUISystemPrompt>(pOwner, Host()); });
     ASSERT_TRUE(UI().LoadLayout("ui/friends"));
     UI().InitRoomUI();
     auto* pFriends = dynamic_cast<Nx::CtUIFriend*>(UI().GetUIRoom()->GetPanel(Nx::CtUIRoom::FRIEND));

@@ -43,7 +43,7 @@ TEST(HeadlessTerminal, ThePasswordLineIsNotEchoed)
     ASSERT_EQ(0, ::openpty(&iMaster, &iSlave, nullptr, nullptr, nullptr));
     {
         Nx::HeadlessUI ui([](bool) {}, iSlave);
-        ui.InitLoginPanel();
+        ui.InitLoginPanel(nullptr);
         EXPECT_TRUE(TerminalEchoes(iSlave));
         EXPECT_TRUE(TypeUntilEcho(ui, iMaster, iSlave, "alice\n", false)) << "the password is awaited";
         EXPECT_TRUE(TypeUntilEcho(ui, iMaster, iSlave, "secret\n", true)) << "echo back after it";

@@ -164,7 +164,7 @@ protected:
         ASSERT_TRUE(m_pSystem->Initialize());
         Connector()->AddStub(&m_kStub);
         ASSERT_EQ(&m_kStub, m_kStage.GetRegionStub());
-        m_kState.SetMessageSink(&m_kSink, false);
+        m_kState.SetMessageSink(&m_kSink);
         m_kState.RegisterFunction("Note", &NoteFromScript);
         g_pHookCalls = &m_kCalls;
         m_kCalls.clear();

@@ -519,8 +519,10 @@ protected:
     void Panel(CtUIRoom::Slot eSlot, const char* pcName, bool bInitializes = true)
     {
         std::vector<std::string>* pLog = &m_log;
-        m_pUI->SetRoomPanelMaker(eSlot, [pLog, pcName, bInitializes](Nx::CtUISystem*)
-                                 { return new RecordingRoomPanel(*pLog, pcName, bInitializes); });
+        m_pUI->SetRoomPanelMaker(eSlot,
+                                 [pLog, pcName, bInitializes](Nx::CtUISystem*) {
+                                     return std::make_unique<RecordingRoomPanel>(*pLog, pcName, bInitializes);
+                                 });
     }
     void Frames(bool bChat)
     {
@@ -532,6 +534,29 @@ protected:
     }
     std::vector<std::string> m_log;
 };
+
+TEST_F(LobbyRoom, TypedAccessorsAnswerOnlyAPanelOfTheSlotsKind)
+{
+    for (int i = 0; i < CtUIRoom::SLOT_COUNT; ++i)
+        Panel(CtUIRoom::Slot(i), "p");
+    Frames(true);
+    m_pUI->InitRoomUI();
+    const CtUIRoom* pRoom = m_pUI->GetUIRoom();
+    ASSERT_NE(nullptr, pRoom);
+    for (int i = 0; i < CtUIRoom::SLOT_COUNT; ++i)
+        EXPECT_NE(nullptr, pRoom->GetPanel(CtUIRoom::Slot(i))) << i;
+    // Recording panels fill every slot: none is of a slot's own kind.
+    const void* const apTyped[] = {
+        pRoom->GetFriend(),  pRoom->GetSystemPrompt(), pRoom->GetMarket(),      pRoom->GetItemBag(),
+        pRoom->GetReward(),  pRoom->GetMail(),         pRoom->GetBank(),        pRoom->GetPrivateChatDialog(),
+        pRoom->GetToolTip(), pRoom->GetHorScrollMsg(), pRoom->GetUpperFadeMsg()};
+    for (const void* pTyped : apTyped)
+        EXPECT_EQ(nullptr, pTyped);
+    EXPECT_EQ(nullptr, m_pUI->GetUIFriend());
+    EXPECT_EQ(nullptr, m_pUI->GetUIMail());
+    EXPECT_EQ(nullptr, m_pUI->GetUIMessageNotices());
+    m_pUI->ReleaseRoomUI();
+}
 
 TEST_F(LobbyRoom, PanelsAreMadeInitialisedUpdatedAndDeletedInTheirOrders)
 {
@@ -623,7 +648,7 @@ TEST_F(LobbyRoom, EachRoomEntryMakesANewChatPanelAndFreesTheOldOne)
     std::vector<std::string>* pLog = &m_log;
     m_pUI->SetChatPanelMaker(
         [pLog, &iChats](Nx::CtUISystem*)
-        { return new RecordingRoomPanel(*pLog, "chat" + std::to_string(++iChats), true); });
+        { return std::make_unique<RecordingRoomPanel>(*pLog, "chat" + std::to_string(++iChats), true); });
     m_pUI->InitRoomUI();
     Nx::CtUIRoom* pRoom = m_pUI->GetUIRoom();
     m_pUI->InitRoomUI();

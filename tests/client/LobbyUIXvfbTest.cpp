@@ -14,6 +14,8 @@
 #include "ui/NxUIPicture.h"
 #include "ui/NxUIWindow.h"
 
+#include "testkit/SdlInput.h"
+
 #include <SDL2/SDL.h>
 
 #include <cstdio>
@@ -48,27 +50,7 @@ protected:
     std::string Shot(const char* pcName) const { return m_sStartFolder + "/" + pcName; }
     void PushClick(const Vector2i& at)
     {
-        const uint32_t uId = SDL_GetWindowID(static_cast<SDL_Window*>(Window().GetHandle()));
-        for (uint32_t uType :
-             {uint32_t(SDL_MOUSEMOTION), uint32_t(SDL_MOUSEBUTTONDOWN), uint32_t(SDL_MOUSEBUTTONUP)})
-        {
-            SDL_Event k = {};
-            k.type = uType;
-            if (uType == SDL_MOUSEMOTION)
-            {
-                k.motion.windowID = uId;
-                k.motion.x = at.x;
-                k.motion.y = at.y;
-            }
-            else
-            {
-                k.button.windowID = uId;
-                k.button.button = SDL_BUTTON_LEFT;
-                k.button.x = at.x;
-                k.button.y = at.y;
-            }
-            SDL_PushEvent(&k);
-        }
+        dvtest::PushClick(dvtest::WindowIdOf(Window().GetHandle()), at.x, at.y);
     }
     static Vector2i Centre(Nx::UIArea* pArea)
     {

@@ -122,10 +122,11 @@ protected:
     {
         ASSERT_TRUE(m_pUI->LoadLayout(pcDocument));
         m_pUI->SetLoginPanelMaker(
-            [this](Nx::CtUISystem* pOwner) -> Nx::CtUIRoomPanel*
+            [this](Nx::CtUISystem* pOwner) -> std::unique_ptr<Nx::CtUIRoomPanel>
             {
-                return new CtUILogin(pOwner, std::unique_ptr<Nx::LoginPanelHost>(
-                                                 new LoginPanelRecordingHost(m_kRecord, pOwner)));
+                return std::make_unique<CtUILogin>(
+                    pOwner,
+                    std::unique_ptr<Nx::LoginPanelHost>(new LoginPanelRecordingHost(m_kRecord, pOwner)));
             });
         m_pUI->InitLoginPanel();
         m_pLogin = dynamic_cast<CtUILogin*>(m_pUI->GetUILogin());

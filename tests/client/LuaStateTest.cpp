@@ -30,7 +30,7 @@ using ClientTest::LineSink;
 class LuaStateTest : public testing::Test
 {
 protected:
-    LuaStateTest() { m_state.SetMessageSink(&m_sink, false); }
+    LuaStateTest() { m_state.SetMessageSink(&m_sink); }
     void Run(const char* pcText)
     {
         std::unique_ptr<CLuaFunction> pChunk(m_state.LoadBuffer("test", pcText));
@@ -204,7 +204,7 @@ TEST_F(LuaStateTest, TableFunctionsOnlyFromTablesAndOnlyFunctions)
 
     // A raising __index is caught, not left to the panic handler.
     Run("trap = setmetatable({}, { __index = function() error('no', 0) end })");
-    EXPECT_EQ(nullptr, m_state.GetTableFunction("trap", "x"));
+    EXPECT_EQ(nullptr, m_state.GetTableFunction("trap", "x").get());
     EXPECT_EQ((std::vector<std::string>{"Lua Err Message: no"}), m_sink.lines);
     EXPECT_EQ(iTop, m_state.GetTop());
 }
@@ -255,7 +255,7 @@ TEST_F(LuaStateTest, ValuesStringsAndTableReferences)
 
 TEST_F(LuaStateTest, CompileErrorsGiveNoHandleAndALine)
 {
-    EXPECT_EQ(nullptr, m_state.LoadBuffer("broken", "function ("));
+    EXPECT_EQ(nullptr, m_state.LoadBuffer("broken", "function (").get());
     ASSERT_EQ(1u, m_sink.lines.size());
     EXPECT_NE(std::string::npos, m_sink.lines[0].find("broken"));
 }

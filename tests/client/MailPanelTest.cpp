@@ -79,16 +79,18 @@ protected:
                     "//NxA\nRoot\n{\n\tLayout\n\t{\n\t\tFrame = \"Tool Frame\"\n\t\t{\n\t\t}\n"
                     "\t\tFrame = \"Chat Frame\"\n\t\t{\n\t\t}\n\t}\n}\n");
         ASSERT_TRUE(m_pUI->LoadLayout("ui/roomframes"));
-        m_pUI->SetRoomPanelMaker(
-            Nx::CtUIRoom::TOOLTIP,
-            [](Nx::CtUISystem* pOwner) -> Nx::CtUIRoomPanel*
-            { return new Nx::CtUIToolTip(pOwner, std::unique_ptr<Nx::FriendPanelHost>(new MailBarHost())); });
+        m_pUI->SetRoomPanelMaker(Nx::CtUIRoom::TOOLTIP,
+                                 [](Nx::CtUISystem* pOwner) -> std::unique_ptr<Nx::CtUIRoomPanel>
+                                 {
+                                     return std::make_unique<Nx::CtUIToolTip>(
+                                         pOwner, std::unique_ptr<Nx::FriendPanelHost>(new MailBarHost()));
+                                 });
         m_pUI->SetRoomPanelMaker(Nx::CtUIRoom::ITEM_BAG,
-                                 [this](Nx::CtUISystem* pOwner) -> Nx::CtUIRoomPanel*
-                                 { return new Nx::CtUIItemBag(pOwner, Host()); });
+                                 [this](Nx::CtUISystem* pOwner) -> std::unique_ptr<Nx::CtUIRoomPanel>
+                                 { return std::make_unique<Nx::CtUIItemBag>(pOwner, Host()); });
         m_pUI->SetRoomPanelMaker(Nx::CtUIRoom::MAIL,
-                                 [this](Nx::CtUISystem* pOwner) -> Nx::CtUIRoomPanel*
-                                 { return new CtUIMail(pOwner, MailHost()); });
+                                 [this](Nx::CtUISystem* pOwner) -> std::unique_ptr<Nx::CtUIRoomPanel>
+                                 { return std::make_unique<CtUIMail>(pOwner, MailHost()); });
         m_pUI->InitRoomUI();
         m_pMail = dynamic_cast<CtUIMail*>(m_pUI->GetUIMail());
         ASSERT_NE(nullptr, m_pMail) << m_kReports.Dump();

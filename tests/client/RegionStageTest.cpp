@@ -17,7 +17,11 @@
 #include "base/RoomSystems.h"
 #include "features/CtBankSystem.h"
 #include "features/CtFriendSystem.h"
+#include "features/CtChatSystem.h"
 #include "features/CtItemSystem.h"
+#include "features/CtMailSystem.h"
+#include "features/CtMarketSystem.h"
+#include "features/RoomHost.h"
 #include "features/MatchMsg.h"
 #include "platform/Clipboard.h"
 #include "platform/KeyFile.h"
@@ -311,6 +315,49 @@ TEST_F(RegionStageTest, EntitiesAreNetEntitiesWithTheirSyncLevels)
     kThing.Register(9);
     Region()->OnObjEntityConnected(&kThing);
     EXPECT_EQ(0, Region()->GetPlayerSystem()->GetPlayerCount());
+}
+
+TEST_F(RegionStageTest, TheRoomUIReachesTheStagesOwnSystemsUntilTheStageGoes)
+{
+    for (bool bOwn : {false, true})
+    {
+        SCOPED_TRACE(bOwn ? "the program's systems" : "a test's stand-ins");
+        m_bRealChat = m_bRealMail = m_bRealMarket = bOwn;
+        EnterRoom();
+        ASSERT_EQ(1, Region()->OnRegionIdentified(8));
+        std::shared_ptr<Nx::RoomHost> pRoom = m_pEngine->m_pBoxes->m_pRoom.lock();
+        ASSERT_NE(nullptr, pRoom);
+        Nx::CtRegionStage* pRegion = Region();
+        EXPECT_EQ(pRegion->GetItemSystem(), pRoom->GetItemSystem());
+        EXPECT_EQ(pRegion->GetBankSystem(), pRoom->GetBankSystem());
+        EXPECT_EQ(pRegion->GetFriendSystem(), pRoom->GetFriendSystem());
+        EXPECT_EQ(pRegion->GetPlayerSystem(), pRoom->GetPlayerSystem());
+        EXPECT_EQ(pRegion->GetChatSystem(), pRoom->GetChatSystem());
+        // By their own types: the stage's own, none for a stand-in (the
+        // fixture's reward system is always one).
+        EXPECT_EQ(bOwn ? pRegion->GetMailSystem() : nullptr,
+                  static_cast<Nx::MailSystem*>(pRoom->GetMailSystem()));
+        EXPECT_EQ(bOwn ? pRegion->GetMarketSystem() : nullptr,
+                  static_cast<Nx::MarketSystem*>(pRoom->GetMarketSystem()));
+        EXPECT_EQ(bOwn ? pRegion->GetChatSystem() : nullptr,
+                  static_cast<Nx::ChatSystem*>(pRoom->GetClientChatSystem()));
+        EXPECT_EQ(nullptr, pRoom->GetRewardSystem());
+        EXPECT_EQ(m_pClient->GetTableCenter(), pRoom->GetTableCenter());
+        EXPECT_EQ(m_pClient->GetUserDB(), pRoom->GetUserDB());
+        EXPECT_EQ(nullptr, pRoom->GetMainPlayer());
+        Arrive(5, "Bob");
+        ASSERT_NE(nullptr, pRoom->GetMainPlayer());
+        EXPECT_EQ(m_pClient->GetMainPlayer(), pRoom->GetMainPlayer());
+        pRoom->CallOnPlayerTalkInDesk(7, "hi");
+        EXPECT_EQ("init userdata;enter userdata;talk 7 hi;", Hooks());
+        pRoom.reset();
+        // Leaving releases the room UI; the stage gone, its room reaches
+        // nothing.
+        m_kCalls.clear();
+        To(Nx::STAGE_LOGIN);
+        EXPECT_EQ((Calls{"ui release room"}), ClientTest::Only(m_kCalls, {"ui release room"}));
+        EXPECT_TRUE(m_pEngine->m_pBoxes->m_pRoom.expired());
+    }
 }
 
 TEST_F(RegionStageTest, TheHookCallersHandTheirArgumentsOn)

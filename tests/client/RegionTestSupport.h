@@ -291,19 +291,9 @@ inline bool MakeTableFolder(const std::string& sSample, const std::string& sFold
                             const std::vector<RoomRow>& kRooms,
                             const std::vector<std::pair<int, std::string>>& kTexts)
 {
-    if (::mkdir(sFolder.c_str(), 0700) != 0)
-        return false;
-    DIR* pDir = ::opendir(sSample.c_str());
-    if (pDir == nullptr)
+    if (!dvtest::CopyTables(sSample, sFolder))
         return false;
     bool bOk = true;
-    while (dirent* pEntry = ::readdir(pDir))
-    {
-        const std::string sName = pEntry->d_name;
-        if (sName.size() > 4 && sName.compare(sName.size() - 4, 4, ".tab") == 0)
-            bOk = bOk && dvtest::PutFile(sFolder + "/" + sName, dvtest::GetFile(sSample + "/" + sName));
-    }
-    ::closedir(pDir);
     auto kWorld = ReadRows(sSample + "/world.tab");
     auto kMatches = ReadRows(sSample + "/matchlist.tab");
     auto kTextRows = ReadRows(sSample + "/text.tab");

@@ -37,14 +37,14 @@ protected:
                     "\t\tFrame = \"Chat Frame\"\n\t\t{\n\t\t}\n\t}\n}\n");
         ASSERT_TRUE(m_pUI->LoadLayout("ui/roomframes"));
         m_pUI->SetRoomPanelMaker(Nx::CtUIRoom::ITEM_BAG,
-                                 [this](Nx::CtUISystem* pOwner) -> Nx::CtUIRoomPanel*
-                                 { return new Nx::CtUIItemBag(pOwner, Host()); });
+                                 [this](Nx::CtUISystem* pOwner) -> std::unique_ptr<Nx::CtUIRoomPanel>
+                                 { return std::make_unique<Nx::CtUIItemBag>(pOwner, Host()); });
         m_pUI->SetRoomPanelMaker(Nx::CtUIRoom::REWARD,
-                                 [this](Nx::CtUISystem* pOwner) -> Nx::CtUIRoomPanel*
-                                 { return new Nx::CtUIReward(pOwner, Host()); });
+                                 [this](Nx::CtUISystem* pOwner) -> std::unique_ptr<Nx::CtUIRoomPanel>
+                                 { return std::make_unique<Nx::CtUIReward>(pOwner, Host()); });
         m_pUI->SetRoomPanelMaker(Nx::CtUIRoom::BANK,
-                                 [this](Nx::CtUISystem* pOwner) -> Nx::CtUIRoomPanel*
-                                 { return new Nx::CtUIBank(pOwner, Host()); });
+                                 [this](Nx::CtUISystem* pOwner) -> std::unique_ptr<Nx::CtUIRoomPanel>
+                                 { return std::make_unique<Nx::CtUIBank>(pOwner, Host()); });
         m_pUI->InitRoomUI();
         m_pReward = dynamic_cast<Nx::CtUIReward*>(m_pUI->GetUIReward());
         ASSERT_NE(nullptr, m_pReward) << m_kReports.LastText();

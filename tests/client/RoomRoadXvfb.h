@@ -22,6 +22,7 @@
 #include "stages/CtLoginStage.h"
 
 #include "testkit/RoadFixture.h"
+#include "testkit/SdlInput.h"
 
 #include <SDL2/SDL.h>
 
@@ -141,59 +142,24 @@ protected:
 
     uint32_t WindowID()
     {
-        return SDL_GetWindowID(static_cast<SDL_Window*>(
-            static_cast<Nx::GLWindow*>(m_pClient->GetEngine()->GetWindow())->GetHandle()));
+        return dvtest::WindowIdOf(
+            static_cast<Nx::GLWindow*>(m_pClient->GetEngine()->GetWindow())->GetHandle());
     }
     // The pointer moves to a point, then the button goes down or up there
     // (either left out with 0).
     void PushMouse(const Nx::Vector2i& at, uint32_t uButtonEvent, uint8_t uButton = SDL_BUTTON_LEFT)
     {
-        for (uint32_t uType : {uint32_t(SDL_MOUSEMOTION), uButtonEvent})
-        {
-            if (uType == 0)
-                continue;
-            SDL_Event k = {};
-            k.type = uType;
-            if (uType == SDL_MOUSEMOTION)
-            {
-                k.motion.windowID = WindowID();
-                k.motion.x = at.x;
-                k.motion.y = at.y;
-            }
-            else
-            {
-                k.button.windowID = WindowID();
-                k.button.button = uButton;
-                k.button.x = at.x;
-                k.button.y = at.y;
-            }
-            SDL_PushEvent(&k);
-        }
+        dvtest::PushMouseMove(WindowID(), at.x, at.y);
+        if (uButtonEvent != 0)
+            dvtest::PushMouseButton(WindowID(), uButtonEvent, at.x, at.y, uButton);
     }
     void PushClick(const Nx::Vector2i& at, uint8_t uButton = SDL_BUTTON_LEFT)
     {
         PushMouse(at, SDL_MOUSEBUTTONDOWN, uButton);
         PushMouse(at, SDL_MOUSEBUTTONUP, uButton);
     }
-    void PushText(const char* pcText)
-    {
-        SDL_Event k = {};
-        k.type = SDL_TEXTINPUT;
-        k.text.windowID = WindowID();
-        std::snprintf(k.text.text, sizeof k.text.text, "%s", pcText);
-        SDL_PushEvent(&k);
-    }
-    void PushKey(SDL_Scancode eKey)
-    {
-        for (uint32_t uType : {uint32_t(SDL_KEYDOWN), uint32_t(SDL_KEYUP)})
-        {
-            SDL_Event k = {};
-            k.type = uType;
-            k.key.windowID = WindowID();
-            k.key.keysym.scancode = eKey;
-            SDL_PushEvent(&k);
-        }
-    }
+    void PushText(const char* pcText) { dvtest::PushText(WindowID(), pcText); }
+    void PushKey(SDL_Scancode eKey) { dvtest::PushKey(WindowID(), eKey); }
     static Nx::Vector2i Centre(Nx::UIArea* pArea)
     {
         const Nx::UIRegion& r = pArea->mRegion;

@@ -176,7 +176,7 @@ protected:
         EXPECT_TRUE(m_gl.Initialize());
         m_kReports.Clear();
         s_heard.clear();
-        m_lua.SetMessageSink(&m_sink, false);
+        m_lua.SetMessageSink(&m_sink);
         m_lua.RegisterFunction("Record", Record);
     }
     ~SceneTest() override

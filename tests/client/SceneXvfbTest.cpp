@@ -84,7 +84,7 @@ protected:
         m_log.SetConsoleOutput(false);
         m_log.SetDisplayHandler(nullptr);
         m_pSfx.reset(new Nx::CtSfxSystem(nullptr, Core().GetScene(), &m_log));
-        m_script.SetMessageSink(&m_sink, false);
+        m_script.SetMessageSink(&m_sink);
         m_script.RegisterFunction("Place", Place);
     }
     void BeforeRelease() override

@@ -27,7 +27,7 @@ using Nx::CLuaValueList;
 class ScriptHostTest : public ScriptInstallTest
 {
 protected:
-    ScriptHostTest() { m_script.SetMessageSink(&m_sink, false); }
+    ScriptHostTest() { m_script.SetMessageSink(&m_sink); }
     using ScriptInstallTest::Run;
     std::string Run(const std::string& sText) { return ScriptInstallTest::Run(m_script, m_sink, sText); }
     std::string Global(const char* pcName)
@@ -73,7 +73,7 @@ TEST_F(ScriptHostTest, EveryLoaderReadsPlainAndScrambledFiles)
                             bScrambled ? Nx::ScrambleScript(sText, ClientTest::TestScriptKeys()) : sText);
             LineSink sink;
             Nx::CtScript script;
-            script.SetMessageSink(&sink, false);
+            script.SetMessageSink(&sink);
             const std::string sWhat = std::string(c.pcForm) + (bScrambled ? " scrambled" : " plain");
             if (c.pcRun)
                 EXPECT_EQ("", Run(script, sink, c.pcRun)) << sWhat;
@@ -266,7 +266,7 @@ TEST_F(ScriptHostTest, GlobalLookupsSurviveRaisingMetamethods)
     std::unique_ptr<Nx::CLuaFunction> p(m_script.GetTableFunction("nothing", "g"));
     EXPECT_EQ(nullptr, p);
     EXPECT_EQ(std::vector<std::string>{"Lua Err Message: no global nothing"}, m_sink.lines);
-    p.reset(m_script.GetTableFunction("t", "g"));
+    p = m_script.GetTableFunction("t", "g");
     EXPECT_NE(nullptr, p);
     CLuaValue value;
     value = 3;
@@ -309,7 +309,7 @@ TEST_F(ScriptHostTest, FreshStateEnvironment)
         Nx::CLuaState state;
         unsetenv(c.pcVariable);
         LineSink sink;
-        state.SetMessageSink(&sink, false);
+        state.SetMessageSink(&sink);
         EXPECT_EQ(c.sExpected, Run(state, sink, std::string("return package.") + c.pcField)) << c.pcValue;
     }
 
@@ -345,7 +345,7 @@ TEST_F(ScriptHostTest, FreshStateEnvironment)
     // Two client states share nothing.
     Nx::CtScript other;
     LineSink otherSink;
-    other.SetMessageSink(&otherSink, false);
+    other.SetMessageSink(&otherSink);
     Run("shared = 'first'");
     EXPECT_EQ("nil", Run(other, otherSink, "return shared"));
 }

@@ -13,7 +13,7 @@ using ClientTest::ScriptInstallTest;
 class ScriptSafetyTest : public ScriptInstallTest
 {
 protected:
-    ScriptSafetyTest() { m_script.SetMessageSink(&m_sink, false); }
+    ScriptSafetyTest() { m_script.SetMessageSink(&m_sink); }
 
     LineSink m_sink;
     Nx::CtScript m_script;
@@ -107,7 +107,7 @@ TEST_F(ScriptSafetyTest, OtherStatesLoadOnlyInstallFiles)
 {
     Nx::CLuaScript settings;
     LineSink sink;
-    settings.SetMessageSink(&sink, false);
+    settings.SetMessageSink(&sink);
     EXPECT_EQ("function", Run(settings, sink, "return type(os.execute)"));
     EXPECT_EQ("cannot open /etc/passwd: No such file or directory",
               Run(settings, sink, "local ok, e = pcall(dofile, '/etc/passwd') return e"));

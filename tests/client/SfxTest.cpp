@@ -109,7 +109,7 @@ protected:
         m_log.SetFileOutput(false, true);
         m_log.SetConsoleOutput(false);
         m_log.SetDisplayHandler(&CaptureLog);
-        m_script.SetMessageSink(&m_sink, false);
+        m_script.SetMessageSink(&m_sink);
         m_script.RegisterFunction("Record", Record);
         s_calls.clear();
         s_logLines.clear();

@@ -45,12 +45,12 @@ protected:
     void SetUp() override
     {
         RoomPanelBench::SetUp();
-        m_pUI->SetRoomPanelMaker(CtUIRoom::TOOLTIP,
-                                 [this](Nx::CtUISystem* pOwner) { return new CtUIToolTip(pOwner, Host()); });
-        m_pUI->SetRoomPanelMaker(CtUIRoom::FRIEND,
-                                 [this](Nx::CtUISystem*) { return new SwapRecorder(Calls(), "friend"); });
-        m_pUI->SetRoomPanelMaker(CtUIRoom::SYSTEM_PROMPT,
-                                 [this](Nx::CtUISystem*) { return new SwapRecorder(Calls(), "prompt"); });
+        m_pUI->SetRoomPanelMaker(CtUIRoom::TOOLTIP, [this](Nx::CtUISystem* pOwner)
+                                 { return std::make_unique<CtUIToolTip>(pOwner, Host()); });
+        m_pUI->SetRoomPanelMaker(CtUIRoom::FRIEND, [this](Nx::CtUISystem*)
+                                 { return std::make_unique<SwapRecorder>(Calls(), "friend"); });
+        m_pUI->SetRoomPanelMaker(CtUIRoom::SYSTEM_PROMPT, [this](Nx::CtUISystem*)
+                                 { return std::make_unique<SwapRecorder>(Calls(), "prompt"); });
         m_pUI->InitRoomUI();
         m_pBar = dynamic_cast<CtUIToolTip*>(Panel(CtUIRoom::TOOLTIP));
         ASSERT_NE(nullptr, m_pBar);

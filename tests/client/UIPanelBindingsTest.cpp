@@ -73,29 +73,31 @@ protected:
         RoomPanelBench::SetUp();
         SetUpRoom({2010, 2011, 2012, 2013, 10601, 10602, 10603, 10604, 10605, 10606, 10607, 10608});
         m_pFriendShared = std::make_shared<FriendPanelTest::RecordingFriendHost::Shared>();
-        m_pUI->SetChatPanelMaker([](Nx::CtUISystem* pOwner)
-                                 { return new Nx::CtUIChat(pOwner, std::make_unique<NoChatRoom>()); });
+        m_pUI->SetChatPanelMaker(
+            [](Nx::CtUISystem* pOwner)
+            { return std::make_unique<Nx::CtUIChat>(pOwner, std::make_unique<NoChatRoom>()); });
         m_pUI->SetRoomPanelMaker(
             Nx::CtUIRoom::FRIEND,
             [this](Nx::CtUISystem* pOwner)
             {
-                return new Nx::CtUIFriend(
+                return std::make_unique<Nx::CtUIFriend>(
                     pOwner, std::make_unique<FriendPanelTest::RecordingFriendHost>(m_pFriendShared));
             });
-        m_pUI->SetRoomPanelMaker(Nx::CtUIRoom::BANK,
-                                 [this](Nx::CtUISystem* pOwner) { return new Nx::CtUIBank(pOwner, Host()); });
+        m_pUI->SetRoomPanelMaker(Nx::CtUIRoom::BANK, [this](Nx::CtUISystem* pOwner)
+                                 { return std::make_unique<Nx::CtUIBank>(pOwner, Host()); });
         m_pUI->SetRoomPanelMaker(Nx::CtUIRoom::ITEM_BAG, [this](Nx::CtUISystem* pOwner)
-                                 { return new Nx::CtUIItemBag(pOwner, Host()); });
+                                 { return std::make_unique<Nx::CtUIItemBag>(pOwner, Host()); });
         m_pUI->SetRoomPanelMaker(
             Nx::CtUIRoom::MAIL,
-            [this](Nx::CtUISystem* pOwner) {
-                return new Nx::CtUIMail(
+            [this](Nx::CtUISystem* pOwner)
+            {
+                return std::make_unique<Nx::CtUIMail>(
                     pOwner, std::make_unique<PanelTest::RecordingMailHost>(m_kMail, m_kRoom.kInfo));
             });
         m_pUI->SetRoomPanelMaker(Nx::CtUIRoom::MARKET,
                                  [this](Nx::CtUISystem* pOwner)
                                  {
-                                     return new Nx::CtUIMarket(
+                                     return std::make_unique<Nx::CtUIMarket>(
                                          pOwner,
                                          std::make_unique<ShelfCountingMarketHost>(m_iShelves, m_kRoom.kInfo),
                                          [](const std::string&) -> Nx::ITexture* { return nullptr; });

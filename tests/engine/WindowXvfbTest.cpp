@@ -4,6 +4,7 @@
 // drawn is saved as a PNG under screenshots/. Without a display these skip.
 #include "testkit/engine/TestWindow.h"
 #include "testkit/engine/GraphicsFakes.h"
+#include "testkit/SdlInput.h"
 #include "ImageSupport.h"
 #include "TestSupport.h"
 #include "XvfbSupport.h"
@@ -121,12 +122,7 @@ protected:
     // A pointer move posted to a window's SDL queue.
     static void Move(NxTest::TestWindow& k, int x, int y)
     {
-        SDL_Event e = {};
-        e.type = SDL_MOUSEMOTION;
-        e.motion.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(k.GetHandle()));
-        e.motion.x = x;
-        e.motion.y = y;
-        SDL_PushEvent(&e);
+        dvtest::PushMouseMove(dvtest::WindowIdOf(k.GetHandle()), x, y);
     }
     // The pixel at (x, y) from the top-left, as r, g, b.
     std::vector<int> Pixel(int x, int y)
@@ -254,15 +250,7 @@ TEST_F(WindowXvfb, SdlEventsReachTheReceiverAsTheEngineKnowsThem)
         std::snprintf(k.text.text, sizeof k.text.text, "%s", pc);
         Push(k);
     };
-    auto move = [&](int x, int y)
-    {
-        SDL_Event k = {};
-        k.type = SDL_MOUSEMOTION;
-        k.motion.windowID = uId;
-        k.motion.x = x;
-        k.motion.y = y;
-        Push(k);
-    };
+    auto move = [&](int x, int y) { dvtest::PushMouseMove(uId, x, y); };
     auto wheel = [&](float f)
     {
         SDL_Event k = {};
@@ -385,11 +373,7 @@ TEST_F(WindowXvfb, EveryNamedKeyCodeIsWhatTheWindowSends)
     }
     for (const auto& b : aButtons)
     {
-        SDL_Event e = {};
-        e.type = SDL_MOUSEBUTTONUP;
-        e.button.windowID = uId;
-        e.button.button = b.uButton;
-        Push(e);
+        dvtest::PushMouseButton(uId, SDL_MOUSEBUTTONUP, 0, 0, b.uButton);
         expected.push_back("key " + std::to_string(b.uNamed) + " up");
         EXPECT_TRUE(Nx::IsButtonKey(b.uNamed) && Nx::IsMouseKey(b.uNamed)) << b.uNamed;
     }

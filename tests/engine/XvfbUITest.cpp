@@ -29,6 +29,8 @@
 
 #include "platform/Clock.h"
 
+#include "testkit/SdlInput.h"
+
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -259,25 +261,13 @@ TEST_F(UIXvfb, SkinnedWindowPressedAndDraggedThroughSdlEvents)
     Vector2i size(WIDTH, HEIGHT);
     m_pUI->OnResize(&size);
     ASSERT_TRUE(m_pUI->LoadFile("window", "test"));
-    const uint32_t uId = SDL_GetWindowID(static_cast<SDL_Window*>(m_pWindow->GetHandle()));
+    const uint32_t uId = dvtest::WindowIdOf(m_pWindow->GetHandle());
     auto push = [&](uint32_t uType, int x, int y)
     {
-        SDL_Event k = {};
-        k.type = uType;
         if (uType == SDL_MOUSEMOTION)
-        {
-            k.motion.windowID = uId;
-            k.motion.x = x;
-            k.motion.y = y;
-        }
+            dvtest::PushMouseMove(uId, x, y);
         else
-        {
-            k.button.windowID = uId;
-            k.button.button = SDL_BUTTON_LEFT;
-            k.button.x = x;
-            k.button.y = y;
-        }
-        SDL_PushEvent(&k);
+            dvtest::PushMouseButton(uId, uType, x, y);
     };
     auto frame = [&](double dSeconds, const char* pcShot, const std::function<void()>& read)
     { CoreFrame(*pCore, clock, dSeconds, pcShot, read); };
@@ -369,49 +359,11 @@ TEST_F(UIXvfb, InputTakesTextComposedThroughSdlAsGbk)
     auto* input = static_cast<Nx::UIInput*>(m_pUI->FindArea("in", true));
     ASSERT_NE(nullptr, input);
     ASSERT_NE(nullptr, input->mLine.GetFont()) << "the CJK face was found";
-    const uint32_t uId = SDL_GetWindowID(static_cast<SDL_Window*>(m_pWindow->GetHandle()));
-    auto click = [&](int x, int y)
-    {
-        for (uint32_t uType : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP})
-        {
-            SDL_Event k = {};
-            k.type = uType;
-            k.button.windowID = uId;
-            k.button.button = SDL_BUTTON_LEFT;
-            k.button.x = x;
-            k.button.y = y;
-            SDL_PushEvent(&k);
-        }
-    };
-    auto editing = [&](const char* pcText)
-    {
-        SDL_Event k = {};
-        k.type = SDL_TEXTEDITING;
-        k.edit.windowID = uId;
-        std::snprintf(k.edit.text, sizeof k.edit.text, "%s", pcText);
-        k.edit.start = int(std::strlen(pcText));
-        SDL_PushEvent(&k);
-    };
-    auto commit = [&](const char* pcUtf8)
-    {
-        SDL_Event k = {};
-        k.type = SDL_TEXTINPUT;
-        k.text.windowID = uId;
-        std::snprintf(k.text.text, sizeof k.text.text, "%s", pcUtf8);
-        SDL_PushEvent(&k);
-    };
-    auto backspace = [&]
-    {
-        for (uint32_t uType : {SDL_KEYDOWN, SDL_KEYUP})
-        {
-            SDL_Event k = {};
-            k.type = uType;
-            k.key.windowID = uId;
-            k.key.keysym.scancode = SDL_SCANCODE_BACKSPACE;
-            k.key.keysym.sym = SDLK_BACKSPACE;
-            SDL_PushEvent(&k);
-        }
-    };
+    const uint32_t uId = dvtest::WindowIdOf(m_pWindow->GetHandle());
+    auto click = [&](int x, int y) { dvtest::PushPress(uId, x, y); };
+    auto editing = [&](const char* pcText) { dvtest::PushEditing(uId, pcText); };
+    auto commit = [&](const char* pcUtf8) { dvtest::PushText(uId, pcUtf8); };
+    auto backspace = [&] { dvtest::PushKey(uId, SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE); };
     auto frame = [&](const char* pcShot, const std::function<void()>& read)
     { CoreFrame(*pCore, clock, 0.05, pcShot, read); };
     const Nx::String sChinese("\xD6\xD0\xCE\xC4");

@@ -88,24 +88,6 @@ inline bool PatchTableRow(const std::string& sFolder, const char* pcFile, const 
     return bFound && dvtest::PutFile(sPath, sOut);
 }
 
-inline bool CopyTables(const std::string& sFrom, const std::string& sTo)
-{
-    if (::mkdir(sTo.c_str(), 0700) != 0)
-        return false;
-    DIR* pDir = ::opendir(sFrom.c_str());
-    if (pDir == nullptr)
-        return false;
-    bool bOk = true;
-    while (dirent* pEntry = ::readdir(pDir))
-    {
-        const std::string sName = pEntry->d_name;
-        if (sName.size() > 4 && sName.compare(sName.size() - 4, 4, ".tab") == 0)
-            bOk = bOk && dvtest::PutFile(sTo + "/" + sName, dvtest::GetFile(sFrom + "/" + sName));
-    }
-    ::closedir(pDir);
-    return bOk;
-}
-
 class MatchRoadPlayer : public Nx::CtLobbyPlayer
 {
 public:
@@ -195,7 +177,7 @@ protected:
     std::string InstallSample()
     {
         const std::string sTables = m_kFolder / "table";
-        EXPECT_TRUE(CopyTables(DV_SOURCE_DIR "/data/table", sTables));
+        EXPECT_TRUE(dvtest::CopyTables(DV_SOURCE_DIR "/data/table", sTables));
         EXPECT_EQ(0, ::mkdir((m_kFolder / "config").c_str(), 0700));
         EXPECT_TRUE(dvtest::PutFile(m_kFolder / "config/keys.cfg",
                                     dvtest::GetFile(DV_SOURCE_DIR "/data/config/keys.cfg")));

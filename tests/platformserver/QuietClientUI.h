@@ -9,9 +9,9 @@ class QuietClientUI : public Nx::ClientUI
 public:
     Nx::IUI* GetEngineUI() override { return nullptr; }
     void SetScriptState(Nx::CLuaState*) override {}
-    void InitLoginPanel() override {}
+    void InitLoginPanel(Nx::LoginPanelHost*) override {}
     void ReleaseLoginPanel() override {}
-    void InitRoomUI() override {}
+    void InitRoomUI(std::weak_ptr<Nx::RoomHost>) override {}
     void ReleaseRoomUI() override {}
     void OpenProgress(int, const char*, int) override {}
     void UpdateProgress(int) override {}
