@@ -55,6 +55,8 @@ public:
     virtual void PlayerNospeakRequest(int iPlayerID) = 0;
     virtual void PlayerPigRequest(int iPlayerID) = 0;
     virtual void ActionRequest(int iAction, int iPlayerID) = 0;
+    // The region connection has gone: what is synchronised over it goes too.
+    virtual void ReleaseScoreMaps() {}
 };
 
 class MarketSystem : public SubSystem

@@ -63,7 +63,8 @@ public:
     void PlayerPigRequest(int iPlayerID) override;
     void ActionRequest(int iAction, int iPlayerID) override;
     // SMCMSG_MATCH_ACTION (0, target, action, value, match, desk, seat) to
-    // the region; false, logged, when it could not go.
+    // the region; false, logged once with its reason (a match id below 1,
+    // no region stub), when it could not go.
     bool SendAction(int iMatchID, int iDeskID, int iSeatID, int iAction, int iValue, int iTargetID);
 
     // Builds the tree of the region; the main match or null.
@@ -78,8 +79,9 @@ public:
     // Links every row below the instance as its child, each row once.
     void LoadChildrenOf(CtMatchInstance* pInstance);
     int GetInstanceCount() const { return int(m_kInstances.size()); }
-    // The score maps go with the region connection.
-    void ReleaseScoreMaps();
+    // The score maps go with the region connection; a later refresh of a
+    // match asks for its map again.
+    void ReleaseScoreMaps() override;
 
     FeatureHost* GetHost() const { return GetFeatureHost(); }
     MatchHost* GetRoom() const { return m_pRoom; }

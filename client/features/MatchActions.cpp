@@ -71,6 +71,10 @@ void CtMatchSystem::ShowRefusal(const char* pcText) const
 bool CtMatchSystem::SendAction(int iMatchID, int iDeskID, int iSeatID, int iAction, int iValue, int iTargetID)
 {
     SMCMSG_MATCH_ACTION kMsg;
+    // A target in no match: the message's own check says so, once. Left to
+    // the writer, the refused write would read as a missing stub below.
+    if (!MatchIDValid(iMatchID, kMsg.GetClassName(), false))
+        return false;
     kMsg.m_iZero = 0;
     kMsg.m_iTargetID = iTargetID;
     kMsg.m_iAction = iAction;

@@ -36,7 +36,7 @@ namespace Nx
 {
 namespace
 {
-// Slots without a function are bindings still to come; each fills its own.
+// Every slot has its function; the order decides which binding wins.
 const ScriptRegistration s_aRegistrations[SCRIPT_REGISTRATION_COUNT] = {
     {"Utility", OpenUtilityLibrary},
     {"MathsPackage", tolua_MathsPackage_open},

@@ -13,8 +13,9 @@ struct lua_State;
 
 namespace Nx
 {
-// One registration: its name and the function that opens it on a state; null
-// while its bindings are not built yet.
+// One registration: its name and the function that opens it on a state. The
+// opening skips a null function (a caller's own list may leave a slot empty;
+// the client's fourteen are all filled).
 struct ScriptRegistration
 {
     const char* pcName;

@@ -192,21 +192,30 @@ bool CtLobbyStage::RequestEnterRegion(int iRegionID)
                       "no gamebase stub: the entry into room %d is not sent.", iRegionID);
         return true;
     }
-    if (iCode <= 0 || iCode >= ENTER_RESULT_LIMIT)
-        return false;
-    const TUtString sText = _Text(TEXT_REFUSAL_BASE + iCode);
-    if (pUI && sText.GetLength() > 0)
+    // A refusal ends the entry here: a progress display left open (the way
+    // back from a room opens one) closes, and the box says why; without it
+    // the player would wait for an answer that never comes.
+    if (pUI)
     {
-        MsgBoxRequest kBox;
-        kBox.sContent = sText.GetBuffer();
-        kBox.sTitle = kRefusalTitle;
-        kBox.bModal = true;
-        kBox.iKey = -1;
-        kBox.iButtons = MsgBoxRequest::BUTTON_OK;
-        kBox.iIcon = MsgBoxRequest::ICON_INFORMATION;
-        pUI->ShowMsgBox(kBox);
+        pUI->CloseProgress(0);
+        pUI->ShowMsgBox(_RefusalBox(iCode));
     }
     return false;
+}
+
+MsgBoxRequest CtLobbyStage::_RefusalBox(int iCode) const
+{
+    TUtString sText;
+    if (iCode > 0 && iCode < ENTER_RESULT_LIMIT)
+        sText = _Text(TEXT_REFUSAL_BASE + iCode);
+    // Missing table data, or a code without its own text: the general one.
+    if (sText.GetLength() == 0)
+        sText = _Text(TEXT_ENTER_FAILED);
+    if (sText.GetLength() == 0)
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, "CtLobbyStage::RequestEnterRegion() warning",
+                  "the text table has neither text %d nor %d: the refusal's box is empty.",
+                  TEXT_REFUSAL_BASE + iCode, int(TEXT_ENTER_FAILED));
+    return MsgBoxRequest::Notice(sText.GetBuffer(), kRefusalTitle);
 }
 
 void CtLobbyStage::OnConnected(TDsMsg* pMsg, TDsStub* pStub)

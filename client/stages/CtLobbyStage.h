@@ -11,7 +11,10 @@
 //   11  the room needs registration and the player has no score record of
 //       the entry's app
 // A room the tables do not know (no world row, no match row) or a lobby
-// without its player refuses with a logged warning and no box.
+// without its player refuses with a logged warning and text 2059 ("entering
+// the room failed"), as does a code whose own text the table lacks. Every
+// refusal closes the progress display and shows its box, so that the step
+// that asked for the room ends.
 #pragma once
 
 #include "stages/CtStage.h"
@@ -28,6 +31,7 @@ namespace Nx
 {
 class CtPlayer;
 class CtPlayerCenter;
+struct MsgBoxRequest;
 
 class CtLobbyStage : public CtStage, public LobbyPlayerEvents
 {
@@ -38,12 +42,13 @@ public:
         REFUSE_NOT_REGISTERED = 11,
         REFUSE_GAME_TIME = 19,
         // Not a server result: the tables or the lobby lack what the check
-        // reads (logged, nothing shown).
+        // reads (logged; the box shows text 2059).
         REFUSE_BAD_DATA = -1,
         // The server's entry results, and so the refusal texts, run 1..21.
         ENTER_RESULT_LIMIT = 22,
         TEXT_REFUSAL_BASE = 3100,
         TEXT_ENTERING = 2061,
+        TEXT_ENTER_FAILED = 2059,
         TEXT_CONNECTION_LOST = 2053,
         TEXT_DISCONNECTED = 2049,
         TEXT_DUPLICATE_CONNECTION = 2047,
@@ -83,8 +88,8 @@ public:
     // 0 when the room may be entered, else a refusal code (see above).
     int CheckEnterRegion(int iRegionID);
     // Checks the room and, when it passes, opens the progress display and
-    // asks the gamebase for the room. A refusal shows its text and sends
-    // nothing; false then.
+    // asks the gamebase for the room. A refusal closes the progress display,
+    // shows its box and sends nothing; false then.
     bool RequestEnterRegion(int iRegionID);
     // 0 when no state is known at all, -1 for a room not announced, else
     // the room's state.
@@ -103,6 +108,8 @@ public:
 private:
     void _ClearHooks();
     TUtString _Text(int iTextID) const;
+    // The "提示" notice of a refusal code: its own text, else text 2059.
+    MsgBoxRequest _RefusalBox(int iCode) const;
     // The room's match entry, or null (logged).
     const class MatchEntry* _FindMatchEntry(int iRegionID) const;
 

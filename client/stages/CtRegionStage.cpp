@@ -629,6 +629,8 @@ void CtRegionStage::OnDisconnected(TDsMsg* pMsg, TDsStub* pStub)
         if (VSvCtEntitySystem* pEntities = GetEntitySystem())
             pEntities->Clear();
         m_pPlayers->ClearPlayers();
+        // The score maps were synchronised over the lost connection.
+        m_pMatch->ReleaseScoreMaps();
         _ShowBox(_Text(TEXT_REGION_LOST), kLostTitle);
         break;
     default:

@@ -87,6 +87,9 @@ public:
     // Opens the progress display (text 2061, layout Pathes.ui + "progress2");
     // the mail system drops the mails it holds.
     bool Initialize() override;
+    // The gamebase's end clears the entities and drops the server manager;
+    // the region's clears the entities, the players and the match score
+    // maps, and shows the "失败提示" box whose closing returns.
     void OnDisconnected(TDsMsg* pMsg, TDsStub* pStub) override;
     void OnDisconnectReason(int iID, int iReason, TDsStub* pStub) override;
     // Non-zero when the room is taken (the stage-ready goes out).

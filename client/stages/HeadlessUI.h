@@ -22,7 +22,8 @@
 // code. On a terminal it prompts for the two lines and does not echo the
 // password. When the input ends while a login or a room entry that it started
 // is under way, the close is asked for once that step has settled (a failure
-// shown, the login stage left, the room entered), so that piped input works.
+// or a refusal shown in its box, the login stage left, the room entered), so
+// that piped input works.
 #pragma once
 
 #include "base/ClientUI.h"

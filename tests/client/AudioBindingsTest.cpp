@@ -108,11 +108,13 @@ TEST_F(AudioBindingsThreads, ScriptsPlayAndQueryInstances)
          "local i = sound:Play(Vector3f(4, 5, 6), 2, 0, true) "
          "return i:Is3D(), i:GetPosition().z, i:GetLayer(), i:GetRepeat()",
          "true, 6, 2, true"},
-        {"a changed range copy leaves the instance's",
+        {"the range is a constant copy that reads",
          "local i = sound:Play() i:SetRange(Vector3f(3, 4, 0)['.Vector2f'](Vector3f(3, 4, 0))) "
-         "local r = i:GetRange() local before = r:Magnitude() r:Set(100, 100) "
-         "return before, i:GetRange():Magnitude()",
-         "1, 1"},
+         "local r = i:GetRange() return tolua.type(r), r:Magnitude()",
+         "const Vector2f, 1"},
+        {"and refuses a change", "local i = sound:Play() i:GetRange():Set(100, 100)",
+         kAudioRaised +
+             "error in function 'Set'.\n     argument #1 is 'const Vector2f'; 'Vector2f' expected.\n"},
         {"a position reference writes the instance's",
          "local i = audio:Instance(sound, Vector3f(1, 2, 3), 0, 1, false) i:GetPosition().x = 5 "
          "return i:GetPosition().x",

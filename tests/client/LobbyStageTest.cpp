@@ -608,18 +608,20 @@ TEST_F(LobbyStageTest, EntryChecksInTheirOrder)
         }
         else
         {
+            // Refused: the progress closes and the box says why.
             const std::string sText = Text(3100 + kCase.iCode);
             ASSERT_FALSE(sText.empty());
-            EXPECT_EQ((Calls{"ui box " + sText + "|提示|modal|-1|1|2"}),
-                      ClientTest::Only(m_kCalls, {"ui progress", "ui box"}));
+            EXPECT_EQ((Calls{"ui close progress", "ui box " + sText + "|提示|modal|-1|1|2"}),
+                      ClientTest::Only(m_kCalls, {"ui progress", "ui close progress", "ui box"}));
         }
     }
     (void)kPlayer;
 }
 
 // Table data and scripts reach the check: what is missing refuses with a
-// warning and shows nothing.
-TEST_F(LobbyStageTest, ARoomOrPlayerTheLobbyLacksIsRefusedWithAWarning)
+// warning, and the player is told as for any refusal: the progress closes
+// and the box shows the general text.
+TEST_F(LobbyStageTest, ARoomOrPlayerTheLobbyLacksIsRefusedWithAWarningAndABox)
 {
     StartClient(Nx::STAGE_LOBBY);
     const struct
@@ -649,8 +651,33 @@ TEST_F(LobbyStageTest, ARoomOrPlayerTheLobbyLacksIsRefusedWithAWarning)
         EXPECT_EQ(Nx::CtLobbyStage::REFUSE_BAD_DATA, Lobby()->CheckEnterRegion(kCase.iRoom));
         EXPECT_FALSE(Lobby()->RequestEnterRegion(kCase.iRoom));
         EXPECT_TRUE(Reported(kCase.pcLog, "CtLobbyStage::CheckEnterRegion() warning"));
-        EXPECT_EQ(Calls{}, ClientTest::Only(m_kCalls, {"ui progress", "ui box"}));
+        // Text 2059: entering the room failed.
+        const std::string sText = Text(2059);
+        ASSERT_FALSE(sText.empty());
+        EXPECT_EQ((Calls{"ui close progress", "ui box " + sText + "|提示|modal|-1|1|2"}),
+                  ClientTest::Only(m_kCalls, {"ui progress", "ui close progress", "ui box"}));
     }
+}
+
+// A refusal whose own text the table lacks still tells the player.
+TEST_F(LobbyStageTest, ARefusalWithoutItsOwnTextShowsTheGeneralOne)
+{
+    const std::string sPath = m_kDir / "table/text.tab";
+    std::string sTexts = dvtest::GetFile(sPath);
+    const size_t uRow = sTexts.find("\"3106\"");
+    ASSERT_NE(std::string::npos, uRow);
+    sTexts.erase(uRow, sTexts.find('\n', uRow) + 1 - uRow);
+    const size_t uCount = sTexts.find("Dimension: 2,180,2");
+    ASSERT_NE(std::string::npos, uCount);
+    sTexts.replace(uCount, 18, "Dimension: 2,179,2");
+    ASSERT_TRUE(dvtest::PutFile(sPath, sTexts));
+    StartClient(Nx::STAGE_LOBBY);
+    UseRecordingPlayer();
+    ASSERT_TRUE(Text(3106).empty());
+    m_kCalls.clear();
+    EXPECT_FALSE(Lobby()->RequestEnterRegion(20));
+    EXPECT_EQ((Calls{"ui close progress", "ui box " + Text(2059) + "|提示|modal|-1|1|2"}),
+              ClientTest::Only(m_kCalls, {"ui progress", "ui close progress", "ui box"}));
 }
 
 TEST_F(LobbyStageTest, AMissingOrBrokenLobbyScriptEndsTheRunWithMinusOne)
@@ -784,9 +811,10 @@ TEST_F(LobbyStageTest, BackFromARecordingRegionTheChangeToRegionIsCheckedThreeSe
         Round();
     EXPECT_FALSE(Lobby()->IsReEnterPending());
     EXPECT_EQ(0, Lobby()->GetReEnterRegion());
-    // The bare recording player has no VIP: the check refuses room 20.
-    EXPECT_EQ((Calls{"ui box " + Text(3106) + "|提示|modal|-1|1|2"}),
-              ClientTest::Only(m_kCalls, {"ui progress", "ui box"}));
+    // The bare recording player has no VIP: the check refuses room 20, and
+    // the progress the way back opened closes.
+    EXPECT_EQ((Calls{"ui close progress", "ui box " + Text(3106) + "|提示|modal|-1|1|2"}),
+              ClientTest::Only(m_kCalls, {"ui progress", "ui close progress", "ui box"}));
 
     // Without a change-to region nothing is due.
     m_iChangeTo = 0;

@@ -66,23 +66,6 @@ protected:
     {
         return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 24;
     }
-    // The message boxes up now: each one's title and text.
-    std::vector<std::string> ShownBoxes()
-    {
-        std::vector<std::string> kShown;
-        const Nx::CtUICommonWidgets& kWidgets = UI().GetCommonWidgets();
-        for (size_t i = 0; i < kWidgets.GetMsgBoxCount(); ++i)
-        {
-            Nx::CtUIMsgBox* pBox = kWidgets.GetMsgBox(i);
-            if (!pBox->IsActive())
-                continue;
-            const Nx::UITextArea* pText = pBox->GetContent();
-            kShown.push_back(
-                std::string(pBox->GetWindow()->mTitle.GetText().c_str()) + ": " +
-                (pText->mParagraphs.Count() ? Nx::String(pText->mParagraphs[0].mText).c_str() : ""));
-        }
-        return kShown;
-    }
     // Types the account and a wrong password and clicks the login button;
     // once the login has failed, the boxes shown.
     std::vector<std::string> FailALogin()
@@ -101,11 +84,6 @@ protected:
         EXPECT_NE(nullptr, Panel()) << "the login stage stays";
         EXPECT_EQ(nullptr, Lobby());
         return ShownBoxes();
-    }
-    bool ProgressShown()
-    {
-        Nx::CtUIProgress* p = UI().GetProgress();
-        return p && p->GetFrame() && p->GetFrame()->mRegion.GetRelativeAlpha() > 0;
     }
 };
 

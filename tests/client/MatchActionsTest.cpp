@@ -422,6 +422,35 @@ TEST_F(MatchActionsTest, WithoutItemsOrMainPlayerOrStubNothingIsHeldOrSent)
     EXPECT_EQ(Calls{kKickSent}, Take());
 }
 
+// A player in no match (match id 0) is no target for any request: the
+// message's own check says so in one line, and no other reason is claimed.
+TEST_F(MatchActionsTest, AnActionOnAPlayerInNoMatchLogsThatReasonOnce)
+{
+    const int kLooseID = 4004;
+    LoadActions({"1", "100", "false"});
+    ClientTest::MatchTestPlayer kLoose(kLooseID);
+    m_kHost.kRoomPlayers[kLooseID] = &kLoose;
+    m_kHost.kItems = {{2001, 1}, {2003, 1}, {2004, 1}, {2005, 1}, {2009, 2}};
+    m_kActor.SetGameMoney(100);
+    for (ActionKind eKind : {KICK, NOENTRY, NOSPEAK, PIG, GENERIC})
+    {
+        SCOPED_TRACE(int(eKind));
+        FileReports kReports;
+        Take();
+        Request(eKind, kLooseID, 9);
+        EXPECT_EQ(Calls{}, Take());
+        std::vector<std::string> vecLines;
+        for (const FileReport& r : kReports.All())
+            vecLines.push_back(r.sTitle + " | " + r.sText);
+        EXPECT_EQ((std::vector<std::string>{"Match message warning | m_iMatchID>0: a SMCMSG_MATCH_ACTION of "
+                                            "match id 0; not sent"}),
+                  vecLines);
+    }
+    // The refused kick started no interval: a seated target is kicked at once.
+    m_pSystem->KickPlayerRequest(kTargetID);
+    EXPECT_EQ(Calls{kKickSent}, Take());
+}
+
 TEST(MatchActionMsg, AnActionIs192UntypedBitsInItsFieldOrder)
 {
     SMCMSG_MATCH_ACTION kMsg;

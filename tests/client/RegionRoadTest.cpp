@@ -3,8 +3,10 @@
 // login and lobby stages, and the region stage with recording room systems.
 // From the lobby, the client enters room 8 and meets its players; its game
 // message and match entry reach the server; losing the region, losing the
-// gamebase and changing rooms take it where they should; a room absent from
-// the world table is not taken and nothing reaches the server.
+// gamebase and changing rooms take it where they should; with the room's own
+// match system, the main match's score map goes with the region and comes
+// back with the next entry; a room absent from the world table is not taken
+// and nothing reaches the server.
 #include "RoomRoadFixture.h"
 
 #include "stages/CtLoginStage.h"
@@ -12,6 +14,9 @@
 #include "player/PlayerKinds.h"
 #include "features/CtFriendSystem.h"
 #include "features/CtItemSystem.h"
+#include "features/CtMatchInstance.h"
+#include "features/CtMatchScoreMap.h"
+#include "features/CtMatchSystem.h"
 #include "features/ItemMsg.h"
 
 #include "Matches.h"
@@ -91,8 +96,9 @@ protected:
         RoomRoad::SetUp();
         SetUpRoom({{8, "rooms/eight.es"}, {9, "rooms/eight.es"}}, {},
                   {{"rooms/eight.es", kRoadRoomScript}, {"ai/login.es", kLoginScript}});
-        StartServerAndLoginStage(RegionScenario(), "region.cfg");
+        StartServerAndLoginStage(Scenario(), "region.cfg");
     }
+    virtual std::string Scenario() const { return RegionScenario(); }
 
     // Logged in, the lobby has the player data, and room 8 is entered with
     // both of its players.
@@ -106,6 +112,43 @@ protected:
             << Dump();
     }
     platformserver::RegionApp& ServerRegion() { return m_pServer->GetRegion(0); }
+    // The region drops the client's stub.
+    void DropRegion()
+    {
+        TDsStub* pStub = ServerRegion().FindClient(Region()->GetClientID());
+        ASSERT_NE(nullptr, pStub);
+        ServerRegion().Refuse(pStub, platformserver::REASON_INVALID, "the test drops the region");
+    }
+};
+
+// The room's own match system, and a score record of Bob's in app 1, the
+// app of room 8's match.
+class RegionScoreRoad : public RegionRoad
+{
+protected:
+    RegionScoreRoad() { m_bRealMatch = true; }
+    std::string Scenario() const override
+    {
+        return RegionScenario() + "SCORES = 1001, 1, 500, 20, 10, 6, 3, 0;\n";
+    }
+    // The main match of the room, once its score map is connected and holds
+    // Bob's record.
+    Nx::CtMatchInstance* SyncedMainMatch()
+    {
+        auto* pMatch = Region() ? dynamic_cast<Nx::CtMatchSystem*>(Region()->GetMatchSystem()) : nullptr;
+        Nx::CtMatchInstance* pMain = pMatch ? pMatch->GetMain() : nullptr;
+        if (pMain == nullptr)
+            return nullptr;
+        const bool bSynced = RoundsUntil(
+            [pMain]
+            {
+                return pMain->GetScoreMap() &&
+                       pMain->GetScoreMap()->GetConnectionState() == CON_STATE_CONNECTED &&
+                       pMain->GetScoreItem(5) != nullptr;
+            },
+            400);
+        return bSynced ? pMain : nullptr;
+    }
 };
 } // namespace
 
@@ -221,6 +264,38 @@ TEST_F(RegionRoad, LosingTheRegionShowsItsBoxAndClosingItLeadsToTheLobby)
     EXPECT_EQ(Nx::STAGE_LOBBY, m_pClient->GetNextStageType());
     Round();
     EXPECT_NE(nullptr, Lobby());
+}
+
+// The score maps are synchronised over the region connection: they go with
+// it, and the next entry into the room builds and fills them again.
+TEST_F(RegionScoreRoad, TheScoreMapsGoWithTheRegionAndComeBackWithTheNextEntry)
+{
+    WalkIntoRoom();
+    Nx::CtMatchInstance* pMain = SyncedMainMatch();
+    ASSERT_NE(nullptr, pMain) << Dump();
+    EXPECT_EQ(500, pMain->GetScoreItem(5)->iScore);
+
+    ASSERT_NO_FATAL_FAILURE(DropRegion());
+    ASSERT_TRUE(RoundsUntil([this] { return !m_pEngine->m_pBoxes->boxes.empty(); }, 200));
+    EXPECT_EQ(nullptr, pMain->GetScoreMap());
+    // The stage stays until the box is closed; nothing asks for the map meanwhile.
+    for (int i = 0; i < 10; ++i)
+        Round();
+    EXPECT_EQ(nullptr, pMain->GetScoreMap());
+
+    EXPECT_TRUE(m_pEngine->m_pBoxes->CloseBox());
+    Round();
+    ASSERT_NE(nullptr, Lobby());
+    m_pClient->EnterRegion(8);
+    ASSERT_TRUE(
+        RoundsUntil([this] { return Region() && Region()->GetPlayerSystem()->GetPlayerCount() == 2; }, 600))
+        << Dump();
+    Nx::CtMatchInstance* pAgain = SyncedMainMatch();
+    ASSERT_NE(nullptr, pAgain) << Dump();
+    EXPECT_EQ(500, pAgain->GetScoreItem(5)->iScore);
+    // Still working: an erased record takes the item with it.
+    ASSERT_TRUE(ServerRegion().GetMatches().EraseScore(1001, 1));
+    EXPECT_TRUE(RoundsUntil([pAgain] { return pAgain->GetScoreItem(5) == nullptr; }, 200));
 }
 
 TEST_F(RegionRoad, LosingTheGamebaseClearsTheEntitiesAndDropsTheServerManager)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -115,4 +116,39 @@ TEST_F(RoomProgram, EndlessRoomHooksAreEndedAndTheClientStays)
         EXPECT_LE(0, Expect("room OnExit", size_t(iLoop)));
         EXPECT_TRUE(m_pClient->RunsFor(500));
     }
+}
+
+// The lobby's own check refuses a room whose world row names no match row:
+// the refusal's box is the answer to the room line, so the client ends with
+// 0 once its input has ended, as after any other settled step.
+TEST_F(RoomProgram, ARoomTheTablesCannotEnterIsRefusedWithABoxAndTheClientEnds)
+{
+    // World row 1004 names the match table, which has no row for it.
+    std::string sWorld = Get(P("inst/table/world.tab"));
+    const size_t uCount = sWorld.find("Dimension: 2,3,6");
+    ASSERT_NE(std::string::npos, uCount);
+    sWorld.replace(uCount, 16, "Dimension: 2,4,6");
+    while (!sWorld.empty() && (sWorld.back() == '\n' || sWorld.back() == '\r'))
+        sWorld.pop_back();
+    sWorld += ",\n\"1004\",\"1.0\",\"1\",\"100\",\"matchlist\",\"script/doudizhu.es\"\n";
+    Put(P("inst/table/world.tab"), sWorld);
+
+    // A plain locale: the client's lines come in UTF-8.
+    const char* pcLocale = std::getenv("LC_ALL");
+    const std::string sLocale = pcLocale ? pcLocale : "";
+    ::setenv("LC_ALL", "C", 1);
+    StartClient();
+    if (pcLocale)
+        ::setenv("LC_ALL", sLocale.c_str(), 1);
+    else
+        ::unsetenv("LC_ALL");
+    ASSERT_TRUE(m_pClient->Write("alice\n" + std::string(kRoomPassword) + "\n1004\n"));
+    m_pClient->CloseInput();
+    const int iExit = m_pClient->Finish(kWaitMs);
+    EXPECT_EQ(0, iExit) << m_pClient->Output() << "\nlog:\n" << LogText();
+    // The box with the general refusal text.
+    EXPECT_LE(0, m_pClient->WaitFor(u8"message box 提示: 进入房间失败。", 0)) << m_pClient->Output();
+    EXPECT_NE(std::string::npos, LogText().find("pEntry: room 1004 has no row in match table"));
+    // No room was entered.
+    EXPECT_EQ(-1, m_pClient->WaitFor("room Initialize", 0));
 }

@@ -15,11 +15,17 @@
 
 #include "Server.h"
 
+#include "lobbyui/CtUICommonWidgets.h"
 #include "lobbyui/CtUIPrivateChat.h"
+#include "lobbyui/CtUIProgress.h"
 #include "lobbyui/FriendPanelHost.h"
 #include "lobbyui/MailPanelHost.h"
 #include "lobbyui/RoomPanelHost.h"
 #include "stages/CtLoginStage.h"
+
+#include "ui/NxUIFrame.h"
+#include "ui/NxUITextArea.h"
+#include "ui/NxUIWindow.h"
 
 #include "testkit/RoadFixture.h"
 #include "testkit/SdlInput.h"
@@ -34,6 +40,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ClientXvfbTest
 {
@@ -50,6 +57,8 @@ protected:
     virtual const char* ScenarioName() const { return "roomroad.cfg"; }
     // The install (m_kDir) as the test wants it before the server reads its tables.
     virtual void PrepareInstall() {}
+    // The rooms the tables hold besides the sample's.
+    virtual std::vector<ClientTest::RoomRow> Rooms() const { return {{8, "rooms/eight.es"}}; }
     virtual void InstallPanels(Nx::CtUISystem& kUI)
     {
         // As the program has them: the room needs the chat panel's frame.
@@ -73,7 +82,7 @@ protected:
             kSettings.pWindowSystem = m_pWindows.get();
             return std::unique_ptr<Nx::ClientEngine>(new Nx::GLClientEngine(kSettings, &MakeUI, this));
         };
-        ASSERT_NO_FATAL_FAILURE(SetUpRoom({{8, "rooms/eight.es"}}, {},
+        ASSERT_NO_FATAL_FAILURE(SetUpRoom(Rooms(), {},
                                           {{"rooms/eight.es", "function Initialize() end\n"
                                                               "function Finalize() end\n"
                                                               "function OnMessage() end\n"},
@@ -160,6 +169,28 @@ protected:
     }
     void PushText(const char* pcText) { dvtest::PushText(WindowID(), pcText); }
     void PushKey(SDL_Scancode eKey) { dvtest::PushKey(WindowID(), eKey); }
+    // The message boxes up now: each one's title and text.
+    std::vector<std::string> ShownBoxes()
+    {
+        std::vector<std::string> kShown;
+        const Nx::CtUICommonWidgets& kWidgets = UI().GetCommonWidgets();
+        for (size_t i = 0; i < kWidgets.GetMsgBoxCount(); ++i)
+        {
+            Nx::CtUIMsgBox* pBox = kWidgets.GetMsgBox(i);
+            if (!pBox->IsActive())
+                continue;
+            const Nx::UITextArea* pText = pBox->GetContent();
+            kShown.push_back(
+                std::string(pBox->GetWindow()->mTitle.GetText().c_str()) + ": " +
+                (pText->mParagraphs.Count() ? Nx::String(pText->mParagraphs[0].mText).c_str() : ""));
+        }
+        return kShown;
+    }
+    bool ProgressShown()
+    {
+        Nx::CtUIProgress* p = UI().GetProgress();
+        return p && p->GetFrame() && p->GetFrame()->mRegion.GetRelativeAlpha() > 0;
+    }
     static Nx::Vector2i Centre(Nx::UIArea* pArea)
     {
         const Nx::UIRegion& r = pArea->mRegion;

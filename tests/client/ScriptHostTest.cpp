@@ -359,7 +359,10 @@ TEST_F(ScriptHostTest, RegistrationsOpenInOrderUnderProtection)
                                     "TablesPackage", "Tables2Package"};
     ASSERT_EQ(size_t(Nx::SCRIPT_REGISTRATION_COUNT), sizeof apcOrder / sizeof apcOrder[0]);
     for (size_t i = 0; i < Nx::SCRIPT_REGISTRATION_COUNT; ++i)
+    {
         EXPECT_STREQ(apcOrder[i], pAll[i].pcName);
+        EXPECT_NE(nullptr, pAll[i].pfnOpen) << "an empty slot: " << apcOrder[i];
+    }
 
     // Later registrations replace what earlier ones set; a raising one stops
     // the opening with its name and message, and the stack stays level.
