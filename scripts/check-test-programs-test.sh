@@ -117,18 +117,9 @@ rc=0
 out=$("$check" "$work" 2>&1) || rc=$?
 for entry in "${passes[@]}"; do
   IFS=: read -r folder line why <<<"$entry"
-  if [ $rc -eq 0 ]; then
-    echo "ok    $why: passes"
-  else
-    wrong "$why: expected to pass (exit $rc)"
-  fi
+  [ $rc -eq 0 ] && echo "ok    $why: passes" || wrong "$why: expected to pass (exit $rc)"
 done
-if [ $rc -ne 0 ]; then
-  echo "$out" | sed 's/^/      /'
-fi
+[ $rc -eq 0 ] || sed 's/^/      /' <<<"$out"
 
-if [ $failures -ne 0 ]; then
-  echo "$failures case(s) wrong"
-  exit 1
-fi
+[ $failures -eq 0 ] || { echo "$failures case(s) wrong"; exit 1; }
 echo "every test that starts what its build does not make is caught"
