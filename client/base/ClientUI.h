@@ -116,8 +116,6 @@ public:
     virtual void RefreshBankMoney() = 0;
     // The mail panel's write window, addressed to the name.
     virtual void ShowWriteMailWindow(const char* pcName, int iKind) {}
-    // The mail panel's list window shows when hidden, hides when shown.
-    virtual void SwapMailShow() {}
     virtual bool IsKeyDown(uint16_t uKey) const = 0;
     virtual Vector2i GetMousePos() const = 0;
     // Top-level areas, skins and sound tables go.

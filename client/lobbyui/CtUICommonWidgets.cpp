@@ -36,10 +36,26 @@ int ButtonGap(int iCount)
     return iCount == 2 ? 20 : iCount == 3 ? 10 : iCount == 4 ? 5 : 4;
 }
 
-// A box's own shade or window: the template's name and the box's index.
-std::string Numbered(const char* pcName, int iIndex)
+// A box's own shade or window, named after the template with the box's
+// index: found, or made and copied from the template (hidden first); the
+// layout, when given, is loaded for a template that is missing.
+template <typename T, typename Made>
+T* BoxCopy(CtUISystem* pOwner, const char* pcTemplate, int iIndex, const char* pcLayout)
 {
-    return std::string(pcName) + "_" + std::to_string(iIndex);
+    const std::string sName = std::string(pcTemplate) + "_" + std::to_string(iIndex);
+    if (T* pFound = FindAreaOfKind<T>(pOwner, sName.c_str()))
+        return pFound;
+    T* pMade = GetAreaOfKind<Made>(pOwner, sName.c_str());
+    T* pTemplateArea = FindAreaOfKind<T>(pOwner, pcTemplate);
+    if (!pTemplateArea && pcLayout && pOwner->LoadLayout(pcLayout))
+        pTemplateArea = FindAreaOfKind<T>(pOwner, pcTemplate);
+    if (pTemplateArea && pMade)
+    {
+        if (pTemplateArea->mRegion.mAlpha > 0)
+            pTemplateArea->Hide(0.0f);
+        CtUISystem::CopyUILayout(pMade, pTemplateArea);
+    }
+    return pMade;
 }
 } // namespace
 
@@ -61,40 +77,14 @@ bool CtUIMsgBox::Initialize()
     m_fCountdown = -1.0f;
     m_kSecond.Reset(false);
 
-    const std::string sFrame = Numbered(FRAME_TEMPLATE, m_iIndex);
-    m_pFrame = FindAreaOfKind<UIFrame>(m_pOwner, sFrame.c_str());
-    if (!m_pFrame)
-    {
-        m_pFrame = GetAreaOfKind<UIAnimatedFrame>(m_pOwner, sFrame.c_str());
-        UIFrame* pTemplate = FindAreaOfKind<UIFrame>(m_pOwner, FRAME_TEMPLATE);
-        if (!pTemplate && m_pOwner->LoadLayout(LAYOUT))
-            pTemplate = FindAreaOfKind<UIFrame>(m_pOwner, FRAME_TEMPLATE);
-        if (pTemplate && m_pFrame)
-        {
-            if (pTemplate->mRegion.mAlpha > 0)
-                pTemplate->Hide(0.0f);
-            CtUISystem::CopyUILayout(m_pFrame, pTemplate);
-        }
-    }
+    // The shade first: only it loads the shared layout when its template is missing.
+    m_pFrame = BoxCopy<UIFrame, UIAnimatedFrame>(m_pOwner, FRAME_TEMPLATE, m_iIndex, LAYOUT);
     if (m_pFrame)
     {
         m_pFrame->Hide(0.0f);
         m_pFrame->mOnKey = fastdelegate::MakeDelegate(this, &CtUIMsgBox::OnWindowKey);
     }
-
-    const std::string sWindow = Numbered(WINDOW_TEMPLATE, m_iIndex);
-    m_pWindow = FindAreaOfKind<UIWindow>(m_pOwner, sWindow.c_str());
-    if (!m_pWindow)
-    {
-        m_pWindow = GetAreaOfKind<UIWindow>(m_pOwner, sWindow.c_str());
-        UIWindow* pTemplate = FindAreaOfKind<UIWindow>(m_pOwner, WINDOW_TEMPLATE);
-        if (pTemplate && m_pWindow)
-        {
-            if (pTemplate->mRegion.mAlpha > 0)
-                pTemplate->Hide(0.0f);
-            CtUISystem::CopyUILayout(m_pWindow, pTemplate);
-        }
-    }
+    m_pWindow = BoxCopy<UIWindow, UIWindow>(m_pOwner, WINDOW_TEMPLATE, m_iIndex, nullptr);
     if (!m_pWindow)
         return false;
 

@@ -118,7 +118,7 @@ ITexture* CtUIMail::IconTexture(const std::string& sIcon) const
 CtUIItemBag* CtUIMail::Bag() const
 {
     CtUIRoom* pRoom = m_pOwner ? m_pOwner->GetUIRoom() : nullptr;
-    return pRoom ? dynamic_cast<CtUIItemBag*>(pRoom->GetPanel(CtUIRoom::ITEM_BAG)) : nullptr;
+    return pRoom ? pRoom->GetItemBag() : nullptr;
 }
 
 bool CtUIMail::ReadNumber(const char* pcText, int32_t& iOut)
@@ -412,7 +412,7 @@ void CtUIMail::UpdateMailListItem(const mail::CMailDetails& kMail)
 void CtUIMail::UpdateUnreadMailNum(int iUnread)
 {
     CtUIRoom* pRoom = m_pOwner ? m_pOwner->GetUIRoom() : nullptr;
-    if (CtUIToolTip* pBar = pRoom ? dynamic_cast<CtUIToolTip*>(pRoom->GetPanel(CtUIRoom::TOOLTIP)) : nullptr)
+    if (CtUIToolTip* pBar = pRoom ? pRoom->GetToolTip() : nullptr)
         pBar->SetMailNum(iUnread);
 }
 

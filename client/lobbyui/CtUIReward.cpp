@@ -176,7 +176,7 @@ void CtUIReward::FillWindow(const reward::RewardInfo& kInfo)
 CtUIItemDescPannel* CtUIReward::DescPanel() const
 {
     CtUIRoom* pRoom = m_pOwner ? m_pOwner->GetUIRoom() : nullptr;
-    CtUIItemBag* pBag = pRoom ? dynamic_cast<CtUIItemBag*>(pRoom->GetPanel(CtUIRoom::ITEM_BAG)) : nullptr;
+    CtUIItemBag* pBag = pRoom ? pRoom->GetItemBag() : nullptr;
     return pBag ? pBag->GetDescPanel() : nullptr;
 }
 

@@ -102,7 +102,7 @@ public:
     // hides it), its list window shown or hidden.
     IMailPanel* GetUIMail() override;
     void ShowWriteMailWindow(const char* pcName, int iKind) override;
-    void SwapMailShow() override;
+    void SwapMailShow();
     IMarketWindow* GetUIMarket() override;
     bool IsKeyDown(uint16_t uKey) const override { return UIRoot::IsKeyDown(uKey); }
     // The chat panel and the room's private chat dialog, when their makers
