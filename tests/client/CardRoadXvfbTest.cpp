@@ -8,7 +8,8 @@
 // the server records the desk's requests, and the frames after the deal and
 // at the result show the cards and the box (saved as cards_deal.png and
 // cards_result.png in the folder the test program started in). The box
-// leaves for the lobby, from which a second game starts. The same
+// leaves for the lobby, from which a second game starts; Escape in the
+// middle of a game leaves the desk and the room as well. The same
 // game runs with the three scripts scrambled by the script tool; a room
 // script that raises in its match hook is logged once per message and the
 // client stays up.
@@ -378,4 +379,26 @@ TEST_F(CardRoadRaisingXvfb, AMatchHookThatRaisesIsLoggedOncePerMessageAndTheClie
     EXPECT_FALSE(m_pClient->GetQuit());
     EXPECT_EQ(Nx::STAGE_REGION, m_pClient->GetCurrentStageType());
     EXPECT_EQ(3u, CommonsOfCode(202).size());
+}
+
+// Escape in the middle of a game leaves the desk and the room for the lobby
+// (the card script's "OnExit"); the server hears both.
+TEST_F(CardRoadXvfb, EscapeInTheMiddleOfAGameLeavesTheDeskAndTheRoom)
+{
+    ASSERT_NO_FATAL_FAILURE(LogInThroughPanel("alice", kCardRoadPassword, 5));
+    m_pClient->SetAccountID(1001);
+    ASSERT_TRUE(RoundsUntil([this] { return UI().FindButton(nullptr, "Room 1002") != nullptr; }, 200))
+        << Output() << Dump();
+    Rounds(5);
+    PushClick(Centre(UI().FindButton(nullptr, "Room 1002")));
+    ASSERT_TRUE(WaitLine("cards choose", 1200)) << Output() << Dump();
+    PushKey(SDL_SCANCODE_ESCAPE);
+    ASSERT_TRUE(RoundsUntil([this] { return m_pClient->GetCurrentStageType() == Nx::STAGE_LOBBY; }, 1200))
+        << Output() << Dump();
+    ASSERT_TRUE(
+        RoundsUntil([this] { return m_pServer->GetRegion(0).GetLeaves().GetLeaves().size() == 1; }, 600));
+    EXPECT_NE(-1, FindLine("cards OnExit")) << Output();
+    EXPECT_EQ(1u, Matches().GetDeskExits().size());
+    EXPECT_TRUE(CommonsOfCode(202).empty()) << "no card was played";
+    EXPECT_FALSE(m_pClient->GetQuit());
 }
