@@ -29,8 +29,9 @@ namespace
 {
 const char* const kChatSeparator = "[CRLF]";
 const char* const kChatAreaNames[] = {"Message General", "Message Region", "Message Desk", "Message Private"};
-// Each area's paragraph colour: red in the lowest byte.
-const uint32_t kChatAreaColours[] = {0x006EF0FF, 0x00000000, 0x00FFFFFF, 0x0000FFFF};
+// Each area's paragraph colour: red in the lowest byte. All are light, as
+// every area is drawn on the chat's dark shade.
+const uint32_t kChatAreaColours[] = {0x006EF0FF, 0x00FFD080, 0x00FFFFFF, 0x0000FFFF};
 
 class ClientChatPanelRoom : public ChatPanelRoom
 {

@@ -98,15 +98,16 @@ void SetLabel(UILabel* pLabel, const std::string& sText)
         pLabel->SetText(String(sText.c_str()));
 }
 
-// The text areas' paragraphs: white, in the font given (the area's own when null).
+// The text areas' paragraphs: dark like the labels beside them, as they sit on
+// the window's light ground; in the font given (the area's own when null).
 void FillText(UITextArea* pArea, const std::string& sText, size_t uPieces, IFont* pFont = nullptr)
 {
     if (!pArea)
         return;
     pArea->Clear();
     for (const std::string& sPiece : CtUIItemDescPannel::SplitParagraphs(sText, uPieces))
-        pArea->AddParagraph(String(sPiece.c_str()), pFont ? pFont : pArea->GetFont(), Vector3f(1, 1, 1),
-                            false);
+        pArea->AddParagraph(String(sPiece.c_str()), pFont ? pFont : pArea->GetFont(),
+                            Vector3f(0.1f, 0.1f, 0.1f), false);
 }
 
 // The text id of a purchase's result code.

@@ -147,9 +147,16 @@ TEST_F(MarketRoadXvfb, PagesWithTheMouseAndBuysOneGoods)
     const Nx::UIRegion& r = pPrice->mRegion;
     const int iTop = int(pMarket->GetConfirmButton()->mRegion.GetTop()) - 12;
     const int iBlankDark = DarkPixels(int(r.GetLeft()), iTop, int(r.GetRight()), iTop + 8);
+    // The goods' second line and the dialog's description are written
+    // dark, as they lie on the light window too.
+    const int iSellInfoDark = DarkPixels(UI().FindTextArea(Market()->GetCell(0), "SellInfo"));
+    const int iDescriptionDark =
+        DarkPixels(UI().FindTextArea(pMarket->GetSettleUpWindow(), "DestGoods_Info"));
     CloseFrame();
     EXPECT_GT(iPriceDark, 20) << "the price text is drawn";
     EXPECT_LT(iBlankDark, 5);
+    EXPECT_GT(iSellInfoDark, 20) << "the goods' second line is drawn dark";
+    EXPECT_GT(iDescriptionDark, 20) << "the goods' description is drawn dark";
 
     PushClick(Centre(pMarket->GetConfirmButton()));
     ASSERT_TRUE(RoundsUntil([&] { return GameMoney() == 65 && HornsInBags() == 1; }, 600)) << Dump();
@@ -158,6 +165,9 @@ TEST_F(MarketRoadXvfb, PagesWithTheMouseAndBuysOneGoods)
     ASSERT_NE(nullptr, pFade);
     EXPECT_GE(pFade->GetTextCount(), 1u);
     ASSERT_TRUE(RoundsUntil([&] { return pFade->GetFrame()->GetAlpha() > 0; }, 300));
+    // The fading lines lie above the market, not over its title bar.
+    EXPECT_LE(pFade->GetFrame()->mRegion.GetBottom(), pMarket->GetWindow()->mRegion.GetTop())
+        << "the fading message is drawn over the market's title bar";
     ASSERT_TRUE(RoundsUntil(
         [&] {
             return std::string(UI().FindLabel(pMarket->GetWindow(), "Gold_Money")->GetText().c_str()) == "65";

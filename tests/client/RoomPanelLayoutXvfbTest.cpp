@@ -122,12 +122,14 @@ TEST_F(RoomPanelLayoutXvfb, TheRewardWindowKeepsItsPartsInsideAndItsHintsReadabl
     CloseFrame();
 }
 
-// Three lines of fading text over each mail window in turn: the window's
-// title bar and close button read the same with and without them.
-TEST_F(RoomPanelLayoutXvfb, FadingLinesLeaveTheMailWindowsTitleBarsAlone)
+// Three lines of fading text over each mail window and the market in turn:
+// the window's title bar and close button read the same with and without
+// them.
+TEST_F(RoomPanelLayoutXvfb, FadingLinesLeaveTheMailAndMarketTitleBarsAlone)
 {
     ASSERT_TRUE(UI().LoadLayout("ui/lobby_common_widgets"));
     ASSERT_TRUE(UI().LoadLayout("ui/mail_layout"));
+    ASSERT_TRUE(UI().LoadLayout("ui/market"));
     Nx::UIArea* pFade = UI().FindFrame(nullptr, "Common_Widget_Uppder_Fade_Msg_Frame");
     ASSERT_NE(nullptr, pFade);
     std::vector<Nx::UILabel*> kLines;
@@ -154,6 +156,7 @@ TEST_F(RoomPanelLayoutXvfb, FadingLinesLeaveTheMailWindowsTitleBarsAlone)
         {"Mail_List_Window", "close_bt"},
         {"Read_Mail_Window", nullptr},
         {"Write_Mail_Window", nullptr},
+        {"Market_Window", "Close_Button"},
     };
     for (const auto& k : aWindows)
     {
@@ -181,7 +184,7 @@ TEST_F(RoomPanelLayoutXvfb, FadingLinesLeaveTheMailWindowsTitleBarsAlone)
             Frames(2);
             OpenFrame();
             if (iPass == 1 && k.pcClose)
-                Save("panellayout_mail_fade.png");
+                Save((std::string("panellayout_fade_") + k.pcWindow + ".png").c_str());
             for (const Nx::UIRegion& r : kKept)
             {
                 const int iTop = int(r.GetTop()), iBottom = int(r.GetBottom());
@@ -225,6 +228,76 @@ TEST_F(RoomPanelLayoutXvfb, FriendAndNoticeWindowsShowATitleAndACloseMark)
             << "the close box sits in the top right corner";
         EXPECT_GT(CountIn(pClose->mRegion, [](const Color4ub& c) { return PanelBrightness(c) < 200; }), 8)
             << "the close box's mark";
+        CloseFrame();
+    }
+}
+
+// The bag's money, the bank's captions and balances and the market's money
+// on their windows' light ground: each label's writing is dark, and its
+// ground stays light around it.
+TEST_F(RoomPanelLayoutXvfb, MoneyAndCaptionsReadDarkOnTheLightWindows)
+{
+    const struct
+    {
+        const char* pcLayout;
+        const char* pcWindow;
+        const char* pcFrame; // a page to show inside the window, or null
+        std::vector<const char*> kLabels;
+    } aCases[] = {
+        {"ui/item_bag",
+         "Item_Bag_Window",
+         nullptr,
+         {"Money_Gold", "Money_Silver", "Money_Copper", "Item_Name"}},
+        {"ui/bank_layout",
+         "Bank_Window",
+         "Savings Frame",
+         {"Bank_Money_Lab", "Carried_Money_Lab", "Bank_GameMoney_Lab", "Carried_GameMoney_Lab",
+          "Caption_Money", "Caption_GameMoney", "Caption_savingmoney_Input",
+          "Caption_savingGamemoney_Input"}},
+        {"ui/market",
+         "Market_Window",
+         nullptr,
+         {"Gold_Caption", "Gold_Money", "Money_Caption", "Remain_Money"}},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.pcWindow);
+        ASSERT_TRUE(UI().LoadLayout(c.pcLayout));
+        for (const auto& kOther : aCases)
+            if (Nx::UIWindow* p = UI().FindWindow(nullptr, kOther.pcWindow))
+                p->SetAlpha(0.0f, 0.0f);
+        Nx::UIWindow* pWindow = ShowWindow(c.pcWindow);
+        ASSERT_NE(nullptr, pWindow);
+        if (c.pcFrame)
+        {
+            Nx::UIArea* pFrame = UI().FindFrame(pWindow, c.pcFrame);
+            ASSERT_NE(nullptr, pFrame) << c.pcFrame;
+            pFrame->SetAlpha(1.0f, 0.0f);
+        }
+        std::vector<Nx::UILabel*> kLabels;
+        for (const char* pcLabel : c.kLabels)
+        {
+            kLabels.push_back(
+                static_cast<Nx::UILabel*>(pWindow->GetChild(Nx::UILabel::TypeName(), pcLabel, true)));
+            ASSERT_NE(nullptr, kLabels.back()) << pcLabel;
+            kLabels.back()->SetText(Nx::String("8888"));
+            kLabels.back()->SetAlpha(1.0f, 0.0f);
+        }
+        Frames(3);
+        OpenFrame();
+        Save((std::string("panellayout_legible_") + c.pcWindow + ".png").c_str());
+        for (Nx::UILabel* pLabel : kLabels)
+        {
+            const Nx::UIRegion& r = pLabel->mRegion;
+            const int iAll = int(r.GetWidth() - 2) * int(r.GetHeight() - 2);
+            const int iDark = CountIn(r, [](const Color4ub& k) { return PanelBrightness(k) < 300; });
+            const int iLight = CountIn(r, [](const Color4ub& k) { return PanelBrightness(k) > 500; });
+            const Nx::UIRegion& w = pWindow->mRegion;
+            EXPECT_TRUE(Inside(r, w.GetLeft(), w.GetTop(), w.GetRight(), w.GetBottom()))
+                << pLabel->mName.c_str() << " lies past the window's border";
+            EXPECT_GT(iDark, 15) << pLabel->mName.c_str() << ": dark writing";
+            EXPECT_GT(iLight, iAll / 2) << pLabel->mName.c_str() << ": on a light ground";
+        }
         CloseFrame();
     }
 }

@@ -36,7 +36,7 @@ Root
 				Right = 0.000000 260.000000
 				Bottom = 0.000000 56.000000
 				Font = "Global 15"
-				Color = 1.000000 1.000000 1.000000
+				Color = 0.100000 0.100000 0.100000
 				Receives Events = false
 				Text = "0"
 			}
@@ -47,7 +47,7 @@ Root
 				Right = 0.000000 390.000000
 				Bottom = 0.000000 56.000000
 				Font = "Global 15"
-				Color = 1.000000 1.000000 1.000000
+				Color = 0.100000 0.100000 0.100000
 				Receives Events = false
 				Text = "0"
 			}
@@ -58,7 +58,7 @@ Root
 				Right = 0.000000 260.000000
 				Bottom = 0.000000 80.000000
 				Font = "Global 15"
-				Color = 1.000000 1.000000 1.000000
+				Color = 0.100000 0.100000 0.100000
 				Receives Events = false
 				Text = "0"
 			}
@@ -69,7 +69,7 @@ Root
 				Right = 0.000000 390.000000
 				Bottom = 0.000000 80.000000
 				Font = "Global 15"
-				Color = 1.000000 1.000000 1.000000
+				Color = 0.100000 0.100000 0.100000
 				Receives Events = false
 				Text = "0"
 			}
@@ -80,7 +80,7 @@ Root
 				Right = 0.000000 136.000000
 				Bottom = 0.000000 56.000000
 				Font = "Global 15"
-				Color = 1.000000 1.000000 1.000000
+				Color = 0.100000 0.100000 0.100000
 				Receives Events = false
 				Text = "金钱"
 			}
@@ -91,7 +91,7 @@ Root
 				Right = 0.000000 136.000000
 				Bottom = 0.000000 80.000000
 				Font = "Global 15"
-				Color = 1.000000 1.000000 1.000000
+				Color = 0.100000 0.100000 0.100000
 				Receives Events = false
 				Text = "游戏币"
 			}
@@ -159,7 +159,7 @@ Root
 					Right = 0.000000 110.000000
 					Bottom = 0.000000 22.000000
 					Font = "Global 15"
-					Color = 1.000000 1.000000 1.000000
+					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
 					Text = "存入金钱"
 				}
@@ -181,7 +181,7 @@ Root
 					Right = 0.000000 110.000000
 					Bottom = 0.000000 52.000000
 					Font = "Global 15"
-					Color = 1.000000 1.000000 1.000000
+					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
 					Text = "存入游戏币"
 				}
@@ -222,7 +222,7 @@ Root
 					Right = 0.000000 110.000000
 					Bottom = 0.000000 22.000000
 					Font = "Global 15"
-					Color = 1.000000 1.000000 1.000000
+					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
 					Text = "取出金钱"
 				}
@@ -244,7 +244,7 @@ Root
 					Right = 0.000000 110.000000
 					Bottom = 0.000000 52.000000
 					Font = "Global 15"
-					Color = 1.000000 1.000000 1.000000
+					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
 					Text = "取出游戏币"
 				}
@@ -266,7 +266,7 @@ Root
 					Right = 0.000000 110.000000
 					Bottom = 0.000000 82.000000
 					Font = "Global 15"
-					Color = 1.000000 1.000000 1.000000
+					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
 					Text = "银行密码"
 				}
@@ -289,7 +289,7 @@ Root
 					Right = 0.000000 360.000000
 					Bottom = 0.000000 116.000000
 					Font = "Global 15"
-					Color = 1.000000 1.000000 1.000000
+					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
 				}
 				Button = "ok_bt"
@@ -318,7 +318,7 @@ Root
 					Right = 0.000000 110.000000
 					Bottom = 0.000000 22.000000
 					Font = "Global 15"
-					Color = 1.000000 1.000000 1.000000
+					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
 					Text = "收款账号"
 				}
@@ -340,7 +340,7 @@ Root
 					Right = 0.000000 110.000000
 					Bottom = 0.000000 52.000000
 					Font = "Global 15"
-					Color = 1.000000 1.000000 1.000000
+					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
 					Text = "确认账号"
 				}
@@ -362,7 +362,7 @@ Root
 					Right = 0.000000 110.000000
 					Bottom = 0.000000 82.000000
 					Font = "Global 15"
-					Color = 1.000000 1.000000 1.000000
+					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
 					Text = "转账金额"
 				}
@@ -384,7 +384,7 @@ Root
 					Right = 0.000000 110.000000
 					Bottom = 0.000000 112.000000
 					Font = "Global 15"
-					Color = 1.000000 1.000000 1.000000
+					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
 					Text = "银行密码"
 				}
@@ -407,7 +407,7 @@ Root
 					Right = 0.000000 360.000000
 					Bottom = 0.000000 146.000000
 					Font = "Global 15"
-					Color = 1.000000 1.000000 1.000000
+					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
 				}
 				Button = "ok_bt"
@@ -436,7 +436,7 @@ Root
 					Right = 0.000000 110.000000
 					Bottom = 0.000000 22.000000
 					Font = "Global 15"
-					Color = 1.000000 1.000000 1.000000
+					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
 					Text = "旧密码"
 				}
@@ -459,7 +459,7 @@ Root
 					Right = 0.000000 110.000000
 					Bottom = 0.000000 52.000000
 					Font = "Global 15"
-					Color = 1.000000 1.000000 1.000000
+					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
 					Text = "新密码"
 				}
@@ -482,7 +482,7 @@ Root
 					Right = 0.000000 110.000000
 					Bottom = 0.000000 82.000000
 					Font = "Global 15"
-					Color = 1.000000 1.000000 1.000000
+					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
 					Text = "确认新密码"
 				}

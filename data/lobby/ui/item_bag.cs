@@ -35,7 +35,7 @@ Root
 				Right = 0.000000 136.000000
 				Bottom = 0.000000 362.000000
 				Font = "Global 15"
-				Color = 1.000000 1.000000 1.000000
+				Color = 0.100000 0.100000 0.100000
 				Receives Events = false
 				Text = "0"
 			}
@@ -46,7 +46,7 @@ Root
 				Right = 0.000000 266.000000
 				Bottom = 0.000000 362.000000
 				Font = "Global 15"
-				Color = 1.000000 1.000000 1.000000
+				Color = 0.100000 0.100000 0.100000
 				Receives Events = false
 				Text = "0"
 			}
@@ -57,7 +57,7 @@ Root
 				Right = 0.000000 386.000000
 				Bottom = 0.000000 362.000000
 				Font = "Global 15"
-				Color = 1.000000 1.000000 1.000000
+				Color = 0.100000 0.100000 0.100000
 				Receives Events = false
 				Text = "0"
 			}
@@ -109,7 +109,7 @@ Root
 				Right = 0.000000 200.000000
 				Bottom = 0.000000 390.000000
 				Font = "Global 15"
-				Color = 1.000000 1.000000 1.000000
+				Color = 0.100000 0.100000 0.100000
 				Receives Events = false
 			}
 			Picture = "Item_Image"
@@ -200,7 +200,7 @@ Root
 					Right = 1.000000 0.000000
 					Bottom = 1.000000 0.000000
 					Font = "Global 15"
-					Color = 1.000000 1.000000 1.000000
+					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
 				}
 			}
@@ -259,7 +259,7 @@ Root
 					Right = 0.000000 284.000000
 					Bottom = 0.000000 52.000000
 					Font = "Global 15"
-					Color = 1.000000 1.000000 1.000000
+					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
 				}
 				Label = "AcceptAward_Way"
@@ -269,7 +269,7 @@ Root
 					Right = 0.000000 284.000000
 					Bottom = 0.000000 76.000000
 					Font = "Global 15"
-					Color = 1.000000 1.000000 1.000000
+					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
 				}
 				Label = "ExchangeGold"
@@ -279,7 +279,7 @@ Root
 					Right = 0.000000 284.000000
 					Bottom = 0.000000 100.000000
 					Font = "Global 15"
-					Color = 1.000000 1.000000 1.000000
+					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
 				}
 				Text Area = "AcceptAwardDescription"

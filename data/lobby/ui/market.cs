@@ -8,9 +8,9 @@ Root
 		Window = "Market_Window"
 		{
 			Left = 0.500000 -280.000000
-			Top = 0.500000 -235.000000
+			Top = 0.000000 152.000000
 			Right = 0.500000 280.000000
-			Bottom = 0.500000 235.000000
+			Bottom = 0.000000 598.000000
 			Skin = "Lobby"
 			Titlebar Height = 24
 			Font = "Global 15"
@@ -53,9 +53,9 @@ Root
 			Frame = "Show_Cell"
 			{
 				Left = 0.000000 12.000000
-				Top = 0.000000 84.000000
+				Top = 0.000000 80.000000
 				Right = 0.000000 188.000000
-				Bottom = 0.000000 180.000000
+				Bottom = 0.000000 174.000000
 				Button = "Btn_Goods_Img_Back"
 				{
 					Left = 0.000000 6.000000
@@ -131,9 +131,9 @@ Root
 			Button = "Pre_Page"
 			{
 				Left = 0.000000 150.000000
-				Top = 0.000000 382.000000
+				Top = 0.000000 368.000000
 				Right = 0.000000 210.000000
-				Bottom = 0.000000 404.000000
+				Bottom = 0.000000 390.000000
 				Skin = "Lobby"
 				Font = "Global 15"
 				Color = 0.000000 0.000000 0.000000
@@ -142,9 +142,9 @@ Root
 			Label = "Local_Page_Msg"
 			{
 				Left = 0.000000 220.000000
-				Top = 0.000000 384.000000
+				Top = 0.000000 370.000000
 				Right = 0.000000 330.000000
-				Bottom = 0.000000 404.000000
+				Bottom = 0.000000 390.000000
 				Font = "Global 15"
 				Color = 0.100000 0.100000 0.100000
 				Receives Events = false
@@ -153,9 +153,9 @@ Root
 			Button = "Next_Page"
 			{
 				Left = 0.000000 340.000000
-				Top = 0.000000 382.000000
+				Top = 0.000000 368.000000
 				Right = 0.000000 400.000000
-				Bottom = 0.000000 404.000000
+				Bottom = 0.000000 390.000000
 				Skin = "Lobby"
 				Font = "Global 15"
 				Color = 0.000000 0.000000 0.000000
@@ -164,9 +164,9 @@ Root
 			Label = "Gold_Caption"
 			{
 				Left = 0.000000 12.000000
-				Top = 0.000000 410.000000
+				Top = 0.000000 394.000000
 				Right = 0.000000 76.000000
-				Bottom = 0.000000 430.000000
+				Bottom = 0.000000 414.000000
 				Font = "Global 15"
 				Color = 0.100000 0.100000 0.100000
 				Receives Events = false
@@ -175,9 +175,9 @@ Root
 			Label = "Gold_Money"
 			{
 				Left = 0.000000 80.000000
-				Top = 0.000000 410.000000
+				Top = 0.000000 394.000000
 				Right = 0.000000 180.000000
-				Bottom = 0.000000 430.000000
+				Bottom = 0.000000 414.000000
 				Font = "Global 15"
 				Color = 0.100000 0.100000 0.100000
 				Receives Events = false
@@ -186,9 +186,9 @@ Root
 			Label = "Money_Caption"
 			{
 				Left = 0.000000 190.000000
-				Top = 0.000000 410.000000
+				Top = 0.000000 394.000000
 				Right = 0.000000 236.000000
-				Bottom = 0.000000 430.000000
+				Bottom = 0.000000 414.000000
 				Font = "Global 15"
 				Color = 0.100000 0.100000 0.100000
 				Receives Events = false
@@ -197,9 +197,9 @@ Root
 			Label = "Remain_Money"
 			{
 				Left = 0.000000 240.000000
-				Top = 0.000000 410.000000
+				Top = 0.000000 394.000000
 				Right = 0.000000 340.000000
-				Bottom = 0.000000 430.000000
+				Bottom = 0.000000 414.000000
 				Font = "Global 15"
 				Color = 0.100000 0.100000 0.100000
 				Receives Events = false
@@ -208,9 +208,9 @@ Root
 			Button = "Btn_Recharge"
 			{
 				Left = 0.000000 400.000000
-				Top = 0.000000 408.000000
+				Top = 0.000000 392.000000
 				Right = 0.000000 470.000000
-				Bottom = 0.000000 432.000000
+				Bottom = 0.000000 416.000000
 				Skin = "Lobby"
 				Font = "Global 15"
 				Color = 0.000000 0.000000 0.000000
@@ -219,9 +219,9 @@ Root
 			Button = "MyBag_Button"
 			{
 				Left = 0.000000 480.000000
-				Top = 0.000000 408.000000
+				Top = 0.000000 392.000000
 				Right = 0.000000 550.000000
-				Bottom = 0.000000 432.000000
+				Bottom = 0.000000 416.000000
 				Skin = "Lobby"
 				Font = "Global 15"
 				Color = 0.000000 0.000000 0.000000
