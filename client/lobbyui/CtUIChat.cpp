@@ -196,7 +196,9 @@ void CtUIChat::AddParagraphs(Area eArea, const std::string& sText, uint32_t uCol
             sText.substr(uFrom, uAt == std::string::npos ? std::string::npos : uAt - uFrom);
         if (!sPiece.empty())
         {
-            pArea->AddParagraph(String(sPiece.c_str()), nullptr, colour, false);
+            // The shade lets the scene show through: a dark edge keeps the
+            // light lines legible over bright cards and pieces.
+            pArea->AddParagraph(String(sPiece.c_str()), nullptr, colour, true);
             if (m_aiParagraphs[eArea] < int(pArea->GetMaxParagraphs()))
                 ++m_aiParagraphs[eArea];
         }

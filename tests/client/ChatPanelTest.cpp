@@ -317,13 +317,15 @@ TEST_F(ChatPanelBench, AReceivedLineGoesToItsChannelsAreas)
             EXPECT_EQ(bShown ? std::vector<std::string>{"amy: hi"} : std::vector<std::string>{},
                       Area(iChannel))
                 << "area of channel " << iChannel;
-            // Every area lies on the chat's dark shade: its lines are light.
+            // Every area lies on the chat's see-through dark shade: its lines
+            // are light, with a dark edge against what shows through.
             const Nx::UITextArea* pArea = Chat().GetArea(iChannel);
             if (bShown && pArea && pArea->mParagraphs.Count() > 0)
             {
                 const Nx::Vector3f& c = pArea->mParagraphs[0].mColor;
                 EXPECT_GT(0.299f * c.x + 0.587f * c.y + 0.114f * c.z, 0.6f)
                     << "channel " << iChannel << "'s lines are too dark for the shade";
+                EXPECT_TRUE(pArea->mParagraphs[0].mShadow) << "channel " << iChannel;
             }
         }
         EXPECT_EQ(c.bDeskHook ? std::vector<std::string>{"7 hi"} : std::vector<std::string>{}, m_state.talks);
