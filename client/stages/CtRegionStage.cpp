@@ -340,6 +340,8 @@ int CtRegionStage::OnRegionIdentified(int iRegionID)
                   "region %d is not in the world table: the room is not taken", iRegionID);
         return 0;
     }
+    if (pClient)
+        pClient->SetWindowTitle(CtClient::StageTitle(STAGE_REGION, iRegionID));
     const TUtString sScript = m_pEntry->AIFile();
     // The world table is downloaded data: its script name must stay inside
     // the folder the client runs in, or the room is left as for a missing

@@ -107,8 +107,9 @@ protected:
         Nx::CtWroldShowTable* pList = m_pClient->GetTableCenter()->GetWorldShowTable();
         return pList ? pList->GetEntryCount(int32_t(m_pClient->GetSpnumber())) : -1;
     }
-    // The card colour, lit or in shade: red well above green and blue.
-    static bool Red(const std::array<int, 3>& c) { return c[0] > 60 && c[0] > 3 * c[1] && c[0] > 3 * c[2]; }
+    // The card colour, lit or in shade (the modal box's and the chat's
+    // back together): red well above green and blue.
+    static bool Red(const std::array<int, 3>& c) { return c[0] > 36 && c[0] > 3 * c[1] && c[0] > 3 * c[2]; }
 
     // The whole game through the window, with every check of its lines,
     // frames and the server's records.
@@ -130,8 +131,8 @@ void CardRoadXvfb::PlayTheGame()
     Rounds(5);
     PushClick(Centre(UI().FindButton(nullptr, "Room 1002")));
 
-    // The login script's window title and UI sound.
-    EXPECT_STREQ("Casual Games - Login", SDL_GetWindowTitle(SDL_GetWindowFromID(WindowID())));
+    // The lobby names itself in the window's title; the login script's UI sound.
+    EXPECT_STREQ("Casual Games - Lobby", SDL_GetWindowTitle(SDL_GetWindowFromID(WindowID())));
     Nx::ISound* pClick = m_pClient->GetAudio()->GetSound("sound/click", false);
     ASSERT_NE(nullptr, pClick) << "the login script played no sound";
     EXPECT_TRUE(pClick->IsValid());
