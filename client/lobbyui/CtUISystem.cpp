@@ -287,6 +287,9 @@ void CtUISystem::ReleaseRoomUI()
 {
     m_pRoom.reset();
     m_pRoomHost.reset();
+    // The chat panel is the room's too: a script of the next room must not
+    // reach it before that room's UI is made.
+    ReleaseChatPanel();
 }
 
 void CtUISystem::OpenProgress(int iTextID, const char* pcLayout, int iFlag)

@@ -148,6 +148,13 @@ public:
     {
         m_pStage->CallOnPlayerTalkInDesk(iPlayerID, pcText);
     }
+    void LeaveRoom() override
+    {
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "CtRegionStage::LeaveRoom()",
+                  "the user leaves the room");
+        if (!m_pStage->OnCloseRequest(false))
+            m_pStage->ReturnFromRegion();
+    }
 
 private:
     CtRegionStage* m_pStage;

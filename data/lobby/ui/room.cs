@@ -7,11 +7,64 @@ Root
 	{
 		Frame = "Tool Frame"
 		{
-			Left = 0.000000 0.000000
+			Left = 1.000000 -344.000000
 			Top = 0.000000 0.000000
-			Right = 0.000000 0.000000
-			Bottom = 0.000000 0.000000
-			Receives Events = false
+			Right = 1.000000 0.000000
+			Bottom = 0.000000 44.000000
+			SubPicture = "Tool Back"
+			{
+				Left = 0.000000 0.000000
+				Top = 0.000000 0.000000
+				Right = 1.000000 0.000000
+				Bottom = 1.000000 0.000000
+				Skin = "Lobby"
+				Face = "Window: Background"
+				Receives Events = false
+			}
+			Button = "Bag Button"
+			{
+				Left = 0.000000 8.000000
+				Top = 0.000000 6.000000
+				Right = 0.000000 86.000000
+				Bottom = 1.000000 -6.000000
+				Skin = "Lobby"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
+				Text = "背包"
+			}
+			Button = "Bank Button"
+			{
+				Left = 0.000000 92.000000
+				Top = 0.000000 6.000000
+				Right = 0.000000 170.000000
+				Bottom = 1.000000 -6.000000
+				Skin = "Lobby"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
+				Text = "银行"
+			}
+			Button = "Market Button"
+			{
+				Left = 0.000000 176.000000
+				Top = 0.000000 6.000000
+				Right = 0.000000 254.000000
+				Bottom = 1.000000 -6.000000
+				Skin = "Lobby"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
+				Text = "商城"
+			}
+			Button = "Exit Button"
+			{
+				Left = 0.000000 260.000000
+				Top = 0.000000 6.000000
+				Right = 0.000000 338.000000
+				Bottom = 1.000000 -6.000000
+				Skin = "Lobby"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
+				Text = "离开"
+			}
 		}
 		Frame = "Chat Frame"
 		{
