@@ -45,9 +45,8 @@ IMarketWindow* CtMarketSystem::Window() const
 {
     if (m_pWindow)
         return m_pWindow;
-    FeatureHost* pHost = GetFeatureHost();
-    ClientUI* pUI = pHost ? pHost->GetUI() : nullptr;
-    return pUI ? pUI->GetUIMarket() : nullptr;
+    RoomPanels* pPanels = GetRoomPanels();
+    return pPanels ? pPanels->GetUIMarket() : nullptr;
 }
 
 void CtMarketSystem::SelectTab(int iMainTab, int iSubTab, const char* pcTitle)

@@ -392,7 +392,7 @@ void HeadlessUI::_CloseBoxes()
             HEADLESS_NOTE("message box closed with button %d: %s", iBit, kBox.sContent.c_str());
         if (kBox.sScriptCallback.empty() || !m_pScript)
             continue;
-        std::unique_ptr<CLuaFunction> pCallback(FindScriptCallback(m_pScript, kBox.sScriptCallback.c_str()));
+        std::unique_ptr<CLuaFunction> pCallback = FindScriptCallback(m_pScript, kBox.sScriptCallback.c_str());
         if (pCallback)
         {
             CLuaValueList kArgs;
