@@ -104,6 +104,9 @@ private:
     CLuaState* m_pScript = nullptr;
     std::vector<MsgBoxRequest> m_vecBoxes;
     bool m_bLoginPanel = false;
+    // What the login lines reach, as the login stage handed it with the
+    // panel; null without one (the lines are dropped).
+    LoginPanelHost* m_pLoginHost = nullptr;
     std::string m_sLine;
     bool m_bLineTooLong = false;
     std::vector<std::string> m_vecLines;
