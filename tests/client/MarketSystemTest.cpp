@@ -80,7 +80,7 @@ public:
         m_rCalls.push_back(s);
         return true;
     }
-    void ShowBuyResult(int iResult, uint32_t uGoods, uint32_t uCount) override
+    void ShowBuyResult(int iResult, uint32_t uGoods, const CtGoodsInfo*, uint32_t uCount) override
     {
         m_rCalls.push_back("result " + std::to_string(iResult) + " " + std::to_string(uGoods) + " " +
                            std::to_string(uCount));
