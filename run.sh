@@ -24,19 +24,24 @@
 #                         room from standard input, which this script closes
 #                         once the room is entered
 #
-# Prints a summary of the steps seen; without a display the chain runs under
-# xvfb-run, whose screen is saved as a PNG in which the patcher window's bars
-# must be drawn.
+# Prints a summary of the steps seen (scripts/run-summary.sh); without a
+# display the chain runs under xvfb-run, whose screen is saved as a PNG in
+# which the patcher window's bars must be drawn.
 #
-# The summary always names every step and ends with its verdict; the exit
+# The summary always names every step and ends with its verdict: for a failed
+# run, its last lines name the failed step and its cause in the words of the
+# logs. Files of the player's folder that differ from the release are listed
+# in build/<preset>/chain/differences.log and counted in the summary. The exit
 # status is 0 only for a clean run. Its failures can be tried on purpose, in
 # either mode (./run.sh --headless --wrong-password):
 #   ./run.sh --wrong-password           the client logs in with a wrong password
 #   ./run.sh --without-update-server    no update server answers the patcher
 #   ./run.sh --without-platform-server  no platform server answers the client
 # each ends within seconds with the failed step named and a non-zero status.
-# RUN_PRESET=test runs the chain on the test preset's programs (built by
-# `cmake --build --preset test`), which scripts/run-failures.sh uses.
+# JOBS sets how many compile jobs the release build runs at once (by default
+# the processor count, nproc). RUN_PRESET=test runs the chain on the test
+# preset's programs (built by `cmake --build --preset test`, not here), which
+# scripts/run-failures.sh uses.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
@@ -350,13 +355,14 @@ ends=("${PIPESTATUS[@]}")
 set -e
 kill "$feeder" "$ender" 2>/dev/null || true
 rm -f "$work/drive.cfg"
+ended_how=()
 if [ "${ends[1]}" -ne 0 ]; then
-  echo "the chain did not end within two and a half minutes" >&2
+  ended_how+=(--ended "the chain did not end within two and a half minutes")
   for p in $(chain_processes); do kill -KILL "$p" 2>/dev/null || true; done
   status=1
 fi
 if [ "${ends[0]}" -ne 0 ]; then
-  echo "the launcher ended with status ${ends[0]}" >&2
+  ended_how+=(--ended "the launcher ended with status ${ends[0]}")
   status=1
 fi
 if [ -n "$server" ]; then
@@ -375,130 +381,12 @@ if [ -n "$watcher" ]; then
   if wait "$watcher"; then bars=yes; else bars=no; fi
 fi
 
-# Summary.
-installed=0 wrong=0
-while IFS= read -r f; do
-  rel=${f#"$src"/}
-  if cmp -s "$f" "$player/$rel"; then installed=$((installed + 1)); else wrong=$((wrong + 1)); echo "  differs: $rel"; fi
-done < <(find "$src" -type f)
-# A missing file reads as nothing: the summary goes on to its last line.
-version() { sed -n "s/^$2 = \"\\(.*\\)\";/\\1/p" "$1" 2>/dev/null || true; }
-count() { grep -c -e "$1" "$2" 2>/dev/null || true; }
-first=$(count '^c1 recv 1003 Repair.exe$' "$work/transcript")
-selfupdate=no
-if [ "${first:-0}" -ge 1 ] && cmp -s "$player/Updater.bin" "$src/Repair.exe"; then selfupdate=yes; fi
-echo
-echo "== Summary"
-echo "release files in the player's folder with the release's bytes: $installed (differing: $wrong)"
-echo "self-update through the launcher: $selfupdate (connections: $(count ' connected$' "$work/transcript"))"
-echo "version.log DataVersion:       $(version "$player/version.log" DataVersion) (release: $(version "$work/rel/version.log" DataVersion))"
-echo "gameversion.log games/1001:    $(version "$player/gameversion.log" 'games\/1001')"
-echo "games/1001/version.log:        $(version "$player/games/1001/version.log" DataVersion)"
-# The client's steps, as its scripts and its driver printed them; the first
-# missing one is the step that failed.
-failed=
-[ "$selfupdate" = yes ] || failed="self-update through the launcher"
-# The driver's shot of a screen, its pixel at the logged point compared with
-# the window's background: "yes (...)" when it differs, else "no (why)".
-shot_check() {
-  local line path x y back pixel
-  line=$(shot_line "$1")
-  if [ -z "$line" ]; then
-    echo "no (no shot $1 logged)"
-    return
-  fi
-  back=${line##* } line=${line% *}
-  y=${line##* } line=${line% *}
-  x=${line##* } path=${line% *}
-  back=$(printf '%s' "$back" | tr a-f A-F)
-  if ! [ "$(dirname -- "$path")" -ef "$shots" ]; then
-    echo "no ($path does not lie in $shots)"
-  elif ! pixel=$("$bin/tools/screenshot/screenshot" --probe "$path" "$x" "$y" 2>&1); then
-    echo "no ($pixel)"
-  elif [ "$pixel" = "$back" ]; then
-    echo "no ($path: the pixel at $x,$y is the background, $back)"
-  else
-    echo "yes ($path: the pixel at $x,$y is $pixel, the background $back)"
-  fi
-}
-# step WHAT [--shot NAME] LINE...: every line printed (a line starting with ^
-# is a pattern), and the named shot drawn at its point.
-step() {
-  local what=$1 seen=yes detail=
-  shift
-  if [ "${1:-}" = --shot ]; then
-    detail=$(shot_check "$2")
-    [ "${detail%% *}" = yes ] || seen=no
-    detail=" ${detail#* }"
-    shift 2
-  fi
-  for line in "$@"; do
-    case "$line" in
-      ^*) grep -q -- "$line" "$work/chain.log" 2>/dev/null || seen=no ;;
-      *) grep -qxF -- "$line" "$work/chain.log" 2>/dev/null || seen=no ;;
-    esac
-  done
-  echo "client: $what: $seen$detail"
-  if [ "$seen" != yes ]; then
-    status=1
-    [ -n "$failed" ] || failed="client: $what"
-  fi
-}
-if [ "$mode" = window ]; then
-  echo "client's standard input: at its end from the start; the driver types into the login panel"
-  step "login panel used" --shot login "drive typed account" "drive clicked Login Button"
-fi
-step "logged in as $account" OnLoginSuccess
-step "lobby reached" OnMainPlayerUpdate
-if [ "$mode" = window ]; then
-  step "lobby drawn" --shot lobby "^lobby player Alice " "lobby room button $room"
-  step "game 1001 updated (asked for by the lobby's button Room $room)" "drive clicked Room $room" \
-    "OnDownloadUpdate 1001 100"
-else
-  step "game 1001 updated" "OnDownloadUpdate 1001 100"
-fi
-step "room $room entered" "room Initialize" "room OnPlayerEnter"
-[ "$mode" = headless ] || step "room drawn" --shot room
-echo "room script's lines:"
-grep '^room ' "$work/chain.log" | sort | uniq -c | sed 's/^/  /' || echo "  (none)"
-if [ "$bars" != none ]; then
-  echo "screenshot: $work/screenshot.png"
-  echo "patcher window's bars drawn in it: $bars"
-  sed 's/^/  /' "$work/screenshot.log"
-  [ "$bars" = yes ] || status=1
-fi
-# The game's installed version is the one the release expects.
-gamever=$(version "$player/games/1001/version.log" DataVersion)
-[ -n "$gamever" ] && [ "$gamever" = "$(version "$player/gameversion.log" 'games\/1001')" ] || status=1
-[ "$wrong" -eq 0 ] && [ "$selfupdate" = yes ] || status=1
-# What the client said of a failed login, in words.
-code=$(sed -n 's/^OnLoginFailed \([0-9]*\)$/\1/p' "$work/chain.log" 2>/dev/null | head -n 1 || true)
-if [ -n "$code" ]; then
-  case "$code" in
-    1) why="unknown account" ;;
-    2) why="wrong password" ;;
-    3) why="account locked" ;;
-    4) why="client version too old" ;;
-    6) why="the login server closed the connection" ;;
-    7) why="no account" ;;
-    8) why="no password" ;;
-    9) why="no answer within 20 seconds" ;;
-    *) why="code $code" ;;
-  esac
-  echo "login failed: $why"
-  failed="client: logged in as $account (login failed: $why)"
-  status=1
-fi
-grep '^message box ' "$work/chain.log" 2>/dev/null | sed 's/^/client showed: /' || true
-grep '^drive stopped: ' "$work/chain.log" 2>/dev/null | sed 's/^drive /client'"'"'s driver /' || true
-if [ -f "$work/stalled" ]; then
-  echo "the chain stalled: nothing happened for $stall s, so it was ended"
-  status=1
-fi
-if [ "$status" -eq 0 ]; then
-  echo "The chain ran cleanly."
-else
-  echo "failed step: ${failed:-the end of the chain}"
-  echo "The chain failed; see $work." >&2
-fi
+# The summary (scripts/run-summary.sh): every step in its order, and for a
+# failed run the failed step and its cause, from the logs.
+set +e
+bash scripts/run-summary.sh --work "$work" --src "$src" --player "$player" --mode "$mode" --account "$account" \
+  --room "$room" --bars "$bars" --screenshot "$bin/tools/screenshot/screenshot" --stall "$stall" "${ended_how[@]}"
+summary=$?
+set -e
+[ "$summary" -eq 0 ] || status=1
 exit "$status"

@@ -2,13 +2,15 @@
 # Runs ./run.sh's three failures on purpose, with the client's window and
 # --headless, on the test preset's programs (RUN_PRESET=test: no release
 # build), and checks that each ends with a non-zero status and a summary
-# naming the failed step, and prints how long each took (the sanitized
-# programs make the whole chain slower than a release run: making the release
-# and the first update take most of it):
+# whose last two lines name the failed step and its cause, with no file
+# difference listed, and prints how long each took (the sanitized programs
+# make the whole chain slower than a release run: making the release and the
+# first update take most of it):
 #   --wrong-password           "login failed: wrong password" (with the
 #                              window, after the login panel was used)
-#   --without-update-server    the self-update through the launcher
-#   --without-platform-server  the client's login
+#   --without-update-server    the self-update through the launcher: the
+#                              patcher cannot connect to the update server
+#   --without-platform-server  the client's login: no answer
 # A developer's check (CI runs ./test.sh, not run.sh). Prints one line per
 # case and exits non-zero when one fails; the last run stays in build/test/chain.
 set -uo pipefail
@@ -29,8 +31,11 @@ check() {
   status=$?
   end=$(date +%s)
   for expected in "$@"; do grep -qF -- "$expected" "$out" || seen=no; done
-  if [ "$status" -ne 0 ] && [ "$seen" = yes ] && grep -q '^failed step: ' "$out"; then
-    echo "ok   $options: status $status after $((end - start)) s; $(grep '^failed step: ' "$out")"
+  # The summary ends with the failed step and its cause; no file difference
+  # is listed in it (they go to differences.log).
+  if [ "$status" -ne 0 ] && [ "$seen" = yes ] && tail -n 2 "$out" | head -n 1 | grep -q '^failed step: ' &&
+    tail -n 1 "$out" | grep -q '^cause: ' && ! grep -q 'differs:' "$out"; then
+    echo "ok   $options: status $status after $((end - start)) s; $(tail -n 2 "$out" | paste -sd ';')"
   else
     echo "FAIL $options: status $status after $((end - start)) s, expected \"$*\"; its output:"
     sed 's/^/    /' "$out"
@@ -41,8 +46,10 @@ check() {
 for mode in "" --headless; do
   panel=()
   [ -n "$mode" ] || panel=("client: login panel used: yes")
-  check "${mode:+$mode }--wrong-password" "login failed: wrong password" "${panel[@]}"
-  check "${mode:+$mode }--without-update-server" "failed step: self-update through the launcher"
-  check "${mode:+$mode }--without-platform-server" "failed step: client: logged in as alice"
+  check "${mode:+$mode }--wrong-password" "cause: login failed: wrong password" "${panel[@]}"
+  check "${mode:+$mode }--without-update-server" "failed step: self-update through the launcher" \
+    "cause: Can not connect to update server 127.0.0.1:"
+  check "${mode:+$mode }--without-platform-server" "failed step: client: logged in as alice" \
+    "cause: login failed: no answer within 20 seconds"
 done
 exit "$bad"

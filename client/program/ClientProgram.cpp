@@ -24,6 +24,7 @@
 #include "ui/NxUI.h"
 #include "gl/NxGLGraphics.h"
 #include "window/NxIWindow.h"
+#include "platform/FileSystem.h"
 #include "platform/KeyFile.h"
 #include "platform/Process.h"
 #include "platform/Window.h"
@@ -34,7 +35,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 namespace Nx
 {
@@ -134,10 +138,62 @@ bool HasDisplay()
     return (pcX && *pcX) || (pcWayland && *pcWayland);
 }
 
+const char* const kClientUsage =
+    "usage: client.exe zr/game     (in the install's lobby folder)\n"
+    "       client.exe --help\n"
+    "The lobby client: logs in at the platform server that config/client.cfg names and shows the\n"
+    "lobby. With a display it opens its window; without one, or with HeadlessUI = 1 in\n"
+    "config/engine.cfg, it runs headless: it reads the account, the password and, on a third line,\n"
+    "a room id from standard input, prints the stage scripts' lines and ends once its input has\n"
+    "ended. Its logs go to the log folder the settings script (globals.es) names.\n"
+    "When the settings script forces updates (option.forceupdate), any command line but \"zr/game\"\n"
+    "starts ../Launcher.exe, which brings the install up to date and starts the client again\n"
+    "through the patcher, and ends; started from a terminal, the launcher's and the patcher's\n"
+    "output then goes to ../log/launcher_output.log.\n"
+    "DV_CLIENT_DRIVE=FILE names a drive file: its driver types the login, clicks a room and saves\n"
+    "shots of the screens.\n";
+
+// The launcher's (and the patcher's) output when the client was started from
+// a terminal: they write on after the client has ended, into the user's
+// prompt, so their output goes to a file in the install's log folder.
+const char* const kLauncherOutputFolder = "../log";
+const char* const kLauncherOutput = "../log/launcher_output.log";
+
+// Standard output and error sent to the launcher's output file, once the
+// terminal has been told; false (and nothing changed) when the file cannot be
+// made.
+bool SendOutputToLauncherLog()
+{
+    if (!plat::IsDirectory(kLauncherOutputFolder))
+        plat::MakeDir(kLauncherOutputFolder);
+    const int fd = ::open(kLauncherOutput, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    std::fprintf(stderr, "Its output and the patcher's go to %s\n", kLauncherOutput);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::dup2(fd, 1);
+    ::dup2(fd, 2);
+    ::close(fd);
+    return true;
+}
+
 // The forced update: the launcher brings the install up to date and starts
-// the client again through the patcher.
+// the client again through the patcher. Whoever started the client is told so
+// on its standard error.
 int HandOverToLauncher()
 {
+    std::fprintf(
+        stderr,
+        "client.exe: updates are forced (option.forceupdate in %s) and the command line is not \"%s\":\n"
+        "starting %s to bring the install up to date; it starts the client again when done.\n",
+        CLIENT_SETTINGS_SCRIPT, CLIENT_COMMAND_LINE, CLIENT_LAUNCHER_PATH);
+    if (::isatty(1) || ::isatty(2))
+    {
+        if (!SendOutputToLauncherLog())
+            std::fprintf(stderr, "client.exe: %s cannot be written: their output follows here\n",
+                         kLauncherOutput);
+    }
     const plat::ProcessId iLauncher = plat::StartProcess(CLIENT_LAUNCHER_PATH, {}, CLIENT_LAUNCHER_FOLDER);
     if (!iLauncher)
     {
@@ -158,6 +214,13 @@ bool IsClientCommandLine(const std::vector<std::string>& vecArgs)
 
 int RunClientProgram(int iArgc, char** ppcArgv)
 {
+    // Asked for help: the usage, and nothing started (no settings script, no update).
+    for (int i = 1; i < iArgc; ++i)
+        if (std::strcmp(ppcArgv[i], "--help") == 0 || std::strcmp(ppcArgv[i], "-h") == 0)
+        {
+            std::fputs(kClientUsage, stdout);
+            return 0;
+        }
     // The client runs in the install's lobby folder: the install, with its
     // key file, is the folder above.
     plat::SetInstallFolder(CLIENT_INSTALL_FOLDER);

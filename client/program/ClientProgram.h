@@ -4,6 +4,9 @@
 //
 //   client.exe zr/game     runs the client (0 after a normal run)
 //   client.exe             with forceupdate on: starts ../Launcher.exe and ends
+//                          (saying so on standard error; from a terminal, the
+//                          launcher's output goes to ../log/launcher_output.log)
+//   client.exe --help      prints the usage and ends with 0, starting nothing
 //
 // Exit codes: 0 after a run or a hand-over to the launcher, -1 when the main
 // object or the application cannot start (or the launcher cannot be started).

@@ -1,8 +1,10 @@
 // client.exe as a process in sample installs (the sample table set and the
 // lobby folder's settings, under a scratch folder): a run until its standard
-// input ends, the hand-over to a recording launcher, the failures that end it
-// with -1, and one client per user.
+// input ends, its help, the hand-over to a recording launcher (and what it
+// tells the terminal), the failures that end it with -1, and one client per
+// user.
 #include "platform/Process.h"
+#include "testkit/ChildProcess.h"
 #include "testkit/IpcNamespace.h"
 #include "testkit/ScratchTest.h"
 
@@ -202,6 +204,68 @@ TEST_F(ClientProgram, OtherCommandLinesHandOverToTheLauncher)
         EXPECT_EQ("0 [] " + fs::canonical(P(sName)).string() + "\n", LauncherRecord(sName)) << sName;
         EXPECT_FALSE(fs::exists(P(sName + "/lobby/log"))) << sName;
     }
+}
+
+// Help is asked for: the usage on standard output, and nothing started
+// even though the sample forces updates.
+TEST_F(ClientProgram, HelpPrintsTheUsageAndStartsNoUpdate)
+{
+    for (const char* pcHelp : {"--help", "-h"})
+    {
+        SCOPED_TRACE(pcHelp);
+        dvtest::ChildProcess kClient;
+        ASSERT_TRUE(kClient.Start(DV_CLIENT_PATH, {pcHelp}, P("inst/lobby").c_str()));
+        EXPECT_EQ(0, kClient.Finish(60000));
+        const std::string sOut = kClient.Output();
+        EXPECT_EQ(0u, sOut.rfind("usage: client.exe zr/game", 0)) << sOut;
+        EXPECT_NE(std::string::npos, sOut.find("../Launcher.exe")) << sOut;
+        EXPECT_NE(std::string::npos, sOut.find("../log/launcher_output.log")) << sOut;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(Exists(P("inst/launcher.rec")));
+    EXPECT_FALSE(fs::exists(P("inst/lobby/log")));
+}
+
+// The hand-over says on standard error what happens. Started from a terminal,
+// the launcher's output (and the patcher's after it) goes to a file of the
+// install's log folder, not into the terminal after the client has ended;
+// through a pipe, as the chain starts programs, it stays on the pipe.
+TEST_F(ClientProgram, TheHandOverSaysWhatHappensAndWhereTheOutputGoes)
+{
+    const std::string sLauncher = P("inst/Launcher.exe");
+    Put(sLauncher, "#!/bin/sh\necho launcher speaking\necho \"$# [$*] $(pwd)\" >> launcher.rec\n");
+    ::chmod(sLauncher.c_str(), 0755);
+    const std::string sTold = "starting ../Launcher.exe to bring the install up to date";
+
+    // A terminal: script(1) gives the client one. Its shell waits for the
+    // launcher, as a user's shell outlives the client.
+    dvtest::ChildProcess kTerminal;
+    const std::string sCommand = std::string("'") + DV_CLIENT_PATH +
+                                 "' update; rc=$?; for i in $(seq 250); do [ -e ../launcher.rec ] && break; "
+                                 "sleep 0.02; done; exit $rc";
+    ASSERT_TRUE(kTerminal.Start("script", {"-qec", sCommand, "/dev/null"}, P("inst/lobby").c_str()));
+    EXPECT_EQ(0, kTerminal.Finish(60000));
+    EXPECT_NE("", LauncherRecord("inst"));
+    const std::string sLog = P("inst/log/launcher_output.log");
+    for (int i = 0; i < 250 && (!Exists(sLog) || Get(sLog).find("launcher speaking") == std::string::npos);
+         ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::string sOnTerminal = kTerminal.Output();
+    EXPECT_NE(std::string::npos, sOnTerminal.find(sTold)) << sOnTerminal;
+    EXPECT_NE(std::string::npos, sOnTerminal.find("../log/launcher_output.log")) << sOnTerminal;
+    EXPECT_EQ(std::string::npos, sOnTerminal.find("launcher speaking")) << sOnTerminal;
+    EXPECT_NE(std::string::npos, Get(sLog).find("launcher speaking")) << Get(sLog);
+
+    // A pipe: the message on standard error, the launcher's output on the pipe.
+    MakeInstall("piped", true);
+    Put(P("piped/Launcher.exe"), Get(sLauncher));
+    dvtest::ChildProcess kPiped;
+    ASSERT_TRUE(kPiped.Start("/bin/sh", {"-c", "exec \"$0\" update 2>stderr.txt", DV_CLIENT_PATH},
+                             P("piped/lobby").c_str()));
+    EXPECT_EQ(0, kPiped.Finish(60000));
+    EXPECT_NE("", LauncherRecord("piped"));
+    EXPECT_NE(std::string::npos, Get(P("piped/lobby/stderr.txt")).find(sTold));
+    EXPECT_FALSE(fs::exists(P("piped/log")));
 }
 
 TEST_F(ClientProgram, ALauncherThatCannotStartEndsWithMinusOne)

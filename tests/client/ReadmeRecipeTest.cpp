@@ -1,6 +1,9 @@
 // The README's by-hand recipes, run as written: the server line of its
 // server block and the login and room blocks, each through bash from the
 // tree's root, and their output held against the output the README quotes.
+// They run here in the configured tree, so the server block's own lines are
+// read instead: they configure before they build, and build every program the
+// recipes run (scripts/readme-recipes.sh runs them all in a fresh clone).
 // The recipes name the test preset's build folder and the fixed port of the
 // sample client settings; the test runs them on a port the system hands out,
 // so that whatever else holds that fixed port on the machine cannot fail it.
@@ -12,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -179,4 +184,68 @@ TEST_F(ReadmeRecipe, TheRoomRecipeEntersRoom1001WithoutAnUpdateServer)
         if (uNext < vecExpected.size() && sLine == vecExpected[uNext])
             ++uNext;
     EXPECT_EQ(vecExpected.size(), uNext) << "got:\n" << RecipeText(vecOutput);
+}
+
+// The by-hand recipes, from the server block to the end of their section, as
+// a fresh clone meets them: the server block configures the test preset
+// before it builds, and its build line names the target of every program (and
+// the install) the recipes and their text run from the build folder.
+TEST(ReadmeRecipeLines, TheServerBlockConfiguresAndBuildsWhatTheRecipesRun)
+{
+    const std::string sReadme = dvtest::GetFile(DV_SOURCE_DIR "/README.md");
+    ASSERT_FALSE(sReadme.empty());
+    const std::vector<std::string> vecServer = RecipeBlock(sReadme, "server");
+    ASSERT_FALSE(vecServer.empty()) << "no server recipe";
+    size_t uConfigure = vecServer.size(), uBuild = vecServer.size();
+    std::set<std::string> kBuilt;
+    for (size_t u = 0; u < vecServer.size(); ++u)
+    {
+        if (vecServer[u] == "cmake --preset test" && uConfigure == vecServer.size())
+            uConfigure = u;
+        if (vecServer[u].rfind("cmake --build --preset test ", 0) == 0 && uBuild == vecServer.size())
+        {
+            uBuild = u;
+            const size_t uTargets = vecServer[u].find(" --target ");
+            ASSERT_NE(std::string::npos, uTargets) << vecServer[u];
+            std::istringstream in(vecServer[u].substr(uTargets + 10));
+            for (std::string sTarget; in >> sTarget;)
+                kBuilt.insert(sTarget);
+        }
+    }
+    ASSERT_LT(uBuild, vecServer.size()) << "the server recipe builds nothing";
+    EXPECT_LT(uConfigure, uBuild) << "the server recipe builds before anything configured the test preset";
+
+    const size_t uFrom = sReadme.find("<!-- recipe: server -->");
+    const size_t uTo = sReadme.find("\n## ", uFrom);
+    const std::string sRecipes =
+        sReadme.substr(uFrom, uTo == std::string::npos ? std::string::npos : uTo - uFrom);
+    // What the recipes may run from the build folder, and its target.
+    struct Made
+    {
+        const char* pcPath;
+        const char* pcTarget;
+    };
+    const Made kMade[] = {
+        {"build/test/client/program/client.exe", "client_program"},
+        {"build/test/tools/platformserver/platformserver", "platformserver"},
+        {"build/test/tools/screenshot/screenshot", "screenshot"},
+        {"build/test/install", "install_folder"},
+    };
+    EXPECT_EQ(std::string(DV_SOURCE_DIR "/") + kMade[0].pcPath, DV_CLIENT_PATH);
+    const std::regex kUse("build/test/[A-Za-z0-9_./-]*[A-Za-z0-9_]");
+    std::set<std::string> kUsed;
+    for (std::sregex_iterator it(sRecipes.begin(), sRecipes.end(), kUse), end; it != end; ++it)
+        kUsed.insert(it->str());
+    EXPECT_FALSE(kUsed.empty());
+    for (const std::string& sUsed : kUsed)
+    {
+        SCOPED_TRACE(sUsed);
+        const Made* pMade = nullptr;
+        for (const Made& k : kMade)
+            if (sUsed == k.pcPath)
+                pMade = &k;
+        ASSERT_NE(nullptr, pMade) << "a recipe runs a file of the build this test does not know";
+        EXPECT_EQ(1u, kBuilt.count(pMade->pcTarget))
+            << "the server recipe does not build " << pMade->pcTarget;
+    }
 }

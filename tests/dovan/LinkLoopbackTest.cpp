@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <csignal>
 #include <map>
 #include <memory>
@@ -30,12 +29,11 @@ TDsAddress LoopbackAddress(int iProtocol, int iPort)
                       iProtocol == TDSLINKPROTOCOL_TWIN ? 0 : TDsAddress::UNASSIGNED_PORT);
 }
 
+// The peer is built with this program (tests/CMakeLists.txt), so that a
+// build of test_dovan alone runs these tests too.
 std::string PeerProgram()
 {
-    char acSelf[PATH_MAX] = {};
-    const ssize_t n = ::readlink("/proc/self/exe", acSelf, sizeof(acSelf) - 1);
-    std::string sSelf(acSelf, n > 0 ? size_t(n) : 0);
-    return sSelf.substr(0, sSelf.rfind('/')) + "/../tools/linkpeer/linkpeer";
+    return DV_LINKPEER_PATH;
 }
 
 class LinkLoopbackTest : public NetTest, public ::testing::WithParamInterface<int>

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -218,13 +219,16 @@ TEST_F(MainTest, IdentityBannerShowsNameVersionBuildAndComment)
     ASSERT_EQ(vecBanner.size(), 1u);
     EXPECT_EQ(vecBanner[0].iMode, TUT_REPORT_MODE_LOG);
     const std::string& sText = vecBanner[0].sText;
-    const std::string sHead = std::string("client, ver. 2.7.301.4 \n Last Build: ") + __DATE__ + ", ";
+    // The library's build date and time, as the compiler wrote them ("Dec 16
+    // 2026, 00:01:02"): not this file's, which a build across midnight dates a
+    // day later.
+    const std::string sHead = "client, ver. 2.7.301.4 \n Last Build: ";
     ASSERT_EQ(sText.substr(0, sHead.size()), sHead);
-    // The build time: hh:mm:ss.
-    const std::string sTime = sText.substr(sHead.size(), 8);
-    EXPECT_EQ(sTime[2], ':');
-    EXPECT_EQ(sTime[5], ':');
-    EXPECT_EQ(sText.substr(sHead.size() + 8), " \n Comment: Spring build\n" + std::string(66, '-') + "\n");
+    EXPECT_TRUE(
+        std::regex_match(sText.substr(sHead.size(), 21),
+                         std::regex("[A-Z][a-z]{2} [ 1-3][0-9] [0-9]{4}, [0-2][0-9]:[0-5][0-9]:[0-6][0-9]")))
+        << sText;
+    EXPECT_EQ(sText.substr(sHead.size() + 21), " \n Comment: Spring build\n" + std::string(66, '-') + "\n");
 }
 
 // ---- Configuration and network

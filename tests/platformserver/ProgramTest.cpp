@@ -1,7 +1,7 @@
 // The platform server as a program, started as the tests and the main job
 // start it: the READY line on its output, its ports on 127.0.0.1 only, its
-// logs, a clean end on SIGTERM or when its input closes, and the refusal of a
-// missing or malformed scenario.
+// logs, a clean end on SIGTERM or when its input closes, the answers to its
+// input's commands, and the refusal of a missing or malformed scenario.
 #include "platform/Process.h"
 
 #include "testkit/ScratchFolder.h"
@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 #ifdef DV_PLATFORMSERVER_PATH
 namespace
@@ -143,6 +144,54 @@ TEST_F(ProgramTest, ClosingTheInputEndsIt)
     EXPECT_EQ(Finish(s), 0);
     EXPECT_NE(dvtest::GetFile(m_kDir / "log/platformserver.log").find("standard input closed"),
               std::string::npos);
+}
+
+// Each line of its input is answered on its output (and logged): granted,
+// refused with the reason, or why it is no command. A line far too long is
+// dropped to its end, so its tail is never taken for a command.
+TEST_F(ProgramTest, InputCommandsAreAnsweredOnItsOutput)
+{
+    // Account 1001 has bags 0 and 1 of one slot each; item type 1001 lies in bag 1.
+    ASSERT_TRUE(dvtest::PutFile(m_kDir / "scenario.cfg",
+                                std::string(kProgramScenario) + "ITEMBAGS = 1001, 0, 1, 1001, 1, 1;\n"));
+    Started s = StartServer(m_kDir, m_kDir / "scenario.cfg");
+    ASSERT_NE(s.pid, 0);
+    std::string sLine;
+    ASSERT_TRUE(plat::ReadLine(s.kPipes.iOutput, sLine, 60000)) << sLine;
+    ASSERT_EQ(sLine.rfind("READY ", 0), 0u) << sLine;
+    const std::string sCommands = "the commands are \"grant <account> <item type> <count>\" or \"reward "
+                                  "<account> <reward id> <value>\"";
+    const std::pair<std::string, std::string> kCases[] = {
+        {"grant 1001 1001 4", "grant 1001 1001 4: granted"},
+        {"grant 1001 1001 4294967295",
+         "grant 1001 1001 4294967295: refused: no free slot in bag 1, or the count would pass 4294967295"},
+        {"grant 1001 1001 0", "grant 1001 1001 0: refused: a count of 0"},
+        {"grant 1001 4242 1",
+         "grant 1001 4242 1: refused: item type 4242 has no item information in the install's tables"},
+        {"grant 1002 1001 1",
+         "grant 1002 1001 1: refused: account 1002 has no item bag in the scenario (ITEMBAGS)"},
+        {"grant 1001 2002 1", "grant 1001 2002 1: refused: item type 2002 lies in bag 2, which account 1001 "
+                              "does not have (ITEMBAGS)"},
+        {"reward 1002 2 5",
+         "reward 1002 2 5: refused: account 1002 has no item bag in the scenario (ITEMBAGS)"},
+        {"dance", "unknown command \"dance\": " + sCommands},
+        {std::string(300, 'x'), "unknown command of 300 bytes: " + sCommands},
+        // Read in pieces of 256 bytes: dropped once it passes them, the rest skipped.
+        {std::string(600, 'x'), "a line of more than 256 bytes dropped: " + sCommands},
+        {"grant 1001 1001 0", "grant 1001 1001 0: refused: a count of 0"},
+    };
+    for (const auto& kCase : kCases)
+    {
+        SCOPED_TRACE(kCase.first.substr(0, 40));
+        const std::string sCommand = kCase.first + "\n";
+        ASSERT_EQ(write(s.kPipes.iInput, sCommand.data(), sCommand.size()), ssize_t(sCommand.size()));
+        ASSERT_TRUE(plat::ReadLine(s.kPipes.iOutput, sLine, 60000)) << sLine;
+        EXPECT_EQ(sLine, kCase.second);
+    }
+    EXPECT_EQ(Finish(s), 0);
+    const std::string sLog = dvtest::GetFile(m_kDir / "log/platformserver.log");
+    EXPECT_NE(sLog.find("grant 1001 1001 4: granted"), std::string::npos) << sLog;
+    EXPECT_NE(sLog.find("unknown command \"dance\""), std::string::npos) << sLog;
 }
 
 TEST_F(ProgramTest, AMissingOrMalformedScenarioEndsItNamingFileAndLine)

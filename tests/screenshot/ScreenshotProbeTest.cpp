@@ -1,11 +1,14 @@
 // The screenshot program's probe: one pixel of a PNG as RRGGBB, which ./run.sh
 // compares with the window's background at the points the client logged. The
 // samples in data/ are small PNGs of every colour layout with known pixels.
+// And its save of a virtual screen's dump as PNG, with the areas it checks.
 #include "testkit/ChildProcess.h"
 #include "testkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -103,3 +106,76 @@ TEST(ScreenshotProbe, RefusesBadInputWithStatusTwo)
     }
 }
 } // namespace
+
+namespace
+{
+// A window dump as a virtual X server keeps its screen: the header's 25
+// big-endian words, no colour entries, then 32-bit pixels 0x00RRGGBB in the
+// server's (here little-endian) byte order. A grey background with a red
+// block at 2,1 of 3x2 pixels.
+std::string DumpWithBlock(int iWidth, int iHeight)
+{
+    uint32_t auHeader[25] = {};
+    auHeader[0] = 100;                   // header size
+    auHeader[1] = 7;                     // version
+    auHeader[2] = 2;                     // ZPixmap
+    auHeader[3] = 24;                    // depth
+    auHeader[4] = uint32_t(iWidth);      // width
+    auHeader[5] = uint32_t(iHeight);     // height
+    auHeader[7] = 0;                     // byte order: little-endian
+    auHeader[11] = 32;                   // bits per pixel
+    auHeader[12] = uint32_t(iWidth) * 4; // bytes per line
+    auHeader[14] = 0xFF0000;             // red mask
+    auHeader[15] = 0x00FF00;             // green mask
+    auHeader[16] = 0x0000FF;             // blue mask
+    std::string s;
+    for (uint32_t u : auHeader)
+        for (int iShift = 24; iShift >= 0; iShift -= 8)
+            s += char((u >> iShift) & 0xFF);
+    for (int y = 0; y < iHeight; ++y)
+        for (int x = 0; x < iWidth; ++x)
+        {
+            const bool bBlock = x >= 2 && x < 5 && y >= 1 && y < 3;
+            const uint32_t uPixel = bBlock ? 0xFF0000 : 0x404040;
+            for (int iShift = 0; iShift < 32; iShift += 8)
+                s += char((uPixel >> iShift) & 0xFF);
+        }
+    return s;
+}
+} // namespace
+
+// A frame is saved in every case below; the status says whether the areas
+// asked for were drawn, and asking for none is not a failure.
+TEST(ScreenshotSave, StatusSaysWhetherTheAreasAskedForAreDrawn)
+{
+    dvtest::ScratchFolder kScratch("dv_shot");
+    ASSERT_TRUE(dvtest::PutFile(kScratch / "screen.xwd", DumpWithBlock(8, 4)));
+    struct Case
+    {
+        std::vector<std::string> vecAreas;
+        int iExit;
+        std::string sOutput;
+    };
+    const Case kCases[] = {
+        {{}, 0, ""},
+        {{"2", "1", "3", "2"}, 0, "area 2,1 3x2: 6 of 6 pixels drawn\n"},
+        {{"6", "0", "2", "2"}, 1, "area 6,0 2x2: 0 of 4 pixels drawn\n"},
+        {{"2", "1", "3", "2", "6", "0", "2", "2"},
+         1,
+         "area 2,1 3x2: 6 of 6 pixels drawn\narea 6,0 2x2: 0 of 4 pixels drawn\n"},
+    };
+    for (const Case& k : kCases)
+    {
+        SCOPED_TRACE(testing::PrintToString(k.vecAreas));
+        const std::string sPng = kScratch / "shot.png";
+        std::remove(sPng.c_str());
+        std::vector<std::string> vecArgs = {kScratch / "screen.xwd", sPng};
+        vecArgs.insert(vecArgs.end(), k.vecAreas.begin(), k.vecAreas.end());
+        const ProbeRun kRun = RunProbe(vecArgs);
+        EXPECT_EQ(kRun.iExit, k.iExit);
+        EXPECT_EQ(kRun.sOutput, k.sOutput);
+        // The saved picture holds the dump's pixels.
+        EXPECT_EQ(RunProbe({"--probe", sPng, "3", "2"}).sOutput, "FF0000\n");
+        EXPECT_EQ(RunProbe({"--probe", sPng, "0", "0"}).sOutput, "404040\n");
+    }
+}

@@ -10,8 +10,9 @@
 //
 // It ends cleanly on SIGTERM or SIGINT, or when its standard input closes.
 // A line "grant <account> <item type> <count>" on standard input grants an
-// item, "reward <account> <reward id> <value>" a reward (Scenario.h); other
-// lines are logged and ignored.
+// item, "reward <account> <reward id> <value>" a reward (Scenario.h). Each
+// line is answered on standard output and in the log: "<command>: granted",
+// "<command>: refused: <why>", or why the line is no command.
 // Its log files ("platformserver.log", and the network layer's) go in the log
 // folder, which is made when missing.
 //
@@ -58,7 +59,7 @@ const char* const kUsage =
     "Serves the platform's servers on 127.0.0.1 from a scenario (tools/platformserver/Scenario.h),\n"
     "prints \"READY master-login=<port> ...\" once listening, and ends when its standard input\n"
     "closes or at SIGTERM. Lines on standard input are commands: \"grant <account> <tid> <count>\",\n"
-    "\"reward <account> <reward id> <value>\".\n";
+    "\"reward <account> <reward id> <value>\"; each is answered on standard output.\n";
 
 int Usage(const char* pcWhy)
 {
@@ -91,9 +92,59 @@ bool InputOpen(bool& bWatch, int iMs, std::string& sInput)
     return n > 0 || (n < 0 && errno == EINTR);
 }
 
-// Runs every whole line of sInput; a line far longer than any command is
-// dropped as it grows.
-void RunCommands(platformserver::Server& kServer, std::string& sInput)
+// One answer to an input command: on standard output, for whoever typed it,
+// and in the log.
+void Answer(const std::string& sText)
+{
+    std::printf("%s\n", sText.c_str());
+    std::fflush(stdout);
+    debug_out.DisplayMsg(0, "platformserver", "%s", sText.c_str());
+}
+
+// Whether the scenario opens the account's bag iBag (any bag: -1).
+bool HasItemBag(const platformserver::Scenario& kScenario, int iAccount, int iBag = -1)
+{
+    for (const platformserver::ItemBag& kBag : kScenario.kItemBags)
+        if (kBag.iAccountID == iAccount && (iBag < 0 || kBag.iBag == iBag))
+            return true;
+    return false;
+}
+
+// Why the item side refused a grant, from what the scenario and the tables
+// say; the last reason is what is left when both allow it.
+std::string GrantRefusal(const platformserver::Server& kServer, const platformserver::Scenario& kScenario,
+                         int iAccount, unsigned uTID, unsigned uCount)
+{
+    if (uCount == 0)
+        return "a count of 0";
+    if (!HasItemBag(kScenario, iAccount))
+        return "account " + std::to_string(iAccount) + " has no item bag in the scenario (ITEMBAGS)";
+    const platformserver::ItemTables* pTables = kServer.GetItemTables();
+    const auto* pInfo = pTables ? pTables->Info().GetItemInfo(uTID) : nullptr;
+    if (pInfo == nullptr)
+        return "item type " + std::to_string(uTID) + " has no item information in the install's tables";
+    const std::string sBag = "bag " + std::to_string(pInfo->BagIndex);
+    if (!HasItemBag(kScenario, iAccount, pInfo->BagIndex))
+        return "item type " + std::to_string(uTID) + " lies in " + sBag + ", which account " +
+               std::to_string(iAccount) + " does not have (ITEMBAGS)";
+    return "no free slot in " + sBag + ", or the count would pass 4294967295";
+}
+
+std::string RewardRefusal(const platformserver::Scenario& kScenario, int iAccount, int iReward)
+{
+    if (!HasItemBag(kScenario, iAccount))
+        return "account " + std::to_string(iAccount) + " has no item bag in the scenario (ITEMBAGS)";
+    return "no reward " + std::to_string(iReward) +
+           " with items in the install's market tables, or no room for its items";
+}
+
+const char* const kCommands =
+    "\"grant <account> <item type> <count>\" or \"reward <account> <reward id> <value>\"";
+
+// Runs every whole line of sInput. A line far longer than any command is
+// dropped as it grows, up to its end (bSkipping until then).
+void RunCommands(platformserver::Server& kServer, const platformserver::Scenario& kScenario,
+                 std::string& sInput, bool& bSkipping)
 {
     const size_t kMaxLine = 256;
     size_t uEnd;
@@ -101,24 +152,43 @@ void RunCommands(platformserver::Server& kServer, std::string& sInput)
     {
         const std::string sLine = sInput.substr(0, uEnd);
         sInput.erase(0, uEnd + 1);
+        if (bSkipping)
+        {
+            bSkipping = false;
+            continue;
+        }
         int iAccount = 0;
         unsigned uTID = 0, uCount = 0;
         char acRest[2];
         int iReward = 0;
         if (std::sscanf(sLine.c_str(), "grant %d %u %u %1s", &iAccount, &uTID, &uCount, acRest) == 3)
-            debug_out.DisplayMsg(0, "platformserver", "grant %d %u %u: %s", iAccount, uTID, uCount,
-                                 kServer.GrantItem(iAccount, uTID, uCount) ? "granted" : "refused");
+        {
+            const std::string sWhat = "grant " + std::to_string(iAccount) + " " + std::to_string(uTID) + " " +
+                                      std::to_string(uCount) + ": ";
+            Answer(sWhat + (kServer.GrantItem(iAccount, uTID, uCount)
+                                ? "granted"
+                                : "refused: " + GrantRefusal(kServer, kScenario, iAccount, uTID, uCount)));
+        }
         else if (std::sscanf(sLine.c_str(), "reward %d %d %u %1s", &iAccount, &iReward, &uCount, acRest) == 3)
-            debug_out.DisplayMsg(0, "platformserver", "reward %d %d %u: %s", iAccount, iReward, uCount,
-                                 kServer.GrantReward(iAccount, iReward, uCount) ? "granted" : "refused");
+        {
+            const std::string sWhat = "reward " + std::to_string(iAccount) + " " + std::to_string(iReward) +
+                                      " " + std::to_string(uCount) + ": ";
+            Answer(sWhat + (kServer.GrantReward(iAccount, iReward, uCount)
+                                ? "granted"
+                                : "refused: " + RewardRefusal(kScenario, iAccount, iReward)));
+        }
         else if (sLine.size() <= kMaxLine)
-            debug_out.DisplayMsg(0, "platformserver", "unknown command \"%s\"", sLine.c_str());
+            Answer("unknown command \"" + sLine + "\": the commands are " + kCommands);
         else
-            debug_out.DisplayMsg(0, "platformserver", "unknown command of %zu bytes", sLine.size());
+            Answer("unknown command of " + std::to_string(sLine.size()) + " bytes: the commands are " +
+                   kCommands);
     }
     if (sInput.size() > kMaxLine)
     {
-        debug_out.DisplayMsg(0, "platformserver", "a line of more than %zu bytes dropped", kMaxLine);
+        if (!bSkipping)
+            Answer("a line of more than " + std::to_string(kMaxLine) + " bytes dropped: the commands are " +
+                   kCommands);
+        bSkipping = true;
         sInput.clear();
     }
 }
@@ -152,7 +222,8 @@ int main(int argc, char** argv)
     if (!plat::IsDirectory(sLog.c_str()) && plat::MakeDir(sLog.c_str()) != 0 &&
         !plat::IsDirectory(sLog.c_str()))
         return Usage(("the log folder " + sLog + " cannot be made").c_str());
-    // Standard output carries the READY line alone.
+    // Standard output carries the READY line and the answers to the input's
+    // commands; everything else goes to the log.
     debug_out.SetConsoleOutput(false);
     tnw_debug_out.SetConsoleOutput(false);
     debug_out.SetDisplayHandler(&StderrDisplay);
@@ -217,7 +288,7 @@ int main(int argc, char** argv)
                          sScenario.c_str(), pServer->GetMasterLoginPort(), pServer->GetServerManagerPort());
 
     bool bReady = false;
-    bool bWatchInput = true;
+    bool bWatchInput = true, bSkipping = false;
     std::string sInput;
     auto last = std::chrono::steady_clock::now();
     while (!g_bStop)
@@ -239,7 +310,7 @@ int main(int argc, char** argv)
         }
         if (!InputOpen(bWatchInput, 5, sInput))
             break;
-        RunCommands(*pServer, sInput);
+        RunCommands(*pServer, kScenario, sInput, bSkipping);
     }
     debug_out.DisplayMsg(0, "platformserver", "%s",
                          g_bStop ? "stopped by a signal" : "standard input closed");

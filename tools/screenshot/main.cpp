@@ -10,7 +10,8 @@
 // With --watch the screen is read again and again until SIGTERM or SIGINT:
 // the last frame whose areas were all drawn is the one saved (the last frame
 // read when none was). Exit status: 0 when the saved frame's areas are all
-// drawn, 1 when not, 2 on unreadable input or bad arguments.
+// drawn (without areas: when the frame was saved), 1 when not, 2 on
+// unreadable input or bad arguments.
 //
 // With --probe it prints the colour of one pixel of a PNG (a window's shot)
 // as RRGGBB, alpha left out (grey gives its level three times), and exits 0;
@@ -188,7 +189,8 @@ bool AllDrawn(const Frame& frame, const std::vector<Area>& areas)
         if (n < 0 || n * 2 < long(a.w) * a.h)
             return false;
     }
-    return !areas.empty();
+    // No areas asked for: the frame is all that was wanted.
+    return true;
 }
 
 bool SavePng(const Frame& frame, const char* pcPath)

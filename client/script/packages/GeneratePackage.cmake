@@ -18,6 +18,25 @@ if(NOT rc EQUAL 0 OR err MATCHES "[Ee]rror" OR opener EQUAL -1)
   file(REMOVE "${partial}")
   message(FATAL_ERROR "script package ${NAME} from ${INPUT} failed:\n${out}${err}")
 endif()
+# A variable declared outside any class or module becomes a global of the
+# scripts, which the generator warns may be slow (it hooks the globals'
+# table). The client package's gClient is such a global on purpose: the
+# scripts reach the client by that name. The warning is dropped for the
+# globals named here and kept for any other.
+set(intended_globals gClient)
+file(STRINGS "${INPUT}" globals REGEX "^extern [^()]*[ *][A-Za-z_][A-Za-z0-9_]*;")
+set(only_intended ON)
+foreach(line ${globals})
+  string(REGEX REPLACE "^extern [^()]*[ *]([A-Za-z_][A-Za-z0-9_]*);.*$" "\\1" global "${line}")
+  list(FIND intended_globals "${global}" at)
+  if(at EQUAL -1)
+    set(only_intended OFF)
+  endif()
+endforeach()
+if(globals AND only_intended)
+  string(REPLACE "** tolua warning: Mapping variable to global may degrade performance." "" err "${err}")
+endif()
+string(STRIP "${err}" err)
 if(err)
   message(WARNING "script package ${NAME}: ${err}")
 endif()
