@@ -237,8 +237,8 @@ echo "Starting the launcher in $player (update server on 127.0.0.1:$port, platfo
 # Headless, the client's standard input: the account, the password and the
 # room, held open until the room's script has heard the user's player enter
 # (at most 120 s), or until the client has shown a failure; its end asks the
-# client to close. The room keeps the window open (its "OnExit" only prints),
-# so the client is ended 5 s later. With the window the client's input is at
+# client to close. The room's "OnExit" goes back to the lobby, which keeps the
+# client open, so the client is ended 5 s later. With the window the client's input is at
 # its end from the start, and the same watch waits for the room's shot too
 # (after a failure, for the login screen's shot, at most 10 s more); the
 # client is then ended after a second. A chain in which nothing new happens

@@ -36,7 +36,9 @@ struct MsgBoxRequest
     enum
     {
         BUTTON_OK = 1,
+        BUTTON_CANCEL = 2,
         ICON_INFORMATION = 2,
+        ICON_QUESTION = 3,
     };
     std::string sContent;
     std::string sTitle;

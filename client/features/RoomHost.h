@@ -3,8 +3,8 @@
 // tables, account database, the user's browser and the room script's desk
 // talk). The region stage hands one to the UI system when its room UI is
 // made; the panels' hosts are built from it and go with the room UI. They
-// hold it weakly: a panel outliving the stage (the chat panel stays for the
-// next room) answers as outside a room, with nothing sent.
+// hold it weakly: a panel outliving the stage answers as outside a room,
+// with nothing sent.
 #pragma once
 
 class CtUserDB;
@@ -74,5 +74,8 @@ public:
     virtual void OpenUrl(const char* pcUrl) = 0;
     // The room script's "OnPlayerTalkInDesk", when it has one.
     virtual void CallOnPlayerTalkInDesk(int iPlayerID, const char* pcText) = 0;
+    // The user leaves the room as by a close request: the room script's
+    // "OnExit", or straight back to the lobby when it has none.
+    virtual void LeaveRoom() {}
 };
 } // namespace Nx

@@ -164,6 +164,11 @@ bool CtUIChat::Initialize()
     m_pFrame->mOnScroll = fastdelegate::MakeDelegate(this, &CtUIChat::OnWheel);
     m_pOpen->mOnKey = fastdelegate::MakeDelegate(this, &CtUIChat::OnOpen);
     m_pClose->mOnKey = fastdelegate::MakeDelegate(this, &CtUIChat::OnClose);
+    // A send button is the mouse's Enter; a layout may leave it out.
+    if ((m_pSend = m_pOwner->FindButton(m_pFrame, "Send Button")))
+        m_pSend->mOnKey = fastdelegate::MakeDelegate(this, &CtUIChat::OnSendButton);
+    // The selector names the current channel from the start.
+    m_pChannelList->SetText(String(Text(TEXT_GENERAL).c_str()));
 
     for (UITextArea* pArea : m_apAreas)
         pArea->Clear();
@@ -289,8 +294,12 @@ void CtUIChat::SetChatChannel(const char* pcName)
 
 bool CtUIChat::OnChannelPicked(UIArea*)
 {
-    if (m_pChannelList)
-        SetChatChannel(m_pChannelList->GetText().c_str());
+    if (!m_pChannelList)
+        return true;
+    SetChatChannel(m_pChannelList->GetText().c_str());
+    // The selector stays open from click to pick; once picked it is
+    // released, so that the next click opens it again.
+    m_pChannelList->SetState(UIButton::STATE_PRESSED, false);
     return true;
 }
 
@@ -341,14 +350,26 @@ bool CtUIChat::OnInputKey(UIArea* pArea, const Vector2i*, uint16_t uKey, bool bP
 {
     if (!bPressed || !IsEnterKey(uKey) || !pArea || !pArea->IsOfClass(UIInput::TypeName()))
         return true;
-    UIInput* pInput = static_cast<UIInput*>(pArea);
+    SendInput(static_cast<UIInput*>(pArea));
+    return true;
+}
+
+bool CtUIChat::OnSendButton(UIArea* pArea, const Vector2i* pPosition, uint16_t uKey, bool bPressed)
+{
+    if (!bPressed && uKey == KEY_MOUSE_LEFT && pArea && pPosition && pArea->mRegion.Contains(*pPosition) &&
+        m_pInput)
+        SendInput(m_pInput);
+    return true;
+}
+
+void CtUIChat::SendInput(UIInput* pInput)
+{
     const String sText = pInput->GetText();
     SendChatMsg(sText.c_str());
     pInput->SetText(String());
     pInput->SetFocus(true);
     if (m_pSlider)
         m_pSlider->SetValue(0.0f);
-    return true;
 }
 
 // ---------------------------------------------------------------- scrolling

@@ -127,6 +127,8 @@ public:
     UIButton* GetScrollDownButton() const { return m_pScrollDown; }
     UIButton* GetOpenButton() const { return m_pOpen; }
     UIButton* GetCloseButton() const { return m_pClose; }
+    // Null when the layout has none.
+    UIButton* GetSendButton() const { return m_pSend; }
     ChatPanelRoom* GetRoom() const { return m_pRoom.get(); }
 
     // A packed colour (red in the lowest byte) as the areas take it.
@@ -148,6 +150,9 @@ private:
 
     bool OnChannelPicked(UIArea* pArea);
     bool OnInputKey(UIArea* pArea, const Vector2i* pPosition, uint16_t uKey, bool bPressed);
+    bool OnSendButton(UIArea* pArea, const Vector2i* pPosition, uint16_t uKey, bool bPressed);
+    // Sends the input's line, then empties it for the next one.
+    void SendInput(UIInput* pInput);
     bool OnChannelListKey(UIArea* pArea, const Vector2i* pPosition, uint16_t uKey, bool bPressed);
     bool OnScrollUp(UIArea* pArea, const Vector2i* pPosition, uint16_t uKey, bool bPressed);
     bool OnScrollDown(UIArea* pArea, const Vector2i* pPosition, uint16_t uKey, bool bPressed);
@@ -167,6 +172,7 @@ private:
     UIButton* m_pScrollDown = nullptr;
     UIButton* m_pOpen = nullptr;
     UIButton* m_pClose = nullptr;
+    UIButton* m_pSend = nullptr;
     int m_aiParagraphs[AREA_COUNT] = {};
     int m_iChannel = CHANNEL_GENERAL;
     TUtTimer m_kFloodTimer;

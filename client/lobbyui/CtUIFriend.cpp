@@ -22,6 +22,7 @@ namespace
 const char* const kFriendInitTitle = "CtUIFriend::Initialize() Error!";
 const char* const kFriendSkin = "Room Playerlist";
 const char* const kFriendMenuTexts[4] = {"发送消息", "删除好友", "发送邮件", "复制昵称"};
+const char* const kFriendOfflineText = "对方不在线，无法发送消息。";
 } // namespace
 
 // ---------------------------------------------------------------- menu
@@ -155,6 +156,7 @@ bool CtUIFriend::Initialize()
     if (m_pMenuFrame && m_pMenu->Initialize())
     {
         m_pMenu->SetItemCallback([this](int iItem, uint32_t uData) { OnMenuItem(iItem, uData); });
+        m_pMenu->SetOnListKey([this](int, bool bPressed) { OnMenuGround(bPressed); });
         for (int i = 0; i < 4; ++i)
             if (CtUIListItemVir* pItem = m_pMenu->AddItem(i))
                 pItem->SetLabel(0, String(kFriendMenuTexts[i]));
@@ -353,10 +355,29 @@ void CtUIFriend::OnMenuItem(int iItem, uint32_t uPlayerID)
     }
 }
 
+void CtUIFriend::OnMenuGround(bool bPressed)
+{
+    if (bPressed || !m_pMenu)
+        return;
+    // The send row of an offline friend takes no events: its click lands
+    // here, and the player is told why no chat opens.
+    CtUIListItemEx* pSend = m_pMenu->GetItemCtrlAt(MENU_SEND_MESSAGE);
+    UIButton* pRow = pSend ? pSend->GetWidget() : nullptr;
+    const bool bOnSend = pRow && !pRow->ReceivesEvents() && pRow->mRegion.Contains(m_pOwner->GetMousePos());
+    HideMenu();
+    if (bOnSend)
+        SendMessage(int(m_pMenu->GetData()));
+}
+
 void CtUIFriend::SendMessage(int iPlayerID)
 {
     const CtFriend* pFriend = FindRecord(iPlayerID);
-    if (!pFriend || !pFriend->m_bOnline || !m_pHost)
+    if (pFriend && !pFriend->m_bOnline)
+    {
+        m_pOwner->ShowUpperFadeMsg(kFriendOfflineText);
+        return;
+    }
+    if (!pFriend || !m_pHost)
         return;
     const int iMainID = m_pHost->GetMainPlayerID();
     if (iMainID == 0 || iMainID == iPlayerID)

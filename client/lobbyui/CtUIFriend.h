@@ -102,6 +102,7 @@ public:
     void OnHeaderClick(int iColumn);
     void OnRowRightButton(int iPlayerID, bool bPressed);
     void OnMenuItem(int iItem, uint32_t uPlayerID);
+    // An offline friend gets no chat, only the fading line saying so.
     void SendMessage(int iPlayerID);
     void DeleteFriend(int iPlayerID);
     void SendMail(int iPlayerID);
@@ -129,6 +130,8 @@ private:
     static int FlagOfMode(int iMode);
     bool OnCloseKey(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed);
     bool OnWindowKey(UIArea*, const Vector2i*, uint16_t, bool);
+    // A click on the menu that no row took closes it.
+    void OnMenuGround(bool bPressed);
     bool OnWindowScroll(UIArea* pArea, const Vector2i* pPoint, float fAmount);
 
     CtUISystem* m_pOwner;

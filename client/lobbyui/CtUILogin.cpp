@@ -251,6 +251,11 @@ bool CtUILogin::SaveAccount(const TUtString& sAccount, const TUtString& sPasswor
     return true;
 }
 
+void CtUILogin::OnLoginFailed()
+{
+    SetPasswordText(TUtString());
+}
+
 bool CtUILogin::OnLoginButton(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed)
 {
     if (uKey == KEY_TAB && bPressed)

@@ -59,6 +59,9 @@ public:
     // After a successful login: the account becomes the store's first, with
     // the password only when keep-password is checked. Always true.
     bool SaveAccount(const TUtString& sAccount, const TUtString& sPassword);
+    // A failed login: the password that failed leaves its field (Enter in
+    // the field sends it without emptying it); the account stays.
+    void OnLoginFailed();
     // The inputs take the account and its saved password (empty when none
     // is saved under exactly that name); keep-password shows whether one was.
     void SelectAccount(const TUtString& sAccount);

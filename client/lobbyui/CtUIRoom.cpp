@@ -10,6 +10,7 @@
 #include "lobbyui/CtUIReward.h"
 #include "lobbyui/CtUISystem.h"
 #include "lobbyui/CtUISystemPrompt.h"
+#include "lobbyui/CtUIToolBar.h"
 #include "lobbyui/CtUIToolTip.h"
 #include "lobbyui/CtUIUpperFadeMsg.h"
 
@@ -57,6 +58,8 @@ CtUIRoom::CtUIRoom(CtUISystem* pOwner, const Makers& kMakers) : m_pOwner(pOwner)
 
 CtUIRoom::~CtUIRoom()
 {
+    // The bar reaches the panels: it goes first.
+    m_pToolBar.reset();
     // Panels that reach one another (the bag and the mail, the tooltip and
     // the friend window) go in this order.
     static const Slot s_aOrder[SLOT_COUNT] = {BANK,    MAIL,           REWARD,         ITEM_BAG,
@@ -88,6 +91,11 @@ bool CtUIRoom::InitializePanel(Slot eSlot, const char* pcTitle, const char* pcTe
 
 bool CtUIRoom::Initialize()
 {
+    // The bar looks its panels up at each click: it does not wait for them,
+    // so that a panel that fails leaves the others and the exit reachable.
+    m_pToolBar = std::make_unique<CtUIToolBar>(m_pOwner, this);
+    if (!m_pToolBar->Initialize(m_pOwner->FindFrame(nullptr, "Tool Frame")))
+        m_pToolBar.reset();
     if (!InitializePanel(TOOLTIP, "CtUIRoom::Initialize() Error!", "init tool tip failed"))
         return false;
     for (Slot eSlot : {FRIEND, SYSTEM_PROMPT, ITEM_BAG, MARKET})

@@ -25,6 +25,7 @@ class CtUIPrivateChatDialog;
 class CtUIReward;
 class CtUISystem;
 class CtUISystemPrompt;
+class CtUIToolBar;
 class CtUIToolTip;
 class CtUIUpperFadeMsg;
 class UIFrame;
@@ -85,6 +86,8 @@ public:
     CtUIPrivateChatDialog* GetPrivateChatDialog() const { return m_pPrivateChatDialog; }
     CtUIToolTip* GetToolTip() const { return m_pToolTip; }
     UIFrame* GetToolFrame() const { return m_pToolFrame; }
+    // The tool frame's buttons (bag, bank, market, exit).
+    CtUIToolBar* GetToolBar() const { return m_pToolBar.get(); }
     UIFrame* GetChatFrame() const { return m_pChatFrame; }
     // The room's own notice bar and fading message; null when a maker gave
     // another panel in their slots.
@@ -101,6 +104,7 @@ private:
 
     CtUISystem* m_pOwner;
     UIFrame* m_pToolFrame = nullptr;
+    std::unique_ptr<CtUIToolBar> m_pToolBar;
     UIFrame* m_pChatFrame = nullptr;
     std::unique_ptr<CtUIRoomPanel> m_apPanels[SLOT_COUNT];
     // The slots' panels by kind, read once when they are made.

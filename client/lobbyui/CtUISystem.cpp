@@ -18,6 +18,7 @@
 #include "lobbyui/CtUIUpperFadeMsg.h"
 #include "lobbyui/UIKinds.h"
 #include "script/CLuaState.h"
+#include "script/TerminalText.h"
 #include "stages/HeadlessUI.h"
 #include "tables/ClientTables.h"
 
@@ -123,6 +124,8 @@ void CtUISystem::SetScriptState(CLuaState* pState)
         m_pProgress->Close(true);
         return;
     }
+    // Scripts print for the user's terminal, as the headless UI's do.
+    pState->RegisterFunction("print", TerminalPrint);
     bool bAll = true;
     for (int i = 0; i < LISTENER_COUNT; ++i)
     {
@@ -149,6 +152,8 @@ void CtUISystem::SaveLoginAccount(const TUtString& sAccount, const TUtString& sP
 
 void CtUISystem::ShowLoginFailure(int iCode)
 {
+    if (CtUILogin* pLogin = dynamic_cast<CtUILogin*>(m_pLogin.get()))
+        pLogin->OnLoginFailed();
     // Every stage script can call Nx_MsgBox, so that tells nothing: what
     // counts is whether its hook put a box up.
     for (size_t i = 0; i < m_kCommonWidgets.GetMsgBoxCount(); ++i)
@@ -282,6 +287,9 @@ void CtUISystem::ReleaseRoomUI()
 {
     m_pRoom.reset();
     m_pRoomHost.reset();
+    // The chat panel is the room's too: a script of the next room must not
+    // reach it before that room's UI is made.
+    ReleaseChatPanel();
 }
 
 void CtUISystem::OpenProgress(int iTextID, const char* pcLayout, int iFlag)

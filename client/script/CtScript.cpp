@@ -1,4 +1,5 @@
 #include "script/CtScript.h"
+#include "script/TerminalText.h"
 
 #include "script/AudioBindings.h"
 #include "script/GraphicsBindings.h"
@@ -93,5 +94,8 @@ CtScript::CtScript()
         throw std::runtime_error(sError);
     RestrictToluaTable(GetLuaState());
     InstallMethodIndex(GetLuaState());
+    // A stage script's lines reach the user's terminal in its character set,
+    // from its first chunk on, whichever UI runs.
+    lua_register(GetLuaState(), "print", &TerminalPrint);
 }
 } // namespace Nx

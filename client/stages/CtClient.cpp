@@ -18,6 +18,7 @@
 #include "platform/Registry.h"
 #include "platform/UrlOpener.h"
 #include "core/NxCore.h"
+#include "window/NxIWindow.h"
 #include "scene/NxCamera.h"
 
 #include "Utility/TUtMD5.h"
@@ -107,6 +108,29 @@ int ProfileInt(const std::string& sValue)
     return int(lValue);
 }
 } // namespace
+
+void CtClient::SetWindowTitle(const std::string& sTitle)
+{
+    if (IWindow* pWindow = GetWindow())
+        if (!sTitle.empty())
+            pWindow->SetTitle(String(sTitle.c_str()));
+}
+
+std::string CtClient::StageTitle(int iStageCode, int iRegionID)
+{
+    const std::string sPrefix = "Casual Games - ";
+    switch (iStageCode)
+    {
+    case STAGE_LOGIN:
+        return sPrefix + "Login";
+    case STAGE_LOBBY:
+        return sPrefix + "Lobby";
+    case STAGE_REGION:
+        return sPrefix + "Room " + std::to_string(iRegionID);
+    default:
+        return std::string();
+    }
+}
 
 CtClient::CtClient(std::unique_ptr<ClientEngine> pEngine) : m_pEngine(std::move(pEngine))
 {
@@ -266,6 +290,10 @@ void CtClient::_StageTranslation()
     if (CtStage* pNew = m_pStage.get())
     {
         AddChildApp(pNew);
+        // Each stage names itself in the window's title before its script
+        // runs (which may name it otherwise); a room once it knows its region.
+        if (iCode != STAGE_REGION)
+            SetWindowTitle(StageTitle(iCode, 0));
         if (pOld)
             pOld->Leave();
         if (!pNew->Initialize())

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class CtUserDB;
 
@@ -215,6 +216,12 @@ public:
 
     // The switch to the pending stage, run at the start of every frame.
     void _StageTranslation();
+
+    // The window's title for a stage: login, lobby, or the room by its
+    // region id; empty for another stage.
+    static std::string StageTitle(int iStageCode, int iRegionID);
+    // Nothing without a window or for an empty title.
+    void SetWindowTitle(const std::string& sTitle);
 
 private:
     // The scene debug editor over the engine objects, bound to this client.

@@ -29,6 +29,8 @@ namespace
 {
 const char* const kLobbyScript = "lobby.es";
 const char* const kRefusalTitle = "提示";
+const char* const kQuitTitle = "退出";
+const char* const kQuitQuestion = "确定要退出游戏吗？";
 } // namespace
 
 void RegisterLobbyStage()
@@ -290,6 +292,39 @@ void CtLobbyStage::Enter(VSvCtClient* pPrevious)
         pEntities->Clear();
         pEntities->SetListener(this);
     }
+}
+
+bool CtLobbyStage::OnCloseRequest(bool /*bQuit*/)
+{
+    CtClient* pClient = GetClient();
+    ClientUI* pUI = pClient ? pClient->GetUISystem() : nullptr;
+    // The stand-in UI draws nothing and answers every box with OK: the end
+    // of its input is the user's answer already.
+    if (pUI == nullptr || pUI->GetEngineUI() == nullptr)
+        return false;
+    if (m_bQuitAsked)
+        return true;
+    m_bQuitAsked = true;
+    TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "CtLobbyStage::OnCloseRequest()",
+              "the user is asked whether to quit");
+    MsgBoxRequest kBox = MsgBoxRequest::Notice(kQuitQuestion, kQuitTitle);
+    kBox.iButtons = MsgBoxRequest::BUTTON_OK | MsgBoxRequest::BUTTON_CANCEL;
+    kBox.iIcon = MsgBoxRequest::ICON_QUESTION;
+    // The box may outlive the stage: it answers only while this stage is
+    // the client's.
+    kBox.fnCallback = [pClient, this](int, int iButton)
+    {
+        if (pClient->GetStage() != this)
+            return;
+        m_bQuitAsked = false;
+        const bool bQuit = iButton == MsgBoxRequest::BUTTON_OK;
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "CtLobbyStage::OnCloseRequest()", "the user %s",
+                  bQuit ? "quits" : "stays");
+        if (bQuit)
+            pClient->SetQuit(true);
+    };
+    pUI->ShowMsgBox(kBox);
+    return true;
 }
 
 void CtLobbyStage::Update(int iTicks, float fElapsed)

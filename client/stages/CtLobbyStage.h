@@ -84,6 +84,10 @@ public:
     void Update(int iTicks, float fElapsed) override;
     // The program's lobby player.
     Player* GetMainPlayer() override;
+    // Asks the user first (an OK and Cancel box, one at a time): OK quits,
+    // Cancel stays. Without a UI that draws the client quits at once.
+    bool OnCloseRequest(bool bQuit) override;
+    bool IsQuitAsked() const { return m_bQuitAsked; }
 
     // 0 when the room may be entered, else a refusal code (see above).
     int CheckEnterRegion(int iRegionID);
@@ -123,6 +127,7 @@ private:
     // Counts on the monotonic clock, which tests drive by hand.
     TUtTimer m_kReEnterTimer;
     bool m_bReEnterPending = false;
+    bool m_bQuitAsked = false;
 };
 
 // Registers the lobby stage's maker for code 3.

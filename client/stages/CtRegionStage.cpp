@@ -149,6 +149,13 @@ public:
     {
         m_pStage->CallOnPlayerTalkInDesk(iPlayerID, pcText);
     }
+    void LeaveRoom() override
+    {
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "CtRegionStage::LeaveRoom()",
+                  "the user leaves the room");
+        if (!m_pStage->OnCloseRequest(false))
+            m_pStage->ReturnFromRegion();
+    }
 
 private:
     CtRegionStage* m_pStage;
@@ -350,6 +357,8 @@ int CtRegionStage::OnRegionIdentified(int iRegionID)
                   "region %d is not in the world table: the room is not taken", iRegionID);
         return 0;
     }
+    if (pClient)
+        pClient->SetWindowTitle(CtClient::StageTitle(STAGE_REGION, iRegionID));
     const TUtString sScript = m_pEntry->AIFile();
     // The world table is downloaded data: its script name must stay inside
     // the folder the client runs in, or the room is left as for a missing

@@ -31,6 +31,17 @@ bool ReadVersion(const std::string& sFile, const char* pcLabel, TUtString& sOut)
     config.GetValue(pcLabel, sOut);
     return true;
 }
+
+// The failure box's text: what failed and where its cause is written.
+std::string UpdateFailureText(int iGameID, int iRegionID, int iPercent)
+{
+    char acText[256];
+    std::snprintf(acText, sizeof(acText),
+                  "更新失败！游戏 %d（房间 %d）的更新停在 %d%%：更新程序报告了失败，原因见安装目录 log "
+                  "文件夹中更新程序的日志。",
+                  iGameID, iRegionID, iPercent);
+    return acText;
+}
 } // namespace
 
 CtUpdateManager::CtUpdateManager(CtUpdateOwner* pOwner, std::function<uint32_t()> fnNow)
@@ -230,8 +241,14 @@ void CtUpdateManager::_Poll()
         }
         if (slot.bFailed)
         {
+            // The record holds only the flag: the box names the game, the
+            // room and how far it got; the patcher's log holds the cause.
+            TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "CtUpdateManager::_Poll() Error !",
+                      "the update of game %d for room %d failed at %d%%: the patcher reported a failure "
+                      "(its log in the install's log folder says why)",
+                      slot.iGameID, slot.iRegionID, slot.iPercent);
             MsgBoxRequest box;
-            box.sContent = "更新失败！";
+            box.sContent = UpdateFailureText(slot.iGameID, slot.iRegionID, slot.iPercent);
             box.sTitle = "  提示";
             box.bModal = true;
             box.iKey = -1;

@@ -2,11 +2,14 @@
 // whole client drawing for real (Mesa under Xvfb, OpenAL's null driver)
 // against the local platform server's card desk over 127.0.0.1, with the
 // install's login, lobby and card-room scripts: the account is typed into
-// the login panel, the card room's button and the result box's OK button
-// are clicked with SDL events. The scripts' lines follow the seeded deal,
+// the login panel, the card room's button, each card the player chooses
+// (not in the dealt order) and the result box's OK button are clicked with
+// SDL events. The scripts' lines follow the seeded deal and the choices,
 // the server records the desk's requests, and the frames after the deal and
 // at the result show the cards and the box (saved as cards_deal.png and
-// cards_result.png in the folder the test program started in). The same
+// cards_result.png in the folder the test program started in). The box
+// leaves for the lobby, from which a second game starts; Escape in the
+// middle of a game leaves the desk and the room as well. The same
 // game runs with the three scripts scrambled by the script tool; a room
 // script that raises in its match hook is logged once per message and the
 // client stays up.
@@ -20,12 +23,16 @@
 #include "script/CtSfxSystem.h"
 #include "window/NxIWindow.h"
 
+#include "lobbyui/CtUIChat.h"
 #include "lobbyui/CtUICommonWidgets.h"
 #include "tables/TableCenter.h"
+#include "ui/NxUIButton.h"
+#include "ui/NxUITextArea.h"
 #include "ui/NxUIWindow.h"
 
 #include "testkit/ChildProcess.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -34,8 +41,9 @@ namespace
 {
 const char* const kCardRoadPassword = "Pw-cards-7";
 
-// Seed 33 deals alice [3,9,11] and Bob [4,7,9]: played in that order she
-// loses the first round and wins the other two.
+// Seed 33 deals alice [3,9,11] and Bob [4,7,9], who answers with his
+// lowest card: played as 9, 11, 3 she wins the first two rounds and loses
+// the last.
 const char* const kCardRoadScenario = "SERVERMANAGERID = 3;\n"
                                       "GAMEBASEID = 9;\n"
                                       "COMMUNITYID = 4;\n"
@@ -107,8 +115,9 @@ protected:
         Nx::CtWroldShowTable* pList = m_pClient->GetTableCenter()->GetWorldShowTable();
         return pList ? pList->GetEntryCount(int32_t(m_pClient->GetSpnumber())) : -1;
     }
-    // The card colour, lit or in shade: red well above green and blue.
-    static bool Red(const std::array<int, 3>& c) { return c[0] > 60 && c[0] > 3 * c[1] && c[0] > 3 * c[2]; }
+    // The card colour, lit or in shade (the modal box's and the chat's
+    // back together): red well above green and blue.
+    static bool Red(const std::array<int, 3>& c) { return c[0] > 36 && c[0] > 3 * c[1] && c[0] > 3 * c[2]; }
 
     // The whole game through the window, with every check of its lines,
     // frames and the server's records.
@@ -130,8 +139,8 @@ void CardRoadXvfb::PlayTheGame()
     Rounds(5);
     PushClick(Centre(UI().FindButton(nullptr, "Room 1002")));
 
-    // The login script's window title and UI sound.
-    EXPECT_STREQ("Casual Games - Login", SDL_GetWindowTitle(SDL_GetWindowFromID(WindowID())));
+    // The lobby names itself in the window's title; the login script's UI sound.
+    EXPECT_STREQ("Casual Games - Lobby", SDL_GetWindowTitle(SDL_GetWindowFromID(WindowID())));
     Nx::ISound* pClick = m_pClient->GetAudio()->GetSound("sound/click", false);
     ASSERT_NE(nullptr, pClick) << "the login script played no sound";
     EXPECT_TRUE(pClick->IsValid());
@@ -160,6 +169,22 @@ void CardRoadXvfb::PlayTheGame()
         EXPECT_TRUE(Red(c)) << pcCard << c[0] << "," << c[1] << "," << c[2];
     }
     CloseFrame();
+
+    // The player's choices, each clicked on its card once the script asks.
+    const std::array<const char*, 3> kChoices = {"cards card 2 9 ", "cards card 3 11 ", "cards card 1 3 "};
+    for (size_t i = 0; i < kChoices.size(); ++i)
+    {
+        ASSERT_TRUE(RoundsUntil([&] { return CountLines("cards choose") == int(i) + 1; }, 1200))
+            << kChoices[i] << "\n"
+            << Output() << Dump();
+        Rounds(2);
+        const std::vector<int> kAt = Numbers(kChoices[i]);
+        ASSERT_EQ(2u, kAt.size()) << kChoices[i];
+        PushClick(Nx::Vector2i(int16_t(kAt[0]), int16_t(kAt[1])));
+        ASSERT_TRUE(RoundsUntil([&] { return CountLines("cards play ") == int(i) + 1; }, 600))
+            << kChoices[i] << "\n"
+            << Output() << Dump();
+    }
 
     // The result box over the scene; its OK button where the script found it.
     ASSERT_TRUE(WaitLine("cards result box ", 1200)) << Output() << Dump();
@@ -190,10 +215,30 @@ void CardRoadXvfb::PlayTheGame()
               kCornerLit[0] + kCornerLit[1] + kCornerLit[2]);
     CloseFrame();
 
+    // Each round's result and the game's in the desk chat, which shows.
+    Nx::CtUIChat* pChat = UI().GetUIChat();
+    ASSERT_NE(nullptr, pChat);
+    Nx::UITextArea* pDesk = pChat->GetArea(Nx::CtUIChat::CHANNEL_DESK);
+    ASSERT_NE(nullptr, pDesk);
+    EXPECT_GT(pDesk->mRegion.GetAlpha(), 0.5f) << "the desk chat is the one shown";
+    std::vector<std::string> kDeskLines;
+    for (size_t i = 0; i < pDesk->mParagraphs.Count(); ++i)
+        kDeskLines.push_back(Nx::String(pDesk->mParagraphs[i].mText).c_str());
+    for (const char* pcLine : {"第1局：9 对 4，你赢了", "第2局：J 对 7，你赢了", "第3局：3 对 9，对方赢了",
+                               "赢 2 局，输 1 局。得分 10。"})
+        EXPECT_NE(std::find(kDeskLines.begin(), kDeskLines.end(), pcLine), kDeskLines.end()) << pcLine;
+
+    // The box closes into the lobby, which stays with its room buttons.
     PushClick(Nx::Vector2i(int16_t(kBox[1]), int16_t(kBox[2])));
-    ASSERT_TRUE(RoundsUntil([this] { return m_pClient->GetQuit(); }, 1200)) << Output() << Dump();
-    EXPECT_EQ(0, m_pClient->GetExitCode());
-    Rounds(5);
+    ASSERT_TRUE(RoundsUntil([this] { return m_pClient->GetCurrentStageType() == Nx::STAGE_LOBBY; }, 1200))
+        << Output() << Dump();
+    ASSERT_TRUE(RoundsUntil([this] { return CountLines("lobby player Alice 500 ") == 2; }, 600)) << Output();
+    Rounds(20);
+    EXPECT_FALSE(m_pClient->GetQuit()) << Output();
+    EXPECT_EQ(Nx::STAGE_LOBBY, m_pClient->GetCurrentStageType());
+    Nx::UIButton* pAgain = UI().FindButton(nullptr, "Room 1002");
+    ASSERT_NE(nullptr, pAgain);
+    EXPECT_GT(pAgain->GetAlpha(), 0.5f);
 
     // The lines in their order.
     const std::string sBox = std::to_string(kBox[0]);
@@ -209,12 +254,15 @@ void CardRoadXvfb::PlayTheGame()
                                   "cards card 1 3 ",
                                   "cards card 2 9 ",
                                   "cards card 3 11 ",
-                                  "cards play 3",
-                                  "cards round 1 3 4 1",
+                                  "cards choose",
                                   "cards play 9",
-                                  "cards round 2 9 7 0",
+                                  "cards round 1 9 4 0",
+                                  "cards choose",
                                   "cards play 11",
-                                  "cards round 3 11 9 0",
+                                  "cards round 2 11 7 0",
+                                  "cards choose",
+                                  "cards play 3",
+                                  "cards round 3 3 9 1",
                                   "cards over 2 1",
                                   "cards score 10 3 4",
                                   "cards result box " + sBox + " ",
@@ -244,10 +292,17 @@ void CardRoadXvfb::PlayTheGame()
     EXPECT_EQ(1, Matches().GetDeskEntries()[0].iDeskID);
     EXPECT_EQ(0, Matches().GetDeskEntries()[0].iSeatID);
     EXPECT_EQ(1u, CommonsOfCode(103).size());
-    EXPECT_EQ((std::vector<std::string>{"{card:3}", "{card:9}", "{card:11}"}), CommonsOfCode(202));
+    EXPECT_EQ((std::vector<std::string>{"{card:9}", "{card:11}", "{card:3}"}), CommonsOfCode(202));
     ASSERT_EQ(1u, Matches().GetDeskExits().size());
     EXPECT_EQ(kMatch[0], Matches().GetDeskExits()[0].iMatchID);
     EXPECT_EQ(1u, m_pServer->GetRegion(0).GetLeaves().GetLeaves().size());
+
+    // From the lobby the room's button starts a second game.
+    PushClick(Centre(UI().FindButton(nullptr, "Room 1002")));
+    ASSERT_TRUE(RoundsUntil([this] { return CountLines("cards dealt ") == 2; }, 1200)) << Output() << Dump();
+    ASSERT_TRUE(RoundsUntil([this] { return CommonsOfCode(103).size() == 2; }, 600)) << Output();
+    EXPECT_EQ(2u, Matches().GetDeskEntries().size());
+    EXPECT_EQ(Nx::STAGE_REGION, m_pClient->GetCurrentStageType());
 }
 
 // The three scripts as the script tool scrambles them.
@@ -291,7 +346,7 @@ protected:
 };
 } // namespace
 
-TEST_F(CardRoadXvfb, AGameFromTheLoginScreenToTheClientsEnd)
+TEST_F(CardRoadXvfb, AGameFromTheLoginScreenBackToTheLobbyAndAgain)
 {
     PlayTheGame();
 }
@@ -324,4 +379,26 @@ TEST_F(CardRoadRaisingXvfb, AMatchHookThatRaisesIsLoggedOncePerMessageAndTheClie
     EXPECT_FALSE(m_pClient->GetQuit());
     EXPECT_EQ(Nx::STAGE_REGION, m_pClient->GetCurrentStageType());
     EXPECT_EQ(3u, CommonsOfCode(202).size());
+}
+
+// Escape in the middle of a game leaves the desk and the room for the lobby
+// (the card script's "OnExit"); the server hears both.
+TEST_F(CardRoadXvfb, EscapeInTheMiddleOfAGameLeavesTheDeskAndTheRoom)
+{
+    ASSERT_NO_FATAL_FAILURE(LogInThroughPanel("alice", kCardRoadPassword, 5));
+    m_pClient->SetAccountID(1001);
+    ASSERT_TRUE(RoundsUntil([this] { return UI().FindButton(nullptr, "Room 1002") != nullptr; }, 200))
+        << Output() << Dump();
+    Rounds(5);
+    PushClick(Centre(UI().FindButton(nullptr, "Room 1002")));
+    ASSERT_TRUE(WaitLine("cards choose", 1200)) << Output() << Dump();
+    PushKey(SDL_SCANCODE_ESCAPE);
+    ASSERT_TRUE(RoundsUntil([this] { return m_pClient->GetCurrentStageType() == Nx::STAGE_LOBBY; }, 1200))
+        << Output() << Dump();
+    ASSERT_TRUE(
+        RoundsUntil([this] { return m_pServer->GetRegion(0).GetLeaves().GetLeaves().size() == 1; }, 600));
+    EXPECT_NE(-1, FindLine("cards OnExit")) << Output();
+    EXPECT_EQ(1u, Matches().GetDeskExits().size());
+    EXPECT_TRUE(CommonsOfCode(202).empty()) << "no card was played";
+    EXPECT_FALSE(m_pClient->GetQuit());
 }

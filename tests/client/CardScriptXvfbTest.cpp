@@ -3,7 +3,8 @@
 // (without its card desk), its match messages handed to the room's hook as
 // the match system hands them on: the script takes desk 1 and asks to start (the server records
 // both), lays a deal out as red cubes whose printed screen points show red,
-// plays its first card to the server, and shows a round result it cannot
+// plays the card the user clicks (never one by itself), and shows a round
+// result it cannot
 // read (Lua code) as text in the desk chat without running it. The frame is
 // saved as cards_hook_deal.png in the folder the test program started in.
 #include "CardRoomXvfb.h"
@@ -78,12 +79,24 @@ TEST_F(CardScriptXvfb, TheDealLiesOnTheTableAndAnOddRoundStaysText)
     }
     CloseFrame();
 
-    ASSERT_TRUE(WaitLine("cards play 3")) << Output();
+    // The script waits for the user's choice; a click off the cards plays
+    // nothing, a click on the second card plays it.
+    ASSERT_TRUE(WaitLine("cards choose")) << Output();
+    Rounds(30);
+    EXPECT_EQ(0, CommonsOfCode(202)) << "no card plays by itself";
+    EXPECT_EQ(-1, FindLine("cards play ")) << Output();
+    PushClick(Nx::Vector2i(4, 4));
+    Rounds(5);
+    EXPECT_EQ(-1, FindLine("cards play ")) << Output();
+    const std::vector<int> kSecond = Numbers("cards card 2 9 ");
+    ASSERT_EQ(2u, kSecond.size());
+    PushClick(Nx::Vector2i(int16_t(kSecond[0]), int16_t(kSecond[1])));
+    ASSERT_TRUE(WaitLine("cards play 9")) << Output();
     ASSERT_TRUE(RoundsUntil([this] { return CommonsOfCode(202) == 1; }, 200)) << Output();
     for (const platformserver::MatchCommonRecord& r : Matches().GetCommonMessages())
         if (r.iCode == 202)
         {
-            EXPECT_EQ("{card:3}", r.sText);
+            EXPECT_EQ("{card:9}", r.sText);
             EXPECT_EQ(1, r.iDeskID);
         }
 

@@ -11,19 +11,23 @@
 #include "RoomRoadPeer.h"
 
 #include "Chat.h"
+#include "Mail.h"
 #include "Relation.h"
 
 #include "ClientRecorders.h"
 
 #include "features/CtFriendSystem.h"
+#include "features/CtMailSystem.h"
 #include "lobbyui/CtUIFriend.h"
 #include "lobbyui/CtUIListEx.h"
+#include "lobbyui/CtUIMail.h"
 #include "lobbyui/CtUISystemPrompt.h"
 #include "lobbyui/CtUIToolTip.h"
 #include "lobbyui/CtUIUpperFadeMsg.h"
 #include "player/PlayerSystem.h"
 #include "stages/CtRegionStage.h"
 
+#include "ui/NxUIInput.h"
 #include "ui/NxUILabel.h"
 #include "ui/NxUIMovieClip.h"
 #include "ui/NxUIPicture.h"
@@ -60,6 +64,8 @@ public:
 class FriendRoadXvfb : public ClientXvfbTest::RoomRoadWithPeer<FriendRoadPeer>
 {
 protected:
+    // The menu's mail goes through the room's own mail system to the server.
+    FriendRoadXvfb() { m_bRealMail = true; }
     const char* Scenario() const override { return m_sScenario.c_str(); }
     const char* ScenarioName() const override { return "friendroad.cfg"; }
 
@@ -114,7 +120,8 @@ TEST_F(FriendRoadXvfb, AFriendsRequestPromptsAndTheFriendShowsOnlineInTheWindow)
     for (int i = 1; i <= Nx::CtUIUpperFadeMsg::LINES; ++i)
         if (Nx::UILabel* pLine = pFade->GetLine(i))
             sLines += std::string(pLine->GetText().c_str()) + "\n";
-    EXPECT_EQ(0u, sLines.find("bob")) << sLines;
+    // B plays Amy: players know each other by nickname, never by account.
+    EXPECT_EQ(0u, sLines.find("Amy")) << sLines;
     ASSERT_NE(nullptr, Prompts()->GetStore()) << "the account's database holds the prompts";
     EXPECT_EQ(1, Bar()->GetHintNum());
 
@@ -136,6 +143,22 @@ TEST_F(FriendRoadXvfb, AFriendsRequestPromptsAndTheFriendShowsOnlineInTheWindow)
     Nx::CtUIListEx* pList = Friends()->GetList();
     ASSERT_NE(nullptr, pList->GetItemAtRow(0));
     EXPECT_EQ(1002, pList->GetItemAtRow(0)->GetKey());
+    Nx::UILabel* pNick = pList->GetItemCtrlAt(0)->GetLabel(0);
+    ASSERT_NE(nullptr, pNick);
+    EXPECT_STREQ("Amy", pNick->GetText().c_str());
+
+    // "Send mail" from the menu names her, and the mail service knows her
+    // by that name: the mail reaches her box.
+    Friends()->OnMenuItem(Nx::CtUIFriend::MENU_SEND_MAIL, 1002);
+    Nx::UIInput* pReceiver = RoomPanel<Nx::CtUIMail>(Nx::CtUIRoom::MAIL)->GetReceiverInput();
+    ASSERT_NE(nullptr, pReceiver);
+    const std::string sReceiver = pReceiver->GetText().c_str();
+    EXPECT_EQ("Amy", sReceiver);
+    auto* pMail = dynamic_cast<Nx::mail::CtMailSystem*>(Region()->GetMailSystem());
+    ASSERT_NE(nullptr, pMail);
+    ASSERT_TRUE(pMail->SendMail(sReceiver, "hello", "a line", 0, 0, 0));
+    ASSERT_TRUE(
+        RoundsUntil([this] { return !m_pServer->GetCommunity().GetMail().BoxOf(1002).empty(); }, 600));
 
     // The frame: B's row with the man's face, the counter's red digit.
     OpenFrame();

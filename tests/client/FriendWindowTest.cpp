@@ -300,6 +300,50 @@ TEST_F(FriendRoom, TheMenuOfAnOfflineFriendCannotSendAMessageAndStaysOnTheScreen
     }
 }
 
+// A click on the disabled send row of an offline friend, through the UI as
+// the window hands it: the menu closes and the fading line says why no chat
+// opens; a double click on the offline row says the same. An online friend's
+// send row opens the chat without a line.
+TEST_F(FriendRoom, SendingToAnOfflineFriendClosesTheMenuWithAFadingLine)
+{
+    m_pFriends->AddFriendItem(Friend(11, "ann", true));
+    m_pFriends->AddFriendItem(Friend(13, "cid", false));
+    Nx::CtUIContextMenu* pMenu = m_pFriends->GetMenu();
+    Nx::UIButton* pSend = pMenu->GetItemCtrlAt(CtUIFriend::MENU_SEND_MESSAGE)->GetWidget();
+    const auto Click = [this](const Nx::Vector2i& at)
+    {
+        Nx::Vector2i p = at, none;
+        m_pUI->OnMouseMove(&p, &none);
+        m_pUI->OnKey(&p, 240, true);
+        m_pUI->OnKey(&p, 240, false);
+        Advance(0.5);
+    };
+
+    m_pFriends->OnRowRightButton(13, false);
+    Advance(0.01);
+    ASSERT_FLOAT_EQ(1.0f, pMenu->GetFrame()->mRegion.mAlpha);
+    Click(Centre(pSend));
+    EXPECT_FLOAT_EQ(0.0f, pMenu->GetFrame()->mRegion.mAlpha) << "the menu closed";
+    EXPECT_EQ((std::vector<std::string>{"对方不在线，无法发送消息。"}), m_pUI->m_kFades);
+    EXPECT_TRUE(Calls().empty());
+
+    Nx::UIButton* pCid = RowButton(13);
+    for (int i = 0; i < 2; ++i)
+    {
+        Key(pCid, 240, true, Centre(pCid));
+        Key(pCid, 240, false, Centre(pCid));
+    }
+    EXPECT_EQ(2u, m_pUI->m_kFades.size());
+    EXPECT_TRUE(Calls().empty());
+
+    m_pFriends->OnRowRightButton(11, false);
+    Advance(0.01);
+    Click(Centre(pSend));
+    EXPECT_FLOAT_EQ(0.0f, pMenu->GetFrame()->mRegion.mAlpha);
+    EXPECT_EQ((std::vector<std::string>{"chat 11 ann 0 "}), Calls());
+    EXPECT_EQ(2u, m_pUI->m_kFades.size());
+}
+
 TEST_F(FriendRoom, MenuItemsActOnTheFriendAndNeverOnOneself)
 {
     m_pFriends->AddFriendItem(Friend(11, "ann", true));

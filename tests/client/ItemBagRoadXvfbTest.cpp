@@ -117,8 +117,9 @@ TEST_F(ItemBagRoadXvfb, TheMouseMovesAnItemAndTheBankTakesADeposit)
     const std::array<int, 3> kLeft = MeanColour(pBag->GetSlot(3));
     const std::array<int, 3> kEmpty = MeanColour(pBag->GetSlot(4));
     CloseFrame();
-    // The horn's icon is red; the empty slots are grey.
-    EXPECT_GT(kMoved[0], kMoved[1] + 80) << "the icon is drawn in slot 5";
+    // The horn's icon is red; the empty slots are grey (all under the bank
+    // box's modal shade).
+    EXPECT_GT(kMoved[0], 2 * kMoved[1] + 20) << "the icon is drawn in slot 5";
     EXPECT_GT(Distance(kMoved, kEmpty), 100);
     EXPECT_GT(Distance(kMoved, kLeft), 100) << "slot 3 no longer shows the icon";
     EXPECT_LT(std::abs(kLeft[0] - kLeft[1]), 30) << "slot 3 is grey";

@@ -57,23 +57,6 @@ protected:
         Nx::UILabel* pLabel = UI().FindLabel(LobbyFrame(), pcName);
         return pLabel ? pLabel->GetText().c_str() : "(no label)";
     }
-    static bool LobbyScreenDiffers(const std::array<int, 3>& a, const std::array<int, 3>& b)
-    {
-        return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 24;
-    }
-    // Some pixel of the label's left half differs from its right end, where
-    // no text reaches.
-    bool TextDrawnIn(Nx::UIArea* pLabel)
-    {
-        const Nx::UIRegion& r = pLabel->mRegion;
-        const int y = int((r.GetTop() + r.GetBottom()) / 2);
-        const std::array<int, 3> kEmpty = PixelAt(int(r.GetRight()) - 3, y);
-        for (int x = int(r.GetLeft()) + 1; x < int((r.GetLeft() + r.GetRight()) / 2); ++x)
-            for (int dy = -4; dy <= 4; ++dy)
-                if (LobbyScreenDiffers(kEmpty, PixelAt(x, y + dy)))
-                    return true;
-        return false;
-    }
 };
 } // namespace
 
@@ -97,7 +80,7 @@ TEST_F(LobbyScreenXvfb, TheRoomButtonOfTheLobbyEntersTheRoomOfItsGame)
     EXPECT_EQ("新手", LabelText("Level Label")) << "experience 0 is in the first band of app 1";
     Nx::UIArea* pRooms = UI().FindFrame(LobbyFrame(), "Room List");
     ASSERT_NE(nullptr, pRooms);
-    EXPECT_EQ(3u, pRooms->GetChildCount());
+    EXPECT_EQ(2u, pRooms->GetChildCount());
     Nx::UIButton* pButton = UI().FindButton(nullptr, "Room 1001");
     ASSERT_NE(nullptr, pButton);
     EXPECT_EQ(pRooms, pButton->GetParent());

@@ -10,6 +10,7 @@
 #include "RoomRoadXvfb.h"
 
 #include "features/CtLoadUsers.h"
+#include "lobbyui/CtUIAccounts.h"
 #include "lobbyui/CtUICommonWidgets.h"
 #include "lobbyui/CtUILogin.h"
 #include "lobbyui/CtUIProgress.h"
@@ -17,6 +18,7 @@
 #include "ui/NxUIButton.h"
 #include "ui/NxUIFrame.h"
 #include "ui/NxUIInput.h"
+#include "ui/NxUILabel.h"
 #include "ui/NxUITextArea.h"
 #include "ui/NxUIWindow.h"
 
@@ -170,4 +172,120 @@ TEST_F(LoginWindowXvfb, AWrongPasswordIsToldWhenTheLoginScriptShowsNothing)
     OpenFrame();
     EXPECT_TRUE(SaveFrameAs("loginui_failed_quiet_script.png"));
     CloseFrame();
+}
+
+namespace
+{
+// Two accounts saved by earlier runs: alice with her password kept, bob
+// without one.
+class SavedLoginWindowXvfb : public LoginWindowXvfb
+{
+protected:
+    void PrepareInstall() override
+    {
+        CtLoadUsers kStore(m_kDir / "lobby");
+        kStore.Initialize();
+        kStore.AddUser("bob", "", true, -1);
+        kStore.AddUser("alice", kLoginWindowPassword, true, -1);
+    }
+    Nx::CtUIAccountItem* Row(int i)
+    {
+        return static_cast<Nx::CtUIAccountItem*>(Panel()->GetAccountList()->GetRow(i));
+    }
+    static bool RowShown(Nx::CtUIAccountItem* pRow)
+    {
+        return pRow->GetWidget() && pRow->GetWidget()->mRegion.GetRelativeAlpha() > 0 &&
+               pRow->GetWidget()->ReceivesEvents();
+    }
+};
+} // namespace
+
+// The pop-up opened by its button, drawn: the saved accounts other than the
+// one in the input, each in a row with its label in dark text; picking one
+// fills the account and its kept password (none for bob).
+TEST_F(SavedLoginWindowXvfb, ThePopupListsTheSavedAccountsAndAPickFillsTheInputs)
+{
+    Nx::CtUILogin* pPanel = Panel();
+    ASSERT_NE(nullptr, pPanel) << Dump();
+    Rounds(5);
+    // The last login's account starts in the input with its kept password.
+    EXPECT_STREQ("alice", pPanel->GetAccountText().GetBuffer());
+    EXPECT_STREQ(kLoginWindowPassword, pPanel->GetPasswordText().GetBuffer());
+
+    const struct
+    {
+        const char* pcShown;
+        const char* pcPassword;
+        bool bKept;
+        const char* pcShot;
+    } aPicks[] = {
+        {"bob", "", false, "loginui_popup.png"},
+        {"alice", kLoginWindowPassword, true, "loginui_popup_again.png"},
+    };
+    for (const auto& k : aPicks)
+    {
+        PushClick(Centre(pPanel->GetPopupButton()));
+        Rounds(5);
+        ASSERT_TRUE(pPanel->GetAccountList()->IsOpen()) << k.pcShown;
+        std::vector<std::string> kShown;
+        for (int i = 0; i < pPanel->GetAccountList()->GetRowCount(); ++i)
+            if (RowShown(Row(i)))
+                kShown.push_back(pPanel->GetAccountList()->GetRowAccount(Row(i)->GetWidget()).GetBuffer());
+        ASSERT_EQ(std::vector<std::string>{k.pcShown}, kShown);
+        OpenFrame();
+        EXPECT_TRUE(SaveFrameAs(k.pcShot));
+        // The row's label draws dark text over its ground.
+        Nx::UILabel* pLabel = Row(0)->GetAccountLabel();
+        ASSERT_NE(nullptr, pLabel);
+        const Nx::UIRegion& r = pLabel->mRegion;
+        int iDark = 0;
+        for (int y = int(r.GetTop()) + 1; y < int(r.GetBottom()); ++y)
+            for (int x = int(r.GetLeft()) + 1; x < int(r.GetLeft()) + 40; ++x)
+            {
+                const std::array<int, 3> c = PixelAt(x, y);
+                iDark += c[0] + c[1] + c[2] < 200 ? 1 : 0;
+            }
+        EXPECT_GT(iDark, 5) << k.pcShown << "'s row shows no text";
+        // The popup button's arrow and the row's close mark, dark on light
+        // faces (inside their two-pixel rims).
+        for (Nx::UIArea* pMarked : {static_cast<Nx::UIArea*>(pPanel->GetPopupButton()),
+                                    static_cast<Nx::UIArea*>(Row(0)->GetCloseButton())})
+        {
+            const Nx::UIRegion& m = pMarked->mRegion;
+            int iMark = 0;
+            for (int y = int(m.GetTop()) + 2; y < int(m.GetBottom()) - 2; ++y)
+                for (int x = int(m.GetLeft()) + 2; x < int(m.GetRight()) - 2; ++x)
+                {
+                    const std::array<int, 3> c = PixelAt(x, y);
+                    iMark += c[0] + c[1] + c[2] < 450 ? 1 : 0;
+                }
+            EXPECT_GT(iMark, 3) << pMarked->mName.c_str() << " shows no mark";
+        }
+        CloseFrame();
+
+        PushClick(Centre(Row(0)->GetWidget()));
+        Rounds(5);
+        EXPECT_FALSE(pPanel->GetAccountList()->IsOpen());
+        EXPECT_STREQ(k.pcShown, pPanel->GetAccountText().GetBuffer());
+        EXPECT_STREQ(k.pcPassword, pPanel->GetPasswordText().GetBuffer());
+        EXPECT_EQ(k.bKept, (pPanel->GetKeepPassword()->GetState() & Nx::UIButton::STATE_PRESSED) != 0);
+    }
+}
+
+// A wrong password sent with Enter from its input (which leaves the inputs
+// as typed while the login runs) is gone from its field once the login has
+// failed; the account stays for the next try.
+TEST_F(LoginWindowXvfb, AFailedLoginEmptiesThePasswordField)
+{
+    Nx::CtUILogin* pPanel = Panel();
+    ASSERT_NE(nullptr, pPanel) << Dump();
+    Rounds(5);
+    TypeInto(pPanel->GetAccountInput(), "alice");
+    TypeInto(pPanel->GetPasswordInput(), "not-it");
+    PushKey(SDL_SCANCODE_RETURN);
+    ASSERT_TRUE(RoundsUntil([&] { return !ShownBoxes().empty(); }, 600)) << Dump();
+    Rounds(3);
+    ASSERT_EQ(pPanel, Panel());
+    EXPECT_STREQ("", pPanel->GetPasswordText().GetBuffer());
+    EXPECT_STREQ("alice", pPanel->GetAccountText().GetBuffer());
 }

@@ -44,6 +44,15 @@ std::string ShadeSizesName(const ShadeSizes& s)
     return sName;
 }
 
+// A light backdrop over the whole window (a frame draws what lies in it).
+void ShadeBackdrop(Nx::CtUISystem& kUI)
+{
+    ASSERT_TRUE(kUI.LoadLayout("ui/lobby_skin"));
+    Nx::UISubPicture* pBackdrop = kUI.AddSubPicture(kUI.AddFrame(nullptr, "Backdrop"), "Face");
+    ASSERT_NE(nullptr, pBackdrop);
+    pBackdrop->Set(kUI.GetSkin(Nx::String("Lobby")), Nx::String("Window: Background"), true);
+}
+
 class MsgBoxShadeXvfb : public ClientXvfbTest::ClientXvfb, public testing::WithParamInterface<ShadeSizes>
 {
 protected:
@@ -54,14 +63,7 @@ protected:
         ClientXvfb::SetUp();
     }
 
-    // A light backdrop over the whole window (a frame draws what lies in it).
-    void Backdrop()
-    {
-        ASSERT_TRUE(UI().LoadLayout("ui/lobby_skin"));
-        Nx::UISubPicture* pBackdrop = UI().AddSubPicture(UI().AddFrame(nullptr, "Backdrop"), "Face");
-        ASSERT_NE(nullptr, pBackdrop);
-        pBackdrop->Set(UI().GetSkin(Nx::String("Lobby")), Nx::String("Window: Background"), true);
-    }
+    void Backdrop() { ASSERT_NO_FATAL_FAILURE(ShadeBackdrop(UI())); }
 
     // The window as the program resizes it: the window first, then the
     // core hands the size to the UI at its next frame.
@@ -151,3 +153,42 @@ INSTANTIATE_TEST_SUITE_P(Sizes, MsgBoxShadeXvfb,
                          [](const testing::TestParamInfo<ShadeSizes>& info)
                          { return ShadeSizesName(info.param); });
 } // namespace
+
+namespace
+{
+class MsgBoxShadeOverChatXvfb : public ClientXvfbTest::ClientXvfb
+{
+};
+} // namespace
+
+// The room's chat frame has a translucent back of its own. Under a modal box
+// the rest of the window must read at least as shaded as the chat's back
+// alone, or the shade looks as if it stopped at the chat.
+TEST_F(MsgBoxShadeOverChatXvfb, TheShadeDimsTheWindowBeyondTheChatsOwnBack)
+{
+    ASSERT_NO_FATAL_FAILURE(ShadeBackdrop(UI()));
+    ASSERT_TRUE(UI().LoadLayout("ui/room"));
+    Nx::UIArea* pChat = UI().FindFrame(nullptr, "Chat Frame");
+    ASSERT_NE(nullptr, pChat);
+    Frames(3);
+    const Nx::UIRegion& c = pChat->mRegion;
+    // Inside the chat's back, below its text; and far right, beyond it.
+    const Vector2i kUnderChat(int16_t(c.GetLeft() + 40), int16_t(c.GetTop() + 30));
+    const Vector2i kBeyond(int16_t(m_iWidth - 20), int16_t(c.GetTop() + 30));
+    OpenFrame();
+    const int iChatBack = ShadeBrightness(Pixel(kUnderChat.x, kUnderChat.y));
+    const int iLight = ShadeBrightness(Pixel(kBeyond.x, kBeyond.y));
+    CloseFrame();
+    ASSERT_LT(iChatBack + 100, iLight) << "the chat's back is translucent dark";
+
+    Nx::MsgBoxRequest kBox = Nx::MsgBoxRequest::Notice("Shade test.", "Room");
+    kBox.bModal = true;
+    ASSERT_EQ(0, UI().ShowMsgBox(kBox));
+    Frames(3);
+    OpenFrame();
+    EXPECT_TRUE(SaveScreenshot(StartFolder() + "/msgbox_shade_over_chat.png"));
+    const int iShadedBeyond = ShadeBrightness(Pixel(kBeyond.x, kBeyond.y));
+    CloseFrame();
+    EXPECT_LT(iShadedBeyond, iChatBack) << "beyond the chat the shade is lighter than the chat's back";
+    EXPECT_GT(iShadedBeyond, 100) << "the backdrop still shows through";
+}

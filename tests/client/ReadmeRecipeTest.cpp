@@ -172,13 +172,13 @@ TEST_F(ReadmeRecipe, TheLoginRecipeReachesTheLobbyAndEndsWithZero)
 }
 
 // The room recipe's output holds the quoted lines in their order; timeout
-// ends the client the room keeps open.
+// ends the client, which the room's exit leaves in the lobby.
 TEST_F(ReadmeRecipe, TheRoomRecipeEntersRoom1001WithoutAnUpdateServer)
 {
     const std::vector<std::string> vecExpected = RecipeBlock(m_sReadme, "room output");
     ASSERT_FALSE(vecExpected.empty());
     std::vector<std::string> vecOutput;
-    EXPECT_EQ(124, RunRecipe("room", vecOutput)) << "timeout's status, the room keeping the client";
+    EXPECT_EQ(124, RunRecipe("room", vecOutput)) << "timeout's status, the lobby keeping the client";
     size_t uNext = 0;
     for (const std::string& sLine : vecOutput)
         if (uNext < vecExpected.size() && sLine == vecExpected[uNext])

@@ -125,9 +125,9 @@ TEST_F(RoomProgram, ARoomTheTablesCannotEnterIsRefusedWithABoxAndTheClientEnds)
 {
     // World row 1004 names the match table, which has no row for it.
     std::string sWorld = Get(P("inst/table/world.tab"));
-    const size_t uCount = sWorld.find("Dimension: 2,3,6");
+    const size_t uCount = sWorld.find("Dimension: 2,2,6");
     ASSERT_NE(std::string::npos, uCount);
-    sWorld.replace(uCount, 16, "Dimension: 2,4,6");
+    sWorld.replace(uCount, 16, "Dimension: 2,3,6");
     while (!sWorld.empty() && (sWorld.back() == '\n' || sWorld.back() == '\r'))
         sWorld.pop_back();
     sWorld += ",\n\"1004\",\"1.0\",\"1\",\"100\",\"matchlist\",\"script/doudizhu.es\"\n";

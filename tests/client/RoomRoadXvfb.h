@@ -36,6 +36,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -169,6 +170,23 @@ protected:
     }
     void PushText(const char* pcText) { dvtest::PushText(WindowID(), pcText); }
     void PushKey(SDL_Scancode eKey) { dvtest::PushKey(WindowID(), eKey); }
+    // Some pixel of the widget's left half differs from its right end,
+    // where no label reaches: its text is drawn (a label's from its left,
+    // a button's centred).
+    bool TextDrawnIn(Nx::UIArea* pWidget)
+    {
+        const Nx::UIRegion& r = pWidget->mRegion;
+        const int y = int((r.GetTop() + r.GetBottom()) / 2);
+        const std::array<int, 3> kEmpty = PixelAt(int(r.GetRight()) - 4, y);
+        for (int x = int(r.GetLeft()) + 4; x < int((r.GetLeft() + r.GetRight()) / 2) + 8; ++x)
+            for (int dy = -4; dy <= 4; ++dy)
+            {
+                const std::array<int, 3> c = PixelAt(x, y + dy);
+                if (std::abs(c[0] - kEmpty[0]) + std::abs(c[1] - kEmpty[1]) + std::abs(c[2] - kEmpty[2]) > 24)
+                    return true;
+            }
+        return false;
+    }
     // The message boxes up now: each one's title and text.
     std::vector<std::string> ShownBoxes()
     {

@@ -53,7 +53,7 @@ struct Call
 };
 std::vector<Call> s_calls;
 
-int Record(lua_State* L)
+int SfxRecord(lua_State* L)
 {
     const bool bLight = lua_islightuserdata(L, 2) && (lua_gettop(L) < 3 || lua_islightuserdata(L, 3));
     const std::string sWhat = lua_tostring(L, 1);
@@ -110,7 +110,7 @@ protected:
         m_log.SetConsoleOutput(false);
         m_log.SetDisplayHandler(&CaptureLog);
         m_script.SetMessageSink(&m_sink);
-        m_script.RegisterFunction("Record", Record);
+        m_script.RegisterFunction("Record", SfxRecord);
         s_calls.clear();
         s_logLines.clear();
     }

@@ -392,7 +392,7 @@ TEST_F(TableBindingsTest, LookupRulesAsScriptsSeeThem)
         {"match row texts and numbers",
          "return m:Name() == m:Text(), m:BgSceneFile(), m:SceneAIFile(), m:PlayerPanelUIFile(), "
          "m:BaseScore() == m:AppMoneyTimes(), m:WinTax() > 0.049 and m:WinTax() < 0.051",
-         "true, scene/lobby.cs, script/table.es, ui/playerpanel.ui, true, true"},
+         "true, scene/lobby.cs, , , true, true"},
         {"app row",
          "return a:EntryID(), a:GameID(), a:Text() == '" + Nx::ScriptText(pApp->Text()) +
              "', a:InRegTime(), a:InRunTime(), a:NeedRegister(), a:ScoreVisable()",
@@ -412,7 +412,7 @@ TEST_F(TableBindingsTest, LookupRulesAsScriptsSeeThem)
                               ") return e:BaseScore() == e:AppMoneyTimes()"))
             << pRow->EntryID;
     pList->CloseGetEntry(iHandle);
-    EXPECT_EQ(6, iRows);
+    EXPECT_EQ(5, iRows);
 }
 
 TEST_F(TableBindingsTest, ShowListsAndIdTexts)

@@ -27,7 +27,7 @@ namespace
 {
 typedef dvtest::RoadFixture<platformserver::Server, platformserver::Scenario> RoadFixture;
 
-const char* const kFriendRoadScenario = "SERVERMANAGERID = 3;\n"
+const std::string kFriendRoadScenario = "SERVERMANAGERID = 3;\n"
                                         "GAMEBASEID = 9;\n"
                                         "COMMUNITYID = 4;\n"
                                         "ACCOUNTS = alice, 1001, bob, 1002, cid, 1003, dan, 1004;\n"
@@ -97,10 +97,10 @@ protected:
             pPlayer->kStage.Step(m_iCount, fDt);
     }
     RelationService& Relations() { return m_pServer->GetCommunity().GetRelations(); }
-    void StartServer()
+    void StartServer(const std::string& sMore = std::string())
     {
         std::string sError;
-        ASSERT_TRUE(ParseScenario(kFriendRoadScenario, "friends.cfg", m_kScenario, sError)) << sError;
+        ASSERT_TRUE(ParseScenario(kFriendRoadScenario + sMore, "friends.cfg", m_kScenario, sError)) << sError;
         m_pServer = Start(m_kScenario, sError);
         ASSERT_TRUE(m_pServer) << sError;
         ASSERT_TRUE(RoundsUntil([this] { return m_pServer->IsReady(); }));
@@ -228,4 +228,34 @@ TEST_F(FriendRoadTest, RequestsPastTheClientsChecksChangeNobodysList)
     EXPECT_EQ(nullptr, kA.FindFriend(1004 + K));
     EXPECT_EQ(1, kA.GetFriendCount());
     EXPECT_TRUE(Logged("a confirmation from 1003 for request 2"));
+}
+
+// Accounts that play a player go by the player's nickname in every answer:
+// the friend's row, the asker's notice and prompt, the list and the delete.
+// The mail and chat services know a receiver by that name, not the account's.
+TEST_F(FriendRoadTest, FriendsGoByTheirPlayersNicknames)
+{
+    ASSERT_NO_FATAL_FAILURE(StartServer("PLAYERS = 5, 1001, \"Ann\", 12, 2, 0, 0, 500, 70, 0,\n"
+                                        "          6, 1002, \"Bobby\", 12, 1, 0, 0, 500, 70, 0;\n"));
+    Player& kAlice = Join(1001);
+    Player& kBob = Join(1002);
+    SCtFriendSystem& kA = *kAlice.pFriends;
+
+    ASSERT_TRUE(kA.AddFriend(1002, "Bobby"));
+    ASSERT_TRUE(RoundsUntil([&] { return kA.FindFriend(1002 + K) != nullptr; }));
+    EXPECT_EQ("Bobby", kA.FindFriend(1002 + K)->m_strName);
+    EXPECT_TRUE(kAlice.kUI.Saw("row Bobby"));
+    EXPECT_TRUE(kBob.kUI.Saw("fade Ann"));
+    EXPECT_TRUE(kBob.kUI.Saw("prompt Ann"));
+    EXPECT_FALSE(kBob.kUI.Saw("fade alice"));
+
+    // The list names him the same after a delete and a second add. (Accounts
+    // that play nobody keep their own names: the tests above.)
+    ASSERT_TRUE(kA.DelFriend(1002, "Bobby"));
+    ASSERT_TRUE(RoundsUntil([&] { return kA.FindFriend(1002 + K) == nullptr; }));
+    ASSERT_TRUE(kA.AddFriend(1002, "Bobby"));
+    ASSERT_TRUE(RoundsUntil([&] { return kA.FindFriend(1002 + K) != nullptr; }));
+    ASSERT_TRUE(kA.GetFriendList());
+    ASSERT_TRUE(RoundsUntil([&] { return kA.GetFriendCount() == 1 && kA.FindFriend(1002 + K)->m_bOnline; }));
+    EXPECT_EQ("Bobby", kA.FindFriend(1002 + K)->m_strName);
 }

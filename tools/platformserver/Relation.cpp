@@ -46,6 +46,11 @@ bool RelationService::Known(int iAccountID) const
 
 std::string RelationService::NameOf(int iAccountID) const
 {
+    // Players know each other by nickname: the mail and chat services look
+    // a receiver up by it. An account that plays nobody has only its name.
+    for (const ScenarioPlayer& kPlayer : m_kScenario.kPlayers)
+        if (iAccountID != 0 && kPlayer.iAccountID == iAccountID)
+            return kPlayer.sName;
     for (const Account& kAccount : m_kScenario.kAccounts)
         if (kAccount.iID == iAccountID)
             return kAccount.sName;

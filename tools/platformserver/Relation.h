@@ -3,7 +3,8 @@
 // the lists on request and the friend notices when a player comes or goes.
 //
 // The service is the authority: the sender is the account its stub runs
-// under, names come from the scenario, a confirmation counts only from the
+// under, names are the players' nicknames from the scenario (an account that
+// plays nobody: its name), a confirmation counts only from the
 // player asked and for a request this service issued, and every answer is
 // built from its own records, never from what the message claims.
 #pragma once

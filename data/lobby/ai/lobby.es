@@ -1,6 +1,7 @@
 -- The lobby stage's script. It shows the lobby's panel: the player's name,
 -- money and level, and a button for each room of the client's sp number;
 -- a click on one brings the room's game up to date and enters the room.
+-- "Quit Button" asks the client to close, which asks the user first.
 -- Each hook prints one line, so that a run shows what the lobby heard.
 local bUpdated = false
 
@@ -60,7 +61,9 @@ local function MakeRoomButtons()
     while row do
         if row:GetSpNumber() == sp then
             local region = row:GetRegionID()
-            local button = uis:AddButton(roomList, "Room " .. region)
+            -- Back from a room the buttons of the first visit are there.
+            local name = "Room " .. region
+            local button = uis:FindButton(roomList, name) or uis:AddButton(roomList, name)
             if button and uis:CopyUILayout(button, model) then
                 local top = #made * 40
                 local region_ = button:GetRegion()
@@ -82,14 +85,27 @@ local function MakeRoomButtons()
     return made
 end
 
--- The UI's listeners: a left release on a room button asks for its room.
+-- The quit button, when the panel has one.
+local quitButton = frame and uis:FindButton(frame, "Quit Button")
+if quitButton then
+    uis:ActionListener(quitButton, "key")
+end
+
+-- The UI's listeners: a left release on a room button asks for its room,
+-- on the quit button for the client's end.
 ui = {}
 
 function ui.KeyListener(widget, x, y, key, down)
     if key ~= 240 or down then
         return false
     end
-    local region = roomOf[tolua.cast(widget, "UIButton")]
+    local button = tolua.cast(widget, "UIButton")
+    if quitButton and button == quitButton then
+        print("lobby quit asked")
+        gClient:OnCloseRequest(true)
+        return true
+    end
+    local region = roomOf[button]
     if not region then
         return false
     end
@@ -112,15 +128,14 @@ function Finalize()
     end
 end
 
--- Called every frame: its line comes once. Back from a room the sample's
--- run is over: the client ends.
+-- Called every frame: its line comes once. Back from a room the user
+-- stays in the lobby and may enter a room again.
 function Update(ticks, elapsed)
     if not bUpdated then
         bUpdated = true
         print("Update")
         if gClient and gClient:GetPrevStageType() == STAGE_REGION then
             print("lobby previous stage " .. STAGE_REGION)
-            gClient:SetNextStage(STAGE_QUIT)
         end
     end
 end

@@ -1,8 +1,9 @@
 -- The card room's script: "high card" over three rounds against the desk's
 -- second player. The desk deals three cards (201), answers each card played
 -- (202) with the round's result (203) and ends the game (204) once both
--- score items are written. Every step prints one line, so that a run shows
--- how the game went.
+-- score items are written. The user picks each card with the mouse; each
+-- round's result goes to the desk chat, which the room shows. Every step
+-- prints one line, so that a run shows how the game went.
 --
 -- The server's texts are data: they are read with string patterns only and
 -- never run. A text that does not read is shown as it is.
@@ -19,7 +20,10 @@ local DEAL_BANK = "scene/cards/deal"
 local DEAL_SOUND = "sound/deal"
 local RESULT_CALLBACK = "CardsResultClosed"
 local RANKS = { "A", "2", "3", "4", "5", "6", "7", "8", "9", "10", "J", "Q", "K" }
-local WINNERS = { [0] = "you win", [1] = "they win", [2] = "a tie" }
+local WINNERS = { [0] = "你赢了", [1] = "对方赢了", [2] = "平局" }
+local TITLE = "比大小"
+local DESK_CHANNEL = "同桌"
+local LEFT_BUTTON = 240
 -- Where the cards lie (x, z; y is 0), where a played card goes, and how
 -- long a move takes (seconds).
 local PLACES = { -2.2, 0, 2.2 }
@@ -27,10 +31,6 @@ local HAND_Z = 0.4
 local PLAYED_Z = -1.8
 local THEIRS_Z = 2.2
 local MOVE_SECONDS = 0.4
--- How long the dealt cards stay before the first play, and a round's
--- result before the next.
-local DEAL_PAUSE = 0.6
-local ROUND_PAUSE = 0.3
 -- The card colours: the user's red, the second player's blue.
 local MINE = { 0.9, 0.1, 0.1 }
 local THEIRS = { 0.1, 0.2, 0.9 }
@@ -44,8 +44,9 @@ local ui = gClient and gClient:GetUISystem()
 local hand = {}
 local cards = {}
 local played = 0
+-- The hand's cards already played, by place.
+local gone = {}
 local state = "waiting"
-local wait = 0
 local over = nil
 local shown = false
 local desk = false
@@ -119,6 +120,12 @@ end
 
 local function Deal(values)
     hand = values
+    -- The rounds' lines go to the desk chat: show it (the room's UI is
+    -- made once the script has started, so not before).
+    local chat = ui and ui:GetUIChat()
+    if chat then
+        chat:SetChatChannel(DESK_CHANNEL)
+    end
     print("cards dealt " .. table.concat(values, " "))
     local effects = gClient:GetSfxSystem()
     for i, value in ipairs(values) do
@@ -150,15 +157,41 @@ local function ReportCards()
     end
 end
 
-local function PlayNext()
+-- The user's turn: a click on one of the cards left plays it.
+local function AskForCard()
+    state = "choosing"
+    print("cards choose")
+    DeskLine("请点击一张牌出牌。", CHAT_COLOUR)
+end
+
+-- The card at that place goes to the middle and to the desk.
+local function Play(place)
+    if state ~= "choosing" or gone[place] or not hand[place] then
+        return false
+    end
+    gone[place] = true
     played = played + 1
-    local value = hand[played]
+    local value = hand[place]
     match:SendGameMessage(DESK, CODE_PLAY, "{card:" .. value .. "}", 0)
     print("cards play " .. value)
-    if cards[played] then
-        cards[played]:MoveTo(PLACES[played], 0, PLAYED_Z, MOVE_SECONDS)
+    if cards[place] then
+        cards[place]:MoveTo(PLACES[place], 0, PLAYED_Z, MOVE_SECONDS)
     end
     state = "playing"
+    return true
+end
+
+-- The place of the user's card under a window point, or nil.
+local function CardAt(x, y)
+    local picked = scene and scene:PickObject(x, y)
+    if not picked then
+        return nil
+    end
+    local id = picked:GetID()
+    if id >= 1 and id <= ROUNDS then
+        return id
+    end
+    return nil
 end
 
 local function Round(text)
@@ -172,14 +205,20 @@ local function Round(text)
         return
     end
     print("cards round " .. round .. " " .. pair[1] .. " " .. pair[2] .. " " .. winner)
-    DeskLine("Round " .. round .. ": " .. RANKS[pair[1]] .. " against " .. RANKS[pair[2]] .. ", " .. WINNERS[winner],
+    DeskLine("第" .. round .. "局：" .. RANKS[pair[1]] .. " 对 " .. RANKS[pair[2]] .. "，" .. WINNERS[winner],
         CHAT_COLOUR)
+    -- The second player's card across from the user's.
+    local place = round
+    for i, value in ipairs(hand) do
+        if gone[i] and value == pair[1] then
+            place = i
+        end
+    end
     if round >= 1 and round <= ROUNDS then
-        MakeCard(10 + round, pair[2], THEIRS, PLACES[round], THEIRS_Z)
+        MakeCard(10 + round, pair[2], THEIRS, PLACES[place], THEIRS_Z)
     end
     if played < ROUNDS and played < #hand then
-        state = "round"
-        wait = 0
+        AskForCard()
     else
         state = "ending"
     end
@@ -197,8 +236,9 @@ local function ShowResult()
     end
     shown = true
     print("cards score " .. item:GetScore() .. " " .. item:GetTurnCount() .. " " .. item:GetUserAppStatus())
-    local text = "Rounds won " .. over[1] .. ", lost " .. over[2] .. ". Score " .. item:GetScore() .. "."
-    local box = Nx_MsgBox(text, "High card", true, -1, { btStyle_OK }, RESULT_CALLBACK)
+    local text = "赢 " .. over[1] .. " 局，输 " .. over[2] .. " 局。得分 " .. item:GetScore() .. "。"
+    DeskLine(text, CHAT_COLOUR)
+    local box = Nx_MsgBox(text, TITLE, true, -1, { btStyle_OK }, RESULT_CALLBACK)
     if not box then
         print("cards result box none")
         return
@@ -274,16 +314,33 @@ function Update(ticks, elapsed)
             ReportResultBox()
         end
     end
-    wait = wait + (elapsed or 0)
     if state == "dealing" and not Moving() then
         ReportCards()
-        state = "dealt"
-        wait = 0
-    elseif state == "dealt" and wait >= DEAL_PAUSE then
-        PlayNext()
-    elseif state == "round" and wait >= ROUND_PAUSE then
-        PlayNext()
+        AskForCard()
     end
+end
+
+-- The scene's input (what the UI declined): a left release on one of the
+-- user's cards plays it while it is the user's turn.
+control = control or {}
+function control.KeyListener(x, y, key, down)
+    if key ~= LEFT_BUTTON or down or state ~= "choosing" then
+        return false
+    end
+    local place = CardAt(x, y)
+    if not place then
+        print("cards no card at " .. x .. " " .. y)
+        return false
+    end
+    return Play(place)
+end
+
+function control.MouseMoveListener(x, y, dx, dy)
+    return false
+end
+
+function control.ScrollListener(x, y, steps)
+    return false
 end
 
 function OnMessage(code, text)
@@ -336,10 +393,14 @@ function OnPlayerTalkInDesk(id, text)
     print("cards OnPlayerTalkInDesk " .. id)
 end
 
--- The window's close request: the room stays until the game's box is
--- answered.
+-- The way out at any time (the tool bar's exit, Escape, the window's close
+-- request): the desk is left with the game, then the room.
 function OnExit(quit)
     print("cards OnExit")
+    if match and desk then
+        match:RequestExitDesk(false)
+    end
+    gClient:SetNextStage(STAGE_LOBBY)
 end
 
 -- The deal effect's sparks: small gold flecks along the card's lower edge,

@@ -1,10 +1,32 @@
--- The sample room script of room 1001, named by the world table. Until the
--- room's panels and the script bindings exist each hook prints one line, so
--- that a run shows what the room heard.
+-- The sample room script of room 1001, named by the world table. It shows
+-- the room's scene, the match row's background, and each hook prints one
+-- line, so that a run shows what the room heard. Leaving (the tool bar's
+-- exit, Escape, a close request) goes back to the lobby.
 local bUpdated = false
+local DEFAULT_SCENE = "scene/lobby"
+
+-- The match row's background scene without its extension, or the sample's.
+local function SceneName()
+    local match = _MainMatch and tolua.cast(_MainMatch, "CtMatchInstance")
+    local entry = match and match:GetEntry()
+    local name = entry and entry:BgSceneFile() or ""
+    name = string.gsub(name, "%.cs$", "")
+    if name == "" then
+        return DEFAULT_SCENE
+    end
+    return name
+end
 
 function Initialize()
     print("room Initialize")
+    local name = SceneName()
+    local scene = gClient:LoadScene(name)
+    if scene then
+        scene:Activate()
+        print("room scene " .. scene:GetSceneFile())
+    else
+        print("room no scene " .. name)
+    end
 end
 
 function Finalize()
@@ -47,7 +69,8 @@ function OnPlayerTalkInDesk(id, text)
     print("room OnPlayerTalkInDesk " .. id .. " " .. text)
 end
 
--- The window's close request: the room stays until the user leaves it.
+-- The way out: the tool bar's exit, Escape or the window's close request.
 function OnExit(quit)
     print("room OnExit")
+    gClient:SetNextStage(STAGE_LOBBY)
 end

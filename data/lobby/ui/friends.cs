@@ -11,26 +11,31 @@ Root
 			Left = 1.000000 -244.000000
 			Top = 0.000000 40.000000
 			Right = 1.000000 -4.000000
-			Bottom = 0.000000 360.000000
+			Bottom = 0.000000 400.000000
 			Skin = "Lobby"
 			Alpha = 0.000000
-			Titlebar Height = 0
+			Titlebar Height = 24
+			Font = "Global 15"
+			Text = "好友"
 			Moveable = true
 			Resizeable = false
 			Button = "Close Button"
 			{
 				Left = 1.000000 -22.000000
-				Top = 0.000000 4.000000
-				Right = 1.000000 -4.000000
-				Bottom = 0.000000 22.000000
+				Top = 0.000000 2.000000
+				Right = 1.000000 -2.000000
+				Bottom = 0.000000 20.000000
 				Skin = "Lobby"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
+				Text = "X"
 			}
 			Frame = "ListFrame"
 			{
-				Left = 0.000000 6.000000
-				Top = 0.000000 26.000000
-				Right = 1.000000 -6.000000
-				Bottom = 1.000000 -6.000000
+				Left = 0.000000 0.000000
+				Top = 0.000000 24.000000
+				Right = 1.000000 0.000000
+				Bottom = 1.000000 0.000000
 				Receives Events = true
 				Frame = "TitleFrame"
 				{
@@ -238,28 +243,33 @@ Root
 		Window = "SystemPrompt Window"
 		{
 			Left = 0.500000 -170.000000
-			Top = 0.500000 -120.000000
+			Top = 0.500000 -140.000000
 			Right = 0.500000 170.000000
-			Bottom = 0.500000 120.000000
+			Bottom = 0.500000 140.000000
 			Skin = "Lobby"
 			Alpha = 0.000000
-			Titlebar Height = 0
+			Titlebar Height = 24
+			Font = "Global 15"
+			Text = "系统提示"
 			Moveable = true
 			Resizeable = false
 			Button = "Close Button"
 			{
 				Left = 1.000000 -22.000000
-				Top = 0.000000 4.000000
-				Right = 1.000000 -4.000000
-				Bottom = 0.000000 22.000000
+				Top = 0.000000 2.000000
+				Right = 1.000000 -2.000000
+				Bottom = 0.000000 20.000000
 				Skin = "Lobby"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
+				Text = "X"
 			}
 			Frame = "ListFrame"
 			{
-				Left = 0.000000 6.000000
-				Top = 0.000000 26.000000
-				Right = 1.000000 -6.000000
-				Bottom = 1.000000 -6.000000
+				Left = 0.000000 0.000000
+				Top = 0.000000 24.000000
+				Right = 1.000000 0.000000
+				Bottom = 1.000000 0.000000
 				Receives Events = true
 				Frame = "ListCtrlFrame"
 				{

@@ -32,6 +32,17 @@ Root
 				Receives Events = false
 				Text = "ÓÎÏ·´óÌü"
 			}
+			Button = "Quit Button"
+			{
+				Left = 1.000000 -92.000000
+				Top = 0.000000 8.000000
+				Right = 1.000000 -20.000000
+				Bottom = 0.000000 34.000000
+				Skin = "Lobby"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
+				Text = "ÍË³ö"
+			}
 			Label = "Name Label"
 			{
 				Left = 0.000000 20.000000

@@ -22,6 +22,16 @@ Root
 				Face = "Shade"
 				Receives Events = false
 			}
+			SubPicture = "Shade Over"
+			{
+				Left = 0.000000 0.000000
+				Top = 0.000000 0.000000
+				Right = 1.000000 0.000000
+				Bottom = 1.000000 0.000000
+				Skin = "Lobby"
+				Face = "Shade"
+				Receives Events = false
+			}
 		}
 		Window = "Common_Widget_MsgBox_Window"
 		{

@@ -62,6 +62,9 @@ Root
 				Right = 0.000000 318.000000
 				Bottom = 0.000000 64.000000
 				Skin = "Lobby"
+				Font = "Global 12"
+				Color = 0.000000 0.000000 0.000000
+				Text = "¨‹"
 			}
 			Label = "Password Label"
 			{
@@ -197,6 +200,9 @@ Root
 							Right = 1.000000 -2.000000
 							Bottom = 1.000000 -2.000000
 							Skin = "Lobby"
+							Font = "Global 12"
+							Color = 0.000000 0.000000 0.000000
+							Text = "x"
 						}
 					}
 				}

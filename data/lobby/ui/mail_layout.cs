@@ -9,9 +9,9 @@ Root
 		Window = "Mail_List_Window"
 		{
 			Left = 0.000000 20.000000
-			Top = 0.000000 60.000000
+			Top = 0.000000 152.000000
 			Right = 0.000000 440.000000
-			Bottom = 0.000000 410.000000
+			Bottom = 0.000000 502.000000
 			Skin = "Lobby"
 			Titlebar Height = 24
 			Font = "Global 15"
@@ -195,9 +195,9 @@ Root
 		Window = "Read_Mail_Window"
 		{
 			Left = 0.000000 450.000000
-			Top = 0.000000 60.000000
+			Top = 0.000000 152.000000
 			Right = 0.000000 780.000000
-			Bottom = 0.000000 450.000000
+			Bottom = 0.000000 542.000000
 			Skin = "Lobby"
 			Titlebar Height = 24
 			Font = "Global 15"
@@ -424,9 +424,9 @@ Root
 		Window = "Write_Mail_Window"
 		{
 			Left = 0.000000 430.000000
-			Top = 0.000000 80.000000
+			Top = 0.000000 152.000000
 			Right = 0.000000 790.000000
-			Bottom = 0.000000 490.000000
+			Bottom = 0.000000 562.000000
 			Skin = "Lobby"
 			Titlebar Height = 24
 			Font = "Global 15"

@@ -21,9 +21,9 @@ Root
 			Button = "Slot_1"
 			{
 				Left = 0.000000 40.000000
-				Top = 0.000000 40.000000
+				Top = 0.000000 10.000000
 				Right = 0.000000 80.000000
-				Bottom = 0.000000 80.000000
+				Bottom = 0.000000 50.000000
 				Skin = "Lobby"
 				Font = "Global 15"
 				Picture = "Item_Image"
@@ -48,12 +48,14 @@ Root
 				}
 				Label = "Item_Num"
 				{
-					Left = 0.000000 22.000000
-					Top = 0.000000 24.000000
-					Right = 0.000000 40.000000
-					Bottom = 0.000000 40.000000
+					Left = 0.000000 0.000000
+					Top = 0.000000 19.000000
+					Right = 0.000000 38.000000
+					Bottom = 0.000000 37.000000
 					Font = "Global 15"
 					Color = 1.000000 1.000000 0.000000
+					Alignment = "Right"
+					Shadow = true
 					Receives Events = false
 					Alpha = 0.000000
 				}
@@ -61,9 +63,9 @@ Root
 			Button = "Slot_2"
 			{
 				Left = 0.000000 88.000000
-				Top = 0.000000 40.000000
+				Top = 0.000000 10.000000
 				Right = 0.000000 128.000000
-				Bottom = 0.000000 80.000000
+				Bottom = 0.000000 50.000000
 				Skin = "Lobby"
 				Font = "Global 15"
 				Picture = "Item_Image"
@@ -88,12 +90,14 @@ Root
 				}
 				Label = "Item_Num"
 				{
-					Left = 0.000000 22.000000
-					Top = 0.000000 24.000000
-					Right = 0.000000 40.000000
-					Bottom = 0.000000 40.000000
+					Left = 0.000000 0.000000
+					Top = 0.000000 19.000000
+					Right = 0.000000 38.000000
+					Bottom = 0.000000 37.000000
 					Font = "Global 15"
 					Color = 1.000000 1.000000 0.000000
+					Alignment = "Right"
+					Shadow = true
 					Receives Events = false
 					Alpha = 0.000000
 				}
@@ -101,9 +105,9 @@ Root
 			Button = "Slot_3"
 			{
 				Left = 0.000000 136.000000
-				Top = 0.000000 40.000000
+				Top = 0.000000 10.000000
 				Right = 0.000000 176.000000
-				Bottom = 0.000000 80.000000
+				Bottom = 0.000000 50.000000
 				Skin = "Lobby"
 				Font = "Global 15"
 				Picture = "Item_Image"
@@ -128,12 +132,14 @@ Root
 				}
 				Label = "Item_Num"
 				{
-					Left = 0.000000 22.000000
-					Top = 0.000000 24.000000
-					Right = 0.000000 40.000000
-					Bottom = 0.000000 40.000000
+					Left = 0.000000 0.000000
+					Top = 0.000000 19.000000
+					Right = 0.000000 38.000000
+					Bottom = 0.000000 37.000000
 					Font = "Global 15"
 					Color = 1.000000 1.000000 0.000000
+					Alignment = "Right"
+					Shadow = true
 					Receives Events = false
 					Alpha = 0.000000
 				}
@@ -141,9 +147,9 @@ Root
 			Button = "Slot_4"
 			{
 				Left = 0.000000 184.000000
-				Top = 0.000000 40.000000
+				Top = 0.000000 10.000000
 				Right = 0.000000 224.000000
-				Bottom = 0.000000 80.000000
+				Bottom = 0.000000 50.000000
 				Skin = "Lobby"
 				Font = "Global 15"
 				Picture = "Item_Image"
@@ -168,12 +174,14 @@ Root
 				}
 				Label = "Item_Num"
 				{
-					Left = 0.000000 22.000000
-					Top = 0.000000 24.000000
-					Right = 0.000000 40.000000
-					Bottom = 0.000000 40.000000
+					Left = 0.000000 0.000000
+					Top = 0.000000 19.000000
+					Right = 0.000000 38.000000
+					Bottom = 0.000000 37.000000
 					Font = "Global 15"
 					Color = 1.000000 1.000000 0.000000
+					Alignment = "Right"
+					Shadow = true
 					Receives Events = false
 					Alpha = 0.000000
 				}
@@ -181,9 +189,9 @@ Root
 			Button = "Slot_5"
 			{
 				Left = 0.000000 232.000000
-				Top = 0.000000 40.000000
+				Top = 0.000000 10.000000
 				Right = 0.000000 272.000000
-				Bottom = 0.000000 80.000000
+				Bottom = 0.000000 50.000000
 				Skin = "Lobby"
 				Font = "Global 15"
 				Picture = "Item_Image"
@@ -208,22 +216,24 @@ Root
 				}
 				Label = "Item_Num"
 				{
-					Left = 0.000000 22.000000
-					Top = 0.000000 24.000000
-					Right = 0.000000 40.000000
-					Bottom = 0.000000 40.000000
+					Left = 0.000000 0.000000
+					Top = 0.000000 19.000000
+					Right = 0.000000 38.000000
+					Bottom = 0.000000 37.000000
 					Font = "Global 15"
 					Color = 1.000000 1.000000 0.000000
+					Alignment = "Right"
+					Shadow = true
 					Receives Events = false
 					Alpha = 0.000000
 				}
 			}
 			Button = "Left_Button"
 			{
-				Left = 0.000000 12.000000
-				Top = 0.000000 48.000000
-				Right = 0.000000 34.000000
-				Bottom = 0.000000 72.000000
+				Left = 0.000000 8.000000
+				Top = 0.000000 18.000000
+				Right = 0.000000 30.000000
+				Bottom = 0.000000 42.000000
 				Skin = "Lobby"
 				Font = "Global 15"
 				Color = 0.000000 0.000000 0.000000
@@ -231,39 +241,49 @@ Root
 			}
 			Button = "Right_Button"
 			{
-				Left = 0.000000 286.000000
-				Top = 0.000000 48.000000
-				Right = 0.000000 308.000000
-				Bottom = 0.000000 72.000000
+				Left = 0.000000 278.000000
+				Top = 0.000000 18.000000
+				Right = 0.000000 300.000000
+				Bottom = 0.000000 42.000000
 				Skin = "Lobby"
 				Font = "Global 15"
 				Color = 0.000000 0.000000 0.000000
 				Text = ">"
 			}
+			SubPicture = "Hints Back"
+			{
+				Left = 0.000000 10.000000
+				Top = 0.000000 58.000000
+				Right = 0.000000 298.000000
+				Bottom = 0.000000 146.000000
+				Skin = "Lobby"
+				Face = "Window: Titlebar"
+				Receives Events = false
+			}
 			Text Area = "Presented_Hints"
 			{
 				Left = 0.000000 16.000000
-				Top = 0.000000 92.000000
-				Right = 0.000000 304.000000
-				Bottom = 0.000000 132.000000
+				Top = 0.000000 62.000000
+				Right = 0.000000 292.000000
+				Bottom = 0.000000 100.000000
 				Font = "Global 15"
 				Receives Events = false
 			}
 			Text Area = "Scene_Hints"
 			{
 				Left = 0.000000 16.000000
-				Top = 0.000000 136.000000
-				Right = 0.000000 304.000000
-				Bottom = 0.000000 176.000000
+				Top = 0.000000 104.000000
+				Right = 0.000000 292.000000
+				Bottom = 0.000000 142.000000
 				Font = "Global 15"
 				Receives Events = false
 			}
 			Button = "Ok_Button"
 			{
-				Left = 0.000000 120.000000
-				Top = 0.000000 186.000000
-				Right = 0.000000 200.000000
-				Bottom = 0.000000 210.000000
+				Left = 0.000000 114.000000
+				Top = 0.000000 154.000000
+				Right = 0.000000 194.000000
+				Bottom = 0.000000 178.000000
 				Skin = "Lobby"
 				Font = "Global 15"
 				Color = 0.000000 0.000000 0.000000

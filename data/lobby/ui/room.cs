@@ -7,11 +7,64 @@ Root
 	{
 		Frame = "Tool Frame"
 		{
-			Left = 0.000000 0.000000
+			Left = 1.000000 -344.000000
 			Top = 0.000000 0.000000
-			Right = 0.000000 0.000000
-			Bottom = 0.000000 0.000000
-			Receives Events = false
+			Right = 1.000000 0.000000
+			Bottom = 0.000000 44.000000
+			SubPicture = "Tool Back"
+			{
+				Left = 0.000000 0.000000
+				Top = 0.000000 0.000000
+				Right = 1.000000 0.000000
+				Bottom = 1.000000 0.000000
+				Skin = "Lobby"
+				Face = "Window: Background"
+				Receives Events = false
+			}
+			Button = "Bag Button"
+			{
+				Left = 0.000000 8.000000
+				Top = 0.000000 6.000000
+				Right = 0.000000 86.000000
+				Bottom = 1.000000 -6.000000
+				Skin = "Lobby"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
+				Text = "背包"
+			}
+			Button = "Bank Button"
+			{
+				Left = 0.000000 92.000000
+				Top = 0.000000 6.000000
+				Right = 0.000000 170.000000
+				Bottom = 1.000000 -6.000000
+				Skin = "Lobby"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
+				Text = "银行"
+			}
+			Button = "Market Button"
+			{
+				Left = 0.000000 176.000000
+				Top = 0.000000 6.000000
+				Right = 0.000000 254.000000
+				Bottom = 1.000000 -6.000000
+				Skin = "Lobby"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
+				Text = "商城"
+			}
+			Button = "Exit Button"
+			{
+				Left = 0.000000 260.000000
+				Top = 0.000000 6.000000
+				Right = 0.000000 338.000000
+				Bottom = 1.000000 -6.000000
+				Skin = "Lobby"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
+				Text = "离开"
+			}
 		}
 		Frame = "Chat Frame"
 		{
@@ -70,11 +123,14 @@ Root
 			}
 			Button = "SCrollUp Button"
 			{
-				Left = 1.000000 -22.000000
+				Left = 1.000000 -26.000000
 				Top = 0.000000 22.000000
 				Right = 1.000000 -4.000000
 				Bottom = 0.000000 40.000000
 				Skin = "Lobby"
+				Font = "Global 12"
+				Color = 0.000000 0.000000 0.000000
+				Text = "▲"
 			}
 			Slider = "Message Slider"
 			{
@@ -87,11 +143,14 @@ Root
 			}
 			Button = "SCrollDown Button"
 			{
-				Left = 1.000000 -22.000000
+				Left = 1.000000 -26.000000
 				Top = 1.000000 -50.000000
 				Right = 1.000000 -4.000000
 				Bottom = 1.000000 -32.000000
 				Skin = "Lobby"
+				Font = "Global 12"
+				Color = 0.000000 0.000000 0.000000
+				Text = "▼"
 			}
 			List = "Channel List"
 			{
@@ -102,6 +161,7 @@ Root
 				Skin = "Lobby"
 				Font = "Global 15"
 				Color = 0.000000 0.000000 0.000000
+				Sticky = true
 				Entries
 				{
 					2010
@@ -114,13 +174,24 @@ Root
 			{
 				Left = 0.000000 80.000000
 				Top = 1.000000 -28.000000
-				Right = 1.000000 -4.000000
+				Right = 1.000000 -56.000000
 				Bottom = 1.000000 -4.000000
 				Skin = "Lobby"
 				Face = "Input"
 				Font = "Global 15"
 				Color = 0.000000 0.000000 0.000000
 				MaxText = 100
+			}
+			Button = "Send Button"
+			{
+				Left = 1.000000 -52.000000
+				Top = 1.000000 -28.000000
+				Right = 1.000000 -4.000000
+				Bottom = 1.000000 -4.000000
+				Skin = "Lobby"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
+				Text = "发送"
 			}
 			Button = "Open Button"
 			{
@@ -130,6 +201,9 @@ Root
 				Bottom = 0.000000 18.000000
 				Alpha = 0.000000
 				Skin = "Lobby"
+				Font = "Global 12"
+				Color = 0.000000 0.000000 0.000000
+				Text = "展开"
 			}
 			Button = "Close Button"
 			{
@@ -138,6 +212,9 @@ Root
 				Right = 1.000000 -4.000000
 				Bottom = 0.000000 18.000000
 				Skin = "Lobby"
+				Font = "Global 12"
+				Color = 0.000000 0.000000 0.000000
+				Text = "收起"
 			}
 		}
 	}

@@ -1,0 +1,230 @@
+// The room's panel documents of the install drawn for real (Mesa under Xvfb)
+// with the program's engine objects: the reward window keeps its buttons
+// inside its border, its counts whole and its white hints on a dark ground;
+// fading lines leave the mailbox's title bars and close buttons alone; the
+// friend and notice windows show a title and a mark on their close boxes.
+// The frames are saved as panellayout_*.png in the folder the test program
+// started in.
+#include "ClientXvfb.h"
+
+#include "font/NxIFont.h"
+#include "ui/NxUIButton.h"
+#include "ui/NxUIFrame.h"
+#include "ui/NxUILabel.h"
+#include "ui/NxUITextArea.h"
+#include "ui/NxUIWindow.h"
+
+#include <string>
+#include <vector>
+
+namespace
+{
+using Nx::Color4ub;
+
+int PanelBrightness(const Color4ub& c)
+{
+    return c.r + c.g + c.b;
+}
+
+class RoomPanelLayoutXvfb : public ClientXvfbTest::ClientXvfb
+{
+protected:
+    Nx::UIWindow* ShowWindow(const char* pcName)
+    {
+        Nx::UIWindow* pWindow = UI().FindWindow(nullptr, pcName);
+        EXPECT_NE(nullptr, pWindow) << pcName;
+        if (pWindow)
+            pWindow->SetAlpha(1.0f, 0.0f);
+        return pWindow;
+    }
+    void Save(const char* pcName) { EXPECT_TRUE(SaveScreenshot(StartFolder() + "/" + pcName)); }
+    // Pixels of the area's inside that pass the test.
+    template <class Test> int CountIn(const Nx::UIRegion& r, Test fnTest)
+    {
+        int n = 0;
+        for (int y = int(r.GetTop()) + 1; y < int(r.GetBottom()) - 1; ++y)
+            for (int x = int(r.GetLeft()) + 1; x < int(r.GetRight()) - 1; ++x)
+                n += fnTest(Pixel(x, y)) ? 1 : 0;
+        return n;
+    }
+    // Whether a lies inside b, edges included.
+    static bool Inside(const Nx::UIRegion& a, float fLeft, float fTop, float fRight, float fBottom)
+    {
+        return a.GetLeft() >= fLeft && a.GetTop() >= fTop && a.GetRight() <= fRight &&
+               a.GetBottom() <= fBottom;
+    }
+};
+} // namespace
+
+// The reward window as its panel fills it: a count of three digits in the
+// first slot, a white paragraph in each hint.
+TEST_F(RoomPanelLayoutXvfb, TheRewardWindowKeepsItsPartsInsideAndItsHintsReadable)
+{
+    ASSERT_TRUE(UI().LoadLayout("ui/reward"));
+    Nx::UIWindow* pWindow = ShowWindow("RewardMsg_Window");
+    ASSERT_NE(nullptr, pWindow);
+    Nx::UIArea* pSlot = UI().FindButton(pWindow, "Slot_1");
+    ASSERT_NE(nullptr, pSlot);
+    auto* pCount = static_cast<Nx::UILabel*>(pSlot->GetChild(Nx::UILabel::TypeName(), "Item_Num", true));
+    ASSERT_NE(nullptr, pCount);
+    pCount->SetText(Nx::String("128"));
+    pCount->SetAlpha(1.0f, 0.0f);
+    std::vector<Nx::UITextArea*> kHints;
+    for (const char* pcHint : {"Presented_Hints", "Scene_Hints"})
+    {
+        auto* pHint =
+            static_cast<Nx::UITextArea*>(pWindow->GetChild(Nx::UITextArea::TypeName(), pcHint, true));
+        ASSERT_NE(nullptr, pHint) << pcHint;
+        pHint->AddParagraph(Nx::String("WWWW MMMM WWWW"), pHint->GetFont(), Nx::Vector3f(1, 1, 1), false);
+        kHints.push_back(pHint);
+    }
+    Frames(3);
+    OpenFrame();
+    Save("panellayout_reward.png");
+
+    // Every button within the window's border (the skin's 6 pixels).
+    const Nx::UIRegion& w = pWindow->mRegion;
+    for (const char* pcButton : {"Ok_Button", "Left_Button", "Right_Button", "Slot_1", "Slot_5"})
+    {
+        Nx::UIButton* pButton = UI().FindButton(pWindow, pcButton);
+        ASSERT_NE(nullptr, pButton) << pcButton;
+        EXPECT_TRUE(
+            Inside(pButton->mRegion, w.GetLeft() + 6, w.GetTop() + 24, w.GetRight() - 6, w.GetBottom() - 6))
+            << pcButton << " at " << pButton->mRegion.GetLeft() << "," << pButton->mRegion.GetTop() << " "
+            << pButton->mRegion.GetRight() << "," << pButton->mRegion.GetBottom();
+    }
+    // Under the OK button the window's own ground shows, not what lies behind.
+    Nx::UIButton* pOk = UI().FindButton(pWindow, "Ok_Button");
+    const Color4ub kGround = Pixel(int(w.GetLeft()) + 12, int(w.GetBottom()) - 8);
+    const Color4ub kUnderOk =
+        Pixel(int((pOk->mRegion.GetLeft() + pOk->mRegion.GetRight()) / 2), int(pOk->mRegion.GetBottom()) + 2);
+    EXPECT_GT(PanelBrightness(kUnderOk), 500) << "the window's light ground under its OK button";
+    EXPECT_EQ(PanelBrightness(kGround), PanelBrightness(kUnderOk));
+
+    // The count fits its label whole.
+    const float fCountWidth =
+        pCount->GetFont()->GetWidth(pCount->mWideText, 0, pCount->mWideText.Length(), false);
+    EXPECT_LE(fCountWidth, pCount->mRegion.GetWidth());
+    EXPECT_GT(CountIn(pCount->mRegion, [](const Color4ub& c) { return c.r > 180 && c.g > 180 && c.b < 90; }),
+              10)
+        << "the yellow count is drawn";
+
+    // White text on a dark ground in both hints.
+    for (Nx::UITextArea* pHint : kHints)
+    {
+        const int iWhite =
+            CountIn(pHint->mRegion, [](const Color4ub& c) { return PanelBrightness(c) > 690; });
+        const int iDark = CountIn(pHint->mRegion, [](const Color4ub& c) { return PanelBrightness(c) < 450; });
+        const int iAll = int(pHint->mRegion.GetWidth() - 2) * int(pHint->mRegion.GetHeight() - 2);
+        EXPECT_GT(iWhite, 30) << pHint->mName.c_str() << ": the white text";
+        EXPECT_GT(iDark, iAll / 2) << pHint->mName.c_str() << ": its ground is dark";
+    }
+    CloseFrame();
+}
+
+// Three lines of fading text over each mail window in turn: the window's
+// title bar and close button read the same with and without them.
+TEST_F(RoomPanelLayoutXvfb, FadingLinesLeaveTheMailWindowsTitleBarsAlone)
+{
+    ASSERT_TRUE(UI().LoadLayout("ui/lobby_common_widgets"));
+    ASSERT_TRUE(UI().LoadLayout("ui/mail_layout"));
+    Nx::UIArea* pFade = UI().FindFrame(nullptr, "Common_Widget_Uppder_Fade_Msg_Frame");
+    ASSERT_NE(nullptr, pFade);
+    std::vector<Nx::UILabel*> kLines;
+    for (const char* pcLine : {"Frm_Content1", "Frm_Content2", "Frm_Content3"})
+    {
+        Nx::UIArea* pLine = UI().FindFrame(pFade, pcLine);
+        ASSERT_NE(nullptr, pLine) << pcLine;
+        kLines.push_back(
+            static_cast<Nx::UILabel*>(pLine->GetChild(Nx::UILabel::TypeName(), "LabContent", true)));
+        ASSERT_NE(nullptr, kLines.back());
+        kLines.back()->SetText(
+            Nx::String("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"));
+    }
+    const auto ShowLines = [&](float fAlpha)
+    {
+        for (Nx::UILabel* pLabel : kLines)
+            pLabel->GetParent()->SetAlpha(fAlpha, 0.0f);
+    };
+    const struct
+    {
+        const char* pcWindow;
+        const char* pcClose;
+    } aWindows[] = {
+        {"Mail_List_Window", "close_bt"},
+        {"Read_Mail_Window", nullptr},
+        {"Write_Mail_Window", nullptr},
+    };
+    for (const auto& k : aWindows)
+    {
+        SCOPED_TRACE(k.pcWindow);
+        for (const auto& kOther : aWindows)
+            if (Nx::UIWindow* p = UI().FindWindow(nullptr, kOther.pcWindow))
+                p->SetAlpha(0.0f, 0.0f);
+        Nx::UIWindow* pWindow = ShowWindow(k.pcWindow);
+        ASSERT_NE(nullptr, pWindow);
+        ShowLines(0.0f);
+        Frames(2);
+        // Where the window and its button lie once laid out.
+        std::vector<Nx::UIRegion> kKept{pWindow->mRegion};
+        kKept[0].SetBottom(0, pWindow->mRegion.GetTop() + 24);
+        if (k.pcClose)
+        {
+            Nx::UIButton* pClose = UI().FindButton(pWindow, k.pcClose);
+            ASSERT_NE(nullptr, pClose);
+            kKept.push_back(pClose->mRegion);
+        }
+        std::vector<std::vector<int>> kSeen(2);
+        for (int iPass = 0; iPass < 2; ++iPass)
+        {
+            ShowLines(iPass == 0 ? 0.0f : 1.0f);
+            Frames(2);
+            OpenFrame();
+            if (iPass == 1 && k.pcClose)
+                Save("panellayout_mail_fade.png");
+            for (const Nx::UIRegion& r : kKept)
+            {
+                const int iTop = int(r.GetTop()), iBottom = int(r.GetBottom());
+                for (int y = iTop + 1; y < iBottom - 1; y += 2)
+                    for (int x = int(r.GetLeft()) + 1; x < int(r.GetRight()) - 1; x += 2)
+                        kSeen[size_t(iPass)].push_back(PanelBrightness(Pixel(x, y)));
+            }
+            CloseFrame();
+        }
+        ASSERT_FALSE(kSeen[0].empty());
+        EXPECT_EQ(kSeen[0], kSeen[1]) << "a fading line is drawn over the title bar or the close button";
+    }
+}
+
+// The friend window and the notice (system prompt) window: a title in the
+// title bar, and a dark mark on the close box's light face.
+TEST_F(RoomPanelLayoutXvfb, FriendAndNoticeWindowsShowATitleAndACloseMark)
+{
+    ASSERT_TRUE(UI().LoadLayout("ui/friends"));
+    for (const char* pcWindow : {"Friend Window", "SystemPrompt Window"})
+    {
+        SCOPED_TRACE(pcWindow);
+        for (const char* pcEach : {"Friend Window", "SystemPrompt Window"})
+            UI().FindWindow(nullptr, pcEach)->SetAlpha(0.0f, 0.0f);
+        Nx::UIWindow* pWindow = ShowWindow(pcWindow);
+        ASSERT_NE(nullptr, pWindow);
+        Frames(2);
+        OpenFrame();
+        Save(pcWindow[0] == 'F' ? "panellayout_friends.png" : "panellayout_notice.png");
+        EXPECT_FALSE(pWindow->mTitle.GetText().IsEmpty()) << "a title";
+        // The title's text: light pixels on the blue bar.
+        Nx::UIRegion kBar = pWindow->mRegion;
+        kBar.SetBottom(0, pWindow->mRegion.GetTop() + 24);
+        kBar.SetRight(0, pWindow->mRegion.GetLeft() + 100);
+        EXPECT_GT(CountIn(kBar, [](const Color4ub& c) { return PanelBrightness(c) > 600; }), 10)
+            << "its title";
+        Nx::UIButton* pClose = UI().FindButton(pWindow, "Close Button");
+        ASSERT_NE(nullptr, pClose);
+        EXPECT_TRUE(Inside(pClose->mRegion, pWindow->mRegion.GetRight() - 40, pWindow->mRegion.GetTop(),
+                           pWindow->mRegion.GetRight(), pWindow->mRegion.GetTop() + 50))
+            << "the close box sits in the top right corner";
+        EXPECT_GT(CountIn(pClose->mRegion, [](const Color4ub& c) { return PanelBrightness(c) < 200; }), 8)
+            << "the close box's mark";
+        CloseFrame();
+    }
+}
