@@ -37,6 +37,8 @@ const int kDefaultDoubleClickMs = 500;
 const size_t kFolderBufferBytes = 1000;
 const float kUpdateTimerRate = 10.0f;
 const int kUpdateTimerCatchUp = 3;
+const char* const kUpdateNotStarted = "更新失败！更新程序没有启动，原因见安装目录 log 文件夹中客户端的日志。";
+const char* const kUpdateNoticeTitle = "  提示";
 const int TEXT_OWN_FRIEND = 3028;
 } // namespace
 
@@ -198,7 +200,19 @@ void CtClient::UpdateToNewVersion(const CtWroldShowTableEntry& kEntry)
         return;
     }
     if (!m_pUpdateManager->StartUpdate(kEntry))
+    {
+        // A room already being brought up to date is left to its update; any
+        // other refusal (no patcher, no shared block, every slot taken, no
+        // game for the room) is told, or the player waits on a click that
+        // did nothing and the headless room step never settles.
+        if (!m_pUpdateManager->IsUpdateing(kEntry))
+        {
+            TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "CtClient::UpdateToNewVersion() error",
+                      "the update of room %d could not start (see the lines above)", kEntry.GetRegionID());
+            ShowMsgBox(MsgBoxRequest::Notice(kUpdateNotStarted, kUpdateNoticeTitle));
+        }
         return;
+    }
     TUtRunTimer* pTimer = m_iUpdateTimer >= 0 ? GetTimer(m_iUpdateTimer) : nullptr;
     if (pTimer && pTimer->IsBound() && pTimer->IsEnabled())
         return;

@@ -457,6 +457,35 @@ TEST_F(ClientOperations, OneUpdateTimerHoweverOftenAnUpdateStarts)
     ReapChildren();
 }
 
+TEST_F(ClientOperations, AnUpdateThatCannotStartIsToldOnceAndARunningOneIsLeftAlone)
+{
+    dvtest::ScopedIpcNamespace kSpace;
+    To(Nx::STAGE_LOBBY);
+    auto pRoom = ShowRow(1001);
+    ASSERT_TRUE(m_pClient->NeedUpdateGame(*pRoom));
+    const auto Boxes = [this] { return ClientTest::Only(m_kCalls, {"ui box"}); };
+    // No patcher program: a box says so, and nothing waits on it.
+    Pathes::Instance().update = m_kDir / "no-such-patcher";
+    m_kCalls.clear();
+    m_pClient->UpdateToNewVersion(*pRoom);
+    ASSERT_EQ(1u, Boxes().size());
+    EXPECT_NE(std::string::npos, Boxes()[0].find("更新程序没有启动"));
+    EXPECT_EQ(-1, m_pClient->GetUpdateTimer());
+    EXPECT_FALSE(m_pClient->IsBusying());
+    // A room whose update runs: asked again, it is left to that update.
+    ASSERT_TRUE(dvtest::PutFile(m_kDir / "patcher.sh", "#!/bin/sh\nexit 0\n"));
+    ASSERT_EQ(0, ::chmod((m_kDir / "patcher.sh").c_str(), 0755));
+    Pathes::Instance().update = m_kDir / "patcher.sh";
+    m_pClient->UpdateToNewVersion(*pRoom);
+    ASSERT_TRUE(m_pClient->IsRegionUpdateing(1001));
+    m_kCalls.clear();
+    m_pClient->UpdateToNewVersion(*pRoom);
+    EXPECT_TRUE(Boxes().empty());
+    m_pClient.reset();
+    gClient = nullptr;
+    ReapChildren();
+}
+
 TEST_F(ClientOperations, AnUpToDateGameIsEnteredAtOnceWithTheLobbysChecks)
 {
     // Game 1001 (room 8's) is up to date.
