@@ -23,11 +23,12 @@ if ! out=$("$check" "$work"); then
   exit 1
 fi
 
-# The first source of a folder (the cases name folders, not files that may move).
-# A glob in this shell: a find pipeline per case cost seconds.
+# The first source of a folder, or of its first subfolder that has one (the
+# client's tests sit in a folder per room; the cases name folders, not files
+# that may move). Globs in this shell: a find pipeline per case cost seconds.
 first() {
   local f LC_COLLATE=C
-  for f in "$work/$1"/$2; do
+  for f in "$work/$1"/$2 "$work/$1"/*/$2; do
     if [ -f "$f" ]; then
       echo "${f#"$work"/}"
       return

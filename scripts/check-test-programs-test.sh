@@ -27,10 +27,11 @@ if ! out=$("$check" "$work" 2>&1); then
   exit 1
 fi
 
-# The first source of a test folder (the cases name folders, not files that may move).
+# The first source of a test folder, or of its first subfolder that has one
+# (the cases name folders, not files that may move).
 first() {
   local f LC_COLLATE=C
-  for f in "$work/tests/$1"/*.cpp; do
+  for f in "$work/tests/$1"/*.cpp "$work/tests/$1"/*/*.cpp; do
     if [ -f "$f" ]; then
       echo "${f#"$work"/}"
       return

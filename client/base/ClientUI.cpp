@@ -81,7 +81,7 @@ UILabel* ClientUI::FindLabel(UIArea* pParent, const char* pcName)
     return FindOfKind<UILabel>(*this, pParent, pcName);
 }
 
-CLuaFunction* ClientUI::FindScriptCallback(CLuaState* pState, const char* pcName)
+std::unique_ptr<CLuaFunction> ClientUI::FindScriptCallback(CLuaState* pState, const char* pcName)
 {
     if (!pState || !pcName || !*pcName)
         return nullptr;
@@ -108,7 +108,9 @@ CLuaFunction* ClientUI::FindScriptCallback(CLuaState* pState, const char* pcName
             break;
         uFrom = uDot + 1;
     }
-    CLuaFunction* pFunction = lua_isfunction(L, -1) ? new CLuaFunction(pState, -1) : nullptr;
+    std::unique_ptr<CLuaFunction> pFunction;
+    if (lua_isfunction(L, -1))
+        pFunction = std::make_unique<CLuaFunction>(pState, -1);
     lua_settop(L, iTop);
     return pFunction;
 }

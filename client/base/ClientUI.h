@@ -1,9 +1,10 @@
 // What the client core asks of its UI system: the operations the stages,
 // the application and the features call (script state, login panel, room UI,
-// progress panel, message boxes, fading and scrolling notices, room-panel
-// refreshes, the keys and mouse as the UI saw them, clearing the root), and
-// the layout reading and typed finds over its UI root that the debug editor
-// uses. The program's UI system implements it; HeadlessUI stands in without a
+// progress panel, message boxes, fading and scrolling notices, the keys and
+// mouse as the UI saw them, clearing the root), and the layout reading and
+// typed finds over its UI root that the debug editor uses. The room's panels
+// are not here: the room's systems reach them through features/RoomPanels.h.
+// The program's UI system implements it; HeadlessUI stands in without a
 // display and tests record the calls.
 #pragma once
 
@@ -19,15 +20,6 @@ namespace Nx
 {
 class CLuaFunction;
 class CLuaState;
-class IBankWindow;
-class IChatPanel;
-class IMarketWindow;
-class IMessageNoticePanel;
-class IPrivateChatDialog;
-class IRewardPanel;
-class IFriendPanel;
-class IMailPanel;
-class ISystemPromptPanel;
 class IUI;
 class LoginPanelHost;
 class RoomHost;
@@ -111,35 +103,10 @@ public:
     virtual void DiscardMessageBoxes() = 0;
     virtual void ShowUpperFadeMsg(const char* pcText) = 0;
     virtual void ShowHorScrollMsg(const char* pcText) = 0;
-    // The money labels of one room panel (item bag, market, bank) read the
-    // main player again; the market and bank do nothing without one.
-    virtual void RefreshItemBagMoney() = 0;
-    virtual void RefreshMarketMoney() = 0;
-    virtual void RefreshBankMoney() = 0;
-    // The mail panel's write window, addressed to the name.
-    virtual void ShowWriteMailWindow(const char* pcName, int iKind) {}
     virtual bool IsKeyDown(uint16_t uKey) const = 0;
     virtual Vector2i GetMousePos() const = 0;
     // Top-level areas, skins and sound tables go.
     virtual void ClearRoot() = 0;
-    // The room UI's friend and system-prompt panels (features/FriendPanels.h);
-    // null while the room UI lacks them.
-    virtual IFriendPanel* GetUIFriend() { return nullptr; }
-    virtual ISystemPromptPanel* GetUISystemPrompt() { return nullptr; }
-    // The room UI's bank window (features/BankWindow.h); null without one.
-    virtual IBankWindow* GetUIBank() { return nullptr; }
-    // The chat panel, the room UI's private chat dialog and the tooltip's
-    // pending private chats (features/ChatPanels.h); null without them.
-    virtual IChatPanel* GetUIChatPanel() { return nullptr; }
-    virtual IPrivateChatDialog* GetUIPrivateChatDialog() { return nullptr; }
-    virtual IMessageNoticePanel* GetUIMessageNotices() { return nullptr; }
-    // The room UI's mail panel (features/MailPanels.h); null without it.
-    virtual IMailPanel* GetUIMail() { return nullptr; }
-    // The market window and the reward panel (features/MarketPanels.h); null
-    // without them.
-    virtual IMarketWindow* GetUIMarket() { return nullptr; }
-    virtual IRewardPanel* GetUIReward() { return nullptr; }
-
     // Reads a UI document (the name, then its ".bcs" and ".cs" forms, as the
     // UI root reads files) into the UI root; false, with one log line, when
     // there is no root or the document cannot be read.
@@ -154,7 +121,7 @@ public:
 
     // The function a message box's callback name leads to: a global, or a
     // path of names through tables ("T.OnAnswer"), read without running any
-    // script code; a new handle owned by the caller, or null.
-    static CLuaFunction* FindScriptCallback(CLuaState* pState, const char* pcName);
+    // script code; a new handle, or null.
+    static std::unique_ptr<CLuaFunction> FindScriptCallback(CLuaState* pState, const char* pcName);
 };
 } // namespace Nx

@@ -98,7 +98,8 @@ bool CtBankSystem::Refuse(int iTextID)
 
 IBankWindow* CtBankSystem::Window() const
 {
-    return m_pUI ? m_pUI->GetUIBank() : nullptr;
+    RoomPanels* pPanels = GetRoomPanels();
+    return pPanels ? pPanels->GetUIBank() : nullptr;
 }
 
 void CtBankSystem::EnableButton(int iButton, bool bEnable)

@@ -7,6 +7,7 @@
 
 #include "base/SubSystem.h"
 #include "features/BankMsg.h"
+#include "features/RoomPanels.h"
 
 #include <cstdint>
 #include <functional>
@@ -26,7 +27,7 @@ class BankSystem : public SubSystem
 
 namespace bank
 {
-class CtBankSystem : public BankSystem
+class CtBankSystem : public BankSystem, public RoomPanelsUser
 {
 public:
     // The bank table's rows.

@@ -61,10 +61,16 @@ std::string SCtChatSystem::Text(int iID) const
     return GetHostText(iID);
 }
 
+void SCtChatSystem::SetRoomPanels(RoomPanels* pPanels)
+{
+    RoomPanelsUser::SetRoomPanels(pPanels);
+    m_pPrivateChat->SetRoomPanels(pPanels);
+}
+
 IChatPanel* SCtChatSystem::Panel() const
 {
-    ClientUI* pUI = GetFeatureHost() ? GetFeatureHost()->GetUI() : nullptr;
-    return pUI ? pUI->GetUIChatPanel() : nullptr;
+    RoomPanels* pPanels = GetRoomPanels();
+    return pPanels ? pPanels->GetUIChatPanel() : nullptr;
 }
 
 void SCtChatSystem::AddChatMsg(int iChannel, int iSenderID, const std::string& sName,

@@ -44,7 +44,7 @@ struct ChatRoomAccess
     TUtString sAccount;
 };
 
-class SCtChatSystem : public ChatSystem
+class SCtChatSystem : public ChatSystem, public RoomPanelsUser
 {
 public:
     enum
@@ -77,6 +77,9 @@ public:
         TEXT_PRIVATE_FAILED = 11112,
         TEXT_PRIVATE_REFUSED = 11116,
     };
+
+    // The private chats reach the same panels.
+    void SetRoomPanels(RoomPanels* pPanels) override;
 
     // The stage hands the system its feature host before registering it;
     // without one (or without its UI) nothing is sent or shown.

@@ -123,7 +123,8 @@ void SCtFriendSystem::ShowFade(const std::string& sText)
 
 IFriendPanel* SCtFriendSystem::Panel() const
 {
-    return m_pUI ? m_pUI->GetUIFriend() : nullptr;
+    RoomPanels* pPanels = GetRoomPanels();
+    return pPanels ? pPanels->GetUIFriend() : nullptr;
 }
 
 void SCtFriendSystem::FileFriend(CtFriend* pFriend)
@@ -156,7 +157,8 @@ void SCtFriendSystem::OnRecvFriendAsk(TDsMsg* pMsg, TDsStub*)
     AskConfirm(pAsk->m_iAskerID, true, pAsk->m_iRequest);
     const std::string sText = pAsk->m_strName + Text(TEXT_ASKS);
     ShowFade(sText);
-    if (ISystemPromptPanel* pPrompts = m_pUI ? m_pUI->GetUISystemPrompt() : nullptr)
+    RoomPanels* pPanels = GetRoomPanels();
+    if (ISystemPromptPanel* pPrompts = pPanels ? pPanels->GetUISystemPrompt() : nullptr)
         pPrompts->AddPrompt(sText, sText);
 }
 

@@ -10,6 +10,7 @@
 
 #include "base/SubSystem.h"
 #include "features/FriendMsg.h"
+#include "features/RoomPanels.h"
 
 #include "Systems/VSvSystem.h"
 #include "Utility/TUtContainer.h"
@@ -34,7 +35,7 @@ public:
 
 namespace relation
 {
-class SCtFriendSystem : public VSvFrFriendSystem, public FeatureHostUser
+class SCtFriendSystem : public VSvFrFriendSystem, public FeatureHostUser, public RoomPanelsUser
 {
 public:
     enum

@@ -84,8 +84,8 @@ std::string CtMailSystem::Text(int iID) const
 
 IMailPanel* CtMailSystem::Panel() const
 {
-    ClientUI* pUI = GetHostUI();
-    return pUI ? pUI->GetUIMail() : nullptr;
+    RoomPanels* pPanels = GetRoomPanels();
+    return pPanels ? pPanels->GetUIMail() : nullptr;
 }
 
 void CtMailSystem::ShowBox(const std::string& sText) const
@@ -417,8 +417,8 @@ void CtMailSystem::OnRecvSendMailResult(TDsMsg* pMsg, TDsStub*)
         RefreshPanelList();
         ShowFade(TEXT_SENT);
         // Kind 0 closes the write window.
-        if (ClientUI* pUI = GetHostUI())
-            pUI->ShowWriteMailWindow("", 0);
+        if (RoomPanels* pPanels = GetRoomPanels())
+            pPanels->ShowWriteMailWindow("", 0);
         UpdatePanelUnread();
         return;
     }

@@ -17,6 +17,7 @@
 #include "base/SubSystem.h"
 #include "features/MailMsg.h"
 #include "features/MailPanels.h"
+#include "features/RoomPanels.h"
 
 #include <ctime>
 #include <functional>
@@ -35,7 +36,7 @@ class Player;
 
 namespace mail
 {
-class CtMailSystem : public MailSystem
+class CtMailSystem : public MailSystem, public RoomPanelsUser
 {
 public:
     // Text ids of the client's text table.

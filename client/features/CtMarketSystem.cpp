@@ -45,9 +45,8 @@ IMarketWindow* CtMarketSystem::Window() const
 {
     if (m_pWindow)
         return m_pWindow;
-    FeatureHost* pHost = GetFeatureHost();
-    ClientUI* pUI = pHost ? pHost->GetUI() : nullptr;
-    return pUI ? pUI->GetUIMarket() : nullptr;
+    RoomPanels* pPanels = GetRoomPanels();
+    return pPanels ? pPanels->GetUIMarket() : nullptr;
 }
 
 void CtMarketSystem::SelectTab(int iMainTab, int iSubTab, const char* pcTitle)
@@ -144,7 +143,8 @@ void CtMarketSystem::OnRecvBuyResult(TDsMsg* pMsg, TDsStub* pStub)
     (void)pStub;
     const MARKETMSG_BUYRESULT& msg = static_cast<const MARKETMSG_BUYRESULT&>(*pMsg);
     if (IMarketWindow* pWindow = Window())
-        pWindow->ShowBuyResult(msg.m_ucResult, msg.m_uGoodsID, msg.m_uCount);
+        pWindow->ShowBuyResult(msg.m_ucResult, msg.m_uGoodsID, m_kGoods.GetGoods(msg.m_uGoodsID),
+                               msg.m_uCount);
 }
 } // namespace market
 } // namespace Nx

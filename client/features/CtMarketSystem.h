@@ -6,6 +6,7 @@
 
 #include "base/RoomSystems.h"
 #include "features/MarketMsg.h"
+#include "features/RoomPanels.h"
 #include "tables/MarketTables.h"
 
 #include <cstdint>
@@ -19,7 +20,7 @@ class Player;
 
 namespace market
 {
-class CtMarketSystem : public MarketSystem
+class CtMarketSystem : public MarketSystem, public RoomPanelsUser
 {
 public:
     // The tables are read from the folder; empty: the settings' table folder.
@@ -56,7 +57,7 @@ protected:
     void OnRecvBuyResult(TDsMsg* pMsg, TDsStub* pStub);
 
 private:
-    // The attached window, else the room UI's; null without either.
+    // The attached window, else the room panels'; null without either.
     IMarketWindow* Window() const;
     void SelectTab(int iMainTab, int iSubTab, const char* pcTitle);
     std::string TableFolder() const;

@@ -161,8 +161,8 @@ void CtPetitionSystem::On_GetGMNotice(TDsMsg* pMsg, TDsStub*)
     }
     else
         sNotice = pAck->m_strText;
-    ClientUI* pUI = GetHostUI();
-    IChatPanel* pPanel = pUI ? pUI->GetUIChatPanel() : nullptr;
+    RoomPanels* pPanels = GetRoomPanels();
+    IChatPanel* pPanel = pPanels ? pPanels->GetUIChatPanel() : nullptr;
     if (pPanel == nullptr)
         return;
     size_t uStart = 0;

@@ -13,6 +13,7 @@
 
 #include "base/RoomSystems.h"
 #include "base/SubSystem.h"
+#include "features/RoomPanels.h"
 
 #include "Utility/TUtTimer.h"
 
@@ -40,7 +41,7 @@ struct NoticeRecord
     bool bStale = false;
 };
 
-class CtPetitionSystem : public PetitionSystem
+class CtPetitionSystem : public PetitionSystem, public RoomPanelsUser
 {
 public:
     enum

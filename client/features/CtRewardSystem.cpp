@@ -73,9 +73,8 @@ IRewardPanel* CtRewardSystem::Panel() const
 {
     if (m_pPanel)
         return m_pPanel;
-    FeatureHost* pHost = GetFeatureHost();
-    ClientUI* pUI = pHost ? pHost->GetUI() : nullptr;
-    return pUI ? pUI->GetUIReward() : nullptr;
+    RoomPanels* pPanels = GetRoomPanels();
+    return pPanels ? pPanels->GetUIReward() : nullptr;
 }
 
 const RewardTable* CtRewardSystem::Table() const

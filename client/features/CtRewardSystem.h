@@ -4,6 +4,7 @@
 
 #include "base/RoomSystems.h"
 #include "features/RewardMsg.h"
+#include "features/RoomPanels.h"
 
 #include "Utility/TUtString.h"
 
@@ -28,7 +29,7 @@ struct RewardInfo
     TUtString SceneHint;
 };
 
-class CtRewardSystem : public RewardSystem
+class CtRewardSystem : public RewardSystem, public RoomPanelsUser
 {
 public:
     // The rows come from pTable, else from the host's tables.
@@ -37,7 +38,7 @@ public:
 
     bool RegisterFactoryEntries() override { return InsertFeatureEntry<REWARDMSG_REWARD>(); }
 
-    // The reward panel; null lets the room UI's be used.
+    // The reward panel; null lets the room panels' be used.
     void SetRewardUI(IRewardPanel* pPanel) { m_pPanel = pPanel; }
     // The reward's contents, in one record that every lookup overwrites;
     // null (logged) for an id without a row.

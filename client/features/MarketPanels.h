@@ -24,8 +24,11 @@ public:
     // One page of a shelf; the records stay the market's.
     virtual bool ShowGoods(int iCategoryID, int iPage, int iTotalPages,
                            const std::vector<market::CtGoodsInfo*>& kGoods) = 0;
-    // A purchase's answer: the code's text, the goods and the count.
-    virtual void ShowBuyResult(int iResult, uint32_t uGoodsID, uint32_t uCount) = 0;
+    // A purchase's answer: the code's text, the goods and the count. The
+    // market hands its record of the goods (null when it has none: a
+    // refusal may name goods the tables lack).
+    virtual void ShowBuyResult(int iResult, uint32_t uGoodsID, const market::CtGoodsInfo* pGoods,
+                               uint32_t uCount) = 0;
 };
 
 class IRewardPanel

@@ -230,8 +230,8 @@ bool SCtPrivateChat::Initialize(const std::string& sRoot, const TUtString& sAcco
 
 IPrivateChatDialog* SCtPrivateChat::_Dialog()
 {
-    ClientUI* pUI = GetHost() ? GetHost()->GetUI() : nullptr;
-    IPrivateChatDialog* pDialog = pUI ? pUI->GetUIPrivateChatDialog() : nullptr;
+    RoomPanels* pPanels = GetRoomPanels();
+    IPrivateChatDialog* pDialog = pPanels ? pPanels->GetUIPrivateChatDialog() : nullptr;
     if (pDialog && pDialog != m_pDialog)
     {
         _ReleaseDialog();
@@ -344,8 +344,8 @@ void SCtPrivateChat::OnRecvPrivateMsg(const std::string& sText, int iSendID, con
     IPrivateChatDialog* pDialog = _Dialog();
     if (pDialog && pDialog->FindPage(pSession) != nullptr)
         return;
-    ClientUI* pUI = GetHost() ? GetHost()->GetUI() : nullptr;
-    if (IMessageNoticePanel* pNotices = pUI ? pUI->GetUIMessageNotices() : nullptr)
+    RoomPanels* pPanels = GetRoomPanels();
+    if (IMessageNoticePanel* pNotices = pPanels ? pPanels->GetUIMessageNotices() : nullptr)
         pNotices->AddMessageNotice(iSendID, NeutraliseMarkup(sSendName), iRecvID,
                                    NeutraliseMarkup(sRecvName));
 }

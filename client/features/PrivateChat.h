@@ -11,6 +11,7 @@
 #pragma once
 
 #include "features/CppSQLite3.h"
+#include "features/RoomPanels.h"
 
 #include "Utility/TUtString.h"
 
@@ -98,7 +99,7 @@ private:
     IPrivateChatPage* m_pPage = nullptr;
 };
 
-class SCtPrivateChat
+class SCtPrivateChat : public RoomPanelsUser
 {
 public:
     enum

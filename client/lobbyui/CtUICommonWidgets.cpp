@@ -287,7 +287,7 @@ void CtUIMsgBox::InvokeFunction(CLuaState* pState, const std::string sName, int 
     }
     // The name is looked up, never compiled: a script-given text runs nothing
     // but the function it names.
-    std::unique_ptr<CLuaFunction> pFunction(ClientUI::FindScriptCallback(pState, sName.c_str()));
+    std::unique_ptr<CLuaFunction> pFunction = ClientUI::FindScriptCallback(pState, sName.c_str());
     bool bOk = false;
     if (pFunction)
     {

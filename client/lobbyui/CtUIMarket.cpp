@@ -1030,11 +1030,10 @@ bool CtUIMarket::OnCombineClose(UIArea* pArea, const Vector2i* pPoint, uint16_t 
     return true;
 }
 
-void CtUIMarket::ShowBuyResult(int iResult, uint32_t uGoodsID, uint32_t uCount)
+void CtUIMarket::ShowBuyResult(int iResult, uint32_t, const market::CtGoodsInfo* pGoods, uint32_t uCount)
 {
     if (iResult == 0 || iResult == 1)
     {
-        const market::CtGoodsInfo* pGoods = m_pHost->GetGoods(int(uGoodsID));
         if (!pGoods)
             return;
         const int iText = iResult == 0 ? TEXT_BOUGHT : TEXT_SOLD_OUT;

@@ -104,7 +104,8 @@ public:
     int GetMainTabCategory(int iSlot) const override { return Lookup(m_kMainTabs, iSlot); }
     bool ShowGoods(int iCategoryID, int iPage, int iTotalPages,
                    const std::vector<market::CtGoodsInfo*>& kGoods) override;
-    void ShowBuyResult(int iResult, uint32_t uGoodsID, uint32_t uCount) override;
+    void ShowBuyResult(int iResult, uint32_t uGoodsID, const market::CtGoodsInfo* pGoods,
+                       uint32_t uCount) override;
 
     int GetCellGoods(int iCell) const { return Lookup(m_kCells, iCell); }
     // The price text: "2万5000", "2万", "9999".

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "base/ClientUI.h"
+#include "features/RoomPanels.h"
 #include "lobbyui/CtUICommonWidgets.h"
 #include "lobbyui/CtUIRoom.h"
 #include "ui/NxUI.h"
@@ -32,7 +33,7 @@ class UISlider;
 class UISubPicture;
 class UITextArea;
 
-class CtUISystem : public UI, public ClientUI
+class CtUISystem : public UI, public ClientUI, public RoomPanels
 {
 public:
     // Where the text table comes from: the client's table centre, read when a
@@ -85,6 +86,13 @@ public:
     void DiscardMessageBoxes() override;
     void ShowUpperFadeMsg(const char* pcText) override;
     void ShowHorScrollMsg(const char* pcText) override;
+    bool IsKeyDown(uint16_t uKey) const override { return UIRoot::IsKeyDown(uKey); }
+    Vector2i GetMousePos() const override { return GetMouse(); }
+    // Message boxes, the progress panel, the room UI and the login panel let
+    // their widgets go first.
+    void ClearRoot() override;
+
+    // Nx::RoomPanels: what the room UI holds at the call.
     // The room's bag and bank panels read the main player's money again.
     void RefreshItemBagMoney() override;
     // The room's market window reads the balances again.
@@ -104,15 +112,10 @@ public:
     void ShowWriteMailWindow(const char* pcName, int iKind) override;
     void SwapMailShow();
     IMarketWindow* GetUIMarket() override;
-    bool IsKeyDown(uint16_t uKey) const override { return UIRoot::IsKeyDown(uKey); }
     // The chat panel and the room's private chat dialog, when their makers
     // made the real ones.
     IChatPanel* GetUIChatPanel() override;
     IPrivateChatDialog* GetUIPrivateChatDialog() override;
-    Vector2i GetMousePos() const override { return GetMouse(); }
-    // Message boxes, the progress panel, the room UI and the login panel let
-    // their widgets go first.
-    void ClearRoot() override;
 
     // The client's text table; null before the tables load.
     const CtTextTable* GetTextTable() const { return m_fnTexts ? m_fnTexts() : nullptr; }

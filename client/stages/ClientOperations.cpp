@@ -12,6 +12,7 @@
 #include "base/Settings.h"
 #include "tables/TableCenter.h"
 #include "features/CtFriendSystem.h"
+#include "features/RoomPanels.h"
 #include "platform/Clipboard.h"
 #include "platform/KeyFile.h"
 #include "platform/UrlOpener.h"
@@ -271,8 +272,8 @@ void CtClient::SendMail(int iPlayerID)
 {
     bool bOwn = false;
     CtPlayer* pPlayer = RoomPlayer(RegionOf(m_pStage.get()), iPlayerID, bOwn);
-    if (pPlayer && !bOwn && m_pUI)
-        m_pUI->ShowWriteMailWindow(NameOf(*pPlayer).c_str(), 1);
+    if (pPlayer && !bOwn && m_pRoomPanels)
+        m_pRoomPanels->ShowWriteMailWindow(NameOf(*pPlayer).c_str(), 1);
 }
 
 void CtClient::AddFriend(int iPlayerID)

@@ -9,6 +9,7 @@
 #include "stages/CtUpdateManager.h"
 #include "base/TimeManager.h"
 #include "base/Settings.h"
+#include "features/RoomPanels.h"
 #include "gamescene/StageScene.h"
 #include "player/PlayerHost.h"
 #include "tables/TableCenter.h"
@@ -63,12 +64,12 @@ public:
     VSvCtClient* GetCurrentStage() override { return gClient ? gClient->GetStage() : nullptr; }
     void RefreshRoomMoney() override
     {
-        ClientUI* pUI = UI();
-        if (pUI == nullptr)
+        RoomPanels* pPanels = gClient ? gClient->GetRoomPanels() : nullptr;
+        if (pPanels == nullptr)
             return;
-        pUI->RefreshItemBagMoney();
-        pUI->RefreshMarketMoney();
-        pUI->RefreshBankMoney();
+        pPanels->RefreshItemBagMoney();
+        pPanels->RefreshMarketMoney();
+        pPanels->RefreshBankMoney();
     }
     void CloseProgress() override
     {
@@ -172,6 +173,7 @@ CtClient::~CtClient()
     }
     if (GetScriptUI() == m_pUI.get())
         SetScriptUI(nullptr);
+    m_pRoomPanels = nullptr;
     m_pUI.reset();
     if (m_pEngine)
     {
@@ -193,6 +195,9 @@ bool CtClient::Initialize()
     m_pEngine->CreateGraphics();
     m_pEngine->CreateAudio();
     m_pUI = m_pEngine->CreateUISystem();
+    // The panels are the UI system's own business: the core's interface
+    // knows none, so the client asks whether this UI has them.
+    m_pRoomPanels = dynamic_cast<RoomPanels*>(m_pUI.get());
     SetScriptUI(m_pUI.get());
     m_pEngine->CreateCore(m_pUI.get());
     m_pDebugEditor = MakeDebugEditor();

@@ -35,6 +35,7 @@ class IAudio;
 class IGraphics;
 class IWindow;
 class Player;
+class RoomPanels;
 
 // The stage codes the scripts see.
 enum StageCode
@@ -132,6 +133,9 @@ public:
     IGraphics* GetGraphics() const;
     IAudio* GetAudio() const;
     ClientUI* GetUISystem() const { return m_pUI.get(); }
+    // The room's panels when the UI system draws them (the region stage
+    // hands them to its systems); null otherwise.
+    RoomPanels* GetRoomPanels() const { return m_pRoomPanels; }
     CtTableCenter* GetTableCenter() const { return m_pTables.get(); }
     // Made in Initialize; it hears the update timer's ticks.
     CtUpdateManager* GetUpdateManager() const { return m_pUpdateManager.get(); }
@@ -227,6 +231,7 @@ private:
 
     std::unique_ptr<ClientEngine> m_pEngine;
     std::unique_ptr<ClientUI> m_pUI;
+    RoomPanels* m_pRoomPanels = nullptr;
     int m_iCookie = 0;
     std::unique_ptr<ClientDebugEditor> m_pDebugEditor;
     int m_iFrameTimer = -1;

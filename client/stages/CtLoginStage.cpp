@@ -78,6 +78,11 @@ private:
     CtLoginStage* m_pStage;
 };
 
+LoginPanelHost* CtLoginStage::GetPanelHost() const
+{
+    return m_pPanelHost.get();
+}
+
 CtLoginStage::CtLoginStage()
     : CtStage(STAGE_LOGIN), m_pPanelHost(std::make_unique<PanelHost>(this)),
       m_pLoginSystem(new Login::CtLoginSystem())

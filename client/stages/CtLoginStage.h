@@ -22,6 +22,8 @@
 
 namespace Nx
 {
+class LoginPanelHost;
+
 namespace Login
 {
 class CtLoginSystem;
@@ -91,6 +93,8 @@ public:
     int GetFailureCode() const { return m_iFailureCode; }
     bool IsWaiting() const { return m_bWaiting; }
     Login::CtLoginSystem* GetLoginSystem() const { return m_pLoginSystem.get(); }
+    // What this stage hands its login panel.
+    LoginPanelHost* GetPanelHost() const;
     TUtTimer& GetLoginTimer() { return m_kLoginTimer; }
 
 private:

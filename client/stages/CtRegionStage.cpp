@@ -23,6 +23,7 @@
 #include "features/MatchMsg.h"
 #include "features/RoomHost.h"
 #include "features/CtPetitionSystem.h"
+#include "features/RoomPanels.h"
 #include "script/CtScript.h"
 #include "script/CtSfxSystem.h"
 #include "script/ScriptPointers.h"
@@ -208,6 +209,15 @@ CtRegionStage::CtRegionStage(RoomSystems kSystems) : CtStage(STAGE_REGION)
              m_pPlayers.get(), m_pMarket.get(), m_pItems.get(), m_pReward.get(), m_pMatch.get(),
              m_pFriends.get(), m_pChat.get(), m_pPetition.get(), m_pMail.get(), m_pBank.get()})
         _Register(kSystem);
+    // The systems that show things reach the room's panels through the UI
+    // system's answers, asked at each call (the room UI comes later, and the
+    // chat panel outlives it); a test's stand-in may reach none.
+    RoomPanels* pPanels = pClient ? pClient->GetRoomPanels() : nullptr;
+    for (TDsSystem* pSystem :
+         std::initializer_list<TDsSystem*>{m_pMarket.get(), m_pReward.get(), m_pFriends.get(), m_pChat.get(),
+                                           m_pPetition.get(), m_pMail.get(), m_pBank.get()})
+        if (RoomPanelsUser* pUser = dynamic_cast<RoomPanelsUser*>(pSystem))
+            pUser->SetRoomPanels(pPanels);
     // The room's effects live in the engine's scene; without one (no
     // engine core) the room plays none.
     ClientEngine* pEngine = pClient ? pClient->GetEngine() : nullptr;

@@ -1,5 +1,6 @@
 #include "stages/HeadlessUI.h"
 
+#include "base/LoginPanelHost.h"
 #include "tables/ClientTables.h"
 #include "stages/CtClient.h"
 #include "stages/CtLoginStage.h"
@@ -252,8 +253,8 @@ void HeadlessUI::_OnInputLine(std::string& sLine)
 
 void HeadlessUI::_Login(std::string& sAccount, std::string& sPassword)
 {
-    CtLoginStage* pStage = gClient ? dynamic_cast<CtLoginStage*>(gClient->GetStage()) : nullptr;
-    if (pStage == nullptr)
+    LoginPanelHost* pHost = m_pLoginHost && m_pLoginHost->InLoginStage() ? m_pLoginHost : nullptr;
+    if (pHost == nullptr)
     {
         HEADLESS_NOTE("login panel: no login stage, the lines are dropped.");
         return;
@@ -261,21 +262,21 @@ void HeadlessUI::_Login(std::string& sAccount, std::string& sPassword)
     if (sAccount.empty())
     {
         HEADLESS_NOTE("login panel: no account.");
-        pStage->OnLoginFailed(CtLoginStage::FAIL_NO_ACCOUNT);
+        pHost->OnLoginFailed(CtLoginStage::FAIL_NO_ACCOUNT);
         return;
     }
     if (sPassword.empty())
     {
         HEADLESS_NOTE("login panel: no password.");
-        pStage->OnLoginFailed(CtLoginStage::FAIL_NO_PASSWORD);
+        pHost->OnLoginFailed(CtLoginStage::FAIL_NO_PASSWORD);
         return;
     }
     HEADLESS_NOTE("login panel: login of %s.", sAccount.c_str());
     m_bLoginPending = true;
     OpenProgress(kLoginProgressText, nullptr, 0);
-    pStage->CallOnLogining();
+    pHost->CallOnLogining();
     TUtString sPasswordText(sPassword.c_str());
-    pStage->StartLogin(TUtString(sAccount.c_str()), sPasswordText);
+    pHost->StartLogin(TUtString(sAccount.c_str()), sPasswordText);
     Login::WipeText(sPassword);
 }
 
@@ -308,7 +309,7 @@ void HeadlessUI::_CloseBoxes()
             HEADLESS_NOTE("message box closed with button %d: %s", iBit, kBox.sContent.c_str());
         if (kBox.sScriptCallback.empty() || !m_pScript)
             continue;
-        std::unique_ptr<CLuaFunction> pCallback(FindScriptCallback(m_pScript, kBox.sScriptCallback.c_str()));
+        std::unique_ptr<CLuaFunction> pCallback = FindScriptCallback(m_pScript, kBox.sScriptCallback.c_str());
         if (pCallback)
         {
             CLuaValueList kArgs;
@@ -327,8 +328,9 @@ void HeadlessUI::SetScriptState(CLuaState* pState)
     HEADLESS_NOTE(pState ? "script state set." : "script state cleared.");
 }
 
-void HeadlessUI::InitLoginPanel(LoginPanelHost*)
+void HeadlessUI::InitLoginPanel(LoginPanelHost* pHost)
 {
+    m_pLoginHost = pHost;
     m_bLoginPanel = true;
     HEADLESS_NOTE("login panel: two lines of input, the account and the password.");
     if (m_bTerminal)
@@ -355,6 +357,7 @@ void HeadlessUI::ShowLoginFailure(int iCode)
 void HeadlessUI::ReleaseLoginPanel()
 {
     m_bLoginPanel = false;
+    m_pLoginHost = nullptr;
     m_bLoggedIn = true;
     // The login has succeeded: the login stage leaves.
     m_bLoginPending = false;

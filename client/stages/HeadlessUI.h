@@ -27,6 +27,7 @@
 #pragma once
 
 #include "base/ClientUI.h"
+#include "features/RoomPanels.h"
 
 #include <functional>
 #include <memory>
@@ -37,7 +38,7 @@ struct termios;
 
 namespace Nx
 {
-class HeadlessUI : public ClientUI
+class HeadlessUI : public ClientUI, public RoomPanels
 {
 public:
     // fnCloseRequest is called with true once the input has ended. iInput
@@ -62,12 +63,14 @@ public:
     void DiscardMessageBoxes() override;
     void ShowUpperFadeMsg(const char* pcText) override;
     void ShowHorScrollMsg(const char* pcText) override;
-    void RefreshItemBagMoney() override;
-    void RefreshMarketMoney() override;
-    void RefreshBankMoney() override;
     bool IsKeyDown(uint16_t uKey) const override { return false; }
     Vector2i GetMousePos() const override;
     void ClearRoot() override;
+
+    // Nx::RoomPanels: no panels; the refreshes are noted.
+    void RefreshItemBagMoney() override;
+    void RefreshMarketMoney() override;
+    void RefreshBankMoney() override;
 
     bool InputEnded() const { return m_bInputEnded; }
     // A login or room entry that the input started and that has not settled.
@@ -101,6 +104,9 @@ private:
     CLuaState* m_pScript = nullptr;
     std::vector<MsgBoxRequest> m_vecBoxes;
     bool m_bLoginPanel = false;
+    // What the login lines reach, as the login stage handed it with the
+    // panel; null without one (the lines are dropped).
+    LoginPanelHost* m_pLoginHost = nullptr;
     std::string m_sLine;
     bool m_bLineTooLong = false;
     std::vector<std::string> m_vecLines;

@@ -6,6 +6,7 @@
 
 #include "base/ClientEngine.h"
 #include "base/ClientUI.h"
+#include "features/RoomPanels.h"
 #include "stages/CtClient.h"
 #include "tables/TableCenter.h"
 #include "scene/NxCamera.h"
@@ -34,7 +35,9 @@ private:
     bool m_bLoads;
 };
 
-class RecordingUI : public Nx::ClientUI
+// The UI and its room panels; the client finds the panels on it as on the
+// program's UI system.
+class RecordingUI : public Nx::ClientUI, public Nx::RoomPanels
 {
 public:
     explicit RecordingUI(Calls& rCalls) : m_rCalls(rCalls) {}

@@ -85,6 +85,7 @@ struct Client
     Client(int iPort, const std::string& sName, const Nx::CtTextTable* pTexts, const Nx::BankTable* pTable)
         : kStage(iPort), kPlayer(sName), kBank(&kUI, pTexts, pTable, [this] { return &kPlayer; })
     {
+        kBank.SetRoomPanels(&kUI);
         kStage.RegisterSystem(&kBank);
     }
     ~Client() { kStage.UnregisterSystem(&kBank); }

@@ -100,6 +100,7 @@ struct ChatPeer : public Nx::FeatureHost
         : kStage(iPort), kPlayer(iID, sName), m_pTables(pTables), kChat(Access(sAccount, sRoot))
     {
         kChat.SetFeatureHost(this);
+        kChat.SetRoomPanels(&kUI);
         kStage.RegisterSystem(&kChat);
     }
     ~ChatPeer() override { kStage.UnregisterSystem(&kChat); }

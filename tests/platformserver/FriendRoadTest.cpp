@@ -73,6 +73,7 @@ struct Player
         if (bFriends)
         {
             pFriends = std::make_unique<SCtFriendSystem>(&kUI, nullptr);
+            pFriends->SetRoomPanels(&kUI);
             kStage.RegisterSystem(pFriends.get());
         }
     }

@@ -104,6 +104,8 @@ struct GMPeer : public Nx::FeatureHost
     {
         kChat.SetFeatureHost(this);
         kPetition.SetFeatureHost(this);
+        kChat.SetRoomPanels(&kUI);
+        kPetition.SetRoomPanels(&kUI);
         kStage.RegisterSystem(&kChat);
         kStage.RegisterSystem(&kPetition);
     }

@@ -99,6 +99,7 @@ public:
         m_kItems.SetFeatureHost(this);
         RegisterSystem(&m_kItems);
         kMail.SetFeatureHost(this);
+        kMail.SetRoomPanels(&kUI);
         RegisterSystem(&kMail);
     }
     ~MailStage() override

@@ -67,7 +67,8 @@ public:
     int GetSubTabCategory(int) const override { return -1; }
     int GetMainTabCategory(int) const override { return -1; }
     bool ShowGoods(int, int, int, const std::vector<Nx::market::CtGoodsInfo*>&) override { return true; }
-    void ShowBuyResult(int iResult, uint32_t uGoodsID, uint32_t uCount) override
+    void ShowBuyResult(int iResult, uint32_t uGoodsID, const Nx::market::CtGoodsInfo*,
+                       uint32_t uCount) override
     {
         kResults.push_back({iResult, int(uGoodsID), int(uCount)});
     }

@@ -1,10 +1,12 @@
-// A client UI that shows nothing, for the road tests' players: each test
-// overrides what it watches.
+// A client UI and room panels that show nothing, for the road tests'
+// players: each test overrides what it watches and hands the panels to the
+// systems that show in them.
 #pragma once
 
 #include "base/ClientUI.h"
+#include "features/RoomPanels.h"
 
-class QuietClientUI : public Nx::ClientUI
+class QuietClientUI : public Nx::ClientUI, public Nx::RoomPanels
 {
 public:
     Nx::IUI* GetEngineUI() override { return nullptr; }
@@ -20,9 +22,6 @@ public:
     void DiscardMessageBoxes() override {}
     void ShowUpperFadeMsg(const char*) override {}
     void ShowHorScrollMsg(const char*) override {}
-    void RefreshItemBagMoney() override {}
-    void RefreshMarketMoney() override {}
-    void RefreshBankMoney() override {}
     bool IsKeyDown(uint16_t) const override { return false; }
     Nx::Vector2i GetMousePos() const override { return Nx::Vector2i(0, 0); }
     void ClearRoot() override {}

@@ -44,6 +44,7 @@ public:
         kAccess.sAccount = "ann";
         pSystem.reset(new SCtChatSystem(kAccess));
         pSystem->SetFeatureHost(&kHost);
+        pSystem->SetRoomPanels(&kUI);
     }
     void Receive(TDsMsg& msg) { pSystem->HandleMsg(&msg, nullptr); }
     std::string LastText() const

@@ -26,7 +26,7 @@ using ClientTest::TimeZone;
 
 namespace
 {
-const std::string kSampleFolder = std::string(DV_SOURCE_DIR) + "/data/table/";
+const std::string kCenterSampleFolder = std::string(DV_SOURCE_DIR) + "/data/table/";
 
 // The eagerly loaded files in their order, and the line each one's failure logs.
 const std::vector<std::pair<std::string, std::string>> kEager = {
@@ -81,7 +81,7 @@ protected:
     {
         std::filesystem::remove_all(m_Scratch.Path());
         std::filesystem::create_directory(m_Scratch.Path());
-        for (const auto& entry : std::filesystem::directory_iterator(kSampleFolder))
+        for (const auto& entry : std::filesystem::directory_iterator(kCenterSampleFolder))
             std::filesystem::copy_file(entry.path(), m_sFolder + entry.path().filename().string());
     }
     void TearDown() override { TUtTable::SetTableDirectory(m_sOldFolder.c_str()); }
@@ -245,9 +245,9 @@ TEST_F(TableCenterTest, MatchTablesAreCachedByResolvedName)
 
 TEST_F(TableCenterTest, TheSampleTablesAgree)
 {
-    TUtTable::SetTableDirectory(kSampleFolder.c_str());
+    TUtTable::SetTableDirectory(kCenterSampleFolder.c_str());
     CtTableCenter centre;
-    ASSERT_TRUE(centre.Load(kSampleFolder.c_str(), 0));
+    ASSERT_TRUE(centre.Load(kCenterSampleFolder.c_str(), 0));
     RegionTable& world = *centre.GetRegionTable();
     ASSERT_GT(world.GetEntryCount(), 0);
     int iHandle = -1;

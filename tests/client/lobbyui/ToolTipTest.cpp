@@ -116,6 +116,7 @@ TEST_F(ToolTipBench, PrivateLinesQueueOneNoticePerPairAndTheButtonOpensTheNewest
     ChatTest::HostHolder kOwner;
     kOwner.SetFeatureHost(&kHost);
     Nx::chat::SCtPrivateChat kChat(&kOwner);
+    kChat.SetRoomPanels(m_pUI.get());
     ASSERT_TRUE(kChat.Initialize(m_scratch.Path(), "ann"));
     EXPECT_EQ(static_cast<Nx::IMessageNoticePanel*>(m_pBar), m_pUI->GetUIMessageNotices());
 

@@ -630,7 +630,7 @@ TEST_F(LoginRoad, TheHeadlessPanelTakesTwoLinesAsTheButtonDoes)
         };
         // Without the panel, lines are dropped.
         Feed("alice\n");
-        kUI.InitLoginPanel(nullptr);
+        kUI.InitLoginPanel(Login()->GetPanelHost());
         Feed("\npw\n");
         EXPECT_EQ("failed 7;", Hooks());
         Feed("alice\r\n\n");

@@ -167,6 +167,7 @@ public:
         kHost.pMain = &kMain;
         pSystem.reset(new CtMailSystem(&kItems));
         pSystem->SetFeatureHost(&kHost);
+        pSystem->SetRoomPanels(&kUI);
         pSystem->SetClock([] { return kNow; });
     }
     void Give(uint32_t uTID, bool bGiveable)

@@ -58,6 +58,7 @@ public:
         kAccess.sStoreRoot = kDir.Path();
         pSystem.reset(new SCtChatSystem(kAccess));
         pSystem->SetFeatureHost(&kHost);
+        pSystem->SetRoomPanels(&kUI);
     }
     ~GMRoom()
     {

@@ -47,10 +47,10 @@ using ClientTest::Reported;
 namespace
 {
 // The region stub: every request in the shared call list, with its fields.
-class RecordingRegionStub : public dvtest::StandInStub
+class ItemRecordingRegionStub : public dvtest::StandInStub
 {
 public:
-    explicit RecordingRegionStub(Calls& rCalls)
+    explicit ItemRecordingRegionStub(Calls& rCalls)
         : dvtest::StandInStub(VSV_VIR_REGION_STUB, 1), m_rCalls(rCalls)
     {
     }
@@ -256,7 +256,7 @@ protected:
     Calls m_kCalls;
     ClientTest::RecordingUI m_kUI{m_kCalls};
     ClientTest::RecordingWindow m_kWindow{&m_kCalls};
-    RecordingRegionStub m_kStub{m_kCalls};
+    ItemRecordingRegionStub m_kStub{m_kCalls};
     VSvCtClient m_kStage;
     ClientTest::BareFeatureHost m_kHost{m_kStage};
     Nx::CtPlayerSystem m_kPlayers;

@@ -22,6 +22,10 @@
 
 using namespace Nx::item;
 
+// A namespace of its own: its helpers share their names with other message
+// tests' in the unity build.
+namespace item_msg_test
+{
 namespace
 {
 std::vector<uint16_t> Values(TUtSafeList<uint16_t>& kList)
@@ -547,3 +551,5 @@ TEST(ItemMsg, ABodyEndingBeforeItsLastFieldIsRefusedWhole)
     EXPECT_EQ(nullptr, TDsMsg::UnSerialize(cut, kFactory, true, bError));
     EXPECT_TRUE(bError);
 }
+
+} // namespace item_msg_test

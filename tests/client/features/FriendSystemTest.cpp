@@ -156,6 +156,7 @@ protected:
                                            .c_str(),
                                        0));
         m_pSystem = std::make_unique<SCtFriendSystem>(&m_kUI, &m_kTexts);
+        m_pSystem->SetRoomPanels(&m_kUI);
         m_kStage.RegisterSystem(m_pSystem.get());
         ASSERT_TRUE(m_pSystem->Initialize());
         Connector()->AddStub(&m_kStub);

@@ -80,7 +80,7 @@ public:
         m_rCalls.push_back(s);
         return true;
     }
-    void ShowBuyResult(int iResult, uint32_t uGoods, uint32_t uCount) override
+    void ShowBuyResult(int iResult, uint32_t uGoods, const CtGoodsInfo*, uint32_t uCount) override
     {
         m_rCalls.push_back("result " + std::to_string(iResult) + " " + std::to_string(uGoods) + " " +
                            std::to_string(uCount));
@@ -144,6 +144,7 @@ protected:
                  TableText({{"1", "Main", "0", "0"}, {"2", "Second", "-1", "1"}, {"3", "Sub", "1", "0"}}, 4));
         m_pSystem = std::make_unique<CtMarketSystem>(m_kFolder.Path());
         m_pSystem->SetFeatureHost(&m_kHost);
+        m_pSystem->SetRoomPanels(&m_kUI);
         m_kHost.pUI = &m_kUI;
         m_kStage.RegisterSystem(m_pSystem.get());
         ASSERT_TRUE(m_pSystem->Initialize());
@@ -362,6 +363,7 @@ TEST(RewardSystemTest, ARewardReachesThePanelOrIsDropped)
     host.pUI = &ui;
     CtRewardSystem system;
     system.SetFeatureHost(&host);
+    system.SetRoomPanels(&ui);
     stage.RegisterSystem(&system);
     ASSERT_TRUE(system.Initialize());
     MarketRegionStub stub(calls);

@@ -174,6 +174,7 @@ protected:
         kAccess.sAccount = "bee";
         auto pChat = std::make_unique<SCtChatSystem>(kAccess);
         pChat->SetFeatureHost(&m_host);
+        pChat->SetRoomPanels(m_pUI.get());
         // The account's store, as registering the system opens it.
         EXPECT_TRUE(pChat->GetPrivateChat()->Initialize(m_scratch.Path(), "bee"));
         return pChat;

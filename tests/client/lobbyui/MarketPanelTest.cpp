@@ -175,6 +175,12 @@ protected:
         m_kState.kGoods[iID] = std::move(p);
         return pRaw;
     }
+    // The market's record of the goods, as it hands a result with it.
+    const CtGoodsInfo* Goods(int iID) const
+    {
+        auto it = m_kState.kGoods.find(iID);
+        return it == m_kState.kGoods.end() ? nullptr : it->second.get();
+    }
     static void AddCategory(CtCategoryInfoManager::CategoryMap& kMap, int iID, const char* pcTitle,
                             int iParent, int iPosition)
     {
@@ -558,7 +564,7 @@ TEST_F(MarketPanelBench, ResultsCloseTheDialogOnSuccessAndExplainRefusals)
     OpenSettleUp(AddGoods(3, 1, "1:100"));
     Click(m_pMarket->GetConfirmButton());
     ASSERT_EQ((std::vector<std::string>{"buy 3 1"}), TakeCalls());
-    m_pMarket->ShowBuyResult(4, 3, 1);
+    m_pMarket->ShowBuyResult(4, 3, Goods(3), 1);
     EXPECT_EQ((std::vector<std::string>{"T10108"}), TakeBoxes());
     EXPECT_TRUE(Shown(m_pMarket->GetSettleUpWindow()));
     EXPECT_FALSE(Enabled(m_pMarket->GetConfirmButton()));
@@ -567,19 +573,19 @@ TEST_F(MarketPanelBench, ResultsCloseTheDialogOnSuccessAndExplainRefusals)
         {9, "T10113"}, {10, "T10114"}, {11, "T10115"}, {12, "T20091"}, {13, "T10109"}, {255, "T10109"}};
     for (const auto& r : refusals)
     {
-        m_pMarket->ShowBuyResult(r.first, 3, 1);
+        m_pMarket->ShowBuyResult(r.first, 3, Goods(3), 1);
         EXPECT_EQ((std::vector<std::string>{r.second}), TakeBoxes()) << r.first;
     }
-    m_pMarket->ShowBuyResult(1, 3, 2);
+    m_pMarket->ShowBuyResult(1, 3, Goods(3), 2);
     EXPECT_EQ((std::vector<std::string>{"short 2 goods3"}), m_pUI->m_kFades);
     EXPECT_TRUE(Shown(m_pMarket->GetSettleUpWindow()));
-    m_pMarket->ShowBuyResult(0, 3, 1);
+    m_pMarket->ShowBuyResult(0, 3, Goods(3), 1);
     EXPECT_EQ("bought 1 goods3", m_pUI->m_kFades.back());
     EXPECT_FALSE(Shown(m_pMarket->GetSettleUpWindow()));
     EXPECT_FALSE(Shown(m_pMarket->GetSettleUpFrame()));
     EXPECT_EQ(-1, m_pMarket->GetDialogGoods());
     // A goods the market does not know: nothing to tell.
-    m_pMarket->ShowBuyResult(0, 77, 1);
+    m_pMarket->ShowBuyResult(0, 77, Goods(77), 1);
     EXPECT_EQ(2u, m_pUI->m_kFades.size());
     EXPECT_TRUE(TakeBoxes().empty());
     // Opened again, the button takes clicks.

@@ -36,6 +36,7 @@ public:
         kHost.pMain = &kMain;
         pSystem.reset(new CtPetitionSystem(&kChat, kDir.Path()));
         pSystem->SetFeatureHost(&kHost);
+        pSystem->SetRoomPanels(&kUI);
     }
     // Time passes, then one stage update; the commands issued.
     Calls After(double dSeconds)

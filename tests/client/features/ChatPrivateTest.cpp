@@ -40,6 +40,7 @@ public:
     {
         pChat.reset();
         pChat.reset(new SCtPrivateChat(&kOwner));
+        pChat->SetRoomPanels(&kUI);
         bStore = pChat->Initialize(kDir.Path(), sAccount.c_str());
     }
     // A line delivered from the peer (7, "bob") to the main player.
@@ -237,6 +238,7 @@ TEST(ChatPrivate, TheChatSystemOpensChatsAndHandsDeliveriesToThem)
     PrivateRoom room;
     SCtChatSystem kSystem{ChatRoomAccess{}};
     kSystem.SetFeatureHost(&room.kHost);
+    kSystem.SetRoomPanels(&room.kUI);
     kSystem.OpenChat(7, "bob", 0, "");
     SChatMsgPrivateAsk kAsk;
     kAsk.m_iSendID = 7;

@@ -126,6 +126,7 @@ protected:
                 .c_str(),
             0));
         m_pBank = std::make_unique<CtBankSystem>(&m_kUI, &m_kTexts, &m_kTable, [this] { return m_pPlayer; });
+        m_pBank->SetRoomPanels(&m_kUI);
         m_kStage.RegisterSystem(m_pBank.get());
         ASSERT_TRUE(m_pBank->Initialize());
         Connector()->AddStub(&m_kStub);
