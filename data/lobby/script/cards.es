@@ -24,12 +24,16 @@ local WINNERS = { [0] = "你赢了", [1] = "对方赢了", [2] = "平局" }
 local TITLE = "比大小"
 local DESK_CHANNEL = "同桌"
 local LEFT_BUTTON = 240
--- Where the cards lie (x, z; y is 0), where a played card goes, and how
--- long a move takes (seconds).
+-- Where the cards lie (x, z; y is 0) and how long a move takes (seconds).
+-- The room's chat takes the window's bottom-left corner: the hand lies in
+-- the bottom-right beside it, the played cards across the middle above it
+-- and the second player's cards above those. The played row stays wide so
+-- that its outer cards show beside the result box.
+local HAND_PLACES = { 0.75, 2.05, 3.35 }
+local HAND_Z = -1.7
 local PLACES = { -2.2, 0, 2.2 }
-local HAND_Z = 0.4
-local PLAYED_Z = -1.8
-local THEIRS_Z = 2.2
+local PLAYED_Z = -0.1
+local THEIRS_Z = 1.5
 local MOVE_SECONDS = 0.4
 -- The card colours: the user's red, the second player's blue.
 local MINE = { 0.9, 0.1, 0.1 }
@@ -129,7 +133,7 @@ local function Deal(values)
     print("cards dealt " .. table.concat(values, " "))
     local effects = gClient:GetSfxSystem()
     for i, value in ipairs(values) do
-        cards[i] = MakeCard(i, value, MINE, PLACES[i], HAND_Z)
+        cards[i] = MakeCard(i, value, MINE, HAND_PLACES[i], HAND_Z)
         if cards[i] and effects then
             effects:PlaySfx("deal", cards[i], 400)
         end
@@ -151,7 +155,7 @@ end
 local function ReportCards()
     local graphics = gClient:GetGraphics()
     for i, value in ipairs(hand) do
-        local p = graphics:ConvertTo2D(Vector3f(PLACES[i] - 0.35, -0.61, HAND_Z + 0.35))
+        local p = graphics:ConvertTo2D(Vector3f(HAND_PLACES[i] - 0.35, -0.61, HAND_Z + 0.35))
         local x, y = p:Get(0, 0)
         print("cards card " .. i .. " " .. value .. " " .. x .. " " .. y)
     end

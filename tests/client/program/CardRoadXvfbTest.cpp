@@ -20,6 +20,10 @@
 
 #include "audio/NxIAudio.h"
 #include "audio/NxISound.h"
+#include "gamescene/CtScene.h"
+#include "gamescene/GameObject.h"
+#include "gamescene/StageScene.h"
+#include "render/NxIGraphics.h"
 #include "script/CtSfxSystem.h"
 #include "window/NxIWindow.h"
 
@@ -27,6 +31,7 @@
 #include "lobbyui/CtUICommonWidgets.h"
 #include "tables/TableCenter.h"
 #include "ui/NxUIButton.h"
+#include "ui/NxUIFrame.h"
 #include "ui/NxUITextArea.h"
 #include "ui/NxUIWindow.h"
 
@@ -119,6 +124,66 @@ protected:
     // back together): red well above green and blue.
     static bool Red(const std::array<int, 3>& c) { return c[0] > 36 && c[0] > 3 * c[1] && c[0] > 3 * c[2]; }
 
+    // A drawn rectangle in window pixels, edges included.
+    struct PixelBox
+    {
+        int iLeft, iTop, iRight, iBottom;
+        bool Meets(const PixelBox& o) const
+        {
+            return iLeft <= o.iRight && o.iLeft <= iRight && iTop <= o.iBottom && o.iTop <= iBottom;
+        }
+        bool Holds(int x, int y) const { return x >= iLeft && x <= iRight && y >= iTop && y <= iBottom; }
+    };
+    // The room scene's game object of that id; null when none.
+    ::GameObject* CardObject(int iID)
+    {
+        Nx::CtStage* pStage = m_pClient->GetStage();
+        auto* pScene = dynamic_cast<Nx::StageScene*>(pStage ? pStage->GetScene(nullptr) : nullptr);
+        return pScene ? pScene->GetScene().FindObject(iID) : nullptr;
+    }
+    // The window pixels a card covers: its cube's eight corners as the
+    // graphics project them (the cube's model spans one unit each way).
+    bool CardBox(int iID, PixelBox& kBox)
+    {
+        ::GameObject* pCard = CardObject(iID);
+        if (!pCard)
+            return false;
+        float x, y, z;
+        pCard->GetPosition(x, y, z);
+        const float s = pCard->GetScale();
+        kBox = {1 << 20, 1 << 20, -(1 << 20), -(1 << 20)};
+        for (int i = 0; i < 8; ++i)
+        {
+            const Nx::Vector2i p = m_pClient->GetGraphics()->ConvertTo2D(
+                Nx::Vector3f(x + (i & 1 ? s : -s), y + (i & 2 ? s : -s), z + (i & 4 ? s : -s)));
+            kBox = {std::min(kBox.iLeft, int(p.x)), std::min(kBox.iTop, int(p.y)), std::max(kBox.iRight, int(p.x)),
+                    std::max(kBox.iBottom, int(p.y))};
+        }
+        return true;
+    }
+    // Every card of these ids settled and clear of the room's chat, which
+    // shows in the window.
+    void ExpectCardsClearOfChat(std::initializer_list<int> kIDs)
+    {
+        Nx::UIFrame* pChat = UI().FindFrame(nullptr, "Chat Frame");
+        ASSERT_NE(nullptr, pChat) << Dump();
+        EXPECT_GT(pChat->GetAlpha(), 0.5f) << "the chat shows";
+        const PixelBox kChat = {int(pChat->mRegion.GetLeft()), int(pChat->mRegion.GetTop()),
+                                int(pChat->mRegion.GetRight()) - 1, int(pChat->mRegion.GetBottom()) - 1};
+        EXPECT_TRUE(kChat.Meets({0, 0, WIDTH - 1, HEIGHT - 1})) << "the chat lies in the window";
+        for (int iID : kIDs)
+        {
+            PixelBox kCard;
+            ASSERT_TRUE(CardBox(iID, kCard)) << "no card " << iID;
+            EXPECT_FALSE(CardObject(iID)->IsAnimated()) << "card " << iID << " still moves";
+            EXPECT_TRUE(kCard.Meets({0, 0, WIDTH - 1, HEIGHT - 1})) << "card " << iID << " off the window";
+            EXPECT_FALSE(kCard.Meets(kChat))
+                << "card " << iID << " at " << kCard.iLeft << "," << kCard.iTop << "-" << kCard.iRight << ","
+                << kCard.iBottom << " under the chat at " << kChat.iLeft << "," << kChat.iTop << "-"
+                << kChat.iRight << "," << kChat.iBottom;
+        }
+    }
+
     // The whole game through the window, with every check of its lines,
     // frames and the server's records.
     void PlayTheGame();
@@ -161,13 +226,21 @@ void CardRoadXvfb::PlayTheGame()
     EXPECT_TRUE(SaveFrameAs(m_bScrambled ? "cards_deal_scrambled.png" : "cards_deal.png"));
     // The room's tool bar in the bottom-right corner, not yet under a shade.
     const std::array<int, 3> kCornerLit = PixelAt(WIDTH - 4, HEIGHT - 4);
-    for (const char* pcCard : {"cards card 1 3 ", "cards card 2 9 ", "cards card 3 11 "})
+    const std::array<const char*, 3> kDealt = {"cards card 1 3 ", "cards card 2 9 ", "cards card 3 11 "};
+    for (size_t i = 0; i < kDealt.size(); ++i)
     {
+        const char* pcCard = kDealt[i];
         const std::vector<int> kAt = Numbers(pcCard);
         ASSERT_EQ(2u, kAt.size()) << pcCard << "\n" << Output();
         const std::array<int, 3> c = PixelAt(kAt[0], kAt[1]);
         EXPECT_TRUE(Red(c)) << pcCard << c[0] << "," << c[1] << "," << c[2];
+        // The card's box, as projected here, holds the script's point.
+        PixelBox kCard;
+        ASSERT_TRUE(CardBox(int(i) + 1, kCard)) << pcCard;
+        EXPECT_TRUE(kCard.Holds(kAt[0], kAt[1])) << pcCard;
     }
+    // The dealt cards lie clear of the chat, whose lines would hide them.
+    ExpectCardsClearOfChat({1, 2, 3});
     CloseFrame();
 
     // The player's choices, each clicked on its card once the script asks.
@@ -191,6 +264,17 @@ void CardRoadXvfb::PlayTheGame()
     const std::vector<int> kBox = Numbers("cards result box ");
     ASSERT_EQ(3u, kBox.size()) << Output();
     Rounds(3);
+    // The last round's cards come to rest.
+    ASSERT_TRUE(RoundsUntil(
+        [this]
+        {
+            for (int iID : {1, 2, 3, 11, 12, 13})
+                if (!CardObject(iID) || CardObject(iID)->IsAnimated())
+                    return false;
+            return true;
+        },
+        600))
+        << Output();
     Nx::UIWindow* pBox =
         UI().FindWindow(nullptr, ("Common_Widget_MsgBox_Window_" + std::to_string(kBox[0])).c_str());
     ASSERT_NE(nullptr, pBox);
@@ -209,6 +293,8 @@ void CardRoadXvfb::PlayTheGame()
         for (int x = 0; x < int(pBox->mRegion.GetLeft()) && !bRedLeft; x += 4)
             bRedLeft = Red(PixelAt(x, y));
     EXPECT_TRUE(bRedLeft) << "a played card beside the box";
+    // The played cards and the second player's clear of the chat.
+    ExpectCardsClearOfChat({1, 2, 3, 11, 12, 13});
     // The box's shade reaches the far corner of the window too.
     const std::array<int, 3> kCornerShaded = PixelAt(WIDTH - 4, HEIGHT - 4);
     EXPECT_LT(kCornerShaded[0] + kCornerShaded[1] + kCornerShaded[2] + 100,

@@ -24,7 +24,7 @@ Root
 			Model Instance = "deck"
 			{
 				Model = "scene/cards/card"
-				Position = -3.300000 0.000000 -2.300000
+				Position = -3.300000 0.000000 2.200000
 				Scale = 0.350000
 			}
 		}
