@@ -156,8 +156,8 @@ protected:
         {
             const Nx::Vector2i p = m_pClient->GetGraphics()->ConvertTo2D(
                 Nx::Vector3f(x + (i & 1 ? s : -s), y + (i & 2 ? s : -s), z + (i & 4 ? s : -s)));
-            kBox = {std::min(kBox.iLeft, int(p.x)), std::min(kBox.iTop, int(p.y)), std::max(kBox.iRight, int(p.x)),
-                    std::max(kBox.iBottom, int(p.y))};
+            kBox = {std::min(kBox.iLeft, int(p.x)), std::min(kBox.iTop, int(p.y)),
+                    std::max(kBox.iRight, int(p.x)), std::max(kBox.iBottom, int(p.y))};
         }
         return true;
     }
