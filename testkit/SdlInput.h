@@ -1,6 +1,6 @@
 // Input posted to SDL's queue as a real window delivers it, for the tests
 // that drive a window: pointer moves, button presses with their state and
-// click count, clicks (a move, a press and a release), text and keys. Every
+// click count, clicks (a move, a press and a release), text, keys and close requests. Every
 // event names its window by SDL id (WindowIdOf a window's handle).
 #pragma once
 
@@ -72,6 +72,16 @@ inline void PushEditing(uint32_t uWindow, const char* pcUtf8)
     kEvent.edit.windowID = uWindow;
     const int iLength = std::snprintf(kEvent.edit.text, sizeof kEvent.edit.text, "%s", pcUtf8);
     kEvent.edit.start = iLength < 0 ? 0 : iLength;
+    SDL_PushEvent(&kEvent);
+}
+
+// The window manager's close request (the title bar's close box).
+inline void PushCloseRequest(uint32_t uWindow)
+{
+    SDL_Event kEvent = {};
+    kEvent.type = SDL_WINDOWEVENT;
+    kEvent.window.windowID = uWindow;
+    kEvent.window.event = SDL_WINDOWEVENT_CLOSE;
     SDL_PushEvent(&kEvent);
 }
 

@@ -210,11 +210,7 @@ TEST_F(RoomVisitXvfb, EscapeAndACloseRequestLeaveTheRoomForTheLobby)
     ASSERT_NO_FATAL_FAILURE(ExpectBackInTheLobby(1, "Escape"));
 
     ASSERT_NO_FATAL_FAILURE(EnterRoom1001(2));
-    SDL_Event k = {};
-    k.type = SDL_WINDOWEVENT;
-    k.window.windowID = WindowID();
-    k.window.event = SDL_WINDOWEVENT_CLOSE;
-    SDL_PushEvent(&k);
+    dvtest::PushCloseRequest(WindowID());
     ASSERT_NO_FATAL_FAILURE(ExpectBackInTheLobby(2, "the close request"));
     EXPECT_EQ(2, CountLines("room OnExit")) << Output();
     EXPECT_EQ(0, CountLines("Lua Err")) << Output();
@@ -239,11 +235,7 @@ TEST_F(RoomVisitXvfb, TheLobbyAsksBeforeItQuits)
             PushClick(Centre(pQuit));
         else
         {
-            SDL_Event k = {};
-            k.type = SDL_WINDOWEVENT;
-            k.window.windowID = WindowID();
-            k.window.event = SDL_WINDOWEVENT_CLOSE;
-            SDL_PushEvent(&k);
+            dvtest::PushCloseRequest(WindowID());
         }
         ASSERT_TRUE(RoundsUntil([this] { return ShownBox() != nullptr; }, 200)) << pcHow << "\n" << Dump();
         Rounds(5);

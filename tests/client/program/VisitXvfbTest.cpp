@@ -809,11 +809,7 @@ void VisitXvfb::QuitThroughTheAskingBox()
     ASSERT_NE(nullptr, Lobby());
 
     // The window's close request asks the same; OK quits.
-    SDL_Event kClose = {};
-    kClose.type = SDL_WINDOWEVENT;
-    kClose.window.windowID = WindowID();
-    kClose.window.event = SDL_WINDOWEVENT_CLOSE;
-    SDL_PushEvent(&kClose);
+    dvtest::PushCloseRequest(WindowID());
     ASSERT_TRUE(RoundsUntil([&] { return ShownBox() != nullptr; }, 100)) << "a close request asked nothing";
     EXPECT_FALSE(m_pClient->GetQuit());
     Rounds(5);
