@@ -207,6 +207,16 @@ Root
 				Bottom = 0.000000 24.000000
 				Alpha = 0.000000
 				Receives Events = false
+				SubPicture = "Line Back"
+				{
+					Left = 0.000000 0.000000
+					Top = 0.000000 0.000000
+					Right = 1.000000 0.000000
+					Bottom = 1.000000 0.000000
+					Skin = "Lobby"
+					Face = "Shade"
+					Receives Events = false
+				}
 				Label = "LabContent"
 				{
 					Left = 0.000000 0.000000
@@ -228,6 +238,16 @@ Root
 				Bottom = 0.000000 50.000000
 				Alpha = 0.000000
 				Receives Events = false
+				SubPicture = "Line Back"
+				{
+					Left = 0.000000 0.000000
+					Top = 0.000000 0.000000
+					Right = 1.000000 0.000000
+					Bottom = 1.000000 0.000000
+					Skin = "Lobby"
+					Face = "Shade"
+					Receives Events = false
+				}
 				Label = "LabContent"
 				{
 					Left = 0.000000 0.000000
@@ -249,6 +269,16 @@ Root
 				Bottom = 0.000000 76.000000
 				Alpha = 0.000000
 				Receives Events = false
+				SubPicture = "Line Back"
+				{
+					Left = 0.000000 0.000000
+					Top = 0.000000 0.000000
+					Right = 1.000000 0.000000
+					Bottom = 1.000000 0.000000
+					Skin = "Lobby"
+					Face = "Shade"
+					Receives Events = false
+				}
 				Label = "LabContent"
 				{
 					Left = 0.000000 0.000000
