@@ -2,11 +2,11 @@
 // with the program's engine objects: the reward window keeps its buttons
 // inside its border, its counts whole and its white hints on a dark ground;
 // fading lines leave the mailbox's title bars and close buttons alone; the
-// friend and notice windows show a title and a mark on their close boxes;
-// the bag, bank, market and mail windows keep every part inside their
-// borders, caption their figures and draw item counts over the icons.
-// The frames are saved as panellayout_*.png in the folder the test program
-// started in.
+// friend and notice windows show a title and a mark on their close boxes,
+// the friend window clear of the room's tool bar; the bag, bank, market and
+// mail windows keep every part inside their borders, caption their figures
+// and draw item counts over the icons. The frames are saved as
+// panellayout_*.png in the folder the test program started in.
 #include "ClientXvfb.h"
 
 #include "font/NxIFont.h"
@@ -203,10 +203,35 @@ TEST_F(RoomPanelLayoutXvfb, FadingLinesLeaveTheMailAndMarketTitleBarsAlone)
 }
 
 // The friend window and the notice (system prompt) window: a title in the
-// title bar, and a dark mark on the close box's light face.
+// title bar, and a dark mark on the close box's light face. The friend
+// window opens below the room's tool bar, which reads the same with it.
 TEST_F(RoomPanelLayoutXvfb, FriendAndNoticeWindowsShowATitleAndACloseMark)
 {
+    ASSERT_TRUE(UI().LoadLayout("ui/room"));
+    Nx::UIArea* pTools = UI().FindFrame(nullptr, "Tool Frame");
+    ASSERT_NE(nullptr, pTools);
     ASSERT_TRUE(UI().LoadLayout("ui/friends"));
+    const auto ToolBar = [&]
+    {
+        std::vector<int> kSeen;
+        OpenFrame();
+        const Nx::UIRegion& r = pTools->mRegion;
+        for (int y = int(r.GetTop()); y < int(r.GetBottom()); ++y)
+            for (int x = int(r.GetLeft()); x < int(r.GetRight()); ++x)
+                kSeen.push_back(PanelBrightness(Pixel(x, y)));
+        CloseFrame();
+        return kSeen;
+    };
+    for (const char* pcEach : {"Friend Window", "SystemPrompt Window"})
+        UI().FindWindow(nullptr, pcEach)->SetAlpha(0.0f, 0.0f);
+    Frames(2);
+    const std::vector<int> kAlone = ToolBar();
+    ASSERT_NE(nullptr, ShowWindow("Friend Window"));
+    Frames(2);
+    const Nx::UIRegion& kFriends = UI().FindWindow(nullptr, "Friend Window")->mRegion;
+    EXPECT_GE(kFriends.GetTop(), pTools->mRegion.GetBottom())
+        << "the friend window's title over the tool bar";
+    EXPECT_EQ(kAlone, ToolBar()) << "the friend window is drawn over the tool bar";
     for (const char* pcWindow : {"Friend Window", "SystemPrompt Window"})
     {
         SCOPED_TRACE(pcWindow);
