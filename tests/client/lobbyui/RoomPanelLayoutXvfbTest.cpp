@@ -479,6 +479,7 @@ TEST_F(RoomPanelLayoutXvfb, ItemCountsShowOverTheirIcons)
 {
     ASSERT_TRUE(UI().LoadLayout("ui/item_bag"));
     ASSERT_TRUE(UI().LoadLayout("ui/mail_layout"));
+    ASSERT_TRUE(UI().LoadLayout("ui/reward"));
     Nx::ITexture* pHorn = Graphics().GetTexture(Nx::String("ui/icon/laba.png"), true);
     ASSERT_NE(nullptr, pHorn);
     const struct
@@ -489,6 +490,7 @@ TEST_F(RoomPanelLayoutXvfb, ItemCountsShowOverTheirIcons)
         {"Item_Bag_Window", "Slot"},
         {"Read_Mail_Window", "scene_bt1"},
         {"Write_Mail_Window", "scene_bt1"},
+        {"RewardMsg_Window", "Slot_1"},
     };
     for (const auto& c : aCases)
     {
