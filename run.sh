@@ -262,7 +262,10 @@ if [ "$mode" = window ]; then
   )
   export DV_CLIENT_DRIVE=$work/drive.cfg
 fi
-echo "Starting the launcher in $player (update server on 127.0.0.1:$port, platform server on 127.0.0.1:$loginport)"
+update_note="on 127.0.0.1:$port" platform_note="on 127.0.0.1:$loginport"
+[ -n "$server" ] || update_note="none started (the patcher connects to 127.0.0.1:$port)"
+[ -n "$platform" ] || platform_note="none started (the client logs in at 127.0.0.1:$loginport)"
+echo "Starting the launcher in $player (update server $update_note, platform server $platform_note)"
 # Headless, the client's standard input: the account, the password and the
 # room, held open until the room's script has heard the user's player enter
 # (at most 120 s), or until the client has shown a failure; its end asks the
