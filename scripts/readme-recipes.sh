@@ -88,6 +88,8 @@ out=$clone/recipe-server.out
 if bash -e -c "$(sed '$d' <<<"$text")" >"$out" 2>&1 </dev/null; then
   mkfifo "$clone/server.in"
   exec 8<>"$clone/server.in"
+  # There before the server starts: the wait below reads it at once.
+  : >"$clone/server.out"
   bash -c "exec $(tail -n 1 <<<"$text")" <"$clone/server.in" >"$clone/server.out" 2>&1 8>&- &
   server=$!
   for _ in $(seq 600); do
