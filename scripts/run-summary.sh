@@ -9,6 +9,9 @@
 #   --player DIR      the player's folder
 #   --mode MODE       window (the driver used the client's window) or headless
 #   --account NAME    --room ID    what the client was asked to do
+#   --platform-server ADDRESS|none  where the platform server listened, or
+#                     none when none was started (--without-platform-server):
+#                     a client's failure then says so after its cause
 #   --bars yes|no|none  whether the patcher window's bars were drawn (none: no
 #                     screen was watched)
 #   --screenshot TOOL the screenshot program, which probes the driver's shots
@@ -25,7 +28,7 @@
 # of the log line that tells why, with the file it came from). Exit status 0
 # for a clean run, 1 otherwise.
 set -uo pipefail
-work= src= player= mode=window account= room= bars=none screenshot= stall=15
+work= src= player= mode=window account= room= bars=none screenshot= stall=15 platform=
 ended=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -35,6 +38,7 @@ while [ $# -gt 0 ]; do
     --mode) mode=$2 ;;
     --account) account=$2 ;;
     --room) room=$2 ;;
+    --platform-server) platform=$2 ;;
     --bars) bars=$2 ;;
     --screenshot) screenshot=$2 ;;
     --stall) stall=$2 ;;
@@ -95,8 +99,18 @@ patcher_cause() {
 }
 
 # Why the client stopped, in its words: a failed login's code, its box, its
-# driver's reason, or a network line of its connection.
+# driver's reason, or a network line of its connection; then, when no platform
+# server was started, that none was.
 client_cause() {
+  local why
+  why=$(client_words)
+  if [ "$platform" = none ]; then
+    echo "${why:+$why; }no platform server was started (./run.sh --without-platform-server), so none answered"
+  else
+    echo "$why"
+  fi
+}
+client_words() {
   local code why line
   code=$(sed -n 's/^OnLoginFailed \([0-9]*\)$/\1/p' <<<"$text" | head -n 1)
   if [ -n "$code" ]; then
@@ -146,6 +160,10 @@ compare() {
 echo
 echo "== Summary"
 echo "the chain's logs: $work (chain.log: what the programs printed)"
+case "$platform" in
+  none) echo "platform server: none started (--without-platform-server)" ;;
+  ?*) echo "platform server: $platform" ;;
+esac
 connections=$(count ' connected$' "$transcript")
 first=$(count '^c1 recv 1003 Repair.exe$' "$transcript")
 selfupdate=no
@@ -242,7 +260,11 @@ if [ "$bars" != none ]; then
   echo "screenshot: $work/screenshot.png"
   echo "patcher window's bars drawn in it: $bars"
   sed 's/^/  /' "$work/screenshot.log" 2>/dev/null
-  [ "$bars" = yes ] || fail_step "patcher window's bars drawn" "$(patcher_cause)"
+  if [ "$bars" != yes ]; then
+    why=$(patcher_cause)
+    fail_step "patcher window's bars drawn" \
+      "${why:-no frame before the client started showed both bars in their own colours ($work/screenshot.log)}"
+  fi
 fi
 if [ -f "$work/stalled" ]; then
   fail_step "the end of the chain" "nothing happened for $stall s, so the chain was ended"
