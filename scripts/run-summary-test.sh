@@ -78,6 +78,18 @@ expect "the update server down" 1 "failed step: self-update through the launcher
   "cause: Can not connect to update server 127.0.0.1:48531 (chain.log: \"TUsPatcher: Can not connect to update server 127.0.0.1:48531\"); the patcher showed \"Error!: 连接失败!\"" \
   -- --mode headless
 
+# The same box as the programs print it now, in the terminal's UTF-8, beside
+# a line some other program printed in GBK: each line is read in its own set.
+chain no-update-server-utf8 none no
+{
+  echo "Error!: 连接失败!"
+  printf 'debug: \xb8\xfc\xd0\xc2\n'
+  echo "TUsPatcher: Can not connect to update server 127.0.0.1:48531 ."
+} >"$WORK/chain.log"
+expect "the update server down, told in UTF-8" 1 "failed step: self-update through the launcher" \
+  "cause: Can not connect to update server 127.0.0.1:48531 (chain.log: \"TUsPatcher: Can not connect to update server 127.0.0.1:48531\"); the patcher showed \"Error!: 连接失败!\"" \
+  -- --mode headless
+
 chain wrong-password install yes
 printf 'Initialize\nOnLogining\nOnLoginFailed 2\n' >"$WORK/chain.log"
 expect "a wrong password, headless" 1 "failed step: client: logged in as alice" \

@@ -60,9 +60,26 @@ shots=$work/shots
 status=0
 failed= cause=
 
-# The chain's output as text: the patcher's boxes are GBK, as the data are.
-# (iconv leaves out what is no GBK; its status then says so, which is no fault.)
-text=$(iconv -c -f GBK -t UTF-8 "$log" 2>/dev/null; true)
+# The chain's output as text. The programs print in the terminal's character
+# set (UTF-8 here); a line that is no UTF-8 is taken as GBK, as the data are
+# and as a GBK terminal or an older program prints. Line by line, so that
+# one such line leaves the others as they are. (iconv leaves out what is no
+# GBK; its status then says so, which is no fault.)
+as_text() {
+  if iconv -f UTF-8 -t UTF-8 "$1" >/dev/null 2>&1; then
+    cat "$1"
+    return
+  fi
+  local line
+  while IFS= read -r line || [ -n "$line" ]; do
+    if iconv -f UTF-8 -t UTF-8 <<<"$line" >/dev/null 2>&1; then
+      printf '%s\n' "$line"
+    else
+      iconv -c -f GBK -t UTF-8 <<<"$line" 2>/dev/null || true
+    fi
+  done <"$1"
+}
+text=$(as_text "$log" 2>/dev/null; true)
 has() { grep -q -- "$1" <<<"$text"; }
 has_line() { grep -qxF -- "$1" <<<"$text"; }
 first_match() { grep -m 1 -- "$1" <<<"$text" || true; }
