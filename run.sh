@@ -190,6 +190,15 @@ chain_processes() {
     -printf '%h\n' 2>/dev/null || true; } | sed 's|^/proc/||'
 }
 
+# The client runs in the player's lobby folder (compared without a process per
+# entry: the machine may be busy).
+client_processes() {
+  local p
+  for p in /proc/[0-9]*; do
+    if [ "$p/cwd" -ef "$player/lobby" ]; then echo "${p#/proc/}"; fi
+  done
+}
+
 server=
 if [ "$fault" != no-update-server ]; then
   (cd "$work" && exec "$bin/tools/updateserver/updateserver" --release "$work/rel" --port "$port" --install "$src" \
@@ -202,19 +211,39 @@ fi
 
 # Under Xvfb the screen is watched for the patcher window while the chain runs:
 # the window is centred on the 1024 x 768 screen with the skin's size, and its
-# bars lie where the sample configuration's "Def" keys place them.
+# bars lie where the sample configuration's "Def" keys place them. A frame
+# counts when both bar areas are drawn in the bars' own colours (those of the
+# built-in skin's bar pieces), and the watch ends when the client starts,
+# the patcher's last act: the client's screens, drawn later at the same place,
+# are never taken for the patcher's window.
 watcher=
 if [ -f "$work/screen/Xvfb_screen0" ]; then
   key() { sed -n "s/^$1 = \([0-9]*\);/\1/p" tools/makeconfig/Updater.cfg; }
   left=$(((1024 - $(key DefBackground_Src_W)) / 2)) top=$(((768 - $(key DefBackground_Src_H)) / 2))
-  areas=()
-  for panel in DefSubProgressBarPanel_ DefProgressBarPanel_; do
-    areas+=("$((left + $(key "${panel}X")))" "$((top + $(key "${panel}Y")))" "$(key "${panel}W")" "$(key "${panel}H")")
+  watch=()
+  for piece in DefProgressBarBG_ DefProgressBar_Chunk_ DefProgressBar_ChunkLeft_ DefProgressBar_ChunkRight_; do
+    watch+=(--colours data/skin/default.png)
+    for k in X Y W H; do watch+=("$(key "${piece}Src_$k")"); done
   done
-  "$bin/tools/screenshot/screenshot" "$work/screen/Xvfb_screen0" "$work/screenshot.png" --watch "${areas[@]}" \
-    >"$work/screenshot.log" 2>&1 8>&- &
+  for panel in DefSubProgressBarPanel_ DefProgressBarPanel_; do
+    watch+=("$((left + $(key "${panel}X")))" "$((top + $(key "${panel}Y")))" "$(key "${panel}W")" "$(key "${panel}H")")
+  done
+  # Its lines and the note of the watch's end share the log: both append.
+  : >"$work/screenshot.log"
+  "$bin/tools/screenshot/screenshot" "$work/screen/Xvfb_screen0" "$work/screenshot.png" --watch "${watch[@]}" \
+    >>"$work/screenshot.log" 2>&1 8>&- &
   watcher=$!
   trap 'kill $server $platform $watcher 2>/dev/null || true' EXIT
+  (
+    while kill -0 "$watcher" 2>/dev/null; do
+      if [ -n "$(client_processes)" ]; then
+        echo "the watch ended when the client started" >>"$work/screenshot.log"
+        kill -TERM "$watcher" 2>/dev/null
+        exit 0
+      fi
+      sleep 0.1
+    done
+  ) 8>&- &
 fi
 
 export DV_IPC_NAMESPACE="dvrun$$_"
@@ -233,7 +262,10 @@ if [ "$mode" = window ]; then
   )
   export DV_CLIENT_DRIVE=$work/drive.cfg
 fi
-echo "Starting the launcher in $player (update server on 127.0.0.1:$port, platform server on 127.0.0.1:$loginport)"
+update_note="on 127.0.0.1:$port" platform_note="on 127.0.0.1:$loginport"
+[ -n "$server" ] || update_note="none started (the patcher connects to 127.0.0.1:$port)"
+[ -n "$platform" ] || platform_note="none started (the client logs in at 127.0.0.1:$loginport)"
+echo "Starting the launcher in $player (update server $update_note, platform server $platform_note)"
 # Headless, the client's standard input: the account, the password and the
 # room, held open until the room's script has heard the user's player enter
 # (at most 120 s), or until the client has shown a failure; its end asks the
@@ -321,15 +353,8 @@ fi
   done
 ) >"$client_in" 8>&- &
 feeder=$!
-# The client runs in the player's lobby folder (compared without a process per
-# entry: the machine may be busy); one that outlives its SIGTERM by 5 s is
-# killed.
-client_processes() {
-  local p
-  for p in /proc/[0-9]*; do
-    if [ "$p/cwd" -ef "$player/lobby" ]; then echo "${p#/proc/}"; fi
-  done
-}
+# The client, once the chain's end is seen: one that outlives its SIGTERM by
+# 5 s is killed.
 (
   while kill -0 "$feeder" 2>/dev/null; do sleep 0.2; done
   if [ "$mode" = window ]; then sleep 1; else sleep 5; fi
@@ -384,8 +409,11 @@ fi
 # The summary (scripts/run-summary.sh): every step in its order, and for a
 # failed run the failed step and its cause, from the logs.
 set +e
+platform_at=127.0.0.1:$loginport
+[ -n "$platform" ] || platform_at=none
 bash scripts/run-summary.sh --work "$work" --src "$src" --player "$player" --mode "$mode" --account "$account" \
-  --room "$room" --bars "$bars" --screenshot "$bin/tools/screenshot/screenshot" --stall "$stall" "${ended_how[@]}"
+  --room "$room" --platform-server "$platform_at" --bars "$bars" --screenshot "$bin/tools/screenshot/screenshot" \
+  --stall "$stall" "${ended_how[@]}"
 summary=$?
 set -e
 [ "$summary" -eq 0 ] || status=1

@@ -1,4 +1,5 @@
-// Launcher.exe [-p TEXT] [-id GAME]: refreshes and starts the patcher; exits 0.
+// Launcher.exe [-p TEXT] [-id GAME] | --help: refreshes and starts the patcher; exits 0,
+// or 1 when Repair.exe could not be copied.
 #include "bootstrap/BootstrapLauncher.h"
 
 int main(int argc, char** argv)

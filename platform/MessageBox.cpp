@@ -1,5 +1,7 @@
 #include "platform/MessageBox.h"
 
+#include "platform/TerminalText.h"
+
 #include <atomic>
 #include <cstdio>
 
@@ -25,7 +27,8 @@ void ShowMessageBox(const char* title, const char* text)
         pfn(title, text);
         return;
     }
-    std::fprintf(stderr, "%s: %s\n", title, text);
+    // The texts are GBK; the line is for the user's terminal.
+    std::fprintf(stderr, "%s: %s\n", TerminalText(title).c_str(), TerminalText(text).c_str());
     std::fflush(stderr);
 }
 
@@ -40,7 +43,8 @@ bool AskYesNo(const char* title, const char* text, bool defaultYes)
     text = text ? text : "";
     if (QuestionHook pfn = s_pfnQuestion.load())
         return pfn(title, text, defaultYes);
-    std::fprintf(stderr, "%s: %s [%s]\n", title, text, defaultYes ? "yes" : "no");
+    std::fprintf(stderr, "%s: %s [%s]\n", TerminalText(title).c_str(), TerminalText(text).c_str(),
+                 defaultYes ? "yes" : "no");
     std::fflush(stderr);
     return defaultYes;
 }

@@ -5,6 +5,7 @@
 #include "platform/AssertQuestion.h"
 #include "platform/Clipboard.h"
 #include "platform/MessageBox.h"
+#include "platform/TerminalText.h"
 #include "platform/X11Desktop.h"
 
 #include <SDL.h>
@@ -466,7 +467,7 @@ void SdlMessageBox(const char* pcTitle, const char* pcText)
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, GbkToUtf8(pcTitle).c_str(),
                                  GbkToUtf8(pcText).c_str(), nullptr) != 0)
     {
-        std::fprintf(stderr, "%s: %s\n", pcTitle, pcText);
+        std::fprintf(stderr, "%s: %s\n", TerminalText(pcTitle).c_str(), TerminalText(pcText).c_str());
         std::fprintf(stderr, "(the message box could not be shown: %s)\n", SDL_GetError());
         std::fflush(stderr);
     }

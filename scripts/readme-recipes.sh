@@ -3,6 +3,8 @@
 # as written, in a fresh clone of this tree's committed state, and checks what
 # each prints:
 #   one test program  configures, builds test_dovan and runs its tests: ends with 0
+#   one suite         builds test_launcher and runs its window tests (the
+#                     update chain under Xvfb) and one of them by hand: ends with 0
 #   server            configures and builds, then starts the platform server,
 #                     which must print its READY line (it runs until the end)
 #   login             exactly the lines of "login output", and 0
@@ -73,6 +75,11 @@ run "one test program"
 status=$?
 if [ $status -eq 0 ]; then ok "one test program: status 0 after $(took "$start")"; else fail "one test program: status $status" "$out"; fi
 
+start=$(date +%s)
+run "one suite"
+status=$?
+if [ $status -eq 0 ]; then ok "one suite: status 0 after $(took "$start")"; else fail "one suite: status $status" "$out"; fi
+
 # The server block: every line but the last builds; the last starts the server,
 # whose input this script holds open until the end.
 start=$(date +%s)
@@ -81,6 +88,8 @@ out=$clone/recipe-server.out
 if bash -e -c "$(sed '$d' <<<"$text")" >"$out" 2>&1 </dev/null; then
   mkfifo "$clone/server.in"
   exec 8<>"$clone/server.in"
+  # There before the server starts: the wait below reads it at once.
+  : >"$clone/server.out"
   bash -c "exec $(tail -n 1 <<<"$text")" <"$clone/server.in" >"$clone/server.out" 2>&1 8>&- &
   server=$!
   for _ in $(seq 600); do

@@ -10,7 +10,8 @@
 #                              window, after the login panel was used)
 #   --without-update-server    the self-update through the launcher: the
 #                              patcher cannot connect to the update server
-#   --without-platform-server  the client's login: no answer
+#   --without-platform-server  the client's login: no answer, and that no
+#                              platform server was started
 # A developer's check (CI runs ./test.sh, not run.sh). Prints one line per
 # case and exits non-zero when one fails; the last run stays in build/test/chain.
 set -uo pipefail
@@ -50,6 +51,8 @@ for mode in "" --headless; do
   check "${mode:+$mode }--without-update-server" "failed step: self-update through the launcher" \
     "cause: Can not connect to update server 127.0.0.1:"
   check "${mode:+$mode }--without-platform-server" "failed step: client: logged in as alice" \
-    "cause: login failed: no answer within 20 seconds"
+    "cause: login failed: no answer within 20 seconds" \
+    "no platform server was started (./run.sh --without-platform-server), so none answered" \
+    "platform server: none started (--without-platform-server)"
 done
 exit "$bad"

@@ -78,6 +78,18 @@ expect "the update server down" 1 "failed step: self-update through the launcher
   "cause: Can not connect to update server 127.0.0.1:48531 (chain.log: \"TUsPatcher: Can not connect to update server 127.0.0.1:48531\"); the patcher showed \"Error!: 连接失败!\"" \
   -- --mode headless
 
+# The same box as the programs print it now, in the terminal's UTF-8, beside
+# a line some other program printed in GBK: each line is read in its own set.
+chain no-update-server-utf8 none no
+{
+  echo "Error!: 连接失败!"
+  printf 'debug: \xb8\xfc\xd0\xc2\n'
+  echo "TUsPatcher: Can not connect to update server 127.0.0.1:48531 ."
+} >"$WORK/chain.log"
+expect "the update server down, told in UTF-8" 1 "failed step: self-update through the launcher" \
+  "cause: Can not connect to update server 127.0.0.1:48531 (chain.log: \"TUsPatcher: Can not connect to update server 127.0.0.1:48531\"); the patcher showed \"Error!: 连接失败!\"" \
+  -- --mode headless
+
 chain wrong-password install yes
 printf 'Initialize\nOnLogining\nOnLoginFailed 2\n' >"$WORK/chain.log"
 expect "a wrong password, headless" 1 "failed step: client: logged in as alice" \
@@ -95,7 +107,23 @@ expect "a wrong password, window" 1 "failed step: client: logged in as alice" \
 chain no-platform-server install yes
 printf 'Initialize\nOnLogining\nOnLoginFailed 9\n' >"$WORK/chain.log"
 expect "the platform server down" 1 "failed step: client: logged in as alice" \
-  "cause: login failed: no answer within 20 seconds (chain.log: \"OnLoginFailed 9\")" -- --mode headless
+  "cause: login failed: no answer within 20 seconds (chain.log: \"OnLoginFailed 9\")" -- --mode headless \
+  --platform-server 127.0.0.1:9100
+# Without a platform server the cause says that none was started, after the
+# login's own words, with the window as without.
+for mode in headless window; do
+  chain no-platform-server-$mode install yes
+  printf 'Initialize\nOnLogining\nOnLoginFailed 9\n' >"$WORK/chain.log"
+  if [ $mode = window ]; then
+    printf 'drive typed account\ndrive clicked Login Button\ndrive shot login %s 10 10 000000\n' \
+      "$WORK/shots/login.png" >>"$WORK/chain.log"
+    printf '#!/bin/sh\necho FFFFFF\n' >"$WORK/probe" && chmod +x "$WORK/probe"
+    : >"$WORK/shots/login.png"
+  fi
+  expect "no platform server started, $mode" 1 "failed step: client: logged in as alice" \
+    "cause: login failed: no answer within 20 seconds (chain.log: \"OnLoginFailed 9\"); no platform server was started (./run.sh --without-platform-server), so none answered" \
+    -- --mode $mode --screenshot "$WORK/probe" --platform-server none
+done
 
 chain client-box install yes
 printf 'Initialize\nOnLoginSuccess\nmessage box Lobby: the world table cannot be read\n' >"$WORK/chain.log"
@@ -131,6 +159,24 @@ chain clean all yes
 printf 'OnLoginSuccess\nOnMainPlayerUpdate\nOnDownloadUpdate 1001 100\nroom Initialize\nroom OnPlayerEnter\n' \
   >"$WORK/chain.log"
 expect "a clean chain" 0 "" "The chain ran cleanly." -- --mode headless
+
+# A window run whose watch kept no frame with the patcher's bars (the room's
+# frame, say): the clean client's steps do not save it.
+chain no-bars all yes
+printf 'drive typed account\ndrive clicked Login Button\nOnLoginSuccess\nOnMainPlayerUpdate\n' >"$WORK/chain.log"
+printf 'lobby player Alice 1\nlobby room button 1001\ndrive clicked Room 1001\nOnDownloadUpdate 1001 100\n' \
+  >>"$WORK/chain.log"
+printf 'room Initialize\nroom OnPlayerEnter\n' >>"$WORK/chain.log"
+for shot in login lobby room; do
+  printf 'drive shot %s %s 10 10 000000\n' $shot "$WORK/shots/$shot.png" >>"$WORK/chain.log"
+  : >"$WORK/shots/$shot.png"
+done
+printf '#!/bin/sh\necho FFFFFF\n' >"$WORK/probe" && chmod +x "$WORK/probe"
+printf 'area 372,398 280x14: 3864 of 3920 pixels drawn, 0 of its own colours\n' >"$WORK/screenshot.log"
+expect "a window run without the patcher's bars" 1 "failed step: patcher window's bars drawn" \
+  "cause: no frame before the client started showed both bars in their own colours ($WORK/screenshot.log)" \
+  -- --mode window --screenshot "$WORK/probe" --bars no
+expect "a clean window run" 0 "" "The chain ran cleanly." -- --mode window --screenshot "$WORK/probe" --bars yes
 
 chain bad-option none no
 : >"$WORK/chain.log"

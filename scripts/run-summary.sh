@@ -9,6 +9,9 @@
 #   --player DIR      the player's folder
 #   --mode MODE       window (the driver used the client's window) or headless
 #   --account NAME    --room ID    what the client was asked to do
+#   --platform-server ADDRESS|none  where the platform server listened, or
+#                     none when none was started (--without-platform-server):
+#                     a client's failure then says so after its cause
 #   --bars yes|no|none  whether the patcher window's bars were drawn (none: no
 #                     screen was watched)
 #   --screenshot TOOL the screenshot program, which probes the driver's shots
@@ -25,7 +28,7 @@
 # of the log line that tells why, with the file it came from). Exit status 0
 # for a clean run, 1 otherwise.
 set -uo pipefail
-work= src= player= mode=window account= room= bars=none screenshot= stall=15
+work= src= player= mode=window account= room= bars=none screenshot= stall=15 platform=
 ended=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -35,6 +38,7 @@ while [ $# -gt 0 ]; do
     --mode) mode=$2 ;;
     --account) account=$2 ;;
     --room) room=$2 ;;
+    --platform-server) platform=$2 ;;
     --bars) bars=$2 ;;
     --screenshot) screenshot=$2 ;;
     --stall) stall=$2 ;;
@@ -56,9 +60,26 @@ shots=$work/shots
 status=0
 failed= cause=
 
-# The chain's output as text: the patcher's boxes are GBK, as the data are.
-# (iconv leaves out what is no GBK; its status then says so, which is no fault.)
-text=$(iconv -c -f GBK -t UTF-8 "$log" 2>/dev/null; true)
+# The chain's output as text. The programs print in the terminal's character
+# set (UTF-8 here); a line that is no UTF-8 is taken as GBK, as the data are
+# and as a GBK terminal or an older program prints. Line by line, so that
+# one such line leaves the others as they are. (iconv leaves out what is no
+# GBK; its status then says so, which is no fault.)
+as_text() {
+  if iconv -f UTF-8 -t UTF-8 "$1" >/dev/null 2>&1; then
+    cat "$1"
+    return
+  fi
+  local line
+  while IFS= read -r line || [ -n "$line" ]; do
+    if iconv -f UTF-8 -t UTF-8 <<<"$line" >/dev/null 2>&1; then
+      printf '%s\n' "$line"
+    else
+      iconv -c -f GBK -t UTF-8 <<<"$line" 2>/dev/null || true
+    fi
+  done <"$1"
+}
+text=$(as_text "$log" 2>/dev/null; true)
 has() { grep -q -- "$1" <<<"$text"; }
 has_line() { grep -qxF -- "$1" <<<"$text"; }
 first_match() { grep -m 1 -- "$1" <<<"$text" || true; }
@@ -95,8 +116,18 @@ patcher_cause() {
 }
 
 # Why the client stopped, in its words: a failed login's code, its box, its
-# driver's reason, or a network line of its connection.
+# driver's reason, or a network line of its connection; then, when no platform
+# server was started, that none was.
 client_cause() {
+  local why
+  why=$(client_words)
+  if [ "$platform" = none ]; then
+    echo "${why:+$why; }no platform server was started (./run.sh --without-platform-server), so none answered"
+  else
+    echo "$why"
+  fi
+}
+client_words() {
   local code why line
   code=$(sed -n 's/^OnLoginFailed \([0-9]*\)$/\1/p' <<<"$text" | head -n 1)
   if [ -n "$code" ]; then
@@ -146,6 +177,10 @@ compare() {
 echo
 echo "== Summary"
 echo "the chain's logs: $work (chain.log: what the programs printed)"
+case "$platform" in
+  none) echo "platform server: none started (--without-platform-server)" ;;
+  ?*) echo "platform server: $platform" ;;
+esac
 connections=$(count ' connected$' "$transcript")
 first=$(count '^c1 recv 1003 Repair.exe$' "$transcript")
 selfupdate=no
@@ -242,7 +277,11 @@ if [ "$bars" != none ]; then
   echo "screenshot: $work/screenshot.png"
   echo "patcher window's bars drawn in it: $bars"
   sed 's/^/  /' "$work/screenshot.log" 2>/dev/null
-  [ "$bars" = yes ] || fail_step "patcher window's bars drawn" "$(patcher_cause)"
+  if [ "$bars" != yes ]; then
+    why=$(patcher_cause)
+    fail_step "patcher window's bars drawn" \
+      "${why:-no frame before the client started showed both bars in their own colours ($work/screenshot.log)}"
+  fi
 fi
 if [ -f "$work/stalled" ]; then
   fail_step "the end of the chain" "nothing happened for $stall s, so the chain was ended"

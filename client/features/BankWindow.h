@@ -21,5 +21,8 @@ public:
     virtual void EnableButton(int iButton, bool bEnable) = 0;
     // The bank's balances, shown beside the player's own money.
     virtual void SetBankInfo(uint32_t uMoney, uint32_t uGameMoney) = 0;
+    // The request behind the button succeeded: what was typed for it is
+    // done with. A refused request leaves it for the player to correct.
+    virtual void RequestSucceeded(int iButton) { (void)iButton; }
 };
 } // namespace Nx

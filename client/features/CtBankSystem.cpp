@@ -108,6 +108,12 @@ void CtBankSystem::EnableButton(int iButton, bool bEnable)
         pWindow->EnableButton(iButton, bEnable);
 }
 
+void CtBankSystem::Succeeded(int iButton)
+{
+    if (IBankWindow* pWindow = Window())
+        pWindow->RequestSucceeded(iButton);
+}
+
 bool CtBankSystem::AmountsPass(int iRow, uint32_t uMoney, uint32_t uGameMoney) const
 {
     const int32_t iMoney = int32_t(uMoney);
@@ -222,6 +228,8 @@ void CtBankSystem::OnRecvRgSaveResult(TDsMsg* pMsg, TDsStub*)
     if (iResult == 0)
         RequestBankInfo();
     ShowText(TextOf(kSaveTexts, iResult));
+    if (iResult == 0)
+        Succeeded(IBankWindow::BUTTON_SAVE);
     EnableButton(IBankWindow::BUTTON_SAVE, true);
 }
 
@@ -231,6 +239,8 @@ void CtBankSystem::OnRecvRgWithdrawResult(TDsMsg* pMsg, TDsStub*)
     if (iResult == 0)
         RequestBankInfo();
     ShowText(TextOf(kWithdrawTexts, iResult));
+    if (iResult == 0)
+        Succeeded(IBankWindow::BUTTON_WITHDRAW);
     EnableButton(IBankWindow::BUTTON_WITHDRAW, true);
 }
 
@@ -243,7 +253,10 @@ void CtBankSystem::OnRecvRgTransferResult(TDsMsg* pMsg, TDsStub*)
         // The receiver hears of it too, without a box.
         Player* pPlayer = m_fnMainPlayer ? m_fnMainPlayer() : nullptr;
         if (pPlayer != nullptr && pResult->m_strSender == Name(*pPlayer))
+        {
             ShowText(kTransferTexts[0]);
+            Succeeded(IBankWindow::BUTTON_TRANSFER);
+        }
     }
     else
         ShowText(TextOf(kTransferTexts, pResult->m_cResult));
@@ -252,7 +265,10 @@ void CtBankSystem::OnRecvRgTransferResult(TDsMsg* pMsg, TDsStub*)
 
 void CtBankSystem::OnRecvRgChangePswResult(TDsMsg* pMsg, TDsStub*)
 {
-    ShowText(TextOf(kPasswordTexts, static_cast<BANKMSG_CC_CHANGEPSW_RESULT*>(pMsg)->m_cResult));
+    const int iResult = static_cast<BANKMSG_CC_CHANGEPSW_RESULT*>(pMsg)->m_cResult;
+    ShowText(TextOf(kPasswordTexts, iResult));
+    if (iResult == 0)
+        Succeeded(IBankWindow::BUTTON_CHANGE_PASSWORD);
     EnableButton(IBankWindow::BUTTON_CHANGE_PASSWORD, true);
 }
 

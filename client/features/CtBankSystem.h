@@ -74,6 +74,7 @@ private:
     void ShowText(int iTextID);
     IBankWindow* Window() const;
     void EnableButton(int iButton, bool bEnable);
+    void Succeeded(int iButton);
     // The money rule of a save or a withdrawal: money, else game money, in range.
     bool AmountsPass(int iRow, uint32_t uMoney, uint32_t uGameMoney) const;
     bool SendAndDisable(TDsMsg& msg, int iButton);

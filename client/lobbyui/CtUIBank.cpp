@@ -209,6 +209,35 @@ void CtUIBank::EnableButton(int iButton, bool bEnable)
     EnableOk(iButton, bEnable);
 }
 
+void CtUIBank::RequestSucceeded(int iButton)
+{
+    // Amounts and passwords stay only while they may still be corrected;
+    // once done with they would invite sending the same request again.
+    switch (iButton)
+    {
+    case PAGE_DEPOSIT:
+        for (UIInput* pInput : {m_pDepositMoney, m_pDepositGameMoney})
+            EmptyInput(pInput);
+        break;
+    case PAGE_WITHDRAW:
+        for (UIInput* pInput : {m_pWithdrawMoney, m_pWithdrawGameMoney, m_pWithdrawPassword})
+            EmptyInput(pInput);
+        break;
+    case PAGE_TRANSFER:
+        for (UIInput* pInput : {m_pReceiver, m_pReceiverAgain, m_pTransferAmount, m_pTransferPassword})
+            EmptyInput(pInput);
+        if (m_pFeeNotice)
+            m_pFeeNotice->SetText(String(""));
+        break;
+    case PAGE_PASSWORD:
+        for (UIInput* pInput : {m_pOldPassword, m_pNewPassword, m_pNewPasswordAgain})
+            EmptyInput(pInput);
+        break;
+    default:
+        break;
+    }
+}
+
 void CtUIBank::ShowFigure(UILabel* pLabel, long long iValue)
 {
     if (pLabel)

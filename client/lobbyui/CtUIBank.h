@@ -4,8 +4,9 @@
 // bank table, digests the passwords and sends the requests; the panel
 // collects and pre-checks the inputs (a convenience: the server checks
 // again), shows the figures the bank system hands it, and lets the bank
-// system block each page's OK button while its request is out. Password
-// inputs are in password mode and their text is never logged.
+// system block each page's OK button while its request is out and empty
+// the page once its request succeeded. Password inputs are in password mode
+// and their text is never logged.
 #pragma once
 
 #include "features/BankWindow.h"
@@ -73,6 +74,8 @@ public:
     // IBankWindow
     void EnableButton(int iButton, bool bEnable) override;
     void SetBankInfo(uint32_t uMoney, uint32_t uGameMoney) override;
+    // Empties every input of the page (and the fee notice of the transfer's).
+    void RequestSucceeded(int iButton) override;
 
     // Shows the window (asking for the figures until the first arrive, then
     // at most once a minute of openings) or hides it.

@@ -5,9 +5,12 @@
 #include "lobbyui/UIKinds.h"
 
 #include "Utility/TUtReport.h"
+#include "font/NxIFont.h"
 #include "ui/NxUIFrame.h"
 #include "ui/NxUILabel.h"
+#include "ui/NxUIPicture.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace Nx
@@ -41,6 +44,7 @@ bool CtUIUpperFadeMsg::Initialize()
         std::snprintf(acName, sizeof acName, "Frm_Content%d", i + 1);
         UIFrame* pLineFrame = m_pOwner->FindFrame(m_pFrame, acName);
         m_apLines[i] = pLineFrame ? m_pOwner->FindLabel(pLineFrame, "LabContent") : nullptr;
+        m_apBands[i] = pLineFrame ? m_pOwner->FindSubPicture(pLineFrame, "Line Back") : nullptr;
     }
     m_kTexts.clear();
     m_kLine.SetInterval(LINE_SECONDS);
@@ -72,6 +76,7 @@ void CtUIUpperFadeMsg::Refresh()
         if (m_kTexts.size() > size_t(i))
         {
             pLabel->SetText(m_kTexts[size_t(i)]);
+            FitBand(i);
             pLineFrame->Show(SHOW_SECONDS);
         }
         else if (pLineFrame->GetAlpha() == 1.0f)
@@ -79,6 +84,23 @@ void CtUIUpperFadeMsg::Refresh()
     }
     if (m_pFrame)
         m_pFrame->BringToFront(nullptr);
+}
+
+void CtUIUpperFadeMsg::FitBand(int i)
+{
+    UISubPicture* pBand = m_apBands[i];
+    UILabel* pLabel = m_apLines[i];
+    IFont* pFont = pLabel ? pLabel->GetFont() : nullptr;
+    if (!pBand || !pFont)
+        return;
+    // The label draws no more than its width holds, centred.
+    float fText = pFont->GetWidth(pLabel->mWideText, 0, WString::END, pLabel->mTags != 0);
+    const float fRoom = pLabel->GetParent()->mRegion.GetWidth();
+    if (fRoom > 0)
+        fText = std::min(fText, fRoom);
+    const float fHalf = fText > 0 ? fText / 2 + BAND_MARGIN : 0.0f;
+    pBand->mRegion.SetLeft(0.5f, -fHalf);
+    pBand->mRegion.SetRight(0.5f, fHalf);
 }
 
 void CtUIUpperFadeMsg::Update()

@@ -2,7 +2,9 @@
 // screen (results of item use, friend requests, mail, match actions),
 // newest at the bottom. Three seconds after the previous line left (or
 // after its own arrival, when it came to an empty display) the oldest line
-// fades out.
+// fades out. A line's shade band ("Line Back", when its layout has one)
+// spans its text and a margin, centred as the text is, so that it darkens
+// no more of the windows under it than the text needs.
 #pragma once
 
 #include "lobbyui/CtUIRoom.h"
@@ -17,6 +19,7 @@ namespace Nx
 class CtUISystem;
 class UIFrame;
 class UILabel;
+class UISubPicture;
 
 class CtUIUpperFadeMsg : public CtUIRoomPanel
 {
@@ -26,6 +29,8 @@ public:
     static constexpr float LINE_SECONDS = 3.0f;
     static constexpr float SHOW_SECONDS = 0.25f;
     static constexpr float HIDE_SECONDS = 0.5f;
+    // The band's margin on each side of the text, in pixels.
+    static constexpr float BAND_MARGIN = 8.0f;
 
     explicit CtUIUpperFadeMsg(CtUISystem* pOwner) : m_pOwner(pOwner) {}
     // Hides the lines: no update would take them away after it.
@@ -50,9 +55,13 @@ public:
     bool IsInitialized() const { return m_bInitialized; }
 
 private:
+    // The band of line i to its label's text.
+    void FitBand(int i);
+
     CtUISystem* m_pOwner;
     UIFrame* m_pFrame = nullptr;
     UILabel* m_apLines[LINES] = {};
+    UISubPicture* m_apBands[LINES] = {};
     std::deque<String> m_kTexts;
     TUtTimer m_kLine{-1.0f};
     bool m_bInitialized = false;

@@ -6,6 +6,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
 #include "platform/SharedMemory.h"
+#include "platform/TerminalText.h"
 
 #include "Utility/TUtConfig.h"
 #include "Utility/TUtReport.h"
@@ -211,7 +212,7 @@ void CtUpdateManager::_Poll()
         const uint32_t uNow = _Now();
         if (uNow - slot.uTime > uint32_t(STALL_MS))
         {
-            std::fputs("下载超时\n", stdout);
+            std::fputs((plat::TerminalText("下载超时") + "\n").c_str(), stdout);
             std::fflush(stdout);
             _FreeSlot(i);
             _FreeRecord(i);

@@ -87,7 +87,7 @@ void HeadlessUI::_CloseWhenSettled()
 
 void HeadlessUI::_Say(const std::string& sGbkLine)
 {
-    std::fputs((TerminalText(sGbkLine) + "\n").c_str(), stdout);
+    std::fputs((plat::TerminalText(sGbkLine) + "\n").c_str(), stdout);
 }
 
 std::string HeadlessUI::_Text(int iTextID)

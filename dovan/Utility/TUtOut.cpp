@@ -5,6 +5,7 @@
 #include "Utility/TUtReport.h"
 #include "Utility/TUtString.h"
 #include "platform/MessageBox.h"
+#include "platform/TerminalText.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -46,7 +47,8 @@ void TUtOut::_Write(const char* pcText)
 {
     if (m_bDebugOutput)
         ToDebugger(pcText);
-    std::fputs(pcText, stdout);
+    // The texts are GBK; standard output is the user's terminal.
+    std::fputs(plat::TerminalText(pcText).c_str(), stdout);
 }
 
 TUtOut& TUtOut::operator<<(const char* pcText)

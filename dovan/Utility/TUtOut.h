@@ -1,5 +1,6 @@
-// Console and debugger output: texts and numbers to standard output (and to a
-// debugger sink when one is attached), and titled messages with an optional
+// Console and debugger output: texts and numbers to standard output (in the
+// terminal's character set, platform/TerminalText.h; to a debugger sink as
+// they are, when one is attached), and titled messages with an optional
 // message box. Every log is built on one; g_Out is the process's console.
 #pragma once
 

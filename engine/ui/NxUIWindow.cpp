@@ -322,7 +322,9 @@ void UIContext::Rebuild()
     if (!pBackground)
         return;
     pBackground->Set(mSkin, mFaceName, true);
-    float y = b1;
+    // The rows are the background's children, laid out inside its border
+    // already: they start one highlight border in, as they do across.
+    float y = b2;
     // Each entry has a label of its own, named by its index: entries equal
     // but for case, or repeated, still get a row each.
     for (uint32_t i = 0; i < entries.Count(); ++i)

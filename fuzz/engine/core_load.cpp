@@ -1,6 +1,8 @@
 // Engine documents from untrusted bytes through the core's loader, with no
 // window, graphics or UI, in an empty data folder (so no document executes
-// and no template file is found) and with sleeps that take no time. The
+// and no template file is found) and with sleeps that take no time. The empty
+// folder is the current one only while an input runs: libFuzzer reads the
+// corpus folders it was named, perhaps by relative paths, between inputs. The
 // registries must hold unique, non-empty names, no template's source chain
 // may lead back to it, and the saved core section must load into a released
 // core and save again to the same bytes.
@@ -15,6 +17,7 @@
 #include "scene/NxSkeleton.h"
 #include "testkit/ScratchFolder.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -76,20 +79,41 @@ struct Setting
 {
     plat::ManualClock clock;
     dvtest::ScratchFolder folder{"core_load"};
+    int iRunFolder = -1; // the run's own folder, as an open handle for fchdir
     Setting()
     {
         Nx::LogOpen(nullptr); // no log file for the fuzzer
         plat::SetClockSource(&clock);
-        if (chdir(folder.Path().c_str()) != 0)
+        iRunFolder = open(".", O_RDONLY | O_DIRECTORY);
+        if (iRunFolder < 0)
             __builtin_trap();
     }
+};
+
+// The scratch folder is the current one for the life of an input, whichever
+// way the input's run returns.
+struct InScratch
+{
+    const Setting& setting;
+    explicit InScratch(const Setting& s) : setting(s)
+    {
+        if (chdir(setting.folder.Path().c_str()) != 0)
+            __builtin_trap();
+    }
+    ~InScratch()
+    {
+        if (fchdir(setting.iRunFolder) != 0)
+            __builtin_trap();
+    }
+    InScratch(const InScratch&) = delete;
+    InScratch& operator=(const InScratch&) = delete;
 };
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
 {
     static Setting s_setting;
-    (void)s_setting;
+    const InScratch kInScratch(s_setting);
     if (uSize > (1u << 16))
         return 0;
     std::vector<uint8_t> bytes(pData, pData + uSize);

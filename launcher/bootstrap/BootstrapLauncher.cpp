@@ -7,6 +7,7 @@
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
+#include "platform/TerminalText.h"
 
 #include <cctype>
 #include <cstdio>
@@ -19,13 +20,32 @@ const char* const kShipped = "Repair.exe";
 const char* const kConfig = "config/Updater.bcc";
 const int kDeleteTries = 11;
 const uint32_t kDeleteWaitMs = 1000;
+// Nobody waits on the launcher's status; it is for a person or a script that
+// ran it by hand.
+const int kExitCopyFailed = 1;
 
 bool IsIdOption(const char* pc)
 {
     return std::strlen(pc) == 3 && pc[0] == '-' && std::toupper(static_cast<unsigned char>(pc[1])) == 'I' &&
            std::toupper(static_cast<unsigned char>(pc[2])) == 'D';
 }
+bool IsHelpOption(const char* pc)
+{
+    return std::strcmp(pc, "--help") == 0 || std::strcmp(pc, "-h") == 0;
+}
 } // namespace
+
+const char* const kLauncherUsage =
+    "usage: Launcher.exe [-p TEXT] [-id GAME]\n"
+    "       Launcher.exe --help\n"
+    "The bootstrap launcher, run in the install folder: it copies Repair.exe onto Updater.bin and\n"
+    "starts that as \"Updater.bin zr/game -id GAME TEXT\" without waiting for it. GAME is 1000 (the\n"
+    "lobby) without -id (in any letter case); -p (lower case only) hands TEXT on last. Other\n"
+    "arguments are ignored.\n"
+    "When Repair.exe cannot be copied it says so on standard error (and in a box when\n"
+    "config/Updater.bcc sets MessageBoxes and a display opens) and starts nothing.\n"
+    "Exit status: 0 when the patcher's start was tried (the patcher is not waited for), 1 when\n"
+    "the copy failed.\n";
 
 LauncherArguments ScanLauncherArguments(int argc, const char* const* argv)
 {
@@ -37,6 +57,10 @@ LauncherArguments ScanLauncherArguments(int argc, const char* const* argv)
         else if (IsIdOption(argv[i]))
             out.sGameId = argv[i + 1];
     }
+    // "-p --help" hands the text on; it asks for nothing.
+    for (int i = 1; i < argc; ++i)
+        if (IsHelpOption(argv[i]) && std::strcmp(argv[i - 1], "-p") != 0 && !IsIdOption(argv[i - 1]))
+            out.bHelp = true;
     return out;
 }
 
@@ -91,7 +115,7 @@ bool ShowLauncherBox(const char* pcTitle, const char* pcText, const LauncherEnvi
         return false;
     }
     // The desktop's box waits for the player: the log has the line first.
-    std::fprintf(stderr, "%s: %s\n", pcTitle, pcText);
+    std::fprintf(stderr, "%s: %s\n", plat::TerminalText(pcTitle).c_str(), plat::TerminalText(pcText).c_str());
     std::fflush(stderr);
     if (env.fnInstallDesktopHooks)
         env.fnInstallDesktopHooks(true);
@@ -107,6 +131,16 @@ int RunBootstrapLauncher(int argc, const char* const* argv, LauncherOutcome* pOu
                          const LauncherEnvironment& env)
 {
     LauncherOutcome outcome;
+    const LauncherArguments args = ScanLauncherArguments(argc, argv);
+    if (args.bHelp)
+    {
+        // Asked for help: the usage, and nothing removed, copied or started.
+        std::fputs(kLauncherUsage, stdout);
+        outcome.bHelp = true;
+        if (pOutcome)
+            *pOutcome = outcome;
+        return 0;
+    }
     // Left for the copy when it stays: its rename fallback moves a busy file aside.
     RemoveOldPatcher();
     outcome.bCopied = TUtCopyFile(kShipped, kPatcher, true);
@@ -114,12 +148,13 @@ int RunBootstrapLauncher(int argc, const char* const* argv, LauncherOutcome* pOu
         outcome.bDesktopBox = ShowLauncherBox("引导程序无法启动", "请您从新启动计算机再进行游戏。", env);
     else
     {
-        outcome.args = PatcherArguments(ScanLauncherArguments(argc, argv));
+        outcome.args = PatcherArguments(args);
         // Started as the Windows runtime's spawn did: joined with blanks and split again.
         outcome.pid = plat::SpawnJoined(kPatcher, outcome.args, nullptr);
         outcome.bStarted = outcome.pid != 0;
     }
     if (pOutcome)
         *pOutcome = outcome;
-    return 0;
+    // A failed copy is a failure, though the box has told the player.
+    return outcome.bCopied ? 0 : kExitCopyFailed;
 }

@@ -3,8 +3,9 @@
 // shipped "Repair.exe" (a running old copy is moved aside to "Updater.bin_ren"
 // when it cannot be removed) and starts it in the current folder with
 // "zr/game", "-id" and the game id, and the "-p" text last when there is one.
-// It has no window of its own and no state, and exits 0 in every case; its one
-// box (a failed copy) reaches the desktop only as the patcher's would.
+// It has no window of its own and no state. It exits 0 once the patcher's start
+// was tried, and 1 when the copy failed: then its one box (which reaches the
+// desktop only as the patcher's would) has told the player, and nothing started.
 #pragma once
 
 #include "platform/Process.h"
@@ -19,12 +20,14 @@ struct LauncherArguments
 {
     std::string sGameId; // empty: the lobby
     std::string sText;   // the "-p" text, kept whole
+    bool bHelp = false;  // "--help" or "-h" asked for the usage
 };
 
 // Scans the whole command line from the program path on: "-p" (lower case only)
 // takes the next argument as the text; "-ID" in any case takes the next as the
 // game id. A later option replaces an earlier one; an option in the last place,
-// and anything else, is ignored.
+// and anything else, is ignored, except "--help" and "-h" as they stand (not
+// as the value of "-p" or "-ID"): a request for the usage.
 LauncherArguments ScanLauncherArguments(int argc, const char* const* argv);
 
 // "Updater.bin", "zr/game", "-id", the id or "1000", then the text when not empty.
@@ -36,6 +39,7 @@ bool RemoveOldPatcher();
 
 struct LauncherOutcome
 {
+    bool bHelp = false; // the usage was printed, nothing else done
     bool bCopied = false;
     bool bStarted = false;
     bool bDesktopBox = false;      // the failure box went to the desktop
@@ -57,12 +61,18 @@ struct LauncherEnvironment
 // reads it, a whole number, 0 (off) when the file or the key is missing.
 bool LauncherBoxesAllowed();
 
-// Shows title and text: always as the line "title: text" on standard error,
-// and in a desktop box when the setting allows it and a display opens (then
-// true; the hooks are the desktop's only while the box is up).
+// Shows title and text: always as the line "title: text" on standard error (in
+// the terminal's character set), and in a desktop box when the setting allows
+// it and a display opens (then true; the hooks are the desktop's only while
+// the box is up).
 bool ShowLauncherBox(const char* pcTitle, const char* pcText,
                      const LauncherEnvironment& env = LauncherEnvironment());
 
-// The launcher's run; always 0. The outcome, when given, says what was done.
+// The launcher's usage, printed for "--help".
+extern const char* const kLauncherUsage;
+
+// The launcher's run: its exit status, 0 when the patcher's start was tried or
+// the usage printed, 1 when the copy failed. The outcome, when given, says what
+// was done.
 int RunBootstrapLauncher(int argc, const char* const* argv, LauncherOutcome* pOutcome = nullptr,
                          const LauncherEnvironment& env = LauncherEnvironment());

@@ -56,6 +56,21 @@ bool PatcherCommandLine::IsLobby(const std::vector<std::string>& args)
     return Parse(args).IsLobby();
 }
 
+bool PatcherCommandLine::AsksForHelp(const std::vector<std::string>& args)
+{
+    for (size_t i = 0; i < args.size(); ++i)
+    {
+        if (args[i] == "--help" || args[i] == "-h")
+            return true;
+        // As Parse reads them: an option after the first argument takes the next.
+        const std::string sOption = UpperOption(args[i]);
+        if (i >= 1 && i + 1 < args.size() &&
+            (sOption == "-DEBUG" || sOption == "-P" || sOption == "-CHANNEL" || sOption == "-ID"))
+            ++i;
+    }
+    return false;
+}
+
 bool PatcherCommandLine::ChannelIndex(int& riIndex) const
 {
     int32_t iValue = 0;

@@ -33,6 +33,10 @@ struct PatcherCommandLine
     // Whether the arguments ask for lobby mode: what Parse would leave in sGameId
     // is "1000".
     static bool IsLobby(const std::vector<std::string>& args);
+    // Whether an argument is "--help" or "-h" as it stands (not the value of
+    // an option, as in "-P --help"): the program prints its usage and does
+    // nothing else.
+    static bool AsksForHelp(const std::vector<std::string>& args);
 
     bool IsFirstValid() const { return sFirst == kModeToken; }
     bool IsLobby() const { return sGameId == kLobbyId; }

@@ -170,6 +170,18 @@ TEST(UIContext, SizeAndPlace)
     EXPECT_FLOAT_EQ(62, c->mRegion.GetHeight());
     EXPECT_FLOAT_EQ(40 + 6, c->mRegion.GetWidth()) << "the widest entry and the borders";
     EXPECT_FLOAT_EQ(100, c->mRegion.GetTop()) << "below its opener";
+    // The rows lie inside the face's border, one highlight border apart and
+    // from its edges: the last row is not drawn over the bottom border.
+    const Nx::UIRegion& inner = *c->GetEntryLabel(0)->GetParent()->GetRegion();
+    EXPECT_FLOAT_EQ(c->mRegion.GetTop() + 2, inner.GetTop());
+    EXPECT_FLOAT_EQ(c->mRegion.GetBottom() - 2, inner.GetBottom());
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        const Nx::UIRegion& row = c->GetEntryLabel(i)->mRegion;
+        EXPECT_FLOAT_EQ(inner.GetTop() + 1 + 19 * float(i), row.GetTop()) << "row " << i;
+        EXPECT_FLOAT_EQ(18, row.GetHeight()) << "row " << i;
+        EXPECT_LE(row.GetBottom(), inner.GetBottom() - 1) << "row " << i;
+    }
     ContextBench low;
     auto* c2 = low.Context({"one", "three", "a"}, 590);
     EXPECT_FLOAT_EQ(590 - 20 - 62, c2->mRegion.GetTop()) << "above its opener near the bottom";

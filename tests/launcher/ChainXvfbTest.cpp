@@ -7,6 +7,8 @@
 #ifdef DV_MAKECONFIG_PATH
 #include "ChainSupport.h"
 
+#include "platform/TerminalText.h"
+
 #include <fcntl.h>
 
 #include <algorithm>
@@ -197,7 +199,9 @@ TEST_F(ChainXvfb, FaultyServersEndTheRunAndACleanRunRepairs)
         bool bEnded = false;
         const std::string sErr = RunCapturing(sPlayer, {}, bEnded);
         EXPECT_TRUE(bEnded);
-        EXPECT_NE(sErr.find(std::string("Error!: ") + "更新失败!  " + c.pcStatus), std::string::npos) << sErr;
+        EXPECT_NE(sErr.find(plat::TerminalText(std::string("Error!: ") + "更新失败!  " + c.pcStatus)),
+                  std::string::npos)
+            << sErr;
         ExpectIndexTruthful(sPlayer);
 
         ASSERT_TRUE(RunChain(sPlayer, {}));

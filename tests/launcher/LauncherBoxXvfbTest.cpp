@@ -6,6 +6,7 @@
 
 #include "platform/KeyFile.h"
 #include "platform/Process.h"
+#include "platform/TerminalText.h"
 #include "platform/Window.h"
 
 #include "testkit/FileTestDir.h"
@@ -191,7 +192,7 @@ TEST_F(LauncherBoxXvfb, TheFailureBoxIsAWindowOfTheDesktopUntilClosed)
         box = FindTitled(m_pDisplay, DefaultRootWindow(m_pDisplay), sTitle);
     }
     // Logged before the box waits for the player.
-    const std::string sLine = "引导程序无法启动: 请您从新启动计算机再进行游戏。\n";
+    const std::string sLine = plat::TerminalText("引导程序无法启动: 请您从新启动计算机再进行游戏。\n");
     EXPECT_NE(Get(P("launcher.err")).find(sLine), std::string::npos);
     ASSERT_FALSE(bEnded) << "the launcher ended without a box, status " << iCode;
     ASSERT_NE(box, Window(None)) << "no window titled with the box's title";
@@ -200,7 +201,7 @@ TEST_F(LauncherBoxXvfb, TheFailureBoxIsAWindowOfTheDesktopUntilClosed)
     for (int i = 0; i < kRounds && !(bEnded = Ended(iCode)); ++i)
         AwaitRound(m_pDisplay);
     ASSERT_TRUE(bEnded) << "the launcher still waits after its box was closed";
-    EXPECT_EQ(iCode, 0);
+    EXPECT_EQ(iCode, 1) << "nothing started: a failure";
     EXPECT_FALSE(Exists(P("Updater.bin")));
     bool bGone = false;
     for (int i = 0;

@@ -1,7 +1,8 @@
 // The bootstrap launcher in a scratch folder, with a recording program shipped
 // as "Repair.exe": what it passes to the patcher it starts, the refresh of
-// "Updater.bin" (absent, running, impossible to delete), and the box of a copy
-// that failed: logged, and on the desktop only with a display and the setting.
+// "Updater.bin" (absent, running, impossible to delete), the box of a copy
+// that failed (logged in the terminal's character set, on the desktop only
+// with a display and the setting, and a failed status), and its help.
 #include "bootstrap/BootstrapLauncher.h"
 
 #include "Utility/TUtConfig.h"
@@ -11,7 +12,9 @@
 #include "platform/KeyFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
+#include "platform/TerminalText.h"
 
+#include "testkit/ChildProcess.h"
 #include "testkit/FakeWindowSystem.h"
 #include "testkit/FileTestDir.h"
 
@@ -20,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -72,7 +76,8 @@ protected:
     {
         args.insert(args.begin(), "Launcher.exe");
         std::remove(P("args.txt").c_str());
-        EXPECT_EQ(RunBootstrapLauncher(int(args.size()), args.data(), &outcome), 0);
+        const int iStatus = RunBootstrapLauncher(int(args.size()), args.data(), &outcome);
+        EXPECT_EQ(iStatus, outcome.bCopied || outcome.bHelp ? 0 : 1);
         if (!outcome.bStarted)
             return {};
         int iCode = -1;
@@ -194,7 +199,7 @@ public:
 
 TEST_F(LauncherTest, TheFailureBoxReachesTheDesktopOnlyWithADisplayAndTheSetting)
 {
-    const std::string sLine = "引导程序无法启动: 请您从新启动计算机再进行游戏。\n";
+    const std::string sLine = plat::TerminalText("引导程序无法启动: 请您从新启动计算机再进行游戏。\n");
     const std::string sBox = "引导程序无法启动|请您从新启动计算机再进行游戏。";
     struct Case
     {
@@ -244,7 +249,7 @@ TEST_F(LauncherTest, TheFailureBoxReachesTheDesktopOnlyWithADisplayAndTheSetting
         const char* const argv[] = {"Launcher.exe"};
         LauncherOutcome outcome;
         testing::internal::CaptureStderr();
-        EXPECT_EQ(RunBootstrapLauncher(1, argv, &outcome, env), 0);
+        EXPECT_EQ(RunBootstrapLauncher(1, argv, &outcome, env), 1);
         const std::string sLog = testing::internal::GetCapturedStderr();
 
         EXPECT_FALSE(outcome.bStarted);
@@ -300,14 +305,103 @@ TEST_F(LauncherTest, TheProgramExitsZeroAndStartsThePatcher)
     EXPECT_EQ(Get(P("args.txt")), "zr/game\n-id\n1000\nx\ny\n");
 }
 
-TEST_F(LauncherTest, TheProgramWithoutRepairExitsZero)
+// Help asked for: the usage, and nothing removed, copied or started. Only the
+// exact words as arguments of their own ask for it.
+TEST_F(LauncherTest, HelpPrintsTheUsageAndTouchesNothing)
 {
-    std::remove(P("Repair.exe").c_str());
-    int iCode = -1;
-    const plat::ProcessId pid = plat::StartProcess(DV_LAUNCHER_PATH, {}, m_sDir.c_str());
-    ASSERT_NE(pid, 0);
-    ASSERT_TRUE(plat::WaitProcess(pid, true, &iCode));
-    EXPECT_EQ(iCode, 0);
-    EXPECT_FALSE(Exists(P("Updater.bin")));
+    struct Case
+    {
+        std::vector<const char*> args;
+        bool bHelp;
+        std::vector<std::string> received; // by the patcher, without help
+    };
+    const Case cases[] = {
+        {{"--help"}, true, {}},
+        {{"-h"}, true, {}},
+        {{"-id", "1001", "-p", "t", "--help"}, true, {}},
+        {{"x", "-h", "y"}, true, {}},
+        // Values of the options are passed on, not read as a request.
+        {{"-p", "--help"}, false, {"zr/game", "-id", "1000", "--help"}},
+        {{"-ID", "-h"}, false, {"zr/game", "-id", "-h"}},
+        // Anything else stays ignored.
+        {{"--HELP", "-H", "-help", "--help=1", "help"}, false, {"zr/game", "-id", "1000"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.args[0]) + " ... " + c.args.back());
+        Put(P("Updater.bin"), "the old patcher");
+        LauncherOutcome outcome;
+        testing::internal::CaptureStdout();
+        const std::vector<std::string> received = Launch(c.args, outcome);
+        const std::string sOut = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(outcome.bHelp, c.bHelp);
+        EXPECT_EQ(received, c.received);
+        if (c.bHelp)
+        {
+            EXPECT_EQ(sOut, kLauncherUsage);
+            EXPECT_FALSE(outcome.bCopied);
+            EXPECT_FALSE(outcome.bStarted);
+            EXPECT_EQ(Get(P("Updater.bin")), "the old patcher");
+            EXPECT_FALSE(Exists(P("args.txt")));
+        }
+        else
+        {
+            EXPECT_EQ(sOut.find("usage:"), std::string::npos) << sOut;
+            EXPECT_EQ(Get(P("Updater.bin")), kRecorder);
+        }
+    }
+    EXPECT_TRUE(s_boxes.empty());
+}
+
+// The program in an empty folder, started as from a terminal of the locale:
+// its output (both streams) and status, and the folder afterwards.
+struct ProgramRun
+{
+    int iStatus = -1;
+    std::string sOut;
+};
+ProgramRun RunLauncherProgram(const std::string& sFolder, const char* pcLocale, std::vector<std::string> args,
+                              bool bWithStderr)
+{
+    args.insert(args.begin(),
+                {"-c",
+                 std::string("exec env LC_ALL=") + pcLocale + " \"$0\" \"$@\"" + (bWithStderr ? " 2>&1" : ""),
+                 DV_LAUNCHER_PATH});
+    dvtest::ChildProcess launcher;
+    ProgramRun run;
+    if (!launcher.Start("/bin/sh", args, sFolder.c_str()))
+        return run;
+    run.iStatus = launcher.Finish(60000);
+    run.sOut = launcher.Output();
+    return run;
+}
+
+TEST_F(LauncherTest, TheProgramAsksForHelpInAnEmptyFolder)
+{
+    MkDir(P("empty"));
+    for (const char* pcHelp : {"--help", "-h"})
+    {
+        SCOPED_TRACE(pcHelp);
+        const ProgramRun run = RunLauncherProgram(P("empty"), "C.UTF-8", {pcHelp}, false);
+        EXPECT_EQ(run.iStatus, 0);
+        EXPECT_EQ(run.sOut, kLauncherUsage);
+        EXPECT_TRUE(std::filesystem::is_empty(P("empty")));
+    }
+}
+
+// Without "Repair.exe" nothing can start: the status says so, and the box's
+// line reads on a UTF-8 terminal, and on the plain C locale's (UTF-8 too).
+TEST_F(LauncherTest, TheProgramWithoutRepairFailsAndSaysSoReadably)
+{
+    MkDir(P("empty"));
+    for (const char* pcLocale : {"C.UTF-8", "C"})
+    {
+        SCOPED_TRACE(pcLocale);
+        const ProgramRun run = RunLauncherProgram(P("empty"), pcLocale, {}, true);
+        EXPECT_EQ(run.iStatus, 1);
+        EXPECT_NE(run.sOut.find(u8"引导程序无法启动: 请您从新启动计算机再进行游戏。\n"), std::string::npos)
+            << run.sOut;
+        EXPECT_TRUE(std::filesystem::is_empty(P("empty")));
+    }
 }
 } // namespace

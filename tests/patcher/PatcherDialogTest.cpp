@@ -311,6 +311,35 @@ TEST(PatcherCommandLine, OptionsUpperCaseOnlySingleByteLetters)
               TUtString("0"));
 }
 
+// "--help" and "-h" ask for the usage anywhere, but not as an option's value,
+// which Parse hands on as it stands.
+TEST(PatcherCommandLine, HelpIsAnArgumentOfItsOwn)
+{
+    const struct
+    {
+        std::vector<std::string> args;
+        bool bHelp;
+    } cases[] = {
+        {{"--help"}, true},
+        {{"-h"}, true},
+        {{"zr/game", "-id", "1000", "--help"}, true},
+        {{"zr/game", "-h", "-id", "1000"}, true},
+        {{"zr/game", "-P"}, false},
+        {{"zr/game", "-P", "--help"}, false},
+        {{"zr/game", "-p", "-h", "-id", "1000"}, false},
+        {{"zr/game", "-Channel", "-h"}, false},
+        {{"zr/game", "-ID", "--help"}, false},
+        {{"zr/game", "-debug", "-h"}, false},
+        // An option's value taken, the next is an argument again.
+        {{"zr/game", "-P", "x", "--help"}, true},
+        {{"zr/game", "-x", "--help"}, true},
+        {{}, false},
+        {{"zr/game", "--HELP", "-H", "-help", "help", "--help=1"}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PatcherCommandLine::AsksForHelp(c.args), c.bHelp) << plat::JoinCommandLine(c.args);
+}
+
 TEST_F(PatcherDialog, StartShowsCaptionsAndAsksTheSkinByMode)
 {
     WriteConfig("LABEL_Cancel = \"Stop\";\nBackground = \"skin.png\";\n");

@@ -1,16 +1,19 @@
-// The patcher program as a process: its exit status for refused command lines,
-// a lobby update against the local update server that ends by starting the
-// stand-in client, and game updates reported through the block that the
-// stand-in client creates.
+// The patcher program as a process: its exit status for refused command lines
+// (and their message, readable on a UTF-8 terminal), its help and the
+// stand-in client's, a lobby update against the local update server that ends
+// by starting the stand-in client, and game updates reported through the block
+// that the stand-in client creates.
 #include "Utility/TUtConfig.h"
 
 #include "PatcherAppSupport.h"
 #include "UpdateServerSupport.h"
+#include "testkit/ChildProcess.h"
 #include "testkit/LoopbackTools.h"
 
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <sstream>
 
@@ -109,6 +112,71 @@ TEST_F(PatcherProgram, RefusedCommandLinesEndWithStatus255)
             EXPECT_EQ(sLog.find("启动游戏"), std::string::npos) << sLog;
         }
     }
+}
+
+// The program as from a terminal of the C.UTF-8 locale, in a folder: its
+// status and standard output (with standard error too, when asked).
+struct ProgramRun
+{
+    int iStatus = -1;
+    std::string sOut;
+};
+ProgramRun RunAsFromATerminal(const char* pcProgram, std::vector<std::string> args,
+                              const std::string& sFolder, bool bWithStderr)
+{
+    const std::string sRun =
+        std::string("exec env LC_ALL=C.UTF-8 \"$0\" \"$@\"") + (bWithStderr ? " 2>&1" : "");
+    args.insert(args.begin(), {"-c", sRun, pcProgram});
+    dvtest::ChildProcess program;
+    ProgramRun run;
+    if (program.Start("/bin/sh", args, sFolder.c_str()))
+    {
+        run.iStatus = program.Finish(60000);
+        run.sOut = program.Output();
+    }
+    return run;
+}
+
+// Help, asked of the patcher or of the stand-in client: the usage on standard
+// output and status 0, in an empty folder that stays empty.
+TEST_F(PatcherProgram, HelpPrintsTheUsageAndWritesNothing)
+{
+    const struct
+    {
+        const char* pcProgram;
+        std::vector<std::string> args;
+        const char* pcUsage;
+    } cases[] = {
+        {DV_PATCHER_PATH, {"--help"}, "usage: Repair.exe zr/game -id GAME"},
+        {DV_PATCHER_PATH, {"-h"}, "usage: Repair.exe zr/game -id GAME"},
+        // Without help this would rebuild the index here and update the lobby.
+        {DV_PATCHER_PATH, {"zr/game", "-id", "1000", "--help"}, "usage: Repair.exe zr/game -id GAME"},
+        {DV_STANDIN_PATH, {"--help"}, "usage: standinclient [ARGUMENT...]"},
+        {DV_STANDIN_PATH, {"zr/game", "-h"}, "usage: standinclient [ARGUMENT...]"},
+    };
+    MkDir(P("empty"));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.pcProgram) + " " + plat::JoinCommandLine(c.args));
+        const ProgramRun run = RunAsFromATerminal(c.pcProgram, c.args, P("empty"), false);
+        EXPECT_EQ(run.iStatus, 0);
+        EXPECT_EQ(run.sOut.rfind(c.pcUsage, 0), 0u) << run.sOut;
+        EXPECT_NE(run.sOut.find("\nExit status: 0"), std::string::npos) << run.sOut;
+        EXPECT_TRUE(std::filesystem::is_empty(P("empty")));
+    }
+}
+
+// The refusal a player meets when starting the patcher by hand: its box's
+// line and the log's reach a UTF-8 terminal as UTF-8.
+TEST_F(PatcherProgram, ARefusedCommandLineReadsOnAUtf8Terminal)
+{
+    MkDir(P("refused"));
+    const ProgramRun run = RunAsFromATerminal(DV_PATCHER_PATH, {"x"}, P("refused"), true);
+    EXPECT_EQ(run.iStatus, 255);
+    EXPECT_NE(run.sOut.find(u8"更新失败: 请使用Launcher启动游戏。\n"), std::string::npos) << run.sOut;
+    EXPECT_NE(run.sOut.find(u8"更新失败 请使用Launcher启动游戏。\n"), std::string::npos) << run.sOut;
+    // The log file keeps the system's own text.
+    EXPECT_NE(Get(P("refused/debug_out.log")).find("更新失败 请使用Launcher启动游戏。"), std::string::npos);
 }
 
 TEST_F(PatcherProgram, LobbyUpdateEndsByStartingTheClient)

@@ -1,7 +1,8 @@
 // The screenshot program's probe: one pixel of a PNG as RRGGBB, which ./run.sh
 // compares with the window's background at the points the client logged. The
 // samples in data/ are small PNGs of every colour layout with known pixels.
-// And its save of a virtual screen's dump as PNG, with the areas it checks.
+// And its save of a virtual screen's dump as PNG, with the areas it checks,
+// and its check of the patcher window's bars on frames of a real chain.
 #include "testkit/ChildProcess.h"
 #include "testkit/ScratchFolder.h"
 
@@ -9,6 +10,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -177,5 +180,116 @@ TEST(ScreenshotSave, StatusSaysWhetherTheAreasAskedForAreDrawn)
         // The saved picture holds the dump's pixels.
         EXPECT_EQ(RunProbe({"--probe", sPng, "3", "2"}).sOutput, "FF0000\n");
         EXPECT_EQ(RunProbe({"--probe", sPng, "0", "0"}).sOutput, "404040\n");
+    }
+}
+
+namespace
+{
+// A whole-number key of the patcher's sample configuration, as run.sh reads it
+// ("Key = N;"); -1 when it is missing.
+int ConfigKey(const std::string& sConfig, const std::string& sKey)
+{
+    const std::regex kLine("^" + sKey + " = ([0-9]+);$");
+    std::istringstream in(sConfig);
+    std::smatch kMatch;
+    for (std::string sLine; std::getline(in, sLine);)
+        if (std::regex_match(sLine, kMatch, kLine))
+            return std::stoi(kMatch[1].str());
+    return -1;
+}
+
+// The arguments ./run.sh gives the watch of the chain's screen: the colours of
+// the built-in skin's bar pieces, and the two bars' areas in the patcher
+// window centred on the 1024 x 768 screen.
+std::vector<std::string> BarArguments(bool bColours)
+{
+    const std::string sConfig = dvtest::GetFile(DV_SOURCE_DIR "/tools/makeconfig/Updater.cfg");
+    std::vector<std::string> vecArgs;
+    if (bColours)
+        for (const char* pcPiece : {"DefProgressBarBG_", "DefProgressBar_Chunk_", "DefProgressBar_ChunkLeft_",
+                                    "DefProgressBar_ChunkRight_"})
+        {
+            vecArgs.push_back("--colours");
+            vecArgs.push_back(DV_SOURCE_DIR "/data/skin/default.png");
+            for (const char* pcKey : {"X", "Y", "W", "H"})
+                vecArgs.push_back(std::to_string(ConfigKey(sConfig, std::string(pcPiece) + "Src_" + pcKey)));
+        }
+    const int iLeft = (1024 - ConfigKey(sConfig, "DefBackground_Src_W")) / 2;
+    const int iTop = (768 - ConfigKey(sConfig, "DefBackground_Src_H")) / 2;
+    for (const char* pcPanel : {"DefSubProgressBarPanel_", "DefProgressBarPanel_"})
+    {
+        const std::string sPanel = pcPanel;
+        vecArgs.push_back(std::to_string(iLeft + ConfigKey(sConfig, sPanel + "X")));
+        vecArgs.push_back(std::to_string(iTop + ConfigKey(sConfig, sPanel + "Y")));
+        vecArgs.push_back(std::to_string(ConfigKey(sConfig, sPanel + "W")));
+        vecArgs.push_back(std::to_string(ConfigKey(sConfig, sPanel + "H")));
+    }
+    return vecArgs;
+}
+} // namespace
+
+// Two frames of a chain's screen, saved by the watch: the patcher window's
+// last (both bars full) and the room's, whose walls lie where the bars were.
+// Both have something drawn in the bars' areas, so the areas alone pass the
+// room; in the bars' own colours only the patcher's frame passes.
+TEST(ScreenshotSave, OnlyThePatchersFrameHasTheBarsInTheirOwnColours)
+{
+    dvtest::ScratchFolder kScratch("dv_bars");
+    struct Case
+    {
+        const char* pcFrame;
+        bool bColours;
+        int iExit;
+        const char* pcOutput;
+    };
+    const Case kCases[] = {
+        {"patcher_frame.png", true, 0,
+         "area 372,398 280x14: 3920 of 3920 pixels drawn, 3920 of its own colours\n"
+         "area 372,434 280x14: 3920 of 3920 pixels drawn, 3908 of its own colours\n"},
+        {"room_frame.png", true, 1,
+         "area 372,398 280x14: 3864 of 3920 pixels drawn, 0 of its own colours\n"
+         "area 372,434 280x14: 3808 of 3920 pixels drawn, 0 of its own colours\n"},
+        // The areas alone cannot tell the room from the patcher's window.
+        {"room_frame.png", false, 0,
+         "area 372,398 280x14: 3864 of 3920 pixels drawn\narea 372,434 280x14: 3808 of 3920 pixels drawn\n"},
+    };
+    for (const Case& k : kCases)
+    {
+        SCOPED_TRACE(std::string(k.pcFrame) + (k.bColours ? " in the bars' colours" : " by the areas alone"));
+        const std::string sPng = kScratch / "shot.png";
+        std::vector<std::string> vecArgs = {ProbeSample(k.pcFrame), sPng};
+        const std::vector<std::string> vecBars = BarArguments(k.bColours);
+        vecArgs.insert(vecArgs.end(), vecBars.begin(), vecBars.end());
+        const ProbeRun kRun = RunProbe(vecArgs);
+        EXPECT_EQ(kRun.iExit, k.iExit);
+        EXPECT_EQ(kRun.sOutput, k.pcOutput);
+        // The frame is saved as it was read.
+        EXPECT_EQ(RunProbe({"--probe", sPng, "380", "400"}).sOutput,
+                  RunProbe({"--probe", ProbeSample(k.pcFrame), "380", "400"}).sOutput);
+    }
+}
+
+// A colour rectangle that does not lie inside its picture, holds no opaque
+// pixel or comes from no readable PNG refuses the run with status 2.
+TEST(ScreenshotSave, RefusesColoursItCannotTake)
+{
+    dvtest::ScratchFolder kScratch("dv_bars");
+    const std::string sSkin = DV_SOURCE_DIR "/data/skin/default.png";
+    const std::string sFrame = ProbeSample("patcher_frame.png");
+    const std::vector<std::vector<std::string>> kCases = {
+        {"--colours", sSkin, "300", "162", "21", "14"}, // past the right edge
+        {"--colours", sSkin, "200", "162", "4", "14"},  // the transparent gap between two pieces
+        {"--colours", sSkin, "0", "162", "0", "14"},    // empty
+        {"--colours", sSkin, "0", "162", "x", "14"},    // no number
+        {"--colours", kScratch / "missing.png", "0", "0", "1", "1"},
+    };
+    for (std::vector<std::string> vecArgs : kCases)
+    {
+        SCOPED_TRACE(testing::PrintToString(vecArgs));
+        vecArgs.insert(vecArgs.begin(), {sFrame, kScratch / "shot.png"});
+        vecArgs.insert(vecArgs.end(), {"372", "398", "280", "14"});
+        const ProbeRun kRun = RunProbe(vecArgs);
+        EXPECT_EQ(kRun.iExit, 2);
+        EXPECT_EQ(kRun.sOutput, "");
     }
 }

@@ -1,11 +1,17 @@
-// screenshot SCREEN PNG [--watch] [X Y W H]...
+// screenshot SCREEN PNG [--watch] [--colours IMAGE X Y W H]... [X Y W H]...
 // screenshot --probe PNG X Y
 //
 // Reads SCREEN, an X window dump of 32-bit pixels (what a virtual X server
-// keeps its screen in), and checks each area X Y W H: it counts as drawn when
-// at least half its pixels differ from the row's pixel just left of the area
-// (the window's background there, which runs top to bottom). Saves the frame
-// as PNG and prints one line per area.
+// keeps its screen in) or a PNG (a frame saved before), and checks each area
+// X Y W H: it counts as drawn when at least half its pixels differ from the
+// row's pixel just left of the area (the window's background there, which runs
+// top to bottom). Saves the frame as PNG and prints one line per area.
+//
+// With --colours the opaque pixels of the rectangle X Y W H of the PNG IMAGE
+// (the pieces of a skin image that an area is drawn with; the option may be
+// given once per piece) are the areas' own colours: an area then counts as
+// drawn only when at least half its pixels are also of those colours, so that
+// whatever else comes to be drawn in the same place does not pass.
 //
 // With --watch the screen is read again and again until SIGTERM or SIGINT:
 // the last frame whose areas were all drawn is the one saved (the last frame
@@ -23,6 +29,7 @@
 #include <signal.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -153,6 +160,55 @@ bool ParseDump(const std::vector<unsigned char>& bytes, Frame& rFrame, std::stri
     return true;
 }
 
+// A PNG's pixel at byte offset u as 0x00RRGGBB (grey gives its level three
+// times), and whether it is opaque.
+uint32_t PngPixel(const imaging::Image& image, size_t u, bool* pbOpaque)
+{
+    const uint8_t* p = &image.frames[0].pixels[u];
+    const bool bGrey = image.nChannels < 3;
+    if (pbOpaque)
+        *pbOpaque = image.nChannels % 2 == 1 || p[image.nChannels - 1] == 0xFF;
+    return (uint32_t(p[0]) << 16) | (uint32_t(p[bGrey ? 0 : 1]) << 8) | p[bGrey ? 0 : 2];
+}
+
+bool DecodePngFile(const char* pcPath, imaging::Image& rImage, std::string& rsError)
+{
+    std::vector<unsigned char> bytes;
+    if (!ReadAll(pcPath, bytes))
+    {
+        rsError = std::string("cannot read ") + pcPath;
+        return false;
+    }
+    imaging::Notes notes;
+    if (!imaging::DecodePng(bytes.data(), bytes.size(), rImage, notes))
+    {
+        rsError = std::string(pcPath) + ": " + notes.sError;
+        return false;
+    }
+    return true;
+}
+
+// A frame from a window dump, or from a PNG (told apart by its signature).
+bool ParseFrame(const std::vector<unsigned char>& bytes, Frame& rFrame, std::string& rsError)
+{
+    static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() < sizeof(kPng) || std::memcmp(bytes.data(), kPng, sizeof(kPng)) != 0)
+        return ParseDump(bytes, rFrame, rsError);
+    imaging::Image image;
+    imaging::Notes notes;
+    if (!imaging::DecodePng(bytes.data(), bytes.size(), image, notes))
+    {
+        rsError = notes.sError;
+        return false;
+    }
+    rFrame.width = image.nWidth;
+    rFrame.height = image.nHeight;
+    rFrame.pixels.resize(size_t(image.nWidth) * size_t(image.nHeight));
+    for (size_t u = 0; u < rFrame.pixels.size(); ++u)
+        rFrame.pixels[u] = PngPixel(image, u * size_t(image.nChannels), nullptr);
+    return true;
+}
+
 bool Differs(uint32_t a, uint32_t b)
 {
     for (int s = 0; s < 24; s += 8)
@@ -164,29 +220,49 @@ bool Differs(uint32_t a, uint32_t b)
     return false;
 }
 
-// How many pixels of the area differ from their row's background; -1 when the
-// area does not lie on the screen with a column left of it.
-long DrawnPixels(const Frame& frame, const Area& a)
+// What an area holds: how many of its pixels differ from their row's
+// background, and how many are of the areas' own colours.
+struct Count
 {
+    long nDrawn = -1; // -1: the area does not lie on the screen with a column left of it
+    long nOwn = 0;
+};
+
+bool OfColours(uint32_t u, const std::vector<uint32_t>& colours)
+{
+    for (uint32_t c : colours)
+        if (!Differs(u, c))
+            return true;
+    return false;
+}
+
+Count CountPixels(const Frame& frame, const Area& a, const std::vector<uint32_t>& colours)
+{
+    Count count;
     if (a.x < 1 || a.y < 0 || a.w <= 0 || a.h <= 0 || a.x + a.w > frame.width || a.y + a.h > frame.height)
-        return -1;
-    long n = 0;
+        return count;
+    count.nDrawn = 0;
     for (int y = a.y; y < a.y + a.h; ++y)
     {
         const uint32_t* pRow = &frame.pixels[size_t(y) * size_t(frame.width)];
         const uint32_t uBack = pRow[a.x - 1];
         for (int x = a.x; x < a.x + a.w; ++x)
-            n += Differs(pRow[x], uBack) ? 1 : 0;
+        {
+            count.nDrawn += Differs(pRow[x], uBack) ? 1 : 0;
+            if (!colours.empty())
+                count.nOwn += OfColours(pRow[x], colours) ? 1 : 0;
+        }
     }
-    return n;
+    return count;
 }
 
-bool AllDrawn(const Frame& frame, const std::vector<Area>& areas)
+bool AllDrawn(const Frame& frame, const std::vector<Area>& areas, const std::vector<uint32_t>& colours)
 {
     for (const Area& a : areas)
     {
-        const long n = DrawnPixels(frame, a);
-        if (n < 0 || n * 2 < long(a.w) * a.h)
+        const Count count = CountPixels(frame, a, colours);
+        const long nHalf = (long(a.w) * a.h + 1) / 2;
+        if (count.nDrawn < nHalf || (!colours.empty() && count.nOwn < nHalf))
             return false;
     }
     // No areas asked for: the frame is all that was wanted.
@@ -226,17 +302,11 @@ int Probe(const char* pcPath, const char* pcX, const char* pcY)
         std::fprintf(stderr, "screenshot: a point is two whole numbers\n");
         return 2;
     }
-    std::vector<unsigned char> bytes;
-    if (!ReadAll(pcPath, bytes))
-    {
-        std::fprintf(stderr, "screenshot: cannot read %s\n", pcPath);
-        return 2;
-    }
     imaging::Image image;
-    imaging::Notes notes;
-    if (!imaging::DecodePng(bytes.data(), bytes.size(), image, notes))
+    std::string sError;
+    if (!DecodePngFile(pcPath, image, sError))
     {
-        std::fprintf(stderr, "screenshot: %s: %s\n", pcPath, notes.sError.c_str());
+        std::fprintf(stderr, "screenshot: %s\n", sError.c_str());
         return 2;
     }
     if (x < 0 || y < 0 || x >= image.nWidth || y >= image.nHeight)
@@ -245,12 +315,51 @@ int Probe(const char* pcPath, const char* pcX, const char* pcY)
                      image.nHeight, pcPath);
         return 2;
     }
-    const uint8_t* p =
-        &image.frames[0].pixels[size_t(y) * image.RowBytes() + size_t(x) * size_t(image.nChannels)];
-    // Grey (with or without alpha) has one sample for all three channels.
-    const bool bGrey = image.nChannels < 3;
-    std::printf("%02X%02X%02X\n", p[0], p[bGrey ? 0 : 1], p[bGrey ? 0 : 2]);
+    std::printf("%06X\n",
+                PngPixel(image, size_t(y) * image.RowBytes() + size_t(x) * size_t(image.nChannels), nullptr));
     return 0;
+}
+
+bool ParseArea(const char* const* ppc, Area& ra)
+{
+    return ParseInt(ppc[0], ra.x) && ParseInt(ppc[1], ra.y) && ParseInt(ppc[2], ra.w) &&
+           ParseInt(ppc[3], ra.h);
+}
+
+// The opaque pixels' colours of a rectangle of a PNG, added to rColours.
+bool AddColours(const char* pcPath, const Area& a, std::vector<uint32_t>& rColours)
+{
+    imaging::Image image;
+    std::string sError;
+    if (!DecodePngFile(pcPath, image, sError))
+    {
+        std::fprintf(stderr, "screenshot: %s\n", sError.c_str());
+        return false;
+    }
+    if (a.x < 0 || a.y < 0 || a.w <= 0 || a.h <= 0 || a.x + a.w > image.nWidth || a.y + a.h > image.nHeight)
+    {
+        std::fprintf(stderr, "screenshot: %d,%d %dx%d does not lie inside the %dx%d picture %s\n", a.x, a.y,
+                     a.w, a.h, image.nWidth, image.nHeight, pcPath);
+        return false;
+    }
+    long nOpaque = 0;
+    for (int y = a.y; y < a.y + a.h; ++y)
+        for (int x = a.x; x < a.x + a.w; ++x)
+        {
+            bool bOpaque = false;
+            const uint32_t u =
+                PngPixel(image, size_t(y) * image.RowBytes() + size_t(x) * size_t(image.nChannels), &bOpaque);
+            nOpaque += bOpaque ? 1 : 0;
+            if (bOpaque && std::find(rColours.begin(), rColours.end(), u) == rColours.end())
+                rColours.push_back(u);
+        }
+    if (nOpaque == 0)
+    {
+        std::fprintf(stderr, "screenshot: %d,%d %dx%d of %s holds no opaque pixel\n", a.x, a.y, a.w, a.h,
+                     pcPath);
+        return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -266,29 +375,56 @@ int main(int argc, char** argv)
         }
         return Probe(args[1], args[2], args[3]);
     }
-    bool bWatch = false;
-    if (args.size() >= 3 && std::strcmp(args[2], "--watch") == 0)
+    const char* const pcUsage =
+        "usage: screenshot SCREEN PNG [--watch] [--colours IMAGE X Y W H]... [X Y W H]...\n"
+        "       screenshot --probe PNG X Y\n";
+    if (args.size() < 2)
     {
-        bWatch = true;
-        args.erase(args.begin() + 2);
-    }
-    if (args.size() < 2 || (args.size() - 2) % 4 != 0)
-    {
-        std::fprintf(stderr, "usage: screenshot SCREEN PNG [--watch] [X Y W H]...\n"
-                             "       screenshot --probe PNG X Y\n");
+        std::fprintf(stderr, "%s", pcUsage);
         return 2;
     }
+    bool bWatch = false;
+    std::vector<uint32_t> colours;
     std::vector<Area> areas;
-    for (size_t i = 2; i < args.size(); i += 4)
+    for (size_t i = 2; i < args.size();)
     {
         Area a;
-        if (!ParseInt(args[i], a.x) || !ParseInt(args[i + 1], a.y) || !ParseInt(args[i + 2], a.w) ||
-            !ParseInt(args[i + 3], a.h))
+        if (std::strcmp(args[i], "--watch") == 0)
+        {
+            bWatch = true;
+            ++i;
+        }
+        else if (std::strcmp(args[i], "--colours") == 0)
+        {
+            if (args.size() - i < 6)
+            {
+                std::fprintf(stderr, "%s", pcUsage);
+                return 2;
+            }
+            if (!ParseArea(&args[i + 2], a))
+            {
+                std::fprintf(stderr, "screenshot: a rectangle is four whole numbers\n");
+                return 2;
+            }
+            if (!AddColours(args[i + 1], a, colours))
+                return 2;
+            i += 6;
+        }
+        else if (args.size() - i < 4)
+        {
+            std::fprintf(stderr, "%s", pcUsage);
+            return 2;
+        }
+        else if (!ParseArea(&args[i], a))
         {
             std::fprintf(stderr, "screenshot: an area is four whole numbers\n");
             return 2;
         }
-        areas.push_back(a);
+        else
+        {
+            areas.push_back(a);
+            i += 4;
+        }
     }
 
     struct sigaction stop = {};
@@ -302,9 +438,9 @@ int main(int argc, char** argv)
     std::string sError;
     do
     {
-        if (ReadAll(args[0], bytes) && ParseDump(bytes, frame, sError))
+        if (ReadAll(args[0], bytes) && ParseFrame(bytes, frame, sError))
         {
-            const bool bDrawn = AllDrawn(frame, areas);
+            const bool bDrawn = AllDrawn(frame, areas, colours);
             if (bDrawn || !bKeptDrawn)
             {
                 kept = frame;
@@ -331,7 +467,12 @@ int main(int argc, char** argv)
         return 2;
     }
     for (const Area& a : areas)
-        std::printf("area %d,%d %dx%d: %ld of %d pixels drawn\n", a.x, a.y, a.w, a.h, DrawnPixels(kept, a),
-                    a.w * a.h);
+    {
+        const Count count = CountPixels(kept, a, colours);
+        std::printf("area %d,%d %dx%d: %ld of %d pixels drawn", a.x, a.y, a.w, a.h, count.nDrawn, a.w * a.h);
+        if (!colours.empty())
+            std::printf(", %ld of its own colours", count.nOwn);
+        std::printf("\n");
+    }
     return bKeptDrawn ? 0 : 1;
 }

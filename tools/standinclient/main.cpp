@@ -1,6 +1,8 @@
 // standinclient: the lobby client's stand-in (installed as the configured
 // Application until the client exists). Whatever its arguments, it appends to a
-// record file one "arg <text>" line per argument and a "cwd <folder>" line.
+// record file one "arg <text>" line per argument and a "cwd <folder>" line;
+// only "--help" or "-h" as an argument prints the usage instead, and records
+// nothing.
 //
 // Its settings, "standin.cfg" in its current folder (lines "key = value"):
 //   Record       the record file (default "standin.rec")
@@ -29,12 +31,29 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <string>
 
 namespace
 {
+const char* const kStandInUsage =
+    "usage: standinclient [ARGUMENT...]   (installed as the lobby's client.exe)\n"
+    "       standinclient --help\n"
+    "The lobby client's stand-in: it appends to its record file one \"arg TEXT\" line per\n"
+    "argument, a \"cwd FOLDER\" line and \"done\". Its settings, standin.cfg in the current folder\n"
+    "(lines \"key = value\"):\n"
+    "  Record        the record file (standin.rec)\n"
+    "  UpdateGame    a game id: play the client's part in that game's update (the shared block\n"
+    "                Mem_UpdateInfo, the game patcher started in ../, its record followed)\n"
+    "  Channel       the record index handed to the patcher, 0 to 9 (0)\n"
+    "  GamePatcher   the program started for the game update (../Repair.exe)\n"
+    "  Canary        1: fill the block with 0xA5 bytes before the patcher starts\n"
+    "  WaitForLobby  1: first wait (at most 60 seconds) for the lobby patcher to end\n"
+    "Exit status: 0; 1 when the record cannot be written, 2 for a bad channel, 3 when the block\n"
+    "cannot be made.\n";
+
 const size_t kBlockSize = 120;
 const int kRecordSize = 12;
 
@@ -167,6 +186,13 @@ int UpdateGame(std::FILE* pRecord, const std::map<std::string, std::string>& set
 
 int main(int argc, char** argv)
 {
+    // Asked for help, as the client is: the usage, and no record.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+        {
+            std::fputs(kStandInUsage, stdout);
+            return 0;
+        }
     const std::map<std::string, std::string> settings = ReadSettings("standin.cfg");
     const std::string sRecord = Setting(settings, "Record", "standin.rec");
     std::FILE* pRecord = std::fopen(sRecord.c_str(), "a");

@@ -20,14 +20,10 @@
 #include "Network/TNwTCPSocket.h"
 #include "platform/Clock.h"
 #include "platform/KeyFile.h"
-#include "platform/Window.h"
+#include "platform/TerminalText.h"
 
-#include <iconv.h>
-#include <langinfo.h>
 #include <poll.h>
 
-#include <cctype>
-#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -36,53 +32,14 @@
 namespace
 {
 bool s_bVerbose = false;
-std::string s_sCodeset;
-
-// The character set of the user's locale, read without keeping that locale.
-std::string TerminalCodeset()
-{
-    const std::string sOld = std::setlocale(LC_CTYPE, nullptr);
-    std::setlocale(LC_CTYPE, "");
-    const char* pc = nl_langinfo(CODESET);
-    std::string sCodeset = pc ? pc : "";
-    std::setlocale(LC_CTYPE, sOld.c_str());
-    for (char& c : sCodeset)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    return sCodeset;
-}
-
-// A GBK text of the system as the terminal shows it.
-std::string ForTerminal(const std::string& sText)
-{
-    const std::string& s = s_sCodeset;
-    if (s == "GBK" || s == "GB2312" || s == "GB18030" || s == "CP936")
-        return sText;
-    const std::string sUtf8 = plat::GbkToUtf8(sText);
-    if (s.empty() || s == "UTF-8" || s == "UTF8" || s == "ANSI_X3.4-1968")
-        return sUtf8;
-    // Another character set: what it lacks becomes its nearest form; where
-    // the library cannot, the UTF-8 text stands.
-    iconv_t cd = ::iconv_open((s + "//TRANSLIT").c_str(), "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return sUtf8;
-    std::string sOut(sUtf8.size() * 4 + 16, '\0');
-    char* pcIn = const_cast<char*>(sUtf8.data());
-    char* pcOut = &sOut[0];
-    size_t nIn = sUtf8.size(), nOut = sOut.size();
-    const bool bDone = ::iconv(cd, &pcIn, &nIn, &pcOut, &nOut) != size_t(-1);
-    ::iconv_close(cd);
-    if (!bDone)
-        return sUtf8;
-    sOut.resize(sOut.size() - nOut);
-    return sOut;
-}
 
 void Log(int iKind, const char* pcTitle, const char* pcText)
 {
     if (iKind != 0)
-        std::fprintf(stderr, "%s: %s\n", ForTerminal(pcTitle).c_str(), ForTerminal(pcText).c_str());
+        std::fprintf(stderr, "%s: %s\n", plat::TerminalText(pcTitle).c_str(),
+                     plat::TerminalText(pcText).c_str());
     else if (s_bVerbose)
-        std::fputs(ForTerminal(pcText).c_str(), stdout);
+        std::fputs(plat::TerminalText(pcText).c_str(), stdout);
 }
 
 bool IsLobby(const std::string& sGame)
@@ -150,7 +107,6 @@ int main(int argc, char** argv)
             return Usage(("unknown option " + sArg).c_str());
     }
     std::signal(SIGPIPE, SIG_IGN);
-    s_sCodeset = TerminalCodeset();
     TUsSetLogHook(&Log);
     plat::SetInstallFolder(sInstall);
     TNwNetwork::Initialize();
@@ -178,7 +134,7 @@ int main(int argc, char** argv)
         else
         {
             iExit = run.GetResultCode() == TUsPatcher::RESULT_RUNNING ? Drive(run) : 1;
-            const std::string sEnd = ForTerminal(run.GetStatusText().GetBuffer());
+            const std::string sEnd = plat::TerminalText(run.GetStatusText().GetBuffer());
             std::printf("%s\n", sEnd.c_str());
             if (iExit == 1)
                 std::fprintf(stderr, "updaterun: the run ended (%d): %s\n", run.GetResultCode(),

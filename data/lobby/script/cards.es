@@ -105,7 +105,7 @@ local function MakeCard(id, value, colour, x, z)
         rank:SetFont("DejaVuSans 32")
         rank:SetText(RANKS[value])
         rank:SetColor(1, 1, 1, 1)
-        rank:SetRelativePosition(Vector3f(0, -1.05, -0.3))
+        rank:SetRelativePosition(Vector3f(0, -1.05, 0.15))
         rank:SetRelativeRotation(Quaternion(0.707107, 0, 0, 0.707107))
         rank:SetRelativeScale(0.5)
     end

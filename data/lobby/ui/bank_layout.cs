@@ -8,9 +8,9 @@ Root
 		Window = "Bank_Window"
 		{
 			Left = 0.500000 -200.000000
-			Top = 0.500000 -160.000000
+			Top = 0.500000 -180.000000
 			Right = 0.500000 200.000000
-			Bottom = 0.500000 160.000000
+			Bottom = 0.500000 180.000000
 			Skin = "Lobby"
 			Titlebar Height = 24
 			Font = "Global 15"
@@ -20,9 +20,9 @@ Root
 			Text = "银行"
 			Button = "close_bt"
 			{
-				Left = 0.000000 372.000000
+				Left = 0.000000 360.000000
 				Top = 0.000000 2.000000
-				Right = 0.000000 396.000000
+				Right = 0.000000 384.000000
 				Bottom = 0.000000 22.000000
 				Skin = "Lobby"
 				Font = "Global 15"
@@ -31,10 +31,10 @@ Root
 			}
 			Label = "Bank_Money_Lab"
 			{
-				Left = 0.000000 140.000000
-				Top = 0.000000 36.000000
-				Right = 0.000000 260.000000
-				Bottom = 0.000000 56.000000
+				Left = 0.000000 136.000000
+				Top = 0.000000 54.000000
+				Right = 0.000000 256.000000
+				Bottom = 0.000000 74.000000
 				Font = "Global 15"
 				Color = 0.100000 0.100000 0.100000
 				Receives Events = false
@@ -42,10 +42,10 @@ Root
 			}
 			Label = "Carried_Money_Lab"
 			{
-				Left = 0.000000 270.000000
-				Top = 0.000000 36.000000
-				Right = 0.000000 390.000000
-				Bottom = 0.000000 56.000000
+				Left = 0.000000 266.000000
+				Top = 0.000000 54.000000
+				Right = 0.000000 384.000000
+				Bottom = 0.000000 74.000000
 				Font = "Global 15"
 				Color = 0.100000 0.100000 0.100000
 				Receives Events = false
@@ -53,10 +53,10 @@ Root
 			}
 			Label = "Bank_GameMoney_Lab"
 			{
-				Left = 0.000000 140.000000
-				Top = 0.000000 60.000000
-				Right = 0.000000 260.000000
-				Bottom = 0.000000 80.000000
+				Left = 0.000000 136.000000
+				Top = 0.000000 78.000000
+				Right = 0.000000 256.000000
+				Bottom = 0.000000 98.000000
 				Font = "Global 15"
 				Color = 0.100000 0.100000 0.100000
 				Receives Events = false
@@ -64,10 +64,10 @@ Root
 			}
 			Label = "Carried_GameMoney_Lab"
 			{
-				Left = 0.000000 270.000000
-				Top = 0.000000 60.000000
-				Right = 0.000000 390.000000
-				Bottom = 0.000000 80.000000
+				Left = 0.000000 266.000000
+				Top = 0.000000 78.000000
+				Right = 0.000000 384.000000
+				Bottom = 0.000000 98.000000
 				Font = "Global 15"
 				Color = 0.100000 0.100000 0.100000
 				Receives Events = false
@@ -76,9 +76,9 @@ Root
 			Label = "Caption_Money"
 			{
 				Left = 0.000000 16.000000
-				Top = 0.000000 36.000000
-				Right = 0.000000 136.000000
-				Bottom = 0.000000 56.000000
+				Top = 0.000000 54.000000
+				Right = 0.000000 126.000000
+				Bottom = 0.000000 74.000000
 				Font = "Global 15"
 				Color = 0.100000 0.100000 0.100000
 				Receives Events = false
@@ -87,20 +87,42 @@ Root
 			Label = "Caption_GameMoney"
 			{
 				Left = 0.000000 16.000000
-				Top = 0.000000 60.000000
-				Right = 0.000000 136.000000
-				Bottom = 0.000000 80.000000
+				Top = 0.000000 78.000000
+				Right = 0.000000 126.000000
+				Bottom = 0.000000 98.000000
 				Font = "Global 15"
 				Color = 0.100000 0.100000 0.100000
 				Receives Events = false
 				Text = "游戏币"
 			}
+			Label = "Caption_Bank"
+			{
+				Left = 0.000000 136.000000
+				Top = 0.000000 30.000000
+				Right = 0.000000 256.000000
+				Bottom = 0.000000 50.000000
+				Font = "Global 15"
+				Color = 0.100000 0.100000 0.100000
+				Receives Events = false
+				Text = "银行"
+			}
+			Label = "Caption_Carried"
+			{
+				Left = 0.000000 266.000000
+				Top = 0.000000 30.000000
+				Right = 0.000000 384.000000
+				Bottom = 0.000000 50.000000
+				Font = "Global 15"
+				Color = 0.100000 0.100000 0.100000
+				Receives Events = false
+				Text = "身上"
+			}
 			Frame = "Operatebt Frame"
 			{
 				Left = 0.000000 16.000000
-				Top = 0.000000 90.000000
+				Top = 0.000000 106.000000
 				Right = 0.000000 384.000000
-				Bottom = 0.000000 114.000000
+				Bottom = 0.000000 130.000000
 				Button = "savings_bt"
 				{
 					Left = 0.000000 0.000000
@@ -149,9 +171,9 @@ Root
 			Frame = "Savings Frame"
 			{
 				Left = 0.000000 16.000000
-				Top = 0.000000 124.000000
+				Top = 0.000000 140.000000
 				Right = 0.000000 384.000000
-				Bottom = 0.000000 300.000000
+				Bottom = 0.000000 316.000000
 				Label = "Caption_savingmoney_Input"
 				{
 					Left = 0.000000 0.000000
@@ -211,9 +233,9 @@ Root
 			Frame = "Getmoney Frame"
 			{
 				Left = 0.000000 16.000000
-				Top = 0.000000 124.000000
+				Top = 0.000000 140.000000
 				Right = 0.000000 384.000000
-				Bottom = 0.000000 300.000000
+				Bottom = 0.000000 316.000000
 				Alpha = 0.000000
 				Label = "Caption_getmoney_Input"
 				{
@@ -307,9 +329,9 @@ Root
 			Frame = "Changeaccouts Frame"
 			{
 				Left = 0.000000 16.000000
-				Top = 0.000000 124.000000
+				Top = 0.000000 140.000000
 				Right = 0.000000 384.000000
-				Bottom = 0.000000 300.000000
+				Bottom = 0.000000 316.000000
 				Alpha = 0.000000
 				Label = "Caption_recvuser_Input"
 				{
@@ -425,9 +447,9 @@ Root
 			Frame = "Changepassword Frame"
 			{
 				Left = 0.000000 16.000000
-				Top = 0.000000 124.000000
+				Top = 0.000000 140.000000
 				Right = 0.000000 384.000000
-				Bottom = 0.000000 300.000000
+				Bottom = 0.000000 316.000000
 				Alpha = 0.000000
 				Label = "Caption_oldpassword_Input"
 				{

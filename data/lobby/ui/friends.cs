@@ -9,9 +9,9 @@ Root
 		Window = "Friend Window"
 		{
 			Left = 1.000000 -244.000000
-			Top = 0.000000 40.000000
+			Top = 0.000000 48.000000
 			Right = 1.000000 -4.000000
-			Bottom = 0.000000 400.000000
+			Bottom = 0.000000 408.000000
 			Skin = "Lobby"
 			Alpha = 0.000000
 			Titlebar Height = 24
@@ -220,7 +220,7 @@ Root
 							Left = 0.000000 8.000000
 							Top = 0.000000 0.000000
 							Right = 0.000000 76.000000
-							Bottom = 1.000000 0.000000
+							Bottom = 1.000000 -4.000000
 							Font = "Global 15"
 							Color = 0.000000 0.000000 0.000000
 							Receives Events = false

@@ -19,9 +19,9 @@ Root
 			Text = "道具包"
 			Button = "Close_Button"
 			{
-				Left = 0.000000 372.000000
+				Left = 0.000000 360.000000
 				Top = 0.000000 2.000000
-				Right = 0.000000 396.000000
+				Right = 0.000000 384.000000
 				Bottom = 0.000000 22.000000
 				Skin = "Lobby"
 				Font = "Global 15"
@@ -30,7 +30,7 @@ Root
 			}
 			Label = "Money_Gold"
 			{
-				Left = 0.000000 16.000000
+				Left = 0.000000 60.000000
 				Top = 0.000000 342.000000
 				Right = 0.000000 136.000000
 				Bottom = 0.000000 362.000000
@@ -41,7 +41,7 @@ Root
 			}
 			Label = "Money_Silver"
 			{
-				Left = 0.000000 146.000000
+				Left = 0.000000 200.000000
 				Top = 0.000000 342.000000
 				Right = 0.000000 266.000000
 				Bottom = 0.000000 362.000000
@@ -54,12 +54,33 @@ Root
 			{
 				Left = 0.000000 276.000000
 				Top = 0.000000 342.000000
-				Right = 0.000000 386.000000
+				Right = 0.000000 384.000000
 				Bottom = 0.000000 362.000000
 				Font = "Global 15"
 				Color = 0.100000 0.100000 0.100000
 				Receives Events = false
-				Text = "0"
+			}
+			Label = "Caption_Money"
+			{
+				Left = 0.000000 16.000000
+				Top = 0.000000 342.000000
+				Right = 0.000000 56.000000
+				Bottom = 0.000000 362.000000
+				Font = "Global 15"
+				Color = 0.100000 0.100000 0.100000
+				Receives Events = false
+				Text = "金钱"
+			}
+			Label = "Caption_GameMoney"
+			{
+				Left = 0.000000 146.000000
+				Top = 0.000000 342.000000
+				Right = 0.000000 196.000000
+				Bottom = 0.000000 362.000000
+				Font = "Global 15"
+				Color = 0.100000 0.100000 0.100000
+				Receives Events = false
+				Text = "游戏币"
 			}
 			Button = "Slot"
 			{
@@ -81,13 +102,16 @@ Root
 				}
 				Label = "Item_Num"
 				{
-					Left = 0.000000 18.000000
-					Top = 0.000000 20.000000
-					Right = 0.000000 36.000000
-					Bottom = 0.000000 36.000000
+					Left = 0.000000 0.000000
+					Top = 0.000000 16.000000
+					Right = 0.000000 34.000000
+					Bottom = 0.000000 34.000000
 					Font = "Global 15"
 					Color = 1.000000 1.000000 0.000000
+					Alignment = "Right"
+					Shadow = true
 					Receives Events = false
+					Layer = 1
 					Alpha = 0.000000
 				}
 			}
@@ -124,16 +148,16 @@ Root
 			{
 				Left = 0.000000 60.000000
 				Top = 0.000000 394.000000
-				Right = 0.000000 260.000000
+				Right = 0.000000 250.000000
 				Bottom = 0.000000 470.000000
 				Font = "Global 15"
 				Receives Events = false
 			}
 			Button = "Slot_UseBtn"
 			{
-				Left = 0.000000 270.000000
+				Left = 0.000000 258.000000
 				Top = 0.000000 370.000000
-				Right = 0.000000 330.000000
+				Right = 0.000000 318.000000
 				Bottom = 0.000000 394.000000
 				Skin = "Lobby"
 				Font = "Global 15"
@@ -142,9 +166,9 @@ Root
 			}
 			Button = "Slot_AcceptAwardBtn"
 			{
-				Left = 0.000000 270.000000
+				Left = 0.000000 258.000000
 				Top = 0.000000 370.000000
-				Right = 0.000000 330.000000
+				Right = 0.000000 318.000000
 				Bottom = 0.000000 394.000000
 				Skin = "Lobby"
 				Font = "Global 15"
@@ -154,9 +178,9 @@ Root
 			}
 			Button = "Slot_GiveBtn"
 			{
-				Left = 0.000000 336.000000
+				Left = 0.000000 324.000000
 				Top = 0.000000 370.000000
-				Right = 0.000000 396.000000
+				Right = 0.000000 384.000000
 				Bottom = 0.000000 394.000000
 				Skin = "Lobby"
 				Font = "Global 15"
@@ -165,9 +189,9 @@ Root
 			}
 			Button = "Go_Market"
 			{
-				Left = 0.000000 270.000000
+				Left = 0.000000 258.000000
 				Top = 0.000000 440.000000
-				Right = 0.000000 330.000000
+				Right = 0.000000 318.000000
 				Bottom = 0.000000 464.000000
 				Skin = "Lobby"
 				Font = "Global 15"
@@ -176,9 +200,9 @@ Root
 			}
 			Button = "Go_Combining"
 			{
-				Left = 0.000000 336.000000
+				Left = 0.000000 324.000000
 				Top = 0.000000 440.000000
-				Right = 0.000000 396.000000
+				Right = 0.000000 384.000000
 				Bottom = 0.000000 464.000000
 				Skin = "Lobby"
 				Font = "Global 15"
@@ -232,9 +256,9 @@ Root
 			Window = "AcceptAward_Wnd"
 			{
 				Left = 0.500000 -150.000000
-				Top = 0.500000 -135.000000
+				Top = 0.500000 -150.000000
 				Right = 0.500000 150.000000
-				Bottom = 0.500000 135.000000
+				Bottom = 0.500000 150.000000
 				Skin = "Lobby"
 				Titlebar Height = 24
 				Font = "Global 15"
@@ -243,9 +267,9 @@ Root
 				Text = "领奖"
 				Button = "Close_Button"
 				{
-					Left = 0.000000 272.000000
+					Left = 0.000000 260.000000
 					Top = 0.000000 2.000000
-					Right = 0.000000 296.000000
+					Right = 0.000000 284.000000
 					Bottom = 0.000000 22.000000
 					Skin = "Lobby"
 					Font = "Global 15"

@@ -368,13 +368,16 @@ Root
 				}
 				Label = "Item_Num"
 				{
-					Left = 0.000000 20.000000
-					Top = 0.000000 24.000000
-					Right = 0.000000 40.000000
-					Bottom = 0.000000 40.000000
+					Left = 0.000000 0.000000
+					Top = 0.000000 20.000000
+					Right = 0.000000 38.000000
+					Bottom = 0.000000 38.000000
 					Font = "Global 15"
 					Color = 1.000000 1.000000 0.000000
+					Alignment = "Right"
+					Shadow = true
 					Receives Events = false
+					Layer = 1
 					Alpha = 0.000000
 					Text = "0"
 				}
@@ -543,13 +546,16 @@ Root
 				}
 				Label = "Item_Num"
 				{
-					Left = 0.000000 20.000000
-					Top = 0.000000 24.000000
-					Right = 0.000000 40.000000
-					Bottom = 0.000000 40.000000
+					Left = 0.000000 0.000000
+					Top = 0.000000 20.000000
+					Right = 0.000000 38.000000
+					Bottom = 0.000000 38.000000
 					Font = "Global 15"
 					Color = 1.000000 1.000000 0.000000
+					Alignment = "Right"
+					Shadow = true
 					Receives Events = false
+					Layer = 1
 					Alpha = 0.000000
 					Text = "0"
 				}

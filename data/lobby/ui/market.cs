@@ -19,9 +19,9 @@ Root
 			Text = "商城"
 			Button = "Close_Button"
 			{
-				Left = 0.000000 532.000000
+				Left = 0.000000 520.000000
 				Top = 0.000000 2.000000
-				Right = 0.000000 556.000000
+				Right = 0.000000 544.000000
 				Bottom = 0.000000 22.000000
 				Skin = "Lobby"
 				Font = "Global 15"
@@ -98,20 +98,20 @@ Root
 				}
 				Picture = "Recommend_1"
 				{
-					Left = 0.000000 150.000000
-					Top = 0.000000 4.000000
-					Right = 0.000000 172.000000
-					Bottom = 0.000000 26.000000
+					Left = 0.000000 6.000000
+					Top = 0.000000 54.000000
+					Right = 0.000000 28.000000
+					Bottom = 0.000000 76.000000
 					Alpha = 0.000000
 					Receives Events = false
 					Ignore Alpha = false
 				}
 				Picture = "Recommend_2"
 				{
-					Left = 0.000000 126.000000
-					Top = 0.000000 4.000000
-					Right = 0.000000 148.000000
-					Bottom = 0.000000 26.000000
+					Left = 0.000000 30.000000
+					Top = 0.000000 54.000000
+					Right = 0.000000 52.000000
+					Bottom = 0.000000 76.000000
 					Alpha = 0.000000
 					Receives Events = false
 					Ignore Alpha = false
@@ -207,9 +207,9 @@ Root
 			}
 			Button = "Btn_Recharge"
 			{
-				Left = 0.000000 400.000000
+				Left = 0.000000 396.000000
 				Top = 0.000000 392.000000
-				Right = 0.000000 470.000000
+				Right = 0.000000 466.000000
 				Bottom = 0.000000 416.000000
 				Skin = "Lobby"
 				Font = "Global 15"
@@ -218,9 +218,9 @@ Root
 			}
 			Button = "MyBag_Button"
 			{
-				Left = 0.000000 480.000000
+				Left = 0.000000 474.000000
 				Top = 0.000000 392.000000
-				Right = 0.000000 550.000000
+				Right = 0.000000 544.000000
 				Bottom = 0.000000 416.000000
 				Skin = "Lobby"
 				Font = "Global 15"
@@ -249,9 +249,9 @@ Root
 				Text = "购买"
 				Button = "Close_Button"
 				{
-					Left = 0.000000 292.000000
+					Left = 0.000000 280.000000
 					Top = 0.000000 2.000000
-					Right = 0.000000 316.000000
+					Right = 0.000000 304.000000
 					Bottom = 0.000000 22.000000
 					Skin = "Lobby"
 					Font = "Global 15"
@@ -464,9 +464,9 @@ Root
 				Text = "合成"
 				Button = "Close_Button"
 				{
-					Left = 0.000000 332.000000
+					Left = 0.000000 320.000000
 					Top = 0.000000 2.000000
-					Right = 0.000000 356.000000
+					Right = 0.000000 344.000000
 					Bottom = 0.000000 22.000000
 					Skin = "Lobby"
 					Font = "Global 15"

@@ -57,6 +57,7 @@ Root
 					Alignment = "Right"
 					Shadow = true
 					Receives Events = false
+					Layer = 1
 					Alpha = 0.000000
 				}
 			}
@@ -99,6 +100,7 @@ Root
 					Alignment = "Right"
 					Shadow = true
 					Receives Events = false
+					Layer = 1
 					Alpha = 0.000000
 				}
 			}
@@ -141,6 +143,7 @@ Root
 					Alignment = "Right"
 					Shadow = true
 					Receives Events = false
+					Layer = 1
 					Alpha = 0.000000
 				}
 			}
@@ -183,6 +186,7 @@ Root
 					Alignment = "Right"
 					Shadow = true
 					Receives Events = false
+					Layer = 1
 					Alpha = 0.000000
 				}
 			}
@@ -225,6 +229,7 @@ Root
 					Alignment = "Right"
 					Shadow = true
 					Receives Events = false
+					Layer = 1
 					Alpha = 0.000000
 				}
 			}

@@ -74,6 +74,10 @@ public:
     {
         m_rCalls.push_back("window " + std::to_string(uMoney) + " " + std::to_string(uGameMoney));
     }
+    void RequestSucceeded(int iButton) override
+    {
+        m_rCalls.push_back("succeeded " + std::to_string(iButton));
+    }
     int ShowMsgBox(const Nx::MsgBoxRequest& kBox) override
     {
         m_kLastBox = kBox;
@@ -363,19 +367,24 @@ TEST_F(BankSystem, ResultsShowTheirTextsAndEnableTheirButtons)
         kPassword.m_cResult = int8_t(r.iResult);
         EXPECT_EQ((Calls{std::string("ui box ") + r.pcPassword, "enable 3"}), Deliver(kPassword));
     }
-    // Successes ask for the balances before their box; a password change does not.
+    // Successes ask for the balances before their box; a password change
+    // does not. Each tells the window its request succeeded (the failures
+    // above do not).
     Nx::BANKMSG_CC_SAVE_RESULT kSave;
-    EXPECT_EQ((Calls{"send BANKMSG_CC_REQUEST_BANKINFO", "ui box T10905", "enable 0"}), Deliver(kSave));
+    EXPECT_EQ((Calls{"send BANKMSG_CC_REQUEST_BANKINFO", "ui box T10905", "succeeded 0", "enable 0"}),
+              Deliver(kSave));
     Nx::BANKMSG_CC_WITHDRAW_RESULT kWithdraw;
-    EXPECT_EQ((Calls{"send BANKMSG_CC_REQUEST_BANKINFO", "ui box T10918", "enable 1"}), Deliver(kWithdraw));
+    EXPECT_EQ((Calls{"send BANKMSG_CC_REQUEST_BANKINFO", "ui box T10918", "succeeded 1", "enable 1"}),
+              Deliver(kWithdraw));
     Nx::BANKMSG_CC_TRANSFER_RESULT kTransfer;
     kTransfer.m_strSender = "Ann";
-    EXPECT_EQ((Calls{"send BANKMSG_CC_REQUEST_BANKINFO", "ui box T10936", "enable 2"}), Deliver(kTransfer));
-    // The receiver: balances, no box.
+    EXPECT_EQ((Calls{"send BANKMSG_CC_REQUEST_BANKINFO", "ui box T10936", "succeeded 2", "enable 2"}),
+              Deliver(kTransfer));
+    // The receiver: balances, no box, and its own transfer page untouched.
     kTransfer.m_strSender = "Bob";
     EXPECT_EQ((Calls{"send BANKMSG_CC_REQUEST_BANKINFO", "enable 2"}), Deliver(kTransfer));
     Nx::BANKMSG_CC_CHANGEPSW_RESULT kPassword;
-    EXPECT_EQ((Calls{"ui box T10952", "enable 3"}), Deliver(kPassword));
+    EXPECT_EQ((Calls{"ui box T10952", "succeeded 3", "enable 3"}), Deliver(kPassword));
     // The balances reach the window and the checks.
     Nx::BANKMSG_CC_BANKINFO_RESULT kInfo;
     kInfo.m_uMoney = 7;

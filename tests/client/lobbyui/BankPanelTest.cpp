@@ -298,3 +298,49 @@ TEST_F(BankPanel, PagesEmptyTheirInputsAndTheBankSystemBlocksTheirOkButtons)
     Advance(0.01);
     EXPECT_FLOAT_EQ(1.0f, m_pBank->GetPage(Bank::PAGE_PASSWORD)->mRegion.GetRelativeAlpha());
 }
+
+// A request the bank answered with success empties what was typed for it on
+// its page: amounts, receivers and passwords. A refused one (the button only
+// enabled again) keeps it for correcting, and the other pages keep theirs.
+TEST_F(BankPanel, ASucceededRequestEmptiesItsPageAndAFailedOneKeepsIt)
+{
+    const std::vector<std::vector<Nx::UIInput*>> kPages = {
+        {m_pBank->m_pDepositMoney, m_pBank->m_pDepositGameMoney},
+        {m_pBank->m_pWithdrawMoney, m_pBank->m_pWithdrawGameMoney, m_pBank->m_pWithdrawPassword},
+        {m_pBank->m_pReceiver, m_pBank->m_pReceiverAgain, m_pBank->m_pTransferAmount,
+         m_pBank->m_pTransferPassword},
+        {m_pBank->m_pOldPassword, m_pBank->m_pNewPassword, m_pBank->m_pNewPasswordAgain},
+    };
+    const auto TypeAll = [&]
+    {
+        for (const auto& kInputs : kPages)
+            for (Nx::UIInput* pInput : kInputs)
+                Type(pInput, "100000");
+        m_pBank->m_pFeeNotice->SetText(Nx::String("fee"));
+    };
+    const auto Text = [](Nx::UIInput* pInput) { return std::string(pInput->GetText().c_str()); };
+    Nx::IBankWindow* pWindow = m_pBank.get();
+    for (int iPage = 0; iPage < Bank::PAGE_COUNT; ++iPage)
+    {
+        SCOPED_TRACE(iPage);
+        TypeAll();
+        pWindow->EnableButton(iPage, false);
+        pWindow->EnableButton(iPage, true);
+        for (const auto& kInputs : kPages)
+            for (Nx::UIInput* pInput : kInputs)
+                EXPECT_EQ("100000", Text(pInput)) << "a refusal keeps " << pInput->mName.c_str();
+
+        pWindow->EnableButton(iPage, false);
+        pWindow->RequestSucceeded(iPage);
+        pWindow->EnableButton(iPage, true);
+        for (int i = 0; i < Bank::PAGE_COUNT; ++i)
+            for (Nx::UIInput* pInput : kPages[size_t(i)])
+                EXPECT_EQ(i == iPage ? "" : "100000", Text(pInput)) << pInput->mName.c_str();
+        EXPECT_EQ(iPage == Bank::PAGE_TRANSFER ? "" : "fee",
+                  std::string(m_pBank->m_pFeeNotice->GetText().c_str()));
+    }
+    // A button the window does not have changes nothing.
+    TypeAll();
+    pWindow->RequestSucceeded(7);
+    EXPECT_EQ("100000", Text(m_pBank->m_pDepositMoney));
+}

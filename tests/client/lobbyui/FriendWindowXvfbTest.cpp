@@ -1,7 +1,9 @@
 // The room's friend window and tooltip bar drawn for real (Mesa under Xvfb)
 // from the install's "friends" document: an online friend's row, the
-// header's captions and the prompt counter's digit read back as pixels. The frame is saved as
-// friendwindow.png in the working folder the test program started in.
+// header's captions and the prompt counter's digit read back as pixels, the
+// bar's buttons inside its border and the row menu's items whole on their
+// faces. The frames are saved as friendwindow.png and friendmenu.png in the
+// working folder the test program started in.
 #include "ClientXvfb.h"
 #include "FriendPanelSupport.h"
 
@@ -143,6 +145,78 @@ TEST_F(FriendWindowXvfb, AnOnlineFriendsRowAndThePromptDigitAreDrawn)
         const int iMiddle = (iLeft + iRight) / 2;
         EXPECT_GT(DarkIn(kCaption, iLeft, iMiddle), 5) << "header " << i << "'s first character";
         EXPECT_GT(DarkIn(kCaption, iMiddle, iRight), 5) << "header " << i << "'s second character";
+    }
+    // The corner bar holds its four buttons inside its border: nothing of
+    // them past its right or bottom edge.
+    Nx::UIWindow* pBarWindow = pBar->GetWindow();
+    ASSERT_NE(nullptr, pBarWindow);
+    const Nx::UIRegion& kBar = pBarWindow->mRegion;
+    for (const char* pcButton : {"mail_bt", "hint_bt", "message_bt", "user_bt"})
+    {
+        Nx::UIButton* pButton = UI().FindButton(pBarWindow, pcButton);
+        ASSERT_NE(nullptr, pButton) << pcButton;
+        const Nx::UIRegion& r = pButton->mRegion;
+        EXPECT_TRUE(r.GetLeft() >= kBar.GetLeft() && r.GetTop() >= kBar.GetTop() &&
+                    r.GetRight() <= kBar.GetRight() && r.GetBottom() <= kBar.GetBottom())
+            << pcButton << " at " << r.GetLeft() << "," << r.GetTop() << " " << r.GetRight() << ","
+            << r.GetBottom() << " past the bar at " << kBar.GetLeft() << "," << kBar.GetTop() << " "
+            << kBar.GetRight() << "," << kBar.GetBottom();
+    }
+    int iPast = 0;
+    for (int y = int(kBar.GetTop()); y < m_iHeight; ++y)
+        for (int x = int(kBar.GetLeft()); x < m_iWidth; ++x)
+            if (!kBar.Contains(Nx::Vector2i(int16_t(x), int16_t(y))))
+            {
+                const Nx::Color4ub c = Pixel(x, y);
+                iPast += c.r + c.g + c.b > 60 ? 1 : 0;
+            }
+    EXPECT_EQ(0, iPast) << "pixels of the bar drawn past its edges";
+    CloseFrame();
+
+    // The row's menu: each item's writing sits inside its face, a row of the
+    // face between it and the item's dark edge below and above.
+    pFriends->ShowMenu(12, Nx::Vector2i(560, 150));
+    Frames(3);
+    Nx::CtUIContextMenu* pMenu = pFriends->GetMenu();
+    ASSERT_NE(nullptr, pMenu);
+    OpenFrame();
+    EXPECT_TRUE(SaveScreenshot(m_sStartFolder + "/friendmenu.png"));
+    for (int i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE(i);
+        Nx::CtUIListItemEx* pItem = pMenu->GetItemCtrlAt(i);
+        ASSERT_NE(nullptr, pItem);
+        ASSERT_NE(nullptr, pItem->GetLabel(0));
+        const Nx::UIRegion& r = pItem->GetWidget()->mRegion;
+        const Nx::UIRegion& kText = pItem->GetLabel(0)->mRegion;
+        // The face: the rows of the colour the item shows left of its text;
+        // the writing: strokes darker than the face and its edges.
+        const int x = int(r.GetLeft()) + 4, iMiddle = int((r.GetTop() + r.GetBottom()) / 2);
+        const Nx::Color4ub kFace = Pixel(x, iMiddle);
+        const auto IsFace = [&](int y)
+        {
+            const Nx::Color4ub c = Pixel(x, y);
+            return c.r == kFace.r && c.g == kFace.g && c.b == kFace.b;
+        };
+        int iFaceTop = iMiddle, iFaceBottom = iMiddle;
+        while (iFaceTop > int(r.GetTop()) && IsFace(iFaceTop - 1))
+            --iFaceTop;
+        while (iFaceBottom < int(r.GetBottom()) - 1 && IsFace(iFaceBottom + 1))
+            ++iFaceBottom;
+        int iInkTop = -1, iInkBottom = -1;
+        for (int y = int(r.GetTop()); y < int(r.GetBottom()); ++y)
+            for (int xx = int(kText.GetLeft()); xx < int(kText.GetRight()); ++xx)
+            {
+                const Nx::Color4ub c = Pixel(xx, y);
+                if (c.r + c.g + c.b < 200)
+                {
+                    iInkTop = iInkTop < 0 ? y : iInkTop;
+                    iInkBottom = y;
+                }
+            }
+        ASSERT_GE(iInkTop, 0) << "the item's writing";
+        EXPECT_GT(iInkTop, iFaceTop) << "face rows " << iFaceTop << " to " << iFaceBottom;
+        EXPECT_LT(iInkBottom, iFaceBottom) << "face rows " << iFaceTop << " to " << iFaceBottom;
     }
     CloseFrame();
 }

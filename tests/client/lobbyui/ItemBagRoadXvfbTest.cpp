@@ -2,8 +2,9 @@
 // client against the local platform server over 127.0.0.1: the player drags
 // an item from one slot to another with the mouse (SDL events into the
 // window) and deposits money at the bank; the server's bag and balance
-// change and the frame shows the item's icon in its new slot. The frame is
-// saved as itembag_room.png in the folder the test program started in.
+// change, the bank's inputs empty once the deposit succeeded, and the frame
+// shows the item's icon in its new slot. The frame is saved as
+// itembag_room.png in the folder the test program started in.
 #include "RoomRoadXvfb.h"
 
 #include "Bank.h"
@@ -106,6 +107,10 @@ TEST_F(ItemBagRoadXvfb, TheMouseMovesAnItemAndTheBankTakesADeposit)
         },
         300))
         << Dump();
+    // The answer gives the OK button back and empties what was typed.
+    ASSERT_TRUE(RoundsUntil([&] { return pOk->ReceivesEvents(); }, 300)) << Dump();
+    EXPECT_EQ("", std::string(pBank->m_pDepositMoney->GetText().c_str()));
+    EXPECT_EQ("", std::string(pBank->m_pDepositGameMoney->GetText().c_str()));
     pBank->SwapBankShow();
     Rounds(15);
 

@@ -6,7 +6,8 @@
 // the box, reads the mail and takes the attachment with pushed SDL events.
 // Then B writes to A, dragging horns from its bag onto the form. The server's
 // mailboxes and bags show the moves; the frame with B's unread row is saved
-// as mail_room.png, the one with the mail read and taken as mail_read.png,
+// as mail_room.png, the one with the mail open and its attachment shown as
+// mail_attached.png, the one with the mail read and taken as mail_read.png,
 // in the folder the test program started in.
 #include "RoomRoadPeer.h"
 
@@ -212,6 +213,23 @@ TEST_F(MailWindowXvfb, BOpensReadsAndTakesTheMailAWroteWithTheMouse)
         std::string(Nx::FindChildOfKind<Nx::UILabel>(pMail->GetReadSlot(), "Item_Num")->GetText().c_str()));
     EXPECT_TRUE(Mails().FindMail(iMail)->kRecord.m_bRead);
     EXPECT_TRUE(RoundsUntil([&] { return pBar->GetMailNum() == 0; }, 300));
+    // The attachment's slot: the horn's red icon with its count, yellow,
+    // drawn whole over it.
+    Rounds(10);
+    ASSERT_NO_FATAL_FAILURE(OpenFrame());
+    EXPECT_TRUE(SaveFrameAs("mail_attached.png"));
+    const Nx::UIRegion& kSlot = pMail->GetReadSlot()->mRegion;
+    int iRed = 0, iYellow = 0;
+    for (int y = int(kSlot.GetTop()); y < int(kSlot.GetBottom()); ++y)
+        for (int x = int(kSlot.GetLeft()); x < int(kSlot.GetRight()); ++x)
+        {
+            const std::array<int, 3> c = PixelAt(x, y);
+            iRed += c[0] > 150 && c[1] < 90 ? 1 : 0;
+            iYellow += c[0] > 180 && c[1] > 180 && c[2] < 90 ? 1 : 0;
+        }
+    CloseFrame();
+    EXPECT_GT(iRed, 100) << "the horn's icon";
+    EXPECT_GT(iYellow, 12) << "the count is drawn over the icon";
 
     // And takes the attachment: money and horns reach B on the server.
     Rounds(15);

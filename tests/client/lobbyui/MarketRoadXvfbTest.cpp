@@ -21,6 +21,7 @@
 #include "ui/NxUIPicture.h"
 #include "ui/NxUIWindow.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -28,7 +29,8 @@
 namespace
 {
 // alice (Bee, player 5) carries 500 money and 70 game money and has two
-// empty bags; the ten goods of the market's one shelf are on sale.
+// empty bags; the ten goods of the market's one shelf are on sale, goods 10
+// marked new and hot, goods 9 hot.
 const char* const kMarketRoadScenario = "SERVERMANAGERID = 3;\n"
                                         "GAMEBASEID = 9;\n"
                                         "COMMUNITYID = 4;\n"
@@ -37,7 +39,7 @@ const char* const kMarketRoadScenario = "SERVERMANAGERID = 3;\n"
                                         "PLAYERS = 5, 1001, \"Bee\", 12, 1, 0, 0, 500, 70, 1001;\n"
                                         "ITEMBAGS = 1001, 0, 24, 1001, 1, 24;\n"
                                         "GOODS = 1, 0, -1, 2, 0, -1, 3, 0, -1, 4, 0, -1, 5, 0, -1,\n"
-                                        "        6, 0, -1, 7, 0, -1, 8, 0, -1, 9, 0, -1, 10, 0, -1;\n"
+                                        "        6, 0, -1, 7, 0, -1, 8, 0, -1, 9, 1, -1, 10, 3, -1;\n"
                                         "ENTERRESULTS = 8, 0;\n";
 
 class MarketRoadXvfb : public ClientXvfbTest::RoomRoadXvfb
@@ -119,7 +121,57 @@ TEST_F(MarketRoadXvfb, PagesWithTheMouseAndBuysOneGoods)
         << Dump();
     EXPECT_EQ(10, pMarket->GetCellGoods(0));
     EXPECT_EQ("70", std::string(UI().FindLabel(pMarket->GetWindow(), "Gold_Money")->GetText().c_str()));
+    EXPECT_EQ(9, pMarket->GetCellGoods(1));
     Rounds(20);
+
+    // The marks of the first two goods lie clear of their names and the
+    // rest of their cells, and are drawn; the names are written whole.
+    ASSERT_NO_FATAL_FAILURE(OpenFrame());
+    EXPECT_TRUE(SaveFrameAs("market_marks.png"));
+    const struct
+    {
+        int iCell;
+        int iMarks;
+    } aMarked[] = {{0, 2}, {1, 1}};
+    for (const auto& k : aMarked)
+    {
+        SCOPED_TRACE(k.iCell);
+        Nx::UIFrame* pCell = pMarket->GetCell(k.iCell);
+        ASSERT_NE(nullptr, pCell);
+        std::vector<Nx::UIArea*> kParts{
+            UI().FindLabel(pCell, "Goods_Title"), UI().FindTextArea(pCell, "SellInfo"),
+            UI().FindButton(pCell, "Btn_Goods_Img_Back"), UI().FindButton(pCell, "Btn_Buy")};
+        for (Nx::UIArea* pPart : kParts)
+            ASSERT_NE(nullptr, pPart);
+        EXPECT_GT(DarkPixels(kParts[0]), 20) << "the goods' name is written";
+        for (int iMark = 1; iMark <= 2; ++iMark)
+        {
+            Nx::UIPicture* pMark = UI().FindPicture(pCell, ("Recommend_" + std::to_string(iMark)).c_str());
+            ASSERT_NE(nullptr, pMark);
+            const bool bShown = iMark <= k.iMarks;
+            EXPECT_EQ(bShown, pMark->mRegion.GetRelativeAlpha() > 0.5f) << iMark;
+            if (!bShown)
+                continue;
+            const Nx::UIRegion& m = pMark->mRegion;
+            for (Nx::UIArea* pPart : kParts)
+            {
+                const Nx::UIRegion& r = pPart->mRegion;
+                EXPECT_FALSE(m.GetLeft() < r.GetRight() && r.GetLeft() < m.GetRight() &&
+                             m.GetTop() < r.GetBottom() && r.GetTop() < m.GetBottom())
+                    << "mark " << iMark << " over " << pPart->mName.c_str();
+            }
+            // The marks are a red and a green disc on the window's pale ground.
+            int iVivid = 0;
+            for (int y = int(m.GetTop()); y < int(m.GetBottom()); ++y)
+                for (int x = int(m.GetLeft()); x < int(m.GetRight()); ++x)
+                {
+                    const std::array<int, 3> c = PixelAt(x, y);
+                    iVivid += std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]}) > 100 ? 1 : 0;
+                }
+            EXPECT_GT(iVivid, 60) << "mark " << iMark << " is drawn";
+        }
+    }
+    CloseFrame();
 
     // The next page holds the last goods alone.
     PushClick(Centre(pMarket->GetNextPage()));

@@ -1,7 +1,8 @@
 // The room's notices drawn for real (Mesa under Xvfb) from the install's
 // common widgets in the default GBK font: a scrolling notice read back in
 // two frames half a second apart, its text further left in the second, and
-// a fading line at the top of the screen. The second frame is saved as
+// a fading line at the top of the screen on a shade band that fits its
+// text. The second frame is saved as
 // notice_room.png in the working folder the test program started in.
 #include "ClientXvfb.h"
 
@@ -65,9 +66,15 @@ private:
 TEST_F(NoticeXvfb, TheNoticeRunsLeftAndTheFadingLineShowsAtTheTop)
 {
     m_kReports.Clear();
-    // The room's own frames, which the room looks for before the fading message.
+    // The room's own frames, which the room looks for before the fading
+    // message, over a ground of the skin's blue title bar face, on which a
+    // line's shade band shows.
     std::ofstream("ui/noticeroom.cs", std::ios::binary)
-        << "//NxA\nRoot\n{\n\tLayout\n\t{\n\t\tFrame = \"Tool Frame\"\n\t\t{\n\t\t}\n"
+        << "//NxA\nRoot\n{\n\tLoadSkin = \"ui/lobby_skin\"\n\tLayout\n\t{\n"
+           "\t\tFrame = \"Ground\"\n\t\t{\n\t\t\tReceives Events = false\n"
+           "\t\t\tSubPicture = \"Ground Face\"\n\t\t\t{\n\t\t\t\tSkin = \"Lobby\"\n"
+           "\t\t\t\tFace = \"Window: Titlebar\"\n\t\t\t\tReceives Events = false\n\t\t\t}\n\t\t}\n"
+           "\t\tFrame = \"Tool Frame\"\n\t\t{\n\t\t}\n"
            "\t\tFrame = \"Chat Frame\"\n\t\t{\n\t\t}\n\t}\n}\n";
     ASSERT_TRUE(UI().LoadLayout("ui/noticeroom"));
     UI().InitRoomUI();
@@ -105,6 +112,37 @@ TEST_F(NoticeXvfb, TheNoticeRunsLeftAndTheFadingLineShowsAtTheTop)
     EXPECT_GT(FadeInk(kLine), 30);
     // Nothing of it in the second line, which shows nothing.
     EXPECT_EQ(0, FadeInk(pRoom->GetUpperFadeMsg()->GetLine(2)->mRegion));
+    // Its shade band spans its text and a margin, centred on it, and leaves
+    // the ground beside it alone.
+    int iInkLeft = -1, iInkRight = -1;
+    for (int x = int(kLine.GetLeft()); x < int(kLine.GetRight()); ++x)
+        for (int y = int(kLine.GetTop()); y < int(kLine.GetBottom()); ++y)
+            if (IsFadeInk(Pixel(x, y)))
+            {
+                iInkLeft = iInkLeft < 0 ? x : iInkLeft;
+                iInkRight = x;
+            }
+    const int yBand = int(kLine.GetTop()) + 1;
+    const Color4ub kGround = Pixel(12, yBand);
+    int iBandLeft = -1, iBandRight = -1;
+    for (int x = 8; x < 792; ++x)
+    {
+        const Color4ub c = Pixel(x, yBand);
+        if (c.r + c.g + c.b + 60 < kGround.r + kGround.g + kGround.b)
+        {
+            iBandLeft = iBandLeft < 0 ? x : iBandLeft;
+            iBandRight = x;
+        }
+    }
+    ASSERT_GE(iInkLeft, 0);
+    ASSERT_GE(iBandLeft, 0) << "no band under the line";
+    EXPECT_LT(iBandLeft, iInkLeft) << "the band covers the text's left end";
+    EXPECT_GT(iBandRight, iInkRight) << "the band covers the text's right end";
+    EXPECT_GE(iBandLeft, iInkLeft - 20) << "the band reaches far left of the text";
+    EXPECT_LE(iBandRight, iInkRight + 20) << "the band reaches far right of the text";
+    EXPECT_NEAR(iBandLeft + iBandRight, iInkLeft + iInkRight, 6)
+        << "the band is off the text's centre: band " << iBandLeft << " to " << iBandRight << ", text "
+        << iInkLeft << " to " << iInkRight;
     CloseFrame();
     EXPECT_EQ(0u, m_kReports.Count()) << m_kReports.Dump();
 }

@@ -2,15 +2,18 @@
 // with the program's engine objects: the reward window keeps its buttons
 // inside its border, its counts whole and its white hints on a dark ground;
 // fading lines leave the mailbox's title bars and close buttons alone; the
-// friend and notice windows show a title and a mark on their close boxes.
-// The frames are saved as panellayout_*.png in the folder the test program
-// started in.
+// friend and notice windows show a title and a mark on their close boxes,
+// the friend window clear of the room's tool bar; the bag, bank, market and
+// mail windows keep every part inside their borders, caption their figures
+// and draw item counts over the icons. The frames are saved as
+// panellayout_*.png in the folder the test program started in.
 #include "ClientXvfb.h"
 
 #include "font/NxIFont.h"
 #include "ui/NxUIButton.h"
 #include "ui/NxUIFrame.h"
 #include "ui/NxUILabel.h"
+#include "ui/NxUIPicture.h"
 #include "ui/NxUITextArea.h"
 #include "ui/NxUIWindow.h"
 
@@ -200,10 +203,35 @@ TEST_F(RoomPanelLayoutXvfb, FadingLinesLeaveTheMailAndMarketTitleBarsAlone)
 }
 
 // The friend window and the notice (system prompt) window: a title in the
-// title bar, and a dark mark on the close box's light face.
+// title bar, and a dark mark on the close box's light face. The friend
+// window opens below the room's tool bar, which reads the same with it.
 TEST_F(RoomPanelLayoutXvfb, FriendAndNoticeWindowsShowATitleAndACloseMark)
 {
+    ASSERT_TRUE(UI().LoadLayout("ui/room"));
+    Nx::UIArea* pTools = UI().FindFrame(nullptr, "Tool Frame");
+    ASSERT_NE(nullptr, pTools);
     ASSERT_TRUE(UI().LoadLayout("ui/friends"));
+    const auto ToolBar = [&]
+    {
+        std::vector<int> kSeen;
+        OpenFrame();
+        const Nx::UIRegion& r = pTools->mRegion;
+        for (int y = int(r.GetTop()); y < int(r.GetBottom()); ++y)
+            for (int x = int(r.GetLeft()); x < int(r.GetRight()); ++x)
+                kSeen.push_back(PanelBrightness(Pixel(x, y)));
+        CloseFrame();
+        return kSeen;
+    };
+    for (const char* pcEach : {"Friend Window", "SystemPrompt Window"})
+        UI().FindWindow(nullptr, pcEach)->SetAlpha(0.0f, 0.0f);
+    Frames(2);
+    const std::vector<int> kAlone = ToolBar();
+    ASSERT_NE(nullptr, ShowWindow("Friend Window"));
+    Frames(2);
+    const Nx::UIRegion& kFriends = UI().FindWindow(nullptr, "Friend Window")->mRegion;
+    EXPECT_GE(kFriends.GetTop(), pTools->mRegion.GetBottom())
+        << "the friend window's title over the tool bar";
+    EXPECT_EQ(kAlone, ToolBar()) << "the friend window is drawn over the tool bar";
     for (const char* pcWindow : {"Friend Window", "SystemPrompt Window"})
     {
         SCOPED_TRACE(pcWindow);
@@ -234,30 +262,45 @@ TEST_F(RoomPanelLayoutXvfb, FriendAndNoticeWindowsShowATitleAndACloseMark)
 
 // The bag's money, the bank's captions and balances and the market's money
 // on their windows' light ground: each label's writing is dark, and its
-// ground stays light around it.
+// ground stays light around it. Every figure has its caption, as the layout
+// writes it, beside it on its left or heading its column.
 TEST_F(RoomPanelLayoutXvfb, MoneyAndCaptionsReadDarkOnTheLightWindows)
 {
+    struct Caption
+    {
+        const char* pcName;
+        const char* pcText;
+        const char* pcFigure;
+    };
+    const char* const pcMoney = "金钱";
+    const char* const pcGameMoney = "游戏币";
     const struct
     {
         const char* pcLayout;
         const char* pcWindow;
         const char* pcFrame; // a page to show inside the window, or null
         std::vector<const char*> kLabels;
+        std::vector<Caption> kCaptions;
     } aCases[] = {
         {"ui/item_bag",
          "Item_Bag_Window",
          nullptr,
-         {"Money_Gold", "Money_Silver", "Money_Copper", "Item_Name"}},
+         {"Money_Gold", "Money_Silver", "Money_Copper", "Item_Name"},
+         {{"Caption_Money", pcMoney, "Money_Gold"}, {"Caption_GameMoney", pcGameMoney, "Money_Silver"}}},
         {"ui/bank_layout",
          "Bank_Window",
          "Savings Frame",
          {"Bank_Money_Lab", "Carried_Money_Lab", "Bank_GameMoney_Lab", "Carried_GameMoney_Lab",
-          "Caption_Money", "Caption_GameMoney", "Caption_savingmoney_Input",
-          "Caption_savingGamemoney_Input"}},
+          "Caption_savingmoney_Input", "Caption_savingGamemoney_Input"},
+         {{"Caption_Money", pcMoney, "Bank_Money_Lab"},
+          {"Caption_GameMoney", pcGameMoney, "Bank_GameMoney_Lab"},
+          {"Caption_Bank", "银行", "Bank_Money_Lab"},
+          {"Caption_Carried", "身上", "Carried_Money_Lab"}}},
         {"ui/market",
          "Market_Window",
          nullptr,
-         {"Gold_Caption", "Gold_Money", "Money_Caption", "Remain_Money"}},
+         {"Gold_Caption", "Gold_Money", "Money_Caption", "Remain_Money"},
+         {{"Gold_Caption", pcGameMoney, "Gold_Money"}, {"Money_Caption", pcMoney, "Remain_Money"}}},
     };
     for (const auto& c : aCases)
     {
@@ -274,11 +317,27 @@ TEST_F(RoomPanelLayoutXvfb, MoneyAndCaptionsReadDarkOnTheLightWindows)
             ASSERT_NE(nullptr, pFrame) << c.pcFrame;
             pFrame->SetAlpha(1.0f, 0.0f);
         }
+        // Searched for in the whole window; one that is missing stays missing.
+        const auto Find = [&](const char* pcLabel) { return UI().FindLabel(pWindow, pcLabel); };
+        // The captions as the layout has them: beside or above their figures.
         std::vector<Nx::UILabel*> kLabels;
+        for (const Caption& k : c.kCaptions)
+        {
+            Nx::UILabel* pCaption = Find(k.pcName);
+            Nx::UILabel* pFigure = Find(k.pcFigure);
+            ASSERT_TRUE(pCaption && pFigure) << k.pcName << " for " << k.pcFigure;
+            EXPECT_EQ(std::string(k.pcText), std::string(pCaption->GetText().c_str())) << k.pcName;
+            EXPECT_GT(pCaption->GetAlpha(), 0.9f) << k.pcName;
+            kLabels.push_back(pCaption);
+        }
+        // A figure the panel never writes shows nothing of its own.
+        if (Nx::UILabel* pCopper = Find("Money_Copper"))
+        {
+            EXPECT_TRUE(pCopper->GetText().IsEmpty()) << "the bag's third figure, never written";
+        }
         for (const char* pcLabel : c.kLabels)
         {
-            kLabels.push_back(
-                static_cast<Nx::UILabel*>(pWindow->GetChild(Nx::UILabel::TypeName(), pcLabel, true)));
+            kLabels.push_back(Find(pcLabel));
             ASSERT_NE(nullptr, kLabels.back()) << pcLabel;
             kLabels.back()->SetText(Nx::String("8888"));
             kLabels.back()->SetAlpha(1.0f, 0.0f);
@@ -299,5 +358,169 @@ TEST_F(RoomPanelLayoutXvfb, MoneyAndCaptionsReadDarkOnTheLightWindows)
             EXPECT_GT(iLight, iAll / 2) << pLabel->mName.c_str() << ": on a light ground";
         }
         CloseFrame();
+        for (const Caption& k : c.kCaptions)
+        {
+            const Nx::UIRegion& a = Find(k.pcName)->mRegion;
+            const Nx::UIRegion& b = Find(k.pcFigure)->mRegion;
+            const bool bLeft = a.GetRight() <= b.GetLeft() && b.GetLeft() - a.GetRight() < 40 &&
+                               a.GetTop() < b.GetBottom() && b.GetTop() < a.GetBottom();
+            const bool bAbove = a.GetBottom() <= b.GetTop() && b.GetTop() - a.GetBottom() < 40 &&
+                                a.GetLeft() < b.GetRight() && b.GetLeft() < a.GetRight();
+            EXPECT_TRUE(bLeft || bAbove) << k.pcName << " captions " << k.pcFigure;
+        }
+    }
+}
+
+// The bag, bank, market and mail windows and their dialogs (each page of the
+// bank in turn): every part lies inside its window's client area, and a
+// strip past the window's right and bottom edges reads the same with the
+// window shown and hidden.
+TEST_F(RoomPanelLayoutXvfb, BagBankMarketAndMailWindowsKeepTheirPartsInside)
+{
+    for (const char* pcLayout : {"ui/item_bag", "ui/bank_layout", "ui/market", "ui/mail_layout"})
+        ASSERT_TRUE(UI().LoadLayout(pcLayout)) << pcLayout;
+    const struct
+    {
+        const char* pcWindow;
+        const char* pcHolder; // the full-screen frame the window sits in, or null
+        const char* pcPage;   // the one page of the window to show, or null
+    } aCases[] = {
+        {"Item_Bag_Window", nullptr, nullptr},
+        {"AcceptAward_Wnd", "AcceptAward_Frame", nullptr},
+        {"Bank_Window", nullptr, "Savings Frame"},
+        {"Bank_Window", nullptr, "Getmoney Frame"},
+        {"Bank_Window", nullptr, "Changeaccouts Frame"},
+        {"Bank_Window", nullptr, "Changepassword Frame"},
+        {"Market_Window", nullptr, nullptr},
+        {"Settle_Up_Window", "Settle_Up_Frame", nullptr},
+        {"Market_Combin", "Combin_Frame", nullptr},
+        {"Mail_List_Window", nullptr, nullptr},
+        {"Read_Mail_Window", nullptr, nullptr},
+        {"Write_Mail_Window", nullptr, nullptr},
+        {"Write_Mail_Set_Item_Num_Window", "Write_Mail_Set_Item_Num_Frame", nullptr},
+    };
+    const char* const apPages[] = {"Savings Frame", "Getmoney Frame", "Changeaccouts Frame",
+                                   "Changepassword Frame"};
+    const auto HideAll = [&]
+    {
+        for (const auto& c : aCases)
+        {
+            UI().FindWindow(nullptr, c.pcWindow)->SetAlpha(0.0f, 0.0f);
+            if (c.pcHolder)
+                UI().FindFrame(nullptr, c.pcHolder)->SetAlpha(0.0f, 0.0f);
+        }
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(std::string(c.pcWindow) + (c.pcPage ? std::string(" / ") + c.pcPage : std::string()));
+        Nx::UIWindow* pWindow = UI().FindWindow(nullptr, c.pcWindow);
+        ASSERT_NE(nullptr, pWindow);
+        Nx::UIArea* pHolder = c.pcHolder ? UI().FindFrame(nullptr, c.pcHolder) : nullptr;
+        ASSERT_TRUE(pHolder || !c.pcHolder) << c.pcHolder;
+        HideAll();
+        if (c.pcPage)
+            for (const char* pcPage : apPages)
+            {
+                Nx::UIArea* pPage = UI().FindFrame(pWindow, pcPage);
+                ASSERT_NE(nullptr, pPage) << pcPage;
+                pPage->SetAlpha(std::string(pcPage) == c.pcPage ? 1.0f : 0.0f, 0.0f);
+            }
+        // The strip past the edges with nothing of ours drawn, then with the window.
+        Frames(2);
+        const Nx::UIRegion& w = pWindow->mRegion;
+        std::vector<std::vector<int>> kStrips(2);
+        for (int iPass = 0; iPass < 2; ++iPass)
+        {
+            if (iPass == 1)
+            {
+                if (pHolder)
+                    pHolder->SetAlpha(1.0f, 0.0f);
+                pWindow->SetAlpha(1.0f, 0.0f);
+                Frames(2);
+            }
+            OpenFrame();
+            const int iRight = int(w.GetRight()), iBottom = int(w.GetBottom());
+            for (int y = int(w.GetTop()); y < iBottom + 8; ++y)
+                for (int x = y < iBottom ? iRight : int(w.GetLeft()); x < iRight + 8; ++x)
+                    kStrips[size_t(iPass)].push_back(PanelBrightness(Pixel(x, y)));
+            CloseFrame();
+        }
+        ASSERT_FALSE(kStrips[0].empty());
+        EXPECT_EQ(kStrips[0], kStrips[1]) << "something is drawn past the window's right or bottom edge";
+
+        // Each shown part within the client area, its parts within it in turn.
+        const Nx::UIRegion& kClient = pWindow->mClientRegion;
+        std::vector<Nx::UIArea*> kOpen{pWindow};
+        while (!kOpen.empty())
+        {
+            Nx::UIArea* pArea = kOpen.back();
+            kOpen.pop_back();
+            for (uint32_t i = 0; i < pArea->GetChildCount(); ++i)
+            {
+                Nx::UIArea* pChild = pArea->GetChildAt(i);
+                if (!pChild || pChild->mRegion.GetRelativeAlpha() <= 0.0f)
+                    continue;
+                const Nx::UIRegion& r = pChild->mRegion;
+                EXPECT_TRUE(
+                    Inside(r, kClient.GetLeft(), kClient.GetTop(), kClient.GetRight(), kClient.GetBottom()))
+                    << pChild->mName.c_str() << " at " << r.GetLeft() << "," << r.GetTop() << " "
+                    << r.GetRight() << "," << r.GetBottom() << " in " << kClient.GetLeft() << ","
+                    << kClient.GetTop() << " " << kClient.GetRight() << "," << kClient.GetBottom();
+                kOpen.push_back(pChild);
+            }
+        }
+    }
+}
+
+// An item's count in the bag's slot and the mail windows' attachment slots,
+// with the horn's icon under it: the yellow digits are drawn whole over the
+// icon, not hidden behind it.
+TEST_F(RoomPanelLayoutXvfb, ItemCountsShowOverTheirIcons)
+{
+    ASSERT_TRUE(UI().LoadLayout("ui/item_bag"));
+    ASSERT_TRUE(UI().LoadLayout("ui/mail_layout"));
+    ASSERT_TRUE(UI().LoadLayout("ui/reward"));
+    Nx::ITexture* pHorn = Graphics().GetTexture(Nx::String("ui/icon/laba.png"), true);
+    ASSERT_NE(nullptr, pHorn);
+    const struct
+    {
+        const char* pcWindow;
+        const char* pcSlot;
+    } aCases[] = {
+        {"Item_Bag_Window", "Slot"},
+        {"Read_Mail_Window", "scene_bt1"},
+        {"Write_Mail_Window", "scene_bt1"},
+        {"RewardMsg_Window", "Slot_1"},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.pcWindow);
+        for (const auto& kOther : aCases)
+            UI().FindWindow(nullptr, kOther.pcWindow)->SetAlpha(0.0f, 0.0f);
+        Nx::UIWindow* pWindow = ShowWindow(c.pcWindow);
+        ASSERT_NE(nullptr, pWindow);
+        Nx::UIButton* pSlot = UI().FindButton(pWindow, c.pcSlot);
+        ASSERT_NE(nullptr, pSlot);
+        Nx::UIPicture* pImage = UI().FindPicture(pSlot, "Item_Image");
+        Nx::UILabel* pCount = UI().FindLabel(pSlot, "Item_Num");
+        ASSERT_TRUE(pImage && pCount);
+        pImage->SetTexture(pHorn);
+        pImage->SetAlpha(1.0f, 0.0f);
+        pCount->SetText(Nx::String("5"));
+        pCount->SetAlpha(1.0f, 0.0f);
+        Frames(3);
+        OpenFrame();
+        if (c.pcWindow[0] == 'R')
+            Save("panellayout_mail_count.png");
+        const int iRed = CountIn(pImage->mRegion, [](const Color4ub& k) { return k.r > 150 && k.g < 90; });
+        const int iYellow =
+            CountIn(pSlot->mRegion, [](const Color4ub& k) { return k.r > 180 && k.g > 180 && k.b < 90; });
+        CloseFrame();
+        EXPECT_GT(iRed, 100) << "the horn's icon is drawn";
+        EXPECT_GT(iYellow, 12) << "the count's digit is drawn over the icon";
+        EXPECT_TRUE(Inside(pCount->mRegion, pSlot->mRegion.GetLeft(), pSlot->mRegion.GetTop(),
+                           pSlot->mRegion.GetRight(), pSlot->mRegion.GetBottom()))
+            << "the count lies on its slot";
+        pCount->SetText(Nx::String(""));
     }
 }

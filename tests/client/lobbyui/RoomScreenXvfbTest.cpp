@@ -2,8 +2,10 @@
 // server over 127.0.0.1, as a player finds its screens: the window's title
 // names each stage (login, lobby, the room), the room's chat buttons carry
 // their captions and glyphs, and the chat's channel selector shows the
-// current channel and opens a list of the channels to pick from. The frame
-// is saved as roomscreen_chat.png in the folder the test program started in.
+// current channel and opens a list of the channels to pick from, each
+// entry inside the list's border. The frames are saved as
+// roomscreen_chat.png and roomscreen_channels.png in the folder the test
+// program started in.
 #include "RoomRoadPeer.h"
 
 #include "lobbyui/CtUIChat.h"
@@ -36,6 +38,32 @@ protected:
     // The channel names of the text table, as the client holds them.
     std::string ChannelText(int iID) { return UI().GetText(uint32_t(iID)).c_str(); }
     static int Brightness(const std::array<int, 3>& c) { return c[0] + c[1] + c[2]; }
+    // The open list above the selector: every row inside the list's border,
+    // and the last row's writing ends clear of the dark bottom edge (two
+    // rows) that the selector meets.
+    void ExpectEntriesInsideTheList(Nx::UIContext* pOpen)
+    {
+        const Nx::UIRegion& kInner = *pOpen->GetEntryLabel(0)->GetParent()->GetRegion();
+        for (uint32_t i = 0; i < pOpen->GetEntryCount(); ++i)
+        {
+            const Nx::UIRegion& r = pOpen->GetEntryLabel(i)->mRegion;
+            EXPECT_GE(r.GetTop(), kInner.GetTop()) << "entry " << i;
+            EXPECT_LE(r.GetBottom(), kInner.GetBottom()) << "entry " << i;
+        }
+        const Nx::UIRegion& kLast = pOpen->GetEntryLabel(pOpen->GetEntryCount() - 1)->mRegion;
+        const int iEdge = int(pOpen->mRegion.GetBottom()) - 2;
+        OpenFrame();
+        EXPECT_TRUE(SaveFrameAs("roomscreen_channels.png"));
+        int iLowest = -1;
+        for (int y = int(kLast.GetTop()); y < iEdge; ++y)
+            for (int x = int(kLast.GetLeft()) + 1; x < int(kLast.GetRight()) - 1; ++x)
+                if (Brightness(PixelAt(x, y)) < 150)
+                    iLowest = y;
+        CloseFrame();
+        ASSERT_GT(iLowest, int(kLast.GetTop())) << "the last entry's writing is drawn";
+        EXPECT_LT(iLowest, iEdge - 1)
+            << "the last entry's writing runs into the list's bottom edge at " << iEdge;
+    }
 
     const std::string m_sScenario = ClientXvfbTest::TwoPlayerRoomScenario("");
 };
@@ -104,6 +132,8 @@ TEST_F(RoomScreenXvfb, TheTitleNamesEachStageAndTheChatsControlsShowWhatTheyDo)
         EXPECT_EQ((std::vector<std::string>{ChannelText(2010), ChannelText(2011), ChannelText(2012),
                                             ChannelText(2013)}),
                   kNames);
+        if (k.iEntry == aPicks[0].iEntry)
+            ExpectEntriesInsideTheList(pOpen);
         PushClick(Centre(pOpen->GetEntryLabel(uint32_t(k.iEntry))));
         Rounds(20);
         EXPECT_EQ(nullptr, OpenList());

@@ -6,7 +6,8 @@
 // (not in the dealt order) and the result box's OK button are clicked with
 // SDL events. The scripts' lines follow the seeded deal and the choices,
 // the server records the desk's requests, and the frames after the deal and
-// at the result show the cards and the box (saved as cards_deal.png and
+// at the result show the cards, each rank whole on its face, and the box
+// (saved as cards_deal.png and
 // cards_result.png in the folder the test program started in). The box
 // leaves for the lobby, from which a second game starts; Escape in the
 // middle of a game leaves the desk and the room as well. The same
@@ -184,6 +185,38 @@ protected:
         }
     }
 
+    // The card's rank (white writing) whole on its red face: the writing's
+    // rows inside the face's, with a row of red above and below it.
+    void ExpectRankOnTheFace(int iID)
+    {
+        PixelBox kCard;
+        ASSERT_TRUE(CardBox(iID, kCard)) << "no card " << iID;
+        int iFaceTop = -1, iFaceBottom = -1, iInkTop = -1, iInkBottom = -1;
+        for (int y = kCard.iTop; y <= kCard.iBottom; ++y)
+            for (int x = kCard.iLeft; x <= kCard.iRight; ++x)
+            {
+                const std::array<int, 3> c = PixelAt(x, y);
+                if (Red(c))
+                {
+                    iFaceTop = iFaceTop < 0 ? y : iFaceTop;
+                    iFaceBottom = y;
+                }
+                else if (c[0] > 200 && c[1] > 200 && c[2] > 200)
+                {
+                    iInkTop = iInkTop < 0 ? y : iInkTop;
+                    iInkBottom = y;
+                }
+            }
+        ASSERT_GE(iFaceTop, 0) << "card " << iID << "'s face is drawn";
+        ASSERT_GE(iInkTop, 0) << "card " << iID << "'s rank is drawn";
+        EXPECT_GT(iInkTop, iFaceTop + 1)
+            << "card " << iID << "'s rank cut at the face's top, rows " << iInkTop << " to " << iInkBottom
+            << " on " << iFaceTop << " to " << iFaceBottom;
+        EXPECT_LT(iInkBottom, iFaceBottom - 1)
+            << "card " << iID << "'s rank cut at the face's bottom, rows " << iInkTop << " to " << iInkBottom
+            << " on " << iFaceTop << " to " << iFaceBottom;
+    }
+
     // The whole game through the window, with every check of its lines,
     // frames and the server's records.
     void PlayTheGame();
@@ -225,7 +258,7 @@ void CardRoadXvfb::PlayTheGame()
     OpenFrame(SceneCamera());
     EXPECT_TRUE(SaveFrameAs(m_bScrambled ? "cards_deal_scrambled.png" : "cards_deal.png"));
     // The room's tool bar in the bottom-right corner, not yet under a shade.
-    const std::array<int, 3> kCornerLit = PixelAt(WIDTH - 4, HEIGHT - 4);
+    const std::array<int, 3> kCornerLit = PixelAt(WIDTH - 10, HEIGHT - 10);
     const std::array<const char*, 3> kDealt = {"cards card 1 3 ", "cards card 2 9 ", "cards card 3 11 "};
     for (size_t i = 0; i < kDealt.size(); ++i)
     {
@@ -241,6 +274,9 @@ void CardRoadXvfb::PlayTheGame()
     }
     // The dealt cards lie clear of the chat, whose lines would hide them.
     ExpectCardsClearOfChat({1, 2, 3});
+    // Each rank whole on its card, the J's hook as well.
+    for (int iID : {1, 2, 3})
+        ExpectRankOnTheFace(iID);
     CloseFrame();
 
     // The player's choices, each clicked on its card once the script asks.
@@ -296,7 +332,7 @@ void CardRoadXvfb::PlayTheGame()
     // The played cards and the second player's clear of the chat.
     ExpectCardsClearOfChat({1, 2, 3, 11, 12, 13});
     // The box's shade reaches the far corner of the window too.
-    const std::array<int, 3> kCornerShaded = PixelAt(WIDTH - 4, HEIGHT - 4);
+    const std::array<int, 3> kCornerShaded = PixelAt(WIDTH - 10, HEIGHT - 10);
     EXPECT_LT(kCornerShaded[0] + kCornerShaded[1] + kCornerShaded[2] + 100,
               kCornerLit[0] + kCornerLit[1] + kCornerLit[2]);
     CloseFrame();

@@ -249,3 +249,51 @@ TEST(ReadmeRecipeLines, TheServerBlockConfiguresAndBuildsWhatTheRecipesRun)
             << "the server recipe does not build " << pMade->pcTarget;
     }
 }
+
+// Every shell block of the section on building and running one thing builds
+// each test program it runs (from the build folder or through CTest) before it
+// runs it, in the same block: a block copied alone into a configured tree
+// runs as written.
+TEST(ReadmeRecipeLines, EachBlockBuildsTheTestProgramsItRuns)
+{
+    const std::string sReadme = dvtest::GetFile(DV_SOURCE_DIR "/README.md");
+    ASSERT_FALSE(sReadme.empty());
+    const size_t uFrom = sReadme.find("\n## Building and running one thing\n");
+    ASSERT_NE(std::string::npos, uFrom);
+    const size_t uTo = sReadme.find("\n## ", uFrom + 1);
+    std::istringstream in(sReadme.substr(uFrom, uTo == std::string::npos ? std::string::npos : uTo - uFrom));
+    // A test program's file, or its name in a CTest test's pattern.
+    const std::regex kRun(
+        "build/test/tests/(test_[a-z]+)|ctest --preset (?:test|suites) .*-R '?\\^?(test_[a-z]+)");
+    std::set<std::string> kBuilt;
+    size_t uRuns = 0;
+    bool bInBlock = false;
+    for (std::string sLine; std::getline(in, sLine);)
+    {
+        if (sLine.rfind("```", 0) == 0)
+        {
+            bInBlock = !bInBlock && sLine == "```sh";
+            kBuilt.clear();
+            continue;
+        }
+        if (!bInBlock)
+            continue;
+        SCOPED_TRACE(sLine);
+        std::smatch kMatch;
+        if (std::regex_search(sLine, kMatch, kRun))
+        {
+            const std::string sProgram = kMatch[1].matched ? kMatch[1].str() : kMatch[2].str();
+            EXPECT_EQ(1u, kBuilt.count(sProgram)) << "the block runs " << sProgram << " before it builds it";
+            ++uRuns;
+        }
+        const size_t uTargets = sLine.find(" --target ");
+        if (sLine.rfind("cmake --build --preset test ", 0) == 0 && uTargets != std::string::npos)
+        {
+            std::istringstream targets(sLine.substr(uTargets + 10));
+            for (std::string sTarget; targets >> sTarget && sTarget[0] != '#';)
+                kBuilt.insert(sTarget);
+        }
+    }
+    // The one-test-program block and the suite's block run some.
+    EXPECT_LE(4u, uRuns);
+}

@@ -1,6 +1,5 @@
-// What the client prints on its standard output is in the terminal's
-// character set, whichever UI runs: the texts are GBK, a UTF-8 terminal
-// shows them converted and a GBK one as they are.
+// The scripts' print writes in the terminal's character set, whichever UI
+// runs (the conversion itself: tests/platform/TerminalTextTest.cpp).
 #include "PanelBench.h"
 
 #include "script/CLuaScript.h"
@@ -20,33 +19,8 @@ extern "C"
 
 namespace
 {
-// "玩家" as the client holds it, and as a UTF-8 terminal shows it.
+// "玩家" as the client holds it.
 const std::string kGbkPlayer = "\xCD\xE6\xBC\xD2";
-const std::string kUtf8Player = "\xE7\x8E\xA9\xE5\xAE\xB6";
-
-TEST(TerminalText, GbkTextsMeetTheTerminalsCharacterSet)
-{
-    struct Case
-    {
-        const char* pcWhy;
-        std::string sIn, sSet, sOut;
-    };
-    const Case aCases[] = {
-        {"UTF-8 terminal", "lobby player " + kGbkPlayer + " 500", "UTF-8",
-         "lobby player " + kUtf8Player + " 500"},
-        {"set names in any case", kGbkPlayer, "utf-8", kUtf8Player},
-        {"GBK terminal keeps the bytes", kGbkPlayer, "GBK", kGbkPlayer},
-        {"GB18030 terminal keeps the bytes", kGbkPlayer, "GB18030", kGbkPlayer},
-        {"unknown set: UTF-8", kGbkPlayer, "", kUtf8Player},
-        {"plain C locale: UTF-8", kGbkPlayer, "ANSI_X3.4-1968", kUtf8Player},
-        {"ASCII passes any set", "OnLoginSuccess", "NO-SUCH-SET", "OnLoginSuccess"},
-        {"a set iconv lacks: as it is", kGbkPlayer, "NO-SUCH-SET", kGbkPlayer},
-        {"a broken GBK pair: as it is", "\xCD", "UTF-8", "\xCD"},
-        {"empty", "", "UTF-8", ""},
-    };
-    for (const Case& c : aCases)
-        EXPECT_EQ(c.sOut, Nx::TerminalTextIn(c.sIn, c.sSet)) << c.pcWhy;
-}
 
 // The scripts' print joins its values with tabs, as Lua's own, and writes one
 // converted line.
@@ -60,7 +34,7 @@ TEST(TerminalText, PrintWritesOneConvertedLine)
     const int iResult = luaL_dostring(L, sChunk.c_str());
     const std::string sOut = testing::internal::GetCapturedStdout();
     ASSERT_EQ(0, iResult) << lua_tostring(L, -1);
-    EXPECT_EQ("lobby player\t" + Nx::TerminalText(kGbkPlayer) + "\t500\tnil\ttrue\n\n", sOut);
+    EXPECT_EQ("lobby player\t" + plat::TerminalText(kGbkPlayer) + "\t500\tnil\ttrue\n\n", sOut);
     // A value tostring cannot turn into a string is an error, not a line.
     testing::internal::CaptureStdout();
     EXPECT_NE(0, luaL_dostring(L, "tostring = function() return {} end print(1)"));

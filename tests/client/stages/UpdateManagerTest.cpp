@@ -8,6 +8,7 @@
 #include "stages/CtUpdateManager.h"
 #include "base/Settings.h"
 #include "platform/SharedMemory.h"
+#include "platform/TerminalText.h"
 #include "testkit/FileReports.h"
 #include "testkit/IpcNamespace.h"
 #include "testkit/ScratchTest.h"
@@ -313,7 +314,7 @@ TEST_F(UpdateManagerTest, ForeignRecordsAreIgnoredUntilTheStall)
     m_uNow += 1;
     testing::internal::CaptureStdout();
     m_pManager->OnUpdateTimer(3, 1, 0.1f);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "下载超时\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), plat::TerminalText("下载超时") + "\n");
     EXPECT_FALSE(m_pManager->IsBusying());
     EXPECT_TRUE(m_owner.boxes.empty()) << "a stall is silent";
     EXPECT_TRUE(m_owner.entered.empty());
