@@ -74,11 +74,11 @@
 // window shows one bag, the last the size list names, and is redrawn when
 // bag 0 changes; the install's sample items all lie in bag 0, so an account
 // whose items the player should see has bag 0 alone (more bags serve the
-// tests of the package's edges). The item type's
-// bag must be the bag its item information names; the server reads the
-// install's "items", "item_text" and "matchlist" tables ("table/") when
-// the scenario has bags, and a record whose type those tables lack, or lay
-// in another bag, is refused naming the file and the line. A content
+// tests of the package's edges). The item type's bag must be the bag its
+// item information names; the server reads the install's "items",
+// "item_text" and "matchlist" tables ("table/") when the scenario has
+// bags, and a record whose type those tables lack, or lay in another bag,
+// is refused naming the file and the line. A content
 // request gets the size list, then the records in item lists of at most
 // ITEMCHUNK records, chunks 0, 1, ... (one empty chunk 0 without records).
 // The server decides every request of the account behind the sending stub,
