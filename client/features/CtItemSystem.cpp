@@ -396,10 +396,12 @@ void CtItemSystem::OnRecvItemNotice(TDsMsg* pMsg, TDsStub* /*pStub*/)
                   int(pRecv->m_dwItemTID));
         return;
     }
-    // Got, lost and the third kind are taken; nothing is shown.
+    // Got, lost and the third kind are taken; the bag window tells them.
     if (pRecv->m_btNotice > 2)
         TUtReport(TUT_REPORT_MODE_SHOW, TUT_REPORT_KIND_ERROR, pcTitle, "pRecvMsg->m_btNotice<%d> invalied",
                   int(pRecv->m_btNotice));
+    else if (m_pUIItemBag)
+        m_pUIItemBag->OnItemNotice(pRecv->m_btNotice, pRecv->m_dwItemTID, pRecv->m_dwCount);
 }
 
 void CtItemSystem::OnRecvMoveItemResult(TDsMsg* pMsg, TDsStub* /*pStub*/)

@@ -41,6 +41,10 @@ public:
     virtual void OnAwardResult(int iResult, uint32_t uSlot, uint32_t uTID) = 0;
     // Three values whose meaning is the server's.
     virtual void ShowItemEffect(uint32_t uValue1, uint32_t uValue2, uint32_t uValue3) = 0;
+    // The server's notice of items got (kind 0), lost (1) or of its third
+    // kind (2), of an item type with item information; the item itself
+    // arrives by the slot messages.
+    virtual void OnItemNotice(int /*iNotice*/, uint32_t /*uTID*/, uint32_t /*uCount*/) {}
 };
 
 // What the package and its bags ask of the item system.

@@ -8,6 +8,7 @@
 #include "lobbyui/PanelLayout.h"
 #include "lobbyui/RoomPanelHost.h"
 #include "lobbyui/UIKinds.h"
+#include "lobbyui/UITextFormat.h"
 #include "tables/ItemInfo.h"
 
 #include "Utility/TUtReport.h"
@@ -618,6 +619,20 @@ void CtUIItemBag::OnAwardResult(int iResult, uint32_t, uint32_t uTID)
 {
     item::CtItemBagTexts(m_pOwner, m_pOwner ? m_pOwner->GetTextTable() : nullptr, &m_pHost->GetItemInfo())
         .ShowAwardResult(iResult, uTID);
+}
+
+void CtUIItemBag::OnItemNotice(int iNotice, uint32_t uTID, uint32_t uCount)
+{
+    if (iNotice != 0 && iNotice != 1)
+        return;
+    const item::ItemDetailInfo* pInfo = m_pHost ? m_pHost->GetItemInfo().GetItemInfo(uTID) : nullptr;
+    const int iText = iNotice == 0 ? TEXT_ITEM_GOT : TEXT_ITEM_LOST;
+    const std::string sFormat = Text(iText);
+    if (!pInfo || sFormat.empty())
+        return;
+    m_pOwner->ShowUpperFadeMsg(FormatUITextOrRaw(sFormat, {NumberText(uCount), pInfo->Name},
+                                                 "CtUIItemBag::OnItemNotice() Warning!", iText)
+                                   .c_str());
 }
 
 void CtUIItemBag::LockSlot(int iIndex)

@@ -45,6 +45,9 @@ public:
         SLOT_NONE = 255,
         // The drop question of the text table.
         TEXT_DROP_QUESTION = 10402,
+        // The notices of items got and lost: count and item name.
+        TEXT_ITEM_GOT = 10416,
+        TEXT_ITEM_LOST = 10417,
         // Rows of the URL table.
         URL_ITEM_INFO = 11,
         URL_ITEM_POSITION = 10000,
@@ -69,6 +72,9 @@ public:
     void OnUseItemResult(int iResult, uint32_t uSlot, uint32_t uTID) override;
     void OnAwardResult(int iResult, uint32_t uSlot, uint32_t uTID) override;
     void ShowItemEffect(uint32_t, uint32_t, uint32_t) override {}
+    // Items got or lost as an upper fading line, as a purchase is told; the
+    // third kind's meaning is the server's and shows nothing.
+    void OnItemNotice(int iNotice, uint32_t uTID, uint32_t uCount) override;
 
     // The main player's money ("Money_Gold") and game money ("Money_Silver").
     void ShowMoney();

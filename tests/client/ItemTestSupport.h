@@ -66,6 +66,11 @@ public:
     {
         Display("window effect " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c));
     }
+    void OnItemNotice(int iNotice, uint32_t uTID, uint32_t uCount) override
+    {
+        Display("window notice " + std::to_string(iNotice) + " " + std::to_string(uTID) + " " +
+                std::to_string(uCount));
+    }
 
     Nx::item::CtBag* m_pBag = nullptr;
     std::vector<std::string> m_kCalls;

@@ -48,8 +48,8 @@ const char* const kChatScenario = "SERVERMANAGERID = 3;\n"
                                   "          6, 1002, \"Bob\", 12, 0, 0, 0, 500, 6000, 9,\n"
                                   "          7, 1003, \"Cy\", 12, 0, 0, 0, 500, 6000, 9,\n"
                                   "          9, 0, \"Robo\", 1, 0, 1, 0, 0, 0, 9;\n"
-                                  "ITEMBAGS = 1002, 0, 4, 1002, 1, 4, 1002, 2, 4, 1002, 3, 4;\n"
-                                  "ITEMS = 1002, 3, 0, 3001, 1;\n"
+                                  "ITEMBAGS = 1002, 0, 4;\n"
+                                  "ITEMS = 1002, 0, 0, 3001, 1;\n"
                                   "NOSPEAK = 1003;\n";
 
 // What a player sees: chat lines, fading messages, notices.

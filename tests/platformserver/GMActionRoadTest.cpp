@@ -53,8 +53,8 @@ const char* const kGMScenario = "SERVERMANAGERID = 3;\n"
                                 "REGIONS = 6, 7, \"Plaza\", \"scene/plaza.scn\";\n"
                                 "PLAYERS = 5, 1001, \"Ann\", 12, 1, 0, 1, 500, 50, 9,\n"
                                 "          6, 1002, \"Bob\", 12, 0, 0, 0, 500, 50, 9;\n"
-                                "ITEMBAGS = 1001, 0, 4, 1001, 1, 4, 1001, 2, 4;\n"
-                                "ITEMS = 1001, 2, 0, 2001, 1, 1001, 2, 1, 2002, 1;\n"
+                                "ITEMBAGS = 1001, 0, 4;\n"
+                                "ITEMS = 1001, 0, 0, 2001, 1, 1001, 0, 1, 2002, 1;\n"
                                 "GMCOMMANDS = 1, \"sy\", 1, 2, \"lie\", 1;\n";
 
 bool GMRoadReported(const FileReports& reports, const std::string& sWords)

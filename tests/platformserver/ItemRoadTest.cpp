@@ -45,21 +45,22 @@ using namespace Nx::item;
 namespace
 {
 // Bob plays account 1001 at level 5, gender 1, job 0, in match 2001 (app 3).
-// Bag 1: 1001 (kind 1, any app) x2, 1003 (kind 3, apps 1;2;3), 1002 (kind
-// 3, apps 3;7, level 10); bag 2: 2002 (apps 5 and any, gender rule 2); bag
-// 3: 3001 (app 9 alone). Three records a chunk: two chunks.
+// Bag 0, where the sample items lie: 1001 (kind 1, any app) x2, 1003 (kind
+// 3, apps 1;2;3), 1002 (kind 3, apps 3;7, level 10), 2002 (apps 5 and any,
+// gender rule 2), 3001 (app 9 alone); bag 1 is empty. Three records a
+// chunk: two chunks.
 const char* const kItemRoadScenario = "SERVERMANAGERID = 3;\n"
                                       "GAMEBASEID = 9;\n"
                                       "COMMUNITYID = 4;\n"
                                       "ACCOUNTS = alice, 1001;\n"
                                       "REGIONS = 6, 7, \"Plaza\", \"scene/plaza.scn\";\n"
                                       "PLAYERS = 5, 1001, \"Bob\", 5, 1, 0, 0, 500, 70, 2001;\n"
-                                      "ITEMBAGS = 1001, 0, 8, 1001, 1, 8, 1001, 2, 8, 1001, 3, 4;\n"
-                                      "ITEMS = 1001, 1, 0, 1001, 2,\n"
-                                      "        1001, 1, 1, 1003, 1,\n"
-                                      "        1001, 1, 2, 1002, 1,\n"
-                                      "        1001, 2, 0, 2002, 1,\n"
-                                      "        1001, 3, 0, 3001, 1;\n"
+                                      "ITEMBAGS = 1001, 0, 8, 1001, 1, 4;\n"
+                                      "ITEMS = 1001, 0, 0, 1001, 2,\n"
+                                      "        1001, 0, 1, 1003, 1,\n"
+                                      "        1001, 0, 2, 1002, 1,\n"
+                                      "        1001, 0, 3, 2002, 1,\n"
+                                      "        1001, 0, 4, 3001, 1;\n"
                                       "ITEMCHUNK = 3;\n";
 const char* const kTables = DV_SOURCE_DIR "/data/table";
 
@@ -249,15 +250,15 @@ protected:
 };
 
 const Contents kStart = {
-    {{1, 0}, {1001, 2}}, {{1, 1}, {1003, 1}}, {{1, 2}, {1002, 1}}, {{2, 0}, {2002, 1}}, {{3, 0}, {3001, 1}}};
+    {{0, 0}, {1001, 2}}, {{0, 1}, {1003, 1}}, {{0, 2}, {1002, 1}}, {{0, 3}, {2002, 1}}, {{0, 4}, {3001, 1}}};
 } // namespace
 
 TEST_F(ItemRoadTest, ContentArrivesInTwoChunksAndBothSidesMatch)
 {
     ASSERT_NO_FATAL_FAILURE(StartInProcess());
     EXPECT_EQ(m_pStage->ItemLists(), 2);
-    EXPECT_EQ(m_pStage->Items().GetPackage().GetBagCount(), 4);
-    EXPECT_EQ(m_pStage->Items().GetPackage().GetBag(3)->GetBagSize(), 4u);
+    EXPECT_EQ(m_pStage->Items().GetPackage().GetBagCount(), 2);
+    EXPECT_EQ(m_pStage->Items().GetPackage().GetBag(1)->GetBagSize(), 4u);
     EXPECT_EQ(OnClient(), kStart);
     EXPECT_EQ(OnServer(), kStart);
     EXPECT_EQ(Service().GetRequestCount(ID_OF_SITEMMSG_REQUEST_ITEMCONTENT), 1);
@@ -266,38 +267,38 @@ TEST_F(ItemRoadTest, ContentArrivesInTwoChunksAndBothSidesMatch)
 TEST_F(ItemRoadTest, UsesLowerTheCountAndTheLastEmptiesTheSlot)
 {
     ASSERT_NO_FATAL_FAILURE(StartInProcess());
-    ASSERT_TRUE(m_pStage->Items().UseItem(1, 0));
+    ASSERT_TRUE(m_pStage->Items().UseItem(0, 0));
     Until([this] { return m_pStage->heard.size() == 1; });
     EXPECT_EQ(m_pStage->Items().GetItemCount(1001), 1);
-    EXPECT_EQ(OnServer().at({1, 0}).second, 1u);
-    ASSERT_TRUE(m_pStage->Items().UseItem(1, 0));
+    EXPECT_EQ(OnServer().at({0, 0}).second, 1u);
+    ASSERT_TRUE(m_pStage->Items().UseItem(0, 0));
     Until([this] { return m_pStage->heard.size() == 2; });
-    EXPECT_EQ(m_pStage->Items().GetPackage().GetItem(1, 0), nullptr);
-    EXPECT_EQ(OnServer().count({1, 0}), 0u);
+    EXPECT_EQ(m_pStage->Items().GetPackage().GetItem(0, 0), nullptr);
+    EXPECT_EQ(OnServer().count({0, 0}), 0u);
     EXPECT_EQ(m_pStage->heard, (std::vector<std::string>{"1001 0", "1001 0"}));
     EXPECT_EQ(m_pStage->shown, (std::vector<std::string>{"use 0 0 1001", "use 0 0 1001"}));
     EXPECT_EQ(OnClient(), OnServer());
     // An empty slot now: the bag answers true and sends nothing.
-    EXPECT_TRUE(m_pStage->Items().GetPackage().GetBag(1)->UseItem(0));
+    EXPECT_TRUE(m_pStage->Items().GetPackage().GetBag(0)->UseItem(0));
 }
 
 TEST_F(ItemRoadTest, DropMoveAndSwapLandAlikeOnBothSides)
 {
     ASSERT_NO_FATAL_FAILURE(StartInProcess());
-    CtBag* pBag = m_pStage->Items().GetPackage().GetBag(1);
+    CtBag* pBag = m_pStage->Items().GetPackage().GetBag(0);
     // Onto an empty slot.
     ASSERT_TRUE(pBag->RequestMove(0, 5));
-    Until([this] { return OnClient().count({1, 5}) == 1; });
+    Until([this] { return OnClient().count({0, 5}) == 1; });
     EXPECT_EQ(OnClient(), OnServer());
-    EXPECT_EQ(OnServer().at({1, 5}).first, 1001u);
+    EXPECT_EQ(OnServer().at({0, 5}).first, 1001u);
     // A swap.
     ASSERT_TRUE(pBag->RequestMove(5, 2));
-    Until([this] { return OnClient().at({1, 5}).first == 1002u; });
+    Until([this] { return OnClient().at({0, 5}).first == 1002u; });
     EXPECT_EQ(OnClient(), OnServer());
-    EXPECT_EQ(OnServer().at({1, 2}).first, 1001u);
+    EXPECT_EQ(OnServer().at({0, 2}).first, 1001u);
     // A drop.
     ASSERT_TRUE(pBag->RequestDrop(1));
-    Until([this] { return OnClient().count({1, 1}) == 0; });
+    Until([this] { return OnClient().count({0, 1}) == 0; });
     EXPECT_EQ(OnClient(), OnServer());
     EXPECT_EQ(OnServer().size(), 4u);
 }
@@ -307,11 +308,11 @@ TEST_F(ItemRoadTest, AnAwardWithAWideTextIsTaken)
     ASSERT_NO_FATAL_FAILURE(StartInProcess());
     // GBK bytes of two characters and a plain tail.
     const std::string sText = "\xd7\xa3\xba\xd8 happy";
-    ASSERT_TRUE(m_pStage->Items().AwardRequest(1, 1, sText));
+    ASSERT_TRUE(m_pStage->Items().AwardRequest(0, 1, sText));
     Until([this] { return !m_pStage->shown.empty(); });
     EXPECT_EQ(m_pStage->shown, std::vector<std::string>{"award 0 1 1003"});
     EXPECT_EQ(Service().GetAwardText(1001), sText);
-    Until([this] { return OnClient().count({1, 1}) == 0; });
+    Until([this] { return OnClient().count({0, 1}) == 0; });
     EXPECT_EQ(OnClient(), OnServer());
 }
 
@@ -324,9 +325,9 @@ TEST_F(ItemRoadTest, AUseTheClientRefusesNeverReachesTheServer)
         int iBag, iSlot;
         const char* pcShown;
     } const kCases[] = {
-        {1, 2, "fade 您的等级不够，不能使用该道具。"}, // 1002 needs level 10
-        {2, 0, "fade 该道具不适合您的性别。"},         // 2002 needs gender 0
-        {3, 0, "fade 该道具不能在本房间使用。"},       // 3001 is for app 9 alone
+        {0, 2, "fade 您的等级不够，不能使用该道具。"}, // 1002 needs level 10
+        {0, 3, "fade 该道具不适合您的性别。"},         // 2002 needs gender 0
+        {0, 4, "fade 该道具不能在本房间使用。"},       // 3001 is for app 9 alone
     };
     for (const Case& c : kCases)
     {
@@ -335,7 +336,7 @@ TEST_F(ItemRoadTest, AUseTheClientRefusesNeverReachesTheServer)
         EXPECT_TRUE(m_pStage->Items().UseItem(uint32_t(c.iBag), uint32_t(c.iSlot)));
         EXPECT_EQ(m_pStage->shown, std::vector<std::string>{c.pcShown});
     }
-    EXPECT_FALSE(m_pStage->Items().AwardRequest(1, 0, "x")); // kind 1
+    EXPECT_FALSE(m_pStage->Items().AwardRequest(0, 0, "x")); // kind 1
     Settle();
     EXPECT_EQ(Service().GetRequestCount(), iBefore);
     EXPECT_EQ(OnClient(), kStart);
@@ -347,7 +348,7 @@ TEST_F(ItemRoadTest, TheServerRefusesRequestsSentPastTheClientsChecks)
     ASSERT_NO_FATAL_FAILURE(StartInProcess());
     ItemRegionStage& kStage = *m_pStage;
     SITEMMSG_USEITEM kUse;
-    kUse.m_btBagIndex = 1;
+    kUse.m_btBagIndex = 0;
     kUse.m_wSlotIndex = 2; // 1002 needs level 10; Bob is 5
     ASSERT_TRUE(kStage.SendToRegion(&kUse));
     Until([&kStage] { return !kStage.shown.empty(); });
@@ -360,12 +361,12 @@ TEST_F(ItemRoadTest, TheServerRefusesRequestsSentPastTheClientsChecks)
         int iSrcBag, iSrcSlot, iDstBag, iDstSlot;
         int iResult;
     } const kMoves[] = {
-        {"across bags", 1, 0, 2, 3, 2},
-        {"beyond the open slots", 1, 0, 1, 8, 2},
-        {"far beyond them", 1, 0, 1, 0xFFFF, 2},
-        {"onto itself", 1, 0, 1, 0, 2},
+        {"across bags", 0, 0, 1, 3, 2},
+        {"beyond the open slots", 0, 0, 0, 8, 2},
+        {"far beyond them", 0, 0, 0, 0xFFFF, 2},
+        {"onto itself", 0, 0, 0, 0, 2},
         {"in a bag the account lacks", 7, 0, 7, 1, 2},
-        {"from an empty slot", 1, 6, 1, 7, 1},
+        {"from an empty slot", 0, 6, 0, 7, 1},
     };
     for (const Move& m : kMoves)
     {
@@ -381,7 +382,7 @@ TEST_F(ItemRoadTest, TheServerRefusesRequestsSentPastTheClientsChecks)
         EXPECT_EQ(Service().GetLastResult(ID_OF_SITEMMSG_MOVEITEM), m.iResult);
     }
     SITEMMSG_DROPITEM kDrop;
-    kDrop.m_btBagIndex = 1;
+    kDrop.m_btBagIndex = 0;
     kDrop.m_wSlotIndex = 6;
     ASSERT_TRUE(kStage.SendToRegion(&kDrop));
     Until([this] { return ItemReported(m_reports, "Drop item in slot index<6> failed, Result<1>"); });
@@ -398,7 +399,7 @@ TEST_F(ItemRoadTest, AGrantedItemReachesTheClient)
     // A new type takes the first free open slot of its bag.
     ASSERT_TRUE(m_pServer->GrantItem(1001, 3002, 1));
     Until([this] { return m_pStage->Items().HasItemOfType(3002); });
-    EXPECT_EQ(OnServer().at({3, 1}).first, 3002u);
+    EXPECT_EQ(OnServer().at({0, 5}).first, 3002u);
     EXPECT_EQ(OnClient(), OnServer());
     // No information, no such account, or a full bag: nothing changes.
     EXPECT_FALSE(m_pServer->GrantItem(1001, 4242, 1));
@@ -415,7 +416,7 @@ TEST_F(ItemRoadTest, TheProgramRefusesARecordItsTablesDoNotKnow)
 {
     dvtest::ScratchFolder kDir("dv_itemroad");
     std::string sBad = kItemRoadScenario;
-    sBad.replace(sBad.find("1001, 3, 0, 3001, 1"), 19, "1001, 3, 0, 4242, 1");
+    sBad.replace(sBad.find("1001, 0, 4, 3001, 1"), 19, "1001, 0, 4, 4242, 1");
     roadtest::SpawnedServer kServer(kDir, sBad);
     EXPECT_EQ(kServer.GetLoginPort(), 0); // no READY: the output closes
     EXPECT_EQ(kServer.Finish(), 2);
@@ -435,23 +436,23 @@ TEST_F(ItemRoadTest, AgainstTheProgram)
     EXPECT_EQ(m_pStage->ItemLists(), 2);
     EXPECT_EQ(OnClient(), kStart);
     CtItemSystem& kItems = m_pStage->Items();
-    CtBag* pBag = kItems.GetPackage().GetBag(1);
+    CtBag* pBag = kItems.GetPackage().GetBag(0);
     // Two uses: the count falls, then the slot empties.
-    ASSERT_TRUE(kItems.UseItem(1, 0));
+    ASSERT_TRUE(kItems.UseItem(0, 0));
     Until([this] { return m_pStage->heard.size() == 1; }, 2);
     EXPECT_EQ(kItems.GetItemCount(1001), 1);
-    ASSERT_TRUE(kItems.UseItem(1, 0));
+    ASSERT_TRUE(kItems.UseItem(0, 0));
     Until([this] { return m_pStage->heard.size() == 2; }, 2);
-    EXPECT_EQ(kItems.GetPackage().GetItem(1, 0), nullptr);
+    EXPECT_EQ(kItems.GetPackage().GetItem(0, 0), nullptr);
     // A move onto an empty slot, a swap, an award and a drop.
     ASSERT_TRUE(pBag->RequestMove(1, 6));
-    Until([this] { return OnClient().count({1, 6}) == 1; }, 2);
+    Until([this] { return OnClient().count({0, 6}) == 1; }, 2);
     ASSERT_TRUE(pBag->RequestMove(6, 2));
-    Until([this] { return OnClient().at({1, 6}).first == 1002u; }, 2);
-    ASSERT_TRUE(kItems.AwardRequest(1, 2, "\xd7\xa3\xba\xd8"));
-    Until([this] { return OnClient().count({1, 2}) == 0; }, 2);
+    Until([this] { return OnClient().at({0, 6}).first == 1002u; }, 2);
+    ASSERT_TRUE(kItems.AwardRequest(0, 2, "\xd7\xa3\xba\xd8"));
+    Until([this] { return OnClient().count({0, 2}) == 0; }, 2);
     ASSERT_TRUE(pBag->RequestDrop(6));
-    Until([this] { return OnClient().count({1, 6}) == 0; }, 2);
+    Until([this] { return OnClient().count({0, 6}) == 0; }, 2);
     // A grant through the program's input takes the first free slot.
     ASSERT_TRUE(kServer.Write("grant 1001 1001 4\n"));
     Until([&kItems] { return kItems.GetItemCount(1001) == 4; }, 2);
@@ -459,7 +460,7 @@ TEST_F(ItemRoadTest, AgainstTheProgram)
     EXPECT_EQ(m_pStage->shown, (std::vector<std::string>{"use 0 0 1001", "use 0 0 1001", "award 0 2 1003"}));
     // The server's view, asked for again, is the client's.
     const Contents kMine = OnClient();
-    EXPECT_EQ(kMine, (Contents{{{1, 0}, {1001, 4}}, {{2, 0}, {2002, 1}}, {{3, 0}, {3001, 1}}}));
+    EXPECT_EQ(kMine, (Contents{{{0, 0}, {1001, 4}}, {{0, 3}, {2002, 1}}, {{0, 4}, {3001, 1}}}));
     kItems.RequestItemContent();
     Until([this] { return m_pStage->ItemLists() == 3; }, 2);
     EXPECT_EQ(OnClient(), kMine);

@@ -82,10 +82,10 @@ TEST(ItemScenarioTest, RecordsAreCheckedAgainstTheInstallsTables)
         const char* pcError;
     } const kCases[] = {
         {"", 0, ""},
-        {"ITEMS = 1001, 1, 0, 1001, 1, 1001, 1, 1, 1003, 2;\n", 0, ""},
-        {"ITEMS = 1001, 1, 0, 1001, 1,\n 1001, 1, 1, 4242, 1;\n", 2,
+        {"ITEMS = 1001, 0, 0, 1001, 1, 1001, 0, 1, 1003, 2;\n", 0, ""},
+        {"ITEMS = 1001, 0, 0, 1001, 1,\n 1001, 0, 1, 4242, 1;\n", 2,
          "s.cfg:8: item type 4242 has no item information"},
-        {"ITEMS = 1001, 0, 0, 1001, 1;\n", 2, "s.cfg:8: item type 1001 lies in bag 1, not in bag 0"},
+        {"ITEMS = 1001, 1, 0, 1001, 1;\n", 2, "s.cfg:8: item type 1001 lies in bag 0, not in bag 1"},
     };
     for (const Case& c : kCases)
     {
@@ -109,4 +109,35 @@ TEST(ItemScenarioTest, RecordsAreCheckedAgainstTheInstallsTables)
     EXPECT_EQ(PrepareItems(s, kTables, sError), 3);
     EXPECT_NE(sError.find("item tables"), std::string::npos) << sError;
     plat::SetInstallFolder(".");
+}
+
+// The room's bag window shows one bag: every sample item lies in bag 0, and
+// the README's scenario gives alice that bag alone, so a grant of each
+// sample item lands where she sees it.
+TEST(ItemScenarioTest, EverySampleItemIsGrantedIntoTheOneBagOfTheRecipesScenario)
+{
+    dvtest::QuietReports quiet;
+    plat::SetInstallFolder(DV_SOURCE_DIR "/data");
+    Scenario s;
+    std::string sError;
+    ASSERT_TRUE(LoadScenario(DV_SOURCE_DIR "/tools/platformserver/recipe.cfg", s, sError)) << sError;
+    ItemTables kTables;
+    ASSERT_EQ(PrepareItems(s, kTables, sError), 0) << sError;
+    plat::SetInstallFolder(".");
+    ASSERT_EQ(s.kItemBags.size(), 1u);
+    EXPECT_EQ(s.kItemBags[0].iBag, 0);
+    const int iAccount = s.kItemBags[0].iAccountID;
+    Directory kDirectory(s.kAccounts);
+    ItemService kItems(s, kTables, kDirectory, nullptr);
+    ASSERT_EQ(kTables.Info().Count(), 7u);
+    for (const auto& kItem : kTables.Info().Items())
+    {
+        SCOPED_TRACE(kItem.first);
+        EXPECT_EQ(kItem.second->BagIndex, 0);
+        EXPECT_TRUE(kItems.Grant(iAccount, kItem.first, 2));
+    }
+    const ServerPackage* pPackage = kItems.GetPackage(iAccount);
+    ASSERT_NE(pPackage, nullptr);
+    ASSERT_EQ(pPackage->size(), 1u);
+    EXPECT_EQ((*pPackage)[0].kSlots.size(), 7u);
 }

@@ -42,8 +42,8 @@ using namespace Nx::mail;
 
 namespace
 {
-// Ann holds 1000 game money, three speakers (1001, bag 1, may be given) and
-// a rename card (3002, bag 3, may not); Bob holds 50. Ann's box holds mail
+// Ann holds 1000 game money, three speakers (1001, may be given) and a
+// rename card (3002, may not) in her bag; Bob holds 50. Ann's box holds mail
 // 40 with 30 money attached.
 const char* const kMailScenario =
     "SERVERMANAGERID = 3;\n"
@@ -53,9 +53,8 @@ const char* const kMailScenario =
     "REGIONS = 6, 7, \"Plaza\", \"scene/plaza.scn\";\n"
     "PLAYERS = 5, 1001, \"Ann\", 12, 1, 0, 0, 500, 1000, 9,\n"
     "          6, 1002, \"Bob\", 12, 0, 0, 0, 500, 50, 9;\n"
-    "ITEMBAGS = 1001, 0, 8, 1001, 1, 8, 1001, 2, 8, 1001, 3, 8,\n"
-    "           1002, 0, 8, 1002, 1, 8, 1002, 2, 8, 1002, 3, 8;\n"
-    "ITEMS = 1001, 1, 0, 1001, 3, 1001, 3, 0, 3002, 1;\n"
+    "ITEMBAGS = 1001, 0, 8, 1002, 0, 8;\n"
+    "ITEMS = 1001, 0, 0, 1001, 3, 1001, 0, 1, 3002, 1;\n"
     "MAILS = 1001, 40, 6, \"Bob\", \"old\", \"kept\", \"2026-12-1 9:0:0\", 0, \"\", 0, 0, 30;\n";
 
 // The sample mail row: postage 10 plain, 50 with an attachment; money 1..100000.
@@ -411,7 +410,7 @@ TEST_F(MailRoadTest, AnotherAccountsMailIsRefusedAndTheSenderIsTheStubsPlayer)
 
 namespace
 {
-// Bob's bag 1, the speakers' bag, has no open slot and his game money is
+// Bob's bag, the speakers' bag, has no open slot and his game money is
 // near the 32-bit top; his box holds items and money he cannot take. Ann's
 // box holds twelve mails whose senders' names are a thousand bytes long:
 // more than one message carries.
@@ -427,7 +426,7 @@ protected:
                         "REGIONS = 6, 7, \"Plaza\", \"scene/plaza.scn\";\n"
                         "PLAYERS = 5, 1001, \"Ann\", 12, 1, 0, 0, 500, 1000, 9,\n"
                         "          6, 1002, \"Bob\", 12, 0, 0, 0, 500, 2147483600, 9;\n"
-                        "ITEMBAGS = 1002, 0, 8, 1002, 1, 0, 1002, 2, 8, 1002, 3, 8;\n"
+                        "ITEMBAGS = 1002, 0, 0;\n"
                         "MAILS = 1002, 50, 5, Ann, items, \"\", x, 0, \"\", 1001, 2, 0,\n"
                         "        1002, 51, 5, Ann, money, \"\", x, 0, \"\", 0, 0, 100";
         const std::string sLong(1000, 'n');

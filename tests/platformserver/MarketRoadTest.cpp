@@ -34,12 +34,12 @@ using namespace platformserver;
 namespace
 {
 // Ann (account 1001, player 5) and Bob (1002, player 6, a VIP) hold 500
-// money and 70 game money; the bags of the sample items: 1 (1001, 1002,
-// 1003), 2 (2001, 2002), 3 (3001, 3002). On sale: goods 1 (1001 x5, 2 game
-// money, VIP 1, hot and new), 3 (1003 and 3001, 30 money, VIP 25), 4 (2001
-// x3, 1 game money, two in stock), 5 (2002 for 2 x 1001 and 1 x 2001) and
-// 6 (3002, 50 game money); goods 2 is not. Bob's bag 3 has no open slot.
-// Ann gets reward 1 (1001 x1 and 2001 x2) once her bag is there.
+// money and 70 game money; the sample items all lie in bag 0. On sale:
+// goods 1 (1001 x5, 2 game money, VIP 1, hot and new), 3 (1003 and 3001, 30
+// money, VIP 25), 4 (2001 x3, 1 game money, two in stock), 5 (2002 for 2 x
+// 1001 and 1 x 2001) and 6 (3002, 50 game money); goods 2 is not. Bob's bag
+// has one open slot, taken by a speaker (1001). Ann gets reward 1 (1001 x1
+// and 2001 x2) once her bag is there.
 const char* const kMarketRoadScenario = "SERVERMANAGERID = 3;\n"
                                         "GAMEBASEID = 9;\n"
                                         "COMMUNITYID = 4;\n"
@@ -47,9 +47,9 @@ const char* const kMarketRoadScenario = "SERVERMANAGERID = 3;\n"
                                         "REGIONS = 6, 7, \"Plaza\", \"scene/plaza.scn\";\n"
                                         "PLAYERS = 5, 1001, \"Ann\", 5, 1, 0, 0, 500, 70, 2001,\n"
                                         "          6, 1002, \"Bob\", 5, 0, 0, 0, 500, 70, 2001;\n"
-                                        "ITEMBAGS = 1001, 0, 8, 1001, 1, 8, 1001, 2, 8, 1001, 3, 4,\n"
-                                        "           1002, 0, 8, 1002, 1, 8, 1002, 2, 8, 1002, 3, 0;\n"
-                                        "ITEMS = 1001, 1, 0, 1001, 2, 1001, 2, 0, 2001, 1;\n"
+                                        "ITEMBAGS = 1001, 0, 8, 1002, 0, 1;\n"
+                                        "ITEMS = 1001, 0, 0, 1001, 2, 1001, 0, 1, 2001, 1,\n"
+                                        "        1002, 0, 0, 1001, 1;\n"
                                         "GOODS = 1, 3, -1, 3, 0, -1, 4, 2, 2, 5, 0, -1, 6, 1, -1;\n"
                                         "VIPS = 1002, 3600;\n"
                                         "REWARDS = 1001, 1, 7;\n";
@@ -260,7 +260,7 @@ TEST_F(MarketRoadTest, PurchasesTakeThePriceAndFillTheBag)
     // The VIP pays the VIP price.
     EXPECT_EQ(Buy(kBob, 1, 3), (std::vector<int>{0, 1, 3}));
     EXPECT_EQ(Player(6).GetInt(Nx::PLAYER_INDEX_GAME_MONEY), 70 - 3 * 1);
-    EXPECT_EQ(OnServer(1002)[1001], 15u);
+    EXPECT_EQ(OnServer(1002)[1001], 1u + 15u);
     // Two of goods 3 for money: both delivered items twice.
     EXPECT_EQ(Buy(kAnn, 3, 2), (std::vector<int>{0, 3, 2}));
     EXPECT_EQ(Player(5).GetInt(Nx::PLAYER_INDEX_MONEY), 500 - 2 * 30);
@@ -323,11 +323,11 @@ TEST_F(MarketRoadTest, PurchasesPastTheWindowsChecksAreRefusedAndMoveNothing)
     }
     Agree(kAnn, 1001);
     EXPECT_EQ(Market().GetStock(4), 0);
-    // Bob's bag 3 has no room for goods 6: he keeps his game money.
+    // Bob's bag has no room for goods 6: he keeps his game money.
     MarketStage& kBob = Enter(m_pServer->GetMasterLoginPort(), 6);
     EXPECT_EQ(Buy(kBob, 6, 1), (std::vector<int>{BUY_RESULT_NO_ROOM, 6, 1}));
     EXPECT_EQ(Player(6).GetInt(Nx::PLAYER_INDEX_GAME_MONEY), 70);
-    EXPECT_EQ(OnServer(1002), Holdings());
+    EXPECT_EQ(OnServer(1002), (Holdings{{1001, 1}}));
 }
 
 TEST_F(MarketRoadTest, AGrantedRewardReachesThePanelAndItsItemsTheBag)

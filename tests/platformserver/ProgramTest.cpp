@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -30,15 +31,15 @@ struct Started
     plat::ProcessPipes kPipes;
 };
 
-Started StartServer(const dvtest::ScratchFolder& kDir, const std::string& sScenario)
+Started StartServer(const dvtest::ScratchFolder& kDir, const std::string& sScenario,
+                    const std::string& sInstall = DV_SOURCE_DIR "/data")
 {
     Started s;
     s.kPipes.bInput = true;
     s.kPipes.bOutput = true;
-    s.pid = plat::StartProcess(
-        DV_PLATFORMSERVER_PATH,
-        {"--scenario", sScenario, "--install", DV_SOURCE_DIR "/data", "--log", kDir / "log"}, nullptr,
-        s.kPipes);
+    s.pid = plat::StartProcess(DV_PLATFORMSERVER_PATH,
+                               {"--scenario", sScenario, "--install", sInstall, "--log", kDir / "log"},
+                               nullptr, s.kPipes);
     return s;
 }
 
@@ -151,10 +152,22 @@ TEST_F(ProgramTest, ClosingTheInputEndsIt)
 // dropped to its end, so its tail is never taken for a command.
 TEST_F(ProgramTest, InputCommandsAreAnsweredOnItsOutput)
 {
-    // Account 1001 has bags 0 and 1 of one slot each; item type 1001 lies in bag 1.
+    // Account 1001 has bags 0 and 1 of one slot each; item type 1001 lies in
+    // bag 0. The sample items all lie in bag 0: this install's copy of the
+    // tables puts 2002 in bag 2, which no account has.
     ASSERT_TRUE(dvtest::PutFile(m_kDir / "scenario.cfg",
                                 std::string(kProgramScenario) + "ITEMBAGS = 1001, 0, 1, 1001, 1, 1;\n"));
-    Started s = StartServer(m_kDir, m_kDir / "scenario.cfg");
+    namespace fs = std::filesystem;
+    const fs::path kInstall = fs::path(m_kDir / "install");
+    fs::create_directories(kInstall);
+    fs::copy(DV_SOURCE_DIR "/data/table", kInstall / "table");
+    fs::copy(DV_SOURCE_DIR "/data/config", kInstall / "config");
+    std::string sItems = dvtest::GetFile(kInstall / "table/items.tab");
+    const std::string sRow = "\"2002\",\"1\",\"100\",\"0\",\"1\",\"0\",";
+    ASSERT_NE(sItems.find(sRow), std::string::npos);
+    sItems.replace(sItems.find(sRow), sRow.size(), "\"2002\",\"1\",\"100\",\"0\",\"1\",\"2\",");
+    ASSERT_TRUE(dvtest::PutFile(kInstall / "table/items.tab", sItems));
+    Started s = StartServer(m_kDir, m_kDir / "scenario.cfg", kInstall.string());
     ASSERT_NE(s.pid, 0);
     std::string sLine;
     ASSERT_TRUE(plat::ReadLine(s.kPipes.iOutput, sLine, 60000)) << sLine;
@@ -164,7 +177,7 @@ TEST_F(ProgramTest, InputCommandsAreAnsweredOnItsOutput)
     const std::pair<std::string, std::string> kCases[] = {
         {"grant 1001 1001 4", "grant 1001 1001 4: granted"},
         {"grant 1001 1001 4294967295",
-         "grant 1001 1001 4294967295: refused: no free slot in bag 1, or the count would pass 4294967295"},
+         "grant 1001 1001 4294967295: refused: no free slot in bag 0, or the count would pass 4294967295"},
         {"grant 1001 1001 0", "grant 1001 1001 0: refused: a count of 0"},
         {"grant 1001 4242 1",
          "grant 1001 4242 1: refused: item type 4242 has no item information in the install's tables"},

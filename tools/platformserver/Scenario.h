@@ -19,9 +19,9 @@
 //                       7, 0, "Ann", 3, 2, 0, 0, 10, 0, 0;
 //
 //   ITEMBAGS          = 1001, 0, 24,        # account id, bag, open slots (0..65535); an
-//                       1001, 1, 16;        #   account's bags go 0, 1, 2, ... in order
-//   ITEMS             = 1001, 1, 0, 1001, 3,  # account id, bag, slot (below the open
-//                       1001, 2, 5, 2001, 1;  #   slots), item type id, count (1..); repeated
+//                       1002, 0, 16;        #   account's bags go 0, 1, 2, ... in order
+//   ITEMS             = 1001, 0, 0, 1001, 3,  # account id, bag, slot (below the open
+//                       1001, 0, 5, 2001, 1;  #   slots), item type id, count (1..); repeated
 //   ITEMCHUNK         = 2;                  # records in one item list: 1..255 (255)
 //
 // The master login answers a connected client at once under a free account
@@ -70,11 +70,15 @@
 // sender's list).
 //
 // The region's item side (message system 1) keeps each account's package:
-// its bags (the size list may name several) and records. The item type's
-// bag must be the bag its item information names; the server reads the
-// install's "items", "item_text" and "matchlist" tables ("table/") when
-// the scenario has bags, and a record whose type those tables lack, or lay
-// in another bag, is refused naming the file and the line. A content
+// its bags (the size list may name several) and records. The room's bag
+// window shows one bag, the last the size list names, and is redrawn when
+// bag 0 changes; the install's sample items all lie in bag 0, so an account
+// whose items the player should see has bag 0 alone (more bags serve the
+// tests of the package's edges). The item type's bag must be the bag its
+// item information names; the server reads the install's "items",
+// "item_text" and "matchlist" tables ("table/") when the scenario has
+// bags, and a record whose type those tables lack, or lay in another bag,
+// is refused naming the file and the line. A content
 // request gets the size list, then the records in item lists of at most
 // ITEMCHUNK records, chunks 0, 1, ... (one empty chunk 0 without records).
 // The server decides every request of the account behind the sending stub,
@@ -97,7 +101,8 @@
 // A granted item (Server::GrantItem, or "grant <account> <type> <count>"
 // on the program's standard input) joins the account's record of the type,
 // else the first free open slot of the type's bag, and reaches a connected
-// client as a slot update and a notice of kind 0.
+// client as a slot update (the bag window shows it in that slot) and a
+// notice of kind 0 (a fading line in the room names the item and count).
 //
 // Each region's bank takes the accounts' balances and the digests of their
 // bank passwords (32 lowercase hexadecimal digits of the MD5 of the

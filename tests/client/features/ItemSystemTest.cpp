@@ -627,7 +627,7 @@ TEST_F(ItemSystemTest, SlotUpdatesAndRemovalsGoThroughThePackagesChecks)
     }
 }
 
-TEST_F(ItemSystemTest, NoticesShowNothingAndAnUnknownKindIsLogged)
+TEST_F(ItemSystemTest, NoticesReachTheBagWindowAndAnUnknownKindIsLogged)
 {
     Ready();
     SITEMMSG_ITEM_NOTICE kNotice;
@@ -639,6 +639,9 @@ TEST_F(ItemSystemTest, NoticesShowNothingAndAnUnknownKindIsLogged)
         Deliver(kNotice);
     }
     EXPECT_TRUE(m_reports.All().empty());
+    // The window decides what each kind shows.
+    EXPECT_EQ(Take(), (std::vector<std::string>{"window notice 0 101 2", "window notice 1 101 2",
+                                                "window notice 2 101 2"}));
     kNotice.m_btNotice = 3;
     Deliver(kNotice);
     EXPECT_TRUE(Reported(m_reports, "CtItemSystem::OnRecvItemNotice Error !"));

@@ -25,16 +25,15 @@
 namespace
 {
 // alice (Bee, player 5) carries 500 money and 70 game money, keeps 300 and
-// 20 in the bank (password empty) and has 5 horns in slot 3 of her second bag
-// (the one the window shows, as the last attached).
+// 20 in the bank (password empty) and has 5 horns in slot 3 of her bag.
 const char* const kBagRoadScenario = "SERVERMANAGERID = 3;\n"
                                      "GAMEBASEID = 9;\n"
                                      "COMMUNITYID = 4;\n"
                                      "ACCOUNTS = alice, 1001;\n"
                                      "REGIONS = 6, 8, \"Plaza\", \"scene/plaza.scn\";\n"
                                      "PLAYERS = 5, 1001, \"Bee\", 12, 1, 0, 0, 500, 70, 1001;\n"
-                                     "ITEMBAGS = 1001, 0, 24, 1001, 1, 24;\n"
-                                     "ITEMS = 1001, 1, 3, 1001, 5;\n"
+                                     "ITEMBAGS = 1001, 0, 24;\n"
+                                     "ITEMS = 1001, 0, 3, 1001, 5;\n"
                                      "BANKS = 1001, 300, 20, \"d41d8cd98f00b204e9800998ecf8427e\";\n"
                                      "ENTERRESULTS = 8, 0;\n";
 
@@ -49,7 +48,7 @@ protected:
     bool ServerHas(uint16_t wSlot)
     {
         const platformserver::ServerPackage* pPackage = m_pServer->GetRegion(0).GetItems()->GetPackage(1001);
-        return pPackage && pPackage->size() == 2u && (*pPackage)[1].kSlots.count(wSlot) != 0;
+        return pPackage && pPackage->size() == 1u && (*pPackage)[0].kSlots.count(wSlot) != 0;
     }
     static int Distance(const std::array<int, 3>& a, const std::array<int, 3>& b)
     {

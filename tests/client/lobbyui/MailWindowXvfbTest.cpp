@@ -38,7 +38,7 @@
 namespace
 {
 // The first client to connect takes alice (Bee, player 5, 70 game money,
-// 5 horns in slot 3 of the bag her window shows), the second bob (Amy,
+// 5 horns in slot 3 of her bag), the second bob (Amy,
 // player 6, 300 game money, 4 horns).
 const char* const kMailRoadScenario = "SERVERMANAGERID = 3;\n"
                                       "GAMEBASEID = 9;\n"
@@ -47,8 +47,8 @@ const char* const kMailRoadScenario = "SERVERMANAGERID = 3;\n"
                                       "REGIONS = 6, 8, \"Plaza\", \"scene/plaza.scn\";\n"
                                       "PLAYERS = 5, 1001, \"Bee\", 12, 1, 0, 0, 500, 70, 1001,\n"
                                       "          6, 1002, \"Amy\", 12, 2, 0, 0, 500, 300, 1001;\n"
-                                      "ITEMBAGS = 1001, 0, 24, 1001, 1, 24, 1002, 0, 24, 1002, 1, 24;\n"
-                                      "ITEMS = 1001, 1, 3, 1001, 5, 1002, 1, 0, 1001, 4;\n"
+                                      "ITEMBAGS = 1001, 0, 24, 1002, 0, 24;\n"
+                                      "ITEMS = 1001, 0, 3, 1001, 5, 1002, 0, 0, 1001, 4;\n"
                                       "ENTERRESULTS = 8, 0;\n";
 // The sample mail table's postage of a mail with an attachment.
 const int kMailPostage = 50;

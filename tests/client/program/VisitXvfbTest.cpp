@@ -4,8 +4,9 @@
 // local platform server over 127.0.0.1. Everything goes in as SDL input on
 // widgets found by name in the live UI: the remembered account picked from
 // the login pop-up, the lobby, room 1001 (the bag, the market from the bag,
-// the bank, the mail panel with a mail to the friend chosen in the friend
-// window's menu, a chat line on a chosen channel), back to the lobby, two
+// the bank, a mail's attachment taken, an item granted by the server, the
+// mail panel with a mail to the friend chosen in the friend window's menu,
+// a chat line on a chosen channel), back to the lobby, two
 // games in the card room by clicking cards, and the quit through the asking
 // box. Every step is checked against the server's records and against
 // pixels read back from the window, and every panel is saved as a PNG in
@@ -33,6 +34,8 @@
 #include "lobbyui/CtUIMarket.h"
 #include "lobbyui/CtUIRoom.h"
 #include "lobbyui/CtUIToolTip.h"
+#include "lobbyui/CtUIUpperFadeMsg.h"
+#include "lobbyui/UIKinds.h"
 #include "lobbyui/MarketPanelHost.h"
 #include "player/Player.h"
 #include "stages/CtRegionStage.h"
@@ -42,6 +45,7 @@
 #include "ui/NxUIInput.h"
 #include "ui/NxUILabel.h"
 #include "ui/NxUIMenu.h"
+#include "ui/NxUIPicture.h"
 #include "ui/NxUIRoot.h"
 #include "ui/NxUITextArea.h"
 #include "ui/NxUIWindow.h"
@@ -62,11 +66,17 @@ const char* const kVisitPassword = "Pw-visit-5";
 const int kVisitAlice = 5, kVisitAliceAccount = 1001, kVisitBobAccount = 1002;
 // The sample market's first goods: five horns (item 1001) for 2 game money.
 const int kVisitGoods = 1, kVisitHorn = 1001, kVisitHornsPerGoods = 5, kVisitGoodsPrice = 2;
+// Bob's mail to alice carries a rose (item 2001); the server grants her two
+// amulets (item 1003).
+const int kVisitMail = 7, kVisitRose = 2001, kVisitAmulet = 1003, kVisitAmulets = 2;
+// The fading notice of the grant, GBK: "获得2个护身符。".
+const char* const kVisitAmuletsGot = "\xbb\xf1\xb5\xc3\x32\xb8\xf6\xbb\xa4\xc9\xed\xb7\xfb\xa1\xa3";
 
 // alice (Alice, player 5) carries 500 money and 70 game money, keeps 300
-// and 20 in the bank (password empty) and has two empty bags; bob (Bob,
-// player 6) is her friend and the card desk's second player. Room 1001 and
-// the card room 1002 admit her; seed 33 deals her [3,9,11] first.
+// and 20 in the bank (password empty), has an empty bag of 24 slots and
+// Bob's mail with a rose in her box; bob (Bob, player 6) is her friend and
+// the card desk's second player. Room 1001 and the card room 1002 admit
+// her; seed 33 deals her [3,9,11] first.
 const char* const kVisitScenario =
     "SERVERMANAGERID = 3;\n"
     "GAMEBASEID = 9;\n"
@@ -78,7 +88,9 @@ const char* const kVisitScenario =
     "PLAYERS = 5, 1001, \"Alice\", 12, 1, 3, 0, 500, 70, 1002,\n"
     "          6, 1002, \"Bob\", 12, 0, 3, 0, 100, 0, 1002;\n"
     "ENTERRESULTS = 1001, 0, 1002, 0;\n"
-    "ITEMBAGS = 1001, 0, 24, 1001, 1, 24, 1002, 0, 24;\n"
+    "ITEMBAGS = 1001, 0, 24, 1002, 0, 24;\n"
+    "MAILS = 1001, 7, 6, \"Bob\", \"A rose\", \"For the card table.\", \"2026-12-1 9:0:0\", 0, \"\",\n"
+    "        2001, 1, 0;\n"
     "GOODS = 1, 0, -1, 2, 0, -1, 3, 0, -1;\n"
     "BANKS = 1001, 300, 20, \"d41d8cd98f00b204e9800998ecf8427e\";\n"
     "FRIENDS = 1001, 1002;\n"
@@ -345,11 +357,33 @@ protected:
         return iCount;
     }
 
+    // The pixels (every second one) of slot a that differ from slot b's at
+    // the same place, in percent: an item's icon against an empty slot.
+    static int SlotsDifferPercent(const VisitFrame& k, Nx::UIArea* pA, Nx::UIArea* pB)
+    {
+        const Nx::UIRegion& a = pA->mRegion;
+        const Nx::UIRegion& b = pB->mRegion;
+        int iChanged = 0, iAll = 0;
+        for (int y = 0; y < int(a.GetHeight()); y += 2)
+            for (int x = 0; x < int(a.GetWidth()); x += 2, ++iAll)
+                iChanged += VisitDistance(k.At(int(a.GetLeft()) + x, int(a.GetTop()) + y),
+                                          k.At(int(b.GetLeft()) + x, int(b.GetTop()) + y)) > 60
+                                ? 1
+                                : 0;
+        return iAll ? iChanged * 100 / iAll : 0;
+    }
+    // The bag window shows the item: the bag it is bound to holds the
+    // record, the record's slot shows its picture and its count, and the
+    // slot's pixels differ from the last open slot's (empty) and from its
+    // own before anything was bought.
+    void ExpectBagShows(uint32_t uTID, uint32_t uCount, const char* pcShot);
+
     // ---- the steps
     void PickSavedAccountAndLogIn();
     void EnterRoomFromLobby(int iRoom);
     void BuyThroughTheBag();
     void DepositAtTheBank();
+    void TakeTheMailsRoseAndGetAGrant();
     void MailTheFriendFromItsMenu();
     void ChatOnAChosenChannel();
     void LeaveToTheLobby();
@@ -358,6 +392,8 @@ protected:
 
     std::string m_sShots;
     int m_iShot = 0;
+    // The bag window before anything was bought, for its empty slots.
+    VisitFrame m_kEmptyBag;
     std::string ShotName(const char* pcWhat)
     {
         char ac[8];
@@ -469,6 +505,7 @@ void VisitXvfb::BuyThroughTheBag()
     ASSERT_TRUE(RoundsUntil([&] { return Visible(pBag->GetWindow()); }, 100)) << "the bag did not open";
     Rounds(10);
     const VisitFrame kBag = Shot(ShotName("bag"));
+    m_kEmptyBag = kBag;
     EXPECT_GT(ChangedPercent(kRoom, kBag, pBag->GetWindow()), 30) << "the bag's window is drawn";
     ExpectWriting(kBag, UI().FindLabel(pBag->GetWindow(), "Money_Silver"), "the bag's game money");
 
@@ -519,12 +556,61 @@ void VisitXvfb::BuyThroughTheBag()
     EXPECT_EQ(std::to_string(70 - kVisitGoodsPrice),
               std::string(UI().FindLabel(pBag->GetWindow(), "Money_Silver")->GetText().c_str()));
 
-    // Both close with their own buttons.
-    for (Nx::UIWindow* pWindow : {pMarket->GetWindow(), pBag->GetWindow()})
+    // Both close with their own buttons; the bag, seen alone in between,
+    // shows the horns.
+    ASSERT_NO_FATAL_FAILURE(ClickNamed("Close_Button", pMarket->GetWindow()));
+    ASSERT_TRUE(RoundsUntil([&] { return !Visible(pMarket->GetWindow()); }, 100));
+    ASSERT_NO_FATAL_FAILURE(ExpectBagShows(kVisitHorn, kVisitHornsPerGoods, "bag_bought"));
+    ASSERT_NO_FATAL_FAILURE(ClickNamed("Close_Button", pBag->GetWindow()));
+    ASSERT_TRUE(RoundsUntil([&] { return !Visible(pBag->GetWindow()); }, 100));
+}
+
+void VisitXvfb::ExpectBagShows(uint32_t uTID, uint32_t uCount, const char* pcShot)
+{
+    Nx::CtUIItemBag* pBag = Bag();
+    if (!Visible(pBag->GetWindow()))
     {
-        ASSERT_NO_FATAL_FAILURE(ClickNamed("Close_Button", pWindow));
-        ASSERT_TRUE(RoundsUntil([&] { return !Visible(pWindow); }, 100)) << pWindow->GetName().c_str();
+        ASSERT_NO_FATAL_FAILURE(ClickNamed("Bag Button"));
+        ASSERT_TRUE(RoundsUntil([&] { return Visible(pBag->GetWindow()); }, 100)) << "the bag did not open";
     }
+    // The fading lines, drawn over the bag's first row, gone first.
+    Nx::CtUIUpperFadeMsg* pFade = RoomPanel<Nx::CtUIUpperFadeMsg>(Nx::CtUIRoom::UPPER_FADE_MSG);
+    ASSERT_NE(nullptr, pFade);
+    ASSERT_TRUE(RoundsUntil(
+        [&]
+        {
+            for (int i = 1; i <= Nx::CtUIUpperFadeMsg::LINES; ++i)
+                if (Nx::UILabel* pLine = pFade->GetLine(i))
+                    if (pLine->GetAlpha() > 0.0f ||
+                        (pLine->GetParent() && pLine->GetParent()->GetAlpha() > 0.0f))
+                        return false;
+            return pFade->GetTextCount() == 0;
+        },
+        600));
+    Rounds(5);
+    const VisitFrame kShown = Shot(ShotName(pcShot));
+    ASSERT_NE(nullptr, pBag->GetBag());
+    const Nx::item::ItemData* pItem = pBag->GetBag()->FindItemByType(uTID);
+    ASSERT_NE(nullptr, pItem) << "the bag window's bag (bag " << pBag->GetBag()->GetBagID()
+                              << ") holds no item " << uTID << "; the package holds "
+                              << Region()->GetItemSystem()->GetPackage().CountItems(uTID);
+    EXPECT_EQ(uCount, pItem->Count);
+    const int iSlot = pItem->Slot, iEmpty = pBag->GetOpenSlotCount() - 1;
+    ASSERT_LT(iSlot, iEmpty);
+    ASSERT_EQ(nullptr, pBag->GetBag()->GetItem(uint32_t(iEmpty)));
+    Nx::UIButton* pSlot = pBag->GetSlot(iSlot);
+    ASSERT_NE(nullptr, pSlot);
+    Nx::UIPicture* pImage = Nx::FindChildOfKind<Nx::UIPicture>(pSlot, "Item_Image");
+    Nx::UILabel* pNumber = Nx::FindChildOfKind<Nx::UILabel>(pSlot, "Item_Num");
+    ASSERT_TRUE(pImage && pNumber);
+    EXPECT_TRUE(Visible(pImage)) << "slot " << iSlot << " shows no picture";
+    EXPECT_TRUE(Visible(pNumber)) << "slot " << iSlot << " shows no count";
+    EXPECT_EQ(std::to_string(uCount), std::string(pNumber->GetText().c_str()));
+
+    EXPECT_GT(SlotsDifferPercent(kShown, pSlot, pBag->GetSlot(iEmpty)), 20)
+        << "slot " << iSlot << " looks as the empty slot " << iEmpty << " does";
+    EXPECT_GT(ChangedPercent(m_kEmptyBag, kShown, pSlot), 20) << "slot " << iSlot << " looks as it did empty";
+    EXPECT_LT(ChangedPercent(m_kEmptyBag, kShown, pBag->GetSlot(iEmpty)), 5) << "the empty slot changed";
 }
 
 void VisitXvfb::DepositAtTheBank()
@@ -567,6 +653,71 @@ void VisitXvfb::DepositAtTheBank()
     ExpectWriting(kDone, UI().FindLabel(pBank->GetWindow(), "Bank_Money_Lab"), "the new balance");
     ASSERT_NO_FATAL_FAILURE(ClickNamed("close_bt", pBank->GetWindow()));
     ASSERT_TRUE(RoundsUntil([&] { return !Visible(pBank->GetWindow()); }, 100));
+}
+
+void VisitXvfb::TakeTheMailsRoseAndGetAGrant()
+{
+    // Bob's mail in the box the bar's mail button opens; its rose taken.
+    ASSERT_NE(nullptr, Bar());
+    Nx::CtUIMail* pMail = Mail();
+    ASSERT_NE(nullptr, pMail);
+    ASSERT_NO_FATAL_FAILURE(Click(Bar()->GetButton(Nx::CtUIToolTip::GROUP_MAIL)));
+    ASSERT_TRUE(RoundsUntil(
+        [&] { return Visible(pMail->GetListWindow()) && pMail->GetMailList().size() == 1u; }, 300))
+        << "the mail list does not show Bob's mail\n"
+        << Dump();
+    Rounds(10);
+    ASSERT_NO_FATAL_FAILURE(Click(pMail->GetRows()[0]));
+    ASSERT_TRUE(RoundsUntil(
+        [&]
+        {
+            Nx::UILabel* p = Nx::FindChildOfKind<Nx::UILabel>(pMail->GetReadWindow(), "MailID_Label");
+            return Visible(pMail->GetReadWindow()) && p &&
+                   std::string(p->GetText().c_str()) == std::to_string(kVisitMail);
+        },
+        300))
+        << Dump();
+    Rounds(10);
+    Shot(ShotName("mail_read"));
+    ASSERT_NO_FATAL_FAILURE(Click(pMail->GetReceiveButton()));
+    platformserver::MailService& kMail = m_pServer->GetCommunity().GetMail();
+    ASSERT_TRUE(RoundsUntil([&] { return kMail.FindMail(kVisitMail)->kRecord.m_iItemCount == 0; }, 300))
+        << "last take result " << kMail.GetLastResult(Nx::mail::ID_OF_CCmMailSysMsg_GainAttachedPackage);
+    EXPECT_EQ(1u, RoomServer(1001).GetItems()->CountOf(kVisitAliceAccount, kVisitRose));
+    ASSERT_TRUE(RoundsUntil([&] { return Region()->GetItemSystem()->GetItemCount(kVisitRose) == 1; }, 300));
+    for (Nx::UIWindow* pWindow : {pMail->GetReadWindow(), pMail->GetListWindow()})
+        if (Visible(pWindow))
+        {
+            ASSERT_NO_FATAL_FAILURE(ClickNamed("close_bt", pWindow));
+            ASSERT_TRUE(RoundsUntil([&] { return !Visible(pWindow); }, 100)) << pWindow->GetName().c_str();
+        }
+    ASSERT_NO_FATAL_FAILURE(ExpectBagShows(kVisitRose, 1, "bag_mail_taken"));
+
+    // The server grants two amulets: they come into the open bag, and a
+    // fading line tells them.
+    Nx::CtUIUpperFadeMsg* pFade = RoomPanel<Nx::CtUIUpperFadeMsg>(Nx::CtUIRoom::UPPER_FADE_MSG);
+    ASSERT_NE(nullptr, pFade);
+    const VisitFrame kBefore = Grab();
+    ASSERT_TRUE(m_pServer->GrantItem(kVisitAliceAccount, kVisitAmulet, kVisitAmulets));
+    Nx::UILabel* pLine = nullptr;
+    ASSERT_TRUE(RoundsUntil(
+        [&]
+        {
+            for (int i = 1; i <= Nx::CtUIUpperFadeMsg::LINES && !pLine; ++i)
+                if (pFade->GetLine(i) &&
+                    std::string(pFade->GetLine(i)->GetText().c_str()) == kVisitAmuletsGot)
+                    pLine = pFade->GetLine(i);
+            return pLine && Region()->GetItemSystem()->GetItemCount(kVisitAmulet) == kVisitAmulets;
+        },
+        300))
+        << "no fading line tells the grant; amulets in the package: "
+        << Region()->GetItemSystem()->GetItemCount(kVisitAmulet);
+    Rounds(5);
+    const VisitFrame kTold = Shot(ShotName("grant_told"));
+    EXPECT_GT(NewInk(kBefore, kTold, pLine), 15) << "the grant's line is not drawn";
+    ASSERT_NO_FATAL_FAILURE(ExpectBagShows(kVisitAmulet, kVisitAmulets, "bag_granted"));
+    ASSERT_NO_FATAL_FAILURE(ClickNamed("Close_Button", Bag()->GetWindow()));
+    ASSERT_TRUE(RoundsUntil([&] { return !Visible(Bag()->GetWindow()); }, 100));
 }
 
 void VisitXvfb::MailTheFriendFromItsMenu()
@@ -825,6 +976,7 @@ TEST_F(VisitXvfb, FromTheRememberedAccountThroughRoomsAndCardsToTheAskingBox)
     ASSERT_NO_FATAL_FAILURE(EnterRoomFromLobby(1001));
     ASSERT_NO_FATAL_FAILURE(BuyThroughTheBag());
     ASSERT_NO_FATAL_FAILURE(DepositAtTheBank());
+    ASSERT_NO_FATAL_FAILURE(TakeTheMailsRoseAndGetAGrant());
     ASSERT_NO_FATAL_FAILURE(MailTheFriendFromItsMenu());
     ASSERT_NO_FATAL_FAILURE(ChatOnAChosenChannel());
     ASSERT_NO_FATAL_FAILURE(LeaveToTheLobby());

@@ -667,9 +667,12 @@ TEST_F(LobbyStageTest, ARefusalWithoutItsOwnTextShowsTheGeneralOne)
     const size_t uRow = sTexts.find("\"3106\"");
     ASSERT_NE(std::string::npos, uRow);
     sTexts.erase(uRow, sTexts.find('\n', uRow) + 1 - uRow);
-    const size_t uCount = sTexts.find("Dimension: 2,180,2");
-    ASSERT_NE(std::string::npos, uCount);
-    sTexts.replace(uCount, 18, "Dimension: 2,179,2");
+    // One row fewer in the table's dimension.
+    const size_t uDimension = sTexts.find("Dimension: 2,");
+    ASSERT_NE(std::string::npos, uDimension);
+    const size_t uRows = uDimension + 13, uRowsEnd = sTexts.find(',', uRows);
+    sTexts.replace(uRows, uRowsEnd - uRows,
+                   std::to_string(std::stoi(sTexts.substr(uRows, uRowsEnd - uRows)) - 1));
     ASSERT_TRUE(dvtest::PutFile(sPath, sTexts));
     StartClient(Nx::STAGE_LOBBY);
     UseRecordingPlayer();

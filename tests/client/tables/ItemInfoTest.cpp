@@ -113,7 +113,7 @@ TEST_F(ItemInfoTest, SampleTablesFillEveryFieldFromItsCell)
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->TID, 3001u);
     EXPECT_EQ(p->Attr3, 44) << "300 narrowed to 8 bits";
-    EXPECT_EQ(p->BagIndex, 3);
+    EXPECT_EQ(p->BagIndex, 0) << "every sample item lies in bag 0, the one the bag window shows";
     EXPECT_TRUE(p->Flag8) << "any cell but 0 sets a flag";
     EXPECT_EQ(p->Apps, (std::vector<uint32_t>{9})) << "usable only in app 9";
     EXPECT_EQ(p->MinLevel, 20);
