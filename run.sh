@@ -344,7 +344,14 @@ fi
       [ $((t - ticks)) -lt $((5 * (SECONDS - ticked))) ] || busy=$SECONDS
       ticks=$t ticked=$SECONDS
     fi
-    if [ $((SECONDS - busy)) -ge "$stall" ] || [ $((SECONDS - changed)) -ge $((stall * 4)) ]; then
+    # A client waiting for its login's answer is not stalled until its own
+    # limit (20 s) has had its say: that limit's box is the cause to tell.
+    quiet=$stall
+    if [ "$quiet" -lt 25 ] && grep -qx 'OnLogining' "$work/chain.log" 2>/dev/null &&
+      ! grep -q -e '^OnLoginSuccess$' -e '^OnLoginFailed ' "$work/chain.log" 2>/dev/null; then
+      quiet=25
+    fi
+    if [ $((SECONDS - busy)) -ge "$quiet" ] || [ $((SECONDS - changed)) -ge $((stall * 4)) ]; then
       touch "$work/stalled"
       for p in $(chain_processes); do kill -TERM "$p" 2>/dev/null || true; done
       break
