@@ -332,7 +332,7 @@ fi
 (
   [ "$mode" = window ] || printf '%s\n%s\n%s\n' "$account" "$typed_password" "$room"
   # Counted in seconds of the clock: walking /proc takes long on a busy machine.
-  begin=$SECONDS last= changed=$SECONDS busy=$SECONDS ticks=0 ticked=-1 failed_at=
+  begin=$SECONDS last= changed=$SECONDS busy=$SECONDS ticks=0 ticked=-1 failed_at= quiet=$stall
   while [ $((SECONDS - begin)) -lt 120 ]; do
     chain_done && break
     # Either file may not be there yet (or at all: no update server).
@@ -343,13 +343,14 @@ fi
       # Ticks are hundredths of a second: 5 a second is busy.
       [ $((t - ticks)) -lt $((5 * (SECONDS - ticked))) ] || busy=$SECONDS
       ticks=$t ticked=$SECONDS
-    fi
-    # A client waiting for its login's answer is not stalled until its own
-    # limit (20 s) has had its say: that limit's box is the cause to tell.
-    quiet=$stall
-    if [ "$quiet" -lt 25 ] && grep -qx 'OnLogining' "$work/chain.log" 2>/dev/null &&
-      ! grep -q -e '^OnLoginSuccess$' -e '^OnLoginFailed ' "$work/chain.log" 2>/dev/null; then
-      quiet=25
+      # A client waiting for its login's answer is not stalled until its own
+      # limit (20 s) has had its say: that limit's box is the cause to tell.
+      # (Looked up once a second, with the ticks: the log grows.)
+      quiet=$stall
+      if [ "$quiet" -lt 25 ] && grep -qx 'OnLogining' "$work/chain.log" 2>/dev/null &&
+        ! grep -q -e '^OnLoginSuccess$' -e '^OnLoginFailed ' "$work/chain.log" 2>/dev/null; then
+        quiet=25
+      fi
     fi
     if [ $((SECONDS - busy)) -ge "$quiet" ] || [ $((SECONDS - changed)) -ge $((stall * 4)) ]; then
       touch "$work/stalled"
