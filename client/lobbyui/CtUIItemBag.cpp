@@ -3,6 +3,7 @@
 #include "base/Settings.h"
 #include "features/ItemBagTexts.h"
 #include "lobbyui/CtUIItemDescPannel.h"
+#include "lobbyui/CtUIReward.h"
 #include "lobbyui/CtUISystem.h"
 #include "lobbyui/PanelKeys.h"
 #include "lobbyui/PanelLayout.h"
@@ -210,6 +211,39 @@ void CtUIItemBag::Refresh()
     ShowMoney();
     for (const auto& kSlot : m_pBag->GetItems())
         ShowSlotItem(kSlot.second);
+    // An item that left the bag (dropped, used up, given) is selected no
+    // more; a selection waiting for its move's answer stays.
+    if (m_iSelected >= 0 && !SelectedItem())
+    {
+        if (m_iMovedFrom < 0 || !m_pBag->GetItem(uint32_t(m_iMovedFrom)))
+            ClearSelection();
+    }
+    else
+        m_iMovedFrom = -1;
+}
+
+void CtUIItemBag::ClearSelection()
+{
+    m_iSelected = -1;
+    m_iMovedFrom = -1;
+    MoveSelectMarker(nullptr);
+    if (m_pItemName)
+        m_pItemName->SetText(String(""));
+    if (m_pItemImage)
+        m_pItemImage->SetTexture(nullptr);
+    CtUIItemDescPannel::FillParagraphs(m_pItemInfo, std::string());
+    if (m_pUseButton)
+    {
+        m_pUseButton->SetAlpha(1, 0);
+        m_pUseButton->SetEnabled(false);
+        m_pUseButton->SetReceivesEvents(false);
+    }
+    if (m_pGiveButton)
+        m_pGiveButton->SetEnabled(false);
+    if (m_pAwardButton)
+        m_pAwardButton->SetAlpha(0, 0);
+    if (m_pAwardFrame)
+        m_pAwardFrame->SetAlpha(0, 0);
 }
 
 void CtUIItemBag::ShowMoney()
@@ -288,6 +322,10 @@ void CtUIItemBag::MoveSelectMarker(UIButton* pSlot)
     const UIRegion& r = pSlot->mRegion;
     SetBagAnchors(m_pMarker, r.GetRelativeLeft().mAbsolute, r.GetRelativeTop().mAbsolute,
                   r.GetRelativeRight().mAbsolute, r.GetRelativeBottom().mAbsolute);
+    // A slot comes to the front when it takes the focus, and its face would
+    // cover the marker; this raises the window too.
+    if (m_pWindow)
+        m_pWindow->BringToFront(m_pMarker);
 }
 
 void CtUIItemBag::SetItemInfo(const item::ItemData& kItem)
@@ -389,6 +427,7 @@ bool CtUIItemBag::OnSlotKey(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey
         if (pItem)
         {
             m_iSelected = iIndex;
+            m_iMovedFrom = -1;
             MoveSelectMarker(pSlot);
             SetItemInfo(*pItem);
         }
@@ -405,12 +444,15 @@ bool CtUIItemBag::OnSlotKey(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey
                     r.GetRelativeBottom().mAbsolute - r.GetRelativeTop().mAbsolute);
     m_pDragImage->SetAlpha(1, 0);
     pSlot->SetState(UIButton::STATE_ENABLED, false);
+    // The marker first: it raises the bag window, which must stay under the
+    // dragged image.
+    MoveSelectMarker(pSlot);
     m_pDragFrame->Show(CtUIPanel::FADE_SECONDS);
     m_pOwner->BringToFront(m_pDragFrame);
     m_pDragFrame->SetFocus(true);
     m_iSelected = iIndex;
+    m_iMovedFrom = -1;
     m_bDragging = true;
-    MoveSelectMarker(pSlot);
     SetItemInfo(*pItem);
     return true;
 }
@@ -423,11 +465,24 @@ bool CtUIItemBag::OnItemDescTooltip(UIArea* pArea, bool bShow)
                   "the item desc pannel is not found!");
         return true;
     }
-    const int iIndex = bShow && m_pBag ? IndexOfSlot(pArea) : -1;
-    if (iIndex < 0)
+    if (!bShow)
+    {
+        m_pDescPanel->Hide();
         return true;
-    if (item::ItemData* pItem = m_pBag->GetItemAt(uint32_t(iIndex / COLUMNS), uint32_t(iIndex % COLUMNS)))
-        m_pDescPanel->SetItemData(pItem->TID);
+    }
+    const int iIndex = m_pBag ? IndexOfSlot(pArea) : -1;
+    item::ItemData* pItem =
+        iIndex >= 0 ? m_pBag->GetItemAt(uint32_t(iIndex / COLUMNS), uint32_t(iIndex % COLUMNS)) : nullptr;
+    if (!pItem)
+        return true;
+    m_pDescPanel->SetItemData(pItem->TID);
+    // Beside the slot, as the other windows show it.
+    const UIRegion& r = pArea->mRegion;
+    const Vector2i& screen = m_pOwner->GetScreenSize();
+    const Vector2f at = CtUIReward::DescriptionPlace(r.GetLeft(), r.GetTop(), r.GetRight(), r.GetBottom(),
+                                                     m_pDescPanel->GetWidth(), m_pDescPanel->GetHeight(),
+                                                     float(screen.x), float(screen.y));
+    m_pDescPanel->ShowAt(at.x, at.y);
     return true;
 }
 
@@ -478,7 +533,8 @@ bool CtUIItemBag::OnDragDrop(UIArea* pArea, const Vector2i* pPoint, uint16_t uKe
     if (iTarget >= 0 && iTarget < SLOT_WIDGETS && iTarget != m_iSelected && m_apSlots[iTarget] &&
         m_apSlots[iTarget]->ReceivesEvents())
     {
-        m_pBag->RequestMove(uint32_t(m_iSelected), uint32_t(iTarget));
+        if (m_pBag->RequestMove(uint32_t(m_iSelected), uint32_t(iTarget)))
+            m_iMovedFrom = m_iSelected;
         m_iSelected = iTarget;
         bMoved = true;
     }

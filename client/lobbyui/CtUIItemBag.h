@@ -105,6 +105,8 @@ private:
     bool ClearSlot(int iIndex);
     bool ShowSlotItem(const item::ItemData& kItem);
     void MoveSelectMarker(UIButton* pSlot);
+    // No slot selected: no marker, an empty detail, its buttons off.
+    void ClearSelection();
     void SetItemInfo(const item::ItemData& kItem);
     void FillAwardWindow(const item::ItemData& kItem);
     // The icon's texture, or null without graphics.
@@ -146,6 +148,9 @@ private:
     UIFrame* m_pDragFrame = nullptr;
     UIPicture* m_pDragImage = nullptr;
     int m_iSelected = -1;
+    // The slot a move of the selected item left, until the bag shows the
+    // item in its new slot; -1 otherwise.
+    int m_iMovedFrom = -1;
     bool m_bDragging = false;
     std::unique_ptr<CtUIItemDescPannel> m_pDescPanel;
     UIFrame* m_pProcessFrame = nullptr;

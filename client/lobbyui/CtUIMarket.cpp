@@ -1032,6 +1032,12 @@ bool CtUIMarket::OnCombineClose(UIArea* pArea, const Vector2i* pPoint, uint16_t 
 
 void CtUIMarket::ShowBuyResult(int iResult, uint32_t, const market::CtGoodsInfo* pGoods, uint32_t uCount)
 {
+    // The answer ends the wait: a dialog still open takes clicks again.
+    if (iResult != 0 && m_pConfirm)
+    {
+        m_pConfirm->SetText(String(Text(TEXT_BUY).c_str()));
+        Enable(m_pConfirm, true);
+    }
     if (iResult == 0 || iResult == 1)
     {
         if (!pGoods)

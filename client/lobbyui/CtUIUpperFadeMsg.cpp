@@ -79,6 +79,10 @@ void CtUIUpperFadeMsg::Refresh()
             FitBand(i);
             pLineFrame->Show(SHOW_SECONDS);
         }
+        else if (!m_kTexts.empty())
+            // Its text moved up a line: a fade here would leave a copy of
+            // it under the line that shows it now.
+            pLineFrame->Hide(0);
         else if (pLineFrame->GetAlpha() == 1.0f)
             pLineFrame->Hide(HIDE_SECONDS);
     }

@@ -2,9 +2,10 @@
 // screen (results of item use, friend requests, mail, match actions),
 // newest at the bottom. Three seconds after the previous line left (or
 // after its own arrival, when it came to an empty display) the oldest line
-// fades out. A line's shade band ("Line Back", when its layout has one)
-// spans its text and a margin, centred as the text is, so that it darkens
-// no more of the windows under it than the text needs.
+// goes and the others move up at once; the last one fades out. A line's
+// shade band ("Line Back", when its layout has one) spans its text and a
+// margin, centred as the text is, so that it darkens no more of the
+// windows under it than the text needs.
 #pragma once
 
 #include "lobbyui/CtUIRoom.h"

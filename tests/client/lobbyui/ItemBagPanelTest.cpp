@@ -209,6 +209,47 @@ TEST_F(ItemBagPanel, TheDetailAreaFollowsTheUseKind)
     EXPECT_EQ(7, m_pBag->GetSelected());
 }
 
+TEST_F(ItemBagPanel, ASelectionWaitsForItsMoveAndGoesWithItsItem)
+{
+    Nx::UIButton* pUse = m_pUI->FindButton(m_pBag->GetWindow(), "Slot_UseBtn");
+    Nx::UITextArea* pInfo = m_pUI->FindTextArea(m_pBag->GetWindow(), "Item_Info");
+    ASSERT_NE(nullptr, pInfo);
+    // Moved to slot 5: the bag redraws for another item before the answer,
+    // and the selection waits in the empty slot 5.
+    Drag(3, Centre(Slot(5)));
+    ASSERT_EQ(std::vector<std::string>{"move 0 3 0 5"}, TakeCalls());
+    Put(1002, 8, 1);
+    EXPECT_EQ(5, m_pBag->GetSelected());
+    EXPECT_TRUE(pUse->GetState() & Nx::UIButton::STATE_ENABLED);
+    m_pPackage->OnRecvMoveItem(0, 3, 0, 5);
+    EXPECT_EQ(5, m_pBag->GetSelected());
+    // Another item leaving changes nothing.
+    m_pPackage->RemoveItem(0, 8);
+    EXPECT_EQ(5, m_pBag->GetSelected());
+    EXPECT_EQ("horn", LabelText(m_pBag->GetWindow(), "Item_Name"));
+
+    // The selected item leaves the bag: nothing is selected and the detail
+    // area's buttons do nothing.
+    m_pPackage->RemoveItem(0, 5);
+    Advance(0.01);
+    EXPECT_EQ(-1, m_pBag->GetSelected());
+    EXPECT_EQ("", LabelText(m_pBag->GetWindow(), "Item_Name"));
+    EXPECT_EQ(0u, pInfo->GetParagraphCount());
+    EXPECT_FALSE(pUse->GetState() & Nx::UIButton::STATE_ENABLED);
+    EXPECT_FLOAT_EQ(0.0f, m_pUI->FindSubPicture(m_pBag->GetWindow(), "Slot_SelectState")->GetAlpha());
+    Click(pUse);
+    Click(m_pUI->FindButton(m_pBag->GetWindow(), "Slot_GiveBtn"));
+    EXPECT_TRUE(TakeCalls().empty());
+
+    // A new selection gives the use button back.
+    Put(1001, 3, 2);
+    RightClick(3);
+    Advance(0.01);
+    EXPECT_EQ(3, m_pBag->GetSelected());
+    Click(pUse);
+    EXPECT_EQ(std::vector<std::string>{"use 0 3"}, TakeCalls());
+}
+
 TEST_F(ItemBagPanel, MoneyGoesToGoldAndSilverAndCopperKeepsTheLayouts)
 {
     Nx::UIWindow* pWindow = m_pBag->GetWindow();

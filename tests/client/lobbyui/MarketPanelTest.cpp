@@ -567,18 +567,27 @@ TEST_F(MarketPanelBench, ResultsCloseTheDialogOnSuccessAndExplainRefusals)
     m_pMarket->ShowBuyResult(4, 3, Goods(3), 1);
     EXPECT_EQ((std::vector<std::string>{"T10108"}), TakeBoxes());
     EXPECT_TRUE(Shown(m_pMarket->GetSettleUpWindow()));
-    EXPECT_FALSE(Enabled(m_pMarket->GetConfirmButton()));
+    // The refusal gives the button back for another try.
+    EXPECT_TRUE(Enabled(m_pMarket->GetConfirmButton()));
+    EXPECT_STREQ("T10207", m_pMarket->GetConfirmButton()->mLabel.GetText().c_str());
     const std::pair<int, const char*> refusals[] = {
         {2, "T10109"}, {3, "T10110"},  {5, "T10125"},  {6, "T10111"},  {7, "T10109"},  {8, "T10112"},
         {9, "T10113"}, {10, "T10114"}, {11, "T10115"}, {12, "T20091"}, {13, "T10109"}, {255, "T10109"}};
     for (const auto& r : refusals)
     {
+        Click(m_pMarket->GetConfirmButton());
+        EXPECT_EQ((std::vector<std::string>{"buy 3 1"}), TakeCalls()) << r.first;
+        EXPECT_FALSE(Enabled(m_pMarket->GetConfirmButton())) << r.first;
         m_pMarket->ShowBuyResult(r.first, 3, Goods(3), 1);
         EXPECT_EQ((std::vector<std::string>{r.second}), TakeBoxes()) << r.first;
+        EXPECT_TRUE(Enabled(m_pMarket->GetConfirmButton())) << r.first;
     }
+    Click(m_pMarket->GetConfirmButton());
+    TakeCalls();
     m_pMarket->ShowBuyResult(1, 3, Goods(3), 2);
     EXPECT_EQ((std::vector<std::string>{"short 2 goods3"}), m_pUI->m_kFades);
     EXPECT_TRUE(Shown(m_pMarket->GetSettleUpWindow()));
+    EXPECT_TRUE(Enabled(m_pMarket->GetConfirmButton()));
     m_pMarket->ShowBuyResult(0, 3, Goods(3), 1);
     EXPECT_EQ("bought 1 goods3", m_pUI->m_kFades.back());
     EXPECT_FALSE(Shown(m_pMarket->GetSettleUpWindow()));
