@@ -5,7 +5,9 @@
 // BM_BtbVsRaw runs both in every iteration (processor time of the thread) and
 // reports ms per load of each and their ratio. The table loaded is released
 // between the two, untimed, and so is the heap's merging of its freed cells:
-// neither side pays for the cells of the load before.
+// neither side pays for the cells of the load before. Beside the times it
+// reports the page faults of each call: fresh memory the load touches costs a
+// fault per page, and on a busy machine that can outweigh the walk itself.
 #include "Utility/TUtFormat.h"
 #include "Utility/TUtTable.h"
 #include "testkit/BenchPair.h"
@@ -14,6 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -70,6 +73,14 @@ struct Cleanup
         ::unlink((TempBase() + ".tab").c_str());
     }
 } s_Cleanup;
+
+// Page faults of this thread so far.
+int64_t ThreadFaults()
+{
+    rusage usage;
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
 
 // The table is handed back so that its release is not timed as part of the load.
 std::unique_ptr<TUtTable> LoadForm(const char* pcExtension)
@@ -139,10 +150,23 @@ void BM_BtbVsRaw(benchmark::State& state)
     Files();
     std::vector<uint8_t> plain;
     dvbench::PairTimer timer;
+    int64_t iPathFaults = 0, iBaseFaults = 0;
     for (auto _ : state)
     {
         std::unique_ptr<TUtTable> pTable;
-        state.SetIterationTime(timer.Both([&] { pTable = LoadForm(".btb"); }, [&] { RawRead(plain); }));
+        state.SetIterationTime(timer.Both(
+            [&]
+            {
+                const int64_t iBefore = ThreadFaults();
+                pTable = LoadForm(".btb");
+                iPathFaults += ThreadFaults() - iBefore;
+            },
+            [&]
+            {
+                const int64_t iBefore = ThreadFaults();
+                RawRead(plain);
+                iBaseFaults += ThreadFaults() - iBefore;
+            }));
         benchmark::DoNotOptimize(plain.data());
         pTable.reset();
         // The heap merges the freed cells at its next large request: made
@@ -152,6 +176,11 @@ void BM_BtbVsRaw(benchmark::State& state)
         std::free(pLarge);
     }
     timer.Report(state, 1, "ms");
+    if (state.iterations() > 0)
+    {
+        state.counters["path_faults"] = double(iPathFaults) / double(state.iterations());
+        state.counters["base_faults"] = double(iBaseFaults) / double(state.iterations());
+    }
 }
 } // namespace
 

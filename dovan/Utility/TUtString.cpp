@@ -354,7 +354,7 @@ TUtString& TUtString::operator=(const char* pcText)
     return *this;
 }
 
-TUtString& TUtString::AssignText(const char* pcText, int iLength)
+TUtString& TUtString::_AssignTextSlow(const char* pcText, int iLength)
 {
     int n = 0;
     if (pcText && iLength > 0)

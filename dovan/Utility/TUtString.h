@@ -79,7 +79,26 @@ public:
     // The text in the iLength bytes at pcText: up to its first zero byte
     // among them, as every text ends. Nothing past them is read, so the
     // bytes need no terminator (a cell of a table body, for one).
-    TUtString& AssignText(const char* pcText, int iLength);
+    TUtString& AssignText(const char* pcText, int iLength)
+    {
+        // The common cell: a short text for a string without a buffer, copied
+        // into the string's own buffer in one pass that stops at a zero byte.
+        if (pcText && iLength > 0 && iLength < INLINE_SIZE && !_HasBuffer())
+        {
+            int n = 0;
+            for (; n < iLength && pcText[n] != 0; ++n)
+                m_acInline[n] = pcText[n];
+            if (n > 0)
+            {
+                m_acInline[n] = 0;
+                m_pcData = m_acInline;
+                m_iCapacity = n + 1;
+                m_iLength = n;
+            }
+            return *this;
+        }
+        return _AssignTextSlow(pcText, iLength);
+    }
     TUtString& operator+=(char c)
     {
         if (m_iLength + 1 < m_iCapacity) // the common case stays inline
@@ -174,6 +193,8 @@ private:
     [[noreturn]] static void _AllocFailed();
     void _Append(const char* pcText, int iLength);
     void _Assign(const char* pcText, int iLength);
+    // AssignText for every other string and text.
+    TUtString& _AssignTextSlow(const char* pcText, int iLength);
     bool _Owns(const char* pc) const { return pc >= m_pcData && pc <= m_pcData + m_iLength; }
     bool _HasBuffer() const { return m_pcData != &_m_cNullPtr; }
     bool _IsInline() const { return m_pcData == m_acInline; }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,28 @@ private:
     uint32_t m_uLeft;
 };
 
+// Makes iCells cells in the raw storage from the body, each in one write of
+// its memory; the count made, short of iCells when a length runs past the end.
+int MakeCells(BodyReader& rIn, TUtString* pCells, int iCells)
+{
+    // A copy the cells' bytes cannot alias stays in registers.
+    BodyReader in = rIn;
+    int i = 0;
+    for (; i < iCells; ++i)
+    {
+        uint32_t uLength = 0;
+        if (!in.U32(uLength) || uLength > in.Left())
+            break;
+        TUtString* pCell = new (pCells + i) TUtString;
+        // The body holds at most MAX_BODY_SIZE bytes: a length fits an int.
+        if (uLength)
+            pCell->AssignText(reinterpret_cast<const char*>(in.Bytes()), int(uLength));
+        in.Skip(uLength);
+    }
+    rIn = in;
+    return i;
+}
+
 // Whether the text's last byte is the first of a double-byte character.
 bool EndsInLeadByte(const TUtString& sText)
 {
@@ -84,7 +107,7 @@ bool OpenTried(const TUtString& sPath, const char* pcMode, FILE*& rpFile)
 // TUtTableListData
 
 TUtTableListData::TUtTableListData()
-    : m_iTableID(-1), m_piDimSizes(nullptr), m_iRowDataSize(0), m_iBlockCount(0), m_ppBlocks(nullptr)
+    : m_iTableID(-1), m_piDimSizes(nullptr), m_iRowDataSize(0), m_pCells(nullptr), m_iMade(0)
 {
 }
 
@@ -95,13 +118,13 @@ TUtTableListData::~TUtTableListData()
 
 void TUtTableListData::_Free()
 {
-    for (int i = 0; i < m_iBlockCount; ++i)
-        delete[] m_ppBlocks[i];
-    delete[] m_ppBlocks;
+    for (int i = 0; i < m_iMade; ++i)
+        m_pCells[i].~TUtString();
+    ::operator delete(m_pCells);
     delete[] m_piDimSizes;
-    m_ppBlocks = nullptr;
+    m_pCells = nullptr;
     m_piDimSizes = nullptr;
-    m_iBlockCount = 0;
+    m_iMade = 0;
     m_iRowDataSize = 0;
 }
 
@@ -110,7 +133,7 @@ bool TUtTableListData::SetDimensions(const int32_t* piSizes, int iCount)
     return _SetDimensions(piSizes, iCount, true);
 }
 
-bool TUtTableListData::_SetDimensions(const int32_t* piSizes, int iCount, bool bMakeBlocks)
+bool TUtTableListData::_SetDimensions(const int32_t* piSizes, int iCount, bool bMakeCells)
 {
     if (!piSizes || iCount < 1)
         return false;
@@ -129,12 +152,14 @@ bool TUtTableListData::_SetDimensions(const int32_t* piSizes, int iCount, bool b
     m_piDimSizes = new int32_t[size_t(iCount) + 1];
     m_piDimSizes[0] = iCount;
     std::memcpy(m_piDimSizes + 1, piSizes, sizeof(int32_t) * size_t(iCount));
+    // One allocation for the table, not one per group of cells: the cells
+    // lie in one run of memory, written once each as they are made.
+    if (iCells > 0)
+        m_pCells = static_cast<TUtString*>(::operator new(sizeof(TUtString) * size_t(iCells)));
     m_iRowDataSize = int(iCells);
-    m_iBlockCount = (m_iRowDataSize + CELLS_PER_BLOCK - 1) / CELLS_PER_BLOCK;
-    m_ppBlocks = new TUtString*[size_t(m_iBlockCount)]();
-    if (bMakeBlocks)
-        for (int i = 0; i < m_iBlockCount; ++i)
-            m_ppBlocks[i] = new TUtString[CELLS_PER_BLOCK];
+    if (bMakeCells)
+        for (; m_iMade < m_iRowDataSize; ++m_iMade)
+            new (m_pCells + m_iMade) TUtString;
     return true;
 }
 
@@ -142,7 +167,7 @@ TUtString* TUtTableListData::GetCell(int iIndex)
 {
     if (iIndex < 0 || iIndex >= m_iRowDataSize)
         return nullptr;
-    return &m_ppBlocks[iIndex / CELLS_PER_BLOCK][iIndex % CELLS_PER_BLOCK];
+    return &m_pCells[iIndex];
 }
 
 const TUtString* TUtTableListData::GetCell(int iIndex) const
@@ -696,28 +721,16 @@ bool TUtTable::ReadBinary(FILE* pFile)
         }
         TUtTableListData* pTable = new TUtTableListData;
         pTable->SetTableID(int32_t(uID));
-        // Each block of cells is made just before it is filled, while it is
-        // still in the cache; a table that fails is deleted with the blocks made.
+        // A table that fails is deleted with the cells made.
         pTable->_SetDimensions(sizes.data(), int(uDims), false);
         const int iCells = pTable->GetCellCount();
-        TUtString* pCell = nullptr;
-        for (int i = 0; i < iCells; ++i, ++pCell)
+        pTable->m_iMade = MakeCells(in, pTable->m_pCells, iCells);
+        if (pTable->m_iMade < iCells)
         {
-            if (i % TUtTableListData::CELLS_PER_BLOCK == 0)
-                pCell = pTable->m_ppBlocks[i / TUtTableListData::CELLS_PER_BLOCK] =
-                    new TUtString[TUtTableListData::CELLS_PER_BLOCK];
-            uint32_t uLength = 0;
-            if (!in.U32(uLength) || uLength > in.Left())
-            {
-                _Report(kLoadError, "Table file - %s is damaged: cell %d of table %d runs past the end !\n",
-                        pcFile, i, pTable->GetTableID());
-                delete pTable;
-                return false;
-            }
-            // The body holds at most MAX_BODY_SIZE bytes: a length fits an int.
-            if (uLength)
-                pCell->AssignText(reinterpret_cast<const char*>(in.Bytes()), int(uLength));
-            in.Skip(uLength);
+            _Report(kLoadError, "Table file - %s is damaged: cell %d of table %d runs past the end !\n",
+                    pcFile, pTable->m_iMade, pTable->GetTableID());
+            delete pTable;
+            return false;
         }
         m_Tables.Append(pTable);
         m_iLastTableID = pTable->GetTableID();

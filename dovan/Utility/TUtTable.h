@@ -44,7 +44,6 @@ class TUtTableListData : public TUtListData
 public:
     enum
     {
-        CELLS_PER_BLOCK = 64,
         // The largest table a file may declare (each cell costs a string
         // header even when empty): 4,194,304 cells.
         MAX_CELLS = 1 << 22,
@@ -75,17 +74,19 @@ public:
     int GetDimSize(int d) const;
 
 private:
-    friend class TUtTable; // the binary reader fills the blocks directly
+    friend class TUtTable; // the binary reader makes the cells directly
     void _Free();
-    // SetDimensions; without makeBlocks the block pointers stay null for the
-    // caller to fill (the table is not usable until every block is made).
-    bool _SetDimensions(const int32_t* piSizes, int iCount, bool bMakeBlocks);
+    // SetDimensions; without makeCells the storage is left raw for the caller
+    // to construct the cells in order, counting them in m_iMade (the table is
+    // not usable until every cell is made).
+    bool _SetDimensions(const int32_t* piSizes, int iCount, bool bMakeCells);
 
     int m_iTableID;
     int32_t* m_piDimSizes; // [0] the count n, [1..n] the sizes
     int m_iRowDataSize;
-    int m_iBlockCount;
-    TUtString** m_ppBlocks;
+    // Storage for every cell in one piece; the first m_iMade are constructed.
+    TUtString* m_pCells;
+    int m_iMade;
 };
 
 class TUtTable

@@ -97,6 +97,9 @@ TEST(String, AssignTextTakesTheTextWithinTheGivenBytes)
 {
     const std::string sForty(40, 'L');
     const std::string sLong = sForty + std::string(1, '\0') + "tail";
+    // Around the buffer inside the string (15 bytes and the terminator).
+    const std::string sFifteen(15, 'f'), sSixteen(16, 's');
+    const std::string sFourteenZero = std::string(14, 'z') + std::string(1, '\0');
     struct Case
     {
         const char* pcBytes;
@@ -107,6 +110,10 @@ TEST(String, AssignTextTakesTheTextWithinTheGivenBytes)
         {"abcdef", 3, "abc"},                              // the bytes after n are not taken
         {"ab\0cd", 5, "ab"},                               // ends at a zero byte
         {sLong.data(), int(sLong.size()), sForty.c_str()}, // also past the buffer inside the string
+        {sFifteen.data(), 15, sFifteen.c_str()},
+        {sSixteen.data(), 16, sSixteen.c_str()},
+        {sFourteenZero.data(), 15, sFourteenZero.c_str()},
+        {"\0abc", 4, ""},
         {"", 0, ""},
         {"abc", 0, ""},
         {"abc", -1, ""},

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -386,6 +387,9 @@ TEST_F(UtTable, NamesResolveBinaryFirstInTheTableFolder)
 TEST_F(UtTable, DamagedBinaryFilesFailBeforeAllocating)
 {
     const std::string sGood = Body().U32(1).U32(3).U32(2).U32(1).U32(2).Text("a").Text("b").s;
+    // Cells made before the end, one with a buffer of its own.
+    const std::string sLong(40, 'x'), sPast(5000, 'z');
+    const std::string sMade = Body().U32(1).U32(3).U32(1).U32(4).Text(sLong).Text("y").Text(sPast).s;
     struct Case
     {
         const char* pcWhat;
@@ -402,6 +406,8 @@ TEST_F(UtTable, DamagedBinaryFilesFailBeforeAllocating)
          "declares too many cells"},
         {"cell length", Body().U32(1).U32(3).U32(2).U32(1).U32(1).U32(0xFFFFFF00).s, "runs past the end"},
         {"truncated", sGood.substr(0, sGood.size() - 1), "runs past the end"},
+        // The cells made go with the table.
+        {"truncated after cells", sMade, "cell 3 of table 3 runs past the end"},
         {"empty body", "", "table count 0 does not fit"},
     };
     for (const Case& c : cases)
@@ -427,6 +433,56 @@ TEST_F(UtTable, DamagedBinaryFilesFailBeforeAllocating)
     EXPECT_TRUE(table.Load(P("good.btb").c_str()));
     EXPECT_EQ(table.GetTableCount(), 2);
     EXPECT_EQ(Cells(table.GetFirstTable()), (std::vector<std::string>{"a", "b"}));
+}
+
+// The cells of a .btb body, byte for byte: lengths on both sides of the text
+// a string holds inside itself and of 4096, texts cut at a zero byte, GBK and
+// high bytes, in a table of many rows.
+TEST_F(UtTable, BinaryCellsLoadByteForByte)
+{
+    const std::string sZero(1, '\0');
+    // What is stored and what the cell holds.
+    std::vector<std::pair<std::string, std::string>> cells = {
+        {"", ""},
+        {"a", "a"},
+        {std::string(15, 'f'), std::string(15, 'f')},
+        {std::string(16, 's'), std::string(16, 's')},
+        {std::string(17, 'e'), std::string(17, 'e')},
+        {std::string(4095, 'p'), std::string(4095, 'p')},
+        {std::string(4096, 'q'), std::string(4096, 'q')},
+        {"ab" + sZero + "cd", "ab"},
+        {sZero + "abc", ""},
+        {std::string(14, 'z') + sZero, std::string(14, 'z')},
+        {std::string(20, 'l') + sZero + "tail", std::string(20, 'l')},
+        {"长剑,铁制", "长剑,铁制"},
+        {"\xff\x80\x81", "\xff\x80\x81"},
+    };
+    while (cells.size() < 150)
+        cells.emplace_back(std::to_string(cells.size()), std::to_string(cells.size()));
+    Body body;
+    body.U32(1).U32(9).U32(2).U32(50).U32(3);
+    for (const auto& c : cells)
+        body.Text(c.first);
+    Put(P("cells.btb"), body.File());
+
+    TUtTable table;
+    ASSERT_TRUE(table.Load(P("cells.btb").c_str()));
+    ASSERT_EQ(table.GetTableCount(), 1);
+    TUtTableListData* pTable = table.FindTable(9);
+    ASSERT_NE(pTable, nullptr);
+    EXPECT_EQ(pTable->GetDimSize(0), 50);
+    EXPECT_EQ(pTable->GetDimSize(1), 3);
+    ASSERT_EQ(pTable->GetCellCount(), int(cells.size()));
+    for (size_t i = 0; i < cells.size(); ++i)
+    {
+        const TUtString* pCell = pTable->GetCell(int(i));
+        EXPECT_EQ(std::string(pCell->GetBuffer(), size_t(pCell->GetLength())), cells[i].second) << i;
+        EXPECT_EQ(pCell->GetBuffer()[pCell->GetLength()], '\0') << i;
+    }
+    // Cells stay strings of their own: changing one leaves the next alone.
+    *pTable->GetCell(1) += "bc";
+    EXPECT_STREQ(pTable->GetCell(1)->GetBuffer(), "abc");
+    EXPECT_EQ(Cell(pTable, 2), std::string(15, 'f'));
 }
 
 TEST_F(UtTable, DimensionLimitsOfATableInMemory)
