@@ -127,7 +127,7 @@ TEST(ItemScenarioTest, EverySampleItemIsGrantedIntoTheOneBagOfTheRecipesScenario
     ASSERT_EQ(s.kItemBags.size(), 1u);
     EXPECT_EQ(s.kItemBags[0].iBag, 0);
     const int iAccount = s.kItemBags[0].iAccountID;
-    Directory kDirectory(s.kAccounts);
+    Directory kDirectory(s);
     ItemService kItems(s, kTables, kDirectory, nullptr);
     ASSERT_EQ(kTables.Info().Count(), 7u);
     for (const auto& kItem : kTables.Info().Items())
