@@ -141,3 +141,30 @@ TEST(ItemScenarioTest, EverySampleItemIsGrantedIntoTheOneBagOfTheRecipesScenario
     ASSERT_EQ(pPackage->size(), 1u);
     EXPECT_EQ((*pPackage)[0].kSlots.size(), 7u);
 }
+
+// The recipe's player is an ordinary player (job 0; any other job is a
+// robot's), and every usable sample item asks for that job: what she buys,
+// is mailed or is granted she may use, as far as the job goes.
+TEST(ItemScenarioTest, EveryUsableSampleItemAsksForTheJobOfTheRecipesPlayer)
+{
+    dvtest::QuietReports quiet;
+    plat::SetInstallFolder(DV_SOURCE_DIR "/data");
+    Scenario s;
+    std::string sError;
+    ASSERT_TRUE(LoadScenario(DV_SOURCE_DIR "/tools/platformserver/recipe.cfg", s, sError)) << sError;
+    ItemTables kTables;
+    ASSERT_EQ(PrepareItems(s, kTables, sError), 0) << sError;
+    plat::SetInstallFolder(".");
+    ASSERT_EQ(s.kPlayers.size(), 1u);
+    EXPECT_EQ(s.kPlayers[0].iJob, 0) << s.kPlayers[0].sName << " is a robot";
+    int iUsable = 0;
+    for (const auto& kItem : kTables.Info().Items())
+    {
+        // Kinds 1 and 3 are used from the bag.
+        if (kItem.second->Kind != 1 && kItem.second->Kind != 3)
+            continue;
+        ++iUsable;
+        EXPECT_EQ(int(kItem.second->Job), s.kPlayers[0].iJob) << "item type " << kItem.first;
+    }
+    EXPECT_EQ(iUsable, 7);
+}

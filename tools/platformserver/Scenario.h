@@ -14,7 +14,7 @@
 //   SCENEOBJECTS      = 11, 0, 5,           # entity id, player, value; repeated
 //                       12, 1001, 6;
 //   PLAYERS           = 5, 1001, "Bob",     # player id, account id (0: nobody's), name,
-//                       12, 1, 3, 0,        #   level, gender, job, GM right,
+//                       12, 1, 0, 0,        #   level, gender, job (0 a player, else a robot), GM right,
 //                       500, 70, 9,         #   money, game money, match id; repeated
 //                       7, 0, "Ann", 3, 2, 0, 0, 10, 0, 0;
 //
