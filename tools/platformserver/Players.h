@@ -1,6 +1,7 @@
 // The region's player objects: owners of the client's player entity,
 // element for element, built from the client's table of player elements
-// (the entity type, base value and account first, then the 75 of the table).
+// (the entity type, base value and account first, then the 75 of the table);
+// and the accounts' purses, which every region's player objects share.
 #pragma once
 
 #include "Entities/VSvGameEntity.h"
