@@ -121,7 +121,7 @@ LOGINEXCHANGE = 1;
 ACCOUNTS = $account, 1001, "$password", 1;
 GAMEBASES = 3, 0;
 REGIONS = 6, $room, "Doudizhu", "scene/lobby.cs";
-PLAYERS = 5, 1001, "Alice", 12, 1, 3, 0, 500, 70, $room,
+PLAYERS = 5, 1001, "Alice", 12, 1, 0, 0, 500, 70, $room,
           7, 0, "Ann", 3, 2, 0, 0, 10, 0, $room;
 ROOMSTATES = $room, 1;
 ENTERRESULTS = $room, 0;

@@ -7,6 +7,8 @@
 #include "RoadStage.h"
 
 #include "Bank.h"
+#include "Items.h"
+#include "Matches.h"
 #include "Players.h"
 #include "Server.h"
 
@@ -17,6 +19,8 @@
 #include "player/PlayerElements.h"
 #include "features/BankWindow.h"
 #include "features/CtBankSystem.h"
+
+#include "Score/VSvEnScoreInfo.h"
 
 #include "testkit/FileReports.h"
 #include "testkit/RoadFixture.h"
@@ -39,8 +43,8 @@ const char* const kScenario = "SERVERMANAGERID = 3;\n"
                               "COMMUNITYID = 4;\n"
                               "ACCOUNTS = alice, 1001, bob, 1002;\n"
                               "REGIONS = 6, 7, \"Plaza\", \"scene/plaza.scn\";\n"
-                              "PLAYERS = 5, 1001, \"Ann\", 12, 1, 3, 0, 500, 70, 9,\n"
-                              "          6, 1002, \"Bob\", 12, 0, 3, 0, 50, 0, 9;\n"
+                              "PLAYERS = 5, 1001, \"Ann\", 12, 1, 0, 0, 500, 70, 9,\n"
+                              "          6, 1002, \"Bob\", 12, 0, 0, 0, 50, 0, 9;\n"
                               // "Plum-Tree-77" and "bob"
                               "BANKS = 1001, 300, 20, \"3c8b02c94f248d4d9d544bd703e9f968\",\n"
                               "        1002, 100, 0, \"9f9d51bc70ef21ca5c14f307980a29d8\";\n";
@@ -98,6 +102,7 @@ struct Client
 class BankRoadTest : public RoadFixture
 {
 protected:
+    virtual const char* ScenarioText() const { return kScenario; }
     void DropPeers() override { m_kClients.clear(); }
     void StepPeers(float fDt) override
     {
@@ -148,7 +153,7 @@ protected:
             << (m_reports.Count() ? m_reports.All()[0].sTitle + m_reports.All()[0].sText : std::string());
         ASSERT_TRUE(m_kTable.LoadTable(DV_SOURCE_DIR "/data/table/bank.tab", 0));
         std::string sError;
-        ASSERT_TRUE(ParseScenario(kScenario, "bank.cfg", m_kScenario, sError)) << sError;
+        ASSERT_TRUE(ParseScenario(ScenarioText(), "bank.cfg", m_kScenario, sError)) << sError;
         m_pServer = Start(m_kScenario, sError);
         ASSERT_TRUE(m_pServer) << sError;
         ASSERT_TRUE(RoundsUntil([this] { return m_pServer->IsReady(); }));
@@ -285,4 +290,105 @@ TEST_F(BankRoadTest, RequestsPastTheClientsChecksMoveNothing)
         EXPECT_EQ(100, Bank().FindAccount(1002)->iMoney);
         EXPECT_EQ(500, PlayerObject(5).GetInt(Nx::PLAYER_INDEX_MONEY));
     }
+}
+
+namespace
+{
+// Two regions; Ann's client lands in the first. She holds a horn (1001),
+// keeps 300 and 20 in the bank and has a record of app 1.
+const char* const kTwoRegions = "SERVERMANAGERID = 3;\n"
+                                "GAMEBASEID = 9;\n"
+                                "COMMUNITYID = 4;\n"
+                                "ACCOUNTS = alice, 1001, bob, 1002;\n"
+                                "REGIONS = 6, 7, \"Plaza\", \"scene/plaza.scn\",\n"
+                                "          8, 9, \"Hall\", \"scene/hall.scn\";\n"
+                                "PLAYERS = 5, 1001, \"Ann\", 12, 1, 0, 0, 500, 70, 9,\n"
+                                "          6, 1002, \"Bob\", 12, 0, 0, 0, 50, 0, 9;\n"
+                                "BANKS = 1001, 300, 20, \"3c8b02c94f248d4d9d544bd703e9f968\",\n"
+                                "        1002, 100, 0, \"9f9d51bc70ef21ca5c14f307980a29d8\";\n"
+                                "ITEMBAGS = 1001, 0, 8;\n"
+                                "ITEMS = 1001, 0, 0, 1001, 1;\n"
+                                "SCORES = 1001, 1, 500, 20, 10, 6, 3, 0;\n";
+
+class PurseRoadTest : public BankRoadTest
+{
+protected:
+    const char* ScenarioText() const override { return kTwoRegions; }
+};
+} // namespace
+
+// An account owns one purse: money, game money, the bank, the bags and the
+// score records changed through one region's objects are what every
+// region's objects read, whichever region the client is in.
+TEST_F(PurseRoadTest, WhatOneRegionChangesIsWhatEveryRegionReads)
+{
+    ASSERT_EQ(2u, m_pServer->GetRegionCount());
+    Client& kAnn = Join(1001, "Ann");
+    ASSERT_TRUE(m_pServer->GetRegion(0).GetBank().IsOnline(1001));
+    RegionApp& kFirst = m_pServer->GetRegion(0);
+    RegionApp& kSecond = m_pServer->GetRegion(1);
+    struct Holdings
+    {
+        int iMoney, iGameMoney, iBank, iBankGame, iHorns, iAmulets, iScore;
+    };
+    struct Step
+    {
+        const char* pcWhat;
+        std::function<void()> act;
+        Holdings kThen;
+    };
+    const std::vector<Step> kSteps = {
+        {"nothing yet", [] {}, {500, 70, 300, 20, 1, 0, 500}},
+        {"a save by the client in the first region",
+         [&]
+         {
+             ASSERT_TRUE(kAnn.kBank.Save(100, 5));
+             EXPECT_EQ("T10905", NextBox(kAnn));
+         },
+         {400, 65, 400, 25, 1, 0, 500}},
+        {"game money set on the second region's player",
+         [&] { kSecond.FindPlayer(5)->SetInt(Nx::PLAYER_INDEX_GAME_MONEY, 55); },
+         {400, 55, 400, 25, 1, 0, 500}},
+        {"money set on the first region's player",
+         [&] { kFirst.FindPlayer(5)->SetInt(Nx::PLAYER_INDEX_MONEY, 390); },
+         {390, 55, 400, 25, 1, 0, 500}},
+        {"horns granted by the second region",
+         [&] { ASSERT_TRUE(kSecond.GetItems()->Grant(1001, 1001, 3)); },
+         {390, 55, 400, 25, 4, 0, 500}},
+        {"horns taken by the first region",
+         [&] { ASSERT_TRUE(kFirst.GetItems()->Take(1001, 1001, 2)); },
+         {390, 55, 400, 25, 2, 0, 500}},
+        {"amulets granted by the server, once",
+         [&] { ASSERT_TRUE(m_pServer->GrantItem(1001, 1003, 2)); },
+         {390, 55, 400, 25, 2, 2, 500}},
+        {"the score record erased by the second region",
+         [&] { ASSERT_TRUE(kSecond.GetMatches().EraseScore(1001, 1)); },
+         {390, 55, 400, 25, 2, 2, -1}},
+    };
+    for (const Step& kStep : kSteps)
+    {
+        SCOPED_TRACE(kStep.pcWhat);
+        ASSERT_NO_FATAL_FAILURE(kStep.act());
+        Settle();
+        for (RegionApp* pRegion : {&kFirst, &kSecond})
+        {
+            SCOPED_TRACE(pRegion->GetRegion().sName);
+            const Holdings& k = kStep.kThen;
+            ServerPlayerObject* pAnn = pRegion->FindPlayer(5);
+            ASSERT_NE(nullptr, pAnn);
+            EXPECT_EQ(k.iMoney, pAnn->GetInt(Nx::PLAYER_INDEX_MONEY));
+            EXPECT_EQ(k.iGameMoney, pAnn->GetInt(Nx::PLAYER_INDEX_GAME_MONEY));
+            const BankService::Account* pBank = pRegion->GetBank().FindAccount(1001);
+            ASSERT_NE(nullptr, pBank);
+            EXPECT_EQ(k.iBank, pBank->iMoney);
+            EXPECT_EQ(k.iBankGame, pBank->iGameMoney);
+            EXPECT_EQ(uint32_t(k.iHorns), pRegion->GetItems()->CountOf(1001, 1001));
+            EXPECT_EQ(uint32_t(k.iAmulets), pRegion->GetItems()->CountOf(1001, 1003));
+            const VSvEnScoreInfo* pScore = pRegion->GetMatches().FindScore(1001, 1);
+            EXPECT_EQ(k.iScore, pScore ? pScore->GetScore() : -1);
+        }
+    }
+    // Bob's purse is his own.
+    EXPECT_EQ(50, kSecond.FindPlayer(6)->GetInt(Nx::PLAYER_INDEX_MONEY));
+    EXPECT_EQ(100, kSecond.GetBank().FindAccount(1002)->iMoney);
 }

@@ -28,9 +28,9 @@ const char* const kCardDeskScenario = "SERVERMANAGERID = 3;\n"
                                       "COMMUNITYID = 4;\n"
                                       "ACCOUNTS = alice, 1001, bob, 1002;\n"
                                       "REGIONS = 6, 1002, \"Cards\", \"scene/lobby.cs\";\n"
-                                      "PLAYERS = 5, 1001, \"Alice\", 12, 1, 3, 0, 500, 70, 1002,\n"
+                                      "PLAYERS = 5, 1001, \"Alice\", 12, 1, 0, 0, 500, 70, 1002,\n"
                                       "          6, 0, \"Amy\", 12, 2, 0, 0, 500, 70, 1002,\n"
-                                      "          7, 1002, \"Bob\", 12, 0, 3, 0, 500, 70, 1002;\n"
+                                      "          7, 1002, \"Bob\", 12, 0, 0, 0, 500, 70, 1002;\n"
                                       "SCORES = 1001, 4, 40, 0, 6, 3, 2, 0;\n"
                                       "CARDDESK = 33;\n";
 const int kCardApp = 4;

@@ -127,7 +127,7 @@ TEST(ItemScenarioTest, EverySampleItemIsGrantedIntoTheOneBagOfTheRecipesScenario
     ASSERT_EQ(s.kItemBags.size(), 1u);
     EXPECT_EQ(s.kItemBags[0].iBag, 0);
     const int iAccount = s.kItemBags[0].iAccountID;
-    Directory kDirectory(s.kAccounts);
+    Directory kDirectory(s);
     ItemService kItems(s, kTables, kDirectory, nullptr);
     ASSERT_EQ(kTables.Info().Count(), 7u);
     for (const auto& kItem : kTables.Info().Items())
@@ -140,4 +140,31 @@ TEST(ItemScenarioTest, EverySampleItemIsGrantedIntoTheOneBagOfTheRecipesScenario
     ASSERT_NE(pPackage, nullptr);
     ASSERT_EQ(pPackage->size(), 1u);
     EXPECT_EQ((*pPackage)[0].kSlots.size(), 7u);
+}
+
+// The recipe's player is an ordinary player (job 0; any other job is a
+// robot's), and every usable sample item asks for that job: what she buys,
+// is mailed or is granted she may use, as far as the job goes.
+TEST(ItemScenarioTest, EveryUsableSampleItemAsksForTheJobOfTheRecipesPlayer)
+{
+    dvtest::QuietReports quiet;
+    plat::SetInstallFolder(DV_SOURCE_DIR "/data");
+    Scenario s;
+    std::string sError;
+    ASSERT_TRUE(LoadScenario(DV_SOURCE_DIR "/tools/platformserver/recipe.cfg", s, sError)) << sError;
+    ItemTables kTables;
+    ASSERT_EQ(PrepareItems(s, kTables, sError), 0) << sError;
+    plat::SetInstallFolder(".");
+    ASSERT_EQ(s.kPlayers.size(), 1u);
+    EXPECT_EQ(s.kPlayers[0].iJob, 0) << s.kPlayers[0].sName << " is a robot";
+    int iUsable = 0;
+    for (const auto& kItem : kTables.Info().Items())
+    {
+        // Kinds 1 and 3 are used from the bag.
+        if (kItem.second->Kind != 1 && kItem.second->Kind != 3)
+            continue;
+        ++iUsable;
+        EXPECT_EQ(int(kItem.second->Job), s.kPlayers[0].iJob) << "item type " << kItem.first;
+    }
+    EXPECT_EQ(iUsable, 7);
 }

@@ -28,8 +28,8 @@ const char* const kVipMatchScenario = "SERVERMANAGERID = 3;\n"
                                       "COMMUNITYID = 4;\n"
                                       "ACCOUNTS = alice, 1001, bob, 1002;\n"
                                       "REGIONS = 6, 1001, \"Doudizhu\", \"scene/lobby.cs\";\n"
-                                      "PLAYERS = 5, 1001, \"Ann\", 12, 1, 3, 0, 500, 70, 1001,\n"
-                                      "          6, 1002, \"Bob\", 12, 0, 3, 0, 500, 70, 1001;\n"
+                                      "PLAYERS = 5, 1001, \"Ann\", 12, 1, 0, 0, 500, 70, 1001,\n"
+                                      "          6, 1002, \"Bob\", 12, 0, 0, 0, 500, 70, 1001;\n"
                                       "VIPS = 1001, 3600;\n";
 
 // The matchlist column of the VIP level a match asks for.

@@ -39,8 +39,6 @@ int64_t Fee(float fRate, int iAmount)
 BankService::BankService(const Scenario& kScenario, Directory& kDirectory, RegionApp& kRegion)
     : m_kScenario(kScenario), m_kDirectory(kDirectory), m_kRegion(kRegion)
 {
-    for (const ScenarioBank& kBank : kScenario.kBanks)
-        m_kAccounts[kBank.iAccount] = Account{kBank.iMoney, kBank.iGameMoney, kBank.sDigest};
     // Without the install's table every row keeps its refusing defaults.
     const std::string sTable = TableFilePath((plat::GetInstallFolder() + "/table").c_str(), "bank.tab");
     if (!m_kTable.LoadTable(sTable.c_str(), 0))
@@ -59,8 +57,13 @@ bool BankService::RegisterFactoryEntries()
 
 const BankService::Account* BankService::FindAccount(int iAccountID) const
 {
-    auto it = m_kAccounts.find(iAccountID);
-    return it == m_kAccounts.end() ? nullptr : &it->second;
+    return BankOf(iAccountID);
+}
+
+BankService::Account* BankService::BankOf(int iAccountID) const
+{
+    Purse* pPurse = m_kDirectory.GetPurses().Find(iAccountID);
+    return pPurse ? pPurse->GetBank() : nullptr;
 }
 
 bool BankService::Send(TDsMsg& msg, TDsStub* pStub)
@@ -111,7 +114,7 @@ bool BankService::AmountsPass(int iRow, int iMoney, int iGameMoney) const
 bool BankService::DispatchMsg(TDsMsg* pMsg, TDsStub* pStub)
 {
     const int iAccount = AccountOf(pStub);
-    if (iAccount == 0 || m_kAccounts.count(iAccount) == 0 || PlayerOf(iAccount) == nullptr)
+    if (iAccount == 0 || BankOf(iAccount) == nullptr || PlayerOf(iAccount) == nullptr)
     {
         TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, "BankService",
                   "%s from a stub of no bank account", pMsg->GetClassName());
@@ -158,8 +161,8 @@ bool BankService::DispatchMsg(TDsMsg* pMsg, TDsStub* pStub)
     case ID_OF_BANKMSG_CC_REQUEST_BANKINFO:
     {
         BANKMSG_CC_BANKINFO_RESULT kInfo;
-        kInfo.m_uMoney = uint32_t(m_kAccounts[iAccount].iMoney);
-        kInfo.m_uGameMoney = uint32_t(m_kAccounts[iAccount].iGameMoney);
+        kInfo.m_uMoney = uint32_t(BankOf(iAccount)->iMoney);
+        kInfo.m_uGameMoney = uint32_t(BankOf(iAccount)->iGameMoney);
         Send(kInfo, pStub);
         return true;
     }
@@ -171,7 +174,7 @@ bool BankService::DispatchMsg(TDsMsg* pMsg, TDsStub* pStub)
 int BankService::Save(int iAccount, BANKMSG_CC_SAVE& msg)
 {
     ServerPlayerObject& kPlayer = *PlayerOf(iAccount);
-    Account& kBank = m_kAccounts[iAccount];
+    Account& kBank = *BankOf(iAccount);
     const int iMoney = int(msg.m_uMoney);
     const int iGameMoney = int(msg.m_uGameMoney);
     if (kPlayer.GetInt(PLAYER_INDEX_LEVEL) < m_kTable.GetRowInt1(ROW_SAVE))
@@ -197,7 +200,7 @@ int BankService::Save(int iAccount, BANKMSG_CC_SAVE& msg)
 int BankService::Withdraw(int iAccount, BANKMSG_CC_WITHDRAW& msg)
 {
     ServerPlayerObject& kPlayer = *PlayerOf(iAccount);
-    Account& kBank = m_kAccounts[iAccount];
+    Account& kBank = *BankOf(iAccount);
     const int iMoney = int(msg.m_uMoney);
     const int iGameMoney = int(msg.m_uGameMoney);
     if (kPlayer.GetInt(PLAYER_INDEX_LEVEL) < m_kTable.GetRowInt1(ROW_WITHDRAW))
@@ -225,7 +228,7 @@ int BankService::Withdraw(int iAccount, BANKMSG_CC_WITHDRAW& msg)
 int BankService::Transfer(int iAccount, BANKMSG_CC_TRANSFER& msg)
 {
     ServerPlayerObject& kPlayer = *PlayerOf(iAccount);
-    Account& kBank = m_kAccounts[iAccount];
+    Account& kBank = *BankOf(iAccount);
     const int iMoney = int(msg.m_uMoney);
     const int iGameMoney = int(msg.m_uGameMoney);
     if (kPlayer.GetInt(PLAYER_INDEX_LEVEL) < m_kTable.GetRowInt1(ROW_TRANSFER))
@@ -235,7 +238,7 @@ int BankService::Transfer(int iAccount, BANKMSG_CC_TRANSFER& msg)
     const int iReceiver = AccountNamed(msg.m_strReceiver);
     if (msg.m_strReceiver == kPlayer.GetName() || iReceiver == iAccount)
         return 5;
-    if (iReceiver == 0 || m_kAccounts.count(iReceiver) == 0)
+    if (iReceiver == 0 || BankOf(iReceiver) == nullptr)
         return 6;
     if (iMoney < m_kTable.GetRowInt3(ROW_TRANSFER) || iMoney > m_kTable.GetRowInt4(ROW_TRANSFER) ||
         iGameMoney < 0)
@@ -249,7 +252,7 @@ int BankService::Transfer(int iAccount, BANKMSG_CC_TRANSFER& msg)
         return 1;
     if (kBank.iGameMoney < iGameOut)
         return 2;
-    Account& kTo = m_kAccounts[iReceiver];
+    Account& kTo = *BankOf(iReceiver);
     if (int64_t(kTo.iMoney) + iMoney > INT32_MAX || int64_t(kTo.iGameMoney) + iGameMoney > INT32_MAX)
         return 9;
     kBank.iMoney -= int(iMoneyOut);
@@ -261,7 +264,7 @@ int BankService::Transfer(int iAccount, BANKMSG_CC_TRANSFER& msg)
 
 int BankService::ChangePassword(int iAccount, BANKMSG_CC_CHANGEPSW& msg)
 {
-    Account& kBank = m_kAccounts[iAccount];
+    Account& kBank = *BankOf(iAccount);
     if (msg.m_strOld != kBank.sDigest)
         return 1;
     kBank.sDigest = msg.m_strNew;

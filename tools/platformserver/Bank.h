@@ -1,11 +1,13 @@
 // The region server's bank (system 9): each account's bank money, bank game
-// money and password digest from the scenario, the player object's money,
+// money and password digest (kept in the account's purse, one for every
+// region, from the scenario), the player object's money,
 // and the bank table of the install. It repeats every check of the client
 // with the client's result codes and adds its own (Scenario.h); it acts
 // only on the sending stub's account, moves nothing on a refusal and keeps
 // digests only.
 #pragma once
 
+#include "Players.h"
 #include "Scenario.h"
 #include "Systems/VSvSystem.h"
 #include "tables/FeatureTables.h"
@@ -37,18 +39,15 @@ public:
     void OnClientOnline(int iAccountID, TDsStub* pStub) { m_kOnline[iAccountID] = pStub; }
     bool IsOnline(int iAccountID) const { return m_kOnline.count(iAccountID) != 0; }
 
-    struct Account
-    {
-        int iMoney = 0;
-        int iGameMoney = 0;
-        std::string sDigest;
-    };
+    typedef BankRecord Account;
     const Account* FindAccount(int iAccountID) const;
 
 private:
     int AccountOf(TDsStub* pStub) const;
     ServerPlayerObject* PlayerOf(int iAccountID);
     int AccountNamed(const std::string& sName) const;
+    // The account's bank record in its purse; null without one.
+    Account* BankOf(int iAccountID) const;
     bool AmountsPass(int iRow, int iMoney, int iGameMoney) const;
     static bool Send(TDsMsg& msg, TDsStub* pStub);
 
@@ -61,7 +60,6 @@ private:
     Directory& m_kDirectory;
     RegionApp& m_kRegion;
     Nx::BankTable m_kTable;
-    std::map<int, Account> m_kAccounts;
     std::map<int, TDsStub*> m_kOnline;
 };
 } // namespace platformserver

@@ -146,6 +146,8 @@ bool CardDesk::WriteScore(int iPlayerID, int iAppID, int iScore, int iWon, int i
     pInfo->SetLoseRound(AddClamped(pInfo->GetLoseRound(), iLost));
     pInfo->SetStatus(CARD_USER_STATUS_OVER);
     pInfo->Changed();
+    // The account's own record, whichever region shows it next.
+    m_kMatches.SaveScore(iPlayerID, iAppID);
     return true;
 }
 } // namespace platformserver

@@ -19,9 +19,9 @@ int DrawLoginCode()
 // ---------------------------------------------------------------------------
 // Directory
 
-Directory::Directory(const std::vector<Account>& kAccounts)
+Directory::Directory(const Scenario& kScenario) : m_kPurses(kScenario)
 {
-    for (const Account& kAccount : kAccounts)
+    for (const Account& kAccount : kScenario.kAccounts)
         m_kAccounts.push_back(kAccount.iID);
 }
 

@@ -60,7 +60,7 @@ void GamebaseApp::OnClientIdentity(VSvMsgIdentityInfo* pMsg, TDsStub* pStub)
         if (kPlayer.iAccountID != iAccountID)
             continue;
         Nx::SPRMSG_PLAYER_DATA kData;
-        if (MakePlayerData(kPlayer).Write(*kData.GetSendStream()))
+        if (MakePlayerData(kPlayer, m_kDirectory.GetPurses().Find(iAccountID)).Write(*kData.GetSendStream()))
             SendToStub(&kData, pStub);
         break;
     }

@@ -73,24 +73,10 @@ bool CheckScenarioItems(const Scenario& kScenario, const ItemTables& kTables, st
 
 // ---------------------------------------------------------------- service
 
-ItemService::ItemService(const Scenario& kScenario, const ItemTables& kTables, const Directory& kDirectory,
+ItemService::ItemService(const Scenario& kScenario, const ItemTables& kTables, Directory& kDirectory,
                          std::function<ServerPlayerObject*(int)> fnPlayer)
     : m_kScenario(kScenario), m_kTables(kTables), m_kDirectory(kDirectory), m_fnPlayer(std::move(fnPlayer))
 {
-    for (const ItemBag& kBag : kScenario.kItemBags)
-    {
-        ServerPackage& kPackage = m_kPackages[kBag.iAccountID];
-        kPackage.resize(size_t(kBag.iBag) + 1);
-        kPackage[size_t(kBag.iBag)].iOpenSlots = kBag.iOpenSlots;
-    }
-    for (const ScenarioItem& kItem : kScenario.kItems)
-    {
-        ItemData kRecord;
-        kRecord.TID = uint32_t(kItem.iTID);
-        kRecord.Count = uint32_t(kItem.iCount);
-        kRecord.Slot = uint16_t(kItem.iSlot);
-        m_kPackages[kItem.iAccountID][size_t(kItem.iBag)].kSlots[kRecord.Slot] = kRecord;
-    }
 }
 
 ItemService::~ItemService() = default;
@@ -144,8 +130,14 @@ bool ItemService::DispatchMsg(TDsMsg* pMsg, TDsStub* pStub)
 
 const ServerPackage* ItemService::GetPackage(int iAccountID) const
 {
-    auto it = m_kPackages.find(iAccountID);
-    return it == m_kPackages.end() ? nullptr : &it->second;
+    const Purse* pPurse = m_kDirectory.GetPurses().Find(iAccountID);
+    return pPurse ? pPurse->GetPackage() : nullptr;
+}
+
+ServerPackage* ItemService::PackageOf(int iAccountID)
+{
+    Purse* pPurse = m_kDirectory.GetPurses().Find(iAccountID);
+    return pPurse ? pPurse->GetPackage() : nullptr;
 }
 
 int ItemService::GetRequestCount(int iMsgID) const
@@ -198,8 +190,8 @@ TDsStub* ItemService::StubOf(int iAccountID)
 void ItemService::OnContent(TDsStub* pStub, int iAccountID)
 {
     static const ServerPackage kNone;
-    auto it = m_kPackages.find(iAccountID);
-    const ServerPackage& kPackage = it == m_kPackages.end() ? kNone : it->second;
+    const ServerPackage* pPackage = GetPackage(iAccountID);
+    const ServerPackage& kPackage = pPackage ? *pPackage : kNone;
     SITEMMSG_PACKAGESIZELIST kSizes;
     for (const ServerBag& kBag : kPackage)
         kSizes.m_kSizes.PushBack(uint16_t(kBag.iOpenSlots));
@@ -265,10 +257,10 @@ int ItemService::Judge(int iAccountID, const ItemData& kRecord, bool bAward) con
 
 bool ItemService::HasType(int iAccountID, uint32_t uTID) const
 {
-    auto it = m_kPackages.find(iAccountID);
-    if (it == m_kPackages.end())
+    const ServerPackage* pPackage = GetPackage(iAccountID);
+    if (pPackage == nullptr)
         return false;
-    for (const ServerBag& kBag : it->second)
+    for (const ServerBag& kBag : *pPackage)
         for (const auto& kSlot : kBag.kSlots)
             if (kSlot.second.TID == uTID)
                 return true;
@@ -277,14 +269,14 @@ bool ItemService::HasType(int iAccountID, uint32_t uTID) const
 
 bool ItemService::TakeOne(int iAccountID, uint32_t uTID)
 {
-    auto it = m_kPackages.find(iAccountID);
-    if (it == m_kPackages.end())
+    ServerPackage* pPackage = PackageOf(iAccountID);
+    if (pPackage == nullptr)
         return false;
-    for (size_t uBag = 0; uBag < it->second.size(); ++uBag)
-        for (const auto& kSlot : it->second[uBag].kSlots)
+    for (size_t uBag = 0; uBag < pPackage->size(); ++uBag)
+        for (const auto& kSlot : (*pPackage)[uBag].kSlots)
             if (kSlot.second.TID == uTID)
             {
-                Consume(StubOf(iAccountID), it->second[uBag], uint8_t(uBag), kSlot.first);
+                Consume(StubOf(iAccountID), (*pPackage)[uBag], uint8_t(uBag), kSlot.first);
                 return true;
             }
     return false;
@@ -314,10 +306,9 @@ void ItemService::OnUse(TDsMsg* pMsg, TDsStub* pStub, int iAccountID)
     SITEMMSG_USEITEMRESULT kResult;
     kResult.m_btBagIndex = pUse->m_btBagIndex;
     kResult.m_wSlotIndex = pUse->m_wSlotIndex;
-    auto it = m_kPackages.find(iAccountID);
-    ServerBag* pBag = it != m_kPackages.end() && pUse->m_btBagIndex < it->second.size()
-                          ? &it->second[pUse->m_btBagIndex]
-                          : nullptr;
+    ServerPackage* pPackage = PackageOf(iAccountID);
+    ServerBag* pBag =
+        pPackage && pUse->m_btBagIndex < pPackage->size() ? &(*pPackage)[pUse->m_btBagIndex] : nullptr;
     auto itSlot = pBag ? pBag->kSlots.find(pUse->m_wSlotIndex) : std::map<uint16_t, ItemData>::iterator();
     if (pBag == nullptr || itSlot == pBag->kSlots.end())
         kResult.m_cResult = ITEM_RESULT_EMPTY_SLOT;
@@ -338,10 +329,9 @@ void ItemService::OnAward(TDsMsg* pMsg, TDsStub* pStub, int iAccountID)
     SITEMMSG_AWARDRESULT kResult;
     kResult.m_btBagIndex = pAward->m_btBagIndex;
     kResult.m_wSlotIndex = pAward->m_wSlotIndex;
-    auto it = m_kPackages.find(iAccountID);
-    ServerBag* pBag = it != m_kPackages.end() && pAward->m_btBagIndex < it->second.size()
-                          ? &it->second[pAward->m_btBagIndex]
-                          : nullptr;
+    ServerPackage* pPackage = PackageOf(iAccountID);
+    ServerBag* pBag =
+        pPackage && pAward->m_btBagIndex < pPackage->size() ? &(*pPackage)[pAward->m_btBagIndex] : nullptr;
     auto itSlot = pBag ? pBag->kSlots.find(pAward->m_wSlotIndex) : std::map<uint16_t, ItemData>::iterator();
     if (pBag == nullptr || itSlot == pBag->kSlots.end())
         kResult.m_cResult = ITEM_RESULT_EMPTY_SLOT;
@@ -365,10 +355,9 @@ void ItemService::OnDrop(TDsMsg* pMsg, TDsStub* pStub, int iAccountID)
     SITEMMSG_DROPITEMRESULT kResult;
     kResult.m_btBagIndex = pDrop->m_btBagIndex;
     kResult.m_wSlotIndex = pDrop->m_wSlotIndex;
-    auto it = m_kPackages.find(iAccountID);
-    ServerBag* pBag = it != m_kPackages.end() && pDrop->m_btBagIndex < it->second.size()
-                          ? &it->second[pDrop->m_btBagIndex]
-                          : nullptr;
+    ServerPackage* pPackage = PackageOf(iAccountID);
+    ServerBag* pBag =
+        pPackage && pDrop->m_btBagIndex < pPackage->size() ? &(*pPackage)[pDrop->m_btBagIndex] : nullptr;
     auto itSlot = pBag ? pBag->kSlots.find(pDrop->m_wSlotIndex) : std::map<uint16_t, ItemData>::iterator();
     if (pBag == nullptr || itSlot == pBag->kSlots.end())
         kResult.m_cResult = ITEM_RESULT_EMPTY_SLOT;
@@ -394,10 +383,9 @@ void ItemService::OnMove(TDsMsg* pMsg, TDsStub* pStub, int iAccountID)
     kResult.m_wSrcSlot = pMove->m_wSrcSlot;
     kResult.m_btDstBag = pMove->m_btDstBag;
     kResult.m_wDstSlot = pMove->m_wDstSlot;
-    auto it = m_kPackages.find(iAccountID);
-    ServerBag* pBag = it != m_kPackages.end() && pMove->m_btSrcBag < it->second.size()
-                          ? &it->second[pMove->m_btSrcBag]
-                          : nullptr;
+    ServerPackage* pPackage = PackageOf(iAccountID);
+    ServerBag* pBag =
+        pPackage && pMove->m_btSrcBag < pPackage->size() ? &(*pPackage)[pMove->m_btSrcBag] : nullptr;
     if (pBag == nullptr || pMove->m_btDstBag != pMove->m_btSrcBag || pMove->m_wSrcSlot == pMove->m_wDstSlot ||
         int(pMove->m_wDstSlot) >= pBag->iOpenSlots)
         kResult.m_cResult = ITEM_RESULT_REQUIREMENT;
@@ -465,10 +453,10 @@ namespace platformserver
 {
 uint32_t ItemService::CountOf(int iAccountID, uint32_t uTID) const
 {
-    auto it = m_kPackages.find(iAccountID);
+    const ServerPackage* pPackage = GetPackage(iAccountID);
     uint64_t ulCount = 0;
-    if (it != m_kPackages.end())
-        for (const ServerBag& kBag : it->second)
+    if (pPackage != nullptr)
+        for (const ServerBag& kBag : *pPackage)
             for (const auto& kSlot : kBag.kSlots)
                 if (kSlot.second.TID == uTID)
                     ulCount += kSlot.second.Count;
@@ -508,10 +496,10 @@ bool ItemService::TakeFrom(ServerPackage& kPackage, uint32_t uTID, uint32_t uCou
 
 bool ItemService::Exchange(int iAccountID, const ItemCounts& kTake, const ItemCounts& kGive)
 {
-    auto it = m_kPackages.find(iAccountID);
-    if (it == m_kPackages.end())
+    ServerPackage* pPackage = PackageOf(iAccountID);
+    if (pPackage == nullptr)
         return kTake.empty() && kGive.empty();
-    ServerPackage kAfter = it->second;
+    ServerPackage kAfter = *pPackage;
     for (const auto& kPair : kTake)
         if (!TakeFrom(kAfter, kPair.first, kPair.second))
             return false;
@@ -522,7 +510,7 @@ bool ItemService::Exchange(int iAccountID, const ItemCounts& kTake, const ItemCo
     // The client hears of each slot that changed: removed, then updated.
     for (size_t uBag = 0; uBag < kAfter.size(); ++uBag)
     {
-        const std::map<uint16_t, ItemData>& kOld = it->second[uBag].kSlots;
+        const std::map<uint16_t, ItemData>& kOld = (*pPackage)[uBag].kSlots;
         const std::map<uint16_t, ItemData>& kNew = kAfter[uBag].kSlots;
         for (const auto& kSlot : kOld)
             if (kNew.count(kSlot.first) == 0)
@@ -543,7 +531,7 @@ bool ItemService::Exchange(int iAccountID, const ItemCounts& kTake, const ItemCo
             Send(kUpdate, pStub);
         }
     }
-    it->second = std::move(kAfter);
+    *pPackage = std::move(kAfter);
     for (const auto& kPair : kGive)
     {
         SITEMMSG_ITEM_NOTICE kNotice;

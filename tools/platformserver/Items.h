@@ -67,8 +67,9 @@ typedef std::vector<std::pair<uint32_t, uint32_t>> ItemCounts;
 class ItemService : public TDsSystem
 {
 public:
-    // fnPlayer finds the player object of an account (null without one).
-    ItemService(const Scenario& kScenario, const ItemTables& kTables, const Directory& kDirectory,
+    // fnPlayer finds the player object of an account (null without one);
+    // the packages are the accounts' purses' (Players.h), shared by every region.
+    ItemService(const Scenario& kScenario, const ItemTables& kTables, Directory& kDirectory,
                 std::function<ServerPlayerObject*(int)> fnPlayer);
     ~ItemService() override;
 
@@ -126,13 +127,14 @@ private:
     bool AddTo(ServerPackage& kPackage, uint32_t uTID, uint32_t uCount) const;
     static bool TakeFrom(ServerPackage& kPackage, uint32_t uTID, uint32_t uCount);
     void Send(TDsMsg& msg, TDsStub* pStub);
+    // The account's package in its purse; null without one.
+    ServerPackage* PackageOf(int iAccountID);
 
     const Scenario& m_kScenario;
     const ItemTables& m_kTables;
-    const Directory& m_kDirectory;
+    Directory& m_kDirectory;
     std::function<ServerPlayerObject*(int)> m_fnPlayer;
     std::function<void(int)> m_fnContent;
-    std::map<int, ServerPackage> m_kPackages;
     std::map<int, int> m_kRequests;
     std::map<int, int> m_kResults;
     std::map<int, std::string> m_kAwardTexts;

@@ -79,20 +79,8 @@ public:
 private:
     RegionApp* RegionOf(int iAccountID)
     {
-        for (size_t i = 0; i < m_kServer.GetRegionCount(); ++i)
-        {
-            RegionApp& kRegion = m_kServer.GetRegion(i);
-            TDsStubManager* pManager = kRegion.FindStubManager(VSV_VIR_CLIENT_STUB);
-            if (pManager == nullptr)
-                continue;
-            for (TDsStub* pStub : pManager->GetStubsByLocalID())
-            {
-                const Directory::Client* pClient = m_kServer.GetDirectory().FindClient(pStub->StubID());
-                if (parts::Running(pStub) && pClient != nullptr && pClient->iAccountID == iAccountID)
-                    return &kRegion;
-            }
-        }
-        return m_kServer.GetRegionCount() > 0 ? &m_kServer.GetRegion(0) : nullptr;
+        RegionApp* pRegion = m_kServer.RegionOfClient(iAccountID);
+        return pRegion || m_kServer.GetRegionCount() == 0 ? pRegion : &m_kServer.GetRegion(0);
     }
 
     Server& m_kServer;

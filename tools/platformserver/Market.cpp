@@ -230,10 +230,10 @@ void GoodsListService::SendList(TDsStub* pStub)
 
 // ---------------------------------------------------------------- region
 
-MarketService::MarketService(const Scenario& kScenario, const Offers& kOffers, const MarketTableSet& kTables,
-                             const Directory& kDirectory, RegionApp& kRegion, ItemService& kItems)
-    : m_kOffers(kOffers), m_kTables(kTables), m_kDirectory(kDirectory), m_kRegion(kRegion), m_kItems(kItems),
-      m_kPending(kScenario.kRewards)
+MarketService::MarketService(const Scenario& /*kScenario*/, const Offers& kOffers,
+                             const MarketTableSet& kTables, Directory& kDirectory, RegionApp& kRegion,
+                             ItemService& kItems)
+    : m_kOffers(kOffers), m_kTables(kTables), m_kDirectory(kDirectory), m_kRegion(kRegion), m_kItems(kItems)
 {
 }
 
@@ -342,18 +342,16 @@ bool MarketService::GrantReward(int iAccountID, int iRewardID, uint32_t uValue)
 
 void MarketService::OnContentSent(int iAccountID)
 {
-    for (auto it = m_kPending.begin(); it != m_kPending.end();)
-    {
-        if (it->iAccountID != iAccountID)
-        {
-            ++it;
-            continue;
-        }
-        if (!GrantReward(iAccountID, it->iRewardID, uint32_t(it->iValue)))
+    Purse* pPurse = m_kDirectory.GetPurses().Find(iAccountID);
+    if (pPurse == nullptr)
+        return;
+    // Taken out of the purse first: each is granted once, whichever region asks.
+    std::vector<ScenarioReward> kPending;
+    kPending.swap(pPurse->PendingRewards());
+    for (const ScenarioReward& kReward : kPending)
+        if (!GrantReward(iAccountID, kReward.iRewardID, uint32_t(kReward.iValue)))
             TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, "MarketService",
-                      "account %d: reward %d does not fit its bags", iAccountID, it->iRewardID);
-        it = m_kPending.erase(it);
-    }
+                      "account %d: reward %d does not fit its bags", iAccountID, kReward.iRewardID);
 }
 
 int64_t MarketService::GetStock(uint32_t uGoodsID) const

@@ -115,7 +115,7 @@ class MarketService : public TDsSystem
 public:
     // The items are the region's item side; every offer is one of GOODS.
     MarketService(const Scenario& kScenario, const Offers& kOffers, const MarketTableSet& kTables,
-                  const Directory& kDirectory, RegionApp& kRegion, ItemService& kItems);
+                  Directory& kDirectory, RegionApp& kRegion, ItemService& kItems);
     TUtString GetName() const override { return "MarketService"; }
     int GetSystemID() const override;
     bool RegisterFactoryEntries() override;
@@ -128,7 +128,7 @@ public:
     // nothing, for an id without a row or items the bags cannot take.
     bool GrantReward(int iAccountID, int iRewardID, uint32_t uValue);
     // The account's client has had its item content: the scenario's rewards
-    // of the account are granted, once.
+    // of the account (kept in its purse) are granted, once in all regions.
     void OnContentSent(int iAccountID);
     // The stock left of a goods on sale; -1 for no limit or not on sale.
     int64_t GetStock(uint32_t uGoodsID) const;
@@ -139,10 +139,9 @@ public:
 private:
     Offers m_kOffers;
     const MarketTableSet& m_kTables;
-    const Directory& m_kDirectory;
+    Directory& m_kDirectory;
     RegionApp& m_kRegion;
     ItemService& m_kItems;
-    std::vector<ScenarioReward> m_kPending;
     int m_iBuys = 0;
     int m_iLastResult = -1;
 };

@@ -33,21 +33,66 @@ const int kDeskKind = 2;
 MatchRecorder::MatchRecorder(const Scenario& kScenario, Directory& kDirectory, RegionApp& kRegion)
     : m_kScenario(kScenario), m_kDirectory(kDirectory), m_kRegion(kRegion)
 {
-    for (const ScenarioScore& kScore : kScenario.kScores)
-        if (VSvEnScoreInfo* pInfo = AddScore(kScore.iAccountID, kScore.iAppID))
-        {
-            pInfo->SetScore(kScore.iScore);
-            pInfo->SetAppMoney(kScore.iAppMoney);
-            pInfo->SetRoundCount(kScore.iRounds);
-            pInfo->SetWinRound(kScore.iWinRounds);
-            pInfo->SetLoseRound(kScore.iLoseRounds);
-            pInfo->SetStatus(kScore.iStatus);
-        }
+    Purses& kPurses = kDirectory.GetPurses();
+    for (const auto& kPurse : kPurses.All())
+        for (const auto& kScore : kPurse.second.Scores())
+            ShowScore(kPurse.first, kScore.first, false);
+    m_iScoreView =
+        kPurses.AddScoreView([this](int iAccountID, int iAppID) { ShowScore(iAccountID, iAppID, true); });
     if (kScenario.bCardDesk)
         m_pCardDesk = std::make_unique<CardDesk>(kScenario, *this);
 }
 
-MatchRecorder::~MatchRecorder() = default;
+MatchRecorder::~MatchRecorder()
+{
+    m_kDirectory.GetPurses().RemoveScoreView(m_iScoreView);
+}
+
+void MatchRecorder::ShowScore(int iAccountID, int iAppID, bool bTell)
+{
+    const Purse* pPurse = m_kDirectory.GetPurses().Find(iAccountID);
+    auto it = pPurse ? pPurse->Scores().find(iAppID) : std::map<int, ScenarioScore>::const_iterator();
+    if (pPurse == nullptr || it == pPurse->Scores().end())
+    {
+        EraseFromMap(iAccountID, iAppID);
+        return;
+    }
+    VSvEnScoreInfo* pInfo = AddScore(iAccountID, iAppID);
+    if (pInfo == nullptr)
+        return;
+    const ScenarioScore& kScore = it->second;
+    pInfo->SetScore(kScore.iScore);
+    pInfo->SetAppMoney(kScore.iAppMoney);
+    pInfo->SetRoundCount(kScore.iRounds);
+    pInfo->SetWinRound(kScore.iWinRounds);
+    pInfo->SetLoseRound(kScore.iLoseRounds);
+    pInfo->SetStatus(kScore.iStatus);
+    if (bTell)
+        pInfo->Changed();
+}
+
+bool MatchRecorder::SaveScore(int iPlayerID, int iAppID)
+{
+    int iAccountID = 0;
+    for (const ScenarioPlayer& kPlayer : m_kScenario.kPlayers)
+        if (kPlayer.iPlayerID == iPlayerID)
+            iAccountID = kPlayer.iAccountID;
+    Purse* pPurse = m_kDirectory.GetPurses().Find(iAccountID);
+    const VSvEnScoreInfo* pInfo = PlayerScore(iPlayerID, iAppID, false);
+    if (pPurse == nullptr || pInfo == nullptr)
+        return false;
+    ScenarioScore& kScore = pPurse->Scores()[iAppID];
+    kScore.iAccountID = iAccountID;
+    kScore.iAppID = iAppID;
+    kScore.iScore = pInfo->GetScore();
+    kScore.iAppMoney = pInfo->GetAppMoney();
+    kScore.iRounds = pInfo->GetRoundCount();
+    kScore.iWinRounds = pInfo->GetWinRound();
+    kScore.iLoseRounds = pInfo->GetLoseRound();
+    kScore.iStatus = pInfo->GetStatus();
+    m_kDirectory.GetPurses().ScoreChanged(iAccountID, iAppID);
+    return true;
+}
 
 int MatchRecorder::GetSystemID() const
 {
@@ -155,6 +200,15 @@ int MatchRecorder::AppOfMatch(int iMatchID)
 
 bool MatchRecorder::EraseScore(int iAccountID, int iAppID)
 {
+    const bool bErased = EraseFromMap(iAccountID, iAppID);
+    if (Purse* pPurse = m_kDirectory.GetPurses().Find(iAccountID))
+        if (pPurse->Scores().erase(iAppID) != 0)
+            m_kDirectory.GetPurses().ScoreChanged(iAccountID, iAppID);
+    return bErased;
+}
+
+bool MatchRecorder::EraseFromMap(int iAccountID, int iAppID)
+{
     auto it = m_kScores.find({PlayerIDOf(iAccountID), iAppID});
     VSvEnScoreMap* pMap = m_kRegion.GetScoreMap();
     if (it == m_kScores.end() || pMap == nullptr)
@@ -235,6 +289,7 @@ void MatchRecorder::Register(TDsStub* pStub, int iAccountID, const Nx::SMCMSG_MA
     {
         pScore->SetStatus(1);
         pScore->Changed();
+        SaveScore(PlayerIDOf(iAccountID), iAppID);
     }
 }
 
@@ -249,6 +304,7 @@ void MatchRecorder::Cancel(TDsStub* pStub, int iAccountID, const Nx::SMCMSG_MATC
         return Refuse(pStub, kMsg.m_iMatchID, MATCH_REFUSAL_STATE);
     pScore->SetStatus(0);
     pScore->Changed();
+    SaveScore(PlayerIDOf(iAccountID), iAppID);
     auto it = m_kPaid.find({iAccountID, iAppID});
     if (it == m_kPaid.end())
         return;

@@ -1,7 +1,8 @@
 // The region's side of the match system (system 5). It records every game
 // message (SMCMSG_GAME_COMMON) and match entry request (SMCMSG_ENTER_REQUEST)
-// it receives, keeps the scenario's score records in the region's score map
-// (one container per account and app, its player the account's player), and
+// it receives, shows the accounts' score records (kept in their purses, one
+// for every region) in the region's score map (one container per account
+// and app, its player the account's player), and
 // decides the match requests of the account behind the sending stub with
 // the install's "matchlist" and "app" tables, whatever the client checked:
 //
@@ -180,8 +181,13 @@ public:
 
     // The account's record of the app in the score map; null without one.
     VSvEnScoreInfo* FindScore(int iAccountID, int iAppID) const;
-    // Takes the record out of the map (the clients' proxies lose it).
+    // Takes the record out of the map and the account's purse (the clients'
+    // proxies lose it, in every region).
     bool EraseScore(int iAccountID, int iAppID);
+    // The player's record as the map holds it now goes to the account's
+    // purse, and every region's map shows it; false for a player without
+    // an account or a record.
+    bool SaveScore(int iPlayerID, int iAppID);
     // The player's record of the app; made (empty) when asked and there is
     // none. Null for player 0 or without a map.
     VSvEnScoreInfo* PlayerScore(int iPlayerID, int iAppID, bool bMake);
@@ -209,6 +215,10 @@ private:
     void EnterDesk(TDsStub* pStub, int iAccountID, int iMatchID, int iDeskID, int iSeatID);
     void ExitDesks(int iAccountID, int iMatchID);
     VSvEnScoreInfo* AddScore(int iAccountID, int iAppID);
+    // The map's record of the account as its purse holds it (erased when
+    // the purse holds none); bTell marks it changed for the clients.
+    void ShowScore(int iAccountID, int iAppID, bool bTell);
+    bool EraseFromMap(int iAccountID, int iAppID);
     void Act(int iAccountID, const Nx::SMCMSG_MATCH_ACTION& kAction);
     // False (counted) when the action may not be taken.
     bool CheckAndPay(int iAccountID, const Nx::SMCMSG_MATCH_ACTION& kAction);
@@ -227,6 +237,7 @@ private:
     // Container ids of the score map by (player, app).
     std::map<std::pair<int, int>, int> m_kScores;
     int m_iNextContainer = 1;
+    int m_iScoreView = 0;
     // What a registration took, refunded by its cancel: the fee's type and
     // value, and the tickets.
     struct Paid

@@ -52,7 +52,8 @@ RegionApp::RegionApp(const Scenario& kScenario, const Region& kRegion, Directory
     }
     for (const ScenarioPlayer& kPlayer : kScenario.kPlayers)
     {
-        auto pPlayer = std::make_unique<ServerPlayerObject>(kPlayer, kDirectory);
+        auto pPlayer = std::make_unique<ServerPlayerObject>(kPlayer, kDirectory,
+                                                            kDirectory.GetPurses().Find(kPlayer.iAccountID));
         for (const ScenarioVip& kVip : kScenario.kVips)
             if (kVip.iAccountID == kPlayer.iAccountID)
             {

@@ -14,7 +14,7 @@
 //   SCENEOBJECTS      = 11, 0, 5,           # entity id, player, value; repeated
 //                       12, 1001, 6;
 //   PLAYERS           = 5, 1001, "Bob",     # player id, account id (0: nobody's), name,
-//                       12, 1, 3, 0,        #   level, gender, job, GM right,
+//                       12, 1, 0, 0,        #   level, gender, job (0 a player, else a robot), GM right,
 //                       500, 70, 9,         #   money, game money, match id; repeated
 //                       7, 0, "Ann", 3, 2, 0, 0, 10, 0, 0;
 //
@@ -104,9 +104,9 @@
 // client as a slot update (the bag window shows it in that slot) and a
 // notice of kind 0 (a fading line in the room names the item and count).
 //
-// Each region's bank takes the accounts' balances and the digests of their
-// bank passwords (32 lowercase hexadecimal digits of the MD5 of the
-// password; the password itself is never stored). Optional:
+// The bank takes the accounts' balances and the digests of their bank
+// passwords (32 lowercase hexadecimal digits of the MD5 of the password;
+// the password itself is never stored). Optional:
 //
 //   BANKS             = 1001, 300, 20, "d41d8cd98f00b204e9800998ecf8427e";
 //                       # account, bank money, bank game money, digest; repeated
@@ -143,7 +143,10 @@
 // (SMCMSG_GAME_COMMON), answering none, and match entry requests
 // (SMCMSG_ENTER_REQUEST), answered as Matches.h says. Every player of PLAYERS is in every region: a
 // second player besides the user's is another PLAYERS entry (account 0 when
-// nobody plays it).
+// nobody plays it). What an account owns is one record for the whole server
+// (its purse, Players.h): its player's money and game money, its bank
+// balances, its bags and its score records read the same in every region,
+// whichever region changed them.
 //
 // The region's score records, served through its score map (one container
 // per account and app, its player the account's PLAYERS entry). Optional:

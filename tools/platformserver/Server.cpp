@@ -68,22 +68,40 @@ void Server::Step(float fDt)
     m_pCommunity->Step(fDt);
 }
 
+RegionApp* Server::RegionOfClient(int iAccountID)
+{
+    for (auto& pRegion : m_kRegions)
+    {
+        TDsStubManager* pManager = pRegion->FindStubManager(VSV_VIR_CLIENT_STUB);
+        if (pManager == nullptr)
+            continue;
+        for (TDsStub* pStub : pManager->GetStubsByLocalID())
+        {
+            const Directory::Client* pClient = m_pDirectory->FindClient(pStub->StubID());
+            if (Running(pStub) && pClient != nullptr && pClient->iAccountID == iAccountID)
+                return pRegion.get();
+        }
+    }
+    return nullptr;
+}
+
 bool Server::GrantReward(int iAccountID, int iRewardID, uint32_t uValue)
 {
-    bool bGranted = false;
-    for (auto& pRegion : m_kRegions)
-        if (MarketService* pMarket = pRegion->GetMarket())
-            bGranted = pMarket->GrantReward(iAccountID, iRewardID, uValue) || bGranted;
-    return bGranted;
+    // The account's bags are one, whichever region holds them: granted once.
+    RegionApp* pRegion = RegionOfClient(iAccountID);
+    MarketService* pMarket = pRegion ? pRegion->GetMarket() : nullptr;
+    for (size_t i = 0; pMarket == nullptr && i < m_kRegions.size(); ++i)
+        pMarket = m_kRegions[i]->GetMarket();
+    return pMarket != nullptr && pMarket->GrantReward(iAccountID, iRewardID, uValue);
 }
 
 bool Server::GrantItem(int iAccountID, uint32_t uTID, uint32_t uCount)
 {
-    bool bGranted = false;
-    for (auto& pRegion : m_kRegions)
-        if (ItemService* pItems = pRegion->GetItems())
-            bGranted = pItems->Grant(iAccountID, uTID, uCount) || bGranted;
-    return bGranted;
+    RegionApp* pRegion = RegionOfClient(iAccountID);
+    ItemService* pItems = pRegion ? pRegion->GetItems() : nullptr;
+    for (size_t i = 0; pItems == nullptr && i < m_kRegions.size(); ++i)
+        pItems = m_kRegions[i]->GetItems();
+    return pItems != nullptr && pItems->Grant(iAccountID, uTID, uCount);
 }
 
 int PrepareItems(const Scenario& kScenario, ItemTables& kTables, std::string& sError)
@@ -110,7 +128,7 @@ std::unique_ptr<Server> Start(const Scenario& kScenario, std::string& sError)
     std::unique_ptr<Server> pServer(new Server(kScenario));
     Server& kServer = *pServer;
     const Scenario& kHeld = kServer.m_kScenario;
-    kServer.m_pDirectory = std::make_unique<Directory>(kHeld.kAccounts);
+    kServer.m_pDirectory = std::make_unique<Directory>(kHeld);
     Directory& kDirectory = *kServer.m_pDirectory;
     kServer.m_pServerManager = std::make_unique<ServerManagerApp>(kHeld, kDirectory);
     kServer.m_pMasterLogin = std::make_unique<MasterLoginApp>(kHeld, kDirectory);

@@ -69,11 +69,15 @@ enum
 TDsVirAddress BackendAddress(int iStubType, int iStubID, int iClassID);
 
 // What the applications share: the accounts in use, the login codes handed
-// out and the clients the gamebase admitted.
+// out, the clients the gamebase admitted and each account's purse.
 class Directory
 {
 public:
-    explicit Directory(const std::vector<Account>& kAccounts);
+    explicit Directory(const Scenario& kScenario);
+
+    // What each account owns, whichever region it is in.
+    Purses& GetPurses() { return m_kPurses; }
+    const Purses& GetPurses() const { return m_kPurses; }
 
     // A scenario account that is not in use, now in use; 0 when none is left.
     int TakeAccount();
@@ -100,6 +104,7 @@ public:
     bool IsMuted(int iAccountID) const { return m_kMuted.count(iAccountID) != 0; }
 
 private:
+    Purses m_kPurses;
     std::set<int> m_kMuted;
     std::vector<int> m_kAccounts;
     std::set<int> m_kInUse;
@@ -393,10 +398,13 @@ public:
     CommunityApp& GetCommunity() { return *m_pCommunity; }
     // The item information of the item side; null without bags.
     const ItemTables* GetItemTables() const { return m_pItemTables.get(); }
-    // Grants the item in every region with the item side; false when none took it.
+    // Grants the item once, through the region of the account's client (it
+    // hears of it), else the first region; false when it was not taken.
     bool GrantItem(int iAccountID, uint32_t uTID, uint32_t uCount);
-    // Grants the reward in every region with the market side; false when none took it.
+    // Grants the reward as GrantItem does; false when it was not taken.
     bool GrantReward(int iAccountID, int iRewardID, uint32_t uValue);
+    // The region where a client of the account runs; null when none does.
+    RegionApp* RegionOfClient(int iAccountID);
 
 private:
     friend std::unique_ptr<Server> Start(const Scenario& kScenario, std::string& sError);

@@ -31,7 +31,7 @@ protected:
                "ACCOUNTS = alice, 1001, \"Pw-lobby-7\", 1;\n"
                "GAMEBASES = 3, 0;\n"
                "REGIONS = 6, 1001, \"Doudizhu\", \"scene/lobby.cs\";\n"
-               "PLAYERS = 5, 1001, \"Alice\", 12, 1, 3, 0, 500, 70, 1001;\n"
+               "PLAYERS = 5, 1001, \"Alice\", 12, 1, 0, 0, 500, 70, 1001;\n"
                "ENTERRESULTS = 1001, 0;\n";
     }
     const char* ScenarioName() const override { return "lobbyscreen.cfg"; }

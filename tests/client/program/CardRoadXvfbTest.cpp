@@ -57,8 +57,8 @@ const char* const kCardRoadScenario = "SERVERMANAGERID = 3;\n"
                                       "ACCOUNTS = alice, 1001, \"Pw-cards-7\", 1;\n"
                                       "GAMEBASES = 3, 0;\n"
                                       "REGIONS = 6, 1002, \"High card\", \"scene/cards.scn\";\n"
-                                      "PLAYERS = 5, 1001, \"Alice\", 12, 1, 3, 0, 500, 70, 1002,\n"
-                                      "          6, 0, \"Bob\", 12, 0, 3, 0, 100, 0, 1002;\n"
+                                      "PLAYERS = 5, 1001, \"Alice\", 12, 1, 0, 0, 500, 70, 1002,\n"
+                                      "          6, 0, \"Bob\", 12, 0, 0, 0, 100, 0, 1002;\n"
                                       "ENTERRESULTS = 1002, 0;\n"
                                       "CARDDESK = 33;\n";
 

@@ -32,7 +32,7 @@ std::string ClientRoadScenario()
            std::string(kClientRoadPassword) +
            "\", 1;\n"
            "GAMEBASES = 3, 0;\n"
-           "PLAYERS = 5, 1001, \"Alice\", 12, 1, 3, 0, 500, 70, 9;\n";
+           "PLAYERS = 5, 1001, \"Alice\", 12, 1, 0, 0, 500, 70, 9;\n";
 }
 
 class ClientRoad : public HeadlessClientTest

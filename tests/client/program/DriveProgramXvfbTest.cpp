@@ -31,7 +31,7 @@ std::string DriveProgramScenario()
            std::string(kDriveProgramPassword) +
            "\", 1;\n"
            "GAMEBASES = 3, 0;\n"
-           "PLAYERS = 5, 1001, \"Alice\", 12, 1, 3, 0, 500, 70, 1001;\n"
+           "PLAYERS = 5, 1001, \"Alice\", 12, 1, 0, 0, 500, 70, 1001;\n"
            "ENTERRESULTS = 1001, 0;\n";
 }
 

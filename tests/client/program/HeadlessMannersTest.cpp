@@ -26,7 +26,7 @@ std::string MannersScenario()
            std::string(kMannersPassword) +
            "\", 1;\n"
            "GAMEBASES = 3, 0;\n"
-           "PLAYERS = 5, 1001, \"Alice\", 12, 1, 3, 0, 500, 70, 0;\n";
+           "PLAYERS = 5, 1001, \"Alice\", 12, 1, 0, 0, 500, 70, 0;\n";
 }
 
 class HeadlessManners : public HeadlessClientTest

@@ -30,7 +30,7 @@ std::string SwitchScenario()
            std::string(kSwitchPassword) +
            "\", 1;\n"
            "GAMEBASES = 3, 0;\n"
-           "PLAYERS = 5, 1001, \"Alice\", 12, 1, 3, 0, 500, 70, 1001;\n"
+           "PLAYERS = 5, 1001, \"Alice\", 12, 1, 0, 0, 500, 70, 1001;\n"
            "ENTERRESULTS = 1001, 3;\n";
 }
 

@@ -36,7 +36,7 @@ const char* const kRoomVisitScenario = "SERVERMANAGERID = 3;\n"
                                        "ACCOUNTS = alice, 1001, \"Pw-visit-5\", 1;\n"
                                        "GAMEBASES = 3, 0;\n"
                                        "REGIONS = 6, 1001, \"Doudizhu\", \"scene/lobby.cs\";\n"
-                                       "PLAYERS = 5, 1001, \"Alice\", 12, 1, 3, 0, 500, 70, 1001;\n"
+                                       "PLAYERS = 5, 1001, \"Alice\", 12, 1, 0, 0, 500, 70, 1001;\n"
                                        "ENTERRESULTS = 1001, 0;\n";
 
 class RoomVisitXvfb : public ClientXvfbTest::CardRoomXvfb

@@ -4,13 +4,14 @@
 // local platform server over 127.0.0.1. Everything goes in as SDL input on
 // widgets found by name in the live UI: the remembered account picked from
 // the login pop-up, the lobby, room 1001 (the bag, the market from the bag,
-// the bank, a mail's attachment taken, an item granted by the server, the
+// a horn used from the bag, the bank, a mail's attachment taken, an item granted by the server, the
 // mail panel with a mail to the friend chosen in the friend window's menu,
 // a chat line on a chosen channel), back to the lobby, two
 // games in the card room by clicking cards, and the quit through the asking
 // box. Every step is checked against the server's records and against
 // pixels read back from the window, and every panel is saved as a PNG in
-// the folder the log names (DV_VISIT_SHOTS, when set, names it).
+// the folder the log names (DV_VISIT_SHOTS, when set, names it). The lobby
+// shows the money she has, whichever room changed it last.
 #include "CardRoomXvfb.h"
 
 #include "Bank.h"
@@ -50,6 +51,8 @@
 #include "ui/NxUITextArea.h"
 #include "ui/NxUIWindow.h"
 
+#include "Score/VSvEnScoreInfo.h"
+
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -71,6 +74,12 @@ const int kVisitGoods = 1, kVisitHorn = 1001, kVisitHornsPerGoods = 5, kVisitGoo
 const int kVisitMail = 7, kVisitRose = 2001, kVisitAmulet = 1003, kVisitAmulets = 2;
 // The fading notice of the grant, GBK: "获得2个护身符。".
 const char* const kVisitAmuletsGot = "\xbb\xf1\xb5\xc3\x32\xb8\xf6\xbb\xa4\xc9\xed\xb7\xfb\xa1\xa3";
+// A horn's use text, GBK: "使用了小喇叭".
+const char* const kVisitHornUsed = "\xca\xb9\xd3\xc3\xc1\xcb\xd0\xa1\xc0\xae\xb0\xc8";
+// The lobby's money label before the amount, GBK: "金币：".
+const char* const kVisitMoneyLabel = "\xbd\xf0\xb1\xd2\xa3\xba";
+// Alice's money, and what she puts in the bank in room 1001.
+const int kVisitMoney = 500, kVisitDeposit = 100;
 
 // alice (Alice, player 5) carries 500 money and 70 game money, keeps 300
 // and 20 in the bank (password empty), has an empty bag of 24 slots and
@@ -85,8 +94,8 @@ const char* const kVisitScenario =
     "ACCOUNTS = alice, 1001, \"Pw-visit-5\", 1, bob, 1002, \"Pw-bob-2\", 1;\n"
     "GAMEBASES = 3, 0;\n"
     "REGIONS = 6, 1001, \"Doudizhu\", \"scene/lobby.cs\", 7, 1002, \"High card\", \"scene/cards.scn\";\n"
-    "PLAYERS = 5, 1001, \"Alice\", 12, 1, 3, 0, 500, 70, 1002,\n"
-    "          6, 1002, \"Bob\", 12, 0, 3, 0, 100, 0, 1002;\n"
+    "PLAYERS = 5, 1001, \"Alice\", 12, 1, 0, 0, 500, 70, 1002,\n"
+    "          6, 1002, \"Bob\", 12, 0, 0, 0, 100, 0, 1002;\n"
     "ENTERRESULTS = 1001, 0, 1002, 0;\n"
     "ITEMBAGS = 1001, 0, 24, 1002, 0, 24;\n"
     "MAILS = 1001, 7, 6, \"Bob\", \"A rose\", \"For the card table.\", \"2026-12-1 9:0:0\", 0, \"\",\n"
@@ -377,11 +386,17 @@ protected:
     // slot's pixels differ from the last open slot's (empty) and from its
     // own before anything was bought.
     void ExpectBagShows(uint32_t uTID, uint32_t uCount, const char* pcShot);
+    // Once the package holds uCount of the item, a fading line says pcLine,
+    // drawn where kBefore had none (shot pcToldShot); then the bag shows the
+    // item (shot pcBagShot) and closes.
+    void ExpectToldThenBagShows(const VisitFrame& kBefore, const char* pcLine, uint32_t uTID, uint32_t uCount,
+                                const char* pcToldShot, const char* pcBagShot);
 
     // ---- the steps
     void PickSavedAccountAndLogIn();
     void EnterRoomFromLobby(int iRoom);
     void BuyThroughTheBag();
+    void UseAHornFromTheBag();
     void DepositAtTheBank();
     void TakeTheMailsRoseAndGetAGrant();
     void MailTheFriendFromItsMenu();
@@ -390,8 +405,23 @@ protected:
     void PlayCardsByClicking(int iGame);
     void QuitThroughTheAskingBox();
 
+    // The room's fading line that says the text; null while none does.
+    Nx::UILabel* FadeLine(const char* pcText)
+    {
+        Nx::CtUIUpperFadeMsg* pFade = RoomPanel<Nx::CtUIUpperFadeMsg>(Nx::CtUIRoom::UPPER_FADE_MSG);
+        for (int i = 1; pFade && i <= Nx::CtUIUpperFadeMsg::LINES; ++i)
+            if (pFade->GetLine(i) && std::string(pFade->GetLine(i)->GetText().c_str()) == pcText)
+                return pFade->GetLine(i);
+        return nullptr;
+    }
+    // The lobby's money label, the main player and her player object in
+    // every room all show the money she has now.
+    void ExpectLobbyShowsWhatSheHas();
+
     std::string m_sShots;
     int m_iShot = 0;
+    // What Alice has: her money after each step that changed it.
+    int m_iMoney = kVisitMoney;
     // The bag window before anything was bought, for its empty slots.
     VisitFrame m_kEmptyBag;
     std::string ShotName(const char* pcWhat)
@@ -465,6 +495,7 @@ void VisitXvfb::EnterRoomFromLobby(int iRoom)
     ASSERT_NE(nullptr, pLobby);
     ExpectWriting(kLobby, UI().FindLabel(pLobby, "Name Label"), "the lobby's name");
     ExpectWriting(kLobby, UI().FindLabel(pLobby, "Money Label"), "the lobby's money");
+    ASSERT_NO_FATAL_FAILURE(ExpectLobbyShowsWhatSheHas());
     ExpectWriting(kLobby, Button(sButton.c_str()), "the room's button");
     ExpectWriting(kLobby, Button("Quit Button"), "the lobby's quit button");
 
@@ -478,6 +509,26 @@ void VisitXvfb::EnterRoomFromLobby(int iRoom)
     EXPECT_EQ(iRoom, kEntries.back().iRegionID);
     EXPECT_EQ(kVisitAlice, kEntries.back().iPlayerID);
     EXPECT_EQ(0, kEntries.back().iResult);
+}
+
+void VisitXvfb::ExpectLobbyShowsWhatSheHas()
+{
+    Nx::UIFrame* pLobby = UI().FindFrame(nullptr, "Lobby Frame");
+    Nx::UILabel* pMoney = pLobby ? UI().FindLabel(pLobby, "Money Label") : nullptr;
+    ASSERT_NE(nullptr, pMoney);
+    const std::string sShown = kVisitMoneyLabel + std::to_string(m_iMoney);
+    EXPECT_TRUE(RoundsUntil([&] { return std::string(pMoney->GetText().c_str()) == sShown; }, 100))
+        << "the lobby shows \"" << pMoney->GetText().c_str() << "\" while she has " << m_iMoney;
+    Nx::Player* pMain = m_pClient->GetMainPlayer();
+    ASSERT_NE(nullptr, pMain);
+    EXPECT_EQ(m_iMoney, pMain->GetMoney());
+    for (int iRoom : {1001, 1002})
+    {
+        platformserver::ServerPlayerObject* p = RoomServer(iRoom).FindPlayer(kVisitAlice);
+        ASSERT_NE(nullptr, p);
+        EXPECT_EQ(m_iMoney, p->GetInt(Nx::PLAYER_INDEX_MONEY)) << "room " << iRoom;
+        EXPECT_EQ(pMain->GetGameMoney(), p->GetInt(Nx::PLAYER_INDEX_GAME_MONEY)) << "room " << iRoom;
+    }
 }
 
 void VisitXvfb::BuyThroughTheBag()
@@ -565,6 +616,55 @@ void VisitXvfb::BuyThroughTheBag()
     ASSERT_TRUE(RoundsUntil([&] { return !Visible(pBag->GetWindow()); }, 100));
 }
 
+void VisitXvfb::UseAHornFromTheBag()
+{
+    // A right click on the horns' slot selects them; the use button uses one.
+    Nx::CtUIItemBag* pBag = Bag();
+    ASSERT_NO_FATAL_FAILURE(ClickNamed("Bag Button"));
+    ASSERT_TRUE(RoundsUntil([&] { return Visible(pBag->GetWindow()); }, 100)) << "the bag did not open";
+    const Nx::item::ItemData* pHorns = pBag->GetBag()->FindItemByType(kVisitHorn);
+    ASSERT_NE(nullptr, pHorns);
+    ASSERT_NO_FATAL_FAILURE(Click(pBag->GetSlot(pHorns->Slot), SDL_BUTTON_RIGHT));
+    ASSERT_EQ(int(pHorns->Slot), pBag->GetSelected());
+    Nx::UIButton* pUse = Button("Slot_UseBtn", pBag->GetWindow());
+    ASSERT_TRUE(RoundsUntil([&] { return Visible(pUse) && pUse->ReceivesEvents(); }, 100)) << "no use button";
+    Rounds(5);
+    const VisitFrame kChosen = Shot(ShotName("bag_horn_chosen"));
+    ExpectWriting(kChosen, pUse, "the use button");
+    ASSERT_NO_FATAL_FAILURE(Click(pUse));
+
+    // One horn fewer on the server and in the client, and the use's text in
+    // a fading line (not the refusal of another job's item).
+    platformserver::ItemService& kItems = *RoomServer(1001).GetItems();
+    ASSERT_TRUE(RoundsUntil([&] { return ServerHorns() == kVisitHornsPerGoods - 1; }, 300))
+        << "last use result " << kItems.GetLastResult(Nx::item::ID_OF_SITEMMSG_USEITEM) << "\n"
+        << Dump();
+    EXPECT_EQ(platformserver::ITEM_RESULT_OK, kItems.GetLastResult(Nx::item::ID_OF_SITEMMSG_USEITEM));
+    ASSERT_NO_FATAL_FAILURE(ExpectToldThenBagShows(
+        kChosen, kVisitHornUsed, kVisitHorn, kVisitHornsPerGoods - 1, "bag_horn_used", "bag_horn_left"));
+}
+
+void VisitXvfb::ExpectToldThenBagShows(const VisitFrame& kBefore, const char* pcLine, uint32_t uTID,
+                                       uint32_t uCount, const char* pcToldShot, const char* pcBagShot)
+{
+    Nx::UILabel* pLine = nullptr;
+    ASSERT_TRUE(RoundsUntil(
+        [&]
+        {
+            pLine = FadeLine(pcLine);
+            return pLine && Region()->GetItemSystem()->GetItemCount(uTID) == int(uCount);
+        },
+        300))
+        << "no fading line \"" << pcToldShot << "\"; items " << uTID
+        << " in the package: " << Region()->GetItemSystem()->GetItemCount(uTID);
+    Rounds(5);
+    const VisitFrame kTold = Shot(ShotName(pcToldShot));
+    EXPECT_GT(NewInk(kBefore, kTold, pLine), 15) << pcToldShot << ": the line is not drawn";
+    ASSERT_NO_FATAL_FAILURE(ExpectBagShows(uTID, uCount, pcBagShot));
+    ASSERT_NO_FATAL_FAILURE(ClickNamed("Close_Button", Bag()->GetWindow()));
+    ASSERT_TRUE(RoundsUntil([&] { return !Visible(Bag()->GetWindow()); }, 100));
+}
+
 void VisitXvfb::ExpectBagShows(uint32_t uTID, uint32_t uCount, const char* pcShot)
 {
     Nx::CtUIItemBag* pBag = Bag();
@@ -624,7 +724,8 @@ void VisitXvfb::DepositAtTheBank()
     Nx::UIFrame* pPage = pBank->GetPage(Nx::CtUIBank::PAGE_DEPOSIT);
     ASSERT_NE(nullptr, pPage);
     ASSERT_TRUE(RoundsUntil([&] { return Visible(pPage); }, 100));
-    ASSERT_NO_FATAL_FAILURE(TypeInto(UI().FindInput(pPage, "savingmoney Input"), "100"));
+    ASSERT_NO_FATAL_FAILURE(
+        TypeInto(UI().FindInput(pPage, "savingmoney Input"), std::to_string(kVisitDeposit)));
     ASSERT_NO_FATAL_FAILURE(TypeInto(UI().FindInput(pPage, "savingGamemoney Input"), "0"));
     Rounds(10);
     const VisitFrame kBank = Shot(ShotName("bank_deposit"));
@@ -644,9 +745,11 @@ void VisitXvfb::DepositAtTheBank()
         [&]
         {
             Nx::bank::CtBankSystem* p = Region()->GetBankSystem();
-            return p && p->GetBankMoney() == 400u && m_pClient->GetMainPlayer()->GetMoney() == 400;
+            return p && p->GetBankMoney() == 400u &&
+                   m_pClient->GetMainPlayer()->GetMoney() == kVisitMoney - kVisitDeposit;
         },
         300));
+    m_iMoney = kVisitMoney - kVisitDeposit;
     Rounds(10);
     const VisitFrame kDone = Shot(ShotName("bank_deposited"));
     EXPECT_EQ("400", std::string(UI().FindLabel(pBank->GetWindow(), "Bank_Money_Lab")->GetText().c_str()));
@@ -699,25 +802,8 @@ void VisitXvfb::TakeTheMailsRoseAndGetAGrant()
     ASSERT_NE(nullptr, pFade);
     const VisitFrame kBefore = Grab();
     ASSERT_TRUE(m_pServer->GrantItem(kVisitAliceAccount, kVisitAmulet, kVisitAmulets));
-    Nx::UILabel* pLine = nullptr;
-    ASSERT_TRUE(RoundsUntil(
-        [&]
-        {
-            for (int i = 1; i <= Nx::CtUIUpperFadeMsg::LINES && !pLine; ++i)
-                if (pFade->GetLine(i) &&
-                    std::string(pFade->GetLine(i)->GetText().c_str()) == kVisitAmuletsGot)
-                    pLine = pFade->GetLine(i);
-            return pLine && Region()->GetItemSystem()->GetItemCount(kVisitAmulet) == kVisitAmulets;
-        },
-        300))
-        << "no fading line tells the grant; amulets in the package: "
-        << Region()->GetItemSystem()->GetItemCount(kVisitAmulet);
-    Rounds(5);
-    const VisitFrame kTold = Shot(ShotName("grant_told"));
-    EXPECT_GT(NewInk(kBefore, kTold, pLine), 15) << "the grant's line is not drawn";
-    ASSERT_NO_FATAL_FAILURE(ExpectBagShows(kVisitAmulet, kVisitAmulets, "bag_granted"));
-    ASSERT_NO_FATAL_FAILURE(ClickNamed("Close_Button", Bag()->GetWindow()));
-    ASSERT_TRUE(RoundsUntil([&] { return !Visible(Bag()->GetWindow()); }, 100));
+    ASSERT_NO_FATAL_FAILURE(ExpectToldThenBagShows(kBefore, kVisitAmuletsGot, kVisitAmulet, kVisitAmulets,
+                                                   "grant_told", "bag_granted"));
 }
 
 void VisitXvfb::MailTheFriendFromItsMenu()
@@ -925,6 +1011,20 @@ void VisitXvfb::PlayCardsByClicking(int iGame)
     ASSERT_NE(nullptr, pText);
     ASSERT_GE(pText->GetParagraphCount(), 1u);
     EXPECT_EQ(size_t(iGame), CardMatches().GetDeskEntries().size());
+    // The game went into her own record: room 1001 shows what the card room does.
+    platformserver::MatchRecorder& kCards = RoomServer(1002).GetMatches();
+    const int iApp = kCards.AppOfMatch(CardMatches().GetDeskEntries().back().iMatchID);
+    const VSvEnScoreInfo* pCard = kCards.FindScore(kVisitAliceAccount, iApp);
+    const VSvEnScoreInfo* pShown = RoomServer(1001).GetMatches().FindScore(kVisitAliceAccount, iApp);
+    ASSERT_NE(nullptr, pCard) << "no record of app " << iApp;
+    EXPECT_EQ(3 * iGame, pCard->GetRoundCount());
+    EXPECT_NE(nullptr, pShown) << "room 1001 shows no record of app " << iApp;
+    for (auto fnField :
+         {&VSvEnScoreInfo::GetScore, &VSvEnScoreInfo::GetRoundCount, &VSvEnScoreInfo::GetWinRound,
+          &VSvEnScoreInfo::GetLoseRound, &VSvEnScoreInfo::GetStatus})
+    {
+        EXPECT_EQ((pCard->*fnField)(), pShown ? (pShown->*fnField)() : -1);
+    }
     // The server's first deal is the seed's: played in that order it wins
     // two rounds and loses one; any game has three rounds at most.
     if (iGame == 1)
@@ -944,6 +1044,11 @@ void VisitXvfb::QuitThroughTheAskingBox()
     ASSERT_TRUE(RoundsUntil([&] { return Button("Quit Button") && Visible(Button("Quit Button")); }, 300))
         << Dump();
     Rounds(10);
+    // Back from the card room, the lobby still shows what she has.
+    const VisitFrame kLobby = Shot(ShotName("lobby_after_cards"));
+    ExpectWriting(kLobby, UI().FindLabel(UI().FindFrame(nullptr, "Lobby Frame"), "Money Label"),
+                  "the lobby's money");
+    ASSERT_NO_FATAL_FAILURE(ExpectLobbyShowsWhatSheHas());
     // Cancel stays.
     ASSERT_NO_FATAL_FAILURE(ClickNamed("Quit Button"));
     ASSERT_TRUE(RoundsUntil([&] { return ShownBox() != nullptr; }, 100)) << "no asking box";
@@ -975,6 +1080,7 @@ TEST_F(VisitXvfb, FromTheRememberedAccountThroughRoomsAndCardsToTheAskingBox)
     ASSERT_NO_FATAL_FAILURE(PickSavedAccountAndLogIn());
     ASSERT_NO_FATAL_FAILURE(EnterRoomFromLobby(1001));
     ASSERT_NO_FATAL_FAILURE(BuyThroughTheBag());
+    ASSERT_NO_FATAL_FAILURE(UseAHornFromTheBag());
     ASSERT_NO_FATAL_FAILURE(DepositAtTheBank());
     ASSERT_NO_FATAL_FAILURE(TakeTheMailsRoseAndGetAGrant());
     ASSERT_NO_FATAL_FAILURE(MailTheFriendFromItsMenu());

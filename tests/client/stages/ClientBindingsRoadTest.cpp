@@ -30,7 +30,7 @@ std::string BindingsScenario()
     return ClientTest::RoomRoadScenario(kBindingsRoadPassword,
                                         ";\n"
                                         "REGIONS = 6, 8, \"Plaza\", \"scene/plaza.scn\";\n"
-                                        "PLAYERS = 5, 1001, \"Bob\", 12, 1, 3, 0, 500, 70, 8,\n"
+                                        "PLAYERS = 5, 1001, \"Bob\", 12, 1, 0, 0, 500, 70, 8,\n"
                                         "          7, 0, \"Ann\", 3, 2, 0, 0, 10, 0, 0;\n"
                                         "ENTERRESULTS = 8, 0;\n");
 }

@@ -400,7 +400,7 @@ protected:
                                   "ACCOUNTS = alice, 1001, \"" +
                                   std::string(kLobbyPassword) +
                                   "\", 1;\n"
-                                  "PLAYERS = 5, 1001, \"Bob\", 12, 1, 3, 0, 500, 70, 9;\n" +
+                                  "PLAYERS = 5, 1001, \"Bob\", 12, 1, 0, 0, 500, 70, 9;\n" +
                                   sExtra;
         ASSERT_TRUE(platformserver::ParseScenario(sText, "lobby.cfg", m_kScenario, sError)) << sError;
         m_pServer = platformserver::Start(m_kScenario, sError);

@@ -62,7 +62,7 @@ std::string RegionScenario()
     return ClientTest::RoomRoadScenario(kRegionPassword,
                                         ", bob, 1002, \"x\", 1;\n"
                                         "REGIONS = 6, 8, \"Plaza\", \"scene/plaza.scn\";\n"
-                                        "PLAYERS = 5, 1001, \"Bob\", 12, 1, 3, 0, 500, 70, 8,\n"
+                                        "PLAYERS = 5, 1001, \"Bob\", 12, 1, 0, 0, 500, 70, 8,\n"
                                         "          7, 0, \"Ann\", 3, 2, 0, 0, 10, 0, 0;\n"
                                         "FRIENDS = 1001, 1002;\n"
                                         "ITEMBAGS = 1001, 0, 24;\n"

@@ -132,7 +132,8 @@ TEST_F(ItemInfoTest, SampleTablesFillEveryFieldFromItsCell)
     EXPECT_EQ(m_Items.GetItemInfo(2001)->Apps, (std::vector<uint32_t>{5}));
     EXPECT_EQ(m_Items.GetItemInfo(2002)->Apps, (std::vector<uint32_t>{5, 0}));
     EXPECT_EQ(m_Items.GetItemInfo(2002)->Attr26, 7u);
-    EXPECT_EQ(m_Items.GetItemInfo(2001)->Job, 2);
+    EXPECT_EQ(m_Items.GetItemInfo(2001)->Job, 0) << "every sample item is for an ordinary player";
+    EXPECT_EQ(m_Items.GetItemInfo(2001)->GenderRule, 1);
     EXPECT_EQ(m_Items.GetItemInfo(2002)->GenderRule, 2);
     EXPECT_EQ(m_Items.GetItemInfo(1002)->Kind, 3);
     EXPECT_EQ(m_Items.GetItemInfo(4242), nullptr);
