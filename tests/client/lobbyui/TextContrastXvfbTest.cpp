@@ -592,7 +592,7 @@ TEST_F(TextContrastXvfb, EveryTextReadsOnItsGroundAndEveryCaptionSitsInItsButton
     if (iChanged > 0)
         m_kFaults.push_back("bag with the notices: Item_Bag_Window (title bar): " + std::to_string(iChanged) +
                             " pixels drawn over by a notice");
-    Measure("notices over the bag", {pScroll, pFade});
+    Measure("notices over the bag", {pBag, pScroll, pFade});
 
     // The mailbox with six mails, read and unread, one row hovered.
     HideAll();
