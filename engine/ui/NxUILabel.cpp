@@ -90,6 +90,15 @@ void UITextLine::Pen(Vector2f& pen, Color4ub& colour) const
     const float h = mFont ? float(uint8_t(mFont->GetSize())) : 0.0f;
     pen.x = std::round(mRegion.GetLeft());
     pen.y = std::round(mRegion.GetBottom() - 1 - (mRegion.GetHeight() - h) / 2);
+    // The pen is the baseline and ideographs reach below it: centre the ink
+    // of a full-height one, so a caption clears its button's bottom border.
+    if (IGlyph* pInk = mFont ? mFont->GetGlyph(u'\x56FD') : nullptr)
+    {
+        const Vector2i offset = pInk->GetOffset(), size = pInk->GetSize();
+        if (size.y > 0)
+            pen.y =
+                std::round((mRegion.GetTop() + mRegion.GetBottom() - float(size.y)) / 2 + float(offset.y));
+    }
     colour = Color4ub(UIColorByte(mColor.x), UIColorByte(mColor.y), UIColorByte(mColor.z),
                       UIColorByte(mRegion.mComputedAlpha));
 }

@@ -274,7 +274,8 @@ void UITextArea::DrawSelf(UIQueue* pQueue)
         const uint32_t y1 = y + LineHeight(pLine);
         if (pLine->UsesTexture(pQueue->mTexture))
         {
-            if (y1 >= H)
+            // A line whose bottom is the area's own still fits.
+            if (y1 > H)
                 break;
             // Only the region: an area's layout would ask the frame for a
             // queue while the frame holds its queue lock.

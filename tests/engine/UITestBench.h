@@ -219,7 +219,9 @@ public:
         }
         return uCount;
     }
-    Nx::IGlyph* GetGlyph(char16_t) override { return nullptr; }
+    // With ink, every character has a glyph as its quads draw it.
+    void SetInk(bool bOn) { m_bInk = bOn; }
+    Nx::IGlyph* GetGlyph(char16_t) override { return m_bInk ? &m_ink : nullptr; }
     bool FindColorTag(const Nx::WString& s, Nx::Color4ub& c, uint32_t uFrom, uint32_t uTo) const override
     {
         bool bFound = false;
@@ -271,6 +273,19 @@ public:
     bool Save(Nx::TreeNode&) override { return false; }
 
 private:
+    // 12 tall, its top 10 above the baseline.
+    class Ink : public Nx::IGlyph
+    {
+    public:
+        Nx::Vector2i GetOffset() const override { return Nx::Vector2i(0, 10); }
+        Nx::Vector2i GetSize() const override { return Nx::Vector2i(8, 12); }
+        Nx::Vector2f GetTexCoordMin() const override { return Nx::Vector2f(0, 0); }
+        Nx::Vector2f GetTexCoordMax() const override { return Nx::Vector2f(1, 1); }
+        Nx::Vector2f GetAdvance() const override { return Nx::Vector2f(ADVANCE, 0); }
+        Nx::ITexture* GetPage() const override { return nullptr; }
+    };
+    Ink m_ink;
+    bool m_bInk = false;
     static Nx::Color4ub TagColour(const Nx::WString& s, uint32_t i, Nx::Color4ub c)
     {
         auto hex = [&](uint32_t k)

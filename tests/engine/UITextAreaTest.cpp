@@ -243,6 +243,22 @@ TEST(UITextArea, ALineThatDoesNotFitEndsThePass)
     EXPECT_EQ((std::vector<int>{3}), t.Counts());
 }
 
+// An area sized to its lines, as the tooltips size theirs, shows them all.
+TEST(UITextArea, LinesThatFillTheAreaExactlyAreDrawn)
+{
+    for (const auto& c :
+         {std::make_pair(15.0f, std::vector<int>{1}), std::make_pair(29.0f, std::vector<int>{1}),
+          std::make_pair(30.0f, std::vector<int>{1, 2})})
+    {
+        SCOPED_TRACE(c.first);
+        AreaBench t(c.first);
+        t.Add("a");
+        t.Add("bb");
+        t.Add("ccc");
+        EXPECT_EQ(c.second, t.Counts());
+    }
+}
+
 TEST(UITextArea, ColourTagCarriesOverToTheParagraphsLaterLines)
 {
     for (uint32_t uTags : {2u, 1u})

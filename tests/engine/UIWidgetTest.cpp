@@ -203,6 +203,23 @@ TEST(UILabel, PenAlignmentAndFitting)
     EXPECT_FLOAT_EQ(10, v[0].x);
 }
 
+// With the font's glyphs known, the ink (12 tall, 2 of it below the
+// baseline) is centred in the label's 20 rows: 4 clear above and below.
+TEST(UILabel, PenCentresTheInkOfTheFontsGlyphs)
+{
+    WidgetBench t;
+    t.font = FixedFont(t.page);
+    t.font.SetInk(true);
+    auto* l = t.Make<Nx::UILabel>("l", 10, 100, 80, 20, t.frame);
+    l->SetFont(&t.font);
+    l->SetText("abc");
+    t.Frame();
+    const auto v = t.Vertices(t.page);
+    ASSERT_EQ(12u, v.size());
+    EXPECT_FLOAT_EQ(104, v[0].y) << "the ink's top";
+    EXPECT_FLOAT_EQ(116, v[1].y) << "the ink's bottom";
+}
+
 TEST(UILabel, SetTextChangesAndQueues)
 {
     WidgetBench t;

@@ -218,9 +218,9 @@ Root
 						Label = "Label0"
 						{
 							Left = 0.000000 8.000000
-							Top = 0.000000 0.000000
+							Top = 0.000000 2.000000
 							Right = 0.000000 76.000000
-							Bottom = 1.000000 -4.000000
+							Bottom = 1.000000 -2.000000
 							Font = "Global 15"
 							Color = 0.000000 0.000000 0.000000
 							Receives Events = false

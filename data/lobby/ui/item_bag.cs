@@ -8,9 +8,9 @@ Root
 		Window = "Item_Bag_Window"
 		{
 			Left = 0.500000 -200.000000
-			Top = 0.500000 -250.000000
+			Top = 0.000000 48.000000
 			Right = 0.500000 200.000000
-			Bottom = 0.500000 250.000000
+			Bottom = 0.000000 548.000000
 			Skin = "Lobby"
 			Titlebar Height = 24
 			Font = "Global 15"
@@ -142,6 +142,16 @@ Root
 				Top = 0.000000 394.000000
 				Right = 0.000000 52.000000
 				Bottom = 0.000000 430.000000
+				Receives Events = false
+			}
+			SubPicture = "Item_Info_Back"
+			{
+				Left = 0.000000 56.000000
+				Top = 0.000000 392.000000
+				Right = 0.000000 254.000000
+				Bottom = 0.000000 470.000000
+				Skin = "Lobby Tip"
+				Face = "Window: Background"
 				Receives Events = false
 			}
 			Text Area = "Item_Info"
@@ -389,7 +399,7 @@ Root
 			Top = 0.000000 0.000000
 			Right = 0.000000 200.000000
 			Bottom = 0.000000 64.000000
-			Skin = "Lobby"
+			Skin = "Lobby Tip"
 			Titlebar Height = 0
 			Moveable = false
 			Resizeable = false

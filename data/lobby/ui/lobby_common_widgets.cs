@@ -154,10 +154,10 @@ Root
 		}
 			Frame = "Common_Widget_Hor_ScrollMsg_Frame"
 		{
-			Left = 0.150000 0.000000
-			Top = 0.000000 36.000000
-			Right = 0.850000 0.000000
-			Bottom = 0.000000 62.000000
+			Left = 0.000000 8.000000
+			Top = 0.000000 8.000000
+			Right = 1.000000 -352.000000
+			Bottom = 0.000000 34.000000
 			Alpha = 0.000000
 			Culling = true
 			Receives Events = false
@@ -195,9 +195,9 @@ Root
 		Frame = "Common_Widget_Uppder_Fade_Msg_Frame"
 		{
 			Left = 0.200000 0.000000
-			Top = 0.000000 70.000000
+			Top = 0.000000 76.000000
 			Right = 0.800000 0.000000
-			Bottom = 0.000000 148.000000
+			Bottom = 0.000000 152.000000
 			Receives Events = false
 			Frame = "Frm_Content1"
 			{

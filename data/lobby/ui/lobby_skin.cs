@@ -114,4 +114,14 @@ Root
 			Border = 0
 		}
 	}
+	Skin = "Lobby Tip"
+	{
+		Texture = "ui/lobby_skin.png"
+		Face = "Window: Background"
+		{
+			Position = 32 0
+			Size = 32 32
+			Border = 4
+		}
+	}
 }

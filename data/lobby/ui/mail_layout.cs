@@ -36,6 +36,16 @@ Root
 				Top = 0.000000 26.000000
 				Right = 0.000000 404.000000
 				Bottom = 0.000000 266.000000
+				SubPicture = "List Back"
+				{
+					Left = 0.000000 0.000000
+					Top = 0.000000 0.000000
+					Right = 1.000000 -18.000000
+					Bottom = 1.000000 0.000000
+					Skin = "Lobby Tip"
+					Face = "Window: Background"
+					Receives Events = false
+				}
 				Frame = "MailTemplate Frame"
 				{
 					Left = 0.000000 0.000000
@@ -91,9 +101,9 @@ Root
 					}
 					Label = "RecvSender_Label"
 					{
-						Left = 0.000000 68.000000
+						Left = 0.000000 66.000000
 						Top = 0.000000 10.000000
-						Right = 0.000000 140.000000
+						Right = 0.000000 126.000000
 						Bottom = 0.000000 30.000000
 						Font = "Global 15"
 						Color = 1.000000 1.000000 1.000000
@@ -101,9 +111,9 @@ Root
 					}
 					Label = "RecvTheme_Label"
 					{
-						Left = 0.000000 142.000000
+						Left = 0.000000 128.000000
 						Top = 0.000000 10.000000
-						Right = 0.000000 224.000000
+						Right = 0.000000 234.000000
 						Bottom = 0.000000 30.000000
 						Font = "Global 15"
 						Color = 1.000000 1.000000 1.000000
@@ -111,7 +121,7 @@ Root
 					}
 					Label = "RecvTime_Label"
 					{
-						Left = 0.000000 226.000000
+						Left = 0.000000 236.000000
 						Top = 0.000000 10.000000
 						Right = 0.000000 346.000000
 						Bottom = 0.000000 30.000000
@@ -713,10 +723,10 @@ Root
 		}
 		Frame = "Write_Mail_Set_Item_Num_Frame"
 		{
-			Left = 0.500000 -110.000000
-			Top = 0.500000 -65.000000
-			Right = 0.500000 110.000000
-			Bottom = 0.500000 65.000000
+			Left = 0.000000 540.000000
+			Top = 0.000000 320.000000
+			Right = 0.000000 760.000000
+			Bottom = 0.000000 450.000000
 			Alpha = 0.000000
 			Window = "Write_Mail_Set_Item_Num_Window"
 			{

@@ -46,7 +46,7 @@ Root
 				Right = 0.000000 72.000000
 				Bottom = 0.000000 78.000000
 				Skin = "Lobby"
-				Font = "Global 15"
+				Font = "Global 12"
 				Color = 0.000000 0.000000 0.000000
 				Text = ""
 			}
@@ -660,7 +660,7 @@ Root
 			Top = 0.000000 0.000000
 			Right = 0.000000 200.000000
 			Bottom = 0.000000 80.000000
-			Skin = "Lobby"
+			Skin = "Lobby Tip"
 			Titlebar Height = 0
 			Font = "Global 15"
 			Moveable = false

@@ -136,10 +136,10 @@ Root
 				}
 				Frame = "Num"
 				{
-					Left = 1.000000 -24.000000
-					Top = 0.000000 0.000000
-					Right = 1.000000 0.000000
-					Bottom = 0.000000 12.000000
+					Left = 1.000000 -27.000000
+					Top = 0.000000 3.000000
+					Right = 1.000000 -3.000000
+					Bottom = 0.000000 15.000000
 					Receives Events = false
 					SubPicture = "Hundreds"
 					{
@@ -203,10 +203,10 @@ Root
 				}
 				Frame = "Num"
 				{
-					Left = 1.000000 -24.000000
-					Top = 0.000000 0.000000
-					Right = 1.000000 0.000000
-					Bottom = 0.000000 12.000000
+					Left = 1.000000 -27.000000
+					Top = 0.000000 3.000000
+					Right = 1.000000 -3.000000
+					Bottom = 0.000000 15.000000
 					Receives Events = false
 					SubPicture = "Hundreds"
 					{
@@ -270,10 +270,10 @@ Root
 				}
 				Frame = "Num"
 				{
-					Left = 1.000000 -24.000000
-					Top = 0.000000 0.000000
-					Right = 1.000000 0.000000
-					Bottom = 0.000000 12.000000
+					Left = 1.000000 -27.000000
+					Top = 0.000000 3.000000
+					Right = 1.000000 -3.000000
+					Bottom = 0.000000 15.000000
 					Receives Events = false
 					SubPicture = "Hundreds"
 					{
