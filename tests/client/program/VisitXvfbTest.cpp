@@ -743,7 +743,7 @@ void VisitXvfb::MailTheFriendFromItsMenu()
     ASSERT_TRUE(RoundsUntil([&] { return pList->GetItemAtRow(0) && FriendRow(pList, 0); }, 600))
         << "no friend listed\n"
         << Dump();
-    EXPECT_EQ(kVisitBobAccount, pList->GetItemAtRow(0)->GetKey());
+    EXPECT_EQ(6, pList->GetItemAtRow(0)->GetKey()) << "rows go by player id: Bob plays player 6";
     Rounds(10);
     ASSERT_NO_FATAL_FAILURE(Click(FriendRow(pList, 0), SDL_BUTTON_RIGHT));
     Nx::CtUIContextMenu* pMenu = pFriends->GetMenu();
