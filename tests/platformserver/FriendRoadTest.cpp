@@ -290,6 +290,8 @@ TEST_F(FriendRoadTest, FriendsAreNamedByPlayerIdWhereTheAccountsDiffer)
     ASSERT_TRUE(kA.AddFriend(6, "Bob"));
     ASSERT_TRUE(RoundsUntil([&] { return kA.FindFriend(6 + K) != nullptr; }));
     EXPECT_EQ(6, kA.FindFriend(6 + K)->m_iID);
+    // His state follows the confirmation: online before any list is asked.
+    ASSERT_TRUE(RoundsUntil([&] { return kA.FindFriend(6 + K)->m_bOnline; }));
     EXPECT_TRUE(kAlice.kUI.Saw("row Bob"));
     EXPECT_TRUE(kBob.kUI.Saw("fade Alice"));
     EXPECT_TRUE(Relations().IsFriend(1001, 1002));

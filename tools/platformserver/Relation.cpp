@@ -125,20 +125,21 @@ void RelationService::FillDetail(int iAccountID, FriendDetail& kDetail) const
     kDetail.m_bOnline = StubOf(iAccountID) != nullptr;
 }
 
+void RelationService::SendUpdate(int iAccountID, TDsStub* pStub)
+{
+    SFriendMsgFriendUpdate kUpdate;
+    kUpdate.m_cKind = 0;
+    kUpdate.m_iUID = KeyOf(PlayerIDOf(iAccountID));
+    kUpdate.m_strName = NameOf(iAccountID);
+    FillDetail(iAccountID, kUpdate);
+    Send(kUpdate, pStub);
+}
+
 void RelationService::TellFriendsOf(int iAccountID)
 {
     for (const auto& kList : m_kFriends)
-    {
-        TDsStub* pStub = kList.second.count(iAccountID) ? StubOf(kList.first) : nullptr;
-        if (pStub == nullptr)
-            continue;
-        SFriendMsgFriendUpdate kUpdate;
-        kUpdate.m_cKind = 0;
-        kUpdate.m_iUID = KeyOf(PlayerIDOf(iAccountID));
-        kUpdate.m_strName = NameOf(iAccountID);
-        FillDetail(iAccountID, kUpdate);
-        Send(kUpdate, pStub);
-    }
+        if (TDsStub* pStub = kList.second.count(iAccountID) ? StubOf(kList.first) : nullptr)
+            SendUpdate(iAccountID, pStub);
 }
 
 void RelationService::OnClientOnline(int iAccountID, TDsStub* pStub)
@@ -257,14 +258,18 @@ void RelationService::OnAskConfirm(SFriendMsgAskConfirm& msg, int iSender)
     kConfirm.m_iID1 = PlayerIDOf(kRequest.iTarget);
     kConfirm.m_iID2 = KeyOf(PlayerIDOf(kRequest.iTarget));
     kConfirm.m_strName = NameOf(kRequest.iTarget);
-    if (msg.m_bAccept)
+    if (!msg.m_bAccept)
     {
-        m_kFriends[kRequest.iAsker].insert(kRequest.iTarget);
-        kConfirm.m_cResult = RELATION_RESULT_DONE;
-    }
-    else
         kConfirm.m_cResult = RELATION_RESULT_DECLINED;
+        Send(kConfirm, StubOf(kRequest.iAsker));
+        return;
+    }
+    m_kFriends[kRequest.iAsker].insert(kRequest.iTarget);
+    kConfirm.m_cResult = RELATION_RESULT_DONE;
     Send(kConfirm, StubOf(kRequest.iAsker));
+    // The confirmation files the friend bare: his state follows, so that
+    // he shows online (and can be written to) at once.
+    SendUpdate(kRequest.iTarget, StubOf(kRequest.iAsker));
 }
 
 void RelationService::OnDel(SFriendMsgDel& msg, int iSender, TDsStub* pStub)

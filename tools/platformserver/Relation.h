@@ -58,6 +58,8 @@ private:
     TDsStub* StubOf(int iAccountID) const;
     static bool Send(TDsMsg& msg, TDsStub* pStub);
     void FillDetail(int iAccountID, Nx::relation::FriendDetail& kDetail) const;
+    // The account's state as its friends see it, to one stub.
+    void SendUpdate(int iAccountID, TDsStub* pStub);
     // Every connected account that lists this one hears its state.
     void TellFriendsOf(int iAccountID);
 
