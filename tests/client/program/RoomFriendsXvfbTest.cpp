@@ -3,10 +3,11 @@
 // the recipe's own lines) with the install's login, room script, scene and
 // layouts; bob (player 6 on account 1002) is a second client in the same
 // process that logs in through the exchange, enters the room and answers
-// friend requests and private lines. Alice asks Bob to be her friend from
-// the menu over his figure in the room's scene, then each sends the other a
-// private line through the friend records: hers from the friend window's
-// menu, typed into the private page; his to the id his record of her holds.
+// friend requests and private lines. Each sends the other a private line
+// through the friend records: hers from the friend window's menu, typed
+// into the private page; his to the id his record of her holds. Then she
+// deletes him through the friend window's menu and asks him again from the
+// menu over his figure in the room's scene.
 // The frames are saved as roomfriends_*.png in the folder the test program
 // started in.
 #include "CardRoomXvfb.h"
@@ -44,7 +45,7 @@ using Nx::relation::RELATION_KEY_BASE;
 const int kAlice = 5, kAliceAccount = 1001, kBob = 6, kBobAccount = 1002, kRoom = 1001;
 
 // The recipe's scenario (tools/platformserver/recipe.cfg) as it is, on a
-// free port, with bob beside alice; bob lists her as his friend.
+// free port, with bob beside alice; each lists the other as a friend.
 std::string RecipeWithBob()
 {
     std::string s = dvtest::GetFile(DV_SOURCE_DIR "/tools/platformserver/recipe.cfg");
@@ -62,7 +63,7 @@ std::string RecipeWithBob()
     if (!Entry("MASTERLOGINPORT", "0", false) || !Entry("ACCOUNTS", ", bob, 1002, \"pw-bob\", 1", true) ||
         !Entry("PLAYERS", ",\n          6, 1002, \"Bob\", 12, 1, 0, 0, 100, 0, 1001", true))
         return "the recipe lacks an entry this test adds to";
-    return s + "FRIENDS = 1002, 1001;\n";
+    return s + "FRIENDS = 1001, 1002, 1002, 1001;\n";
 }
 
 class RoomFriendsXvfb : public ClientXvfbTest::CardRoomXvfb
@@ -169,6 +170,30 @@ protected:
             600))
             << Dump();
     }
+    // The friend window open, its first row's menu open on it.
+    void OpenFirstRowsMenu()
+    {
+        Nx::CtUIFriend* pFriends = Friends();
+        if (!Visible(pFriends->GetWindow()))
+        {
+            Nx::CtUIToolTip* pBar = RoomPanel<Nx::CtUIToolTip>(Nx::CtUIRoom::TOOLTIP);
+            ASSERT_NE(nullptr, pBar);
+            PushClick(Centre(pBar->GetButton(Nx::CtUIToolTip::GROUP_MESSAGE)));
+            ASSERT_TRUE(RoundsUntil([&] { return Visible(pFriends->GetWindow()); }, 100))
+                << "no friend window";
+        }
+        Nx::CtUIListEx* pList = pFriends->GetList();
+        ASSERT_TRUE(RoundsUntil([&] { return pList->GetItemAtRow(0) && pList->GetItemCtrlAt(0); }, 300));
+        Rounds(5);
+        PushClick(Centre(pList->GetItemCtrlAt(0)->GetWidget()), SDL_BUTTON_RIGHT);
+        ASSERT_TRUE(RoundsUntil([&] { return Visible(MenuRow(Nx::CtUIFriend::MENU_SEND_MESSAGE)); }, 100));
+        Rounds(5);
+    }
+    Nx::UIButton* MenuRow(int iRow)
+    {
+        Nx::CtUIListItemEx* p = Friends()->GetMenu()->GetItemCtrlAt(iRow);
+        return p ? p->GetWidget() : nullptr;
+    }
     // The screen point the room script gave for the player's figure.
     bool FigurePoint(int iPlayer, Nx::Vector2i& at)
     {
@@ -194,65 +219,17 @@ protected:
 };
 } // namespace
 
-TEST_F(RoomFriendsXvfb, AFriendAskedFromTheRoomAndAPrivateLineEachWayOnTheRecipesIds)
+TEST_F(RoomFriendsXvfb, PrivateLinesEachWayThenAFriendDeletedAndAskedAgainFromTheRoom)
 {
     ASSERT_NO_FATAL_FAILURE(BothInTheRoom());
-
-    // Bob stands in the room; a right-click on him opens the player menu.
-    Nx::Vector2i kBobAt;
-    ASSERT_TRUE(RoundsUntil([&] { return FigurePoint(kBob, kBobAt); }, 300)) << Output();
-    Rounds(10);
-    PushClick(kBobAt, SDL_BUTTON_RIGHT);
-    Nx::UIFrame* pMenu = nullptr;
-    ASSERT_TRUE(RoundsUntil(
-        [&]
-        {
-            pMenu = UI().FindFrame(nullptr, "PlayerMenu Frame");
-            return Visible(pMenu);
-        },
-        100))
-        << "no menu over Bob's figure at " << kBobAt.x << "," << kBobAt.y << "\n"
-        << Output();
-    Nx::UIButton* pAdd = UI().FindButton(pMenu, "AddFriend Button");
-    ASSERT_NE(nullptr, pAdd);
-    EXPECT_TRUE(pMenu->mRegion.Contains(Nx::Vector2i(int16_t(kBobAt.x + 8), kBobAt.y)));
-    Rounds(10);
-    Shot("menu");
-    EXPECT_GT(InkIn(pAdd), 30) << "the menu's entry shows no writing";
-    CloseFrame();
-
-    // Its entry asks him; his client accepts, she files him as player 6.
-    PushClick(Centre(pAdd));
     Nx::relation::SCtFriendSystem* pOwn = OwnFriends();
     ASSERT_NE(nullptr, pOwn);
-    ASSERT_TRUE(RoundsUntil([&] { return pOwn->FindFriend(kBob + RELATION_KEY_BASE) != nullptr; }, 600))
-        << Output();
-    EXPECT_EQ(kBob, pOwn->FindFriend(kBob + RELATION_KEY_BASE)->m_iID);
-    EXPECT_TRUE(Relations().IsFriend(kAliceAccount, kBobAccount));
-    EXPECT_FALSE(Visible(pMenu)) << "the menu stays after its entry was clicked";
 
-    // The friend window from the bar: Bob's row; its menu's first entry
-    // opens the private page.
-    Nx::CtUIFriend* pFriends = Friends();
-    Nx::CtUIToolTip* pBar = RoomPanel<Nx::CtUIToolTip>(Nx::CtUIRoom::TOOLTIP);
-    ASSERT_NE(nullptr, pBar);
-    PushClick(Centre(pBar->GetButton(Nx::CtUIToolTip::GROUP_MESSAGE)));
-    ASSERT_TRUE(RoundsUntil([&] { return Visible(pFriends->GetWindow()); }, 100)) << "no friend window";
-    Nx::CtUIListEx* pList = pFriends->GetList();
-    ASSERT_TRUE(RoundsUntil([&] { return pList->GetItemAtRow(0) && pList->GetItemCtrlAt(0); }, 300));
-    EXPECT_EQ(kBob, pList->GetItemAtRow(0)->GetKey());
-    Rounds(5);
-    PushClick(Centre(pList->GetItemCtrlAt(0)->GetWidget()), SDL_BUTTON_RIGHT);
-    Nx::CtUIContextMenu* pFriendMenu = pFriends->GetMenu();
-    ASSERT_TRUE(RoundsUntil(
-        [&]
-        {
-            Nx::CtUIListItemEx* p = pFriendMenu->GetItemCtrlAt(Nx::CtUIFriend::MENU_SEND_MESSAGE);
-            return p && Visible(p->GetWidget());
-        },
-        100));
-    Rounds(5);
-    PushClick(Centre(pFriendMenu->GetItemCtrlAt(Nx::CtUIFriend::MENU_SEND_MESSAGE)->GetWidget()));
+    // Bob's row goes by his player id; its menu's first entry opens the
+    // private page.
+    ASSERT_NO_FATAL_FAILURE(OpenFirstRowsMenu());
+    EXPECT_EQ(kBob, Friends()->GetList()->GetItemAtRow(0)->GetKey());
+    PushClick(Centre(MenuRow(Nx::CtUIFriend::MENU_SEND_MESSAGE)));
     Nx::CtUIPrivateChatChildDialog* pPage = nullptr;
     ASSERT_TRUE(RoundsUntil(
         [&]
@@ -261,6 +238,7 @@ TEST_F(RoomFriendsXvfb, AFriendAskedFromTheRoomAndAPrivateLineEachWayOnTheRecipe
             return pPage && pPage->GetInput() && Visible(pPage->GetInput());
         },
         200))
+        << "no private page for Bob's row\n"
         << Dump();
     Rounds(10);
 
@@ -295,10 +273,65 @@ TEST_F(RoomFriendsXvfb, AFriendAskedFromTheRoomAndAPrivateLineEachWayOnTheRecipe
     ASSERT_NE(nullptr, pHer) << "Bob's record of Alice is not under player 5";
     ASSERT_TRUE(m_pBob->kChat.SendPrivateMsg("hi alice", pHer->m_iID, pHer->m_strName, 0, ""));
     ASSERT_TRUE(RoundsUntil([&] { return Ends(Paragraphs(pPage->GetArea()), "hi alice"); }, 300)) << Dump();
-    const std::vector<std::string> kPage = Paragraphs(pPage->GetArea());
-    EXPECT_TRUE(Ends(kPage, "hello bob"));
+    EXPECT_TRUE(Ends(Paragraphs(pPage->GetArea()), "hello bob"));
     Rounds(10);
     Shot("private");
     EXPECT_GT(InkIn(pPage->GetArea()), 100) << "the page's lines are not drawn";
     CloseFrame();
+    PushClick(Centre(pPage->GetCloseButton()));
+    ASSERT_TRUE(RoundsUntil([&] { return !Visible(pPage->GetWindow()); }, 100)) << "the page stays";
+
+    // She deletes him from his row's menu: his row goes, and the server's record.
+    ASSERT_NO_FATAL_FAILURE(OpenFirstRowsMenu());
+    PushClick(Centre(MenuRow(Nx::CtUIFriend::MENU_DELETE_FRIEND)));
+    ASSERT_TRUE(RoundsUntil([&] { return !Relations().IsFriend(kAliceAccount, kBobAccount); }, 300));
+    ASSERT_TRUE(RoundsUntil([&] { return Friends()->GetList()->GetItemAtRow(0) == nullptr; }, 300));
+    EXPECT_EQ(nullptr, pOwn->FindFriend(kBob + RELATION_KEY_BASE));
+    PushClick(Centre(Friends()->GetCloseButton()));
+    ASSERT_TRUE(RoundsUntil([&] { return !Visible(Friends()->GetWindow()); }, 100));
+
+    // Bob stands in the room; a right-click on him opens the player menu.
+    Nx::Vector2i kBobAt;
+    ASSERT_TRUE(RoundsUntil([&] { return FigurePoint(kBob, kBobAt); }, 300)) << Output();
+    Rounds(10);
+    PushClick(kBobAt, SDL_BUTTON_RIGHT);
+    Nx::UIFrame* pMenu = nullptr;
+    ASSERT_TRUE(RoundsUntil(
+        [&]
+        {
+            pMenu = UI().FindFrame(nullptr, "PlayerMenu Frame");
+            return Visible(pMenu);
+        },
+        100))
+        << "no menu over Bob's figure at " << kBobAt.x << "," << kBobAt.y << "\n"
+        << Output();
+    Nx::UIButton* pAdd = UI().FindButton(pMenu, "AddFriend Button");
+    ASSERT_NE(nullptr, pAdd);
+    EXPECT_TRUE(pMenu->mRegion.Contains(Nx::Vector2i(int16_t(kBobAt.x + 8), kBobAt.y)));
+    Rounds(10);
+    Shot("menu");
+    EXPECT_GT(InkIn(pAdd), 30) << "the menu's entry shows no writing";
+    CloseFrame();
+
+    // Its entry asks him; his client accepts, she files him as player 6,
+    // online, and his row comes back.
+    PushClick(Centre(pAdd));
+    ASSERT_TRUE(RoundsUntil(
+        [&]
+        {
+            const Nx::CtFriend* p = pOwn->FindFriend(kBob + RELATION_KEY_BASE);
+            return p && p->m_bOnline;
+        },
+        600))
+        << Output();
+    EXPECT_EQ(kBob, pOwn->FindFriend(kBob + RELATION_KEY_BASE)->m_iID);
+    EXPECT_TRUE(Relations().IsFriend(kAliceAccount, kBobAccount));
+    EXPECT_FALSE(Visible(pMenu)) << "the menu stays after its entry was clicked";
+    ASSERT_NO_FATAL_FAILURE(OpenFirstRowsMenu());
+    EXPECT_EQ(kBob, Friends()->GetList()->GetItemAtRow(0)->GetKey());
+    Shot("added");
+    EXPECT_GT(InkIn(Friends()->GetList()->GetItemCtrlAt(0)->GetWidget()), 30) << "Bob's row is not drawn";
+    EXPECT_TRUE(MenuRow(Nx::CtUIFriend::MENU_SEND_MESSAGE)->ReceivesEvents()) << "Bob shows offline";
+    CloseFrame();
+    EXPECT_EQ(0, CountLines("Lua Err")) << Output();
 }
