@@ -800,9 +800,9 @@ void VisitXvfb::MailTheFriendFromItsMenu()
 }
 
 // Bob deleted through his row's menu, then asked again from the menu over
-// his figure in room 1001 while he is there: a second client of this
-// process (logged in through the exchange as bob), stepped with this
-// step's own rounds and gone before the next step.
+// his figure in room 1001: first while he is away, then while he is there
+// as a second client of this process (logged in through the exchange as
+// bob), stepped with this step's own rounds and gone before the next step.
 void VisitXvfb::DeleteTheFriendAndAddHimBackInTheRoom()
 {
     const int kBob = 6;
@@ -909,7 +909,15 @@ void VisitXvfb::DeleteTheFriendAndAddHimBackInTheRoom()
             return pLine != nullptr;
         },
         300))
-        << "no fading line tells the failed add";
+        << "no fading line tells the failed add; the lines: "
+        << [&]
+    {
+        std::string sLines;
+        for (int i = 1; i <= Nx::CtUIUpperFadeMsg::LINES; ++i)
+            if (pFade->GetLine(i))
+                sLines += std::string(" [") + pFade->GetLine(i)->GetText().c_str() + "]";
+        return sLines;
+    }();
     Rounds(5);
     const VisitFrame kFailed = Shot(ShotName("friend_add_away"));
     EXPECT_GT(NewInk(kBeforeAsking, kFailed, pLine), 15) << "the failed add's line is not drawn";
