@@ -1,7 +1,8 @@
 // The relation service against client stages with their friend systems, all
 // over 127.0.0.1: a friend request answered at once, the friendship filed
-// on the asker's side, the lists, a friend leaving, a delete; and requests
-// sent past the client's checks that change nobody's list.
+// on the asker's side, the lists, a friend leaving, a delete; requests
+// sent past the client's checks that change nobody's list; players whose
+// ids are not their accounts'; and a request to a player who is not there.
 #include "QuietClientUI.h"
 #include "RoadStage.h"
 
@@ -13,6 +14,7 @@
 #include "base/ClientUI.h"
 #include "features/CtFriendSystem.h"
 #include "features/FriendPanels.h"
+#include "tables/ClientTables.h"
 
 #include "testkit/FileReports.h"
 
@@ -68,11 +70,11 @@ public:
 // unanswered) and what it saw.
 struct Player
 {
-    Player(int iMasterLoginPort, bool bFriends) : kStage(iMasterLoginPort)
+    Player(int iMasterLoginPort, bool bFriends, const Nx::CtTextTable* pTexts) : kStage(iMasterLoginPort)
     {
         if (bFriends)
         {
-            pFriends = std::make_unique<SCtFriendSystem>(&kUI, nullptr);
+            pFriends = std::make_unique<SCtFriendSystem>(&kUI, pTexts);
             pFriends->SetRoomPanels(&kUI);
             kStage.RegisterSystem(pFriends.get());
         }
@@ -107,9 +109,9 @@ protected:
     }
 
     // Logs in and waits until the relation service has the player online.
-    Player& Join(int iAccountID, bool bFriends = true)
+    Player& Join(int iAccountID, bool bFriends = true, const Nx::CtTextTable* pTexts = nullptr)
     {
-        m_kPlayers.push_back(std::make_unique<Player>(m_pServer->GetMasterLoginPort(), bFriends));
+        m_kPlayers.push_back(std::make_unique<Player>(m_pServer->GetMasterLoginPort(), bFriends, pTexts));
         Player& kPlayer = *m_kPlayers.back();
         EXPECT_TRUE(kPlayer.kStage.Initialize());
         EXPECT_TRUE(kPlayer.kStage.GetMasterLoginConnection()->Go(false, false, true, true));
@@ -241,9 +243,9 @@ TEST_F(FriendRoadTest, FriendsGoByTheirPlayersNicknames)
     Player& kBob = Join(1002);
     SCtFriendSystem& kA = *kAlice.pFriends;
 
-    ASSERT_TRUE(kA.AddFriend(1002, "Bobby"));
-    ASSERT_TRUE(RoundsUntil([&] { return kA.FindFriend(1002 + K) != nullptr; }));
-    EXPECT_EQ("Bobby", kA.FindFriend(1002 + K)->m_strName);
+    ASSERT_TRUE(kA.AddFriend(6, "Bobby"));
+    ASSERT_TRUE(RoundsUntil([&] { return kA.FindFriend(6 + K) != nullptr; }));
+    EXPECT_EQ("Bobby", kA.FindFriend(6 + K)->m_strName);
     EXPECT_TRUE(kAlice.kUI.Saw("row Bobby"));
     EXPECT_TRUE(kBob.kUI.Saw("fade Ann"));
     EXPECT_TRUE(kBob.kUI.Saw("prompt Ann"));
@@ -251,11 +253,96 @@ TEST_F(FriendRoadTest, FriendsGoByTheirPlayersNicknames)
 
     // The list names him the same after a delete and a second add. (Accounts
     // that play nobody keep their own names: the tests above.)
-    ASSERT_TRUE(kA.DelFriend(1002, "Bobby"));
-    ASSERT_TRUE(RoundsUntil([&] { return kA.FindFriend(1002 + K) == nullptr; }));
-    ASSERT_TRUE(kA.AddFriend(1002, "Bobby"));
-    ASSERT_TRUE(RoundsUntil([&] { return kA.FindFriend(1002 + K) != nullptr; }));
+    ASSERT_TRUE(kA.DelFriend(6, "Bobby"));
+    ASSERT_TRUE(RoundsUntil([&] { return kA.FindFriend(6 + K) == nullptr; }));
+    ASSERT_TRUE(kA.AddFriend(6, "Bobby"));
+    ASSERT_TRUE(RoundsUntil([&] { return kA.FindFriend(6 + K) != nullptr; }));
     ASSERT_TRUE(kA.GetFriendList());
-    ASSERT_TRUE(RoundsUntil([&] { return kA.GetFriendCount() == 1 && kA.FindFriend(1002 + K)->m_bOnline; }));
-    EXPECT_EQ("Bobby", kA.FindFriend(1002 + K)->m_strName);
+    ASSERT_TRUE(RoundsUntil([&] { return kA.GetFriendCount() == 1 && kA.FindFriend(6 + K)->m_bOnline; }));
+    EXPECT_EQ("Bobby", kA.FindFriend(6 + K)->m_strName);
+}
+
+// Players whose ids are not their accounts' (the README's recipe plays
+// player 5 on account 1001) are named by player id in every message: the
+// chat, the room and the friend window key them so. An account id names
+// nobody on the wire.
+TEST_F(FriendRoadTest, FriendsAreNamedByPlayerIdWhereTheAccountsDiffer)
+{
+    ASSERT_NO_FATAL_FAILURE(StartServer("PLAYERS = 5, 1001, \"Alice\", 12, 2, 0, 0, 500, 70, 0,\n"
+                                        "          6, 1002, \"Bob\", 12, 1, 0, 0, 500, 70, 0;\n"
+                                        "FRIENDS = 1002, 1001;\n"));
+    Player& kAlice = Join(1001);
+    Player& kBob = Join(1002);
+    SCtFriendSystem& kA = *kAlice.pFriends;
+    SCtFriendSystem& kB = *kBob.pFriends;
+
+    // Bob's list from the scenario: Alice as player 5, online. Her black
+    // list names cid, who plays nobody, by his account's id.
+    ASSERT_TRUE(kB.GetFriendList());
+    ASSERT_TRUE(kA.GetBlackList());
+    ASSERT_TRUE(RoundsUntil([&] { return kB.FindFriend(5 + K) != nullptr && kA.FindBlack(1003 + K); }));
+    EXPECT_EQ(5, kB.FindFriend(5 + K)->m_iID);
+    EXPECT_TRUE(kB.FindFriend(5 + K)->m_bOnline);
+    EXPECT_EQ(nullptr, kB.FindFriend(1001 + K));
+
+    // Alice asks player 6; his client accepts (as asker 5) and the service
+    // takes that answer: she files him under his player id.
+    ASSERT_TRUE(kA.AddFriend(6, "Bob"));
+    ASSERT_TRUE(RoundsUntil([&] { return kA.FindFriend(6 + K) != nullptr; }));
+    EXPECT_EQ(6, kA.FindFriend(6 + K)->m_iID);
+    // His state follows the confirmation: online before any list is asked.
+    ASSERT_TRUE(RoundsUntil([&] { return kA.FindFriend(6 + K)->m_bOnline; }));
+    EXPECT_TRUE(kAlice.kUI.Saw("row Bob"));
+    EXPECT_TRUE(kBob.kUI.Saw("fade Alice"));
+    EXPECT_TRUE(Relations().IsFriend(1001, 1002));
+    EXPECT_FALSE(Logged("for request"));
+
+    // Bob leaves and comes back: Alice's record of player 6 follows.
+    Leave(kBob);
+    ASSERT_TRUE(RoundsUntil([&] { return !kA.FindFriend(6 + K)->m_bOnline; }));
+    Player& kBack = Join(1002);
+    ASSERT_TRUE(RoundsUntil([&] { return kA.FindFriend(6 + K)->m_bOnline; }));
+
+    // An account's id is nobody's player id: Alice is not asked, Bob stays.
+    const int iRows = kAlice.kUI.Count("row Bob");
+    ASSERT_TRUE(kBack.pFriends->AddFriend(1001, "alice"));
+    ASSERT_TRUE(kA.DelFriend(1002, "Bob"));
+    ASSERT_TRUE(RoundsUntil([&] { return Logged("friend iUID<16778218> not exist"); }));
+    EXPECT_FALSE(kAlice.kUI.Saw("prompt Bob"));
+    EXPECT_TRUE(Relations().IsFriend(1001, 1002));
+
+    // The delete by player id takes him off her list.
+    ASSERT_TRUE(kA.DelFriend(6, "Bob"));
+    ASSERT_TRUE(RoundsUntil([&] { return kA.FindFriend(6 + K) == nullptr; }));
+    EXPECT_TRUE(kAlice.kUI.Saw("no row 6"));
+    EXPECT_FALSE(Relations().IsFriend(1001, 1002));
+    EXPECT_EQ(iRows, kAlice.kUI.Count("row Bob"));
+}
+
+// A request to a player who is not connected asks nobody: the asker's
+// client tells a failed add (the install's texts), never that the other
+// player declined, and nothing is filed.
+TEST_F(FriendRoadTest, ARequestToAnAbsentPlayerFailsWithoutADecline)
+{
+    Nx::CtTextTable kTexts;
+    ASSERT_TRUE(kTexts.LoadTable(DV_SOURCE_DIR "/data/table/text", 0));
+    ASSERT_NO_FATAL_FAILURE(StartServer("PLAYERS = 5, 1001, \"Alice\", 12, 2, 0, 0, 500, 70, 0,\n"
+                                        "          6, 1002, \"Bob\", 12, 1, 0, 0, 500, 70, 0;\n"));
+    Player& kAlice = Join(1001, true, &kTexts);
+    SCtFriendSystem& kA = *kAlice.pFriends;
+    const std::string sFailed =
+        std::string(kTexts.GetText(2064).GetBuffer()) + "Bob" + std::string(kTexts.GetText(2065).GetBuffer());
+    const std::string sDeclined = "Bob" + std::string(kTexts.GetText(2067).GetBuffer());
+    ASSERT_NE(sFailed, "Bob");
+
+    ASSERT_TRUE(kA.AddFriend(6, "Bob"));
+    ASSERT_TRUE(RoundsUntil(
+        [&] { return kAlice.kUI.Count("fade " + sFailed) + kAlice.kUI.Count("fade " + sDeclined) > 0; }))
+        << "no notice of the add";
+    for (int i = 0; i < 10; ++i)
+        Round();
+    EXPECT_EQ(1, kAlice.kUI.Count("fade " + sFailed));
+    EXPECT_EQ(0, kAlice.kUI.Count("fade " + sDeclined)) << "Bob never saw the request";
+    EXPECT_EQ(nullptr, kA.FindFriend(6 + K));
+    EXPECT_FALSE(Relations().IsFriend(1001, 1002));
 }

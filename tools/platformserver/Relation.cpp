@@ -9,6 +9,15 @@ namespace platformserver
 {
 using namespace Nx::relation;
 
+namespace
+{
+// A player's relation key; ids from the wire wrap rather than overflow.
+int KeyOf(int iPlayerID)
+{
+    return int(uint32_t(iPlayerID) + uint32_t(RELATION_KEY_BASE));
+}
+} // namespace
+
 RelationService::RelationService(const Scenario& kScenario, Directory& kDirectory)
     : m_kScenario(kScenario), m_kDirectory(kDirectory)
 {
@@ -57,6 +66,23 @@ std::string RelationService::NameOf(int iAccountID) const
     return std::string();
 }
 
+int RelationService::PlayerIDOf(int iAccountID) const
+{
+    for (const ScenarioPlayer& kPlayer : m_kScenario.kPlayers)
+        if (iAccountID != 0 && kPlayer.iAccountID == iAccountID)
+            return kPlayer.iPlayerID;
+    return iAccountID;
+}
+
+int RelationService::AccountOfPlayer(int iPlayerID) const
+{
+    for (const ScenarioPlayer& kPlayer : m_kScenario.kPlayers)
+        if (iPlayerID != 0 && kPlayer.iPlayerID == iPlayerID)
+            return kPlayer.iAccountID;
+    // Only an account that plays nobody goes by its own id.
+    return Known(iPlayerID) && PlayerIDOf(iPlayerID) == iPlayerID ? iPlayerID : 0;
+}
+
 TDsStub* RelationService::StubOf(int iAccountID) const
 {
     auto it = m_kOnline.find(iAccountID);
@@ -99,20 +125,21 @@ void RelationService::FillDetail(int iAccountID, FriendDetail& kDetail) const
     kDetail.m_bOnline = StubOf(iAccountID) != nullptr;
 }
 
+void RelationService::SendUpdate(int iAccountID, TDsStub* pStub)
+{
+    SFriendMsgFriendUpdate kUpdate;
+    kUpdate.m_cKind = 0;
+    kUpdate.m_iUID = KeyOf(PlayerIDOf(iAccountID));
+    kUpdate.m_strName = NameOf(iAccountID);
+    FillDetail(iAccountID, kUpdate);
+    Send(kUpdate, pStub);
+}
+
 void RelationService::TellFriendsOf(int iAccountID)
 {
     for (const auto& kList : m_kFriends)
-    {
-        TDsStub* pStub = kList.second.count(iAccountID) ? StubOf(kList.first) : nullptr;
-        if (pStub == nullptr)
-            continue;
-        SFriendMsgFriendUpdate kUpdate;
-        kUpdate.m_cKind = 0;
-        kUpdate.m_iUID = iAccountID + RELATION_KEY_BASE;
-        kUpdate.m_strName = NameOf(iAccountID);
-        FillDetail(iAccountID, kUpdate);
-        Send(kUpdate, pStub);
-    }
+        if (TDsStub* pStub = kList.second.count(iAccountID) ? StubOf(kList.first) : nullptr)
+            SendUpdate(iAccountID, pStub);
 }
 
 void RelationService::OnClientOnline(int iAccountID, TDsStub* pStub)
@@ -166,13 +193,14 @@ bool RelationService::DispatchMsg(TDsMsg* pMsg, TDsStub* pStub)
 
 void RelationService::OnAdd(SFriendMsgAdd& msg, int iSender, TDsStub* pStub)
 {
-    const int iTarget = msg.m_iID;
+    const int iTarget = AccountOfPlayer(msg.m_iID);
+    const int iTargetPlayer = msg.m_iID;
     SFriendMsgAddResult kResult;
     kResult.m_cRelation = msg.m_cRelation == RELATION_BLACK ? RELATION_BLACK : RELATION_FRIEND;
-    kResult.m_iID1 = iTarget + RELATION_KEY_BASE;
-    kResult.m_iID2 = iTarget;
+    kResult.m_iID1 = KeyOf(iTargetPlayer);
+    kResult.m_iID2 = iTargetPlayer;
     kResult.m_strName = NameOf(iTarget);
-    if (!Known(iTarget) || iTarget == iSender)
+    if (iTarget == 0 || iTarget == iSender)
     {
         kResult.m_cResult = RELATION_RESULT_UNKNOWN;
         Send(kResult, pStub);
@@ -187,22 +215,28 @@ void RelationService::OnAdd(SFriendMsgAdd& msg, int iSender, TDsStub* pStub)
     }
     Send(kResult, pStub);
     SFriendMsgAddConfirm kConfirm;
-    kConfirm.m_iID1 = iTarget;
-    kConfirm.m_iID2 = iTarget + RELATION_KEY_BASE;
+    kConfirm.m_iID1 = iTargetPlayer;
+    kConfirm.m_iID2 = KeyOf(iTargetPlayer);
     kConfirm.m_strName = NameOf(iTarget);
     TDsStub* pTarget = StubOf(iTarget);
-    if (IsFriend(iSender, iTarget) || pTarget == nullptr)
+    if (IsFriend(iSender, iTarget))
     {
-        kConfirm.m_cResult = pTarget == nullptr && !IsFriend(iSender, iTarget) ? RELATION_RESULT_NOT_CONNECTED
-                                                                               : RELATION_RESULT_ALREADY;
+        kConfirm.m_cResult = RELATION_RESULT_ALREADY;
+        Send(kConfirm, pStub);
+        return;
+    }
+    // Nobody is there to be asked: the add fails without any answer of his.
+    if (pTarget == nullptr)
+    {
+        kConfirm.m_cResult = RELATION_RESULT_OFFLINE;
         Send(kConfirm, pStub);
         return;
     }
     const int iRequest = m_iNextRequest++;
     m_kRequests[iRequest] = Request{iSender, iTarget};
     SFriendMsgAsk kAsk;
-    kAsk.m_iTargetID = iTarget;
-    kAsk.m_iAskerID = iSender;
+    kAsk.m_iTargetID = iTargetPlayer;
+    kAsk.m_iAskerID = PlayerIDOf(iSender);
     kAsk.m_strName = NameOf(iSender);
     kAsk.m_iRequest = iRequest;
     Send(kAsk, pTarget);
@@ -212,7 +246,7 @@ void RelationService::OnAskConfirm(SFriendMsgAskConfirm& msg, int iSender)
 {
     auto it = m_kRequests.find(msg.m_iRequest);
     if (it == m_kRequests.end() || it->second.iTarget != iSender ||
-        it->second.iAsker + RELATION_KEY_BASE != msg.m_iAskerUID)
+        KeyOf(PlayerIDOf(it->second.iAsker)) != msg.m_iAskerUID)
     {
         TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, "RelationService",
                   "a confirmation from %d for request %d it was not asked", iSender, msg.m_iRequest);
@@ -221,28 +255,33 @@ void RelationService::OnAskConfirm(SFriendMsgAskConfirm& msg, int iSender)
     const Request kRequest = it->second;
     m_kRequests.erase(it);
     SFriendMsgAddConfirm kConfirm;
-    kConfirm.m_iID1 = kRequest.iTarget;
-    kConfirm.m_iID2 = kRequest.iTarget + RELATION_KEY_BASE;
+    kConfirm.m_iID1 = PlayerIDOf(kRequest.iTarget);
+    kConfirm.m_iID2 = KeyOf(PlayerIDOf(kRequest.iTarget));
     kConfirm.m_strName = NameOf(kRequest.iTarget);
-    if (msg.m_bAccept)
+    if (!msg.m_bAccept)
     {
-        m_kFriends[kRequest.iAsker].insert(kRequest.iTarget);
-        kConfirm.m_cResult = RELATION_RESULT_DONE;
+        kConfirm.m_cResult = RELATION_RESULT_DECLINED;
+        Send(kConfirm, StubOf(kRequest.iAsker));
+        return;
     }
-    else
-        kConfirm.m_cResult = RELATION_RESULT_NOT_CONNECTED;
+    m_kFriends[kRequest.iAsker].insert(kRequest.iTarget);
+    kConfirm.m_cResult = RELATION_RESULT_DONE;
     Send(kConfirm, StubOf(kRequest.iAsker));
+    // The confirmation files the friend bare: his state follows, so that
+    // he shows online (and can be written to) at once.
+    SendUpdate(kRequest.iTarget, StubOf(kRequest.iAsker));
 }
 
 void RelationService::OnDel(SFriendMsgDel& msg, int iSender, TDsStub* pStub)
 {
+    const int iOther = AccountOfPlayer(msg.m_iID);
     SFriendMsgDelResult kResult;
-    kResult.m_iID1 = msg.m_iID + RELATION_KEY_BASE;
+    kResult.m_iID1 = KeyOf(msg.m_iID);
     kResult.m_iID2 = msg.m_iID;
-    kResult.m_strName = NameOf(msg.m_iID);
+    kResult.m_strName = NameOf(iOther);
     kResult.m_cRelation = RELATION_FRIEND;
     kResult.m_cResult =
-        m_kFriends[iSender].erase(msg.m_iID) != 0 ? RELATION_RESULT_DONE : RELATION_RESULT_ABSENT;
+        iOther != 0 && m_kFriends[iSender].erase(iOther) != 0 ? RELATION_RESULT_DONE : RELATION_RESULT_ABSENT;
     Send(kResult, pStub);
 }
 
@@ -255,12 +294,12 @@ void RelationService::SendFriendList(int iSender, TDsStub* pStub)
     for (int iFriend : m_kFriends[iSender])
     {
         auto* pItem = new SFriendMsgFriendListItem();
-        pItem->m_iUID = iFriend + RELATION_KEY_BASE;
-        pItem->m_iID = iFriend;
+        pItem->m_iUID = KeyOf(PlayerIDOf(iFriend));
+        pItem->m_iID = PlayerIDOf(iFriend);
         pItem->m_strName = NameOf(iFriend);
         kList.m_kItems.PushBack(pItem);
         auto* pDetail = new SFriendMsgFriendListDetailItem();
-        pDetail->m_iUID = iFriend + RELATION_KEY_BASE;
+        pDetail->m_iUID = KeyOf(PlayerIDOf(iFriend));
         FillDetail(iFriend, *pDetail);
         kDetails.m_kItems.PushBack(pDetail);
     }
@@ -275,7 +314,7 @@ void RelationService::SendBlackList(int iSender, TDsStub* pStub)
     for (int iOther : m_kBlack[iSender])
     {
         auto* pItem = new SFriendMsgBlackListDetailItem();
-        pItem->m_iUID = iOther + RELATION_KEY_BASE;
+        pItem->m_iUID = KeyOf(PlayerIDOf(iOther));
         pItem->m_iValue1 = 0;
         pItem->m_iValue2 = 0;
         pItem->m_iValue3 = 0;

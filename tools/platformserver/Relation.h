@@ -7,6 +7,11 @@
 // plays nobody: its name), a confirmation counts only from the
 // player asked and for a request this service issued, and every answer is
 // built from its own records, never from what the message claims.
+//
+// Its records are the scenario's, by account; what it says and hears names
+// players, by player id (the id the chat and the room know), and relation
+// keys are player ids plus RELATION_KEY_BASE. An account that plays nobody
+// goes by its own id.
 #pragma once
 
 #include "Scenario.h"
@@ -46,10 +51,15 @@ public:
 private:
     int AccountOf(TDsStub* pStub) const;
     std::string NameOf(int iAccountID) const;
+    int PlayerIDOf(int iAccountID) const;
+    // 0 for an id that names no player (and no account playing nobody).
+    int AccountOfPlayer(int iPlayerID) const;
     bool Known(int iAccountID) const;
     TDsStub* StubOf(int iAccountID) const;
     static bool Send(TDsMsg& msg, TDsStub* pStub);
     void FillDetail(int iAccountID, Nx::relation::FriendDetail& kDetail) const;
+    // The account's state as its friends see it, to one stub.
+    void SendUpdate(int iAccountID, TDsStub* pStub);
     // Every connected account that lists this one hears its state.
     void TellFriendsOf(int iAccountID);
 

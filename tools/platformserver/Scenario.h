@@ -55,8 +55,9 @@
 // player of its account, when there is one.
 //
 // The community server's relation service takes each account's lists and the
-// values its friends see (player ids are account ids; a relation key is the
-// id plus 16777216). All three are optional:
+// values its friends see, by account; its messages name the accounts'
+// players by player id (an account that plays nobody by its own id), and a
+// relation key is that id plus 16777216. All three are optional:
 //
 //   FRIENDS           = 1001, 1002;         # account, an account on its friend list; repeated
 //   BLACKLIST         = 1001, 1003;         # account, an account on its black list; repeated
@@ -65,8 +66,9 @@
 //
 // Its result codes: an add is answered 0 (taken) or 2 (no such player, or
 // the sender itself); the outcome of a friend add follows as a confirmation,
-// 0 (friends now; the asked player accepted), 1 (not connected, or it
-// declined) or 5 (already a friend). A delete answers 0 or 3 (not on the
+// 0 (friends now; the asked player accepted), 1 (the asked player declined),
+// 4 (the player is not connected, so nobody was asked; the client tells a
+// failed add) or 5 (already a friend). A delete answers 0 or 3 (not on the
 // sender's list).
 //
 // The region's item side (message system 1) keeps each account's package:
@@ -357,9 +359,10 @@ struct ScenarioPlayer
 enum
 {
     RELATION_RESULT_DONE = 0,
-    RELATION_RESULT_NOT_CONNECTED = 1,
+    RELATION_RESULT_DECLINED = 1,
     RELATION_RESULT_UNKNOWN = 2,
     RELATION_RESULT_ABSENT = 3,
+    RELATION_RESULT_OFFLINE = 4,
     RELATION_RESULT_ALREADY = 5,
 };
 

@@ -109,8 +109,8 @@ TEST_F(FriendRoadXvfb, AFriendsRequestPromptsAndTheFriendShowsOnlineInTheWindow)
     ASSERT_TRUE(RoundsUntil([this] { return Relations().IsOnline(1002); }, 600))
         << "community stub " << (m_pPeer->GetCommunityStub() != nullptr) << ", chat online "
         << m_pServer->GetCommunity().GetChat().IsOnline(1002);
-    ASSERT_TRUE(m_pPeer->kFriends.AddFriend(1001, "alice"));
-    ASSERT_TRUE(RoundsUntil([this] { return m_pPeer->kFriends.FindFriend(1001 + RELATION_KEY_BASE); }, 600))
+    ASSERT_TRUE(m_pPeer->kFriends.AddFriend(5, "Bee"));
+    ASSERT_TRUE(RoundsUntil([this] { return m_pPeer->kFriends.FindFriend(5 + RELATION_KEY_BASE); }, 600))
         << Dump();
 
     // A's fading line and prompt name the asker; the counter counts it.
@@ -128,13 +128,13 @@ TEST_F(FriendRoadXvfb, AFriendsRequestPromptsAndTheFriendShowsOnlineInTheWindow)
     // A asks B back and reads its list: B is online, a man.
     Nx::relation::SCtFriendSystem* pOwn = OwnFriends();
     ASSERT_NE(nullptr, pOwn);
-    ASSERT_TRUE(pOwn->AddFriend(1002, "bob"));
-    ASSERT_TRUE(RoundsUntil([&] { return pOwn->FindFriend(1002 + RELATION_KEY_BASE) != nullptr; }, 600));
+    ASSERT_TRUE(pOwn->AddFriend(6, "Amy"));
+    ASSERT_TRUE(RoundsUntil([&] { return pOwn->FindFriend(6 + RELATION_KEY_BASE) != nullptr; }, 600));
     ASSERT_TRUE(pOwn->GetFriendList());
     ASSERT_TRUE(RoundsUntil(
         [&]
         {
-            const Nx::CtFriend* p = pOwn->FindFriend(1002 + RELATION_KEY_BASE);
+            const Nx::CtFriend* p = pOwn->FindFriend(6 + RELATION_KEY_BASE);
             return p && p->m_bOnline && p->m_iSex == 1;
         },
         600));
@@ -142,14 +142,14 @@ TEST_F(FriendRoadXvfb, AFriendsRequestPromptsAndTheFriendShowsOnlineInTheWindow)
     Rounds(10);
     Nx::CtUIListEx* pList = Friends()->GetList();
     ASSERT_NE(nullptr, pList->GetItemAtRow(0));
-    EXPECT_EQ(1002, pList->GetItemAtRow(0)->GetKey());
+    EXPECT_EQ(6, pList->GetItemAtRow(0)->GetKey());
     Nx::UILabel* pNick = pList->GetItemCtrlAt(0)->GetLabel(0);
     ASSERT_NE(nullptr, pNick);
     EXPECT_STREQ("Amy", pNick->GetText().c_str());
 
     // "Send mail" from the menu names her, and the mail service knows her
     // by that name: the mail reaches her box.
-    Friends()->OnMenuItem(Nx::CtUIFriend::MENU_SEND_MAIL, 1002);
+    Friends()->OnMenuItem(Nx::CtUIFriend::MENU_SEND_MAIL, 6);
     Nx::UIInput* pReceiver = RoomPanel<Nx::CtUIMail>(Nx::CtUIRoom::MAIL)->GetReceiverInput();
     ASSERT_NE(nullptr, pReceiver);
     const std::string sReceiver = pReceiver->GetText().c_str();

@@ -19,6 +19,8 @@
 #include "Items.h"
 #include "Mail.h"
 #include "Matches.h"
+#include "Relation.h"
+#include "RoomFriendPeer.h"
 #include "Rooms.h"
 
 #include "features/CtBankSystem.h"
@@ -400,6 +402,7 @@ protected:
     void DepositAtTheBank();
     void TakeTheMailsRoseAndGetAGrant();
     void MailTheFriendFromItsMenu();
+    void DeleteTheFriendAndAddHimBackInTheRoom();
     void ChatOnAChosenChannel();
     void LeaveToTheLobby();
     void PlayCardsByClicking(int iGame);
@@ -829,7 +832,7 @@ void VisitXvfb::MailTheFriendFromItsMenu()
     ASSERT_TRUE(RoundsUntil([&] { return pList->GetItemAtRow(0) && FriendRow(pList, 0); }, 600))
         << "no friend listed\n"
         << Dump();
-    EXPECT_EQ(kVisitBobAccount, pList->GetItemAtRow(0)->GetKey());
+    EXPECT_EQ(6, pList->GetItemAtRow(0)->GetKey()) << "rows go by player id: Bob plays player 6";
     Rounds(10);
     ASSERT_NO_FATAL_FAILURE(Click(FriendRow(pList, 0), SDL_BUTTON_RIGHT));
     Nx::CtUIContextMenu* pMenu = pFriends->GetMenu();
@@ -880,6 +883,173 @@ void VisitXvfb::MailTheFriendFromItsMenu()
     {
         ASSERT_NO_FATAL_FAILURE(ClickNamed("close_bt", pMail->GetListWindow()));
     }
+}
+
+// Bob deleted through his row's menu, then asked again from the menu over
+// his figure in room 1001: first while he is away, then while he is there
+// as a second client of this process (logged in through the exchange as
+// bob), stepped with this step's own rounds and gone before the next step.
+void VisitXvfb::DeleteTheFriendAndAddHimBackInTheRoom()
+{
+    const int kBob = 6;
+    platformserver::RelationService& kRelations = m_pServer->GetCommunity().GetRelations();
+    Nx::relation::SCtFriendSystem* pOwn = Region()->GetFriendSystem();
+    Nx::CtUIFriend* pFriends = Friends();
+    ASSERT_TRUE(pOwn && pFriends && Bar());
+    std::unique_ptr<ClientXvfbTest::RoomFriendPeer> pBob;
+    auto Until = [&](const std::function<bool()>& fnDone, int iRounds)
+    {
+        for (int i = 0; i < iRounds; ++i)
+        {
+            Round();
+            if (pBob)
+                pBob->Step(m_iCount, 0.05f);
+            if (fnDone && fnDone())
+                return true;
+        }
+        return false;
+    };
+
+    // His row's menu deletes him: the server's record and the row go.
+    ASSERT_NO_FATAL_FAILURE(Click(Bar()->GetButton(Nx::CtUIToolTip::GROUP_MESSAGE)));
+    ASSERT_TRUE(RoundsUntil([&] { return Visible(pFriends->GetWindow()); }, 200)) << "no friend window";
+    Nx::CtUIListEx* pList = pFriends->GetList();
+    ASSERT_TRUE(RoundsUntil([&] { return pList->GetItemAtRow(0) && FriendRow(pList, 0); }, 300));
+    Rounds(10);
+    const VisitFrame kListed = Shot(ShotName("friend_listed"));
+    ExpectWriting(kListed, FriendRow(pList, 0), "Bob's row");
+    ASSERT_NO_FATAL_FAILURE(Click(FriendRow(pList, 0), SDL_BUTTON_RIGHT));
+    Nx::CtUIContextMenu* pMenu = pFriends->GetMenu();
+    ASSERT_TRUE(
+        RoundsUntil([&] { return Visible(MenuRow(pMenu, Nx::CtUIFriend::MENU_DELETE_FRIEND)); }, 100));
+    Rounds(5);
+    ASSERT_NO_FATAL_FAILURE(Click(MenuRow(pMenu, Nx::CtUIFriend::MENU_DELETE_FRIEND)));
+    ASSERT_TRUE(RoundsUntil(
+        [&] {
+            return !kRelations.IsFriend(kVisitAliceAccount, kVisitBobAccount) &&
+                   pList->GetItemAtRow(0) == nullptr;
+        },
+        300))
+        << "Bob is still a friend";
+    Rounds(10);
+    const VisitFrame kDeleted = Shot(ShotName("friend_deleted"));
+    EXPECT_GT(NewInk(kListed, kDeleted, FriendRow(pList, 0)), 15) << "Bob's row still shows";
+    ASSERT_NO_FATAL_FAILURE(Click(pFriends->GetCloseButton()));
+    ASSERT_TRUE(RoundsUntil([&] { return !Visible(pFriends->GetWindow()); }, 100));
+
+    // The room's script stands every player of the room above the desk,
+    // Bob too while he is away; the last point it gave for his figure.
+    const std::string sFigure = "room figure " + std::to_string(kBob) + " ";
+    int iFigure = -1;
+    for (int i = FindLine(sFigure); i >= 0; i = FindLine(sFigure, i + 1))
+        iFigure = i;
+    ASSERT_GE(iFigure, 0) << Output();
+    std::vector<int> kAt;
+    {
+        std::istringstream in(Lines()[size_t(iFigure)].substr(sFigure.size()));
+        for (int n; in >> n;)
+            kAt.push_back(n);
+    }
+    ASSERT_EQ(2u, kAt.size());
+    const Nx::Vector2i kBobAt{int16_t(kAt[0]), int16_t(kAt[1])};
+    // A right-click on him opens the player menu; its entry asks him.
+    Nx::UIFrame* pPlayerMenu = nullptr;
+    auto AskFromHisFigure = [&](const char* pcShot)
+    {
+        Until(nullptr, 10);
+        PushClick(kBobAt, SDL_BUTTON_RIGHT);
+        ASSERT_TRUE(Until(
+            [&]
+            {
+                pPlayerMenu = UI().FindFrame(nullptr, "PlayerMenu Frame");
+                return Visible(pPlayerMenu);
+            },
+            100))
+            << "no menu over Bob at " << kBobAt.x << "," << kBobAt.y;
+        Nx::UIButton* pAdd = UI().FindButton(pPlayerMenu, "AddFriend Button");
+        ASSERT_NE(nullptr, pAdd);
+        Until(nullptr, 10);
+        const VisitFrame kPlayerMenu = Shot(ShotName(pcShot));
+        ExpectWriting(kPlayerMenu, pAdd, "the player menu's entry");
+        PushClick(Centre(pAdd));
+        Until(nullptr, 4);
+        EXPECT_FALSE(Visible(pPlayerMenu)) << "the menu stays after its entry was clicked";
+    };
+
+    // Asked while he is away, the add fails, told as a failure (not as his
+    // refusal, which he never made).
+    const Nx::CtTextTable* pTexts = m_pClient->GetTableCenter()->GetTextTable();
+    const std::string sFailed =
+        std::string(pTexts->GetText(2064).GetBuffer()) + "Bob" + pTexts->GetText(2065).GetBuffer();
+    Nx::CtUIUpperFadeMsg* pFade = RoomPanel<Nx::CtUIUpperFadeMsg>(Nx::CtUIRoom::UPPER_FADE_MSG);
+    ASSERT_NE(nullptr, pFade);
+    const VisitFrame kBeforeAsking = Grab();
+    ASSERT_NO_FATAL_FAILURE(AskFromHisFigure("room_player_menu_away"));
+    Nx::UILabel* pLine = nullptr;
+    ASSERT_TRUE(RoundsUntil(
+        [&]
+        {
+            for (int i = 1; i <= Nx::CtUIUpperFadeMsg::LINES && !pLine; ++i)
+                if (pFade->GetLine(i) && std::string(pFade->GetLine(i)->GetText().c_str()) == sFailed)
+                    pLine = pFade->GetLine(i);
+            return pLine != nullptr;
+        },
+        300))
+        << "no fading line tells the failed add; the lines: "
+        << [&]
+    {
+        std::string sLines;
+        for (int i = 1; i <= Nx::CtUIUpperFadeMsg::LINES; ++i)
+            if (pFade->GetLine(i))
+                sLines += std::string(" [") + pFade->GetLine(i)->GetText().c_str() + "]";
+        return sLines;
+    }();
+    Rounds(5);
+    const VisitFrame kFailed = Shot(ShotName("friend_add_away"));
+    EXPECT_GT(NewInk(kBeforeAsking, kFailed, pLine), 15) << "the failed add's line is not drawn";
+    EXPECT_EQ(nullptr, pOwn->FindFriend(kBob + Nx::relation::RELATION_KEY_BASE));
+    EXPECT_FALSE(kRelations.IsFriend(kVisitAliceAccount, kVisitBobAccount));
+
+    // Bob logs in (through the exchange) and comes into the room; asked
+    // again, his client accepts and he is her friend again, online.
+    pBob.reset(new ClientXvfbTest::RoomFriendPeer(
+        m_pServer->GetMasterLoginPort(), m_pClient->GetTableCenter(), m_kDir.Path(), "bob", kBob, "Bob"));
+    ASSERT_TRUE(pBob->Initialize());
+    pBob->LogIn("bob", "Pw-bob-2");
+    ASSERT_TRUE(Until([&] { return pBob->AskForRoom(1001, kVisitBobAccount); }, 600))
+        << "bob's login failed with " << pBob->iLoginFailure;
+    ASSERT_TRUE(Until([&] { return kRelations.IsOnline(kVisitBobAccount); }, 600));
+    ASSERT_NO_FATAL_FAILURE(AskFromHisFigure("room_player_menu"));
+    ASSERT_TRUE(Until(
+        [&]
+        {
+            const Nx::CtFriend* p = pOwn->FindFriend(kBob + Nx::relation::RELATION_KEY_BASE);
+            return p && p->m_bOnline && kRelations.IsFriend(kVisitAliceAccount, kVisitBobAccount);
+        },
+        600))
+        << Output();
+    ASSERT_NO_FATAL_FAILURE(Click(Bar()->GetButton(Nx::CtUIToolTip::GROUP_MESSAGE)));
+    ASSERT_TRUE(
+        Until([&] { return Visible(pFriends->GetWindow()) && pList->GetItemAtRow(0) != nullptr; }, 200));
+    EXPECT_EQ(kBob, pList->GetItemAtRow(0)->GetKey());
+    Until(nullptr, 10);
+    const VisitFrame kAdded = Shot(ShotName("friend_added"));
+    ExpectWriting(kAdded, FriendRow(pList, 0), "Bob's row, back");
+    EXPECT_GT(NewInk(kDeleted, kAdded, FriendRow(pList, 0)), 15) << "Bob's row is not drawn again";
+    ASSERT_NO_FATAL_FAILURE(Click(pFriends->GetCloseButton()));
+
+    // Bob goes; the server sees him leave (his player stays in the room's
+    // scene, as every player of the scenario does).
+    pBob.reset();
+    ASSERT_TRUE(RoundsUntil(
+        [&]
+        {
+            return !kRelations.IsOnline(kVisitBobAccount) &&
+                   !m_pServer->GetCommunity().GetChat().IsOnline(kVisitBobAccount) &&
+                   !RoomServer(1001).GetChat().IsOnline(kVisitBobAccount);
+        },
+        600))
+        << "Bob does not leave";
 }
 
 void VisitXvfb::ChatOnAChosenChannel()
@@ -1084,6 +1254,7 @@ TEST_F(VisitXvfb, FromTheRememberedAccountThroughRoomsAndCardsToTheAskingBox)
     ASSERT_NO_FATAL_FAILURE(DepositAtTheBank());
     ASSERT_NO_FATAL_FAILURE(TakeTheMailsRoseAndGetAGrant());
     ASSERT_NO_FATAL_FAILURE(MailTheFriendFromItsMenu());
+    ASSERT_NO_FATAL_FAILURE(DeleteTheFriendAndAddHimBackInTheRoom());
     ASSERT_NO_FATAL_FAILURE(ChatOnAChosenChannel());
     ASSERT_NO_FATAL_FAILURE(LeaveToTheLobby());
     for (int iGame = 1; iGame <= 2; ++iGame)
