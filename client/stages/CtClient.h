@@ -72,7 +72,8 @@ public:
     };
 
     // Takes the single-instance lock when the settings ask for one: when
-    // another client holds it, the quit flag is set (the loop ends at once).
+    // another client holds it (or it cannot be had), standard error says so
+    // and the run ends at once with -1.
     explicit CtClient(std::unique_ptr<ClientEngine> pEngine);
     ~CtClient() override;
 
