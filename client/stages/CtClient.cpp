@@ -235,7 +235,7 @@ void CtClient::OnTimer(int iTimerID, int iSteps, float fDt)
         _StageTranslation();
         // Pages opened from panels and scripts leave their opener behind
         // until it is collected.
-        plat::ReapUrlOpeners();
+        _CollectPageOpeners();
         if (m_pUI)
             m_pUI->OnFrame();
         _StageFrame(iSteps, fDt);
