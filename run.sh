@@ -276,7 +276,8 @@ echo "Starting the launcher in $player (update server $update_note, platform ser
 # client is then ended after a second. A chain in which nothing new happens
 # and no program works for RUN_STALL_SECONDS (15), or nothing new happens for
 # four times that, is ended too (a patcher showing its error, a client
-# waiting for nothing): "$work/stalled" then says so.
+# waiting for nothing): "$work/stalled" then says so, in the words of the
+# wait that ran out (a pending login waits 25 s).
 stall=${RUN_STALL_SECONDS:-15}
 # A busy program is not stalled: on a loaded machine the client loads for
 # longer than the window without a line. Quiet and idle (under 0.05 s of
@@ -353,7 +354,11 @@ fi
       fi
     fi
     if [ $((SECONDS - busy)) -ge "$quiet" ] || [ $((SECONDS - changed)) -ge $((stall * 4)) ]; then
-      touch "$work/stalled"
+      if [ $((SECONDS - busy)) -ge "$quiet" ]; then
+        echo "nothing happened for $quiet s" >"$work/stalled"
+      else
+        echo "nothing new was printed for $((stall * 4)) s" >"$work/stalled"
+      fi
       for p in $(chain_processes); do kill -TERM "$p" 2>/dev/null || true; done
       break
     fi

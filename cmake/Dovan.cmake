@@ -43,6 +43,23 @@ if(DV_SANITIZE)
     "$<$<NOT:${dv_test_sources}>:-fno-sanitize-recover=undefined>")
   target_link_options(dv_options INTERFACE -fsanitize=address,undefined)
 endif()
+# The leak check's suppressions (tests/xvfb.lsan.supp: libraries below the
+# window system that keep blocks to the end) are built into every program of
+# the builds that check leaks, the test programs and the programs they start
+# alike, so that a program run by hand ends as it does under the tests
+# (LeakSuppressions.cpp.in). The sanitizer run time alone asks for the hook,
+# and weakly: the link is told to want it, so that every program takes it
+# from the archive.
+if(DV_SANITIZE OR DV_BUILD_FUZZ)
+  set(DV_LSAN_SUPPRESSIONS_FILE ${CMAKE_SOURCE_DIR}/tests/xvfb.lsan.supp)
+  file(READ ${DV_LSAN_SUPPRESSIONS_FILE} DV_LSAN_SUPPRESSIONS)
+  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${DV_LSAN_SUPPRESSIONS_FILE})
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/LeakSuppressions.cpp.in
+    ${CMAKE_BINARY_DIR}/leak_suppressions/LeakSuppressions.cpp @ONLY)
+  add_library(dv_leak_suppressions STATIC ${CMAKE_BINARY_DIR}/leak_suppressions/LeakSuppressions.cpp)
+  target_link_libraries(dv_options INTERFACE dv_leak_suppressions)
+  target_link_options(dv_options INTERFACE "LINKER:--undefined=__lsan_default_suppressions")
+endif()
 if(DV_TSAN)
   target_compile_options(dv_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
   target_link_options(dv_options INTERFACE -fsanitize=thread)

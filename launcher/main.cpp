@@ -1,5 +1,5 @@
 // Launcher.exe [-p TEXT] [-id GAME] | --help: refreshes and starts the patcher; exits 0,
-// or 1 when Repair.exe could not be copied.
+// 1 when Repair.exe could not be copied, 2 when the copy could not be started.
 #include "bootstrap/BootstrapLauncher.h"
 
 int main(int argc, char** argv)

@@ -42,18 +42,25 @@ void CloseFd(int& fd)
     fd = -1;
 }
 
+// 0 when the program could not start, with the errno in iError.
 ProcessId Start(const std::string& program, const std::vector<std::string>& args, const char* workDir,
-                ProcessPipes* pPipes)
+                ProcessPipes* pPipes, int& iError)
 {
+    iError = ENOENT;
     if (program.empty())
         return 0;
     // [0] read end, [1] write end.
     int aiIn[2] = {-1, -1};
     int aiOut[2] = {-1, -1};
-    if (pPipes && ((pPipes->bInput && !OpenPipe(aiIn)) || (pPipes->bOutput && !OpenPipe(aiOut))))
+    auto closeAll = [&]
     {
         for (int* p : {&aiIn[0], &aiIn[1], &aiOut[0], &aiOut[1]})
             CloseFd(*p);
+    };
+    if (pPipes && ((pPipes->bInput && !OpenPipe(aiIn)) || (pPipes->bOutput && !OpenPipe(aiOut))))
+    {
+        iError = errno;
+        closeAll();
         return 0;
     }
     const std::string sPath = ResolveProgram(program);
@@ -66,26 +73,30 @@ ProcessId Start(const std::string& program, const std::vector<std::string>& args
     argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
-    if (::posix_spawn_file_actions_init(&actions) != 0)
+    iError = ::posix_spawn_file_actions_init(&actions);
+    if (iError != 0)
+    {
+        closeAll();
         return 0;
-    bool bOK = true;
+    }
     if (aiIn[0] >= 0)
-        bOK = ::posix_spawn_file_actions_adddup2(&actions, aiIn[0], 0) == 0;
-    if (bOK && aiOut[1] >= 0)
-        bOK = ::posix_spawn_file_actions_adddup2(&actions, aiOut[1], 1) == 0;
-    bOK = bOK && ::posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0;
-    if (bOK && workDir && *workDir)
-        bOK = ::posix_spawn_file_actions_addchdir_np(&actions, workDir) == 0;
+        iError = ::posix_spawn_file_actions_adddup2(&actions, aiIn[0], 0);
+    if (iError == 0 && aiOut[1] >= 0)
+        iError = ::posix_spawn_file_actions_adddup2(&actions, aiOut[1], 1);
+    if (iError == 0)
+        iError = ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    if (iError == 0 && workDir && *workDir)
+        iError = ::posix_spawn_file_actions_addchdir_np(&actions, workDir);
 
     pid_t pid = 0;
-    if (bOK)
+    if (iError == 0)
     {
-        // glibc reports a failed exec (missing program, bad folder) as the result here.
+        // glibc reports a failed exec (missing program, no run bit, not a
+        // program, bad folder) as the result here.
         const bool bSearch = sPath.find('/') == std::string::npos;
-        const int iErr = bSearch
-                             ? ::posix_spawnp(&pid, sPath.c_str(), &actions, nullptr, argv.data(), environ)
-                             : ::posix_spawn(&pid, sPath.c_str(), &actions, nullptr, argv.data(), environ);
-        if (iErr != 0)
+        iError = bSearch ? ::posix_spawnp(&pid, sPath.c_str(), &actions, nullptr, argv.data(), environ)
+                         : ::posix_spawn(&pid, sPath.c_str(), &actions, nullptr, argv.data(), environ);
+        if (iError != 0)
             pid = 0;
     }
     ::posix_spawn_file_actions_destroy(&actions);
@@ -105,15 +116,21 @@ ProcessId Start(const std::string& program, const std::vector<std::string>& args
 }
 } // namespace
 
-ProcessId StartProcess(const std::string& program, const std::vector<std::string>& args, const char* workDir)
+ProcessId StartProcess(const std::string& program, const std::vector<std::string>& args, const char* workDir,
+                       int* piError)
 {
-    return Start(program, args, workDir, nullptr);
+    int iError = 0;
+    const ProcessId pid = Start(program, args, workDir, nullptr, iError);
+    if (pid == 0 && piError)
+        *piError = iError;
+    return pid;
 }
 
 ProcessId StartProcess(const std::string& program, const std::vector<std::string>& args, const char* workDir,
                        ProcessPipes& pipes)
 {
-    return Start(program, args, workDir, &pipes);
+    int iError = 0;
+    return Start(program, args, workDir, &pipes, iError);
 }
 
 bool ReadLine(int fd, std::string& sLine, int iTimeoutMs, size_t iMaxBytes)
@@ -258,7 +275,8 @@ std::string JoinCommandLine(const std::vector<std::string>& args)
     return out;
 }
 
-ProcessId SpawnJoined(const std::string& program, const std::vector<std::string>& argv, const char* workDir)
+ProcessId SpawnJoined(const std::string& program, const std::vector<std::string>& argv, const char* workDir,
+                      int* piError)
 {
     std::string line;
     for (const std::string& s : argv)
@@ -267,6 +285,6 @@ ProcessId SpawnJoined(const std::string& program, const std::vector<std::string>
     if (!args.empty())
         args.erase(args.begin()); // the program's own name
     const bool bBare = program.find('/') == std::string::npos && program.find('\\') == std::string::npos;
-    return StartProcess(bBare ? "./" + program : program, args, workDir);
+    return StartProcess(bBare ? "./" + program : program, args, workDir, piError);
 }
 } // namespace plat

@@ -16,8 +16,10 @@ typedef long ProcessId;
 // caller's when null or empty. A program path with a separator is taken from
 // the caller's working folder, as it names it, whatever workDir is; a bare name
 // is looked up in PATH. The new process inherits no descriptor but the three
-// standard streams. Returns the new process, or 0 when it could not start.
-ProcessId StartProcess(const std::string& program, const std::vector<std::string>& args, const char* workDir);
+// standard streams. Returns the new process, or 0 when it could not start
+// (then *piError, when given, gets the errno that tells why).
+ProcessId StartProcess(const std::string& program, const std::vector<std::string>& args, const char* workDir,
+                       int* piError = nullptr);
 
 // Pipes to a started program's standard input and output, each only when asked
 // for. The caller's ends come back close-on-exec (the caller closes them; -1
@@ -58,6 +60,8 @@ std::vector<std::string> SplitCommandLine(const std::string& line);
 std::string JoinCommandLine(const std::vector<std::string>& args);
 // The spawn calls of that runtime in no-wait mode: the arguments (the program's
 // own name first) joined with blanks as they stand and split again as above; a
-// program name without a separator is taken from the current folder.
-ProcessId SpawnJoined(const std::string& program, const std::vector<std::string>& argv, const char* workDir);
+// program name without a separator is taken from the current folder. 0 when it
+// could not start, with the errno in *piError when given.
+ProcessId SpawnJoined(const std::string& program, const std::vector<std::string>& argv, const char* workDir,
+                      int* piError = nullptr);
 } // namespace plat

@@ -14,25 +14,44 @@ namespace plat
 {
 namespace
 {
+struct RunningOpener
+{
+    ProcessId pid;
+    UrlOpenTicket iTicket;
+    std::string sUrl;
+};
+
 std::mutex s_urlOpenerLock;
 std::string s_sProgram = "xdg-open";
 // Openers started and not yet collected.
-std::vector<ProcessId> s_vecOpeners;
+std::vector<RunningOpener> s_vecOpeners;
+UrlOpenTicket s_iLastTicket = 0;
+// Openers that have ended, not yet handed out.
+std::vector<UrlOpenerEnd> s_vecEnded;
 
-// With s_urlOpenerLock held. An opener another waiter collected is gone too.
+// With s_urlOpenerLock held. An opener another waiter collected is gone too,
+// its status unknown.
 size_t ReapLocked()
 {
-    std::vector<ProcessId> vecRunning;
-    for (ProcessId pid : s_vecOpeners)
+    std::vector<RunningOpener> vecRunning;
+    for (RunningOpener& kOpener : s_vecOpeners)
     {
+        int iStatus = 0;
         pid_t r;
         do
-            r = ::waitpid(static_cast<pid_t>(pid), nullptr, WNOHANG);
+            r = ::waitpid(static_cast<pid_t>(kOpener.pid), &iStatus, WNOHANG);
         while (r < 0 && errno == EINTR);
         if (r == 0 || (r < 0 && errno != ECHILD))
-            vecRunning.push_back(pid);
+        {
+            vecRunning.push_back(std::move(kOpener));
+            continue;
+        }
+        const int iCode = r < 0 ? 0 : WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : 128 + WTERMSIG(iStatus);
+        s_vecEnded.push_back({kOpener.iTicket, std::move(kOpener.sUrl), iCode});
     }
     s_vecOpeners.swap(vecRunning);
+    if (s_vecEnded.size() > kMaxKeptUrlOpenerEnds)
+        s_vecEnded.erase(s_vecEnded.begin(), s_vecEnded.end() - kMaxKeptUrlOpenerEnds);
     return s_vecOpeners.size();
 }
 
@@ -60,37 +79,50 @@ bool IsOpenableUrl(const std::string& sUrl)
 
 namespace
 {
-UrlOpenResult Open(const std::string& sUrl)
+UrlOpenResult Open(const std::string& sUrl, UrlOpenTicket* pTicket, std::string* psWhy)
 {
     std::lock_guard<std::mutex> guard(s_urlOpenerLock);
     ReapLocked();
-    const ProcessId pid = StartProcess(s_sProgram, {sUrl}, nullptr);
+    int iError = 0;
+    const ProcessId pid = StartProcess(s_sProgram, {sUrl}, nullptr, &iError);
     if (pid == 0)
+    {
+        if (psWhy)
+            *psWhy = s_sProgram + " could not be started: " + ErrorText(iError);
         return URL_NO_OPENER;
-    s_vecOpeners.push_back(pid);
+    }
+    s_vecOpeners.push_back({pid, ++s_iLastTicket, sUrl});
+    if (pTicket)
+        *pTicket = s_iLastTicket;
     return URL_OPENED;
 }
 } // namespace
 
-size_t ReapUrlOpeners()
+size_t ReapUrlOpeners(std::vector<UrlOpenerEnd>* pEnded)
 {
     std::lock_guard<std::mutex> guard(s_urlOpenerLock);
-    return ReapLocked();
+    const size_t nRunning = ReapLocked();
+    if (pEnded)
+    {
+        pEnded->insert(pEnded->end(), s_vecEnded.begin(), s_vecEnded.end());
+        s_vecEnded.clear();
+    }
+    return nRunning;
 }
 
-UrlOpenResult OpenUrl(const std::string& sUrl)
+UrlOpenResult OpenUrl(const std::string& sUrl, UrlOpenTicket* pTicket)
 {
-    return IsOpenableUrl(sUrl) ? Open(sUrl) : URL_REFUSED;
+    return IsOpenableUrl(sUrl) ? Open(sUrl, pTicket, nullptr) : URL_REFUSED;
 }
 
-UrlOpenResult OpenFileUrl(const std::string& sUrl)
+UrlOpenResult OpenFileUrl(const std::string& sUrl, UrlOpenTicket* pTicket)
 {
     if (!HasScheme(sUrl, "file:///", 8))
         return URL_REFUSED;
     for (unsigned char c : sUrl)
         if (c < 0x20 || c == 0x7F)
             return URL_REFUSED;
-    return Open(sUrl);
+    return Open(sUrl, pTicket, nullptr);
 }
 
 namespace
@@ -151,11 +183,12 @@ std::string MakeOpenableUrl(const std::string& sTarget, const std::string& sInst
     return "file://" + sResolved;
 }
 
-UrlOpenResult OpenUrlOrPage(const std::string& sTarget, const std::string& sInstallRoot, std::string* psWhy)
+UrlOpenResult OpenUrlOrPage(const std::string& sTarget, const std::string& sInstallRoot, std::string* psWhy,
+                            UrlOpenTicket* pTicket)
 {
     const std::string sUrl = MakeOpenableUrl(sTarget, sInstallRoot, psWhy);
     if (sUrl.empty())
         return URL_REFUSED;
-    return Open(sUrl);
+    return Open(sUrl, pTicket, psWhy);
 }
 } // namespace plat

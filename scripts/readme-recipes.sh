@@ -35,8 +35,6 @@ trap cleanup EXIT
 git clone -q "$tree" "$clone" || exit 1
 cd "$clone" || exit 1
 echo "fresh clone of $(git rev-parse --short HEAD) in $clone"
-# The test preset's programs check leaks; the libraries below the window system keep blocks.
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$clone/tests/xvfb.lsan.supp}
 # The recipes' scratch copies (mktemp) go with the clone.
 export TMPDIR=$clone/tmp
 mkdir -p "$TMPDIR"

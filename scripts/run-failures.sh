@@ -15,8 +15,6 @@
 # A developer's check (CI runs ./test.sh, not run.sh). Prints one line per
 # case and exits non-zero when one fails; the last run stays in build/test/chain.
 set -uo pipefail
-# The test preset's programs check leaks; the libraries below the window system keep blocks.
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/xvfb.lsan.supp}
 cd "$(dirname "$0")/.."
 cmake --build --preset test -j "${JOBS:-3}" --target install_folder updater_config launcher patcher_program \
   standinclient updateserver makerelease makeconfig screenshot client_program platformserver >/dev/null || exit 1

@@ -150,6 +150,16 @@ touch "$WORK/stalled"
 expect "a chain that stalled in the room" 1 "failed step: client: room 1001 entered" \
   "cause: nothing happened for 15 s, so the chain was ended" -- --mode headless --stall 15
 
+# A pending login is waited for 25 s, not the 15 of the window: the summary
+# tells the wait run.sh wrote, whichever ran out.
+for waited in "nothing happened for 25 s" "nothing new was printed for 60 s"; do
+  chain "stalled-$waited" install yes
+  printf 'Initialize\nOnLogining\n' >"$WORK/chain.log"
+  echo "$waited" >"$WORK/stalled"
+  expect "a chain that stalled: $waited" 1 "failed step: client: logged in as alice" \
+    "cause: $waited, so the chain was ended" -- --mode headless --stall 15
+done
+
 chain silent install yes
 printf 'OnLoginSuccess\n' >"$WORK/chain.log"
 expect "a chain that ended without a word of why" 1 "failed step: client: lobby reached" \

@@ -5,6 +5,7 @@
 #   --work DIR        the chain's work folder: chain.log (everything the
 #                     programs printed), transcript (the update server's),
 #                     rel/ (the release), shots/, screenshot.log, stalled
+#                     (its line: the wait that ran out)
 #   --src DIR         the release's source (what the player's folder should hold)
 #   --player DIR      the player's folder
 #   --mode MODE       window (the driver used the client's window) or headless
@@ -15,7 +16,8 @@
 #   --bars yes|no|none  whether the patcher window's bars were drawn (none: no
 #                     screen was watched)
 #   --screenshot TOOL the screenshot program, which probes the driver's shots
-#   --stall SECONDS   the stall window run.sh used (for its message)
+#   --stall SECONDS   the stall window run.sh used (for its message when the
+#                     stalled file does not say)
 #   --ended TEXT      how the chain ended when not cleanly (given once per
 #                     fault run.sh saw: a timeout, the launcher's status)
 #
@@ -284,9 +286,12 @@ if [ "$bars" != none ]; then
   fi
 fi
 if [ -f "$work/stalled" ]; then
-  fail_step "the end of the chain" "nothing happened for $stall s, so the chain was ended"
-  cause=${cause:-"nothing happened for $stall s, so the chain was ended"}
-  echo "the chain stalled: nothing happened for $stall s, so it was ended"
+  # run.sh writes the wait that ran out; an empty file is the plain window.
+  waited=$(head -n 1 "$work/stalled" 2>/dev/null)
+  waited=${waited:-"nothing happened for $stall s"}
+  fail_step "the end of the chain" "$waited, so the chain was ended"
+  cause=${cause:-"$waited, so the chain was ended"}
+  echo "the chain stalled: $waited, so it was ended"
 fi
 for why in "${ended[@]}"; do
   fail_step "the end of the chain" "$why"

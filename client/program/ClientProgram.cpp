@@ -146,6 +146,8 @@ const char* const kClientUsage =
     "config/engine.cfg, it runs headless: it reads the account, the password and, on a third line,\n"
     "a room id from standard input, prints the stage scripts' lines and ends once its input has\n"
     "ended. Its logs go to the log folder the settings script (globals.es) names.\n"
+    "One client runs at a time (option.single, on by default): a second one says so on standard\n"
+    "error and exits with 255.\n"
     "When the settings script forces updates (option.forceupdate), any command line but \"zr/game\"\n"
     "starts ../Launcher.exe, which brings the install up to date and starts the client again\n"
     "through the patcher, and ends; started from a terminal, the launcher's and the patcher's\n"

@@ -22,6 +22,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 
@@ -40,6 +41,9 @@ const int kUpdateTimerCatchUp = 3;
 const char* const kUpdateNotStarted = "更新失败！更新程序没有启动，原因见安装目录 log 文件夹中客户端的日志。";
 const char* const kUpdateNoticeTitle = "  提示";
 const int TEXT_OWN_FRIEND = 3028;
+// "The page could not be opened" of the text table, in the panels' notice box.
+const int TEXT_PAGE_NOT_OPENED = 20093;
+const char* const kPageNoticeTitle = "  提示";
 } // namespace
 
 namespace
@@ -367,13 +371,43 @@ void CtClient::OpenUrlInShell(const char* pcUrl)
 {
     const std::string sUrl = pcUrl ? pcUrl : "";
     std::string sWhy;
+    plat::UrlOpenTicket iTicket = 0;
     // An argument starting with '-' would read as an option of the opener,
     // whatever it turns into.
     if (!sUrl.empty() && sUrl[0] == '-')
         sWhy = "it starts with '-'";
-    else if (plat::OpenUrlOrPage(sUrl, plat::GetInstallFolder(), &sWhy) != plat::URL_REFUSED)
+    else if (plat::OpenUrlOrPage(sUrl, plat::GetInstallFolder(), &sWhy, &iTicket) == plat::URL_OPENED)
+    {
+        // The opener may fail yet (no browser on the desktop): its end tells.
+        m_vecPageOpeners.push_back(iTicket);
         return;
+    }
+    _TellPageNotOpened(sUrl, sWhy);
+}
+
+void CtClient::_TellPageNotOpened(const std::string& sUrl, const std::string& sWhy)
+{
     TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, "CtClient::OpenUrlInShell() warning",
               "\"%s\" is not opened: %s", sUrl.c_str(), sWhy.c_str());
+    // The player clicked for a page: nothing opening says nothing.
+    CtTextTable* pTexts = m_pTables ? m_pTables->GetTextTable() : nullptr;
+    ShowMsgBox(MsgBoxRequest::Notice(pTexts ? pTexts->GetText(TEXT_PAGE_NOT_OPENED).GetBuffer() : "",
+                                     kPageNoticeTitle));
+}
+
+void CtClient::_CollectPageOpeners()
+{
+    std::vector<plat::UrlOpenerEnd> vecEnded;
+    plat::ReapUrlOpeners(&vecEnded);
+    for (const plat::UrlOpenerEnd& kEnd : vecEnded)
+    {
+        auto it = std::find(m_vecPageOpeners.begin(), m_vecPageOpeners.end(), kEnd.iTicket);
+        // Scripts' and web panels' pages are theirs to tell.
+        if (it == m_vecPageOpeners.end())
+            continue;
+        m_vecPageOpeners.erase(it);
+        if (kEnd.iStatus != 0)
+            _TellPageNotOpened(kEnd.sUrl, "its opener ended with status " + std::to_string(kEnd.iStatus));
+    }
 }
 } // namespace Nx

@@ -14,6 +14,7 @@
 #include "player/PlayerHost.h"
 #include "tables/TableCenter.h"
 #include "features/CtUserDB.h"
+#include "platform/FileSystem.h"
 #include "platform/NamedLock.h"
 #include "platform/Registry.h"
 #include "platform/UrlOpener.h"
@@ -24,6 +25,7 @@
 #include "Utility/TUtMD5.h"
 #include "Utility/TUtReport.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -140,9 +142,17 @@ CtClient::CtClient(std::unique_ptr<ClientEngine> pEngine) : m_pEngine(std::move(
         m_pInstanceLock.reset(new plat::NamedLock(kInstanceLock));
         if (!m_pInstanceLock->TryLock())
         {
-            TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE,
-                      "CtClient:", "another client is running: this one ends.");
-            SetQuit(true);
+            const int iError = m_pInstanceLock->GetError();
+            const std::string sWhy =
+                iError == 0 ? "another client is running (it holds " + m_pInstanceLock->GetPath() + ")"
+                            : "the one-client lock " + m_pInstanceLock->GetPath() +
+                                  " cannot be opened: " + plat::ErrorText(iError);
+            TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "CtClient:", "%s: this one ends.",
+                      sWhy.c_str());
+            // Whoever started it sees why nothing opened, and the status says it failed.
+            std::fprintf(stderr, "client.exe: %s: this one ends (option.single = false allows more)\n",
+                         sWhy.c_str());
+            EndRun(-1);
         }
     }
 }
@@ -225,7 +235,7 @@ void CtClient::OnTimer(int iTimerID, int iSteps, float fDt)
         _StageTranslation();
         // Pages opened from panels and scripts leave their opener behind
         // until it is collected.
-        plat::ReapUrlOpeners();
+        _CollectPageOpeners();
         if (m_pUI)
             m_pUI->OnFrame();
         _StageFrame(iSteps, fDt);

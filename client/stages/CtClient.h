@@ -11,9 +11,12 @@
 #include "basic/NxVector.h"
 #include "stages/CtUpdateManager.h"
 
+#include "platform/UrlOpener.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CtUserDB;
 
@@ -72,7 +75,8 @@ public:
     };
 
     // Takes the single-instance lock when the settings ask for one: when
-    // another client holds it, the quit flag is set (the loop ends at once).
+    // another client holds it (or it cannot be had), standard error says so
+    // and the run ends at once with -1.
     explicit CtClient(std::unique_ptr<ClientEngine> pEngine);
     ~CtClient() override;
 
@@ -208,7 +212,9 @@ public:
     TUtString GetCurrentDirectory() const;
     // An http or https address, or a page of the install; anything else
     // (another scheme, a file outside the install, a text starting with
-    // '-') is refused with a log line.
+    // '-') is refused with a log line. A page that cannot be opened (refused,
+    // no opener, or an opener that ends with a failure, told by the frame
+    // that collects it) is told to the player in a box as well.
     void OpenUrlInShell(const char* pcUrl);
 
     // The digest of a text as 32 lowercase hex digits.
@@ -228,6 +234,11 @@ private:
     std::unique_ptr<ClientDebugEditor> MakeDebugEditor();
     // Update and draw the current stage (none: nothing).
     void _StageFrame(int iSteps, float fDt);
+    // Collects the ended page openers; those of OpenUrlInShell that failed
+    // are told.
+    void _CollectPageOpeners();
+    // The log line and the player's box for a page not opened.
+    void _TellPageNotOpened(const std::string& sUrl, const std::string& sWhy);
 
     std::unique_ptr<ClientEngine> m_pEngine;
     std::unique_ptr<ClientUI> m_pUI;
@@ -254,6 +265,8 @@ private:
     std::unique_ptr<plat::NamedLock> m_pInstanceLock;
     int m_aiScriptIndex[4] = {1, 1, 1, 1};
     int m_iExitCode = 0;
+    // The openers of OpenUrlInShell still running.
+    std::vector<plat::UrlOpenTicket> m_vecPageOpeners;
 };
 } // namespace Nx
 

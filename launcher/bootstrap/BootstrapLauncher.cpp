@@ -23,6 +23,9 @@ const uint32_t kDeleteWaitMs = 1000;
 // Nobody waits on the launcher's status; it is for a person or a script that
 // ran it by hand.
 const int kExitCopyFailed = 1;
+const int kExitStartFailed = 2;
+const char* const kBoxTitle = "引导程序无法启动";
+const char* const kBoxText = "请您从新启动计算机再进行游戏。";
 
 bool IsIdOption(const char* pc)
 {
@@ -42,10 +45,11 @@ const char* const kLauncherUsage =
     "starts that as \"Updater.bin zr/game -id GAME TEXT\" without waiting for it. GAME is 1000 (the\n"
     "lobby) without -id (in any letter case); -p (lower case only) hands TEXT on last. Other\n"
     "arguments are ignored.\n"
-    "When Repair.exe cannot be copied it says so on standard error (and in a box when\n"
-    "config/Updater.bcc sets MessageBoxes and a display opens) and starts nothing.\n"
-    "Exit status: 0 when the patcher's start was tried (the patcher is not waited for), 1 when\n"
-    "the copy failed.\n";
+    "When Repair.exe cannot be copied, or the copy cannot be started (not a program, no run bit),\n"
+    "it says why on standard error (and shows a box when config/Updater.bcc sets MessageBoxes and a\n"
+    "display opens).\n"
+    "Exit status: 0 once the patcher has started (it is not waited for), 1 when the copy failed,\n"
+    "2 when the copy could not be started.\n";
 
 LauncherArguments ScanLauncherArguments(int argc, const char* const* argv)
 {
@@ -143,18 +147,30 @@ int RunBootstrapLauncher(int argc, const char* const* argv, LauncherOutcome* pOu
     }
     // Left for the copy when it stays: its rename fallback moves a busy file aside.
     RemoveOldPatcher();
-    outcome.bCopied = TUtCopyFile(kShipped, kPatcher, true);
-    if (!outcome.bCopied)
-        outcome.bDesktopBox = ShowLauncherBox("引导程序无法启动", "请您从新启动计算机再进行游戏。", env);
-    else
+    std::string sWhy;
+    outcome.bCopied = TUtCopyFile(kShipped, kPatcher, true, &sWhy);
+    if (outcome.bCopied)
     {
         outcome.args = PatcherArguments(args);
         // Started as the Windows runtime's spawn did: joined with blanks and split again.
-        outcome.pid = plat::SpawnJoined(kPatcher, outcome.args, nullptr);
+        int iError = 0;
+        outcome.pid = plat::SpawnJoined(kPatcher, outcome.args, nullptr, &iError);
         outcome.bStarted = outcome.pid != 0;
+        if (!outcome.bStarted)
+            sWhy = std::string("Unable to start ") + kPatcher + " (copied from " + kShipped +
+                   "): " + plat::ErrorText(iError);
+    }
+    if (!outcome.bStarted)
+    {
+        // The reason first: the box's own text is the same for every failure.
+        std::fprintf(stderr, "Launcher: %s\n", plat::TerminalText(sWhy.c_str()).c_str());
+        std::fflush(stderr);
+        outcome.bDesktopBox = ShowLauncherBox(kBoxTitle, kBoxText, env);
     }
     if (pOutcome)
         *pOutcome = outcome;
-    // A failed copy is a failure, though the box has told the player.
-    return outcome.bCopied ? 0 : kExitCopyFailed;
+    // A failure is a failure, though the box has told the player.
+    if (!outcome.bCopied)
+        return kExitCopyFailed;
+    return outcome.bStarted ? 0 : kExitStartFailed;
 }

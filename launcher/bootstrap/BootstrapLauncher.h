@@ -3,9 +3,10 @@
 // shipped "Repair.exe" (a running old copy is moved aside to "Updater.bin_ren"
 // when it cannot be removed) and starts it in the current folder with
 // "zr/game", "-id" and the game id, and the "-p" text last when there is one.
-// It has no window of its own and no state. It exits 0 once the patcher's start
-// was tried, and 1 when the copy failed: then its one box (which reaches the
-// desktop only as the patcher's would) has told the player, and nothing started.
+// It has no window of its own and no state. It exits 0 once the patcher has
+// started, 1 when the copy failed and 2 when the copy could not be started:
+// then the reason is on standard error, its one box (which reaches the desktop
+// only as the patcher's would) has told the player, and nothing runs.
 #pragma once
 
 #include "platform/Process.h"
@@ -71,8 +72,8 @@ bool ShowLauncherBox(const char* pcTitle, const char* pcText,
 // The launcher's usage, printed for "--help".
 extern const char* const kLauncherUsage;
 
-// The launcher's run: its exit status, 0 when the patcher's start was tried or
-// the usage printed, 1 when the copy failed. The outcome, when given, says what
-// was done.
+// The launcher's run: its exit status, 0 when the patcher started or the usage
+// was printed, 1 when the copy failed, 2 when the copy could not be started.
+// The outcome, when given, says what was done.
 int RunBootstrapLauncher(int argc, const char* const* argv, LauncherOutcome* pOutcome = nullptr,
                          const LauncherEnvironment& env = LauncherEnvironment());

@@ -68,20 +68,37 @@ bool TUtDeleteFile(const TUtString& sName, bool bQuiet, bool bRenameIfFail)
     return false;
 }
 
-bool TUtCopyFile(const TUtString& sSource, const TUtString& sTarget, bool bRenameIfFail)
+namespace
+{
+// 0, or the errno of the failed copy.
+int CopyKeepingRunBits(const TUtString& sSource, const TUtString& sTarget, bool bRenameIfFail)
 {
     const std::string sTo = Resolve(sTarget);
     const mode_t runBits = RunBits(sTo);
-    const bool bCopied =
-        plat::CopyFileOrAside(Resolve(sSource).c_str(), sTo.c_str(), TUT_RENAME_SUFFIX, bRenameIfFail) == 0;
-    if (bCopied)
-    {
+    const int err =
+        plat::CopyFileOrAside(Resolve(sSource).c_str(), sTo.c_str(), TUT_RENAME_SUFFIX, bRenameIfFail);
+    if (err == 0)
         AddRunBits(sTo, runBits);
+    return err;
+}
+} // namespace
+
+bool TUtCopyFile(const TUtString& sSource, const TUtString& sTarget, bool bRenameIfFail)
+{
+    if (CopyKeepingRunBits(sSource, sTarget, bRenameIfFail) == 0)
         return true;
-    }
     g_Out << "TUtCopyFile::Unable to copy file " << sSource.GetBuffer() << " to " << sTarget.GetBuffer()
           << "\n";
     return false;
+}
+
+bool TUtCopyFile(const TUtString& sSource, const TUtString& sTarget, bool bRenameIfFail, std::string* psWhy)
+{
+    const int err = CopyKeepingRunBits(sSource, sTarget, bRenameIfFail);
+    if (err != 0 && psWhy)
+        *psWhy = std::string("Unable to copy file ") + sSource.GetBuffer() + " to " + sTarget.GetBuffer() +
+                 ": " + plat::ErrorText(err);
+    return err == 0;
 }
 
 bool TUtCreateDirTree(const TUtString& sSourceRoot, const TUtString& sTargetRoot, bool bQuiet)

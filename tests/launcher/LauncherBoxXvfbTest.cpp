@@ -113,12 +113,6 @@ protected:
             XFreeFontNames(ppFonts);
         if (nFonts == 0)
             GTEST_SKIP() << "no X core font for SDL's box (" << kBoxFonts << ")";
-        // SDL's video start leaves the desktop bus's buffers to the leak check.
-        if (!std::getenv("LSAN_OPTIONS"))
-        {
-            ::setenv("LSAN_OPTIONS", "suppressions=" DV_SOURCE_DIR "/tests/xvfb.lsan.supp", 1);
-            m_bSetLsan = true;
-        }
     }
     void TearDown() override
     {
@@ -127,8 +121,6 @@ protected:
             ::kill(pid_t(m_pid), SIGKILL);
             plat::WaitProcess(m_pid, true, nullptr);
         }
-        if (m_bSetLsan)
-            ::unsetenv("LSAN_OPTIONS");
         if (m_pDisplay)
         {
             XSetErrorHandler(m_pfnOldError);
@@ -163,7 +155,6 @@ protected:
 
     Display* m_pDisplay = nullptr;
     int (*m_pfnOldError)(Display*, XErrorEvent*) = nullptr;
-    bool m_bSetLsan = false;
     plat::ProcessId m_pid = 0;
 };
 

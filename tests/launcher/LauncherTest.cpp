@@ -1,8 +1,9 @@
 // The bootstrap launcher in a scratch folder, with a recording program shipped
 // as "Repair.exe": what it passes to the patcher it starts, the refresh of
 // "Updater.bin" (absent, running, impossible to delete), the box of a copy
-// that failed (logged in the terminal's character set, on the desktop only
-// with a display and the setting, and a failed status), and its help.
+// that failed or cannot start (logged in the terminal's character set after
+// the reason, on the desktop only with a display and the setting, and a failed
+// status), and its help.
 #include "bootstrap/BootstrapLauncher.h"
 
 #include "Utility/TUtConfig.h"
@@ -24,6 +25,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -77,7 +80,7 @@ protected:
         args.insert(args.begin(), "Launcher.exe");
         std::remove(P("args.txt").c_str());
         const int iStatus = RunBootstrapLauncher(int(args.size()), args.data(), &outcome);
-        EXPECT_EQ(iStatus, outcome.bCopied || outcome.bHelp ? 0 : 1);
+        EXPECT_EQ(iStatus, outcome.bHelp || outcome.bStarted ? 0 : outcome.bCopied ? 2 : 1);
         if (!outcome.bStarted)
             return {};
         int iCode = -1;
@@ -178,6 +181,42 @@ TEST_F(LauncherTest, AFailedCopyShowsTheBoxAndStartsNothing)
     EXPECT_TRUE(outcome.args.empty());
     EXPECT_FALSE(Exists(P("Updater.bin")));
     EXPECT_EQ(s_boxes, std::vector<std::string>{"引导程序无法启动|请您从新启动计算机再进行游戏。"});
+}
+
+// A "Repair.exe" that copies but is no program: the start fails, and the
+// reason and the box say so before the status does.
+TEST_F(LauncherTest, ACopyThatCannotStartShowsTheReasonAndTheBox)
+{
+    struct Case
+    {
+        const char* pcContent;
+        mode_t mode;
+        const char* pcReason;
+    };
+    const Case cases[] = {
+        {"a text, no program\n", 0644, "Permission denied"},
+        {"a text, no program\n", 0755, "Exec format error"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pcReason);
+        Put(P("Repair.exe"), c.pcContent);
+        ASSERT_EQ(::chmod(P("Repair.exe").c_str(), c.mode), 0);
+        s_boxes.clear();
+        LauncherOutcome outcome;
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(Launch({"-id", "1001"}, outcome).empty());
+        const std::string sLog = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(outcome.bCopied);
+        EXPECT_FALSE(outcome.bStarted);
+        EXPECT_EQ(outcome.pid, 0);
+        EXPECT_EQ(Get(P("Updater.bin")), c.pcContent);
+        EXPECT_EQ(s_boxes, std::vector<std::string>{"引导程序无法启动|请您从新启动计算机再进行游戏。"});
+        EXPECT_NE(sLog.find(std::string("Launcher: Unable to start Updater.bin (copied from Repair.exe): ") +
+                            c.pcReason + "\n"),
+                  std::string::npos)
+            << sLog;
+    }
 }
 
 // The desktop a seam opens: whether it is still open when the box shows.
@@ -353,19 +392,20 @@ TEST_F(LauncherTest, HelpPrintsTheUsageAndTouchesNothing)
     EXPECT_TRUE(s_boxes.empty());
 }
 
-// The program in an empty folder, started as from a terminal of the locale:
-// its output (both streams) and status, and the folder afterwards.
+// The program in a folder, started as from a terminal of the locale: its
+// standard output and error apart, and its status. Its error goes through
+// the file named, outside the folder.
 struct ProgramRun
 {
     int iStatus = -1;
     std::string sOut;
+    std::string sErr;
 };
 ProgramRun RunLauncherProgram(const std::string& sFolder, const char* pcLocale, std::vector<std::string> args,
-                              bool bWithStderr)
+                              const std::string& sErrFile)
 {
     args.insert(args.begin(),
-                {"-c",
-                 std::string("exec env LC_ALL=") + pcLocale + " \"$0\" \"$@\"" + (bWithStderr ? " 2>&1" : ""),
+                {"-c", std::string("exec env LC_ALL=") + pcLocale + " \"$0\" \"$@\" 2>" + sErrFile,
                  DV_LAUNCHER_PATH});
     dvtest::ChildProcess launcher;
     ProgramRun run;
@@ -373,6 +413,8 @@ ProgramRun RunLauncherProgram(const std::string& sFolder, const char* pcLocale, 
         return run;
     run.iStatus = launcher.Finish(60000);
     run.sOut = launcher.Output();
+    std::ifstream kErr(sErrFile, std::ios::binary);
+    run.sErr.assign(std::istreambuf_iterator<char>(kErr), std::istreambuf_iterator<char>());
     return run;
 }
 
@@ -382,26 +424,46 @@ TEST_F(LauncherTest, TheProgramAsksForHelpInAnEmptyFolder)
     for (const char* pcHelp : {"--help", "-h"})
     {
         SCOPED_TRACE(pcHelp);
-        const ProgramRun run = RunLauncherProgram(P("empty"), "C.UTF-8", {pcHelp}, false);
+        const ProgramRun run = RunLauncherProgram(P("empty"), "C.UTF-8", {pcHelp}, P("stderr.txt"));
         EXPECT_EQ(run.iStatus, 0);
         EXPECT_EQ(run.sOut, kLauncherUsage);
+        EXPECT_EQ(run.sErr, "");
         EXPECT_TRUE(std::filesystem::is_empty(P("empty")));
     }
 }
 
-// Without "Repair.exe" nothing can start: the status says so, and the box's
-// line reads on a UTF-8 terminal, and on the plain C locale's (UTF-8 too).
-TEST_F(LauncherTest, TheProgramWithoutRepairFailsAndSaysSoReadably)
+// Without "Repair.exe" nothing can start: the status says so, the reason and
+// the box's line go to standard error alone, and read on a UTF-8 terminal and
+// on the plain C locale's (UTF-8 too).
+TEST_F(LauncherTest, TheProgramWithoutRepairFailsAndSaysWhyOnStandardError)
 {
     MkDir(P("empty"));
     for (const char* pcLocale : {"C.UTF-8", "C"})
     {
         SCOPED_TRACE(pcLocale);
-        const ProgramRun run = RunLauncherProgram(P("empty"), pcLocale, {}, true);
+        const ProgramRun run = RunLauncherProgram(P("empty"), pcLocale, {}, P("stderr.txt"));
         EXPECT_EQ(run.iStatus, 1);
-        EXPECT_NE(run.sOut.find(u8"引导程序无法启动: 请您从新启动计算机再进行游戏。\n"), std::string::npos)
-            << run.sOut;
+        EXPECT_EQ(run.sOut, "");
+        EXPECT_EQ(run.sErr,
+                  u8"Launcher: Unable to copy file Repair.exe to Updater.bin: No such file or directory\n"
+                  u8"引导程序无法启动: 请您从新启动计算机再进行游戏。\n");
         EXPECT_TRUE(std::filesystem::is_empty(P("empty")));
     }
+}
+
+// A "Repair.exe" that is a text without the run bit is copied, and its copy
+// cannot start: the status is 2, and standard error says why.
+TEST_F(LauncherTest, TheProgramWithARepairThatCannotStartFailsAndSaysWhy)
+{
+    MkDir(P("install"));
+    Put(P("install/Repair.exe"), "not a program\n");
+    ASSERT_EQ(::chmod(P("install/Repair.exe").c_str(), 0644), 0);
+    const ProgramRun run = RunLauncherProgram(P("install"), "C.UTF-8", {}, P("stderr.txt"));
+    EXPECT_EQ(run.iStatus, 2);
+    EXPECT_EQ(run.sOut, "");
+    EXPECT_EQ(run.sErr,
+              u8"Launcher: Unable to start Updater.bin (copied from Repair.exe): Permission denied\n"
+              u8"引导程序无法启动: 请您从新启动计算机再进行游戏。\n");
+    EXPECT_EQ(Get(P("install/Updater.bin")), "not a program\n");
 }
 } // namespace

@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
+#include <utility>
+#include <vector>
 
 TEST(UrlOpener, OnlyHttpAndHttpsAddressesWithoutControlBytesOpen)
 {
@@ -93,5 +98,62 @@ TEST(UrlOpener, TheOpenerGetsTheAddressAsItsOnlyArgument)
     const std::string sArgs = recorder.Wait();
     EXPECT_EQ("1\nfile://" + dir.Path() + "/-x\n", sArgs);
     EXPECT_EQ(plat::URL_REFUSED, plat::OpenUrlOrPage("javascript:x", dir.Path()));
+    plat::SetUrlOpenerProgram("");
+}
+
+// An opener that starts may still fail: its end, with its ticket and status,
+// is handed out once, after it has ended; one that is not there says why.
+TEST(UrlOpener, AnOpenersEndTellsWhetherItOpened)
+{
+    dvtest::ScratchFolder dir("dv_urlend");
+    struct Case
+    {
+        const char* pcScript;
+        int iStatus;
+    } cases[] = {
+        {"#!/bin/sh\necho 'xdg-open: no method available' >&2\nexit 3\n", 3},
+        {"#!/bin/sh\nexit 0\n", 0},
+        {"#!/bin/sh\nkill -9 $$\n", 128 + 9},
+    };
+    std::vector<plat::UrlOpenerEnd> kEnds;
+    plat::ReapUrlOpeners(&kEnds); // what earlier tests left
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pcScript);
+        const std::string sOpener = dir / "opener";
+        ASSERT_TRUE(dvtest::PutFile(sOpener, c.pcScript));
+        ASSERT_EQ(0, ::chmod(sOpener.c_str(), 0755));
+        plat::SetUrlOpenerProgram(sOpener);
+        plat::UrlOpenTicket iFirst = 0, iSecond = 0;
+        ASSERT_EQ(plat::URL_OPENED, plat::OpenUrl("http://example.com/a", &iFirst));
+        ASSERT_EQ(plat::URL_OPENED,
+                  plat::OpenUrlOrPage("https://example.com/b", dir.Path(), nullptr, &iSecond));
+        EXPECT_NE(0u, iFirst);
+        EXPECT_NE(iFirst, iSecond);
+        kEnds.clear();
+        for (int i = 0; i < 1000 && kEnds.size() < 2; ++i)
+        {
+            plat::ReapUrlOpeners(&kEnds);
+            ::usleep(5000);
+        }
+        ASSERT_EQ(2u, kEnds.size());
+        // Either may end first.
+        if (kEnds[0].iTicket != iFirst)
+            std::swap(kEnds[0], kEnds[1]);
+        EXPECT_EQ(iFirst, kEnds[0].iTicket);
+        EXPECT_EQ("http://example.com/a", kEnds[0].sUrl);
+        EXPECT_EQ(iSecond, kEnds[1].iTicket);
+        EXPECT_EQ("https://example.com/b", kEnds[1].sUrl);
+        for (const plat::UrlOpenerEnd& kEnd : kEnds)
+            EXPECT_EQ(c.iStatus, kEnd.iStatus) << kEnd.sUrl;
+        // Handed out once.
+        kEnds.clear();
+        EXPECT_EQ(0u, plat::ReapUrlOpeners(&kEnds));
+        EXPECT_TRUE(kEnds.empty());
+    }
+    plat::SetUrlOpenerProgram(dir / "missing-opener");
+    std::string sWhy;
+    EXPECT_EQ(plat::URL_NO_OPENER, plat::OpenUrlOrPage("http://example.com/", dir.Path(), &sWhy));
+    EXPECT_EQ((dir / "missing-opener") + " could not be started: No such file or directory", sWhy);
     plat::SetUrlOpenerProgram("");
 }

@@ -2,7 +2,7 @@
 // lobby folder's settings, under a scratch folder): a run until its standard
 // input ends, its help, the hand-over to a recording launcher (and what it
 // tells the terminal), the failures that end it with -1, and one client per
-// user.
+// user (a second one says why and fails).
 #include "platform/Process.h"
 #include "testkit/ChildProcess.h"
 #include "testkit/IpcNamespace.h"
@@ -119,11 +119,18 @@ protected:
     {
         std::ofstream(P(sName + "/lobby/globals.es"), std::ios::app) << "\n" << sLines << "\n";
     }
-    void Start(Client& rClient, const std::string& sInstall, const std::vector<std::string>& vecArgs)
+    // With an error file, the client's standard error goes there.
+    void Start(Client& rClient, const std::string& sInstall, const std::vector<std::string>& vecArgs,
+               const std::string& sErrFile = std::string())
     {
         plat::ProcessPipes kPipes;
         kPipes.bInput = true;
-        rClient.pid = plat::StartProcess(DV_CLIENT_PATH, vecArgs, P(sInstall + "/lobby").c_str(), kPipes);
+        std::vector<std::string> vecShell = {"-c", "exec \"$0\" \"$@\" 2>'" + sErrFile + "'", DV_CLIENT_PATH};
+        vecShell.insert(vecShell.end(), vecArgs.begin(), vecArgs.end());
+        rClient.pid =
+            sErrFile.empty()
+                ? plat::StartProcess(DV_CLIENT_PATH, vecArgs, P(sInstall + "/lobby").c_str(), kPipes)
+                : plat::StartProcess("/bin/sh", vecShell, P(sInstall + "/lobby").c_str(), kPipes);
         ASSERT_NE(0, rClient.pid);
         rClient.iInput = kPipes.iInput;
     }
@@ -294,16 +301,21 @@ TEST_F(ClientProgram, AMissingMainConfigurationEndsWithMinusOne)
     EXPECT_EQ(255, kClient.Finish());
 }
 
-TEST_F(ClientProgram, ASecondClientEndsAtOnceWhenSingle)
+// The second client ends at once and says why: on standard error (its log
+// is no place a person looks) and in its status.
+TEST_F(ClientProgram, ASecondClientEndsAtOnceWhenSingleAndSaysWhy)
 {
     Client kFirst;
     Start(kFirst, "inst", {"zr/game"});
     ASSERT_TRUE(kFirst.RunsFor(1500));
     Client kSecond;
-    Start(kSecond, "inst", {"zr/game"});
+    Start(kSecond, "inst", {"zr/game"}, P("second.err"));
     // It ends by itself, its input still open.
     EXPECT_FALSE(kSecond.RunsFor(30000));
-    EXPECT_EQ(0, kSecond.iExit);
+    EXPECT_EQ(255, kSecond.iExit);
+    const std::string sErr = Exists(P("second.err")) ? Get(P("second.err")) : std::string();
+    EXPECT_NE(std::string::npos, sErr.find("client.exe: another client is running (it holds ")) << sErr;
+    EXPECT_NE(std::string::npos, sErr.find("): this one ends (option.single = false allows more)\n")) << sErr;
     EXPECT_TRUE(kFirst.RunsFor(200));
     EXPECT_EQ(0, kFirst.Finish());
 }

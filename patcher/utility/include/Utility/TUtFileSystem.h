@@ -37,6 +37,9 @@ bool TUtDeleteFile(const TUtString& sName, bool bQuiet = false, bool bRenameIfFa
 // source's permission bits plus the run bits of the file it replaces. A failure
 // writes "TUtCopyFile::Unable to copy file <source> to <target>\n".
 bool TUtCopyFile(const TUtString& sSource, const TUtString& sTarget, bool bRenameIfFail = false);
+// The same copy for a caller that tells the failure itself: nothing is written,
+// and *psWhy gets "Unable to copy file <source> to <target>: <system's text>".
+bool TUtCopyFile(const TUtString& sSource, const TUtString& sTarget, bool bRenameIfFail, std::string* psWhy);
 
 // Creates below targetRoot every folder that sourceRoot has below it (no files).
 // false when any creation failed.
