@@ -662,6 +662,17 @@ bool CtUIMarket::OnGoodsDescTooltip(UIArea* pArea, bool bOver)
     float y = r.GetBottom() - 2;
     if (float(screen.y) - kScreenEdge <= r.GetBottom() + fHeight)
         y = r.GetTop() - fHeight;
+    // The cell's own buy button stays in sight: the player reads the goods,
+    // then buys them.
+    if (UIButton* pBuy = m_pOwner->FindButton(pCell, "Btn_Buy"))
+    {
+        const UIRegion& b = pBuy->mRegion;
+        if (x < b.GetRight() && b.GetLeft() < x + fWidth && y < b.GetBottom() && b.GetTop() < y + fHeight)
+        {
+            const float fLeftOfBuy = b.GetLeft() - 2 - fWidth;
+            x = fLeftOfBuy >= kScreenEdge ? fLeftOfBuy : b.GetRight() + 2;
+        }
+    }
     m_pDescPanel->MoveTo(x, y);
     return true;
 }

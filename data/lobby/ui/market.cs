@@ -473,6 +473,16 @@ Root
 					Color = 0.000000 0.000000 0.000000
 					Text = "X"
 				}
+				SubPicture = "Goods_Num_Back"
+				{
+					Left = 0.000000 226.000000
+					Top = 0.000000 36.000000
+					Right = 0.000000 306.000000
+					Bottom = 0.000000 172.000000
+					Skin = "Lobby Tip"
+					Face = "Window: Background"
+					Receives Events = false
+				}
 				Picture = "Goods_Img1"
 				{
 					Left = 0.000000 16.000000

@@ -304,9 +304,6 @@ protected:
                 k.pArea->SetAlpha(fAlpha, 0.0f);
 
             const std::string sWho = sPanel + ": " + k.sName + " \"" + Text(k) + "\": ";
-            if (std::find(m_kLeftAlone.begin(), m_kLeftAlone.end(), sPanel + ": " + k.sName) !=
-                m_kLeftAlone.end())
-                continue;
             const Nx::UIRegion& r = k.Region();
             const int iPad = 8;
             const int x0 = std::max(0, int(r.GetLeft()) - iPad), y0 = std::max(0, int(r.GetTop()) - iPad);
@@ -405,8 +402,6 @@ protected:
     }
 
     std::vector<std::string> m_kFaults;
-    // "panel: widget" not measured: colours a panel writes in its own tags.
-    std::vector<std::string> m_kLeftAlone;
     int m_iMeasured = 0;
     Nx::item::ItemInfoManager m_kItems;
     Nx::market::CtCategoryInfoManager m_kCategories{kSampleTables};
@@ -512,6 +507,28 @@ TEST_F(TextContrastXvfb, EveryTextReadsOnItsGroundAndEveryCaptionSitsInItsButton
     const Nx::Vector2i kAway(2, 2);
     UI().OnMouseMove(&kAway, &kStill);
     Frames(40);
+    // Each shown cell's tooltip leaves that cell's buy button in sight.
+    for (int i = 0; i < 9; ++i)
+    {
+        Nx::UIFrame* pCell = m_pMarket->GetCell(i);
+        Nx::UIButton* pGoods = pCell ? UI().FindButton(pCell, "Btn_Goods_Img_Back") : nullptr;
+        Nx::UIButton* pBuy = pCell ? UI().FindButton(pCell, "Btn_Buy") : nullptr;
+        if (!pGoods || !pBuy || pCell->GetAlpha() < 0.5f)
+            continue;
+        const Nx::UIRegion& g = pGoods->mRegion;
+        const Nx::Vector2i kOn(int16_t((g.GetLeft() + g.GetRight()) / 2),
+                               int16_t((g.GetTop() + g.GetBottom()) / 2));
+        UI().OnMouseMove(&kOn, &kStill);
+        Frames(100);
+        const Nx::UIRegion& t = pTip->mRegion;
+        const Nx::UIRegion& b = pBuy->mRegion;
+        if (pTip->GetAlpha() > 0.5f && t.GetLeft() < b.GetRight() && b.GetLeft() < t.GetRight() &&
+            t.GetTop() < b.GetBottom() && b.GetTop() < t.GetBottom())
+            m_kFaults.push_back("market: the goods tooltip of cell " + std::to_string(i) +
+                                " lies over its buy button");
+        UI().OnMouseMove(&kAway, &kStill);
+        Frames(40);
+    }
     ShowShelf(3, 0);
     Frames(10);
     Save("market_combining");
@@ -523,10 +540,9 @@ TEST_F(TextContrastXvfb, EveryTextReadsOnItsGroundAndEveryCaptionSitsInItsButton
     m_pMarket->ShowSettleUpWindow(false);
     if (Nx::market::CtGoodsInfo* pCombined = m_kGoods.GetGoods(5))
     {
-        for (const char* pcCount : {"Goods_Num1", "Goods_Num2", "Goods_Num3", "Goods_Num4"})
-            m_kLeftAlone.push_back(std::string("market's combine dialog: ") + pcCount);
         ASSERT_TRUE(m_pMarket->ShowCombine(pCombined));
         Frames(30);
+        Save("market_combine");
         Measure("market's combine dialog", {Top("Combin_Frame")});
         Top("Combin_Frame")->SetAlpha(0.0f, 0.0f);
     }
