@@ -398,7 +398,7 @@ TEST_F(MarketPanelBench, MarksFollowTheFlagsAndItemGoodsRecaptionEveryBuyButton)
         EXPECT_STREQ("T10213", CellButton(i, "Btn_Buy")->mLabel.GetText().c_str()) << i;
 }
 
-TEST_F(MarketPanelBench, TheTooltipOpensBesideThePictureAndLeftNearTheRightEdge)
+TEST_F(MarketPanelBench, TheTooltipOpensBesideThePictureClearOfItsBuyButtonAndLeftNearTheRightEdge)
 {
     // A description wide enough to reach past the right edge from the third column.
     const std::string sWide(40, 'w');
@@ -416,7 +416,14 @@ TEST_F(MarketPanelBench, TheTooltipOpensBesideThePictureAndLeftNearTheRightEdge)
         const Nx::UIRegion& w = pDesc->GetDescWindow()->mRegion;
         ASSERT_GT(fWidth, 320.0f);
         if (iCell == 0)
-            EXPECT_FLOAT_EQ(fCentre, w.GetRelativeLeft().mAbsolute) << "opens right of the centre";
+        {
+            // Right of the centre it would cover its cell's buy button, and
+            // left of that button the screen has no room: it opens past it.
+            const Nx::UIRegion& b = CellButton(iCell, "Btn_Buy")->mRegion;
+            ASSERT_LT(fCentre, b.GetRight());
+            ASSERT_LT(b.GetLeft() - 2 - fWidth, 10.0f);
+            EXPECT_FLOAT_EQ(b.GetRight() + 2, w.GetRelativeLeft().mAbsolute) << "opens past the buy button";
+        }
         else
         {
             ASSERT_LE(800 - 10, fCentre + fWidth);
