@@ -179,7 +179,7 @@ TEST_F(BankRoadTest, BalancesSavesWithdrawalsTransfersAndPasswords)
 
     // A wrong password, then the right one.
     ASSERT_TRUE(kAnn.kBank.Withdraw(50, 0, "wrong"));
-    EXPECT_EQ("T10922", NextBox(kAnn));
+    EXPECT_EQ("T10923", NextBox(kAnn));
     EXPECT_EQ(400, Bank().FindAccount(1001)->iMoney);
     ASSERT_TRUE(kAnn.kBank.Withdraw(50, 0, "Plum-Tree-77"));
     EXPECT_EQ("T10918", NextBox(kAnn));
@@ -205,7 +205,7 @@ TEST_F(BankRoadTest, BalancesSavesWithdrawalsTransfersAndPasswords)
     EXPECT_EQ("T10952", NextBox(kAnn));
     EXPECT_EQ(CtBankSystem::DigestPassword("new"), Bank().FindAccount(1001)->sDigest);
     ASSERT_TRUE(kAnn.kBank.Withdraw(10, 0, "Plum-Tree-77"));
-    EXPECT_EQ("T10922", NextBox(kAnn));
+    EXPECT_EQ("T10923", NextBox(kAnn));
     ASSERT_TRUE(kAnn.kBank.ChangePassword("Plum-Tree-77", "other"));
     EXPECT_EQ("T10953", NextBox(kAnn));
     // Nothing either side logged holds a password or a digest.
@@ -265,7 +265,7 @@ TEST_F(BankRoadTest, RequestsPastTheClientsChecksMoveNothing)
              p->m_strPassword = CtBankSystem::DigestPassword("Plum-Tree-77");
              return p;
          },
-         "T10943"},
+         "T10941"},
         {"a save of a negative amount",
          []
          {

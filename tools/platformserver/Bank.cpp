@@ -27,6 +27,14 @@ enum
     ROW_WITHDRAW = 3,
 };
 
+// The client's result rows whose texts name these refusals.
+enum
+{
+    WITHDRAW_WRONG_PASSWORD = 5,
+    TRANSFER_NO_RECEIVER = 4,
+    TRANSFER_WRONG_PASSWORD = 6,
+};
+
 int64_t Fee(float fRate, int iAmount)
 {
     const float fProduct = fRate * float(iAmount);
@@ -207,7 +215,7 @@ int BankService::Withdraw(int iAccount, BANKMSG_CC_WITHDRAW& msg)
     if (!AmountsPass(ROW_WITHDRAW, iMoney, iGameMoney) || iMoney < 0 || iGameMoney < 0)
         return 3;
     if (msg.m_strPassword != kBank.sDigest)
-        return 4;
+        return WITHDRAW_WRONG_PASSWORD;
     if (kBank.iMoney < iMoney)
         return 1;
     if (kBank.iGameMoney < iGameMoney)
@@ -236,12 +244,12 @@ int BankService::Transfer(int iAccount, BANKMSG_CC_TRANSFER& msg)
     if (msg.m_strReceiver == kPlayer.GetName() || iReceiver == iAccount)
         return 5;
     if (iReceiver == 0 || m_kAccounts.count(iReceiver) == 0)
-        return 6;
+        return TRANSFER_NO_RECEIVER;
     if (iMoney < m_kTable.GetRowInt3(ROW_TRANSFER) || iMoney > m_kTable.GetRowInt4(ROW_TRANSFER) ||
         iGameMoney < 0)
         return 3;
     if (msg.m_strPassword != kBank.sDigest)
-        return 4;
+        return TRANSFER_WRONG_PASSWORD;
     const float fRate = m_kTable.GetRowFloat(ROW_TRANSFER);
     const int64_t iMoneyOut = int64_t(iMoney) + Fee(fRate, iMoney);
     const int64_t iGameOut = int64_t(iGameMoney) + Fee(fRate, iGameMoney);

@@ -123,7 +123,9 @@ int MasterLoginApp::_Check(const LoginRecord& kLogin, const Account*& pAccount) 
         return LOGIN_RESULT_WRONG_PASSWORD;
     if (m_kScenario.iMinimumVersion != 0 && kLogin.uVersion < uint32_t(m_kScenario.iMinimumVersion))
         return LOGIN_RESULT_VERSION;
-    return pAccount->iState;
+    // The client tells only its own result codes; any state that bars the
+    // account is told as the locked account it is in effect.
+    return pAccount->iState == LOGIN_RESULT_ACCEPTED ? LOGIN_RESULT_ACCEPTED : LOGIN_RESULT_LOCKED;
 }
 
 void MasterLoginApp::OnRecvLogin(TDsMsg* pMsg, TDsStub* pStub)

@@ -338,8 +338,10 @@ TEST_F(LoginRoad, EveryFailureEndsWithItsCodeWhenTheServerCloses)
         {"closed without a result", Scenario("LOGINEXCHANGE = 3;\n"), "alice", kLoginRoadPassword, 6},
         {"refusal then duplicate", Scenario("LOGINEXCHANGE = 1;\nLOGINREFUSALREASON = 8;\n"), "alice",
          "guess", 6},
-        {"result 0", Scenario("LOGINEXCHANGE = 1;\n", ", dan, 1004, \"pw\", 0"), "dan", "pw", 6},
-        {"result 6", Scenario("LOGINEXCHANGE = 1;\n", ", eve, 1005, \"pw\", 6"), "eve", "pw", 6},
+        // Any other state bars the account: told as the lock it is.
+        {"state 0", Scenario("LOGINEXCHANGE = 1;\n", ", dan, 1004, \"pw\", 0"), "dan", "pw", 3},
+        {"state 6", Scenario("LOGINEXCHANGE = 1;\n", ", eve, 1005, \"pw\", 6"), "eve", "pw", 3},
+        {"state 3", Scenario("LOGINEXCHANGE = 1;\n", ", fay, 1006, \"pw\", 3"), "fay", "pw", 3},
     };
     m_sVersion = "12";
     for (const Case& kCase : akCases)
