@@ -16,16 +16,19 @@
 #include "Server.h"
 
 #include "base/FeatureHost.h"
+#include "base/MatchHost.h"
 #include "features/BankMsg.h"
 #include "features/ChatPanels.h"
 #include "features/CtBankSystem.h"
 #include "features/CtChatSystem.h"
 #include "features/CtItemSystem.h"
 #include "features/CtMailSystem.h"
+#include "features/CtMatchSystem.h"
 #include "features/ItemBagTexts.h"
 #include "features/ItemMsg.h"
 #include "features/MailMsg.h"
 #include "features/MailPanels.h"
+#include "features/MatchMsg.h"
 #include "player/Player.h"
 #include "tables/TableCenter.h"
 
@@ -139,7 +142,9 @@ private:
 };
 
 // Ann's stage with the feature systems of a region stage; it is their host.
-class RefusalStage : public PlayerRoadStage, public Nx::FeatureHost
+// As the region stage, it shows a match entry's refusal as the box of text
+// 3100 + result, when that text is not empty.
+class RefusalStage : public PlayerRoadStage, public Nx::FeatureHost, public Nx::MatchHost
 {
 public:
     RefusalStage(int iPort, Nx::CtTableCenter& kTables, const std::string& sTables,
@@ -148,8 +153,10 @@ public:
           m_kItems(&kUI, &kTables, kTables.GetTextTable(), sTables, m_kInfo),
           m_kBag(&kUI, kTables.GetTextTable(), &m_kInfo),
           kBank(&kUI, kTables.GetTextTable(), pBank, [this] { return m_kPlayers.GetMainPlayer(); }),
-          kChat(ChatAccess(sTables)), kMail(&m_kInfo)
+          kChat(ChatAccess(sTables)), kMail(&m_kInfo), kMatch(this)
     {
+        kMatch.SetFeatureHost(this);
+        RegisterSystem(&kMatch);
         m_kItems.SetFeatureHost(this);
         m_kItems.SetItemBagWindow(&m_kBag);
         RegisterSystem(&m_kItems);
@@ -168,7 +175,27 @@ public:
         UnregisterSystem(&kChat);
         UnregisterSystem(&kBank);
         UnregisterSystem(&m_kItems);
+        UnregisterSystem(&kMatch);
     }
+    void CallOnMessage(const char*, int) override {}
+    void CallOnMatchMessage(int, int, int, const char*, int) override {}
+    void CallOnPlayerScoreChanged(int, Nx::AppScoreItem*) override {}
+    void ShowEnterResult(int iResult) override
+    {
+        const std::string sText = iResult >= 1 && iResult <= 21
+                                      ? m_kTables.GetTextTable()->GetText(3100 + iResult).GetBuffer()
+                                      : "";
+        if (!sText.empty())
+            kUI.seen.push_back("box " + sText);
+    }
+    void SendGameText(const char*, int) override {}
+    Nx::CtPlayer* FindRoomPlayer(int) override { return nullptr; }
+    bool HoldsItems(int, int, bool& bChecked) override
+    {
+        bChecked = false;
+        return false;
+    }
+    bool GetRegionSync(TScSyncSystemIf*&, TUtIntTypeIntID&) override { return false; }
     static Nx::chat::ChatRoomAccess ChatAccess(const std::string& sRoot)
     {
         Nx::chat::ChatRoomAccess k;
@@ -200,6 +227,7 @@ public:
     Nx::bank::CtBankSystem kBank;
     Nx::chat::SCtChatSystem kChat;
     Nx::mail::CtMailSystem kMail;
+    Nx::CtMatchSystem kMatch;
 };
 
 std::string Digest(const char* pc)
@@ -274,6 +302,12 @@ void Private(RefusalStage& s, int iSender, int iReceiver)
     k.m_strText = "hello";
     s.SendToCommunity(k);
 }
+void Enter(RefusalStage& s, int iMatchID)
+{
+    Nx::SMCMSG_ENTER_REQUEST k;
+    k.m_iMatchID = iMatchID;
+    s.SendToRegion(k);
+}
 void Mail(RefusalStage& s, const char* pcTo, const char* pcSubject, int iMoney, int iItem, int iCount)
 {
     Nx::mail::CCmMailSysMsg_SendMail k;
@@ -329,8 +363,8 @@ protected:
         RoadFixture::SetUp();
         m_sTables = m_kDir / "table";
         std::vector<int> kIDs;
-        for (int iID : {10403, 10405, 10411, 10414, 10415, 11001, 11005, 11006, 11007, 11008,
-                        11107, 11108, 11109, 11110, 11111, 11112, 11116, 20089, 20090, 20092})
+        for (int iID : {3101,  3106,  3111,  3119,  10403, 10405, 10411, 10414, 10415, 11001, 11005, 11006,
+                        11007, 11008, 11107, 11108, 11109, 11110, 11111, 11112, 11116, 20089, 20090, 20092})
             kIDs.push_back(iID);
         for (int iID = 10801; iID <= 10844; ++iID)
             kIDs.push_back(iID);
@@ -491,6 +525,9 @@ TEST_F(RefusalRoadTest, EveryRefusalShowsTheTextOfItsCause)
         {"a private line to an absent player", [](RefusalStage& s) { Private(s, 5, 6); }, "fade t11107"},
         {"a muted private line", [](RefusalStage& s) { Private(s, 5, 6); }, "fade t11108", kAnn, kBanks,
          "NOSPEAK = 1001;\n"},
+        // Match entry: 2001 needs a registration Ann has not made.
+        {"entry to a match without registration", [](RefusalStage& s) { Enter(s, 2001); }, "box t3111"},
+        {"entry to a match without a row", [](RefusalStage& s) { Enter(s, 4242); }, "box t3101"},
         // Mail: send, read, delete, take.
         {"a mail to oneself", [](RefusalStage& s) { Mail(s, "Ann", "hi", 0, 0, 0); }, "box t10830"},
         {"a mail to nobody", [](RefusalStage& s) { Mail(s, "Nobody", "hi", 0, 0, 0); }, "box t10811"},
