@@ -123,6 +123,46 @@ bool BankService::DispatchMsg(TDsMsg* pMsg, TDsStub* pStub)
     {
         TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, "BankService",
                   "%s from a stub of no bank account", pMsg->GetClassName());
+        // A client's button waits for the answer: each request's general
+        // failure (its client text names no other cause), empty balances.
+        if (pStub == nullptr || pStub->GetStubType() != VSV_VIR_CLIENT_STUB)
+            return true;
+        enum
+        {
+            SAVE_FAILED = 8,
+            WITHDRAW_FAILED = 8,
+            TRANSFER_FAILED = 9,
+            PASSWORD_FAILED = 2,
+        };
+        BANKMSG_CC_SAVE_RESULT kSave;
+        BANKMSG_CC_WITHDRAW_RESULT kWithdraw;
+        BANKMSG_CC_TRANSFER_RESULT kTransfer;
+        BANKMSG_CC_CHANGEPSW_RESULT kPassword;
+        BANKMSG_CC_BANKINFO_RESULT kInfo;
+        kSave.m_cResult = SAVE_FAILED;
+        kWithdraw.m_cResult = WITHDRAW_FAILED;
+        kTransfer.m_cResult = TRANSFER_FAILED;
+        kPassword.m_cResult = PASSWORD_FAILED;
+        switch (pMsg->GetID())
+        {
+        case ID_OF_BANKMSG_CC_SAVE:
+            Send(kSave, pStub);
+            break;
+        case ID_OF_BANKMSG_CC_WITHDRAW:
+            Send(kWithdraw, pStub);
+            break;
+        case ID_OF_BANKMSG_CC_TRANSFER:
+            Send(kTransfer, pStub);
+            break;
+        case ID_OF_BANKMSG_CC_CHANGEPSW:
+            Send(kPassword, pStub);
+            break;
+        case ID_OF_BANKMSG_CC_REQUEST_BANKINFO:
+            Send(kInfo, pStub);
+            break;
+        default:
+            break;
+        }
         return true;
     }
     switch (pMsg->GetID())
