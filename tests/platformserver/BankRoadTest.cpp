@@ -41,10 +41,12 @@ typedef dvtest::RoadFixture<platformserver::Server, platformserver::Scenario> Ro
 const char* const kScenario = "SERVERMANAGERID = 3;\n"
                               "GAMEBASEID = 9;\n"
                               "COMMUNITYID = 4;\n"
-                              "ACCOUNTS = alice, 1001, bob, 1002;\n"
+                              "ACCOUNTS = alice, 1001, bob, 1002, cid, 1003;\n"
                               "REGIONS = 6, 7, \"Plaza\", \"scene/plaza.scn\";\n"
                               "PLAYERS = 5, 1001, \"Ann\", 12, 1, 0, 0, 500, 70, 9,\n"
-                              "          6, 1002, \"Bob\", 12, 0, 0, 0, 50, 0, 9;\n"
+                              "          6, 1002, \"Bob\", 12, 0, 0, 0, 50, 0, 9,\n"
+                              // Cid has no bank account.
+                              "          7, 1003, \"Cid\", 12, 0, 0, 0, 50, 0, 9;\n"
                               // "Plum-Tree-77" and "bob"
                               "BANKS = 1001, 300, 20, \"3c8b02c94f248d4d9d544bd703e9f968\",\n"
                               "        1002, 100, 0, \"9f9d51bc70ef21ca5c14f307980a29d8\";\n";
@@ -184,7 +186,7 @@ TEST_F(BankRoadTest, BalancesSavesWithdrawalsTransfersAndPasswords)
 
     // A wrong password, then the right one.
     ASSERT_TRUE(kAnn.kBank.Withdraw(50, 0, "wrong"));
-    EXPECT_EQ("T10922", NextBox(kAnn));
+    EXPECT_EQ("T10923", NextBox(kAnn));
     EXPECT_EQ(400, Bank().FindAccount(1001)->iMoney);
     ASSERT_TRUE(kAnn.kBank.Withdraw(50, 0, "Plum-Tree-77"));
     EXPECT_EQ("T10918", NextBox(kAnn));
@@ -210,7 +212,7 @@ TEST_F(BankRoadTest, BalancesSavesWithdrawalsTransfersAndPasswords)
     EXPECT_EQ("T10952", NextBox(kAnn));
     EXPECT_EQ(CtBankSystem::DigestPassword("new"), Bank().FindAccount(1001)->sDigest);
     ASSERT_TRUE(kAnn.kBank.Withdraw(10, 0, "Plum-Tree-77"));
-    EXPECT_EQ("T10922", NextBox(kAnn));
+    EXPECT_EQ("T10923", NextBox(kAnn));
     ASSERT_TRUE(kAnn.kBank.ChangePassword("Plum-Tree-77", "other"));
     EXPECT_EQ("T10953", NextBox(kAnn));
     // Nothing either side logged holds a password or a digest.
@@ -270,7 +272,7 @@ TEST_F(BankRoadTest, RequestsPastTheClientsChecksMoveNothing)
              p->m_strPassword = CtBankSystem::DigestPassword("Plum-Tree-77");
              return p;
          },
-         "T10943"},
+         "T10941"},
         {"a save of a negative amount",
          []
          {
@@ -291,6 +293,76 @@ TEST_F(BankRoadTest, RequestsPastTheClientsChecksMoveNothing)
         EXPECT_EQ(500, PlayerObject(5).GetInt(Nx::PLAYER_INDEX_MONEY));
     }
 }
+
+// A player without a bank account still gets an answer to each request (the
+// client's button waits for it): the request's general failure, and empty
+// balances.
+TEST_F(BankRoadTest, RequestsOfAPlayerWithoutABankAccountGetTheGeneralFailure)
+{
+    Join(1001, "Ann");
+    Join(1002, "Bob");
+    Client& kCid = Join(1003, "Cid");
+    Settle();
+    ASSERT_EQ(nullptr, Bank().FindAccount(1003));
+    const std::string sDigest = CtBankSystem::DigestPassword("Plum-Tree-77");
+    struct Case
+    {
+        const char* pcWhat;
+        std::function<TDsMsg*()> make;
+        const char* pcBox;
+    };
+    const Case kCases[] = {
+        {"a save",
+         []
+         {
+             auto* p = new Nx::BANKMSG_CC_SAVE();
+             p->m_uMoney = 10;
+             return p;
+         },
+         "T10912"},
+        {"a withdrawal",
+         [&]
+         {
+             auto* p = new Nx::BANKMSG_CC_WITHDRAW();
+             p->m_uMoney = 10;
+             p->m_strPassword = sDigest;
+             return p;
+         },
+         "T10926"},
+        {"a transfer",
+         [&]
+         {
+             auto* p = new Nx::BANKMSG_CC_TRANSFER();
+             p->m_strReceiver = "Ann";
+             p->m_uMoney = 100;
+             p->m_strPassword = sDigest;
+             return p;
+         },
+         "T10946"},
+        {"a password change",
+         [&]
+         {
+             auto* p = new Nx::BANKMSG_CC_CHANGEPSW();
+             p->m_strOld = sDigest;
+             p->m_strNew = sDigest;
+             return p;
+         },
+         "T10954"},
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.pcWhat);
+        std::unique_ptr<TDsMsg> pMsg(c.make());
+        ASSERT_TRUE(kCid.kStage.SendToRegion(pMsg.get()));
+        EXPECT_EQ(c.pcBox, NextBox(kCid));
+        EXPECT_EQ(nullptr, Bank().FindAccount(1003));
+        EXPECT_EQ(300, Bank().FindAccount(1001)->iMoney);
+        EXPECT_EQ(50, PlayerObject(7).GetInt(Nx::PLAYER_INDEX_MONEY));
+    }
+    ASSERT_TRUE(kCid.kBank.RequestBankInfo());
+    ASSERT_TRUE(RoundsUntil([&] { return kCid.kUI.m_iBalances > 0; }, 200));
+    EXPECT_EQ(0u, kCid.kBank.GetBankMoney());
+    EXPECT_EQ(0u, kCid.kBank.GetBankGameMoney());
 
 namespace
 {

@@ -236,14 +236,16 @@ TEST_F(ChatRoadTest, LinesPastTheClientsChecksAreRefusedAndNothingIsRelayed)
     // Ann holds no speaker item (her client believes she does).
     ASSERT_TRUE(a.kChat.SendBroadcastMsg("free?", 0));
     ASSERT_TRUE(RoundsUntil([&] { return a.kUI.Saw("chat 1 0 t11001: t11005"); }));
-    // A robot's id from a player without the GM right.
+    // A robot's id from a player without the GM right: refused without a
+    // word on a channel (the client has no text for it), with the plain
+    // failure text for a speaker line.
     ASSERT_TRUE(a.kChat.SendGroupMsg("as robot", CHANNEL_GENERAL, 9));
-    ASSERT_TRUE(RoundsUntil([&] { return a.kUI.Saw("chat 0 0 [FF0000]系统: t11006"); }));
     SChatClRgMsgBroadcast kRobotSpeaker;
     kRobotSpeaker.m_iPlayerID = 9;
     kRobotSpeaker.m_strText = "as robot";
     ASSERT_TRUE(a.SendToRegion(kRobotSpeaker));
-    ASSERT_TRUE(RoundsUntil([&] { return a.kUI.Saw("chat 1 0 t11001: t11006"); }));
+    ASSERT_TRUE(RoundsUntil([&] { return a.kUI.Saw("chat 1 0 t11001: t11007"); }));
+    EXPECT_FALSE(a.kUI.Saw("chat 0 0 [FF0000]系统: t11006"));
     // A private line naming Cy as its sender.
     SChatMsgPrivate kForged;
     kForged.m_iRecvID = 6;

@@ -296,7 +296,6 @@ TEST_F(GMActionRoadTest, ActionsAreTakenOrRefusedByTheServer)
     EXPECT_FALSE(pItems->HasType(1001, 2002));
     EXPECT_EQ(1, Region().FindPlayer(6)->GetInt(Nx::PlayerBuffIndex(3)));
     ASSERT_TRUE(b.kChat.SendGroupMsg("quiet?", Nx::chat::CHANNEL_GENERAL, 0));
-    ASSERT_TRUE(RoundsUntil([&] { return b.kUI.Saw("chat 0 0 [FF0000]系统: "); }));
     Settle();
     EXPECT_FALSE(a.kUI.Saw("chat 0 6 : quiet?"));
     // A's own lines still go.

@@ -302,9 +302,9 @@ TEST_F(MailRoadTest, SendsPastTheClientsChecksAreRefusedAndMoveNothing)
         {"money above the holding with postage", "Bob", 1000 - kPostage + 1, 0, 0, MAIL_MONEY_SHORT,
          "box t10809"},
         {"negative money", "Bob", -500, 0, 0, MAIL_FORM_REFUSED, "box t10812"},
-        {"an item that may not be given", "Bob", 0, 3002, 1, MAIL_ITEM_REFUSED, "box t10807"},
-        {"more items than held", "Bob", 0, 1001, 4, MAIL_ITEM_REFUSED, "box t10807"},
-        {"items without their type", "Bob", 0, 0, 2, MAIL_ITEM_REFUSED, "box t10807"},
+        {"an item that may not be given", "Bob", 0, 3002, 1, MAIL_FORM_REFUSED, "box t10812"},
+        {"more items than held", "Bob", 0, 1001, 4, MAIL_FAILED, "box t10819"},
+        {"items without their type", "Bob", 0, 0, 2, MAIL_FORM_REFUSED, "box t10812"},
         {"a negative item count", "Bob", 0, 1001, -3, MAIL_FORM_REFUSED, "box t10812"},
     };
     for (const Case& c : kCases)

@@ -130,7 +130,7 @@ TEST_F(MatchRoadTest, RequestsPastTheClientsChecksAreRefusedAndMoveNothing)
     EXPECT_EQ("1001 0 599  1", kBob.kScript.back());
     EXPECT_TRUE(kAnn.kScript.empty());
 
-    // A closed match's entry is answered 19; an open one 0.
+    // A closed match's entry is answered as a room closed now; an open one 0.
     Nx::SMCMSG_ENTER_REQUEST kClosed;
     kClosed.m_iMatchID = 2001;
     ASSERT_TRUE(kAnn.kStage.SendToRegion(&kClosed));
@@ -138,7 +138,7 @@ TEST_F(MatchRoadTest, RequestsPastTheClientsChecksAreRefusedAndMoveNothing)
     kOpen.m_iMatchID = 1001;
     ASSERT_TRUE(kAnn.kStage.SendToRegion(&kOpen));
     ASSERT_TRUE(RoundsUntil([&] { return kAnn.kEnterResults.size() == 2; }));
-    EXPECT_EQ((std::vector<int>{19, 0}), kAnn.kEnterResults);
+    EXPECT_EQ((std::vector<int>{ENTER_CLOSED, 0}), kAnn.kEnterResults);
 }
 
 TEST_F(MatchRoadTest, RankPushesReachTheScriptAs522And523)

@@ -27,6 +27,14 @@ enum
     ROW_WITHDRAW = 3,
 };
 
+// The client's result rows whose texts name these refusals.
+enum
+{
+    WITHDRAW_WRONG_PASSWORD = 5,
+    TRANSFER_NO_RECEIVER = 4,
+    TRANSFER_WRONG_PASSWORD = 6,
+};
+
 int64_t Fee(float fRate, int iAmount)
 {
     const float fProduct = fRate * float(iAmount);
@@ -118,6 +126,46 @@ bool BankService::DispatchMsg(TDsMsg* pMsg, TDsStub* pStub)
     {
         TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, "BankService",
                   "%s from a stub of no bank account", pMsg->GetClassName());
+        // A client's button waits for the answer: each request's general
+        // failure (its client text names no other cause), empty balances.
+        if (pStub == nullptr || pStub->GetStubType() != VSV_VIR_CLIENT_STUB)
+            return true;
+        enum
+        {
+            SAVE_FAILED = 8,
+            WITHDRAW_FAILED = 8,
+            TRANSFER_FAILED = 9,
+            PASSWORD_FAILED = 2,
+        };
+        BANKMSG_CC_SAVE_RESULT kSave;
+        BANKMSG_CC_WITHDRAW_RESULT kWithdraw;
+        BANKMSG_CC_TRANSFER_RESULT kTransfer;
+        BANKMSG_CC_CHANGEPSW_RESULT kPassword;
+        BANKMSG_CC_BANKINFO_RESULT kInfo;
+        kSave.m_cResult = SAVE_FAILED;
+        kWithdraw.m_cResult = WITHDRAW_FAILED;
+        kTransfer.m_cResult = TRANSFER_FAILED;
+        kPassword.m_cResult = PASSWORD_FAILED;
+        switch (pMsg->GetID())
+        {
+        case ID_OF_BANKMSG_CC_SAVE:
+            Send(kSave, pStub);
+            break;
+        case ID_OF_BANKMSG_CC_WITHDRAW:
+            Send(kWithdraw, pStub);
+            break;
+        case ID_OF_BANKMSG_CC_TRANSFER:
+            Send(kTransfer, pStub);
+            break;
+        case ID_OF_BANKMSG_CC_CHANGEPSW:
+            Send(kPassword, pStub);
+            break;
+        case ID_OF_BANKMSG_CC_REQUEST_BANKINFO:
+            Send(kInfo, pStub);
+            break;
+        default:
+            break;
+        }
         return true;
     }
     switch (pMsg->GetID())
@@ -210,7 +258,7 @@ int BankService::Withdraw(int iAccount, BANKMSG_CC_WITHDRAW& msg)
     if (!AmountsPass(ROW_WITHDRAW, iMoney, iGameMoney) || iMoney < 0 || iGameMoney < 0)
         return 3;
     if (msg.m_strPassword != kBank.sDigest)
-        return 4;
+        return WITHDRAW_WRONG_PASSWORD;
     if (kBank.iMoney < iMoney)
         return 1;
     if (kBank.iGameMoney < iGameMoney)
@@ -239,12 +287,12 @@ int BankService::Transfer(int iAccount, BANKMSG_CC_TRANSFER& msg)
     if (msg.m_strReceiver == kPlayer.GetName() || iReceiver == iAccount)
         return 5;
     if (iReceiver == 0 || BankOf(iReceiver) == nullptr)
-        return 6;
+        return TRANSFER_NO_RECEIVER;
     if (iMoney < m_kTable.GetRowInt3(ROW_TRANSFER) || iMoney > m_kTable.GetRowInt4(ROW_TRANSFER) ||
         iGameMoney < 0)
         return 3;
     if (msg.m_strPassword != kBank.sDigest)
-        return 4;
+        return TRANSFER_WRONG_PASSWORD;
     const float fRate = m_kTable.GetRowFloat(ROW_TRANSFER);
     const int64_t iMoneyOut = int64_t(iMoney) + Fee(fRate, iMoney);
     const int64_t iGameOut = int64_t(iGameMoney) + Fee(fRate, iGameMoney);

@@ -27,10 +27,13 @@ enum
     PRIVATE_FOREIGN_SENDER = 1,
     PRIVATE_ABSENT = 2,
     PRIVATE_MUTED = 3,
-    GROUP_REFUSED = 2,
+    // The client tells 2 as a line too soon and shows nothing for 1.
+    GROUP_REFUSED = 1,
+    GROUP_TOO_SOON = 2,
     SPEAKER_ITEM_MISSING = 1,
     SPEAKER_MONEY_LOW = 2,
-    SPEAKER_REFUSED = 3,
+    // 3 is told as too fast; 4 falls to the client's plain failure text.
+    SPEAKER_REFUSED = 4,
 };
 
 void LogRefusal(const char* pcWhat, int iAccountID, int iResult)
@@ -210,11 +213,15 @@ int ChatCommunityService::OnGroup(SChatMsgGroup& msg, int iAccountID)
 {
     const ScenarioPlayer& kSender = *PlayerOfAccount(iAccountID);
     const bool bChannel = msg.m_cChannel == CHANNEL_GENERAL || msg.m_cChannel == CHANNEL_REGION;
-    if (!bChannel || !MaySpeak(iAccountID) || (msg.m_iID != 0 && !MayTalkAs(kSender, msg.m_iID)) ||
-        TooSoon(iAccountID))
+    if (!bChannel || !MaySpeak(iAccountID) || (msg.m_iID != 0 && !MayTalkAs(kSender, msg.m_iID)))
     {
         LogRefusal("channel line", iAccountID, GROUP_REFUSED);
         return GROUP_REFUSED;
+    }
+    if (TooSoon(iAccountID))
+    {
+        LogRefusal("channel line", iAccountID, GROUP_TOO_SOON);
+        return GROUP_TOO_SOON;
     }
     const ScenarioPlayer& kSpeaker = msg.m_iID != 0 ? *PlayerByID(msg.m_iID) : kSender;
     SChatMsgGroupAsk kAsk;
@@ -276,10 +283,15 @@ int ChatRegionService::OnDesk(SChatCmRgMsgGroup& msg, int iAccountID)
     const ScenarioPlayer& kSender = *PlayerOfAccount(iAccountID);
     const int iSpeaker = msg.m_iID - DESK_SPEAKER_BASE;
     if (msg.m_cChannel != CHANNEL_DESK || iSpeaker < 0 || !MaySpeak(iAccountID) ||
-        (iSpeaker != 0 && !MayTalkAs(kSender, iSpeaker)) || TooSoon(iAccountID))
+        (iSpeaker != 0 && !MayTalkAs(kSender, iSpeaker)))
     {
         LogRefusal("desk line", iAccountID, GROUP_REFUSED);
         return GROUP_REFUSED;
+    }
+    if (TooSoon(iAccountID))
+    {
+        LogRefusal("desk line", iAccountID, GROUP_TOO_SOON);
+        return GROUP_TOO_SOON;
     }
     const ScenarioPlayer& kSpeaker = iSpeaker != 0 ? *PlayerByID(iSpeaker) : kSender;
     const int iDesk = DeskOf(kSpeaker.iPlayerID);

@@ -10,8 +10,10 @@
 // sender's own passes only from an account whose GM right reaches
 // ROBOTTALKLEVEL, for a robot player. Result codes (Scenario.h): private 0
 // relayed, 2 no such player connected, 3 the sender may not speak, 1 a
-// sender field that is not the stub's player; channel and desk 0, 2
-// refused; speaker 0, 1 item missing, 2 game money too low, 3 refused.
+// sender field that is not the stub's player; channel and desk 0, 2 a line
+// within a second of the last, 1 refused otherwise; speaker 0, 1 item
+// missing, 2 game money too low, 4 refused (muted, or a speaker id not its
+// own to use).
 #pragma once
 
 #include "Scenario.h"

@@ -47,6 +47,13 @@ void Directory::ReleaseAccount(int iAccountID)
         it = it->second.iAccountID == iAccountID ? m_kClients.erase(it) : std::next(it);
 }
 
+void Directory::EndSession(int iAccountID)
+{
+    if (m_fnSessionEnd)
+        m_fnSessionEnd(iAccountID);
+    ReleaseAccount(iAccountID);
+}
+
 int Directory::IssueLoginCode(int iAccountID)
 {
     std::set<int> kHeld;

@@ -32,8 +32,9 @@ enum
     ITEM_RESULT_OK = 0,
     ITEM_RESULT_EMPTY_SLOT = 1,
     ITEM_RESULT_REQUIREMENT = 2,
-    ITEM_RESULT_NOT_NOW = 3,
     ITEM_RESULT_APP = 4,
+    // Not 3: the client tells 3 as a cooldown, which this server has none of.
+    ITEM_RESULT_NOT_NOW = 5,
 };
 
 // The tables the item side reads: item information and the match table.

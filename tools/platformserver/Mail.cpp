@@ -326,7 +326,7 @@ int MailService::OnSend(CCmMailSysMsg_SendMail& msg, int iAccountID, int& iMailI
     const ScenarioPlayer& kSender = *PlayerOfAccount(iAccountID);
     ServerPlayerObject* pObject = m_pPurse ? m_pPurse->PlayerOf(iAccountID) : nullptr;
     if (pObject == nullptr)
-        return MAIL_FORM_REFUSED;
+        return MAIL_FAILED;
     if (kForm.m_strReceiverName.empty())
         return MAIL_UNKNOWN_RECEIVER;
     if (kForm.m_strReceiverName == kSender.sName)
@@ -356,9 +356,15 @@ int MailService::OnSend(CCmMailSysMsg_SendMail& msg, int iAccountID, int& iMailI
         const Nx::item::ItemDetailInfo* pType =
             pInfo && kForm.m_iItemID > 0 ? pInfo->GetItemInfo(uint32_t(kForm.m_iItemID)) : nullptr;
         pItems = m_pPurse->ItemsOf(iAccountID);
-        if (CheckRight(*pObject, Rules::COL_ITEM_RIGHT) != 0 || pType == nullptr || !pType->MayBeGiven() ||
-            pItems == nullptr || pItems->CountOf(iAccountID, uint32_t(kForm.m_iItemID)) < uint32_t(iCount))
+        const int iRight = CheckRight(*pObject, Rules::COL_ITEM_RIGHT);
+        // The client's level and VIP texts for items have no result of
+        // their own: those, and an item that may not be given, break the rules.
+        if (iRight == 1)
             return MAIL_ITEM_REFUSED;
+        if (iRight != 0 || pType == nullptr || !pType->MayBeGiven())
+            return MAIL_FORM_REFUSED;
+        if (pItems == nullptr || pItems->CountOf(iAccountID, uint32_t(kForm.m_iItemID)) < uint32_t(iCount))
+            return MAIL_FAILED;
     }
     const bool bAttachment = iMoney > 0 || iCount > 0;
     // A negative postage in the table costs nothing rather than paying the sender.
@@ -371,7 +377,7 @@ int MailService::OnSend(CCmMailSysMsg_SendMail& msg, int iAccountID, int& iMailI
 
     // Everything holds: the items and the money leave the sender.
     if (pItems != nullptr && !pItems->Take(iAccountID, uint32_t(kForm.m_iItemID), uint32_t(iCount)))
-        return MAIL_ITEM_REFUSED;
+        return MAIL_FAILED;
     pObject->SetInt(Nx::PLAYER_INDEX_GAME_MONEY, int(iHeld - llCost));
 
     iMailID = m_iNextID;

@@ -47,8 +47,11 @@ enum
     MAIL_TO_ONESELF = 2,
     MAIL_UNKNOWN_RECEIVER = 3,
     MAIL_MONEY_SHORT = 4,
+    // Told as no right to attach items: only for the GM right it names.
     MAIL_ITEM_REFUSED = 5,
+    // Told as a mail against the rules, and as a plain failure.
     MAIL_FORM_REFUSED = 6,
+    MAIL_FAILED = 7,
     // Read, delete and take results: 1 done, else refused.
     MAIL_DONE = 1,
     MAIL_NOT_IN_BOX = 0,

@@ -77,7 +77,7 @@ void MasterLoginApp::OnConnected(TDsMsg* pMsg, TDsStub* pStub)
 
 void MasterLoginApp::OnDisconnected(TDsMsg* pMsg, TDsStub* pStub)
 {
-    if (pStub->GetStubType() == VSV_CLIENT_STUB && pStub->StubID() != 0)
+    if (m_kEnded.erase(pStub) == 0 && pStub->GetStubType() == VSV_CLIENT_STUB && pStub->StubID() != 0)
         m_kDirectory.ReleaseAccount(pStub->StubID());
     m_kLoginOf.erase(pStub);
     TDsApp::OnDisconnected(pMsg, pStub);
@@ -111,6 +111,17 @@ void MasterLoginApp::_SendServerManager(TDsStub* pStub, int iAccountID)
     SendToStub(&kAddress, pStub);
 }
 
+void MasterLoginApp::_EndOldSession(int iAccountID)
+{
+    TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, kTitle,
+              "account %d logs in again: the old login ends.", iAccountID);
+    // The new stub's activation closes the old one here; its close must not
+    // release the account the new login holds by then.
+    if (TDsStub* pOld = FindStub(VSV_CLIENT_STUB, iAccountID))
+        m_kEnded.insert(pOld);
+    m_kDirectory.EndSession(iAccountID);
+}
+
 int MasterLoginApp::_Check(const LoginRecord& kLogin, const Account*& pAccount) const
 {
     pAccount = nullptr;
@@ -123,7 +134,9 @@ int MasterLoginApp::_Check(const LoginRecord& kLogin, const Account*& pAccount) 
         return LOGIN_RESULT_WRONG_PASSWORD;
     if (m_kScenario.iMinimumVersion != 0 && kLogin.uVersion < uint32_t(m_kScenario.iMinimumVersion))
         return LOGIN_RESULT_VERSION;
-    return pAccount->iState;
+    // The client tells only its own result codes; any state that bars the
+    // account is told as the locked account it is in effect.
+    return pAccount->iState == LOGIN_RESULT_ACCEPTED ? LOGIN_RESULT_ACCEPTED : LOGIN_RESULT_LOCKED;
 }
 
 void MasterLoginApp::OnRecvLogin(TDsMsg* pMsg, TDsStub* pStub)
@@ -157,11 +170,12 @@ void MasterLoginApp::OnRecvLogin(TDsMsg* pMsg, TDsStub* pStub)
     }
     const Account* pAccount = nullptr;
     int iResult = _Check(kRecord, pAccount);
-    // An account logged in elsewhere is refused as the duplicate it is.
+    // An account logged in elsewhere goes to the new login: the old
+    // session's stubs are told "Duplicate Connection" and closed.
     if (iResult == LOGIN_RESULT_ACCEPTED && !m_kDirectory.UseAccount(pAccount->iID))
     {
-        Refuse(pStub, REASON_DUPLICATE, "the account is logged in");
-        return;
+        _EndOldSession(pAccount->iID);
+        m_kDirectory.UseAccount(pAccount->iID);
     }
     if (iResult == LOGIN_RESULT_ACCEPTED && !ActivateStub(pAccount->iID, pStub, true))
     {

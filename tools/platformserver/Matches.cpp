@@ -234,7 +234,7 @@ int MatchRecorder::CheckEnter(int iAccountID, int iMatchID)
 {
     Nx::MatchEntry* pEntry = LoadTables() ? m_kMatches.GetEntry(iMatchID) : nullptr;
     if (pEntry == nullptr || !pEntry->InOpenTime())
-        return 19;
+        return ENTER_CLOSED;
     ServerPlayerObject* pPlayer = m_kRegion.FindPlayerOfAccount(iAccountID);
     if (pEntry->VipLevel() > 0 && (pPlayer == nullptr || pPlayer->VipTimeLen(pEntry->VipLevel()) <= 0))
         return 6;

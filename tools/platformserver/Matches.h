@@ -6,8 +6,9 @@
 // decides the match requests of the account behind the sending stub with
 // the install's "matchlist" and "app" tables, whatever the client checked:
 //
-// - an entry request is answered with SMCMSG_ENTER_RESULT: 19 for a match
-//   without a row or outside its open time (or below its game time), 6 for
+// - an entry request is answered with SMCMSG_ENTER_RESULT: ENTER_CLOSED (1,
+//   told by text 3101 as a room that cannot be entered now) for a match
+//   without a row or outside its open time, 19 below its game time, 6 for
 //   a VIP level the account's player does not hold (its VIP effect of that
 //   kind with time left, as the client tests it), 11 when the match needs a
 //   score record of its app and the account has none, else 0;
@@ -140,6 +141,8 @@ enum
     // How long a card's effect lasts, as its time length.
     ACTION_EFFECT_SECONDS = 600,
     KICK_INTERVAL_SECONDS = 8,
+    // The entry answer for a match without a row or outside its open time.
+    ENTER_CLOSED = 1,
 };
 
 enum

@@ -12,11 +12,18 @@
 #include "Score/VSvEnScoreMap.h"
 #include "Utility/TUtConfig.h"
 #include "Utility/TUtReport.h"
+#include "player/NetEntity.h"
 #include "player/PlayerElements.h"
 
 namespace platformserver
 {
 using namespace parts;
+
+namespace
+{
+// The scenario's no-speak flag lasts the whole run.
+const int kMutedTimeLen = 1 << 30;
+} // namespace
 
 bool ServerGameObject::AcceptSyncLevels(TDsStub* /*pStub*/, int /*iSyncLevelDL*/, int iSyncLevelUL)
 {
@@ -60,6 +67,14 @@ RegionApp::RegionApp(const Scenario& kScenario, const Region& kRegion, Directory
                 // Kind 1 in the VIP slot, as the client's VIP test reads it.
                 pPlayer->SetInt(Nx::PlayerBuffIndex(0), 1);
                 pPlayer->SetInt(Nx::PlayerBuffFrameIndex(0), kVip.iTimeLeft);
+            }
+        // A muted account's player carries the no-speak effect, which the
+        // client checks (and tells) before it sends a line.
+        for (int iMuted : kScenario.kNoSpeak)
+            if (iMuted != 0 && iMuted == kPlayer.iAccountID)
+            {
+                pPlayer->SetInt(Nx::PlayerBuffIndex(Nx::NetEntity::BUFF_SLOT_SHUTUP), 1);
+                pPlayer->SetInt(Nx::PlayerBuffFrameIndex(Nx::NetEntity::BUFF_SLOT_SHUTUP), kMutedTimeLen);
             }
         pPlayer->SetSyncSystem(GetSyncSystem());
         pPlayer->Register(kPlayer.iPlayerID);

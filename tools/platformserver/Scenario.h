@@ -40,8 +40,8 @@
 // With the exchange the master login reads the login (account, password,
 // version, machine identifier; each is recorded) and answers with a result:
 // 2 for an unknown account, 3 for a wrong password, 5 for a version below the
-// minimum, else the account's state (1 accepts; 4 stands for a locked
-// account; any other 0..255 is sent as it is). An accepted login gets the
+// minimum, else by the account's state: 1 accepts, any other state
+// (0..255) is refused as a locked account (4). An accepted login gets the
 // result with the account id as identity key and account id, the identity
 // {account id} and the gamebase list; its selection of a listed id brings
 // the server manager's address with a fresh login code. Any other result is
@@ -91,9 +91,9 @@
 //      gender rule, job or minimum level against the player object's
 //      values, a move across bags, onto a slot at or beyond the open
 //      slots, onto itself or in a bag the account lacks
-//   3  not usable now: the account has no player object, or its match has
-//      no row in the match table
 //   4  the item's app list holds neither 0 nor the app of the player's match
+//   5  not usable now: the account has no player object, or its match has
+//      no row in the match table
 //
 // A use or an award taken lowers the record's count by one (a slot update
 // before the result), the last one empties the slot (a slot removal); a
@@ -115,8 +115,8 @@
 //
 // The bank acts for an account that has a bank entry and a player, with the
 // install's bank table ("table/bank.tab"). It repeats the client's checks
-// with the client's result codes and adds its own: 4 a wrong digest
-// (withdraw, transfer), 6 a receiver that is no player with a bank
+// with the client's result codes and adds its own: a wrong digest (5 for a
+// withdrawal, 6 for a transfer), 4 a receiver that is no player with a bank
 // (transfer), 1 a wrong old digest (password change), 8 (save, withdraw) and
 // 9 (transfer) a balance that would pass the 32-bit range. Amounts above the
 // signed 32-bit range count as out of range (3).
@@ -186,11 +186,13 @@
 // is under the no-speak flag) or 1 (the sender field is not the stub's
 // player: nothing relayed). Channel lines (0 general, 5 region) go to every
 // connected player, desk lines to the players of the speaker's desk; both
-// are answered 0 or 2 (refused: no-speak, a speaker id the sender may not
-// use, or a line less than a second after the account's last accepted one
-// of the same server, as the client's own flood timer holds). A speaker line repeats the client's cost
+// are answered 0, 2 (a line less than a second after the account's last
+// accepted one of the same server, as the client's own flood timer holds)
+// or 1 (refused: no-speak, or a speaker id the sender may not use). A
+// NOSPEAK account's player carries the no-speak effect (kind 1), which the
+// client checks before it sends. A speaker line repeats the client's cost
 // walk over the install's "chat" table: 1 an item is missing, 2 too little
-// game money, 3 refused (no-speak, or a speaker id the sender may not use);
+// game money, 4 refused (no-speak, or a speaker id the sender may not use);
 // on 0 one item of the deciding row is taken and every player of the
 // region hears the line (kind 0). A speaker id other than the sender's own
 // passes only for a robot (job not 0) from an account whose GM right
@@ -280,11 +282,13 @@
 //   2  the receiver is the sender
 //   3  no player of that name (an account's), or an empty name
 //   4  the game money does not cover postage and money
-//   5  the items: an item id of 0, the item right (columns 6-8), an item
-//      type without information or whose give flag is 0, fewer held
+//   5  the GM right for items (column 6)
 //   6  the form: an empty or too long subject (column 17) or text (column
 //      18), nothing to send, the send right (columns 3-5), money outside
-//      columns 13-14 or the money right (columns 9-11), a negative amount
+//      columns 13-14 or the money right (columns 9-11), a negative amount,
+//      the level or VIP kind for items (columns 7-8), an item id of 0, an
+//      item type without information or whose give flag is 0
+//   7  fewer items held than attached, or no player object for the sender
 //
 // Read, delete and take answer 1, or 0 for a mail id that is not in the
 // sender's own box (another account's mail included). A read marks the mail

@@ -18,6 +18,8 @@
 //   and community addresses; the region owns the scene map with its objects
 //   and an empty score map.
 //
+// A login of an account in use ends the old session: its stubs are told
+// reason 8 and closed, and the new login goes on.
 // A wrong login code is refused with reason 5, a wrong client id or server
 // identity with reason 13: the request is sent and the stub closes a second
 // later, so that the request leaves before the link does.
@@ -32,6 +34,7 @@
 #include "Scenario.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -98,6 +101,12 @@ public:
     int AddClient(int iAccountID);
     const Client* FindClient(int iClientID) const;
 
+    // A new login of an account in use takes it over: the old session is
+    // ended (by whoever set the hook: the server manager drops the client's
+    // link) and the account is released for the new login.
+    void SetSessionEnd(std::function<void(int iAccountID)> fnEnd) { m_fnSessionEnd = std::move(fnEnd); }
+    void EndSession(int iAccountID);
+
     // The no-speak flag a no-speak card sets: every chat service refuses
     // the account's lines from then on.
     void Mute(int iAccountID) { m_kMuted.insert(iAccountID); }
@@ -111,6 +120,7 @@ private:
     std::map<int, int> m_kLoginCodes;
     std::map<int, Client> m_kClients;
     int m_iNextClientID = 1;
+    std::function<void(int)> m_fnSessionEnd;
 };
 
 // The part every application of the server shares: its name, its step and
@@ -181,12 +191,16 @@ private:
     // The result a login gets, and its account (null when unknown).
     int _Check(const LoginRecord& kLogin, const Account*& pAccount) const;
     void _SendServerManager(TDsStub* pStub, int iAccountID);
+    // A new login takes the account over from its old session.
+    void _EndOldSession(int iAccountID);
 
     VSvMasterLoginFromClientConnection m_kClients;
     int m_iServerManagerPort = 0;
     std::vector<LoginRecord> m_kLogins;
     // The record of each client stub's login (by the stub).
     std::map<TDsStub*, size_t> m_kLoginOf;
+    // Stubs of logins a new login of their account ended.
+    std::set<TDsStub*> m_kEnded;
 };
 
 // A standard connection whose addresses the server sets itself.
@@ -218,6 +232,10 @@ protected:
     void RegisterMsgFunctions() override;
 
 private:
+    // The account logged in again: its client's link is told "Duplicate
+    // Connection" and closed, which ends its back-end stubs too.
+    void _EndSession(int iAccountID);
+
     VSvServerManagerFromClientConnection m_kClients;
     std::vector<std::unique_ptr<LinkConnection>> m_kLinks;
 };

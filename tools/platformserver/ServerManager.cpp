@@ -16,10 +16,12 @@ ServerManagerApp::ServerManagerApp(const Scenario& kScenario, Directory& kDirect
     : ServerApp("ServerManager", kScenario, kDirectory)
 {
     GetRouterSystem()->SetRelayMode(true);
+    m_kDirectory.SetSessionEnd([this](int iAccountID) { _EndSession(iAccountID); });
 }
 
 ServerManagerApp::~ServerManagerApp()
 {
+    m_kDirectory.SetSessionEnd(nullptr);
     m_kClients.ReleaseStubManagers();
     for (auto& pLink : m_kLinks)
         pLink->ReleaseStubManagers();
@@ -80,6 +82,19 @@ bool ServerManagerApp::AllBackendsRouted()
         if (!Running(FindStub(REGION_STUB, kRegion.iInstance)))
             return false;
     return true;
+}
+
+void ServerManagerApp::_EndSession(int iAccountID)
+{
+    TDsStub* pStub = FindStub(VSV_CLIENT_STUB, iAccountID);
+    VSvStub* pMixIn = pStub ? VSvStub::GetVSvStub(pStub) : nullptr;
+    if (pMixIn == nullptr)
+        return;
+    TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, "ServerManager",
+              "account %d logged in again: its client %s(%d:%d) is dropped", iAccountID, pStub->GetStubName(),
+              pStub->GetStubType(), pStub->StubID());
+    // A second for the request to leave before the link closes.
+    pMixIn->SendDisconnectReq(REASON_DUPLICATE, 1.0f);
 }
 
 void ServerManagerApp::OnRecvIdentityInfo(TDsMsg* pMsg, TDsStub* pStub)

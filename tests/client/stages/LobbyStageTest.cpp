@@ -4,6 +4,7 @@
 // platform server over 127.0.0.1, the road from the login through an
 // accepted or refused entry into a recording region stage and back.
 #include "ClientRecorders.h"
+#include "SpawnedClient.h"
 
 #include "tables/ClientTables.h"
 #include "stages/CtClient.h"
@@ -992,5 +993,56 @@ TEST_F(LobbyStageTest, TheGamebaseEndingTheConnectionShowsTheDuplicateConnection
     m_pEngine->pBoxes->boxes.back().fnCallback(-1, 1);
     Round();
     EXPECT_EQ(Nx::STAGE_LOGIN, m_pClient->GetCurrentStageType());
+}
+} // namespace
+
+namespace
+{
+// A second client program logs in as alice while she is in the lobby: the
+// new login goes on to its own lobby, the old one is told "Duplicate
+// Connection" and shows that text, not the bare loss of the connection.
+TEST_F(LobbyStageTest, ASecondLoginOfTheAccountTakesItOverAndTheFirstShowsTheDuplicateText)
+{
+    StartServer(kRooms89);
+    LogIntoTheLobby();
+    ASSERT_NE(nullptr, m_pServer->GetGamebase().FindClient(1));
+    m_kCalls.clear();
+
+    ClientTest::SpawnedClient kSecond;
+    ASSERT_TRUE(kSecond.Start(m_kDir / "second", m_pServer->GetMasterLoginPort(), "alice", kLobbyPassword));
+    // The second gets its own client id at the gamebase, and its lobby.
+    const bool bSecondIn = RoundsUntil(
+        [&]
+        {
+            TDsStub* p = m_pServer->GetGamebase().FindClient(2);
+            return p && p->StubState() == TDsBase::TDS_SERVICE_RUNNING;
+        },
+        3000, 10);
+    const bool bBox = bSecondIn && RoundsUntil([this] { return !m_pEngine->pBoxes->boxes.empty(); }, 400);
+    // While the second runs: the account is its own, the old session is
+    // gone at every server (its stubs closed, its client id dropped).
+    const platformserver::Directory::Client* pNew = m_pServer->GetDirectory().FindClient(2);
+    EXPECT_TRUE(pNew && pNew->iAccountID == 1001);
+    // The old login's close did not free the account the new one holds.
+    EXPECT_FALSE(m_pServer->GetDirectory().UseAccount(1001));
+    EXPECT_EQ(nullptr, m_pServer->GetDirectory().FindClient(1));
+    TDsStub* pOld = m_pServer->GetGamebase().FindClient(1);
+    EXPECT_TRUE(pOld == nullptr || pOld->StubState() != TDsBase::TDS_SERVICE_RUNNING);
+    const std::string sSecondLog = kSecond.Log();
+    const int iExit = kSecond.Finish([this] { Round(); });
+    ASSERT_TRUE(bSecondIn) << sSecondLog;
+    EXPECT_NE(std::string::npos, sSecondLog.find("Successfully connect to virtual Gamebase Server..."))
+        << sSecondLog;
+    EXPECT_NE(std::string::npos, kSecond.Output().find("OnLoginSuccess\nFinalize\nInitialize\n"))
+        << kSecond.Output();
+    EXPECT_EQ(0, iExit);
+    EXPECT_EQ(1, m_pServer->GetMasterLogin().GetLogins().back().iResult);
+    ASSERT_TRUE(bBox);
+
+    // The first client: the lobby's box names the duplicate login.
+    EXPECT_EQ(Nx::CtLobbyStage::TEXT_DUPLICATE_CONNECTION, Lobby()->GetDisconnectTextID());
+    EXPECT_EQ((Calls{"ui box " + Text(2053) + Text(2047) + "|" + Text(2048) + "|modal|-1|1|2|callback"}),
+              ClientTest::Only(m_kCalls, {"ui box"}));
+    EXPECT_FALSE(Text(2047).empty());
 }
 } // namespace

@@ -7,6 +7,7 @@
 // a run for the password.
 #include "ClientRecorders.h"
 #include "ScriptTestSupport.h"
+#include "SpawnedClient.h"
 
 #include "stages/CtLoginStage.h"
 #include "stages/HeadlessUI.h"
@@ -338,8 +339,10 @@ TEST_F(LoginRoad, EveryFailureEndsWithItsCodeWhenTheServerCloses)
         {"closed without a result", Scenario("LOGINEXCHANGE = 3;\n"), "alice", kLoginRoadPassword, 6},
         {"refusal then duplicate", Scenario("LOGINEXCHANGE = 1;\nLOGINREFUSALREASON = 8;\n"), "alice",
          "guess", 6},
-        {"result 0", Scenario("LOGINEXCHANGE = 1;\n", ", dan, 1004, \"pw\", 0"), "dan", "pw", 6},
-        {"result 6", Scenario("LOGINEXCHANGE = 1;\n", ", eve, 1005, \"pw\", 6"), "eve", "pw", 6},
+        // Any other state bars the account: told as the lock it is.
+        {"state 0", Scenario("LOGINEXCHANGE = 1;\n", ", dan, 1004, \"pw\", 0"), "dan", "pw", 3},
+        {"state 6", Scenario("LOGINEXCHANGE = 1;\n", ", eve, 1005, \"pw\", 6"), "eve", "pw", 3},
+        {"state 3", Scenario("LOGINEXCHANGE = 1;\n", ", fay, 1006, \"pw\", 3"), "fay", "pw", 3},
     };
     m_sVersion = "12";
     for (const Case& kCase : akCases)
@@ -758,67 +761,21 @@ namespace
 {
 namespace fs = std::filesystem;
 
-// The whole file's text, or "" for a missing one.
-std::string LogFiles(const std::string& sFolder)
-{
-    std::string sAll;
-    if (!fs::exists(sFolder))
-        return sAll;
-    for (const auto& kEntry : fs::directory_iterator(sFolder))
-        sAll += dvtest::GetFile(kEntry.path().string());
-    return sAll;
-}
-
 TEST_F(LoginRoad, TheSpawnedProgramLogsInFromItsInputAndNeverLogsThePassword)
 {
     StartServer(Scenario("LOGINEXCHANGE = 1;\nGAMEBASES = 3, 0, 7, 70, 2, 20;\n"));
     // A sample install whose client logs in at this server with "VERSION" 12.
     const std::string sRoot = m_kDir / "inst";
-    fs::create_directories(sRoot);
-    fs::copy(DV_SOURCE_DIR "/data/lobby", sRoot + "/lobby", fs::copy_options::recursive);
-    fs::copy(DV_SOURCE_DIR "/data/config", sRoot + "/config", fs::copy_options::recursive);
-    fs::copy(DV_SOURCE_DIR "/data/table", sRoot + "/table", fs::copy_options::recursive);
-    ASSERT_TRUE(dvtest::PutFile(sRoot + "/lobby/config/client.cfg",
-                                "MasterLoginServerConnectAddress = 127.0.0.1;\n"
-                                "MasterLoginServerConnectPort = " +
-                                    std::to_string(m_pServer->GetMasterLoginPort()) + ";\nVERSION = 12;\n"));
-    std::string sDisplay;
-    if (const char* pc = std::getenv("DISPLAY"))
-        sDisplay = pc;
-    ::unsetenv("DISPLAY");
-    ::setenv("ALSOFT_DRIVERS", "null", 1);
-    dvtest::ScopedIpcNamespace kSpace;
-    plat::ProcessPipes kPipes;
-    kPipes.bInput = true;
-    kPipes.bOutput = true;
-    const plat::ProcessId pid =
-        plat::StartProcess(DV_CLIENT_PATH, {"zr/game"}, (sRoot + "/lobby").c_str(), kPipes);
-    if (!sDisplay.empty())
-        ::setenv("DISPLAY", sDisplay.c_str(), 1);
-    ASSERT_NE(0, pid);
-    const std::string sLines = std::string("alice\n") + kLoginRoadPassword + "\n";
-    ASSERT_EQ(ssize_t(sLines.size()), ::write(kPipes.iInput, sLines.data(), sLines.size()));
-
-    const std::string sLog = sRoot + "/lobby/log";
+    ClientTest::SpawnedClient kProgram;
+    ASSERT_TRUE(kProgram.Start(sRoot, m_pServer->GetMasterLoginPort(), "alice", kLoginRoadPassword));
     const bool bReached = RoundsUntil(
         [&]
-        { return LogFiles(sLog).find("Successfully connect to Select Gamebase ...") != std::string::npos; },
+        { return kProgram.Log().find("Successfully connect to Select Gamebase ...") != std::string::npos; },
         3000, 10);
     // The end of its input ends the run.
-    ::close(kPipes.iInput);
-    int iExit = -1000;
-    for (int i = 0; i < 3000 && !plat::WaitProcess(pid, false, &iExit); ++i)
-        Round(), ::poll(nullptr, 0, 10);
-    if (iExit == -1000)
-    {
-        ::kill(pid_t(pid), SIGKILL);
-        plat::WaitProcess(pid, true, &iExit);
-    }
-    std::string sOut, sLine;
-    while (plat::ReadLine(kPipes.iOutput, sLine, 1000))
-        sOut += sLine + "\n";
-    ::close(kPipes.iOutput);
-    ASSERT_TRUE(bReached) << LogFiles(sLog);
+    const int iExit = kProgram.Finish([this] { Round(); });
+    const std::string& sOut = kProgram.Output();
+    ASSERT_TRUE(bReached) << kProgram.Log();
     EXPECT_EQ(0, iExit);
 
     const LoginRecord* pLogin = LastLogin();
@@ -833,7 +790,7 @@ TEST_F(LoginRoad, TheSpawnedProgramLogsInFromItsInputAndNeverLogsThePassword)
     // The lobby stage follows: the login script ends, the lobby's starts.
     EXPECT_NE(std::string::npos, sOut.find("OnLoginSuccess\nFinalize\nInitialize\n")) << sOut;
     // Not one log file holds the password, nor does the standard output.
-    for (const auto& kEntry : fs::directory_iterator(sLog))
+    for (const auto& kEntry : fs::directory_iterator(kProgram.LogFolder()))
         EXPECT_EQ(std::string::npos, dvtest::GetFile(kEntry.path().string()).find(kLoginRoadPassword))
             << kEntry.path();
     EXPECT_EQ(std::string::npos, sOut.find(kLoginRoadPassword));
