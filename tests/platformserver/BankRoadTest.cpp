@@ -363,6 +363,7 @@ TEST_F(BankRoadTest, RequestsOfAPlayerWithoutABankAccountGetTheGeneralFailure)
     ASSERT_TRUE(RoundsUntil([&] { return kCid.kUI.m_iBalances > 0; }, 200));
     EXPECT_EQ(0u, kCid.kBank.GetBankMoney());
     EXPECT_EQ(0u, kCid.kBank.GetBankGameMoney());
+}
 
 namespace
 {
