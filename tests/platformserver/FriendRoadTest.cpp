@@ -283,6 +283,8 @@ TEST_F(FriendRoadTest, FriendsAreNamedByPlayerIdWhereTheAccountsDiffer)
     ASSERT_TRUE(RoundsUntil([&] { return kB.FindFriend(5 + K) != nullptr && kA.FindBlack(1003 + K); }));
     EXPECT_EQ(5, kB.FindFriend(5 + K)->m_iID);
     EXPECT_TRUE(kB.FindFriend(5 + K)->m_bOnline);
+    // No details line: her level is her player's.
+    EXPECT_EQ(12, kB.FindFriend(5 + K)->m_iDetail4);
     EXPECT_EQ(nullptr, kB.FindFriend(1001 + K));
 
     // Alice asks player 6; his client accepts (as asker 5) and the service

@@ -110,6 +110,11 @@ size_t RelationService::CountFriends(int iAccountID) const
 void RelationService::FillDetail(int iAccountID, FriendDetail& kDetail) const
 {
     kDetail = FriendDetail();
+    // Without a details line the friend window still shows the player's own
+    // level, not a 0 the player never had.
+    for (const ScenarioPlayer& kPlayer : m_kScenario.kPlayers)
+        if (kPlayer.iAccountID == iAccountID && kPlayer.iAccountID != 0)
+            kDetail.m_iDetail4 = kPlayer.iLevel;
     for (const FriendDetails& kValues : m_kScenario.kFriendDetails)
         if (kValues.iAccount == iAccountID)
         {

@@ -62,7 +62,8 @@
 //   FRIENDS           = 1001, 1002;         # account, an account on its friend list; repeated
 //   BLACKLIST         = 1001, 1003;         # account, an account on its black list; repeated
 //   FRIENDDETAILS     = 1002, 1, 2, 3, 40, 5, 1, 8, 0;
-//                       # account, values 1 to 5 (5: -128..127), sex, value 8, mark (0/1)
+//                       # account, values 1 to 5 (5: -128..127), sex, value 8, mark (0/1);
+//                       # without a line, value 4 (the level) is the account's player's level
 //
 // Its result codes: an add is answered 0 (taken) or 2 (no such player, or
 // the sender itself); the outcome of a friend add follows as a confirmation,
