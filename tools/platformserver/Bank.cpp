@@ -130,39 +130,31 @@ bool BankService::DispatchMsg(TDsMsg* pMsg, TDsStub* pStub)
         // failure (its client text names no other cause), empty balances.
         if (pStub == nullptr || pStub->GetStubType() != VSV_VIR_CLIENT_STUB)
             return true;
-        enum
+        const auto Answer = [&](auto&& kResult, int iCode)
         {
-            SAVE_FAILED = 8,
-            WITHDRAW_FAILED = 8,
-            TRANSFER_FAILED = 9,
-            PASSWORD_FAILED = 2,
+            kResult.m_cResult = int8_t(iCode);
+            Send(kResult, pStub);
         };
-        BANKMSG_CC_SAVE_RESULT kSave;
-        BANKMSG_CC_WITHDRAW_RESULT kWithdraw;
-        BANKMSG_CC_TRANSFER_RESULT kTransfer;
-        BANKMSG_CC_CHANGEPSW_RESULT kPassword;
-        BANKMSG_CC_BANKINFO_RESULT kInfo;
-        kSave.m_cResult = SAVE_FAILED;
-        kWithdraw.m_cResult = WITHDRAW_FAILED;
-        kTransfer.m_cResult = TRANSFER_FAILED;
-        kPassword.m_cResult = PASSWORD_FAILED;
         switch (pMsg->GetID())
         {
         case ID_OF_BANKMSG_CC_SAVE:
-            Send(kSave, pStub);
+            Answer(BANKMSG_CC_SAVE_RESULT(), 8);
             break;
         case ID_OF_BANKMSG_CC_WITHDRAW:
-            Send(kWithdraw, pStub);
+            Answer(BANKMSG_CC_WITHDRAW_RESULT(), 8);
             break;
         case ID_OF_BANKMSG_CC_TRANSFER:
-            Send(kTransfer, pStub);
+            Answer(BANKMSG_CC_TRANSFER_RESULT(), 9);
             break;
         case ID_OF_BANKMSG_CC_CHANGEPSW:
-            Send(kPassword, pStub);
+            Answer(BANKMSG_CC_CHANGEPSW_RESULT(), 2);
             break;
         case ID_OF_BANKMSG_CC_REQUEST_BANKINFO:
+        {
+            BANKMSG_CC_BANKINFO_RESULT kInfo;
             Send(kInfo, pStub);
             break;
+        }
         default:
             break;
         }
