@@ -235,7 +235,9 @@ void CtUIChat::AddLine(Area eArea, const std::string& sLine)
 
 void CtUIChat::AddChatMsg(int iChannel, int iSenderID, const std::string& sName, const std::string& sText)
 {
-    const std::string sLine = sName + ": " + sText;
+    // A line without a sender (the client's own notes: muted, too fast) is
+    // its text alone, not one behind an empty name.
+    const std::string sLine = sName.empty() ? sText : sName + ": " + sText;
     switch (iChannel)
     {
     case CHANNEL_GENERAL:

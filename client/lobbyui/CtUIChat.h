@@ -95,7 +95,8 @@ public:
     // False, logging nothing, when a widget of the frame is missing.
     bool Initialize() override;
 
-    // IChatPanel: a received line ("name: text") in its channel's areas.
+    // IChatPanel: a received line ("name: text", the text alone without a
+    // name) in its channel's areas.
     void AddChatMsg(int iChannel, int iSenderID, const std::string& sName, const std::string& sText) override;
     int GetChatChannel() const override { return m_iChannel; }
 

@@ -3,6 +3,7 @@
 Root
 {
 	LoadSkin = "ui/lobby_skin"
+	LoadSkin = "ui/bag_skin"
 	Layout
 	{
 		Window = "Item_Bag_Window"
@@ -121,8 +122,8 @@ Root
 				Top = 0.000000 40.000000
 				Right = 0.000000 88.000000
 				Bottom = 0.000000 76.000000
-				Skin = "Lobby"
-				Face = "Button: Pressed"
+				Skin = "Bag"
+				Face = "Select Ring"
 				Alpha = 0.000000
 				Receives Events = false
 			}

@@ -37,7 +37,6 @@ Root
 				Skin = "Lobby"
 				Font = "Global 15"
 				Color = 0.000000 0.000000 0.000000
-				Text = ""
 			}
 			Button = "Sub_Category"
 			{
@@ -48,7 +47,6 @@ Root
 				Skin = "Lobby"
 				Font = "Global 12"
 				Color = 0.000000 0.000000 0.000000
-				Text = ""
 			}
 			Frame = "Show_Cell"
 			{
@@ -65,7 +63,6 @@ Root
 					Skin = "Lobby"
 					Font = "Global 15"
 					Color = 0.000000 0.000000 0.000000
-					Text = ""
 					Picture = "Goods_Image"
 					{
 						Left = 0.000000 4.000000
@@ -85,7 +82,6 @@ Root
 					Font = "Global 15"
 					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
-					Text = ""
 				}
 				Text Area = "SellInfo"
 				{
@@ -148,7 +144,6 @@ Root
 				Font = "Global 15"
 				Color = 0.100000 0.100000 0.100000
 				Receives Events = false
-				Text = ""
 			}
 			Button = "Next_Page"
 			{
@@ -276,7 +271,6 @@ Root
 					Font = "Global 15"
 					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
-					Text = ""
 				}
 				Label = "Price_Explain"
 				{
@@ -287,7 +281,6 @@ Root
 					Font = "Global 15"
 					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
-					Text = ""
 				}
 				Label = "DestGoods_Info_Name"
 				{
@@ -298,7 +291,6 @@ Root
 					Font = "Global 15"
 					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
-					Text = ""
 				}
 				Text Area = "DestGoods_Info"
 				{
@@ -362,7 +354,6 @@ Root
 					Font = "Global 15"
 					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
-					Text = ""
 				}
 				Label = "Money_In_Pocket"
 				{
@@ -373,7 +364,6 @@ Root
 					Font = "Global 15"
 					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
-					Text = ""
 				}
 				Label = "Total_Price_Title"
 				{
@@ -395,7 +385,6 @@ Root
 					Font = "Global 15"
 					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
-					Text = ""
 				}
 				Label = "Remain_Money_Title"
 				{
@@ -406,7 +395,6 @@ Root
 					Font = "Global 15"
 					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
-					Text = ""
 				}
 				Label = "Remain_Money"
 				{
@@ -417,7 +405,6 @@ Root
 					Font = "Global 15"
 					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
-					Text = ""
 				}
 				Button = "Btn_Confirm"
 				{
@@ -502,7 +489,6 @@ Root
 					Font = "Global 15"
 					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
-					Text = ""
 				}
 				Label = "Goods_Num1"
 				{
@@ -513,7 +499,6 @@ Root
 					Font = "Global 15"
 					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
-					Text = ""
 				}
 				Picture = "Goods_Img2"
 				{
@@ -534,7 +519,6 @@ Root
 					Font = "Global 15"
 					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
-					Text = ""
 				}
 				Label = "Goods_Num2"
 				{
@@ -545,7 +529,6 @@ Root
 					Font = "Global 15"
 					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
-					Text = ""
 				}
 				Picture = "Goods_Img3"
 				{
@@ -566,7 +549,6 @@ Root
 					Font = "Global 15"
 					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
-					Text = ""
 				}
 				Label = "Goods_Num3"
 				{
@@ -577,7 +559,6 @@ Root
 					Font = "Global 15"
 					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
-					Text = ""
 				}
 				Picture = "Goods_Img4"
 				{
@@ -598,7 +579,6 @@ Root
 					Font = "Global 15"
 					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
-					Text = ""
 				}
 				Label = "Goods_Num4"
 				{
@@ -609,7 +589,6 @@ Root
 					Font = "Global 15"
 					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
-					Text = ""
 				}
 				Picture = "DestGoods_Img"
 				{
@@ -629,7 +608,6 @@ Root
 					Font = "Global 15"
 					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
-					Text = ""
 				}
 				Label = "DestGoods_Info_Name"
 				{
@@ -640,7 +618,6 @@ Root
 					Font = "Global 15"
 					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
-					Text = ""
 				}
 				Text Area = "DestGoods_Info"
 				{

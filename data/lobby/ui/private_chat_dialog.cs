@@ -33,6 +33,9 @@ Root
 				Right = 1.000000 -6.000000
 				Bottom = 0.000000 21.000000
 				Skin = "Lobby"
+				Font = "Global 15"
+				Color = 0.000000 0.000000 0.000000
+				Text = "X"
 			}
 			Text Area = "Chat_area"
 			{

@@ -367,7 +367,7 @@ TEST_F(ChatPanelBench, TwoEntersWithinASecondSendOneLineButTheSpeakerHasNoLimit)
     Advance(0.5);
     EnterLine("two");
     EXPECT_EQ(std::vector<std::string>{"group 0 one"}, Sent());
-    EXPECT_EQ(std::vector<std::string>{": T11006"}, Area(PanelChat::CHANNEL_GENERAL));
+    EXPECT_EQ(std::vector<std::string>{"T11006"}, Area(PanelChat::CHANNEL_GENERAL));
     EXPECT_STREQ("", Chat().GetInput()->GetText().c_str()) << "also when the line was dropped";
     Advance(0.6);
     EnterLine("three");
@@ -385,7 +385,7 @@ TEST_F(ChatPanelBench, NoSpeakAndAMatchWithoutChatSendNothing)
 {
     m_main.bShutup = true;
     EXPECT_FALSE(Chat().SendChatMsg("muted"));
-    EXPECT_EQ(std::vector<std::string>{": T20089"}, Area(PanelChat::CHANNEL_GENERAL));
+    EXPECT_EQ(std::vector<std::string>{"T20089"}, Area(PanelChat::CHANNEL_GENERAL));
     m_main.bGodbless = true;
     EXPECT_TRUE(Chat().SendChatMsg("protected"));
     m_main.bShutup = false;
@@ -396,7 +396,7 @@ TEST_F(ChatPanelBench, NoSpeakAndAMatchWithoutChatSendNothing)
     m_state.bMatchChats = true;
     EXPECT_FALSE(Chat().SendChatMsg("outside the room"));
     EXPECT_EQ(std::vector<std::string>{"group 0 protected"}, Sent());
-    EXPECT_EQ(std::vector<std::string>{": T20089"}, Area(PanelChat::CHANNEL_GENERAL))
+    EXPECT_EQ(std::vector<std::string>{"T20089"}, Area(PanelChat::CHANNEL_GENERAL))
         << "the match drops it silently";
 }
 

@@ -6,13 +6,26 @@
 // contrast against what lies under them must reach 3:1, a button's caption
 // must lie inside its button with a margin, a one-line text must fit its
 // width whole, a notice must leave the window titles under it alone and the
-// mail button's count must lie inside its border. Every fault is listed by
-// panel and widget (texts as the UI holds them, GBK). The market with its
-// tooltip, the bag with its description, the mailbox, the write-mail form
-// with its count box and the mail count are saved as textcontrast_*.png in
-// the folder the test program started in.
+// mail button's count must lie inside its border. No text shown may be a
+// document's quoting (a bare "") or open on the separator of an empty name,
+// every button in a window's title bar carries its caption, and the columns
+// of a list row keep apart. Every fault is listed by panel and widget (texts
+// as the UI holds them, GBK). The market with its tooltip, the bag with its
+// description, the mailbox, the write-mail form with its count box, the
+// mail count and the private-chat window are saved as textcontrast_*.png in
+// the folder the test program started in. The second suite takes the chat
+// window with the client's own lines, the system-prompt window with its
+// rows and the bag's selection marker over its slot.
+#include "ChatTestSupport.h"
 #include "ClientXvfb.h"
+#include "FriendPanelSupport.h"
 #include "RoomPanelSupport.h"
+
+#include "features/CtChatSystem.h"
+#include "features/CtUserDB.h"
+#include "lobbyui/CtUIChat.h"
+#include "lobbyui/CtUIListEx.h"
+#include "lobbyui/CtUISystemPrompt.h"
 
 #include "lobbyui/CtUIItemDescPannel.h"
 #include "lobbyui/CtUIMail.h"
@@ -22,6 +35,7 @@
 #include "tables/ItemInfo.h"
 #include "tables/MarketTables.h"
 
+#include "Utility/TUtTime.h"
 #include "font/NxIFont.h"
 #include "ui/NxUIButton.h"
 #include "ui/NxUIFrame.h"
@@ -32,7 +46,9 @@
 #include "ui/NxUIWindow.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -49,6 +65,8 @@ const char* const kSampleTables = DV_INSTALL_DIR "/table";
 // keeps inside its button's border.
 const double kLeastContrast = 3.0;
 const int kCaptionMargin = 3;
+// The least blank between the writing of two neighbouring columns of a row.
+const int kColumnGap = 6;
 
 // WCAG relative luminance of an sRGB pixel.
 double TextLuminance(const uint8_t* p)
@@ -107,6 +125,17 @@ struct ShownText
     Nx::UITextArea* pArea = nullptr;
     UIArea* pButton = nullptr; // the button a caption lies in
     bool bTitle = false;
+    // Every text it shows: a line's, each paragraph of an area.
+    std::vector<std::string> Wording() const
+    {
+        std::vector<std::string> k;
+        if (pLine)
+            k.push_back(pLine->GetText().c_str());
+        else
+            for (uint32_t i = 0; i < pArea->mParagraphs.Count(); ++i)
+                k.push_back(Nx::String(pArea->mParagraphs[i].mText).c_str());
+        return k;
+    }
     const Nx::UIRegion& Region() const
     {
         return pButton ? pButton->mRegion : pLine ? pLine->mRegion : pArea->mRegion;
@@ -279,8 +308,20 @@ protected:
         Frames(3);
         std::vector<ShownText> kTexts;
         for (UIArea* pRoot : kRoots)
+        {
             Collect(pRoot, kTexts);
+            TopButtons(sPanel, pRoot);
+        }
         m_iMeasured += int(kTexts.size());
+        for (const ShownText& k : kTexts)
+            for (const std::string& s : k.Wording())
+            {
+                const std::string sWho = sPanel + ": " + k.sName + " \"" + s + "\": ";
+                if (s.find("\"\"") != std::string::npos)
+                    m_kFaults.push_back(sWho + "a document's quoting shown as text");
+                if (!s.empty() && s[0] == ':')
+                    m_kFaults.push_back(sWho + "opens on the separator of an empty name");
+            }
         const std::vector<uint8_t> kWith = Drawn();
         for (const ShownText& k : kTexts)
         {
@@ -324,6 +365,8 @@ protected:
                     iTop = std::min(iTop, y);
                     iBottom = std::max(iBottom, y + 1);
                 }
+            if (k.pLine)
+                m_kGlyphs[k.pLine] = {iLeft, iTop, iRight, iBottom};
             if (kRatios.size() < 6)
             {
                 m_kFaults.push_back(sWho + "not seen (covered, or the colour of its ground)");
@@ -359,6 +402,56 @@ protected:
             }
         }
     }
+    // Each button along the top of a window under the area (its X, in the
+    // first rows under the title bar) carries its caption, as every
+    // window's X does.
+    void TopButtons(const std::string& sPanel, UIArea* pArea)
+    {
+        if (!pArea->mRegion.IsVisible())
+            return;
+        if (pArea->IsOfClass(Nx::UIWindow::TypeName()))
+        {
+            auto* pWindow = static_cast<Nx::UIWindow*>(pArea);
+            const float fBar = pWindow->mRegion.GetTop() + 2.0f * float(pWindow->mTitlebarHeight);
+            for (uint32_t i = 0; i < pWindow->GetChildCount(); ++i)
+            {
+                UIArea* pChild = pWindow->GetChildAt(i);
+                if (pChild && pChild->mRegion.IsVisible() && pChild->IsOfClass(Nx::UIButton::TypeName()) &&
+                    pChild->GetChildCount() == 0 && pChild->mRegion.GetBottom() <= fBar &&
+                    static_cast<Nx::UIButton*>(pChild)->mLabel.GetText().IsEmpty())
+                    m_kFaults.push_back(sPanel + ": " + pChild->mName.c_str() +
+                                        ": a button along the window's top without a caption");
+            }
+        }
+        for (uint32_t i = 0; i < pArea->GetChildCount(); ++i)
+            if (UIArea* pChild = pArea->GetChildAt(i))
+                TopButtons(sPanel, pChild);
+    }
+
+    // The writing of the row's labels, as last measured, column by column:
+    // two neighbours on one line keep a blank between them.
+    void ColumnsApart(const std::string& sPanel, UIArea* pRow)
+    {
+        std::vector<std::pair<std::array<int, 4>, std::string>> kColumns;
+        for (uint32_t i = 0; i < pRow->GetChildCount(); ++i)
+        {
+            UIArea* pChild = pRow->GetChildAt(i);
+            auto it = pChild ? m_kGlyphs.find(static_cast<const Nx::UITextLine*>(pChild)) : m_kGlyphs.end();
+            if (it != m_kGlyphs.end() && it->second[2] > it->second[0])
+                kColumns.push_back({it->second, pChild->mName.c_str()});
+        }
+        std::sort(kColumns.begin(), kColumns.end());
+        for (size_t i = 1; i < kColumns.size(); ++i)
+        {
+            const std::array<int, 4>& a = kColumns[i - 1].first;
+            const std::array<int, 4>& b = kColumns[i].first;
+            const int iGap = b[0] - a[2];
+            if (a[1] < b[3] && b[1] < a[3] && iGap < kColumnGap)
+                m_kFaults.push_back(sPanel + ": " + kColumns[i - 1].second + " and " + kColumns[i].second +
+                                    " touch: " + std::to_string(iGap) + " px apart");
+        }
+    }
+
     static std::string Text(const ShownText& k)
     {
         if (k.pLine)
@@ -403,6 +496,8 @@ protected:
 
     std::vector<std::string> m_kFaults;
     int m_iMeasured = 0;
+    // Where each line's writing was drawn: left, top, right, bottom.
+    std::map<const Nx::UITextLine*, std::array<int, 4>> m_kGlyphs;
     Nx::item::ItemInfoManager m_kItems;
     Nx::market::CtCategoryInfoManager m_kCategories{kSampleTables};
     Nx::market::CtGoodsInfoManager m_kGoods{&m_kCategories};
@@ -457,6 +552,7 @@ TEST_F(TextContrastXvfb, EveryTextReadsOnItsGroundAndEveryCaptionSitsInItsButton
         Save("mail_count");
     }
     EachPanelOf("ui/private_chat_dialog");
+    Save("private_chat");
     EachPanelOf("ui/lobby_common_widgets");
     EachPanelOf("ui/item_bag", {"Item_Info_Show_Wnd"});
     ASSERT_TRUE(UI().LoadLayout("ui/bank_layout"));
@@ -626,8 +722,8 @@ TEST_F(TextContrastXvfb, EveryTextReadsOnItsGroundAndEveryCaptionSitsInItsButton
         k.m_strSenderName = apSenders[i - 1];
         k.m_cMailType = uint8_t(3);
         k.m_strSubject = "比赛奖励 第" + std::to_string(i) + "名";
-        k.m_strSendTime = "2009-3-7 9:05";
-        k.m_iDaysLeft = i == 1 ? 1 : 12;
+        k.m_strSendTime = "2026-12-0" + std::to_string(i) + " 10:45:30";
+        k.m_iDaysLeft = i == 1 ? 1 : 15;
         k.m_strText = "恭喜你在比赛中获得第" + std::to_string(i) + "名，奖品已随信附上。";
     }
     m_pMail->SetMailList(kMails);
@@ -636,6 +732,9 @@ TEST_F(TextContrastXvfb, EveryTextReadsOnItsGroundAndEveryCaptionSitsInItsButton
     Frames(30);
     Save("mailbox");
     Measure("mailbox", {m_pMail->GetListWindow()});
+    ASSERT_FALSE(m_pMail->GetRows().empty());
+    for (size_t i = 0; i < m_pMail->GetRows().size(); ++i)
+        ColumnsApart("mailbox row " + std::to_string(i), m_pMail->GetRows()[i]);
     m_pMail->InitReadMailWindowContent(kMails[1]);
     Show(m_pMail->GetReadWindow());
     Frames(30);
@@ -655,4 +754,151 @@ TEST_F(TextContrastXvfb, EveryTextReadsOnItsGroundAndEveryCaptionSitsInItsButton
 
     EXPECT_GT(m_iMeasured, 100);
     EXPECT_TRUE(m_kFaults.empty()) << m_kFaults.size() << " texts fail:\n" << Faults();
+}
+
+namespace
+{
+int64_t g_iTextPromptNow = 0;
+int64_t TextPromptNow()
+{
+    return g_iTextPromptNow;
+}
+
+// The room's main player, muted until the test lets him speak.
+class TextMutedPlayer : public ChatTest::ChatPlayer
+{
+public:
+    TextMutedPlayer() : ChatPlayer(5, "Bee") {}
+    bool IsBufferShutup(int) const override { return bMuted; }
+    bool IsBufferGodbless(int) const override { return false; }
+    bool bMuted = true;
+};
+
+// A room where the main player's match chats and no one else is known.
+class TextOwnLinesRoom : public Nx::ChatPanelRoom
+{
+public:
+    TextOwnLinesRoom(Nx::chat::SCtChatSystem& rChat, Nx::Player& rMain) : m_rChat(rChat), m_rMain(rMain) {}
+    Nx::chat::SCtChatSystem* GetChatSystem() override { return &m_rChat; }
+    Nx::Player* GetMainPlayer() override { return &m_rMain; }
+    Nx::Player* GetPlayer(int) override { return nullptr; }
+    bool MatchAllowsChat(int) override { return true; }
+    void CallOnPlayerTalkInDesk(int, const char*) override {}
+
+private:
+    Nx::chat::SCtChatSystem& m_rChat;
+    Nx::Player& m_rMain;
+};
+
+class TextWindowsXvfb : public TextContrastXvfb
+{
+protected:
+    void BeforeRelease() override
+    {
+        m_pChat.reset();
+        m_pPrompts.reset();
+        TextContrastXvfb::BeforeRelease();
+    }
+
+    Nx::chat::SCtChatSystem m_kChatSystem{Nx::chat::ChatRoomAccess()};
+    TextMutedPlayer m_kMain;
+    std::unique_ptr<Nx::CtUIChat> m_pChat;
+    // Outlives the prompt panel, which keeps its rows in it.
+    std::unique_ptr<CtUserDB> m_pDB;
+    std::shared_ptr<FriendPanelTest::RecordingFriendHost::Shared> m_pFriends =
+        std::make_shared<FriendPanelTest::RecordingFriendHost::Shared>();
+    std::unique_ptr<Nx::CtUISystemPrompt> m_pPrompts;
+};
+} // namespace
+
+// The chat window with the lines the client writes itself, the system
+// prompts with their times, and the bag's selection marker over its slot.
+TEST_F(TextWindowsXvfb, OwnChatLinesPromptTimesAndTheBagsMarkerRead)
+{
+    // Muted, then two lines within a second: the chat says so itself.
+    ASSERT_TRUE(UI().LoadLayout("ui/room"));
+    m_pChat.reset(new Nx::CtUIChat(&UI(), std::make_unique<TextOwnLinesRoom>(m_kChatSystem, m_kMain)));
+    ASSERT_TRUE(m_pChat->Initialize());
+    EXPECT_FALSE(m_pChat->SendChatMsg("hello"));
+    m_kMain.bMuted = false;
+    m_pChat->SendChatMsg("one");
+    m_pChat->SendChatMsg("two");
+    ASSERT_EQ(2, m_pChat->GetParagraphCount(Nx::CtUIChat::CHANNEL_GENERAL));
+    HideAll();
+    Show(m_pChat->GetFrame());
+    Frames(3);
+    Save("chat_own_lines");
+    Measure("chat with the client's own lines", {m_pChat->GetFrame()});
+
+    // Two prompts of the widest time the window writes (two-digit month,
+    // day, hour, minute and second).
+    std::filesystem::create_directories(m_scratch / "db");
+    m_pDB.reset(new CtUserDB(m_scratch / "db"));
+    ASSERT_TRUE(m_pDB->Initialize("ann"));
+    m_pFriends->pUserDB = m_pDB.get();
+    ASSERT_TRUE(UI().LoadLayout("ui/friends"));
+    m_pPrompts.reset(
+        new Nx::CtUISystemPrompt(&UI(), std::make_unique<FriendPanelTest::RecordingFriendHost>(m_pFriends)));
+    ASSERT_TRUE(m_pPrompts->Initialize());
+    std::tm kWhen = {};
+    ASSERT_NE(nullptr, strptime("2026-12-16 10:45:38", "%Y-%m-%d %H:%M:%S", &kWhen));
+    kWhen.tm_isdst = -1;
+    g_iTextPromptNow = int64_t(std::mktime(&kWhen));
+    const TUtTimeSource pfnWas = TUtSetTimeSource(&TextPromptNow);
+    m_pPrompts->AddPrompt("小红请求加您为好友。", "小红请求加您为好友。");
+    g_iTextPromptNow += 11;
+    m_pPrompts->AddPrompt("阿明请求加您为好友。", "阿明请求加您为好友。");
+    TUtSetTimeSource(pfnWas);
+    HideAll();
+    m_pPrompts->Refresh();
+    Frames(3);
+    Save("system_prompt");
+    Measure("system-prompt window", {m_pPrompts->GetWindow()});
+    for (int i = 0; i < 2; ++i)
+    {
+        Nx::CtUIListItemEx* pRow = m_pPrompts->GetList()->GetItemCtrlAt(i);
+        ASSERT_NE(nullptr, pRow);
+        ColumnsApart("system-prompt row " + std::to_string(i), pRow->GetWidget());
+    }
+
+    // The marker where the bag puts it, on the slot it selects: its ring
+    // against the slot's frame it covers.
+    ASSERT_TRUE(UI().LoadLayout("ui/item_bag"));
+    HideAll();
+    auto* pBag = static_cast<Nx::UIWindow*>(Top("Item_Bag_Window"));
+    ASSERT_NE(nullptr, pBag);
+    Show(pBag);
+    Nx::UIButton* pSlot = UI().FindButton(pBag, "Slot");
+    Nx::UISubPicture* pMarker = UI().FindSubPicture(pBag, "Slot_SelectState");
+    ASSERT_TRUE(pSlot && pMarker);
+    pMarker->SetAlpha(0.0f, 0.0f);
+    Frames(3);
+    const std::vector<uint8_t> kBare = Drawn();
+    pMarker->SetAlpha(1.0f, 0.0f);
+    pBag->BringToFront(pMarker);
+    Frames(3);
+    const Nx::UIRegion& s = pSlot->mRegion;
+    ASSERT_EQ(s.GetLeft(), pMarker->mRegion.GetLeft());
+    ASSERT_EQ(s.GetTop(), pMarker->mRegion.GetTop());
+    ASSERT_EQ(s.GetRight(), pMarker->mRegion.GetRight());
+    ASSERT_EQ(s.GetBottom(), pMarker->mRegion.GetBottom());
+    const std::vector<uint8_t> kMarked = Drawn();
+    Save("bag_marker");
+    // The frame: the slot's outer two rows and columns of pixels.
+    const int iFrame = 2;
+    std::vector<double> kRatios;
+    for (int y = int(s.GetTop()); y < int(s.GetBottom()); ++y)
+        for (int x = int(s.GetLeft()); x < int(s.GetRight()); ++x)
+            if (x < int(s.GetLeft()) + iFrame || y < int(s.GetTop()) + iFrame ||
+                x >= int(s.GetRight()) - iFrame || y >= int(s.GetBottom()) - iFrame)
+                kRatios.push_back(
+                    ContrastRatio(TextLuminance(At(kMarked, x, y)), TextLuminance(At(kBare, x, y))));
+    ASSERT_FALSE(kRatios.empty());
+    std::sort(kRatios.begin(), kRatios.end());
+    const double fMarker = kRatios[kRatios.size() / 2];
+    if (fMarker < kLeastContrast)
+        m_kFaults.push_back("bag: Slot_SelectState over the slot's frame: contrast " + Fixed(fMarker) + ":1");
+
+    EXPECT_GT(m_iMeasured, 4);
+    EXPECT_TRUE(m_kFaults.empty()) << m_kFaults.size() << " faults:\n" << Faults();
 }
