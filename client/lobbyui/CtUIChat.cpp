@@ -235,9 +235,9 @@ void CtUIChat::AddLine(Area eArea, const std::string& sLine)
 
 void CtUIChat::AddChatMsg(int iChannel, int iSenderID, const std::string& sName, const std::string& sText)
 {
-    // A line without a sender (the client's own notes: muted, too fast) is
-    // its text alone, not one behind an empty name.
-    const std::string sLine = sName.empty() ? sText : sName + ": " + sText;
+    // The client's own notes (muted, too fast: no sender, no name) are their
+    // text alone; a peer's line always shows who sent it.
+    const std::string sLine = sName.empty() && iSenderID == 0 ? sText : sName + ": " + sText;
     switch (iChannel)
     {
     case CHANNEL_GENERAL:

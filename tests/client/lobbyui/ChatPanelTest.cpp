@@ -333,6 +333,16 @@ TEST_F(ChatPanelBench, AReceivedLineGoesToItsChannelsAreas)
     }
 }
 
+TEST_F(ChatPanelBench, OnlyTheClientsOwnNotesGoWithoutAName)
+{
+    // A peer's line keeps its "name: " even when the name came empty, so it
+    // cannot pass for one of the client's own notes.
+    ASSERT_TRUE(Chat().Initialize());
+    Chat().AddChatMsg(PanelChat::CHANNEL_REGION, 0, "", "note");
+    Chat().AddChatMsg(PanelChat::CHANNEL_REGION, 8, "", "hi");
+    EXPECT_EQ((std::vector<std::string>{"note", ": hi"}), Area(PanelChat::CHANNEL_REGION));
+}
+
 TEST_F(ChatPanelBench, ForgedMarkupArrivesAsPlainText)
 {
     // GBK "[" is 5B; the full-width bracket is A3 DB.
