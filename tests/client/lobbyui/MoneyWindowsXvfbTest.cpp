@@ -1,14 +1,15 @@
 // Every window that shows the player's money, drawn for real (Mesa under
 // Xvfb) in a whole client against the local platform server over 127.0.0.1,
-// opened by each of its ways with the mouse: the lobby after the login; in
-// the room the bag from the tool bar and from the market, the market from
-// the tool bar's 商城 and from the bag's 商城 and 合成 (and after a change of
-// tab), the bank from the tool bar. alice carries 500 money and 70 game
-// money, so a window that swaps them or shows nothing is told apart. Each
-// window's first way finds it as the room made it; before a later way the
-// window is closed with its close button and its figures are blanked, so
-// that what it shows comes from that opening. The frame of the market opened from 合成 is saved as
-// money_combining.png in the folder the test program started in.
+// opened by each of its ways with the mouse: the lobby after the login and
+// back from the room; in the room the bag from the tool bar and from the
+// market, the market from the tool bar's 商城 and from the bag's 商城 and
+// 合成 (and after a change of tab), the bank from the tool bar. alice
+// carries 500 money and 70 game money, so a window that swaps them or shows
+// nothing is told apart. Each window's first way finds it as the room made
+// it; before a later way the window is closed with its close button and its
+// figures are blanked, so that what it shows comes from that opening. The
+// frame of the market opened from 合成 is saved as money_combining.png in
+// the folder the test program started in.
 #include "RoomRoadXvfb.h"
 
 #include "lobbyui/CtUIBank.h"
@@ -214,4 +215,14 @@ TEST_F(MoneyWindowsXvfb, EveryWayIntoAWindowShowsThePlayersMoney)
         << Dump();
     EXPECT_EQ("500/70", BankShows()) << "bank from the tool bar";
     EXPECT_EQ("20", Text(pBank->GetWindow(), "Bank_GameMoney_Lab"));
+    Click(UI().FindButton(pBank->GetWindow(), "close_bt"));
+    ASSERT_TRUE(RoundsUntil([&] { return pBank->GetWindow()->GetAlpha() == 0; }, 200));
+
+    // The lobby again, on the way back from the room.
+    if (Nx::UIFrame* pLobby = UI().FindFrame(nullptr, "Lobby Frame"))
+        Blank(pLobby, {"Money Label"});
+    Click(ToolButton("Exit Button"));
+    ASSERT_TRUE(RoundsUntil([this] { return Lobby() && Lobby()->GetPlayerID() == 5; }, 600)) << Dump();
+    ASSERT_TRUE(RoundsUntil([&] { return LobbyMoney().find("500") != std::string::npos; }, 200))
+        << LobbyMoney();
 }
