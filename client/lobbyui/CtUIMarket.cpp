@@ -360,6 +360,7 @@ void CtUIMarket::OpenCombining()
     if (!m_pWindow)
         return;
     m_pWindow->SetAlpha(1, 0);
+    RefreshMoney();
     m_pHost->OnSelectCategory(COMBINING_MAIN_TAB, 0, 1);
     m_pOwner->BringToFront(m_pWindow);
 }
@@ -581,6 +582,8 @@ bool CtUIMarket::OnMyBag(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, b
         return true;
     if (UIWindow* pBag = m_pOwner->FindWindow(nullptr, "Item_Bag_Window"))
     {
+        // As the tool bar's way in does: the bag shows what is carried now.
+        m_pOwner->RefreshItemBagMoney();
         pBag->Show(CtUIPanel::FADE_SECONDS);
         m_pOwner->BringToFront(pBag);
     }

@@ -92,7 +92,7 @@ public:
     // Shown: the balances read again, tab 0 / 0 on page 1, in front.
     void ShowWindow(bool bShow);
     void OpenMarket() { ShowWindow(true); }
-    // The combining tab on page 1, in front.
+    // The combining tab on page 1 with the balances read again, in front.
     void OpenCombining();
     // "Gold_Money" and "Remain_Money" from the main player; nothing without one.
     void RefreshMoney();

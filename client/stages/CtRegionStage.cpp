@@ -650,7 +650,7 @@ void CtRegionStage::OnDisconnected(TDsMsg* pMsg, TDsStub* pStub)
         m_pPlayers->ClearPlayers();
         // The score maps were synchronised over the lost connection.
         m_pMatch->ReleaseScoreMaps();
-        _ShowBox(_Text(TEXT_REGION_LOST), kLostTitle);
+        _ShowBox(_Text(TEXT_CONNECTION_LOST) + m_sDisconnectText, kLostTitle);
         break;
     default:
         break;

@@ -13,7 +13,9 @@
 //
 // A room absent from the world table is not taken (nothing is sent); a room
 // script that is missing or lacks "Initialize", "Finalize" or "OnMessage" is
-// logged and the user goes back as ReturnFromRegion sends him.
+// logged and the user goes back as ReturnFromRegion sends him. A lost room
+// connection says why in its box, as the lobby's does (text 2053 and the
+// disconnect text: a second login of the account, or the bare loss).
 #pragma once
 
 #include "stages/CtStage.h"
@@ -52,7 +54,7 @@ public:
     {
         TEXT_DISCONNECTED = 2049,
         TEXT_DUPLICATE_CONNECTION = 2047,
-        TEXT_REGION_LOST = 2059,
+        TEXT_CONNECTION_LOST = 2053,
         TEXT_ENTERING = 2061,
         TEXT_ENTER_RESULT_BASE = 3100,
         // Entry results the server explains with a text.

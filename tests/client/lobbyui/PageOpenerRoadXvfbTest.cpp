@@ -42,8 +42,10 @@ const char* const kPageRoadScenario = "SERVERMANAGERID = 3;\n"
                                       "ITEMBAGS = 1001, 0, 24;\n"
                                       "ITEMS = 1001, 0, 0, 1003, 1;\n"
                                       "ENTERRESULTS = 8, 0;\n";
-// Text 20093 of the sample text table, in the panels' notice box.
-const char* const kNotOpenedBox = "  提示: 网页无法打开！原因见安装目录 log 文件夹中客户端的日志。";
+// Text 20093 of the sample text table, in the panels' notice box: it names
+// the folder the client logs in (its settings script's "log/", under the
+// lobby folder it runs in).
+const char* const kNotOpenedBox = "  提示: 网页无法打开！原因见安装目录下 lobby/log 文件夹中客户端的日志。";
 
 class PageOpenerRoadXvfb : public ClientXvfbTest::RoomRoadXvfb
 {

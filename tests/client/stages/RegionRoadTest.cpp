@@ -254,7 +254,8 @@ TEST_F(RegionRoad, LosingTheRegionShowsItsBoxAndClosingItLeadsToTheLobby)
     ServerRegion().Refuse(pStub, platformserver::REASON_INVALID, "the test drops the region");
     ASSERT_TRUE(RoundsUntil([this] { return !m_pEngine->m_pBoxes->boxes.empty(); }, 200));
     const Nx::MsgBoxRequest kBox = m_pEngine->m_pBoxes->boxes.front();
-    EXPECT_EQ("进入房间失败。", kBox.sContent);
+    // The loss reads as such, not as a failed entry.
+    EXPECT_EQ("与游戏服务器的连接断开：与服务器的连接已断开。", kBox.sContent);
     EXPECT_EQ("失败提示", kBox.sTitle);
     EXPECT_EQ(0, Region()->GetPlayerSystem()->GetPlayerCount());
     EXPECT_EQ(0, Region()->GetEntitySystem()->GetObjEntityCount());
