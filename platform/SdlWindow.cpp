@@ -12,6 +12,9 @@
 
 #include <SDL_shape.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -26,6 +29,38 @@ namespace
 
 const char* const kWindowDataName = "plat.window";
 GlFormatFilter s_pfnFormatFilter = nullptr;
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PLAT_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PLAT_LEAK_CHECKED 1
+#endif
+#endif
+
+// Builds that check leaks at exit keep every library SDL has loaded mapped
+// to the end. SDL unloads the GL driver with the last GL window (and the X
+// libraries with its video), and a block the driver keeps for the process
+// is then reported with no library's name in its stack, out of reach of the
+// suppressions that name the driver. Called before each step of SDL that
+// may unload something.
+void KeepLibrariesForLeakCheck()
+{
+#ifdef PLAT_LEAK_CHECKED
+    std::vector<std::string> vecNames;
+    dl_iterate_phdr(
+        [](dl_phdr_info* pInfo, size_t, void* pNames)
+        {
+            if (pInfo->dlpi_name && pInfo->dlpi_name[0])
+                static_cast<std::vector<std::string>*>(pNames)->push_back(pInfo->dlpi_name);
+            return 0;
+        },
+        &vecNames);
+    // Promoted outside the walk, which holds the loader's lock.
+    for (const std::string& sName : vecNames)
+        dlopen(sName.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+#endif
+}
 
 // SDL scancodes to PC set-1 key codes (extended keys with 0x80); 0: not a key
 // the engine knows.
@@ -417,6 +452,7 @@ protected:
             return;
         DeleteGlContext();
         SDL_SetWindowData(m_pSdl, kWindowDataName, nullptr);
+        KeepLibrariesForLeakCheck();
         SDL_DestroyWindow(m_pSdl);
         m_pSdl = nullptr;
     }
@@ -535,6 +571,7 @@ public:
         SetAssertQuestionHook(nullptr);
         SetClipboardHooks(nullptr, nullptr);
         _CloseAll();
+        KeepLibrariesForLeakCheck();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         // The last user of SDL also lets go of what SDL keeps for the process
         // (its desktop-bus connection among them).
@@ -676,7 +713,10 @@ private:
             if (!pSurface || pSurface->format->Amask == 0)
             {
                 if (pSdl)
+                {
+                    KeepLibrariesForLeakCheck();
                     SDL_DestroyWindow(pSdl);
+                }
                 pSdl = nullptr;
                 m_iPresentMode = PRESENT_SHAPED;
             }

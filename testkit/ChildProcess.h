@@ -130,6 +130,8 @@ public:
     }
 
     bool Running() const { return m_pid != 0; }
+    // 0 once it has ended: for a signal, or to find its windows.
+    plat::ProcessId Pid() const { return m_pid; }
     int ExitCode() const { return m_iExit; }
     const std::vector<std::string>& Lines() const { return m_vecLines; }
     std::string Output() const
@@ -182,6 +184,21 @@ private:
     std::vector<std::string> m_vecLines;
     std::string m_sPartial;
 };
+
+// /bin/sh's arguments that run the program as a person starts it from a
+// terminal: none of the tests' leak settings (LSAN_OPTIONS) or renderer
+// threads (LP_NUM_THREADS), the leak check on, and its standard error into
+// the file. The shell gives way to the program, so Pid() is the program's.
+inline std::vector<std::string> AsFromATerminal(const std::string& sProgram,
+                                                const std::vector<std::string>& vecArgs,
+                                                const std::string& sErrorFile)
+{
+    std::vector<std::string> vec = {
+        "-c", "f=$0; exec env -u LSAN_OPTIONS -u LP_NUM_THREADS ASAN_OPTIONS=detect_leaks=1 \"$@\" 2>\"$f\"",
+        sErrorFile, sProgram};
+    vec.insert(vec.end(), vecArgs.begin(), vecArgs.end());
+    return vec;
+}
 
 // The platform server program on a scenario file, its logs in a folder; the
 // master-login port once it printed READY (0 when it did not within a

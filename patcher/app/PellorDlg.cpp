@@ -474,6 +474,7 @@ void CPellorDlg::_OnRunEnded()
     if (IsLobby())
     {
         plat::ShowMessageBox("Error!", sText.GetBuffer());
+        m_iExitCode = EXIT_UPDATE_FAILED;
         PostClose();
         m_pRun->Disconnect();
         return;

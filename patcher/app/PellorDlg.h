@@ -58,6 +58,9 @@ public:
     enum
     {
         EXIT_CLOSED = 0,
+        // The lobby's update failed: its box told why and the window closed.
+        // Not 1, the status of the sanitizer builds' reports.
+        EXIT_UPDATE_FAILED = 2,
         EXIT_ENDED = 255, // exit (-1)
         BETA_PORT = 8252,
     };

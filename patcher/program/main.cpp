@@ -23,8 +23,9 @@ const char* const kPatcherUsage =
     "with zr/game TEXT in the install folder when -p gives TEXT. Options match in any letter\n"
     "case; -debug shows a saved crash report. Without arguments it rebuilds its file index\n"
     "first. Its messages go to debug_out.log and to standard output.\n"
-    "Exit status: 0 when its window closed, 255 when it ended otherwise (a refused command line,\n"
-    "no configuration, -debug, and a game's patcher at its end).\n";
+    "Exit status: 0 when its window closed, 2 when the lobby's update failed (its window closes\n"
+    "after the box that tells why), 255 when it ended otherwise (a refused command line, no\n"
+    "configuration, -debug, and a game's patcher at its end).\n";
 } // namespace
 
 int main(int argc, char** argv)

@@ -509,7 +509,7 @@ TEST_F(PatcherDialog, LobbyFailureShowsTheStatusUnderError)
               std::vector<std::string>{"Error!|更新失败!  You have been disconnect...\n"});
     EXPECT_TRUE(m_pDlg->IsClosePosted());
     EXPECT_EQ(m_pRun->iDisconnects, 1);
-    EXPECT_EQ(RunToEnd(), CPellorDlg::EXIT_CLOSED);
+    EXPECT_EQ(RunToEnd(), CPellorDlg::EXIT_UPDATE_FAILED);
     EXPECT_EQ(m_pRun->iRuns, 2); // the ended run is not stepped again
 }
 
