@@ -33,13 +33,14 @@ bool ReadVersion(const std::string& sFile, const char* pcLabel, TUtString& sOut)
     return true;
 }
 
-// The failure box's text: what failed and where its cause is written.
+// The failure box's text: what failed and where its cause is written (the
+// patcher runs in the install folder and logs to its debug_out.log).
 std::string UpdateFailureText(int iGameID, int iRegionID, int iPercent)
 {
     char acText[256];
     std::snprintf(acText, sizeof(acText),
-                  "更新失败！游戏 %d（房间 %d）的更新停在 %d%%：更新程序报告了失败，原因见安装目录 log "
-                  "文件夹中更新程序的日志。",
+                  "更新失败！游戏 %d（房间 %d）的更新停在 %d%%：更新程序报告了失败，原因见安装目录下更新程序的日志 "
+                  "debug_out.log。",
                   iGameID, iRegionID, iPercent);
     return acText;
 }

@@ -470,6 +470,8 @@ TEST_F(ClientOperations, AnUpdateThatCannotStartIsToldOnceAndARunningOneIsLeftAl
     m_pClient->UpdateToNewVersion(*pRoom);
     ASSERT_EQ(1u, Boxes().size());
     EXPECT_NE(std::string::npos, Boxes()[0].find("更新程序没有启动"));
+    // The cause is in the client's log, under the install's lobby folder.
+    EXPECT_NE(std::string::npos, Boxes()[0].find("安装目录下 lobby/log 文件夹中客户端的日志")) << Boxes()[0];
     EXPECT_EQ(-1, m_pClient->GetUpdateTimer());
     EXPECT_FALSE(m_pClient->IsBusying());
     // A room whose update runs: asked again, it is left to that update.

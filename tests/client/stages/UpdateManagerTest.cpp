@@ -280,8 +280,8 @@ TEST_F(UpdateManagerTest, FailedFlagWithUnchangedPercentShowsTheBox)
     // The box says which game and room failed, how far it got, and where
     // the cause is; the log says the same.
     EXPECT_EQ(m_owner.boxes[0].sContent,
-              "更新失败！游戏 12（房间 8）的更新停在 0%：更新程序报告了失败，原因见安装目录 "
-              "log 文件夹中更新程序的日志。");
+              "更新失败！游戏 12（房间 8）的更新停在 0%：更新程序报告了失败，原因见安装目录下更新程序的日志 "
+              "debug_out.log。");
     ASSERT_FALSE(m_kReports.All().empty());
     EXPECT_EQ(m_kReports.All().back().iKind, TUT_REPORT_KIND_ERROR);
     EXPECT_NE(m_kReports.All().back().sText.find("game 12 for room 8 failed at 0%"), std::string::npos)
