@@ -218,7 +218,7 @@ function(dv_add_test_suite name)
 endfunction()
 
 # dv_add_test_groups(NAME FILTER KIND [LAUNCHER cmd...] [EACH_TEST suite...]
-#                    [GROUPS n [ALONE suite...]] [PROPERTIES prop value...])
+#                    [GROUPS n | PER_GROUP n [ALONE suite...]] [PROPERTIES prop value...])
 # After NAME is built, lists the tests FILTER selects (cmake/ListTestGroups.cmake)
 # and registers one CTest test per suite, NAME.Suite, running exactly that
 # suite's selected tests; KIND "serial" makes them run alone, another KIND
@@ -227,21 +227,23 @@ endfunction()
 # or more each, get one CTest test per test (NAME_KIND.Suite.Test), started
 # first, so that no single process holds the end of a parallel run.
 # GROUPS joins the suites but those named by ALONE into n CTest tests
-# (NAME.group1, ...), labelled "group", of about as many tests each; their
-# one-suite tests stay registered with the label "suite". The test preset
+# (NAME.group1, ...), labelled "group", of about as many tests each (PER_GROUP:
+# into as many as hold about n tests each); their one-suite tests stay
+# registered with the label "suite", beside the LABELS of PROPERTIES. The test preset
 # leaves out the label "suite", the suites preset the label "group": every
 # process start costs a third of a second's processor time under the
 # sanitizers (the loader, ASan's set-up, the leak check at exit), which one
 # process per suite paid some six hundred times a run.
 function(dv_add_test_groups name filter kind)
-  cmake_parse_arguments(A "" "GROUPS" "LAUNCHER;EACH_TEST;PROPERTIES;ALONE" ${ARGN})
+  cmake_parse_arguments(A "" "GROUPS;PER_GROUP" "LAUNCHER;EACH_TEST;PROPERTIES;ALONE" ${ARGN})
   list(JOIN A_EACH_TEST ":" each_test)
   list(JOIN A_ALONE ":" alone)
   set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_${kind}groups.txt)
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_${kind}groups.cmake)
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${name}> -D "FILTER=${filter}"
-            -D "EACH_TEST=${each_test}" -D "GROUPS=${A_GROUPS}" -D "ALONE=${alone}"
+            -D "EACH_TEST=${each_test}" -D "GROUPS=${A_GROUPS}" -D "PER_GROUP=${A_PER_GROUP}"
+            -D "ALONE=${alone}"
             -D OUT=${list_file} -D WORKDIR=${CMAKE_CURRENT_BINARY_DIR}
             -P ${CMAKE_SOURCE_DIR}/cmake/ListTestGroups.cmake
     BYPRODUCTS ${list_file}
@@ -255,10 +257,20 @@ function(dv_add_test_groups name filter kind)
   elseif(NOT kind STREQUAL "")
     set(prefix "${name}_${kind}")
   endif()
-  # Properties given here replace the defaults of the same name.
+  # Properties given here replace the defaults of the same name; their LABELS
+  # are kept beside a group's or a suite's label.
   set(extra "")
+  set(labels "")
+  set(next_is_labels FALSE)
   foreach(item IN LISTS A_PROPERTIES)
     string(APPEND extra " [==[${item}]==]")
+    if(next_is_labels)
+      set(labels "${item};")
+    endif()
+    set(next_is_labels FALSE)
+    if(item STREQUAL "LABELS")
+      set(next_is_labels TRUE)
+    endif()
   endforeach()
   set(launcher "")
   foreach(item IN LISTS A_LAUNCHER)
@@ -283,14 +295,16 @@ if(EXISTS [==[${list_file}]==])
     set_tests_properties(\"${prefix}.\${title}${suffix}\" PROPERTIES
       WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==] ${props}${extra})
     if(label)
-      set_tests_properties(\"${prefix}.\${title}${suffix}\" PROPERTIES LABELS \"\${label}\")
+      set_tests_properties(\"${prefix}.\${title}${suffix}\" PROPERTIES LABELS \"${labels}\${label}\")
     endif()
     if(\"\${title}\" MATCHES \"[.]\")
       set_tests_properties(\"${prefix}.\${title}${suffix}\" PROPERTIES COST 10000)
-    elseif(grouped AND NOT label STREQUAL \"suite\")
-      # Groups and the slow suites kept alone start before the short tests
-      # that fill the end of a parallel run.
+    elseif(grouped AND label STREQUAL \"group\")
+      # Groups and the slow suites kept alone (these first) start before the
+      # short tests that fill the end of a parallel run.
       set_tests_properties(\"${prefix}.\${title}${suffix}\" PROPERTIES COST 1000)
+    elseif(grouped AND NOT label STREQUAL \"suite\")
+      set_tests_properties(\"${prefix}.\${title}${suffix}\" PROPERTIES COST 2000)
     endif()
   endforeach()
 else()

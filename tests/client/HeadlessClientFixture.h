@@ -7,6 +7,7 @@
 #include "testkit/ChildProcess.h"
 #include "testkit/IpcNamespace.h"
 #include "testkit/MesaPreload.h"
+#include "testkit/SampleInstall.h"
 #include "testkit/ScratchTest.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 // A program the build did not make fails the tests that run it.
 #ifndef DV_CLIENT_PATH
@@ -64,20 +66,20 @@ protected:
         ScratchTest::TearDown();
     }
 
-    // The assembled install's lobby folder, its key file and the sample tables
-    // in "inst"; the client's settings name the server's login port and the
-    // extra lines given.
-    void CopyInstall(const std::string& sExtraSettings)
+    // The sample install in "inst" (dvtest::CopySampleInstall), against the
+    // server's login port.
+    void CopyInstall(const std::string& sExtraSettings, const std::vector<std::string>& kUpToDateGames = {})
     {
-        namespace fs = std::filesystem;
-        fs::create_directories(P("inst"));
-        for (const char* pcFolder : {"lobby", "config", "table"})
-            fs::copy(std::string(DV_INSTALL_DIR "/") + pcFolder, P(std::string("inst/") + pcFolder),
-                     fs::copy_options::recursive);
-        Put(P("inst/lobby/config/client.cfg"), "MasterLoginServerConnectAddress = 127.0.0.1;\n"
-                                               "MasterLoginServerConnectPort = " +
-                                                   std::to_string(m_pServer->GetLoginPort()) + ";\n" +
-                                                   sExtraSettings);
+        ASSERT_NO_FATAL_FAILURE(
+            dvtest::CopySampleInstall(P("inst"), m_pServer->GetLoginPort(), kUpToDateGames, sExtraSettings));
+    }
+    // The scratch folder, the server on its scenario, and the sample install
+    // with the games named up to date.
+    void PrepareRoad(const std::string& sScenario, const std::vector<std::string>& kUpToDateGames)
+    {
+        ScratchTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(StartServer(sScenario));
+        ASSERT_NO_FATAL_FAILURE(CopyInstall("", kUpToDateGames));
     }
     void StartClient()
     {
@@ -127,17 +129,12 @@ protected:
     // and game 1001 up to date, so that its room is entered at once.
     void PrepareDisplayRoad(const std::string& sScenario)
     {
-        ScratchTest::SetUp();
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "no display";
         dvtest::PreloadMesa();
         ::unsetenv("WAYLAND_DISPLAY");
         ::unsetenv("SDL_VIDEODRIVER");
-        ASSERT_NO_FATAL_FAILURE(StartServer(sScenario));
-        CopyInstall("");
-        std::filesystem::create_directories(P("inst/games/1001"));
-        Put(P("inst/gameversion.log"), "games/1001 = \"0123456789abcdef0123456789abcdef\";\n");
-        Put(P("inst/games/1001/version.log"), "DataVersion = \"0123456789abcdef0123456789abcdef\";\n");
+        PrepareRoad(sScenario, {"1001"});
     }
 
     // The client started with or without the suite's display.

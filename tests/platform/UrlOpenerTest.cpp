@@ -115,8 +115,17 @@ TEST(UrlOpener, AnOpenersEndTellsWhetherItOpened)
         {"#!/bin/sh\nexit 0\n", 0},
         {"#!/bin/sh\nkill -9 $$\n", 128 + 9},
     };
-    std::vector<plat::UrlOpenerEnd> kEnds;
-    plat::ReapUrlOpeners(&kEnds); // what earlier tests left
+    // Openers that earlier tests started may end at any time: only the ends
+    // of this test's own tickets count.
+    std::vector<plat::UrlOpenerEnd> kEnds, kReaped;
+    const auto ReapOwn = [&](plat::UrlOpenTicket iFirst, plat::UrlOpenTicket iSecond)
+    {
+        kReaped.clear();
+        plat::ReapUrlOpeners(&kReaped);
+        for (plat::UrlOpenerEnd& kEnd : kReaped)
+            if (kEnd.iTicket == iFirst || kEnd.iTicket == iSecond)
+                kEnds.push_back(std::move(kEnd));
+    };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.pcScript);
@@ -133,7 +142,7 @@ TEST(UrlOpener, AnOpenersEndTellsWhetherItOpened)
         kEnds.clear();
         for (int i = 0; i < 1000 && kEnds.size() < 2; ++i)
         {
-            plat::ReapUrlOpeners(&kEnds);
+            ReapOwn(iFirst, iSecond);
             ::usleep(5000);
         }
         ASSERT_EQ(2u, kEnds.size());
@@ -148,7 +157,7 @@ TEST(UrlOpener, AnOpenersEndTellsWhetherItOpened)
             EXPECT_EQ(c.iStatus, kEnd.iStatus) << kEnd.sUrl;
         // Handed out once.
         kEnds.clear();
-        EXPECT_EQ(0u, plat::ReapUrlOpeners(&kEnds));
+        ReapOwn(iFirst, iSecond);
         EXPECT_TRUE(kEnds.empty());
     }
     plat::SetUrlOpenerProgram(dir / "missing-opener");

@@ -34,9 +34,7 @@ class HeadlessManners : public HeadlessClientTest
 protected:
     void SetUp() override
     {
-        ScratchTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(StartServer(MannersScenario()));
-        CopyInstall("");
+        ASSERT_NO_FATAL_FAILURE(PrepareRoad(MannersScenario(), {}));
         ::setenv("LANG", "C.UTF-8", 1);
         ::unsetenv("LC_ALL");
         ::unsetenv("LC_CTYPE");

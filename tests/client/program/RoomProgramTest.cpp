@@ -41,13 +41,8 @@ class RoomProgram : public HeadlessClientTest
 protected:
     void SetUp() override
     {
-        ScratchTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(StartServer(RoomScenario()));
         // The sample install, its game 1001 up to date.
-        CopyInstall("");
-        fs::create_directories(P("inst/games/1001"));
-        Put(P("inst/gameversion.log"), "games/1001 = \"0123456789abcdef0123456789abcdef\";\n");
-        Put(P("inst/games/1001/version.log"), "DataVersion = \"0123456789abcdef0123456789abcdef\";\n");
+        PrepareRoad(RoomScenario(), {"1001"});
     }
 };
 } // namespace
@@ -97,10 +92,7 @@ TEST_F(RoomProgram, EndlessRoomHooksAreEndedAndTheClientStays)
             // A fresh client in a fresh copy of the install.
             m_pClient.reset();
             fs::remove_all(P("inst"));
-            CopyInstall("");
-            fs::create_directories(P("inst/games/1001"));
-            Put(P("inst/gameversion.log"), "games/1001 = \"0123456789abcdef0123456789abcdef\";\n");
-            Put(P("inst/games/1001/version.log"), "DataVersion = \"0123456789abcdef0123456789abcdef\";\n");
+            ASSERT_NO_FATAL_FAILURE(CopyInstall("", {"1001"}));
         }
         LoopInHook(pcHook, P("inst/lobby"));
         StartClient();
