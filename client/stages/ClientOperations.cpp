@@ -39,7 +39,8 @@ const size_t kFolderBufferBytes = 1000;
 const float kUpdateTimerRate = 10.0f;
 const int kUpdateTimerCatchUp = 3;
 // The client logs in lobby/log of the install (path.log of globals.es).
-const char* const kUpdateNotStarted = "更新失败！更新程序没有启动，原因见安装目录下 lobby/log 文件夹中客户端的日志。";
+const char* const kUpdateNotStarted =
+    "更新失败！更新程序没有启动，原因见安装目录下 lobby/log 文件夹中客户端的日志。";
 const char* const kUpdateNoticeTitle = "  提示";
 const int TEXT_OWN_FRIEND = 3028;
 // "The page could not be opened" of the text table, in the panels' notice box.

@@ -38,10 +38,11 @@ bool ReadVersion(const std::string& sFile, const char* pcLabel, TUtString& sOut)
 std::string UpdateFailureText(int iGameID, int iRegionID, int iPercent)
 {
     char acText[256];
-    std::snprintf(acText, sizeof(acText),
-                  "更新失败！游戏 %d（房间 %d）的更新停在 %d%%：更新程序报告了失败，原因见安装目录下更新程序的日志 "
-                  "debug_out.log。",
-                  iGameID, iRegionID, iPercent);
+    std::snprintf(
+        acText, sizeof(acText),
+        "更新失败！游戏 %d（房间 %d）的更新停在 %d%%：更新程序报告了失败，原因见安装目录下更新程序的日志 "
+        "debug_out.log。",
+        iGameID, iRegionID, iPercent);
     return acText;
 }
 } // namespace
