@@ -50,4 +50,26 @@ inline void CopySampleInstall(const std::string& sInstall, int iLoginPort,
         ASSERT_TRUE(PutFile(sInstall + "/gameversion.log", sVersions));
     }
 }
+
+// The platform server's scenario for such an install: its servers on free
+// ports, the sample room 1001 of game 1001, the account alice with the
+// password given and the player rows given (the value of PLAYERS), then any
+// further lines.
+inline std::string AliceScenario(const std::string& sPassword, const std::string& sPlayers,
+                                 const std::string& sMore = "")
+{
+    return "MASTERLOGINPORT = 0;\n"
+           "SERVERMANAGERPORT = 0;\n"
+           "SERVERMANAGERID = 3;\n"
+           "GAMEBASEID = 9;\n"
+           "COMMUNITYID = 4;\n"
+           "REGIONS = 6, 1001, \"Doudizhu\", \"scene/lobby.cs\";\n"
+           "LOGINEXCHANGE = 1;\n"
+           "ACCOUNTS = alice, 1001, \"" +
+           sPassword +
+           "\", 1;\n"
+           "GAMEBASES = 3, 0;\n"
+           "PLAYERS = " +
+           sPlayers + ";\n" + sMore;
+}
 } // namespace dvtest

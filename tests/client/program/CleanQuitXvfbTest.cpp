@@ -5,6 +5,8 @@
 // suppressions itself.
 #include "HeadlessClientFixture.h"
 
+#include "testkit/SampleInstall.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,18 +17,7 @@ const char* const kQuitPassword = "Pw-quit-4";
 
 std::string QuitScenario()
 {
-    return "MASTERLOGINPORT = 0;\n"
-           "SERVERMANAGERPORT = 0;\n"
-           "SERVERMANAGERID = 3;\n"
-           "GAMEBASEID = 9;\n"
-           "COMMUNITYID = 4;\n"
-           "REGIONS = 6, 1001, \"Doudizhu\", \"scene/lobby.cs\";\n"
-           "LOGINEXCHANGE = 1;\n"
-           "ACCOUNTS = alice, 1001, \"" +
-           std::string(kQuitPassword) +
-           "\", 1;\n"
-           "GAMEBASES = 3, 0;\n"
-           "PLAYERS = 5, 1001, \"Alice\", 12, 1, 3, 0, 500, 70, 1001;\n";
+    return dvtest::AliceScenario(kQuitPassword, "5, 1001, \"Alice\", 12, 1, 3, 0, 500, 70, 1001");
 }
 
 class CleanQuitXvfb : public DisplayClientTest

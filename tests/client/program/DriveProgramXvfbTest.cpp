@@ -7,6 +7,8 @@
 
 #include "imaging/Image.h"
 
+#include "testkit/SampleInstall.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,19 +22,8 @@ const char* const kDriveProgramPassword = "Pw-program-4";
 
 std::string DriveProgramScenario()
 {
-    return "MASTERLOGINPORT = 0;\n"
-           "SERVERMANAGERPORT = 0;\n"
-           "SERVERMANAGERID = 3;\n"
-           "GAMEBASEID = 9;\n"
-           "COMMUNITYID = 4;\n"
-           "REGIONS = 6, 1001, \"Doudizhu\", \"scene/lobby.cs\";\n"
-           "LOGINEXCHANGE = 1;\n"
-           "ACCOUNTS = alice, 1001, \"" +
-           std::string(kDriveProgramPassword) +
-           "\", 1;\n"
-           "GAMEBASES = 3, 0;\n"
-           "PLAYERS = 5, 1001, \"Alice\", 12, 1, 0, 0, 500, 70, 1001;\n"
-           "ENTERRESULTS = 1001, 0;\n";
+    return dvtest::AliceScenario(kDriveProgramPassword, "5, 1001, \"Alice\", 12, 1, 0, 0, 500, 70, 1001",
+                                 "ENTERRESULTS = 1001, 0;\n");
 }
 
 class DriveProgramXvfb : public DisplayClientTest

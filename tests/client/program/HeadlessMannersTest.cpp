@@ -5,6 +5,8 @@
 // display says nothing of Wayland.
 #include "HeadlessClientFixture.h"
 
+#include "testkit/SampleInstall.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,18 +17,7 @@ const char* const kMannersPassword = "Pw-manners-7";
 
 std::string MannersScenario()
 {
-    return "MASTERLOGINPORT = 0;\n"
-           "SERVERMANAGERPORT = 0;\n"
-           "SERVERMANAGERID = 3;\n"
-           "GAMEBASEID = 9;\n"
-           "COMMUNITYID = 4;\n"
-           "REGIONS = 6, 1001, \"Doudizhu\", \"scene/lobby.cs\";\n"
-           "LOGINEXCHANGE = 1;\n"
-           "ACCOUNTS = alice, 1001, \"" +
-           std::string(kMannersPassword) +
-           "\", 1;\n"
-           "GAMEBASES = 3, 0;\n"
-           "PLAYERS = 5, 1001, \"Alice\", 12, 1, 0, 0, 500, 70, 0;\n";
+    return dvtest::AliceScenario(kMannersPassword, "5, 1001, \"Alice\", 12, 1, 0, 0, 500, 70, 0");
 }
 
 class HeadlessManners : public HeadlessClientTest

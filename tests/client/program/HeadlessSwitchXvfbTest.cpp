@@ -4,6 +4,8 @@
 // message boxes closed as OK), the lobby's UI system when it is off.
 #include "HeadlessClientFixture.h"
 
+#include "testkit/SampleInstall.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -19,19 +21,8 @@ const char* const kSwitchPassword = "Pw-switch-3";
 // with a message box.
 std::string SwitchScenario()
 {
-    return "MASTERLOGINPORT = 0;\n"
-           "SERVERMANAGERPORT = 0;\n"
-           "SERVERMANAGERID = 3;\n"
-           "GAMEBASEID = 9;\n"
-           "COMMUNITYID = 4;\n"
-           "REGIONS = 6, 1001, \"Doudizhu\", \"scene/lobby.cs\";\n"
-           "LOGINEXCHANGE = 1;\n"
-           "ACCOUNTS = alice, 1001, \"" +
-           std::string(kSwitchPassword) +
-           "\", 1;\n"
-           "GAMEBASES = 3, 0;\n"
-           "PLAYERS = 5, 1001, \"Alice\", 12, 1, 0, 0, 500, 70, 1001;\n"
-           "ENTERRESULTS = 1001, 3;\n";
+    return dvtest::AliceScenario(kSwitchPassword, "5, 1001, \"Alice\", 12, 1, 0, 0, 500, 70, 1001",
+                                 "ENTERRESULTS = 1001, 3;\n");
 }
 
 class HeadlessSwitchXvfb : public DisplayClientTest

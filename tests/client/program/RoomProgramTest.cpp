@@ -5,6 +5,8 @@
 // the room only reaches the room script's "OnExit".
 #include "HeadlessClientFixture.h"
 
+#include "testkit/SampleInstall.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,20 +22,10 @@ const char* const kRoomPassword = "Pw-room-1001";
 // Room 1001 of the sample tables admits alice, whose player meets Ann there.
 std::string RoomScenario()
 {
-    return "MASTERLOGINPORT = 0;\n"
-           "SERVERMANAGERPORT = 0;\n"
-           "SERVERMANAGERID = 3;\n"
-           "GAMEBASEID = 9;\n"
-           "COMMUNITYID = 4;\n"
-           "REGIONS = 6, 1001, \"Doudizhu\", \"scene/lobby.cs\";\n"
-           "LOGINEXCHANGE = 1;\n"
-           "ACCOUNTS = alice, 1001, \"" +
-           std::string(kRoomPassword) +
-           "\", 1;\n"
-           "GAMEBASES = 3, 0;\n"
-           "PLAYERS = 5, 1001, \"Alice\", 12, 1, 0, 0, 500, 70, 1001,\n"
-           "          7, 0, \"Ann\", 3, 2, 0, 0, 10, 0, 1001;\n"
-           "ENTERRESULTS = 1001, 0;\n";
+    return dvtest::AliceScenario(kRoomPassword,
+                                 "5, 1001, \"Alice\", 12, 1, 0, 0, 500, 70, 1001,\n"
+                                 "          7, 0, \"Ann\", 3, 2, 0, 0, 10, 0, 1001",
+                                 "ENTERRESULTS = 1001, 0;\n");
 }
 
 class RoomProgram : public HeadlessClientTest

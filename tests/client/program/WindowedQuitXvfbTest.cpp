@@ -10,6 +10,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "testkit/SampleInstall.h"
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -30,20 +32,9 @@ const int kQuitBoxOkX = 358, kQuitBoxOkY = 377;
 
 std::string WindowedQuitScenario()
 {
-    return "MASTERLOGINPORT = 0;\n"
-           "SERVERMANAGERPORT = 0;\n"
-           "SERVERMANAGERID = 3;\n"
-           "GAMEBASEID = 9;\n"
-           "COMMUNITYID = 4;\n"
-           "REGIONS = 6, 1001, \"Doudizhu\", \"scene/lobby.cs\";\n"
-           "LOGINEXCHANGE = 1;\n"
-           "ACCOUNTS = alice, 1001, \"" +
-           std::string(kWindowedQuitPassword) +
-           "\", 1;\n"
-           "GAMEBASES = 3, 0;\n"
-           "PLAYERS = 5, 1001, \"Alice\", 12, 1, 0, 0, 500, 70, 1001;\n"
-           // A room's address only for an entry asked: the client stays in the lobby.
-           "ENTERRESULTS = 1001, 0;\n";
+    return dvtest::AliceScenario(kWindowedQuitPassword, "5, 1001, \"Alice\", 12, 1, 0, 0, 500, 70, 1001",
+                                 // A room's address only for an entry asked: the client stays in the lobby.
+                                 "ENTERRESULTS = 1001, 0;\n");
 }
 
 int IgnoreXErrors(Display*, XErrorEvent*)
