@@ -421,6 +421,17 @@ protected:
                 return pFade->GetLine(i);
         return nullptr;
     }
+    // The outcome of a bank request in a box over the bank (shot pcShot);
+    // its OK button closes it.
+    void ReadTheBankBox(const char* pcShot, const char* pcWhat)
+    {
+        ASSERT_TRUE(RoundsUntil([&] { return ShownBox() != nullptr; }, 100)) << "no box: " << pcWhat;
+        Rounds(10);
+        const VisitFrame kTold = Shot(ShotName(pcShot));
+        ExpectWriting(kTold, ShownBox()->GetContent(), pcWhat);
+        ASSERT_NO_FATAL_FAILURE(Click(ShownBox()->GetButton(0)));
+        ASSERT_TRUE(RoundsUntil([&] { return ShownBox() == nullptr; }, 100));
+    }
     // The lobby's money label, the main player and her player object in
     // every room all show the money she has now.
     void ExpectLobbyShowsWhatSheHas();
@@ -745,13 +756,7 @@ void VisitXvfb::DepositAtTheBank()
     ExpectWriting(kBank, UI().FindInput(pPage, "savingmoney Input"), "the typed amount");
     ASSERT_NO_FATAL_FAILURE(ClickNamed("ok_bt", pPage));
     ASSERT_TRUE(RoundsUntil([&] { return ServerBankMoney() == 400; }, 300)) << Dump();
-    // The outcome in a box over the bank; its OK button closes it.
-    ASSERT_TRUE(RoundsUntil([&] { return ShownBox() != nullptr; }, 100)) << "no box tells the deposit";
-    Rounds(10);
-    const VisitFrame kTold = Shot(ShotName("bank_box"));
-    ExpectWriting(kTold, ShownBox()->GetContent(), "the deposit's box");
-    ASSERT_NO_FATAL_FAILURE(Click(ShownBox()->GetButton(0)));
-    ASSERT_TRUE(RoundsUntil([&] { return ShownBox() == nullptr; }, 100));
+    ASSERT_NO_FATAL_FAILURE(ReadTheBankBox("bank_box", "the deposit's box"));
     ASSERT_TRUE(RoundsUntil(
         [&]
         {
@@ -806,12 +811,7 @@ void VisitXvfb::TransferToBobAtTheBank()
     EXPECT_EQ("Bob", kTransfers.back().sReceiver);
     EXPECT_EQ(kVisitTransfer + kVisitFee, kTransfers.back().iTaken);
     EXPECT_EQ(0, kTransfers.back().iResult);
-    ASSERT_TRUE(RoundsUntil([&] { return ShownBox() != nullptr; }, 100)) << "no box tells the transfer";
-    Rounds(10);
-    const VisitFrame kTold = Shot(ShotName("bank_transfer_box"));
-    ExpectWriting(kTold, ShownBox()->GetContent(), "the transfer's box");
-    ASSERT_NO_FATAL_FAILURE(Click(ShownBox()->GetButton(0)));
-    ASSERT_TRUE(RoundsUntil([&] { return ShownBox() == nullptr; }, 100));
+    ASSERT_NO_FATAL_FAILURE(ReadTheBankBox("bank_transfer_box", "the transfer's box"));
     ASSERT_TRUE(RoundsUntil(
         [&]
         {
