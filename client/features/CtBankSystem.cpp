@@ -4,12 +4,12 @@
 #include "base/ClientUI.h"
 #include "tables/FeatureTables.h"
 #include "player/Player.h"
+#include "features/BankFee.h"
 #include "features/BankWindow.h"
 
 #include "Client/VSvCtClient.h"
 #include "Utility/TUtMD5.h"
 
-#include <cmath>
 #include <cstdint>
 
 namespace Nx
@@ -29,16 +29,6 @@ const int kSamePassword = 10951;
 int TextOf(const int* piTexts, int iResult)
 {
     return iResult >= 0 && iResult <= 8 ? piTexts[iResult] : piTexts[9];
-}
-
-// The fee of an amount: the rate's single-precision product, floored, in 64
-// bits (a product beyond any balance counts as more than any balance).
-int64_t Fee(float fRate, uint32_t uAmount)
-{
-    const float fProduct = fRate * float(int32_t(uAmount));
-    if (!(fProduct > -1e15f && fProduct < 1e15f))
-        return fProduct < 0 ? 0 : int64_t(1) << 50;
-    return int64_t(std::floor(fProduct));
 }
 
 std::string Name(Player& kPlayer)
@@ -193,14 +183,14 @@ bool CtBankSystem::Transfer(const std::string& sReceiver, uint32_t uMoney, uint3
         return Refuse(kTransferTexts[8]);
     if (sReceiver == Name(*pPlayer))
         return Refuse(kTransferTexts[5]);
-    const int32_t iMoney = int32_t(uMoney);
+    const int32_t iMoney = int32_t(uMoney), iGameMoney = int32_t(uGameMoney);
     if (iMoney < m_pTable->GetRowInt3(ROW_TRANSFER) || iMoney > m_pTable->GetRowInt4(ROW_TRANSFER))
         return Refuse(kTransferTexts[3]);
     const float fRate = m_pTable->GetRowFloat(ROW_TRANSFER);
     // In 64 bits: a balance near the top of its range plus a fee must not wrap.
-    if (int64_t(int32_t(m_uBankMoney)) < int64_t(iMoney) + Fee(fRate, uMoney))
+    if (int64_t(int32_t(m_uBankMoney)) < int64_t(iMoney) + TransferFee(fRate, iMoney))
         return Refuse(kTransferTexts[1]);
-    if (int64_t(int32_t(m_uBankGameMoney)) < int64_t(int32_t(uGameMoney)) + Fee(fRate, uGameMoney))
+    if (int64_t(int32_t(m_uBankGameMoney)) < int64_t(iGameMoney) + TransferFee(fRate, iGameMoney))
         return Refuse(kTransferTexts[2]);
     BANKMSG_CC_TRANSFER kTransfer;
     kTransfer.m_strReceiver = sReceiver;

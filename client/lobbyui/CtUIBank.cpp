@@ -1,6 +1,7 @@
 #include "lobbyui/CtUIBank.h"
 
 #include "base/Settings.h"
+#include "features/BankFee.h"
 #include "features/CtMailSystem.h"
 #include "lobbyui/CtUISystem.h"
 #include "lobbyui/PanelLayout.h"
@@ -18,7 +19,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -345,7 +345,7 @@ void CtUIBank::UpdateTransferNotice()
         return;
     const int32_t iAmount = ReadAmount(InputText(m_pTransferAmount));
     const float fRate = m_pHost ? m_pHost->GetTransferRate() : 0.0f;
-    const long long iFee = (long long)std::floor(double(fRate) * double(iAmount));
+    const int64_t iFee = bank::TransferFee(fRate, iAmount);
     // The table's text names the two numbers; one that does not is shown
     // as it stands.
     const std::string sFormat = Text(TEXT_FEE_NOTICE);

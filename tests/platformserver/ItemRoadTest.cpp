@@ -45,9 +45,10 @@ using namespace Nx::item;
 namespace
 {
 // Bob plays account 1001 at level 5, gender 1, job 0, in match 2001 (app 3).
-// Bag 0, where the sample items lie: 1001 (kind 1, any app) x2, 1003 (kind
-// 3, apps 1;2;3), 1002 (kind 3, apps 3;7, level 10), 2002 (apps 5 and any,
-// gender rule 2), 3001 (app 9 alone); bag 1 is empty. Three records a
+// Bag 0, where the sample items lie: 1001 (the horn, not used from the
+// bag) x2, 1003 (kind 3, apps 1;2;3), 1002 (kind 3, apps 3;7, level 10),
+// 2002 (apps 5 and any, gender rule 2), 3001 (app 9 alone), 1003 again x2
+// in slot 7, for the uses; bag 1 is empty. Three records a
 // chunk: two chunks.
 const char* const kItemRoadScenario = "SERVERMANAGERID = 3;\n"
                                       "GAMEBASEID = 9;\n"
@@ -60,7 +61,8 @@ const char* const kItemRoadScenario = "SERVERMANAGERID = 3;\n"
                                       "        1001, 0, 1, 1003, 1,\n"
                                       "        1001, 0, 2, 1002, 1,\n"
                                       "        1001, 0, 3, 2002, 1,\n"
-                                      "        1001, 0, 4, 3001, 1;\n"
+                                      "        1001, 0, 4, 3001, 1,\n"
+                                      "        1001, 0, 7, 1003, 2;\n"
                                       "ITEMCHUNK = 3;\n";
 const char* const kTables = DV_SOURCE_DIR "/data/table";
 
@@ -249,8 +251,8 @@ protected:
     std::unique_ptr<ItemRegionStage> m_pStage;
 };
 
-const Contents kStart = {
-    {{0, 0}, {1001, 2}}, {{0, 1}, {1003, 1}}, {{0, 2}, {1002, 1}}, {{0, 3}, {2002, 1}}, {{0, 4}, {3001, 1}}};
+const Contents kStart = {{{0, 0}, {1001, 2}}, {{0, 1}, {1003, 1}}, {{0, 2}, {1002, 1}},
+                         {{0, 3}, {2002, 1}}, {{0, 4}, {3001, 1}}, {{0, 7}, {1003, 2}}};
 } // namespace
 
 TEST_F(ItemRoadTest, ContentArrivesInTwoChunksAndBothSidesMatch)
@@ -267,19 +269,19 @@ TEST_F(ItemRoadTest, ContentArrivesInTwoChunksAndBothSidesMatch)
 TEST_F(ItemRoadTest, UsesLowerTheCountAndTheLastEmptiesTheSlot)
 {
     ASSERT_NO_FATAL_FAILURE(StartInProcess());
-    ASSERT_TRUE(m_pStage->Items().UseItem(0, 0));
+    ASSERT_TRUE(m_pStage->Items().UseItem(0, 7));
     Until([this] { return m_pStage->heard.size() == 1; });
-    EXPECT_EQ(m_pStage->Items().GetItemCount(1001), 1);
-    EXPECT_EQ(OnServer().at({0, 0}).second, 1u);
-    ASSERT_TRUE(m_pStage->Items().UseItem(0, 0));
+    EXPECT_EQ(m_pStage->Items().GetItemCount(1003), 2);
+    EXPECT_EQ(OnServer().at({0, 7}).second, 1u);
+    ASSERT_TRUE(m_pStage->Items().UseItem(0, 7));
     Until([this] { return m_pStage->heard.size() == 2; });
-    EXPECT_EQ(m_pStage->Items().GetPackage().GetItem(0, 0), nullptr);
-    EXPECT_EQ(OnServer().count({0, 0}), 0u);
-    EXPECT_EQ(m_pStage->heard, (std::vector<std::string>{"1001 0", "1001 0"}));
-    EXPECT_EQ(m_pStage->shown, (std::vector<std::string>{"use 0 0 1001", "use 0 0 1001"}));
+    EXPECT_EQ(m_pStage->Items().GetPackage().GetItem(0, 7), nullptr);
+    EXPECT_EQ(OnServer().count({0, 7}), 0u);
+    EXPECT_EQ(m_pStage->heard, (std::vector<std::string>{"1003 0", "1003 0"}));
+    EXPECT_EQ(m_pStage->shown, (std::vector<std::string>{"use 0 7 1003", "use 0 7 1003"}));
     EXPECT_EQ(OnClient(), OnServer());
     // An empty slot now: the bag answers true and sends nothing.
-    EXPECT_TRUE(m_pStage->Items().GetPackage().GetBag(0)->UseItem(0));
+    EXPECT_TRUE(m_pStage->Items().GetPackage().GetBag(0)->UseItem(7));
 }
 
 TEST_F(ItemRoadTest, DropMoveAndSwapLandAlikeOnBothSides)
@@ -300,7 +302,7 @@ TEST_F(ItemRoadTest, DropMoveAndSwapLandAlikeOnBothSides)
     ASSERT_TRUE(pBag->RequestDrop(1));
     Until([this] { return OnClient().count({0, 1}) == 0; });
     EXPECT_EQ(OnClient(), OnServer());
-    EXPECT_EQ(OnServer().size(), 4u);
+    EXPECT_EQ(OnServer().size(), 5u);
 }
 
 TEST_F(ItemRoadTest, AnAwardWithAWideTextIsTaken)
@@ -438,12 +440,12 @@ TEST_F(ItemRoadTest, AgainstTheProgram)
     CtItemSystem& kItems = m_pStage->Items();
     CtBag* pBag = kItems.GetPackage().GetBag(0);
     // Two uses: the count falls, then the slot empties.
-    ASSERT_TRUE(kItems.UseItem(0, 0));
+    ASSERT_TRUE(kItems.UseItem(0, 7));
     Until([this] { return m_pStage->heard.size() == 1; }, 2);
-    EXPECT_EQ(kItems.GetItemCount(1001), 1);
-    ASSERT_TRUE(kItems.UseItem(0, 0));
+    EXPECT_EQ(kItems.GetItemCount(1003), 2);
+    ASSERT_TRUE(kItems.UseItem(0, 7));
     Until([this] { return m_pStage->heard.size() == 2; }, 2);
-    EXPECT_EQ(kItems.GetPackage().GetItem(0, 0), nullptr);
+    EXPECT_EQ(kItems.GetPackage().GetItem(0, 7), nullptr);
     // A move onto an empty slot, a swap, an award and a drop.
     ASSERT_TRUE(pBag->RequestMove(1, 6));
     Until([this] { return OnClient().count({0, 6}) == 1; }, 2);
@@ -454,19 +456,21 @@ TEST_F(ItemRoadTest, AgainstTheProgram)
     ASSERT_TRUE(pBag->RequestDrop(6));
     Until([this] { return OnClient().count({0, 6}) == 0; }, 2);
     // A grant through the program's input takes the first free slot.
-    ASSERT_TRUE(kServer.Write("grant 1001 1001 4\n"));
-    Until([&kItems] { return kItems.GetItemCount(1001) == 4; }, 2);
-    EXPECT_EQ(m_pStage->heard, (std::vector<std::string>{"1001 0", "1001 0"}));
-    EXPECT_EQ(m_pStage->shown, (std::vector<std::string>{"use 0 0 1001", "use 0 0 1001", "award 0 2 1003"}));
+    ASSERT_TRUE(kServer.Write("grant 1001 2001 4\n"));
+    Until([&kItems] { return kItems.GetItemCount(2001) == 4; }, 2);
+    EXPECT_EQ(m_pStage->heard, (std::vector<std::string>{"1003 0", "1003 0"}));
+    EXPECT_EQ(m_pStage->shown, (std::vector<std::string>{"use 0 7 1003", "use 0 7 1003", "award 0 2 1003"}));
     // The server's view, asked for again, is the client's.
     const Contents kMine = OnClient();
-    EXPECT_EQ(kMine, (Contents{{{0, 0}, {1001, 4}}, {{0, 3}, {2002, 1}}, {{0, 4}, {3001, 1}}}));
+    EXPECT_EQ(kMine,
+              (Contents{{{0, 0}, {1001, 2}}, {{0, 1}, {2001, 4}}, {{0, 3}, {2002, 1}}, {{0, 4}, {3001, 1}}}));
+    // Four records: two chunks.
     kItems.RequestItemContent();
-    Until([this] { return m_pStage->ItemLists() == 3; }, 2);
+    Until([this] { return m_pStage->ItemLists() == 4; }, 2);
     EXPECT_EQ(OnClient(), kMine);
     m_pStage.reset();
     EXPECT_EQ(kServer.Finish(), 0);
-    EXPECT_NE(dvtest::GetFile(kDir / "log/platformserver.log").find("grant 1001 1001 4: granted"),
+    EXPECT_NE(dvtest::GetFile(kDir / "log/platformserver.log").find("grant 1001 2001 4: granted"),
               std::string::npos);
 }
 #endif

@@ -166,5 +166,6 @@ TEST(ItemScenarioTest, EveryUsableSampleItemAsksForTheJobOfTheRecipesPlayer)
         ++iUsable;
         EXPECT_EQ(int(kItem.second->Job), s.kPlayers[0].iJob) << "item type " << kItem.first;
     }
-    EXPECT_EQ(iUsable, 7);
+    // All but the horn, which the bag does not use.
+    EXPECT_EQ(iUsable, 6);
 }

@@ -4,6 +4,7 @@
 #include "Server.h"
 #include "ServerParts.h"
 
+#include "features/BankFee.h"
 #include "player/PlayerElements.h"
 #include "tables/TablePath.h"
 
@@ -11,7 +12,6 @@
 #include "Utility/TUtReport.h"
 #include "platform/KeyFile.h"
 
-#include <cmath>
 #include <cstdint>
 
 namespace platformserver
@@ -35,13 +35,6 @@ enum
     TRANSFER_WRONG_PASSWORD = 6,
 };
 
-int64_t Fee(float fRate, int iAmount)
-{
-    const float fProduct = fRate * float(iAmount);
-    if (!(fProduct > -1e15f && fProduct < 1e15f))
-        return fProduct < 0 ? 0 : int64_t(1) << 50;
-    return int64_t(std::floor(fProduct));
-}
 } // namespace
 
 BankService::BankService(const Scenario& kScenario, Directory& kDirectory, RegionApp& kRegion)
@@ -180,10 +173,13 @@ bool BankService::DispatchMsg(TDsMsg* pMsg, TDsStub* pStub)
     {
         auto& kTransfer = static_cast<BANKMSG_CC_TRANSFER&>(*pMsg);
         BANKMSG_CC_TRANSFER_RESULT kResult;
-        kResult.m_cResult = int8_t(Transfer(iAccount, kTransfer));
+        const int iBefore = BankOf(iAccount)->iMoney;
+        kResult.m_cResult = int8_t(JudgeTransfer(iAccount, kTransfer));
         kResult.m_strSender = PlayerOf(iAccount)->GetName();
         kResult.m_strReceiver =
             kTransfer.m_strReceiver.size() < 1024 ? kTransfer.m_strReceiver : std::string();
+        m_kTransfers.push_back({iAccount, kResult.m_strReceiver, int(kTransfer.m_uMoney),
+                                iBefore - BankOf(iAccount)->iMoney, kResult.m_cResult});
         Send(kResult, pStub);
         const int iReceiver = AccountNamed(kTransfer.m_strReceiver);
         auto it = m_kOnline.find(iReceiver);
@@ -265,7 +261,7 @@ int BankService::Withdraw(int iAccount, BANKMSG_CC_WITHDRAW& msg)
     return 0;
 }
 
-int BankService::Transfer(int iAccount, BANKMSG_CC_TRANSFER& msg)
+int BankService::JudgeTransfer(int iAccount, BANKMSG_CC_TRANSFER& msg)
 {
     ServerPlayerObject& kPlayer = *PlayerOf(iAccount);
     Account& kBank = *BankOf(iAccount);
@@ -286,8 +282,8 @@ int BankService::Transfer(int iAccount, BANKMSG_CC_TRANSFER& msg)
     if (msg.m_strPassword != kBank.sDigest)
         return TRANSFER_WRONG_PASSWORD;
     const float fRate = m_kTable.GetRowFloat(ROW_TRANSFER);
-    const int64_t iMoneyOut = int64_t(iMoney) + Fee(fRate, iMoney);
-    const int64_t iGameOut = int64_t(iGameMoney) + Fee(fRate, iGameMoney);
+    const int64_t iMoneyOut = int64_t(iMoney) + bank::TransferFee(fRate, iMoney);
+    const int64_t iGameOut = int64_t(iGameMoney) + bank::TransferFee(fRate, iGameMoney);
     if (kBank.iMoney < iMoneyOut)
         return 1;
     if (kBank.iGameMoney < iGameOut)

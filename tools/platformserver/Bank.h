@@ -15,6 +15,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 class TDsStub;
 
@@ -42,6 +43,19 @@ public:
     typedef BankRecord Account;
     const Account* FindAccount(int iAccountID) const;
 
+    // A transfer the bank judged: what left the sender's bank for it (the
+    // amount and its fee, nothing on a refusal) and the result sent.
+    struct Transfer
+    {
+        int iSender = 0;
+        std::string sReceiver;
+        int iMoney = 0;
+        int iTaken = 0;
+        int iResult = 0;
+    };
+    // Every transfer judged, oldest first.
+    const std::vector<Transfer>& GetTransfers() const { return m_kTransfers; }
+
 private:
     int AccountOf(TDsStub* pStub) const;
     ServerPlayerObject* PlayerOf(int iAccountID);
@@ -53,7 +67,7 @@ private:
 
     int Save(int iAccount, Nx::BANKMSG_CC_SAVE& msg);
     int Withdraw(int iAccount, Nx::BANKMSG_CC_WITHDRAW& msg);
-    int Transfer(int iAccount, Nx::BANKMSG_CC_TRANSFER& msg);
+    int JudgeTransfer(int iAccount, Nx::BANKMSG_CC_TRANSFER& msg);
     int ChangePassword(int iAccount, Nx::BANKMSG_CC_CHANGEPSW& msg);
 
     const Scenario& m_kScenario;
@@ -61,5 +75,6 @@ private:
     RegionApp& m_kRegion;
     Nx::BankTable m_kTable;
     std::map<int, TDsStub*> m_kOnline;
+    std::vector<Transfer> m_kTransfers;
 };
 } // namespace platformserver

@@ -161,7 +161,7 @@ function OnMainPlayerUpdate()
     local made = {}
     if frame then
         uis:FindLabel(frame, "Name Label"):SetText(name)
-        uis:FindLabel(frame, "Money Label"):SetText("½ð±Ò£º" .. money)
+        uis:FindLabel(frame, "Money Label"):SetText("½ðÇ®£º" .. money)
         uis:FindLabel(frame, "Level Label"):SetText(levelName)
         if not bButtonsMade then
             bButtonsMade = true

@@ -342,7 +342,7 @@ Root
 					Font = "Global 15"
 					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
-					Text = "收款账号"
+					Text = "收款人"
 				}
 				Input = "recvuser Input"
 				{
@@ -364,7 +364,7 @@ Root
 					Font = "Global 15"
 					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
-					Text = "确认账号"
+					Text = "确认收款人"
 				}
 				Input = "recvuserok Input"
 				{

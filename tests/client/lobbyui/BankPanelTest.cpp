@@ -169,6 +169,10 @@ TEST_F(BankPanel, TheFeeNoticeRoundsTheFeeDown)
     const Case cases[] = {
         {0.05f, "1000", "50 1050"},
         {0.015f, "999", "14 1013"},
+        // The sample rate's product for 100 is just below 1 exactly and 1 in
+        // single precision, as the bank reckons it.
+        {0.01f, "100", "1 101"},
+        {0.01f, "1000", "10 1010"},
         {0.01f, "", "0 0"},
         {0.05f, "99999999999", "0 0"},
     };

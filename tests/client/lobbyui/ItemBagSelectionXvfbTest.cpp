@@ -28,8 +28,8 @@
 
 namespace
 {
-// alice (Bee, player 5) has 5 horns (usable) in slot 3 of her bag and a
-// rose in slot 4.
+// alice (Bee, player 5) has 5 horns (not used from the bag) in slot 3 of
+// her bag and a rose (usable) in slot 4.
 const char* const kBagSelectionScenario = "SERVERMANAGERID = 3;\n"
                                           "GAMEBASEID = 9;\n"
                                           "COMMUNITYID = 4;\n"
@@ -193,10 +193,10 @@ TEST_F(ItemBagSelectionXvfb, AnItemDroppedOutOfTheBagTakesTheSelectionAndTheUseB
     Nx::UILabel* pName = UI().FindLabel(pBag->GetWindow(), "Item_Name");
     ASSERT_NE(nullptr, pName);
 
-    // The horns, selected, can be used.
-    PushMouse(Centre(pBag->GetSlot(3)), SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT);
-    PushMouse(Centre(pBag->GetSlot(3)), SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT);
-    ASSERT_TRUE(RoundsUntil([&] { return pBag->GetSelected() == 3; }, 100)) << Dump();
+    // The rose, selected, can be used.
+    PushMouse(Centre(pBag->GetSlot(4)), SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT);
+    PushMouse(Centre(pBag->GetSlot(4)), SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT);
+    ASSERT_TRUE(RoundsUntil([&] { return pBag->GetSelected() == 4; }, 100)) << Dump();
     EXPECT_TRUE(Enabled(pUse));
     EXPECT_FALSE(pName->GetText().IsEmpty());
     Rounds(5);
@@ -205,7 +205,7 @@ TEST_F(ItemBagSelectionXvfb, AnItemDroppedOutOfTheBagTakesTheSelectionAndTheUseB
     CloseFrame();
 
     // Dragged out of the window and dropped, the question answered OK.
-    PushMouse(Centre(pBag->GetSlot(3)), SDL_MOUSEBUTTONDOWN);
+    PushMouse(Centre(pBag->GetSlot(4)), SDL_MOUSEBUTTONDOWN);
     Rounds(5);
     ASSERT_TRUE(pBag->IsDragging());
     PushMouse(Nx::Vector2i(120, 300), 0);
@@ -225,8 +225,8 @@ TEST_F(ItemBagSelectionXvfb, AnItemDroppedOutOfTheBagTakesTheSelectionAndTheUseB
         << Dump();
     Rounds(10);
     PushClick(Centre(pBox->GetButton(0)));
-    ASSERT_TRUE(RoundsUntil([&] { return !ServerHas(3) && ServerHas(4); }, 300)) << Dump();
-    ASSERT_TRUE(RoundsUntil([&] { return pBag->GetBag()->GetItems().count(3) == 0; }, 300)) << Dump();
+    ASSERT_TRUE(RoundsUntil([&] { return !ServerHas(4) && ServerHas(3); }, 300)) << Dump();
+    ASSERT_TRUE(RoundsUntil([&] { return pBag->GetBag()->GetItems().count(4) == 0; }, 300)) << Dump();
     PushMouse(Nx::Vector2i(100, 300), 0);
     Rounds(15);
 

@@ -4,14 +4,12 @@
 // local platform server over 127.0.0.1. Everything goes in as SDL input on
 // widgets found by name in the live UI: the remembered account picked from
 // the login pop-up, the lobby, room 1001 (the bag, the market from the bag,
-// a horn used from the bag, the bank, a mail's attachment taken, an item granted by the server, the
-// mail panel with a mail to the friend chosen in the friend window's menu,
-// a chat line on a chosen channel), back to the lobby, two
-// games in the card room by clicking cards, and the quit through the asking
-// box. Every step is checked against the server's records and against
-// pixels read back from the window, and every panel is saved as a PNG in
-// the folder the log names (DV_VISIT_SHOTS, when set, names it). The lobby
-// shows the money she has, whichever room changed it last.
+// a horn that the bag does not use, the bank's deposit and a transfer to Bob, a mail's attachment taken, an
+// item granted by the server, the mail panel with a mail to the friend chosen in the friend window's menu, a
+// chat line on a chosen channel), back to the lobby, two games in the card room by clicking cards, and the
+// quit through the asking box. Every step is checked against the server's records and against pixels read
+// back from the window, and every panel is saved as a PNG in the folder the log names (DV_VISIT_SHOTS, when
+// set, names it). The lobby shows the money she has, whichever room changed it last.
 #include "CardRoomXvfb.h"
 
 #include "Bank.h"
@@ -76,15 +74,20 @@ const int kVisitGoods = 1, kVisitHorn = 1001, kVisitHornsPerGoods = 5, kVisitGoo
 const int kVisitMail = 7, kVisitRose = 2001, kVisitAmulet = 1003, kVisitAmulets = 2;
 // The fading notice of the grant, GBK: "获得2个护身符。".
 const char* const kVisitAmuletsGot = "\xbb\xf1\xb5\xc3\x32\xb8\xf6\xbb\xa4\xc9\xed\xb7\xfb\xa1\xa3";
-// A horn's use text, GBK: "使用了小喇叭".
-const char* const kVisitHornUsed = "\xca\xb9\xd3\xc3\xc1\xcb\xd0\xa1\xc0\xae\xb0\xc8";
-// The lobby's money label before the amount, GBK: "金币：".
-const char* const kVisitMoneyLabel = "\xbd\xf0\xb1\xd2\xa3\xba";
-// Alice's money, and what she puts in the bank in room 1001.
-const int kVisitMoney = 500, kVisitDeposit = 100;
+// The lobby's money label before the amount, GBK: "金钱：", the word of
+// the bag, the bank and the market.
+const char* const kVisitMoneyLabel = "\xbd\xf0\xc7\xae\xa3\xba";
+// Alice's money, what she puts in the bank in room 1001 and what she then
+// sends Bob from it.
+const int kVisitMoney = 500, kVisitDeposit = 100, kVisitTransfer = 100;
+// The transfer page's notice of it at the sample rate 0.01, GBK:
+// "手续费：1，合计：101".
+const char* const kVisitFeeNotice =
+    "\xca\xd6\xd0\xf8\xb7\xd1\xa3\xba\x31\xa3\xac\xba\xcf\xbc\xc6\xa3\xba\x31\x30\x31";
+const int kVisitFee = 1;
 
 // alice (Alice, player 5) carries 500 money and 70 game money, keeps 300
-// and 20 in the bank (password empty), has an empty bag of 24 slots and
+// and 20 in the bank (password empty; Bob's bank is empty), has an empty bag of 24 slots and
 // Bob's mail with a rose in her box; bob (Bob, player 6) is her friend and
 // the card desk's second player. Room 1001 and the card room 1002 admit
 // her; seed 33 deals her [3,9,11] first.
@@ -103,7 +106,8 @@ const char* const kVisitScenario =
     "MAILS = 1001, 7, 6, \"Bob\", \"A rose\", \"For the card table.\", \"2026-12-1 9:0:0\", 0, \"\",\n"
     "        2001, 1, 0;\n"
     "GOODS = 1, 0, -1, 2, 0, -1, 3, 0, -1;\n"
-    "BANKS = 1001, 300, 20, \"d41d8cd98f00b204e9800998ecf8427e\";\n"
+    "BANKS = 1001, 300, 20, \"d41d8cd98f00b204e9800998ecf8427e\",\n"
+    "        1002, 0, 0, \"d41d8cd98f00b204e9800998ecf8427e\";\n"
     "FRIENDS = 1001, 1002;\n"
     "FRIENDDETAILS = 1002, 1, 2, 3, 12, 5, 1, 8, 0;\n"
     "CARDDESK = 33;\n";
@@ -230,10 +234,9 @@ protected:
         return p ? p->GetInt(Nx::PLAYER_INDEX_GAME_MONEY) : -1;
     }
     int ServerHorns() { return int(RoomServer(1001).GetItems()->CountOf(kVisitAliceAccount, kVisitHorn)); }
-    int ServerBankMoney()
+    int ServerBankMoney(int iAccount = kVisitAliceAccount)
     {
-        const platformserver::BankService::Account* p =
-            RoomServer(1001).GetBank().FindAccount(kVisitAliceAccount);
+        const platformserver::BankService::Account* p = RoomServer(1001).GetBank().FindAccount(iAccount);
         return p ? p->iMoney : -1;
     }
     const platformserver::MatchRecorder& CardMatches() { return RoomServer(1002).GetMatches(); }
@@ -398,8 +401,9 @@ protected:
     void PickSavedAccountAndLogIn();
     void EnterRoomFromLobby(int iRoom);
     void BuyThroughTheBag();
-    void UseAHornFromTheBag();
+    void TheBagDoesNotUseAHorn();
     void DepositAtTheBank();
+    void TransferToBobAtTheBank();
     void TakeTheMailsRoseAndGetAGrant();
     void MailTheFriendFromItsMenu();
     void DeleteTheFriendAndAddHimBackInTheRoom();
@@ -416,6 +420,17 @@ protected:
             if (pFade->GetLine(i) && std::string(pFade->GetLine(i)->GetText().c_str()) == pcText)
                 return pFade->GetLine(i);
         return nullptr;
+    }
+    // The outcome of a bank request in a box over the bank (shot pcShot);
+    // its OK button closes it.
+    void ReadTheBankBox(const char* pcShot, const char* pcWhat)
+    {
+        ASSERT_TRUE(RoundsUntil([&] { return ShownBox() != nullptr; }, 100)) << "no box: " << pcWhat;
+        Rounds(10);
+        const VisitFrame kTold = Shot(ShotName(pcShot));
+        ExpectWriting(kTold, ShownBox()->GetContent(), pcWhat);
+        ASSERT_NO_FATAL_FAILURE(Click(ShownBox()->GetButton(0)));
+        ASSERT_TRUE(RoundsUntil([&] { return ShownBox() == nullptr; }, 100));
     }
     // The lobby's money label, the main player and her player object in
     // every room all show the money she has now.
@@ -619,9 +634,11 @@ void VisitXvfb::BuyThroughTheBag()
     ASSERT_TRUE(RoundsUntil([&] { return !Visible(pBag->GetWindow()); }, 100));
 }
 
-void VisitXvfb::UseAHornFromTheBag()
+void VisitXvfb::TheBagDoesNotUseAHorn()
 {
-    // A right click on the horns' slot selects them; the use button uses one.
+    // A horn is not used from the bag (no item is spent there for nothing):
+    // a right click on the horns' slot selects them, and the use button is
+    // shown but takes no click.
     Nx::CtUIItemBag* pBag = Bag();
     ASSERT_NO_FATAL_FAILURE(ClickNamed("Bag Button"));
     ASSERT_TRUE(RoundsUntil([&] { return Visible(pBag->GetWindow()); }, 100)) << "the bag did not open";
@@ -630,21 +647,23 @@ void VisitXvfb::UseAHornFromTheBag()
     ASSERT_NO_FATAL_FAILURE(Click(pBag->GetSlot(pHorns->Slot), SDL_BUTTON_RIGHT));
     ASSERT_EQ(int(pHorns->Slot), pBag->GetSelected());
     Nx::UIButton* pUse = Button("Slot_UseBtn", pBag->GetWindow());
-    ASSERT_TRUE(RoundsUntil([&] { return Visible(pUse) && pUse->ReceivesEvents(); }, 100)) << "no use button";
+    ASSERT_TRUE(RoundsUntil([&] { return Visible(pUse) && !pUse->ReceivesEvents(); }, 100))
+        << "the use button takes clicks for a horn";
     Rounds(5);
     const VisitFrame kChosen = Shot(ShotName("bag_horn_chosen"));
     ExpectWriting(kChosen, pUse, "the use button");
+    ExpectWriting(kChosen, UI().FindLabel(pBag->GetWindow(), "Item_Name"), "the horn's name");
+    const platformserver::ItemService& kItems = *RoomServer(1001).GetItems();
+    const int iUses = kItems.GetRequestCount(Nx::item::ID_OF_SITEMMSG_USEITEM);
     ASSERT_NO_FATAL_FAILURE(Click(pUse));
-
-    // One horn fewer on the server and in the client, and the use's text in
-    // a fading line (not the refusal of another job's item).
-    platformserver::ItemService& kItems = *RoomServer(1001).GetItems();
-    ASSERT_TRUE(RoundsUntil([&] { return ServerHorns() == kVisitHornsPerGoods - 1; }, 300))
-        << "last use result " << kItems.GetLastResult(Nx::item::ID_OF_SITEMMSG_USEITEM) << "\n"
-        << Dump();
-    EXPECT_EQ(platformserver::ITEM_RESULT_OK, kItems.GetLastResult(Nx::item::ID_OF_SITEMMSG_USEITEM));
-    ASSERT_NO_FATAL_FAILURE(ExpectToldThenBagShows(
-        kChosen, kVisitHornUsed, kVisitHorn, kVisitHornsPerGoods - 1, "bag_horn_used", "bag_horn_left"));
+    Rounds(20);
+    // Nothing asked of the server, nothing spent on either side.
+    EXPECT_EQ(iUses, kItems.GetRequestCount(Nx::item::ID_OF_SITEMMSG_USEITEM));
+    EXPECT_EQ(kVisitHornsPerGoods, ServerHorns());
+    EXPECT_EQ(kVisitHornsPerGoods, Region()->GetItemSystem()->GetItemCount(kVisitHorn));
+    ASSERT_NO_FATAL_FAILURE(ExpectBagShows(kVisitHorn, kVisitHornsPerGoods, "bag_horn_kept"));
+    ASSERT_NO_FATAL_FAILURE(ClickNamed("Close_Button", pBag->GetWindow()));
+    ASSERT_TRUE(RoundsUntil([&] { return !Visible(pBag->GetWindow()); }, 100));
 }
 
 void VisitXvfb::ExpectToldThenBagShows(const VisitFrame& kBefore, const char* pcLine, uint32_t uTID,
@@ -737,13 +756,7 @@ void VisitXvfb::DepositAtTheBank()
     ExpectWriting(kBank, UI().FindInput(pPage, "savingmoney Input"), "the typed amount");
     ASSERT_NO_FATAL_FAILURE(ClickNamed("ok_bt", pPage));
     ASSERT_TRUE(RoundsUntil([&] { return ServerBankMoney() == 400; }, 300)) << Dump();
-    // The outcome in a box over the bank; its OK button closes it.
-    ASSERT_TRUE(RoundsUntil([&] { return ShownBox() != nullptr; }, 100)) << "no box tells the deposit";
-    Rounds(10);
-    const VisitFrame kTold = Shot(ShotName("bank_box"));
-    ExpectWriting(kTold, ShownBox()->GetContent(), "the deposit's box");
-    ASSERT_NO_FATAL_FAILURE(Click(ShownBox()->GetButton(0)));
-    ASSERT_TRUE(RoundsUntil([&] { return ShownBox() == nullptr; }, 100));
+    ASSERT_NO_FATAL_FAILURE(ReadTheBankBox("bank_box", "the deposit's box"));
     ASSERT_TRUE(RoundsUntil(
         [&]
         {
@@ -757,6 +770,61 @@ void VisitXvfb::DepositAtTheBank()
     const VisitFrame kDone = Shot(ShotName("bank_deposited"));
     EXPECT_EQ("400", std::string(UI().FindLabel(pBank->GetWindow(), "Bank_Money_Lab")->GetText().c_str()));
     ExpectWriting(kDone, UI().FindLabel(pBank->GetWindow(), "Bank_Money_Lab"), "the new balance");
+}
+
+void VisitXvfb::TransferToBobAtTheBank()
+{
+    // The bank still open: its transfer page asks for the receiving player.
+    Nx::CtUIBank* pBank = Bank();
+    ASSERT_NO_FATAL_FAILURE(ClickNamed("changeaccounts_bt", pBank->GetWindow()));
+    Nx::UIFrame* pPage = pBank->GetPage(Nx::CtUIBank::PAGE_TRANSFER);
+    ASSERT_NE(nullptr, pPage);
+    ASSERT_TRUE(RoundsUntil([&] { return Visible(pPage); }, 100));
+    ASSERT_NO_FATAL_FAILURE(TypeInto(UI().FindInput(pPage, "recvuser Input"), "Bob"));
+    ASSERT_NO_FATAL_FAILURE(TypeInto(UI().FindInput(pPage, "recvuserok Input"), "Bob"));
+    ASSERT_NO_FATAL_FAILURE(
+        TypeInto(UI().FindInput(pPage, "transferaccount Input"), std::to_string(kVisitTransfer)));
+    Rounds(10);
+    const VisitFrame kPageShot = Shot(ShotName("bank_transfer"));
+    for (const char* pcCaption : {"Caption_recvuser_Input", "Caption_recvuserok_Input"})
+        ExpectWriting(kPageShot, UI().FindLabel(pPage, pcCaption), pcCaption);
+    // "收款人", "确认收款人": the player the money goes to.
+    EXPECT_STREQ("\xca\xd5\xbf\xee\xc8\xcb",
+                 UI().FindLabel(pPage, "Caption_recvuser_Input")->GetText().c_str());
+    EXPECT_STREQ("\xc8\xb7\xc8\xcf\xca\xd5\xbf\xee\xc8\xcb",
+                 UI().FindLabel(pPage, "Caption_recvuserok_Input")->GetText().c_str());
+    Nx::UILabel* pNotice = UI().FindLabel(pPage, "NotifyMsg_label");
+    ASSERT_NE(nullptr, pNotice);
+    EXPECT_STREQ(kVisitFeeNotice, pNotice->GetText().c_str());
+    ExpectWriting(kPageShot, pNotice, "the fee notice");
+
+    const size_t uTransfers = RoomServer(1001).GetBank().GetTransfers().size();
+    ASSERT_NO_FATAL_FAILURE(ClickNamed("ok_bt", pPage));
+    const int iBefore = 300 + kVisitDeposit;
+    ASSERT_TRUE(RoundsUntil([&] { return ServerBankMoney() != iBefore; }, 300)) << Dump();
+    // The notice's total left her bank; the amount reached Bob's.
+    EXPECT_EQ(iBefore - kVisitTransfer - kVisitFee, ServerBankMoney());
+    EXPECT_EQ(kVisitTransfer, ServerBankMoney(kVisitBobAccount));
+    const std::vector<platformserver::BankService::Transfer>& kTransfers =
+        RoomServer(1001).GetBank().GetTransfers();
+    ASSERT_EQ(uTransfers + 1, kTransfers.size());
+    EXPECT_EQ("Bob", kTransfers.back().sReceiver);
+    EXPECT_EQ(kVisitTransfer + kVisitFee, kTransfers.back().iTaken);
+    EXPECT_EQ(0, kTransfers.back().iResult);
+    ASSERT_NO_FATAL_FAILURE(ReadTheBankBox("bank_transfer_box", "the transfer's box"));
+    ASSERT_TRUE(RoundsUntil(
+        [&]
+        {
+            Nx::bank::CtBankSystem* p = Region()->GetBankSystem();
+            return p && p->GetBankMoney() == uint32_t(iBefore - kVisitTransfer - kVisitFee);
+        },
+        300));
+    Rounds(10);
+    const VisitFrame kDone = Shot(ShotName("bank_transferred"));
+    EXPECT_EQ(std::to_string(iBefore - kVisitTransfer - kVisitFee),
+              std::string(UI().FindLabel(pBank->GetWindow(), "Bank_Money_Lab")->GetText().c_str()));
+    ExpectWriting(kDone, UI().FindLabel(pBank->GetWindow(), "Bank_Money_Lab"),
+                  "the balance after the transfer");
     ASSERT_NO_FATAL_FAILURE(ClickNamed("close_bt", pBank->GetWindow()));
     ASSERT_TRUE(RoundsUntil([&] { return !Visible(pBank->GetWindow()); }, 100));
 }
@@ -1250,8 +1318,9 @@ TEST_F(VisitXvfb, FromTheRememberedAccountThroughRoomsAndCardsToTheAskingBox)
     ASSERT_NO_FATAL_FAILURE(PickSavedAccountAndLogIn());
     ASSERT_NO_FATAL_FAILURE(EnterRoomFromLobby(1001));
     ASSERT_NO_FATAL_FAILURE(BuyThroughTheBag());
-    ASSERT_NO_FATAL_FAILURE(UseAHornFromTheBag());
+    ASSERT_NO_FATAL_FAILURE(TheBagDoesNotUseAHorn());
     ASSERT_NO_FATAL_FAILURE(DepositAtTheBank());
+    ASSERT_NO_FATAL_FAILURE(TransferToBobAtTheBank());
     ASSERT_NO_FATAL_FAILURE(TakeTheMailsRoseAndGetAGrant());
     ASSERT_NO_FATAL_FAILURE(MailTheFriendFromItsMenu());
     ASSERT_NO_FATAL_FAILURE(DeleteTheFriendAndAddHimBackInTheRoom());
