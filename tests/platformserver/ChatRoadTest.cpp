@@ -38,7 +38,7 @@ typedef dvtest::RoadFixture<platformserver::Server, platformserver::Scenario> Ro
 
 // Ann and Bob play; Cy, under the no-speak flag, connects only to be
 // refused; Robo is a robot. Bob holds one
-// speaker item (3001, the first row of the install's chat table).
+// speaker item (the horn 1001, the first row of the install's chat table).
 const char* const kChatScenario = "SERVERMANAGERID = 3;\n"
                                   "GAMEBASEID = 9;\n"
                                   "COMMUNITYID = 4;\n"
@@ -49,7 +49,7 @@ const char* const kChatScenario = "SERVERMANAGERID = 3;\n"
                                   "          7, 1003, \"Cy\", 12, 0, 0, 0, 500, 6000, 9,\n"
                                   "          9, 0, \"Robo\", 1, 0, 1, 0, 0, 0, 9;\n"
                                   "ITEMBAGS = 1002, 0, 4;\n"
-                                  "ITEMS = 1002, 0, 0, 3001, 1;\n"
+                                  "ITEMS = 1002, 0, 0, 1001, 1;\n"
                                   "NOSPEAK = 1003;\n";
 
 // What a player sees: chat lines, fading messages, notices.
@@ -221,11 +221,11 @@ TEST_F(ChatRoadTest, ChannelDeskAndSpeakerLinesReachWhoTheyShould)
     // Bob's speaker line: both hear it, and his item is gone.
     ItemService* pItems = m_pServer->GetRegion(0).GetItems();
     ASSERT_NE(nullptr, pItems);
-    ASSERT_TRUE(pItems->HasType(1002, 3001));
+    ASSERT_TRUE(pItems->HasType(1002, 1001));
     ASSERT_TRUE(b.kChat.SendBroadcastMsg("loud", 0));
     ASSERT_TRUE(RoundsUntil(
         [&] { return a.kUI.Saw("chat 1 0 t11002Bob: loud") && b.kUI.Saw("chat 1 0 t11002Bob: loud"); }));
-    EXPECT_FALSE(pItems->HasType(1002, 3001));
+    EXPECT_FALSE(pItems->HasType(1002, 1001));
 }
 
 TEST_F(ChatRoadTest, LinesPastTheClientsChecksAreRefusedAndNothingIsRelayed)

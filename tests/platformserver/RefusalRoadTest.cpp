@@ -518,7 +518,7 @@ TEST_F(RefusalRoadTest, EveryRefusalShowsTheTextOfItsCause)
          kBanks, "NOSPEAK = 1001;\n"},
         {"a speaker line as a robot", [](RefusalStage& s) { Speaker(s, 9); }, "chat 1 t11001: t11007"},
         {"a speaker line without the item", [](RefusalStage& s) { Speaker(s, 0); }, "chat 1 t11001: t11005",
-         kAnn, kBanks, "", "1001, 0, 0, 1001, 3"},
+         kAnn, kBanks, "", "1001, 0, 0, 3001, 1"},
         {"a speaker line without the game money", [](RefusalStage& s) { Speaker(s, 0); },
          "chat 0 t11001: t11008", "12, 1, 0, 0, 500, 10, 2001"},
         {"a private line for another sender", [](RefusalStage& s) { Private(s, 6, 5); }, "fade t11112"},
