@@ -80,39 +80,9 @@ ctest --preset fuzz -j "$JOBS" || status=1
 phase "fuzz runs"
 ctest --preset tsan -j "$JOBS" || status=1
 phase "tsan tests"
-# LeakSanitizer's own tracer now and then crashes as a program ends ("Tracer
-# caught signal"), a known fault of the runtime met with Mesa's threads under
-# load: the test's body passed and no leak check ran. When every failed test
-# shows that crash, those tests run once more, leak check and all.
-only_tracer_crashes() {
-  local dir=build/test/Testing/Temporary name pattern=""
-  [ -s "$dir/LastTestsFailed.log" ] || return 1
-  while IFS=: read -r _ name || [ -n "${name:-}" ]; do
-    awk -v t="Testing: $name" '/^[0-9]+\/[0-9]+ Testing: / { inside = substr($0, index($0, "Testing: ")) == t }
-                               inside && /^Tracer caught signal/ { found = 1 }
-                               END { exit !found }' "$dir/LastTest.log" || return 1
-    pattern="$pattern${pattern:+|}$(printf '%s' "$name" | sed 's/[.]/\\./g')"
-  done <"$dir/LastTestsFailed.log"
-  echo "$pattern"
-}
 # The suites wait on servers, windows and child programs for a quarter of
 # their time: a few more tests than cores keep the cores busy meanwhile.
 TEST_JOBS=${TEST_JOBS:-$((JOBS + 2))}
-# Twice at most: under load the crash has met the same test two runs in a row.
-if ! ctest --preset test -j "$TEST_JOBS"; then
-  for attempt in 1 2; do
-    if ! crashed=$(only_tracer_crashes); then
-      status=1
-      break
-    fi
-    echo "== the leak checker's tracer crashed at the end of: $crashed; running them again"
-    if ctest --preset test -R "^($crashed)\$"; then
-      break
-    fi
-    if [ $attempt -eq 2 ]; then
-      status=1
-    fi
-  done
-fi
+ctest --preset test -j "$TEST_JOBS" || status=1
 phase "tests"
 exit $status

@@ -54,10 +54,11 @@ macro(end_suite)
     list(LENGTH names count)
     list(JOIN names ":" joined)
     # A window suite runs whole ("Suite.*"; every test of it carries the
-    # window mark): with its tests' names spelled out, LeakSanitizer's tracer
-    # crashed at the end of one such suite on two cores, every time, while
-    # its tests passed. (FIND, not MATCHES: this macro runs inside the
-    # caller's match.)
+    # window mark): the same tests, a shorter filter. (With the tests' names
+    # spelled out, one suite's allocations once put the GL driver's TLS block
+    # where the leak check's tracer crashed on it, every time: mended in
+    # LeakSuppressions.cpp.in.) (FIND, not MATCHES: this macro runs inside
+    # the caller's match.)
     string(FIND "${suite}" "Xvfb" window)
     if(FILTER STREQUAL "*Xvfb*" AND window GREATER -1)
       set(joined "${suite}.*")
