@@ -122,19 +122,27 @@ protected:
     void DropPeers() override { DropClient(); }
     void StepPeers(float fDt) override { StepClient(fDt); }
 
-    // Logs in with the account, waits for the lobby's player and asks for
-    // room 8; the test waits for what it needs of the room.
-    void LogInAndEnter(const char* pcAccount, int iPlayerID, int iAccountID)
+    // Logs in with the account and waits for the lobby's player.
+    void LogIn(const char* pcAccount, int iPlayerID, const char* pcPassword = "x")
     {
         auto* pLogin = dynamic_cast<Nx::CtLoginStage*>(m_pClient->GetStage());
         ASSERT_NE(nullptr, pLogin);
-        pLogin->StartLogin(pcAccount, "x");
+        pLogin->StartLogin(pcAccount, pcPassword);
         ASSERT_TRUE(RoundsUntil([&] { return Lobby() && Lobby()->GetPlayerID() == iPlayerID; }, 600))
             << Dump();
+    }
+    // Asks for room 8; the test waits for what it needs of the room.
+    void EnterAs(int iAccountID)
+    {
         // The login answered at once names no account: the one the exchange
         // would have given, for the room's check of the entry.
         m_pClient->SetAccountID(iAccountID);
         m_pClient->EnterRegion(8);
+    }
+    void LogInAndEnter(const char* pcAccount, int iPlayerID, int iAccountID, const char* pcPassword = "x")
+    {
+        ASSERT_NO_FATAL_FAILURE(LogIn(pcAccount, iPlayerID, pcPassword));
+        EnterAs(iAccountID);
     }
     void Rounds(int iCount)
     {

@@ -141,17 +141,13 @@ protected:
 TEST_F(MoneyWindowsXvfb, EveryWayIntoAWindowShowsThePlayersMoney)
 {
     // The lobby after the login.
-    auto* pLogin = dynamic_cast<Nx::CtLoginStage*>(m_pClient->GetStage());
-    ASSERT_NE(nullptr, pLogin);
-    pLogin->StartLogin("alice", kMoneyPassword);
-    ASSERT_TRUE(RoundsUntil([this] { return Lobby() && Lobby()->GetPlayerID() == 5; }, 600)) << Dump();
+    ASSERT_NO_FATAL_FAILURE(LogIn("alice", 5, kMoneyPassword));
     auto LobbyMoney = [this] { return Text(UI().FindFrame(nullptr, "Lobby Frame"), "Money Label"); };
     ASSERT_TRUE(RoundsUntil([&] { return LobbyMoney().find("500") != std::string::npos; }, 200))
         << LobbyMoney();
     EXPECT_EQ(std::string::npos, LobbyMoney().find("70")) << LobbyMoney();
 
-    m_pClient->SetAccountID(1001);
-    m_pClient->EnterRegion(8);
+    EnterAs(1001);
     ASSERT_TRUE(RoundsUntil(
         [this]
         {

@@ -43,12 +43,7 @@ protected:
     // alice in room 8 with her player listed.
     void WalkIn()
     {
-        auto* pLogin = dynamic_cast<Nx::CtLoginStage*>(m_pClient->GetStage());
-        ASSERT_NE(nullptr, pLogin);
-        pLogin->StartLogin("alice", kRoomLostPassword);
-        ASSERT_TRUE(RoundsUntil([this] { return Lobby() && Lobby()->GetPlayerID() == 5; }, 600)) << Dump();
-        m_pClient->SetAccountID(1001);
-        m_pClient->EnterRegion(8);
+        ASSERT_NO_FATAL_FAILURE(LogInAndEnter("alice", 5, 1001, kRoomLostPassword));
         ASSERT_TRUE(RoundsUntil(
             [this]
             { return Region() && Region()->GetPlayerSystem()->GetPlayerCount() > 0 && !ProgressShown(); },
