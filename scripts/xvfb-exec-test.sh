@@ -2,7 +2,8 @@
 # xvfb-exec-test.sh [TREE]
 # Shows that xvfb-exec.sh never lets a suite pass without its X server: a
 # missing Xvfb and a server that does not start fail with their reasons, and
-# under CI a test that skips under the server fails the run.
+# under CI a test that skips under the server fails the run; the CI entry point
+# (.ci/run) sets CI itself.
 set -uo pipefail
 tree=$(cd "${1:-$(dirname "$0")/..}" && pwd)
 exec_x=$tree/scripts/xvfb-exec.sh
@@ -46,6 +47,15 @@ expect fail "no such font" "under CI a skip under the server fails with its reas
   env CI=true bash "$exec_x" "$work/suite"
 expect 0 "display :" "outside CI the suite runs on the server's display" env CI= bash "$exec_x" "$work/suite"
 expect fail "" "the suite's own failure is the run's" env CI=true bash "$exec_x" /bin/false
+
+# The CI entry point turns the gate on by itself: its test.sh here only says
+# what CI it was given.
+mkdir -p "$work/tree/.ci"
+cp "$tree/.ci/run" "$work/tree/.ci/run"
+printf '#!/bin/sh\necho "CI=${CI:-unset}"\n' >"$work/tree/test.sh"
+chmod +x "$work/tree/test.sh"
+expect 0 "CI=true" "the CI entry point runs the tests with the gate on" env -u CI bash "$work/tree/.ci/run"
+expect 0 "CI=true" "a caller's CI=false does not turn it off" env CI=false bash "$work/tree/.ci/run"
 
 if [ $failures -ne 0 ]; then
   echo "$failures case(s) wrong"

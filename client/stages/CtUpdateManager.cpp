@@ -248,7 +248,7 @@ void CtUpdateManager::_Poll()
             // room and how far it got; the patcher's log holds the cause.
             TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "CtUpdateManager::_Poll() Error !",
                       "the update of game %d for room %d failed at %d%%: the patcher reported a failure "
-                      "(its log in the install's log folder says why)",
+                      "(its log, debug_out.log in the install folder, says why)",
                       slot.iGameID, slot.iRegionID, slot.iPercent);
             MsgBoxRequest box;
             box.sContent = UpdateFailureText(slot.iGameID, slot.iRegionID, slot.iPercent);

@@ -13,6 +13,7 @@
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
+#include "platform/TerminalText.h"
 #include "platform/UrlOpener.h"
 
 #include <unistd.h>
@@ -32,6 +33,16 @@ std::string RunningProgram()
     char ac[4096];
     const ssize_t n = ::readlink("/proc/self/exe", ac, sizeof(ac) - 1);
     return n > 0 ? std::string(ac, size_t(n)) : std::string();
+}
+
+// A failure that ends the program before any window: logged (and echoed on
+// standard output) as every message is, and named on standard error, where
+// whoever started the program looks for why it ended.
+void Refuse(const std::string& sWhy)
+{
+    debug_out.DisplayMsg(0, TUT_LOG_ERROR, kTitle, "%s", sWhy.c_str());
+    std::fprintf(stderr, "Repair.exe: %s\n", plat::TerminalText(sWhy).c_str());
+    std::fflush(stderr);
 }
 
 bool OpenWebAddress(const std::string& sUrl)
@@ -213,7 +224,7 @@ bool CPellorDlg::OnInitDialog(const std::vector<std::string>& args)
             PatcherConfig().Clear();
             if (!PatcherConfig()._Parse(m_strConfigPath.GetBuffer()))
             {
-                debug_out.DisplayMsg(0, TUT_LOG_ERROR, kTitle, "can't load %s", m_strConfigPath.GetBuffer());
+                Refuse(std::string("can't load ") + m_strConfigPath.GetBuffer());
                 _EndProcess();
             }
             m_pSkin->BuildSkin(PatcherConfig());
@@ -244,8 +255,7 @@ void CPellorDlg::_ParseCommandLine(const std::vector<std::string>& args)
     if (!m_cmd.ChannelIndex(iChannel))
     {
         // A record index outside the block's ten records would write past it.
-        debug_out.DisplayMsg(0, TUT_LOG_ERROR, kTitle, "-CHANNEL '%s' is no record index 0..9",
-                             m_cmd.sChannel.GetBuffer());
+        Refuse(std::string("-CHANNEL '") + m_cmd.sChannel.GetBuffer() + "' is no record index 0..9");
         _EndProcess();
     }
 }

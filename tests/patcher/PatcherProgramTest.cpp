@@ -39,6 +39,40 @@ TEST_F(PatcherProgram, RefusedCommandLinesEndWithStatus255)
     }
 }
 
+// A refusal before any window names its reason on standard error, where a
+// caller reads why the program ended; standard output goes elsewhere.
+TEST_F(PatcherProgram, RefusalsNameTheirReasonOnStandardError)
+{
+    const struct
+    {
+        std::vector<std::string> args;
+        bool bConfig;
+        const char* pcReason;
+    } cases[] = {
+        {{"zr/game", "-id", "5", "-channel", "12"},
+         true,
+         "Repair.exe: -CHANNEL '12' is no record index 0..9\n"},
+        {{"zr/game", "-id", "5", "-channel", "x"},
+         true,
+         "Repair.exe: -CHANNEL 'x' is no record index 0..9\n"},
+        {{"zr/game", "-id", "5", "-channel", "0"}, false, "Repair.exe: can't load config/Updater.bcc\n"},
+    };
+    int i = 0;
+    for (const auto& c : cases)
+    {
+        const std::string sInst = "se" + std::to_string(i++);
+        Install(sInst, dvtest::FreeLoopbackPort());
+        if (!c.bConfig)
+            std::filesystem::remove(P(sInst + "/config/Updater.bcc"));
+        std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" 2>&1 >/dev/null", DV_PATCHER_PATH};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        dvtest::ChildProcess program;
+        ASSERT_TRUE(program.Start("/bin/sh", args, P(sInst).c_str()));
+        EXPECT_EQ(program.Finish(60000), 255) << c.pcReason;
+        EXPECT_NE(program.Output().find(c.pcReason), std::string::npos) << program.Output();
+    }
+}
+
 // The program as from a terminal of the C.UTF-8 locale, in a folder: its
 // status and standard output (with standard error too, when asked).
 struct ProgramRun

@@ -286,6 +286,9 @@ TEST_F(UpdateManagerTest, FailedFlagWithUnchangedPercentShowsTheBox)
     EXPECT_EQ(m_kReports.All().back().iKind, TUT_REPORT_KIND_ERROR);
     EXPECT_NE(m_kReports.All().back().sText.find("game 12 for room 8 failed at 0%"), std::string::npos)
         << m_kReports.All().back().sText;
+    // The log line sends a maintainer to the same file as the box.
+    EXPECT_NE(m_kReports.All().back().sText.find("debug_out.log in the install folder"), std::string::npos)
+        << m_kReports.All().back().sText;
     EXPECT_EQ(m_owner.boxes[0].sTitle, "  提示");
     EXPECT_TRUE(m_owner.boxes[0].bModal);
     EXPECT_EQ(m_owner.boxes[0].iKey, -1);
