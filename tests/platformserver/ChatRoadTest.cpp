@@ -2,7 +2,9 @@
 // their chat systems: private lines delivered to both ends and stored on
 // both, a line to an absent player, channel, desk and speaker lines with the
 // speaker's item taken; and lines sent past the client's checks that the
-// server refuses without relaying anything.
+// server refuses without relaying anything. On the sample chat table, the
+// speaker cost as a player's game money and bags meet it, on both sides.
+#include "PlayerRoadStage.h"
 #include "QuietClientUI.h"
 #include "RoadStage.h"
 
@@ -14,6 +16,7 @@
 #include "base/FeatureHost.h"
 #include "features/ChatPanels.h"
 #include "features/CtChatSystem.h"
+#include "features/CtItemSystem.h"
 #include "player/Player.h"
 #include "player/PlayerElements.h"
 #include "tables/TableCenter.h"
@@ -25,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -130,14 +134,72 @@ struct ChatPeer : public Nx::FeatureHost
     SCtChatSystem kChat;
 };
 
+// Ann's stage as the region stage has her: the main player's game money as
+// the server syncs it and the item system's bags, which the chat system's
+// own speaker walk reads.
+class SpeakerStage : public PlayerRoadStage, public Nx::FeatureHost
+{
+public:
+    SpeakerStage(int iPort, Nx::CtTableCenter& kTables, const std::string& sTables)
+        : PlayerRoadStage(iPort, 5), kChat(Access(sTables)), m_kTables(kTables),
+          m_kItems(&kUI, &kTables, kTables.GetTextTable(), sTables, m_kInfo)
+    {
+        m_kItems.SetFeatureHost(this);
+        RegisterSystem(&m_kItems);
+        kChat.SetFeatureHost(this);
+        kChat.SetRoomPanels(&kUI);
+        RegisterSystem(&kChat);
+    }
+    ~SpeakerStage() override
+    {
+        UnregisterSystem(&kChat);
+        UnregisterSystem(&m_kItems);
+    }
+    ChatRoomAccess Access(const std::string& sRoot)
+    {
+        ChatRoomAccess k;
+        k.fnHasItemOfType = [this](int iType) { return m_kItems.HasItemOfType(uint32_t(iType)); };
+        k.sStoreRoot = sRoot;
+        k.sAccount = "alice";
+        return k;
+    }
+    void OnMainPlayer() override { m_kItems.RequestItemContent(); }
+    bool Ready(int iGameMoney)
+    {
+        return m_kItems.IsPackageReady() && m_kPlayers.GetMainPlayer() != nullptr &&
+               m_kPlayers.GetMainPlayer()->GetGameMoney() == iGameMoney;
+    }
+
+    Nx::ClientUI* GetUI() override { return &kUI; }
+    Nx::CtTableCenter* GetTables() override { return &m_kTables; }
+    Nx::Player* GetMainPlayer() override { return m_kPlayers.GetMainPlayer(); }
+    bool SendToRegion(TDsMsg& msg) override { return VSvCtClient::SendToRegion(&msg); }
+    bool SendToCommunity(TDsMsg& msg) override { return VSvCtClient::SendToCommunity(&msg); }
+
+    ChatSeenUI kUI;
+    // Its access reads m_kItems only once a line is sent.
+    SCtChatSystem kChat;
+
+private:
+    Nx::CtTableCenter& m_kTables;
+    Nx::item::ItemInfoManager m_kInfo;
+    Nx::item::CtItemSystem m_kItems;
+};
+
 class ChatRoadTest : public RoadFixture
 {
 protected:
-    void DropPeers() override { m_kPeers.clear(); }
+    void DropPeers() override
+    {
+        m_kPeers.clear();
+        m_pSpeaker.reset();
+    }
     void StepPeers(float fDt) override
     {
         for (auto& p : m_kPeers)
             p->kStage.Step(m_iCount, fDt);
+        if (m_pSpeaker)
+            m_pSpeaker->Step(m_iCount, fDt);
     }
     ChatCommunityService& Relay() { return m_pServer->GetCommunity().GetChat(); }
     ChatRegionService& Region() { return m_pServer->GetRegion(0).GetChat(); }
@@ -178,9 +240,31 @@ protected:
         ASSERT_TRUE(RoundsUntil([&] { return m_pServer->IsReady(); }));
     }
 
+    // A server of its own scenario in place of the fixture's, Ann's stage
+    // on it once her bags and game money have reached it.
+    void Restart(const std::string& sScenario, int iGameMoney)
+    {
+        DropPeers();
+        for (int i = 0; i < 3; ++i)
+            Round();
+        m_pServer.reset();
+        m_kScenario = platformserver::Scenario();
+        std::string sError;
+        ASSERT_TRUE(ParseScenario(sScenario, "speaker.cfg", m_kScenario, sError)) << sError;
+        m_pServer = Start(m_kScenario, sError);
+        ASSERT_NE(nullptr, m_pServer) << sError;
+        ASSERT_TRUE(RoundsUntil([&] { return m_pServer->IsReady(); }));
+        m_pSpeaker =
+            std::make_unique<SpeakerStage>(m_pServer->GetMasterLoginPort(), m_kTables, m_kDir / "table");
+        ASSERT_TRUE(m_pSpeaker->Initialize());
+        ASSERT_TRUE(m_pSpeaker->GetMasterLoginConnection()->Go(false, false, true, true));
+        ASSERT_TRUE(RoundsUntil([&] { return m_pSpeaker->Ready(iGameMoney) && Region().IsOnline(1001); }));
+    }
+
     dvtest::ScratchFolder m_kDir;
     Nx::CtTableCenter m_kTables;
     std::vector<std::unique_ptr<ChatPeer>> m_kPeers;
+    std::unique_ptr<SpeakerStage> m_pSpeaker;
 };
 } // namespace
 
@@ -288,4 +372,62 @@ TEST_F(ChatRoadTest, TheServerHoldsTheFloodAndNoSpeakGatesOfThePanelItself)
     for (const ChatPeer* p : {&a, &b})
         for (const std::string& s : p->kUI.seen)
             EXPECT_EQ(std::string::npos, s.find("muted")) << s;
+}
+
+TEST_F(ChatRoadTest, TheSampleTableAsksForAHornAndTheGameMoneyItNames)
+{
+    // Ann's game money, whether her bag holds two horns beside the rename
+    // card, and the text she is told (0: the line goes out).
+    struct Case
+    {
+        int iGameMoney;
+        bool bHorn;
+        int iText;
+    };
+    const Case kCases[] = {
+        {999, false, 11008},  {999, true, 11008}, {1000, false, 11005}, {4999, false, 11005},
+        {6000, false, 11005}, {1000, true, 0},    {4999, true, 0},
+    };
+    for (const Case& k : kCases)
+    {
+        SCOPED_TRACE("game money " + std::to_string(k.iGameMoney) + (k.bHorn ? ", horns" : ", no horn"));
+        const std::string sScenario = "SERVERMANAGERID = 3;\nGAMEBASEID = 9;\nCOMMUNITYID = 4;\n"
+                                      "ACCOUNTS = alice, 1001;\n"
+                                      "REGIONS = 6, 7, \"Plaza\", \"scene/plaza.scn\";\n"
+                                      "PLAYERS = 5, 1001, \"Ann\", 12, 1, 0, 0, 500, " +
+                                      std::to_string(k.iGameMoney) +
+                                      ", 9;\n"
+                                      "ITEMBAGS = 1001, 0, 4;\n"
+                                      "ITEMS = 1001, 0, 0, 3002, 1" +
+                                      (k.bHorn ? ", 1001, 0, 1, 1001, 2" : "") + ";\n";
+        ASSERT_NO_FATAL_FAILURE(Restart(sScenario, k.iGameMoney));
+        SpeakerStage& s = *m_pSpeaker;
+        ItemService& kItems = *m_pServer->GetRegion(0).GetItems();
+        const bool bSent = s.kChat.SendBroadcastMsg("loud", 0);
+        EXPECT_EQ(k.iText == 0, bSent);
+        if (k.iText == 0)
+        {
+            ASSERT_TRUE(RoundsUntil([&] { return s.kUI.Saw("chat 1 0 t11002Ann: loud"); }));
+            // One horn, and neither the rename card nor game money.
+            EXPECT_EQ(1u, kItems.CountOf(1001, 1001));
+            EXPECT_EQ(1u, kItems.CountOf(1001, 3002));
+            EXPECT_EQ(k.iGameMoney,
+                      m_pServer->GetRegion(0).FindPlayer(5)->GetInt(Nx::PLAYER_INDEX_GAME_MONEY));
+            continue;
+        }
+        // The client's own walk tells it; the same line past that walk is
+        // refused by the server for the same cause, and nothing is taken.
+        const std::string sText = ": t" + std::to_string(k.iText);
+        ASSERT_EQ(1u, s.kUI.seen.size());
+        EXPECT_EQ("chat 1 0 t11001" + sText, s.kUI.seen[0]);
+        SChatClRgMsgBroadcast kPast;
+        kPast.m_strText = "loud";
+        ASSERT_TRUE(s.SendToRegion(kPast));
+        ASSERT_TRUE(RoundsUntil([&] { return s.kUI.seen.size() == 2u; }));
+        const std::string& sServer = s.kUI.seen[1];
+        EXPECT_EQ(sText, sServer.substr(sServer.size() - std::min(sServer.size(), sText.size()))) << sServer;
+        EXPECT_EQ(0, Region().GetDeliveryCount());
+        EXPECT_EQ(k.bHorn ? 2u : 0u, kItems.CountOf(1001, 1001));
+        EXPECT_EQ(1u, kItems.CountOf(1001, 3002));
+    }
 }

@@ -4,7 +4,9 @@
 // system of a client stage to the local platform server over 127.0.0.1; what
 // leaves the sender's bank there is the notice's total, and what reaches the
 // receiver's is the amount. The rates and amounts are a table, the sample
-// rate 0.01 over every amount from 1 to 10,000 among them.
+// rate 0.01 over every amount from 1 to 10,000 among them; where a rate's
+// exact product and its single-precision one floor apart, the case names
+// the fee the notice must read.
 #include "PanelBench.h"
 #include "RoomPanelSupport.h"
 #include "RoomRoadPeer.h"
@@ -225,8 +227,10 @@ protected:
     // transfer sent with the page's OK button, a batch of them before their
     // answers (the button's handler takes the press that the window would
     // pass on once the previous answer came); then each transfer's record on
-    // the server. The amounts whose notice and record differ, with both.
-    std::vector<std::string> TransferEach(const std::vector<int>& kAmounts)
+    // the server. The amounts whose notice and record differ, with both, and
+    // those whose notice reads another fee than kFees gives (when not empty,
+    // one an amount).
+    std::vector<std::string> TransferEach(const std::vector<int>& kAmounts, const std::vector<int>& kFees)
     {
         std::vector<std::string> kWrong;
         const int iAnn = BankMoney(kFeeAnn), iBob = BankMoney(kFeeBob);
@@ -251,6 +255,9 @@ protected:
                 if (std::sscanf(sNotice.c_str(), "%d %d", &iFee, &iTotal) != 2 ||
                     iTotal != kAmounts[i] + iFee)
                     kWrong.push_back(std::to_string(kAmounts[i]) + ": the notice reads \"" + sNotice + "\"");
+                else if (!kFees.empty() && iFee != kFees[i])
+                    kWrong.push_back(std::to_string(kAmounts[i]) + ": the notice reads fee " +
+                                     std::to_string(iFee) + ", not " + std::to_string(kFees[i]));
                 kTotals.push_back(iTotal);
                 pOk->mOnKey(pOk, &at, 240, true);
                 pOk->mOnKey(pOk, &at, 240, false);
@@ -308,25 +315,36 @@ TEST_F(BankFeeRoad, WhatTheNoticeAnnouncesIsWhatLeavesTheBank)
     {
         const char* pcRate;
         std::vector<int> kAmounts;
+        std::vector<int> kFees;
     };
     std::vector<int> kEvery(10000);
     for (int i = 0; i < 10000; ++i)
         kEvery[i] = i + 1;
     const Case kCases[] = {
-        {"0.05", {1000, 99, 1, 19, 20}},
-        {"0.015", {999, 1000, 67}},
+        {"0.05", {1000, 99, 1, 19, 20}, {}},
+        {"0.015", {999, 1000, 67}, {}},
         // The sample rate: its product for 100 is just below 1 exactly and 1
         // in single precision.
-        {"0.01", kEvery},
+        {"0.01", kEvery, {}},
+        // Read as 0.0449999980628, the rate's exact product falls just short
+        // of a whole fee on these amounts, which the single-precision
+        // product rounds up to (200: 8.9999996 exactly, 9 in single
+        // precision); on the last ones both floor alike.
+        {"0.045",
+         {200,  400,  800,  1600, 1800, 3000, 3200, 3400, 3600, 3800, 5800, 6000, 6200, 6400,
+          6600, 6800, 7000, 7200, 7400, 7600, 7800, 1,    23,   199,  201,  600,  1000, 10000},
+         {9,   18,  36,  72,  81,  135, 144, 153, 162, 171, 261, 270, 279, 288,
+          297, 306, 315, 324, 333, 342, 351, 0,   1,   8,   9,   26,  44,  449}},
     };
     for (const Case& c : kCases)
     {
         SCOPED_TRACE(std::string("rate ") + c.pcRate);
         ASSERT_NO_FATAL_FAILURE(Open(c.pcRate));
-        const std::vector<std::string> kWrong = TransferEach(c.kAmounts);
+        const std::vector<std::string> kWrong = TransferEach(c.kAmounts, c.kFees);
         std::string sFirst;
         for (size_t i = 0; i < kWrong.size() && i < 5; ++i)
             sFirst += "\n  " + kWrong[i];
-        EXPECT_EQ(0u, kWrong.size()) << "amounts whose notice and bank differ, the first:" << sFirst;
+        EXPECT_EQ(0u, kWrong.size()) << "amounts whose notice misses the fee or the bank, the first:"
+                                     << sFirst;
     }
 }
