@@ -41,8 +41,10 @@
 #include "ui/NxUIFrame.h"
 #include "ui/NxUIInput.h"
 #include "ui/NxUILabel.h"
+#include "ui/NxUIMenu.h"
 #include "ui/NxUITextArea.h"
 #include "ui/NxUIPicture.h"
+#include "ui/NxUIRoot.h"
 #include "ui/NxUIWindow.h"
 
 #include <algorithm>
@@ -901,4 +903,66 @@ TEST_F(TextWindowsXvfb, OwnChatLinesPromptTimesAndTheBagsMarkerRead)
 
     EXPECT_GT(m_iMeasured, 4);
     EXPECT_TRUE(m_kFaults.empty()) << m_kFaults.size() << " faults:\n" << Faults();
+}
+
+// The channel list opened from the chat: each entry is drawn as the same
+// word on the list's own caption is, once, with nothing heavier about it.
+TEST_F(TextWindowsXvfb, ChannelListEntriesAreDrawnLikeTheListsCaption)
+{
+    ASSERT_TRUE(UI().LoadLayout("ui/room"));
+    m_pChat.reset(new Nx::CtUIChat(&UI(), std::make_unique<TextOwnLinesRoom>(m_kChatSystem, m_kMain)));
+    ASSERT_TRUE(m_pChat->Initialize());
+    HideAll();
+    Show(m_pChat->GetFrame());
+    Nx::UIList* pList = m_pChat->GetChannelList();
+    const std::string sGeneral = pList->GetText().c_str();
+    ASSERT_FALSE(sGeneral.empty());
+    // How much ink a dark text line lays down: each pixel near it darkened
+    // by its drawing counts by the share of its ground it covers, so the
+    // measure holds on grounds of different shades.
+    const auto InkOf = [this](Nx::UITextLine* pLine)
+    {
+        Frames(3);
+        const std::vector<uint8_t> kWith = Drawn();
+        const Nx::String sKept = pLine->GetText();
+        pLine->SetText(Nx::String(""));
+        const std::vector<uint8_t> kWithout = Drawn();
+        pLine->SetText(sKept);
+        const Nx::UIRegion& r = pLine->mRegion;
+        double fInk = 0;
+        for (int y = std::max(0, int(r.GetTop()) - 4); y < std::min(m_iHeight, int(r.GetBottom()) + 4); ++y)
+            for (int x = std::max(0, int(r.GetLeft()) - 4); x < std::min(m_iWidth, int(r.GetRight()) + 4);
+                 ++x)
+            {
+                const uint8_t* a = At(kWith, x, y);
+                const uint8_t* b = At(kWithout, x, y);
+                const double fGround = double(b[0] + b[1] + b[2]);
+                if (fGround > 0)
+                    fInk += std::max(0.0, (fGround - double(a[0] + a[1] + a[2])) / fGround);
+            }
+        return fInk;
+    };
+    const double fCaption = InkOf(&pList->mLabel);
+    ASSERT_GT(fCaption, 20.0) << "the caption \"" << sGeneral << "\" is drawn";
+
+    // Opened as a click opens it.
+    pList->SetState(Nx::UIButton::STATE_PRESSED, true);
+    Frames(30);
+    Nx::UIContext* pContext = UI().GetContextMenu(false);
+    ASSERT_NE(nullptr, pContext);
+    ASSERT_GT(pContext->GetAlpha(), 0.9f);
+    OpenFrame();
+    EXPECT_TRUE(SaveScreenshot(StartFolder() + "/textcontrast_channel_list.png"));
+    CloseFrame();
+    ASSERT_EQ(4u, pContext->GetEntryCount());
+    Nx::UILabel* pEntry = pContext->GetEntryLabel(0);
+    ASSERT_NE(nullptr, pEntry);
+    ASSERT_EQ(sGeneral, pEntry->GetText().c_str());
+    // Drawn once, as the caption is: a second draw over itself, even a
+    // pixel off, lays down half as much ink again.
+    const double fEntry = InkOf(pEntry);
+    EXPECT_LT(std::abs(fEntry - fCaption), 0.1 * fCaption)
+        << "the entry \"" << sGeneral << "\" lays down " << fEntry << " pixels' worth of ink, its caption "
+        << fCaption;
+    pList->SetState(Nx::UIButton::STATE_PRESSED, false);
 }
