@@ -1,29 +1,33 @@
 // Every panel of the install's lobby documents drawn for real (Mesa under
 // Xvfb) with the texts the panels write into them: the sample tables' goods,
-// items and categories, a mailbox of several rows, the goods and item
-// tooltips and the notices over the bag. Each text shown is drawn once with
-// and once without its text; the pixels that change are its glyphs. Their
-// contrast against what lies under them must reach 3:1, a button's caption
-// must lie inside its button with a margin, a one-line text must fit its
-// width whole, a notice must leave the window titles under it alone and the
-// mail button's count must lie inside its border. No text shown may be a
-// document's quoting (a bare "") or open on the separator of an empty name,
-// every button in a window's title bar carries its caption, and the columns
-// of a list row keep apart. Every fault is listed by panel and widget (texts
-// as the UI holds them, GBK). The market with its tooltip, the bag with its
-// description, the mailbox, the write-mail form with its count box, the
-// mail count and the private-chat window are saved as textcontrast_*.png in
-// the folder the test program started in. The second suite takes the chat
-// window with the client's own lines, the system-prompt window with its
-// rows and the bag's selection marker over its slot.
+// items and categories, a mailbox of several rows, the goods and item tooltips
+// and the notices over the bag. Each text shown is drawn once with and once
+// without its text; the pixels that change are its glyphs. Their contrast
+// against what lies under them must reach 3:1 (a text with a dark edge, its
+// letters against that rim too), a button's caption must lie inside its button
+// with a margin, a one-line text must fit its width whole, a notice must leave
+// the window titles under it alone and the mail button's count must lie inside
+// its border. No text shown may be a document's quoting (a bare "") or open on
+// the separator of an empty name, every button in a window's title bar carries
+// its caption, and the columns of a list row keep apart. Every fault is listed
+// by panel and widget (texts as the UI holds them, GBK). The market with its
+// tooltip, the bag with its description, the mailbox, the write-mail form with
+// its count box, the mail count and the private-chat window are saved as
+// textcontrast_*.png in the folder the test program started in. The second
+// suite takes the chat window with the client's own lines, the system-prompt
+// window with its rows, the bag's selection marker over its slot, the chat's
+// channel list open (its entries drawn as its caption is) and the bag's counts
+// over their icons.
 #include "ChatTestSupport.h"
 #include "ClientXvfb.h"
 #include "FriendPanelSupport.h"
+#include "ItemTestSupport.h"
 #include "RoomPanelSupport.h"
 
 #include "features/CtChatSystem.h"
 #include "features/CtUserDB.h"
 #include "lobbyui/CtUIChat.h"
+#include "lobbyui/CtUIItemBag.h"
 #include "lobbyui/CtUIListEx.h"
 #include "lobbyui/CtUISystemPrompt.h"
 
@@ -379,6 +383,8 @@ protected:
             const double fRatio = kRatios[kRatios.size() * 9 / 10];
             if (fRatio < kLeastContrast)
                 m_kFaults.push_back(sWho + "contrast " + Fixed(fRatio) + ":1");
+            if (k.pLine && (k.pLine->mShadow || k.pLine->mOutline))
+                EdgeOfInk(sWho, *k.pLine, kWith, kWithout, x0, y0, x1, y1);
             if (k.pButton)
             {
                 const int m = kCaptionMargin;
@@ -404,6 +410,43 @@ protected:
             }
         }
     }
+    // A text drawn with a dark edge (shadow, outline) has that edge among
+    // its changed pixels, which reach 3:1 against the ground however its
+    // letters fare: its ink (the pixels in its own colour) must also stand
+    // out from what lies around it as drawn, its ground where no edge
+    // covers it. Half the ink's rim at least must reach the least contrast.
+    void EdgeOfInk(const std::string& sWho, const Nx::UITextLine& rLine, const std::vector<uint8_t>& kWith,
+                   const std::vector<uint8_t>& kWithout, int x0, int y0, int x1, int y1)
+    {
+        const uint8_t aInk[3] = {Nx::UIColorByte(rLine.mColor.x), Nx::UIColorByte(rLine.mColor.y),
+                                 Nx::UIColorByte(rLine.mColor.z)};
+        const auto IsInk = [&](int x, int y)
+        {
+            const uint8_t* a = At(kWith, x, y);
+            const uint8_t* b = At(kWithout, x, y);
+            return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) >= 40 &&
+                   std::abs(a[0] - aInk[0]) + std::abs(a[1] - aInk[1]) + std::abs(a[2] - aInk[2]) <= 30;
+        };
+        std::vector<double> kRim;
+        const double fInk = TextLuminance(aInk);
+        for (int y = y0 + 1; y < y1 - 1; ++y)
+            for (int x = x0 + 1; x < x1 - 1; ++x)
+            {
+                bool bNext = false;
+                for (int dy = -1; dy <= 1 && !bNext; ++dy)
+                    for (int dx = -1; dx <= 1 && !bNext; ++dx)
+                        bNext = IsInk(x + dx, y + dy);
+                if (bNext && !IsInk(x, y))
+                    kRim.push_back(ContrastRatio(fInk, TextLuminance(At(kWith, x, y))));
+            }
+        if (kRim.size() < 6)
+            return;
+        std::sort(kRim.begin(), kRim.end());
+        const double fRim = kRim[kRim.size() / 2];
+        if (fRim < kLeastContrast)
+            m_kFaults.push_back(sWho + "letters against their rim " + Fixed(fRim) + ":1");
+    }
+
     // Each button along the top of a window under the area (its X, in the
     // first rows under the title bar) carries its caption, as every
     // window's X does.
@@ -965,4 +1008,37 @@ TEST_F(TextWindowsXvfb, ChannelListEntriesAreDrawnLikeTheListsCaption)
         << "the entry \"" << sGeneral << "\" lays down " << fEntry << " pixels' worth of ink, its caption "
         << fCaption;
     pList->SetState(Nx::UIButton::STATE_PRESSED, false);
+}
+
+// The bag's counts as the bag writes them over its icons, the yellow and
+// the pink among them: each count reads against the icon under it.
+TEST_F(TextWindowsXvfb, BagCountsReadOnTheirIcons)
+{
+    PanelTest::RoomState kRoom;
+    ASSERT_TRUE(kRoom.kInfo.LoadItemContext(kSampleTables));
+    Nx::CtUIItemBag kBag(&UI(), std::make_unique<PanelTest::RecordingRoomHost>(kRoom));
+    ASSERT_TRUE(kBag.Initialize());
+    PanelTest::RecordingItemRequests kRequests(kRoom);
+    Nx::item::CtPackage kPackage(&kRequests, kRoom.kInfo);
+    kPackage.AddBag(0, "bag", 8, 8, 24);
+    // The amulet's yellow, the cake's pink, the horn's red, a gift's green
+    // and the double card's blue, with counts of one and two figures.
+    const std::pair<uint32_t, uint32_t> kItems[] = {{1003, 5}, {2002, 12}, {1001, 8}, {3001, 3}, {1002, 99}};
+    uint16_t wSlot = 0;
+    for (const auto& k : kItems)
+    {
+        const Nx::item::ItemData kItem = ClientTest::Item(k.first, wSlot++, k.second);
+        ASSERT_TRUE(kPackage.GetBag(0)->ImportItem(&kItem));
+    }
+    kPackage.GetBag(0)->Redraw();
+    HideAll();
+    Show(kBag.GetWindow());
+    Frames(3);
+    Save("bag_counts");
+    std::vector<UIArea*> kSlots;
+    for (int i = 0; i < int(wSlot); ++i)
+        kSlots.push_back(kBag.GetSlot(i));
+    Measure("bag's counts", kSlots);
+    EXPECT_EQ(int(wSlot), m_iMeasured);
+    EXPECT_TRUE(m_kFaults.empty()) << m_kFaults.size() << " faults:\n" << Faults();
 }
