@@ -15,9 +15,9 @@
 // its count box, the mail count and the private-chat window are saved as
 // textcontrast_*.png in the folder the test program started in. The second
 // suite takes the chat window with the client's own lines, the system-prompt
-// window with its rows, the bag's selection marker over its slot, the chat's
-// channel list open (its entries drawn as its caption is) and the bag's counts
-// over their icons.
+// window with its rows, the bag's selection marker over its slot and the bag's
+// counts over their icons; the third, the chat's channel list and its input's
+// history opened, their entries drawn as the text that opened them is.
 #include "ChatTestSupport.h"
 #include "ClientXvfb.h"
 #include "FriendPanelSupport.h"
@@ -40,6 +40,7 @@
 #include "tables/MarketTables.h"
 
 #include "Utility/TUtTime.h"
+#include "basic/NxKeyCodes.h"
 #include "font/NxIFont.h"
 #include "ui/NxUIButton.h"
 #include "ui/NxUIFrame.h"
@@ -948,22 +949,24 @@ TEST_F(TextWindowsXvfb, OwnChatLinesPromptTimesAndTheBagsMarkerRead)
     EXPECT_TRUE(m_kFaults.empty()) << m_kFaults.size() << " faults:\n" << Faults();
 }
 
-// The channel list opened from the chat: each entry is drawn as the same
-// word on the list's own caption is, once, with nothing heavier about it.
-TEST_F(TextWindowsXvfb, ChannelListEntriesAreDrawnLikeTheListsCaption)
+namespace
 {
-    ASSERT_TRUE(UI().LoadLayout("ui/room"));
-    m_pChat.reset(new Nx::CtUIChat(&UI(), std::make_unique<TextOwnLinesRoom>(m_kChatSystem, m_kMain)));
-    ASSERT_TRUE(m_pChat->Initialize());
-    HideAll();
-    Show(m_pChat->GetFrame());
-    Nx::UIList* pList = m_pChat->GetChannelList();
-    const std::string sGeneral = pList->GetText().c_str();
-    ASSERT_FALSE(sGeneral.empty());
+class DropDownXvfb : public TextWindowsXvfb
+{
+protected:
+    // The room's chat alone on the screen.
+    void ShowChat()
+    {
+        ASSERT_TRUE(UI().LoadLayout("ui/room"));
+        m_pChat.reset(new Nx::CtUIChat(&UI(), std::make_unique<TextOwnLinesRoom>(m_kChatSystem, m_kMain)));
+        ASSERT_TRUE(m_pChat->Initialize());
+        HideAll();
+        Show(m_pChat->GetFrame());
+    }
     // How much ink a dark text line lays down: each pixel near it darkened
     // by its drawing counts by the share of its ground it covers, so the
     // measure holds on grounds of different shades.
-    const auto InkOf = [this](Nx::UITextLine* pLine)
+    double InkOf(Nx::UITextLine* pLine)
     {
         Frames(3);
         const std::vector<uint8_t> kWith = Drawn();
@@ -984,7 +987,18 @@ TEST_F(TextWindowsXvfb, ChannelListEntriesAreDrawnLikeTheListsCaption)
                     fInk += std::max(0.0, (fGround - double(a[0] + a[1] + a[2])) / fGround);
             }
         return fInk;
-    };
+    }
+};
+} // namespace
+
+// The channel list opened from the chat: each entry is drawn as the same
+// word on the list's own caption is, once, with nothing heavier about it.
+TEST_F(DropDownXvfb, ChannelListEntriesAreDrawnLikeTheListsCaption)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowChat());
+    Nx::UIList* pList = m_pChat->GetChannelList();
+    const std::string sGeneral = pList->GetText().c_str();
+    ASSERT_FALSE(sGeneral.empty());
     const double fCaption = InkOf(&pList->mLabel);
     ASSERT_GT(fCaption, 20.0) << "the caption \"" << sGeneral << "\" is drawn";
 
@@ -1008,6 +1022,34 @@ TEST_F(TextWindowsXvfb, ChannelListEntriesAreDrawnLikeTheListsCaption)
         << "the entry \"" << sGeneral << "\" lays down " << fEntry << " pixels' worth of ink, its caption "
         << fCaption;
     pList->SetState(Nx::UIButton::STATE_PRESSED, false);
+}
+
+// The chat input's history, opened by a click on its line: its entry is
+// drawn as the same word on the line is.
+TEST_F(DropDownXvfb, InputHistoryEntriesAreDrawnLikeTheInputsLine)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowChat());
+    const std::string sWord = "综合";
+    Nx::UIInput* pInput = m_pChat->GetInput();
+    pInput->SetMaxHistorySize(4);
+    pInput->AddToHistory(Nx::String(sWord.c_str()));
+    pInput->SetText(Nx::String(sWord.c_str()));
+    const double fLine = InkOf(&pInput->GetLine());
+    ASSERT_GT(fLine, 20.0) << "the input's line \"" << sWord << "\" is drawn";
+    pInput->SetText(Nx::String(""));
+    // The input opens the root's context but leaves its making to others.
+    Nx::UIContext* pContext = UI().GetContextMenu(true);
+    ASSERT_NE(nullptr, pContext);
+    Nx::Vector2i kOnLine(int16_t(pInput->GetLine().mRegion.GetLeft() + 4),
+                         int16_t(pInput->GetLine().mRegion.GetTop() + 4));
+    pInput->GetLine().mOnKey(&pInput->GetLine(), &kOnLine, Nx::KEY_MOUSE_LEFT, false);
+    Frames(30);
+    ASSERT_GT(pContext->GetAlpha(), 0.9f) << "the history opens";
+    ASSERT_EQ(1u, pContext->GetEntryCount());
+    const double fHistory = InkOf(pContext->GetEntryLabel(0));
+    EXPECT_LT(std::abs(fHistory - fLine), 0.1 * fLine)
+        << "the history's \"" << sWord << "\" lays down " << fHistory << " pixels' worth of ink, the line "
+        << fLine;
 }
 
 // The bag's counts as the bag writes them over its icons, the yellow and
