@@ -753,6 +753,7 @@ void UIInput::OpenMenu()
     }
     pContext->SetFont(mLine.GetFont());
     pContext->SetColor(mLine.mColor);
+    pContext->SetShadow(mLine.mShadow);
     pContext->SetAnchor(mRegion.GetLeft(), mRegion.GetBottom(), mRegion.GetHeight());
     pContext->SetMinWidth(mRegion.GetWidth());
     pContext->SetAlignment(UILabel::ALIGN_LEFT);

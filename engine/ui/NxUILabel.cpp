@@ -79,6 +79,14 @@ void UITextLine::SetShadow(bool bOn)
     SetDirty();
 }
 
+void UITextLine::SetOutline(bool bOn)
+{
+    if (bOn == mOutline)
+        return;
+    mOutline = bOn;
+    SetDirty();
+}
+
 bool UITextLine::QueueIsMine(const UIQueue* pQueue) const
 {
     return pQueue->mTexture && pQueue->mLayer == mLayer && !pQueue->mShaderOwner &&
@@ -110,12 +118,19 @@ void UITextLine::DrawRange(UIQueue* pQueue, Vector2f pen, const Color4ub& colour
     if (pClip)
         clip = pClip->GetClipRect();
     const ClipRect* pRect = pClip ? &clip : nullptr;
-    if (mShadow)
-    {
-        const Color4ub black(0, 0, 0, colour.a);
+    const Color4ub black(0, 0, 0, colour.a);
+    const uint32_t uDarkTags = mTags != 0 ? IFont::TAGS_SKIP : IFont::TAGS_AS_TEXT;
+    // The outline is the text in black one pixel off in every direction; it
+    // takes the shadow's place, which it covers.
+    for (int dy = -1; mOutline && dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (dx != 0 || dy != 0)
+                mFont->BuildQuads(pQueue->mVertices, pQueue->mTexture,
+                                  Vector2f(pen.x + float(dx), pen.y + float(dy)), black, mWideText, uFrom,
+                                  uTo, uDarkTags, pRect);
+    if (mShadow && !mOutline)
         mFont->BuildQuads(pQueue->mVertices, pQueue->mTexture, Vector2f(pen.x + 1, pen.y + 1), black,
-                          mWideText, uFrom, uTo, mTags != 0 ? IFont::TAGS_SKIP : IFont::TAGS_AS_TEXT, pRect);
-    }
+                          mWideText, uFrom, uTo, uDarkTags, pRect);
     mFont->BuildQuads(pQueue->mVertices, pQueue->mTexture, pen, colour, mWideText, uFrom, uTo, mTags, pRect);
 }
 
@@ -169,12 +184,15 @@ bool UITextLine::LoadProperties(const TreeNode& node)
         return value.GetUInt(mMaxText);
     if (sKey.IsEqualNoCase("Tags"))
         return value.GetUInt(mTags);
-    if (sKey.IsEqualNoCase("Shadow"))
+    if (sKey.IsEqualNoCase("Shadow") || sKey.IsEqualNoCase("Outline"))
     {
         bool b = false;
         if (!value.GetBool(b))
             return false;
-        SetShadow(b);
+        if (sKey.IsEqualNoCase("Shadow"))
+            SetShadow(b);
+        else
+            SetOutline(b);
         return true;
     }
     return false;
@@ -197,6 +215,9 @@ void UITextLine::SaveKeys(TreeNode& node, bool bWithText)
     node.AddChild("MaxText")->Value().SetUInt(mMaxText);
     node.AddChild("Tags")->Value().SetUInt(mTags);
     node.AddChild("Shadow")->Value().SetBool(mShadow);
+    // Written only when on: documents without it read and write as before.
+    if (mOutline)
+        node.AddChild("Outline")->Value().SetBool(true);
 }
 
 void BasicLabel::DrawSelf(UIQueue* pQueue)

@@ -1,7 +1,7 @@
 // Single-line text widgets. A text line draws its whole text with a font, a
-// colour, an optional drop shadow and colour tags; a basic label draws the
-// part of its text that fits its width from a first visible character; a
-// label ("Label") aligns that part left, centred or right.
+// colour, an optional drop shadow or outline and colour tags; a basic label
+// draws the part of its text that fits its width from a first visible
+// character; a label ("Label") aligns that part left, centred or right.
 #pragma once
 
 #include "basic/NxVector.h"
@@ -34,6 +34,9 @@ public:
     void SetColor(const Vector3f& colour);
     void SetColor(const Color4ub& packed);
     void SetShadow(bool bOn);
+    // A dark ring all round each glyph: the text reads on any ground, even
+    // one of its own colour.
+    void SetOutline(bool bOn);
     void SetTags(uint32_t uMode) { mTags = uMode; }
     bool UsesTexture(const ITexture* pTexture) const;
 
@@ -42,6 +45,7 @@ public:
     String mText;
     WString mWideText;
     bool mShadow = false;
+    bool mOutline = false;
     uint32_t mTags = 2;
     uint32_t mMaxText = 1000;
     uint32_t mTextID = 0;
@@ -49,7 +53,7 @@ public:
 protected:
     // The pen at the left edge with the text centred vertically, and the colour.
     void Pen(Vector2f& pen, Color4ub& colour) const;
-    // The shadow (when on) and the text of [from, to) at the pen.
+    // The outline or the shadow (when on) and the text of [from, to) at the pen.
     void DrawRange(UIQueue* pQueue, Vector2f pen, const Color4ub& colour, uint32_t uFrom, uint32_t uTo,
                    const UIRegion* pClip);
     bool QueueIsMine(const UIQueue* pQueue) const;

@@ -60,6 +60,7 @@ void UIMenu::Open()
     pContext->SetFaceName(mMenuFace.IsNotEmpty() ? mMenuFace : String("Button: Pressed"));
     pContext->SetFont(mLabel.GetFont());
     pContext->SetColor(mLabel.mColor);
+    pContext->SetShadow(mLabel.mShadow);
     pContext->SetAnchor(mRegion.GetLeft(), mRegion.GetBottom(), mRegion.GetHeight());
     pContext->SetMinWidth(mRegion.GetWidth());
     pContext->SetAlignment(uint32_t(GetEntryAlignment()));

@@ -264,6 +264,12 @@ void UIContext::SetColor(const Vector3f& colour)
     mChanged = true;
 }
 
+void UIContext::SetShadow(bool bOn)
+{
+    mShadow = bOn;
+    mChanged = true;
+}
+
 void UIContext::SetAlignment(uint32_t uAlignment)
 {
     mAlignment = uAlignment;

@@ -85,6 +85,9 @@ public:
     void SetFaceName(const String& sFace);
     void SetFont(IFont* pFont);
     void SetColor(const Vector3f& colour);
+    // The opener's own text decides: a dark caption drawn plain must not
+    // have its entries smeared by a black shadow.
+    void SetShadow(bool bOn);
     void SetAlignment(uint32_t uAlignment);
     void SetMinWidth(float fWidth);
     void SetAnchor(float x, float y, float fOpenerHeight);

@@ -110,7 +110,7 @@ Root
 					Font = "Global 15"
 					Color = 1.000000 1.000000 0.000000
 					Alignment = "Right"
-					Shadow = true
+					Outline = true
 					Receives Events = false
 					Layer = 1
 					Alpha = 0.000000

@@ -1,29 +1,33 @@
 // Every panel of the install's lobby documents drawn for real (Mesa under
 // Xvfb) with the texts the panels write into them: the sample tables' goods,
-// items and categories, a mailbox of several rows, the goods and item
-// tooltips and the notices over the bag. Each text shown is drawn once with
-// and once without its text; the pixels that change are its glyphs. Their
-// contrast against what lies under them must reach 3:1, a button's caption
-// must lie inside its button with a margin, a one-line text must fit its
-// width whole, a notice must leave the window titles under it alone and the
-// mail button's count must lie inside its border. No text shown may be a
-// document's quoting (a bare "") or open on the separator of an empty name,
-// every button in a window's title bar carries its caption, and the columns
-// of a list row keep apart. Every fault is listed by panel and widget (texts
-// as the UI holds them, GBK). The market with its tooltip, the bag with its
-// description, the mailbox, the write-mail form with its count box, the
-// mail count and the private-chat window are saved as textcontrast_*.png in
-// the folder the test program started in. The second suite takes the chat
-// window with the client's own lines, the system-prompt window with its
-// rows and the bag's selection marker over its slot.
+// items and categories, a mailbox of several rows, the goods and item tooltips
+// and the notices over the bag. Each text shown is drawn once with and once
+// without its text; the pixels that change are its glyphs. Their contrast
+// against what lies under them must reach 3:1 (a text with a dark edge, its
+// letters against that rim too), a button's caption must lie inside its button
+// with a margin, a one-line text must fit its width whole, a notice must leave
+// the window titles under it alone and the mail button's count must lie inside
+// its border. No text shown may be a document's quoting (a bare "") or open on
+// the separator of an empty name, every button in a window's title bar carries
+// its caption, and the columns of a list row keep apart. Every fault is listed
+// by panel and widget (texts as the UI holds them, GBK). The market with its
+// tooltip, the bag with its description, the mailbox, the write-mail form with
+// its count box, the mail count and the private-chat window are saved as
+// textcontrast_*.png in the folder the test program started in. The second
+// suite takes the chat window with the client's own lines, the system-prompt
+// window with its rows, the bag's selection marker over its slot and the bag's
+// counts over their icons; the third, the chat's channel list and its input's
+// history opened, their entries drawn as the text that opened them is.
 #include "ChatTestSupport.h"
 #include "ClientXvfb.h"
 #include "FriendPanelSupport.h"
+#include "ItemTestSupport.h"
 #include "RoomPanelSupport.h"
 
 #include "features/CtChatSystem.h"
 #include "features/CtUserDB.h"
 #include "lobbyui/CtUIChat.h"
+#include "lobbyui/CtUIItemBag.h"
 #include "lobbyui/CtUIListEx.h"
 #include "lobbyui/CtUISystemPrompt.h"
 
@@ -36,13 +40,16 @@
 #include "tables/MarketTables.h"
 
 #include "Utility/TUtTime.h"
+#include "basic/NxKeyCodes.h"
 #include "font/NxIFont.h"
 #include "ui/NxUIButton.h"
 #include "ui/NxUIFrame.h"
 #include "ui/NxUIInput.h"
 #include "ui/NxUILabel.h"
+#include "ui/NxUIMenu.h"
 #include "ui/NxUITextArea.h"
 #include "ui/NxUIPicture.h"
+#include "ui/NxUIRoot.h"
 #include "ui/NxUIWindow.h"
 
 #include <algorithm>
@@ -377,6 +384,8 @@ protected:
             const double fRatio = kRatios[kRatios.size() * 9 / 10];
             if (fRatio < kLeastContrast)
                 m_kFaults.push_back(sWho + "contrast " + Fixed(fRatio) + ":1");
+            if (k.pLine && (k.pLine->mShadow || k.pLine->mOutline))
+                EdgeOfInk(sWho, *k.pLine, kWith, kWithout, x0, y0, x1, y1);
             if (k.pButton)
             {
                 const int m = kCaptionMargin;
@@ -402,6 +411,43 @@ protected:
             }
         }
     }
+    // A text drawn with a dark edge (shadow, outline) has that edge among
+    // its changed pixels, which reach 3:1 against the ground however its
+    // letters fare: its ink (the pixels in its own colour) must also stand
+    // out from what lies around it as drawn, its ground where no edge
+    // covers it. Half the ink's rim at least must reach the least contrast.
+    void EdgeOfInk(const std::string& sWho, const Nx::UITextLine& rLine, const std::vector<uint8_t>& kWith,
+                   const std::vector<uint8_t>& kWithout, int x0, int y0, int x1, int y1)
+    {
+        const uint8_t aInk[3] = {Nx::UIColorByte(rLine.mColor.x), Nx::UIColorByte(rLine.mColor.y),
+                                 Nx::UIColorByte(rLine.mColor.z)};
+        const auto IsInk = [&](int x, int y)
+        {
+            const uint8_t* a = At(kWith, x, y);
+            const uint8_t* b = At(kWithout, x, y);
+            return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) >= 40 &&
+                   std::abs(a[0] - aInk[0]) + std::abs(a[1] - aInk[1]) + std::abs(a[2] - aInk[2]) <= 30;
+        };
+        std::vector<double> kRim;
+        const double fInk = TextLuminance(aInk);
+        for (int y = y0 + 1; y < y1 - 1; ++y)
+            for (int x = x0 + 1; x < x1 - 1; ++x)
+            {
+                bool bNext = false;
+                for (int dy = -1; dy <= 1 && !bNext; ++dy)
+                    for (int dx = -1; dx <= 1 && !bNext; ++dx)
+                        bNext = IsInk(x + dx, y + dy);
+                if (bNext && !IsInk(x, y))
+                    kRim.push_back(ContrastRatio(fInk, TextLuminance(At(kWith, x, y))));
+            }
+        if (kRim.size() < 6)
+            return;
+        std::sort(kRim.begin(), kRim.end());
+        const double fRim = kRim[kRim.size() / 2];
+        if (fRim < kLeastContrast)
+            m_kFaults.push_back(sWho + "letters against their rim " + Fixed(fRim) + ":1");
+    }
+
     // Each button along the top of a window under the area (its X, in the
     // first rows under the title bar) carries its caption, as every
     // window's X does.
@@ -900,5 +946,141 @@ TEST_F(TextWindowsXvfb, OwnChatLinesPromptTimesAndTheBagsMarkerRead)
         m_kFaults.push_back("bag: Slot_SelectState over the slot's frame: contrast " + Fixed(fMarker) + ":1");
 
     EXPECT_GT(m_iMeasured, 4);
+    EXPECT_TRUE(m_kFaults.empty()) << m_kFaults.size() << " faults:\n" << Faults();
+}
+
+namespace
+{
+class DropDownXvfb : public TextWindowsXvfb
+{
+protected:
+    // The room's chat alone on the screen.
+    void ShowChat()
+    {
+        ASSERT_TRUE(UI().LoadLayout("ui/room"));
+        m_pChat.reset(new Nx::CtUIChat(&UI(), std::make_unique<TextOwnLinesRoom>(m_kChatSystem, m_kMain)));
+        ASSERT_TRUE(m_pChat->Initialize());
+        HideAll();
+        Show(m_pChat->GetFrame());
+    }
+    // How much ink a dark text line lays down: each pixel near it darkened
+    // by its drawing counts by the share of its ground it covers, so the
+    // measure holds on grounds of different shades.
+    double InkOf(Nx::UITextLine* pLine)
+    {
+        Frames(3);
+        const std::vector<uint8_t> kWith = Drawn();
+        const Nx::String sKept = pLine->GetText();
+        pLine->SetText(Nx::String(""));
+        const std::vector<uint8_t> kWithout = Drawn();
+        pLine->SetText(sKept);
+        const Nx::UIRegion& r = pLine->mRegion;
+        double fInk = 0;
+        for (int y = std::max(0, int(r.GetTop()) - 4); y < std::min(m_iHeight, int(r.GetBottom()) + 4); ++y)
+            for (int x = std::max(0, int(r.GetLeft()) - 4); x < std::min(m_iWidth, int(r.GetRight()) + 4);
+                 ++x)
+            {
+                const uint8_t* a = At(kWith, x, y);
+                const uint8_t* b = At(kWithout, x, y);
+                const double fGround = double(b[0] + b[1] + b[2]);
+                if (fGround > 0)
+                    fInk += std::max(0.0, (fGround - double(a[0] + a[1] + a[2])) / fGround);
+            }
+        return fInk;
+    }
+};
+} // namespace
+
+// The channel list opened from the chat: each entry is drawn as the same
+// word on the list's own caption is, once, with nothing heavier about it.
+TEST_F(DropDownXvfb, ChannelListEntriesAreDrawnLikeTheListsCaption)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowChat());
+    Nx::UIList* pList = m_pChat->GetChannelList();
+    const std::string sGeneral = pList->GetText().c_str();
+    ASSERT_FALSE(sGeneral.empty());
+    const double fCaption = InkOf(&pList->mLabel);
+    ASSERT_GT(fCaption, 20.0) << "the caption \"" << sGeneral << "\" is drawn";
+
+    // Opened as a click opens it.
+    pList->SetState(Nx::UIButton::STATE_PRESSED, true);
+    Frames(30);
+    Nx::UIContext* pContext = UI().GetContextMenu(false);
+    ASSERT_NE(nullptr, pContext);
+    ASSERT_GT(pContext->GetAlpha(), 0.9f);
+    OpenFrame();
+    EXPECT_TRUE(SaveScreenshot(StartFolder() + "/textcontrast_channel_list.png"));
+    CloseFrame();
+    ASSERT_EQ(4u, pContext->GetEntryCount());
+    Nx::UILabel* pEntry = pContext->GetEntryLabel(0);
+    ASSERT_NE(nullptr, pEntry);
+    ASSERT_EQ(sGeneral, pEntry->GetText().c_str());
+    // Drawn once, as the caption is: a second draw over itself, even a
+    // pixel off, lays down half as much ink again.
+    const double fEntry = InkOf(pEntry);
+    EXPECT_LT(std::abs(fEntry - fCaption), 0.1 * fCaption)
+        << "the entry \"" << sGeneral << "\" lays down " << fEntry << " pixels' worth of ink, its caption "
+        << fCaption;
+    pList->SetState(Nx::UIButton::STATE_PRESSED, false);
+}
+
+// The chat input's history, opened by a click on its line: its entry is
+// drawn as the same word on the line is.
+TEST_F(DropDownXvfb, InputHistoryEntriesAreDrawnLikeTheInputsLine)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowChat());
+    const std::string sWord = "综合";
+    Nx::UIInput* pInput = m_pChat->GetInput();
+    pInput->SetMaxHistorySize(4);
+    pInput->AddToHistory(Nx::String(sWord.c_str()));
+    pInput->SetText(Nx::String(sWord.c_str()));
+    const double fLine = InkOf(&pInput->GetLine());
+    ASSERT_GT(fLine, 20.0) << "the input's line \"" << sWord << "\" is drawn";
+    pInput->SetText(Nx::String(""));
+    // The input opens the root's context but leaves its making to others.
+    Nx::UIContext* pContext = UI().GetContextMenu(true);
+    ASSERT_NE(nullptr, pContext);
+    Nx::Vector2i kOnLine(int16_t(pInput->GetLine().mRegion.GetLeft() + 4),
+                         int16_t(pInput->GetLine().mRegion.GetTop() + 4));
+    pInput->GetLine().mOnKey(&pInput->GetLine(), &kOnLine, Nx::KEY_MOUSE_LEFT, false);
+    Frames(30);
+    ASSERT_GT(pContext->GetAlpha(), 0.9f) << "the history opens";
+    ASSERT_EQ(1u, pContext->GetEntryCount());
+    const double fHistory = InkOf(pContext->GetEntryLabel(0));
+    EXPECT_LT(std::abs(fHistory - fLine), 0.1 * fLine)
+        << "the history's \"" << sWord << "\" lays down " << fHistory << " pixels' worth of ink, the line "
+        << fLine;
+}
+
+// The bag's counts as the bag writes them over its icons, the yellow and
+// the pink among them: each count reads against the icon under it.
+TEST_F(TextWindowsXvfb, BagCountsReadOnTheirIcons)
+{
+    PanelTest::RoomState kRoom;
+    ASSERT_TRUE(kRoom.kInfo.LoadItemContext(kSampleTables));
+    Nx::CtUIItemBag kBag(&UI(), std::make_unique<PanelTest::RecordingRoomHost>(kRoom));
+    ASSERT_TRUE(kBag.Initialize());
+    PanelTest::RecordingItemRequests kRequests(kRoom);
+    Nx::item::CtPackage kPackage(&kRequests, kRoom.kInfo);
+    kPackage.AddBag(0, "bag", 8, 8, 24);
+    // The amulet's yellow, the cake's pink, the horn's red, a gift's green
+    // and the double card's blue, with counts of one and two figures.
+    const std::pair<uint32_t, uint32_t> kItems[] = {{1003, 5}, {2002, 12}, {1001, 8}, {3001, 3}, {1002, 99}};
+    uint16_t wSlot = 0;
+    for (const auto& k : kItems)
+    {
+        const Nx::item::ItemData kItem = ClientTest::Item(k.first, wSlot++, k.second);
+        ASSERT_TRUE(kPackage.GetBag(0)->ImportItem(&kItem));
+    }
+    kPackage.GetBag(0)->Redraw();
+    HideAll();
+    Show(kBag.GetWindow());
+    Frames(3);
+    Save("bag_counts");
+    std::vector<UIArea*> kSlots;
+    for (int i = 0; i < int(wSlot); ++i)
+        kSlots.push_back(kBag.GetSlot(i));
+    Measure("bag's counts", kSlots);
+    EXPECT_EQ(int(wSlot), m_iMeasured);
     EXPECT_TRUE(m_kFaults.empty()) << m_kFaults.size() << " faults:\n" << Faults();
 }
