@@ -6,11 +6,14 @@
 // own rights. Once more against the spawned program.
 #include "PlayerRoadStage.h"
 #include "RoadUI.h"
+#include "SampleItemTables.h"
 #include "Server.h"
 
 #include "tables/ClientTables.h"
 #include "base/ClientUI.h"
 #include "player/NetEntity.h"
+#include "player/Player.h"
+#include "player/PlayerElements.h"
 #include "player/PlayerKinds.h"
 #include "player/PlayerSystem.h"
 #include "tables/TableCenter.h"
@@ -32,6 +35,7 @@ extern "C"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -46,8 +50,9 @@ namespace
 {
 // Bob plays account 1001 at level 5, gender 1, job 0, in match 2001 (app 3).
 // Bag 0, where the sample items lie: 1001 (the horn, not used from the
-// bag) x2, 1003 (kind 3, apps 1;2;3), 1002 (kind 3, apps 3;7, level 10),
-// 2002 (apps 5 and any, gender rule 2), 3001 (app 9 alone), 1003 again x2
+// bag) x2, 1003 (kind 3, apps 1;2;3), 1002 (kind 3, apps 1;2;3, level 10),
+// 2002 (any app; gender rule 2 in the tables of these tests), 3001 (apps
+// 1;4), 1003 again x2
 // in slot 7, for the uses; bag 1 is empty. Three records a
 // chunk: two chunks.
 const char* const kItemRoadScenario = "SERVERMANAGERID = 3;\n"
@@ -64,6 +69,21 @@ const char* const kItemRoadScenario = "SERVERMANAGERID = 3;\n"
                                       "        1001, 0, 4, 3001, 1,\n"
                                       "        1001, 0, 7, 1003, 2;\n"
                                       "ITEMCHUNK = 3;\n";
+// Cai plays account 1001 at level 12, gender 0, job 0, in match 1001 (app
+// 1: the lobby and room 1001), with 5000 money and 20000 game money: every
+// sample item the bag lets her use is used there. Bag 0: the horn, the
+// double-score card, two amulets, the cake, two gift bags, the rose and the
+// rename card.
+const char* const kEffectScenario = "SERVERMANAGERID = 3;\n"
+                                    "GAMEBASEID = 9;\n"
+                                    "COMMUNITYID = 4;\n"
+                                    "ACCOUNTS = alice, 1001;\n"
+                                    "REGIONS = 6, 7, \"Plaza\", \"scene/plaza.scn\";\n"
+                                    "PLAYERS = 5, 1001, \"Cai\", 12, 0, 0, 0, 5000, 20000, 1001;\n"
+                                    "ITEMBAGS = 1001, 0, 8;\n"
+                                    "ITEMS = 1001, 0, 0, 1001, 1, 1001, 0, 1, 1002, 1, 1001, 0, 2, 1003, 2,\n"
+                                    "        1001, 0, 3, 2002, 1, 1001, 0, 4, 3001, 2, 1001, 0, 5, 2001, 1,\n"
+                                    "        1001, 0, 6, 3002, 1;\n";
 const char* const kTables = DV_SOURCE_DIR "/data/table";
 
 // The hook's calls reach the stage through this global.
@@ -118,9 +138,10 @@ public:
 class ItemRegionStage : public PlayerRoadStage, public Nx::FeatureHost
 {
 public:
-    ItemRegionStage(int iMasterLoginPort, Nx::TableCenter& kMatches, const Nx::CtTextTable& kTexts)
+    ItemRegionStage(int iMasterLoginPort, Nx::TableCenter& kMatches, const Nx::CtTextTable& kTexts,
+                    const std::string& sTables)
         : PlayerRoadStage(iMasterLoginPort, 5), m_kUI(shown), m_kWindow(shown),
-          m_kItems(&m_kUI, &kMatches, &kTexts, kTables, m_kInfo)
+          m_kItems(&m_kUI, &kMatches, &kTexts, sTables, m_kInfo)
     {
         m_kItems.SetFeatureHost(this);
         RegisterSystem(&m_kItems);
@@ -206,6 +227,9 @@ protected:
     void SetUp() override
     {
         RoadFixture::SetUp();
+        // The server in this process and the client read the same tables.
+        ASSERT_TRUE(SampleInstallWithGenderedCake(m_kTableDir.Path(), {}));
+        plat::SetInstallFolder(m_kTableDir.Path());
         ASSERT_TRUE(m_kTexts.LoadTable((std::string(kTables) + "/text").c_str(), 0));
         ASSERT_NE(m_kTables.GetMatchTable(DV_SOURCE_DIR "/data/table/matchlist"), nullptr);
     }
@@ -215,10 +239,10 @@ protected:
         if (m_pStage)
             m_pStage->Step(m_iCount, fDt);
     }
-    void StartInProcess()
+    void StartInProcess(const char* pcScenario = kItemRoadScenario)
     {
         std::string sError;
-        ASSERT_TRUE(ParseScenario(kItemRoadScenario, "items.cfg", m_kScenario, sError)) << sError;
+        ASSERT_TRUE(ParseScenario(pcScenario, "items.cfg", m_kScenario, sError)) << sError;
         m_pServer = Start(m_kScenario, sError);
         ASSERT_TRUE(m_pServer) << sError;
         ASSERT_TRUE(RoundsUntil([this] { return m_pServer->IsReady(); }));
@@ -226,7 +250,7 @@ protected:
     }
     void Enter(int iPort, int iWaitMs = 0)
     {
-        m_pStage = std::make_unique<ItemRegionStage>(iPort, m_kTables, m_kTexts);
+        m_pStage = std::make_unique<ItemRegionStage>(iPort, m_kTables, m_kTexts, m_sTables);
         ASSERT_TRUE(m_pStage->Initialize());
         ASSERT_TRUE(m_pStage->GetMasterLoginConnection()->Go(false, false, true, true));
         ASSERT_TRUE(RoundsUntil([this] { return m_pStage->Ready(); }, iWaitMs ? 30000 : 3000, iWaitMs));
@@ -234,6 +258,18 @@ protected:
     ItemService& Service() { return *m_pServer->GetRegion(0).GetItems(); }
     Contents OnServer() { return ServerContents(*Service().GetPackage(1001)); }
     Contents OnClient() { return ClientContents(m_pStage->Items().GetPackage()); }
+    int ServerMoney()
+    {
+        return m_pServer->GetDirectory().GetPurses().Find(1001)->Get(Nx::PLAYER_INDEX_MONEY);
+    }
+    int ClientMoney() { return m_pStage->GetMainPlayer()->GetMoney(); }
+    // Sends a request past the client's checks and waits for its answer.
+    void SendAndWait(TDsMsg& kMsg)
+    {
+        const size_t uShown = m_pStage->shown.size();
+        ASSERT_TRUE(m_pStage->SendToRegion(&kMsg));
+        Until([&] { return m_pStage->shown.size() == uShown + 1; });
+    }
     // A few rounds for answers that may or may not come.
     void Settle(int iWaitMs = 0)
     {
@@ -248,9 +284,14 @@ protected:
     FileReports m_reports;
     Nx::CtTextTable m_kTexts;
     Nx::TableCenter m_kTables;
+    dvtest::ScratchFolder m_kTableDir{"dv_itemtables"};
+    const std::string m_sTables = m_kTableDir / "table";
     std::unique_ptr<ItemRegionStage> m_pStage;
 };
 
+const Contents kEffectStart = {{{0, 0}, {1001, 1}}, {{0, 1}, {1002, 1}}, {{0, 2}, {1003, 2}},
+                               {{0, 3}, {2002, 1}}, {{0, 4}, {3001, 2}}, {{0, 5}, {2001, 1}},
+                               {{0, 6}, {3002, 1}}};
 const Contents kStart = {{{0, 0}, {1001, 2}}, {{0, 1}, {1003, 1}}, {{0, 2}, {1002, 1}},
                          {{0, 3}, {2002, 1}}, {{0, 4}, {3001, 1}}, {{0, 7}, {1003, 2}}};
 } // namespace
@@ -329,7 +370,7 @@ TEST_F(ItemRoadTest, AUseTheClientRefusesNeverReachesTheServer)
     } const kCases[] = {
         {0, 2, "fade 您的等级不够，不能使用该道具。"}, // 1002 needs level 10
         {0, 3, "fade 该道具不适合您的性别。"},         // 2002 needs gender 0
-        {0, 4, "fade 该道具不能在本房间使用。"},       // 3001 is for app 9 alone
+        {0, 4, "fade 该道具不能在本房间使用。"},       // 3001 is for apps 1 and 4
     };
     for (const Case& c : kCases)
     {
@@ -338,7 +379,7 @@ TEST_F(ItemRoadTest, AUseTheClientRefusesNeverReachesTheServer)
         EXPECT_TRUE(m_pStage->Items().UseItem(uint32_t(c.iBag), uint32_t(c.iSlot)));
         EXPECT_EQ(m_pStage->shown, std::vector<std::string>{c.pcShown});
     }
-    EXPECT_FALSE(m_pStage->Items().AwardRequest(0, 0, "x")); // kind 1
+    EXPECT_FALSE(m_pStage->Items().AwardRequest(0, 0, "x")); // kind 0
     Settle();
     EXPECT_EQ(Service().GetRequestCount(), iBefore);
     EXPECT_EQ(OnClient(), kStart);
@@ -411,6 +452,93 @@ TEST_F(ItemRoadTest, AGrantedItemReachesTheClient)
     Settle();
     EXPECT_EQ(OnClient(), OnServer());
     EXPECT_FALSE(ItemReported(m_reports, "CtItemSystem"));
+}
+
+TEST_F(ItemRoadTest, AUsePaysTheItemsGoldIntoTheMoney)
+{
+    ASSERT_NO_FATAL_FAILURE(StartInProcess(kEffectScenario));
+    Until([this] { return ClientMoney() == 5000; });
+    // The three award items' exchange (the bag's exchange button sends a use)
+    // and the gift bag's content: one item goes, its gold comes, on both sides.
+    struct Case
+    {
+        int iSlot;
+        uint32_t uTID, uGold;
+    } const kCases[] = {{1, 1002, 100}, {2, 1003, 50}, {3, 2002, 20}, {4, 3001, 200}};
+    int iMoney = 5000;
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.uTID);
+        const int iHeld = m_pStage->Items().GetItemCount(c.uTID);
+        m_pStage->shown.clear();
+        ASSERT_TRUE(m_pStage->Items().UseItem(0, uint32_t(c.iSlot)));
+        iMoney += int(c.uGold);
+        Until([&] { return ClientMoney() == iMoney && m_pStage->Items().GetItemCount(c.uTID) == iHeld - 1; });
+        EXPECT_EQ(m_pStage->shown, std::vector<std::string>{"use 0 " + std::to_string(c.iSlot) + " " +
+                                                            std::to_string(c.uTID)});
+        EXPECT_EQ(ServerMoney(), iMoney);
+        EXPECT_EQ(OnClient(), OnServer());
+    }
+    EXPECT_EQ(iMoney, 5370);
+    // Gold that would pass the money's range is refused, the item kept.
+    m_pServer->GetDirectory().GetPurses().Find(1001)->Set(Nx::PLAYER_INDEX_MONEY, INT32_MAX - 100);
+    Until([this] { return ClientMoney() == INT32_MAX - 100; });
+    const Contents kBefore = OnServer();
+    SITEMMSG_USEITEM kUse;
+    kUse.m_btBagIndex = 0;
+    kUse.m_wSlotIndex = 4; // the second gift bag: 200
+    ASSERT_NO_FATAL_FAILURE(SendAndWait(kUse));
+    EXPECT_EQ(m_pStage->shown.back(), "use 2 4 3001");
+    EXPECT_EQ(ServerMoney(), INT32_MAX - 100);
+    EXPECT_EQ(OnServer(), kBefore);
+}
+
+TEST_F(ItemRoadTest, AnItemOfAKindNotUsedIsRefusedAndKept)
+{
+    ASSERT_NO_FATAL_FAILURE(StartInProcess(kEffectScenario));
+    Until([this] { return ClientMoney() == 5000; });
+    // The horn, the rose and the rename card, sent past the client's checks.
+    for (int iSlot : {0, 5, 6})
+    {
+        SCOPED_TRACE(iSlot);
+        SITEMMSG_USEITEM kUse;
+        kUse.m_btBagIndex = 0;
+        kUse.m_wSlotIndex = uint16_t(iSlot);
+        ASSERT_NO_FATAL_FAILURE(SendAndWait(kUse));
+        EXPECT_EQ(m_pStage->shown.back().substr(0, 8), "use 2 " + std::to_string(iSlot) + " ");
+    }
+    Settle();
+    EXPECT_EQ(OnServer(), kEffectStart);
+    EXPECT_EQ(OnClient(), kEffectStart);
+    EXPECT_EQ(ServerMoney(), 5000);
+}
+
+TEST_F(ItemRoadTest, AnAwardClaimNeedsALeaveWordAndIsRecorded)
+{
+    ASSERT_NO_FATAL_FAILURE(StartInProcess(kEffectScenario));
+    // Empty, spaces, a full-width space (GBK): refused, nothing taken.
+    for (const char* pcBlank : {"", "  ", "\xa1\xa1 \t"})
+    {
+        SCOPED_TRACE(pcBlank);
+        m_pStage->shown.clear();
+        ASSERT_TRUE(m_pStage->Items().AwardRequest(0, 3, pcBlank));
+        Until([this] { return !m_pStage->shown.empty(); });
+        EXPECT_EQ(m_pStage->shown, std::vector<std::string>{"award 2 3 2002"});
+    }
+    Settle();
+    EXPECT_EQ(Service().GetAwardText(1001), "");
+    EXPECT_EQ(OnServer(), kEffectStart);
+    EXPECT_EQ(OnClient(), kEffectStart);
+    // A leave-word: recorded, one cake taken, no gold paid.
+    const std::string sWord = " \xcb\xcd\xb5\xbd\xb1\xb1\xbe\xa9"; // " 送到北京"
+    m_pStage->shown.clear();
+    ASSERT_TRUE(m_pStage->Items().AwardRequest(0, 3, sWord));
+    Until([this] { return !m_pStage->shown.empty() && OnClient().count({0, 3}) == 0; });
+    EXPECT_EQ(m_pStage->shown, std::vector<std::string>{"award 0 3 2002"});
+    EXPECT_EQ(Service().GetAwardText(1001), sWord);
+    EXPECT_EQ(OnClient(), OnServer());
+    EXPECT_EQ(OnServer().count({0, 3}), 0u);
+    EXPECT_EQ(ServerMoney(), 5000);
 }
 
 #ifdef DV_PLATFORMSERVER_PATH

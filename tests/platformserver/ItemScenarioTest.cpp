@@ -143,9 +143,11 @@ TEST(ItemScenarioTest, EverySampleItemIsGrantedIntoTheOneBagOfTheRecipesScenario
 }
 
 // The recipe's player is an ordinary player (job 0; any other job is a
-// robot's), and every usable sample item asks for that job: what she buys,
-// is mailed or is granted she may use, as far as the job goes.
-TEST(ItemScenarioTest, EveryUsableSampleItemAsksForTheJobOfTheRecipesPlayer)
+// robot's), and every sample item the bag uses is hers to use where she
+// is: its job, level, gender and app rules let her, and the use pays gold
+// (the server's one effect of a use: an award item's exchange, a gift
+// bag's content). An award item says how a claim goes.
+TEST(ItemScenarioTest, EveryUsableSampleItemIsTheRecipePlayersToUseAndPaysGold)
 {
     dvtest::QuietReports quiet;
     plat::SetInstallFolder(DV_SOURCE_DIR "/data");
@@ -156,16 +158,31 @@ TEST(ItemScenarioTest, EveryUsableSampleItemAsksForTheJobOfTheRecipesPlayer)
     ASSERT_EQ(PrepareItems(s, kTables, sError), 0) << sError;
     plat::SetInstallFolder(".");
     ASSERT_EQ(s.kPlayers.size(), 1u);
-    EXPECT_EQ(s.kPlayers[0].iJob, 0) << s.kPlayers[0].sName << " is a robot";
+    const ScenarioPlayer& kAlice = s.kPlayers[0];
+    EXPECT_EQ(kAlice.iJob, 0) << kAlice.sName << " is a robot";
+    const int iApp = kTables.AppOfMatch(kAlice.iMatchID);
+    ASSERT_GE(iApp, 0) << "match " << kAlice.iMatchID;
     int iUsable = 0;
     for (const auto& kItem : kTables.Info().Items())
     {
+        const Nx::item::ItemDetailInfo& k = *kItem.second;
         // Kinds 1 and 3 are used from the bag.
-        if (kItem.second->Kind != 1 && kItem.second->Kind != 3)
+        if (k.Kind != 1 && k.Kind != 3)
             continue;
+        SCOPED_TRACE("item type " + std::to_string(kItem.first));
         ++iUsable;
-        EXPECT_EQ(int(kItem.second->Job), s.kPlayers[0].iJob) << "item type " << kItem.first;
+        EXPECT_EQ(int(k.Job), kAlice.iJob);
+        EXPECT_LE(int(k.MinLevel), kAlice.iLevel);
+        EXPECT_TRUE(k.GenderRule == 0 || (k.GenderRule == 1 && kAlice.iGender == 1) ||
+                    (k.GenderRule == 2 && kAlice.iGender == 0))
+            << "gender rule " << int(k.GenderRule);
+        bool bApp = false;
+        for (uint32_t uApp : k.Apps)
+            bApp = bApp || uApp == 0 || int(uApp) == iApp;
+        EXPECT_TRUE(bApp) << "not in app " << iApp;
+        EXPECT_GT(k.Attr17, 0u) << "a use that pays nothing";
+        EXPECT_TRUE(k.Kind != 3 || (!k.Text6.empty() && !k.Text7.empty())) << "no award texts";
     }
-    // All but the horn, which the bag does not use.
-    EXPECT_EQ(iUsable, 6);
+    // The double-score card, the amulet, the cake and the gift bag.
+    EXPECT_EQ(iUsable, 4);
 }

@@ -7,6 +7,7 @@
 #include "PlayerRoadStage.h"
 #include "QuietClientUI.h"
 #include "RoadStage.h"
+#include "SampleItemTables.h"
 
 #include "Bank.h"
 #include "Chat.h"
@@ -50,9 +51,10 @@ namespace refusalroad
 {
 // Ann (account 1001, player 5) is the user; Bob has a bank and a mailbox;
 // Robo is a robot nobody plays. "Plum-Tree-77" is Ann's bank password.
-// Ann's bag: three 1001 (kind 1, any app), a 3002 (may not be given), a
-// 2002 (gender rule 2) and a 3001 (app 9 alone); her box holds mail 40
-// with nothing attached.
+// Ann's bag: three 1001 (kind 0, not used), a 3002 (may not be given), a
+// 2002 (kind 3, any app, gender rule 2 in these tables) and a 3001 (kind
+// 1, apps 1 and 4);
+// her box holds mail 40 with nothing attached.
 std::string RefusalScenario(const std::string& sAnn, const std::string& sBanks, const std::string& sItems,
                             const std::string& sMore)
 {
@@ -370,7 +372,9 @@ protected:
             kIDs.push_back(iID);
         for (int iID = 10905; iID <= 10955; ++iID)
             kIDs.push_back(iID);
-        ASSERT_TRUE(SampleTablesWithTexts(m_sTables, kIDs));
+        ASSERT_TRUE(SampleInstallWithGenderedCake(m_kDir.Path(), kIDs));
+        // The server reads them too.
+        plat::SetInstallFolder(m_kDir.Path());
         ASSERT_TRUE(m_kTables.Load(m_sTables.c_str(), 0));
         ASSERT_TRUE(m_kBank.LoadTable((m_sTables + "/bank.tab").c_str(), 0));
     }
@@ -480,9 +484,12 @@ TEST_F(RefusalRoadTest, EveryRefusalShowsTheTextOfItsCause)
         {"use of an empty slot", [](RefusalStage& s) { Use(s, 0, 7); }, "fade t10403"},
         {"use against the gender rule", [](RefusalStage& s) { Use(s, 0, 2); }, "fade t10403"},
         {"use outside the item's apps", [](RefusalStage& s) { Use(s, 0, 3); }, "fade t10405"},
-        {"use in a match without a row", [](RefusalStage& s) { Use(s, 0, 0); }, "fade t10403",
+        {"use of an item of a kind not used", [](RefusalStage& s) { Use(s, 0, 0); }, "fade t10403"},
+        // Without the match's row its app is none of the item's.
+        {"use in a match without a row", [](RefusalStage& s) { Use(s, 0, 3); }, "fade t10403",
          "12, 1, 0, 0, 500, 6000, 4242"},
         {"award of an item that is no award", [](RefusalStage& s) { Award(s, 0); }, "t10415"},
+        {"award with an empty leave-word", [](RefusalStage& s) { Award(s, 2); }, "t10415"},
         // Chat: channel, desk, speaker and private lines.
         // The chat window refuses a line of a player under the no-speak
         // effect (kind 1) with its own text before it sends anything.

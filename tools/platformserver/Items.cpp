@@ -25,6 +25,28 @@ namespace
 {
 const uint8_t kUsable = 1;
 const uint8_t kAwardable = 3;
+
+// Cell 17 of "items": the gold a use pays into the money (an award item's
+// exchange, a gift bag's content); the bag's award box names it.
+uint32_t GoldOf(const ItemDetailInfo& kInfo)
+{
+    return kInfo.Attr17;
+}
+
+// An award claim says what it is for: spaces alone (full-width ones too)
+// say nothing.
+bool Blank(const std::string& sText)
+{
+    for (size_t i = 0; i < sText.size(); ++i)
+    {
+        const unsigned char c = static_cast<unsigned char>(sText[i]);
+        if (c == 0xA1 && i + 1 < sText.size() && static_cast<unsigned char>(sText[i + 1]) == 0xA1)
+            ++i;
+        else if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 // ---------------------------------------------------------------- tables
@@ -316,8 +338,23 @@ void ItemService::OnUse(TDsMsg* pMsg, TDsStub* pStub, int iAccountID)
     {
         kResult.m_dwItemTID = itSlot->second.TID;
         kResult.m_cResult = int8_t(Judge(iAccountID, itSlot->second, false));
+        Purse* pPurse = m_kDirectory.GetPurses().Find(iAccountID);
+        const ItemDetailInfo* pInfo = m_kTables.Info().GetItemInfo(kResult.m_dwItemTID);
+        const uint32_t uGold = pInfo ? GoldOf(*pInfo) : 0;
+        const int64_t llMoney = pPurse ? int64_t(pPurse->Get(Nx::PLAYER_INDEX_MONEY)) + uGold : 0;
+        // Gold past the money's range would be lost: the item stays.
+        if (kResult.m_cResult == ITEM_RESULT_OK && uGold != 0 && (pPurse == nullptr || llMoney > INT32_MAX))
+            kResult.m_cResult = ITEM_RESULT_REQUIREMENT;
         if (kResult.m_cResult == ITEM_RESULT_OK)
+        {
             Consume(pStub, *pBag, pUse->m_btBagIndex, pUse->m_wSlotIndex);
+            if (uGold != 0)
+            {
+                pPurse->Set(Nx::PLAYER_INDEX_MONEY, int(llMoney));
+                TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "ItemService",
+                          "account %d used item type %u for %u gold", iAccountID, kResult.m_dwItemTID, uGold);
+            }
+        }
     }
     m_kResults[ID_OF_SITEMMSG_USEITEM] = kResult.m_cResult;
     Send(kResult, pStub);
@@ -339,9 +376,16 @@ void ItemService::OnAward(TDsMsg* pMsg, TDsStub* pStub, int iAccountID)
     {
         kResult.m_dwItemTID = itSlot->second.TID;
         kResult.m_cResult = int8_t(Judge(iAccountID, itSlot->second, true));
+        const std::string sText = pAward->m_strText.GetBuffer();
+        // The leave-word is the claim itself: without one there is nothing to record.
+        if (kResult.m_cResult == ITEM_RESULT_OK && Blank(sText))
+            kResult.m_cResult = ITEM_RESULT_REQUIREMENT;
         if (kResult.m_cResult == ITEM_RESULT_OK)
         {
-            m_kAwardTexts[iAccountID] = pAward->m_strText.GetBuffer();
+            m_kAwardTexts[iAccountID] = sText;
+            TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "ItemService",
+                      "account %d claims the award of item type %u: %s", iAccountID, kResult.m_dwItemTID,
+                      sText.c_str());
             Consume(pStub, *pBag, pAward->m_btBagIndex, pAward->m_wSlotIndex);
         }
     }

@@ -86,7 +86,7 @@ public:
     int GetRequestCount() const;
     // The result of the last request of that id; -1 before any.
     int GetLastResult(int iMsgID) const;
-    // The text of the account's last award request.
+    // The leave-word of the account's last award claim taken.
     std::string GetAwardText(int iAccountID) const;
     // Adds to the account's record of the type, else takes the first free
     // open slot of the type's bag; a connected client hears of it. False

@@ -90,16 +90,20 @@
 //   1  the slot holds no record (use, award, drop, move source)
 //   2  a requirement is not met: the item's kind (1 or 3; 3 for an award),
 //      gender rule, job or minimum level against the player object's
-//      values, a move across bags, onto a slot at or beyond the open
-//      slots, onto itself or in a bag the account lacks
+//      values, an award whose leave-word is empty or spaces alone, a use
+//      whose gold would take the money past its range, a move across
+//      bags, onto a slot at or beyond the open slots, onto itself or in a
+//      bag the account lacks
 //   4  the item's app list holds neither 0 nor the app of the player's match
 //   5  not usable now: the account has no player object, or its match has
 //      no row in the match table
 //
 // A use or an award taken lowers the record's count by one (a slot update
-// before the result), the last one empties the slot (a slot removal); a
-// drop removes the whole record; a move or a swap within one bag is
-// applied before its result.
+// before the result), the last one empties the slot (a slot removal). A
+// use pays the item's gold (cell 17 of "items": an award item's exchange,
+// a gift bag's content) into the account's money; an award records its
+// leave-word (logged) and pays nothing. A drop removes the whole record;
+// a move or a swap within one bag is applied before its result.
 //
 // A granted item (Server::GrantItem, or "grant <account> <type> <count>"
 // on the program's standard input) joins the account's record of the type,

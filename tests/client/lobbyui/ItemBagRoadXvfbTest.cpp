@@ -5,22 +5,40 @@
 // change, the bank's inputs empty once the deposit succeeded, and the frame
 // shows the item's icon in its new slot. The frame is saved as
 // itembag_room.png in the folder the test program started in.
+//
+// With the sample item tables, the award box of each award item names its
+// exchange gold; an exchange and a gift bag pay it into the money the bag,
+// the market and the lobby show; a claim without a leave-word is refused
+// and keeps the item. Each step's frame is saved as award_*.png there too.
 #include "RoomRoadXvfb.h"
 
 #include "Bank.h"
 #include "Items.h"
+#include "Players.h"
+
+#include "features/CtItemSystem.h"
+#include "features/ItemMsg.h"
+#include "player/Player.h"
+#include "player/PlayerElements.h"
+#include "stages/CtRegionStage.h"
 
 #include "lobbyui/CtUIBank.h"
 #include "lobbyui/CtUIItemBag.h"
+#include "lobbyui/CtUIMarket.h"
 #include "lobbyui/CtUIRoom.h"
+#include "lobbyui/CtUIUpperFadeMsg.h"
+#include "lobbyui/MarketPanelHost.h"
 
 #include "ui/NxUIButton.h"
+#include "ui/NxUIFrame.h"
 #include "ui/NxUIInput.h"
+#include "ui/NxUILabel.h"
 #include "ui/NxUIWindow.h"
 
 #include <array>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -130,4 +148,255 @@ TEST_F(ItemBagRoadXvfb, TheMouseMovesAnItemAndTheBankTakesADeposit)
     // The drag started on slot 3 and ended elsewhere: it keeps no lighter
     // (hover) face of its own.
     EXPECT_LT(Distance(kLeft, kEmpty), 12) << "slot 3 looks as an empty slot does";
+}
+
+namespace
+{
+// alice (Cai, player 5, level 12, gender 0) carries 5000 money and 20000
+// game money in match 1001 (app 1); her bag holds the sample world's items:
+// the double-score card, two amulets, the cake, two gift bags, the rose,
+// the horn and the rename card.
+const char* const kAwardRoadScenario =
+    "SERVERMANAGERID = 3;\n"
+    "GAMEBASEID = 9;\n"
+    "COMMUNITYID = 4;\n"
+    "LOGINEXCHANGE = 1;\n"
+    "GAMEBASES = 3, 0;\n"
+    "ACCOUNTS = alice, 1001, \"Pw-award-5\", 1;\n"
+    "REGIONS = 6, 8, \"Plaza\", \"scene/plaza.scn\";\n"
+    "PLAYERS = 5, 1001, \"Cai\", 12, 0, 0, 0, 5000, 20000, 1001;\n"
+    "ITEMBAGS = 1001, 0, 24;\n"
+    "ITEMS = 1001, 0, 0, 1002, 1, 1001, 0, 1, 1003, 2, 1001, 0, 2, 2002, 1,\n"
+    "        1001, 0, 3, 3001, 2, 1001, 0, 4, 2001, 1, 1001, 0, 5, 1001, 1,\n"
+    "        1001, 0, 6, 3002, 1;\n"
+    "GOODS = 1, 0, -1, 2, 0, -1, 3, 0, -1;\n"
+    "ENTERRESULTS = 8, 0;\n";
+
+class ItemAwardRoadXvfb : public ClientXvfbTest::RoomRoadXvfb
+{
+protected:
+    void SetUp() override
+    {
+        m_bRealMarket = true;
+        RoomRoadXvfb::SetUp();
+    }
+    const char* Scenario() const override { return kAwardRoadScenario; }
+    const char* ScenarioName() const override { return "awardroad.cfg"; }
+    void InstallPanels(Nx::CtUISystem& kUI) override
+    {
+        RoomRoadXvfb::InstallPanels(kUI);
+        Nx::InstallMarketPanels(kUI);
+    }
+    // The install's lobby script: the lobby shows the money.
+    void PrepareInstall() override
+    {
+        ASSERT_TRUE(dvtest::PutFile(m_kDir / "lobby/ai/lobby.es",
+                                    dvtest::GetFile(DV_INSTALL_DIR "/lobby/ai/lobby.es")));
+    }
+
+    Nx::CtUIItemBag* Bag() { return RoomPanel<Nx::CtUIItemBag>(Nx::CtUIRoom::ITEM_BAG); }
+    Nx::CtUIMarket* Market() { return RoomPanel<Nx::CtUIMarket>(Nx::CtUIRoom::MARKET); }
+    Nx::UIButton* ToolButton(const char* pcName)
+    {
+        return UI().FindButton(UI().FindFrame(nullptr, "Tool Frame"), pcName);
+    }
+    std::string Text(Nx::UIArea* pWindow, const char* pcLabel)
+    {
+        Nx::UILabel* pLabel = pWindow ? UI().FindLabel(pWindow, pcLabel) : nullptr;
+        return pLabel ? pLabel->GetText().c_str() : std::string("(no ") + pcLabel + ")";
+    }
+    std::string LobbyMoney() { return Text(UI().FindFrame(nullptr, "Lobby Frame"), "Money Label"); }
+    int ServerMoney()
+    {
+        return m_pServer->GetDirectory().GetPurses().Find(1001)->Get(Nx::PLAYER_INDEX_MONEY);
+    }
+    uint32_t ServerCount(uint32_t uTID) { return m_pServer->GetRegion(0).GetItems()->CountOf(1001, uTID); }
+    int ClientCount(uint32_t uTID) { return Region()->GetItemSystem()->GetItemCount(uTID); }
+    // Whether one of the room's fading lines says the text.
+    bool Faded(const std::string& sText)
+    {
+        Nx::CtUIUpperFadeMsg* pFade = RoomPanel<Nx::CtUIUpperFadeMsg>(Nx::CtUIRoom::UPPER_FADE_MSG);
+        for (int i = 1; pFade && i <= Nx::CtUIUpperFadeMsg::LINES; ++i)
+            if (pFade->GetLine(i) && std::string(pFade->GetLine(i)->GetText().c_str()) == sText)
+                return true;
+        return false;
+    }
+    // A click on the button, each step in a round of its own; the pointer
+    // then rests where no window lies.
+    void Click(Nx::UIArea* pButton, uint8_t uButton = SDL_BUTTON_LEFT)
+    {
+        ASSERT_NE(nullptr, pButton);
+        PushMouse(Centre(pButton), 0);
+        Rounds(2);
+        PushMouse(Centre(pButton), SDL_MOUSEBUTTONDOWN, uButton);
+        Rounds(2);
+        PushMouse(Centre(pButton), SDL_MOUSEBUTTONUP, uButton);
+        Rounds(2);
+        PushMouse(Nx::Vector2i(4, 300), 0);
+        Rounds(2);
+    }
+    // Selects the slot (right button) and opens its award box with 领奖.
+    void OpenAwardBox(int iSlot)
+    {
+        Nx::CtUIItemBag* pBag = Bag();
+        ASSERT_NO_FATAL_FAILURE(Click(pBag->GetSlot(iSlot), SDL_BUTTON_RIGHT));
+        ASSERT_TRUE(RoundsUntil([&] { return pBag->GetSelected() == iSlot; }, 100)) << Dump();
+        Nx::UIButton* pAccept = UI().FindButton(pBag->GetWindow(), "Slot_AcceptAwardBtn");
+        ASSERT_NE(nullptr, pAccept);
+        ASSERT_TRUE(RoundsUntil([&] { return pAccept->GetAlpha() > 0.99f; }, 100)) << Dump();
+        ASSERT_NO_FATAL_FAILURE(Click(pAccept));
+        ASSERT_TRUE(
+            RoundsUntil([&] { return pBag->GetAwardFrame()->mRegion.GetRelativeAlpha() > 0.99f; }, 100))
+            << Dump();
+        Rounds(5);
+    }
+    // The frame once the fading lines have come in.
+    void Shoot(const char* pcName)
+    {
+        Rounds(20);
+        ASSERT_NO_FATAL_FAILURE(OpenFrame());
+        EXPECT_TRUE(SaveFrameAs(pcName));
+        CloseFrame();
+    }
+};
+} // namespace
+
+TEST_F(ItemAwardRoadXvfb, TheAwardBoxNamesTheGoldAnExchangePaysItAndABlankClaimIsRefused)
+{
+    ASSERT_NO_FATAL_FAILURE(LogIn("alice", 5, "Pw-award-5"));
+    ASSERT_TRUE(RoundsUntil([&] { return LobbyMoney().find("5000") != std::string::npos; }, 200))
+        << LobbyMoney();
+    EnterAs(1001);
+    ASSERT_TRUE(RoundsUntil(
+        [this]
+        {
+            return Region() && Bag() && Bag()->GetBag() && Bag()->GetBag()->GetItems().size() == 7u &&
+                   Market() && Market()->GetWindow() && m_pClient->GetMainPlayer() &&
+                   m_pClient->GetMainPlayer()->GetMoney() == 5000;
+        },
+        600))
+        << Dump();
+    Nx::CtUIItemBag* pBag = Bag();
+    Rounds(10);
+    ASSERT_NO_FATAL_FAILURE(Click(ToolButton("Bag Button")));
+    ASSERT_TRUE(RoundsUntil([&] { return pBag->GetWindow()->GetAlpha() > 0.5f; }, 200));
+    Nx::UIWindow* pAward = UI().FindWindow(pBag->GetAwardFrame(), "AcceptAward_Wnd");
+    ASSERT_NE(nullptr, pAward);
+
+    // Each award item's box: its exchange gold and how a claim goes.
+    const struct
+    {
+        int iSlot;
+        const char* pcGold;
+        const char* pcShot;
+    } kAwards[] = {{0, "兑换100金币", "award_box_1002.png"},
+                   {1, "兑换50金币", "award_box_1003.png"},
+                   {2, "兑换20金币", "award_box_2002.png"}};
+    for (const auto& k : kAwards)
+    {
+        SCOPED_TRACE(k.pcShot);
+        ASSERT_NO_FATAL_FAILURE(OpenAwardBox(k.iSlot));
+        EXPECT_EQ(k.pcGold, Text(pAward, "ExchangeGold"));
+        EXPECT_NE(std::string::npos, Text(pAward, "AcceptAward_Way").find("留言"))
+            << Text(pAward, "AcceptAward_Way");
+        ASSERT_NO_FATAL_FAILURE(Shoot(k.pcShot));
+        ASSERT_NO_FATAL_FAILURE(Click(UI().FindButton(pAward, "Close_Button")));
+        ASSERT_TRUE(
+            RoundsUntil([&] { return pBag->GetAwardFrame()->mRegion.GetRelativeAlpha() < 0.01f; }, 100));
+    }
+
+    // A claim of the cake without a leave-word: 10415's text, the cake kept.
+    ASSERT_NO_FATAL_FAILURE(OpenAwardBox(2));
+    auto* pWord = dynamic_cast<Nx::UIInput*>(UI().FindArea(pAward, "LeaveWord"));
+    ASSERT_NE(nullptr, pWord);
+    pWord->SetText(Nx::String(""));
+    const int iAwards =
+        m_pServer->GetRegion(0).GetItems()->GetRequestCount(Nx::item::ID_OF_SITEMMSG_AWARDREQUEST);
+    ASSERT_NO_FATAL_FAILURE(Click(UI().FindButton(pAward, "AcceptAwardConfim_Button")));
+    ASSERT_TRUE(RoundsUntil([&] { return Faded("蛋糕领奖失败。"); }, 300)) << Dump();
+    EXPECT_EQ(iAwards + 1,
+              m_pServer->GetRegion(0).GetItems()->GetRequestCount(Nx::item::ID_OF_SITEMMSG_AWARDREQUEST));
+    EXPECT_EQ(1u, ServerCount(2002));
+    EXPECT_EQ(1, ClientCount(2002));
+    ASSERT_NO_FATAL_FAILURE(Shoot("award_blank_refused.png"));
+
+    // The amulet's exchange: one goes, 50 gold comes, in the bag at once.
+    ASSERT_NO_FATAL_FAILURE(OpenAwardBox(1));
+    ASSERT_NO_FATAL_FAILURE(Click(UI().FindButton(pAward, "ExchangeGoldConfim_Button")));
+    ASSERT_TRUE(RoundsUntil(
+        [&] { return ServerMoney() == 5050 && Text(pBag->GetWindow(), "Money_Gold") == "5050"; }, 300))
+        << ServerMoney() << " " << Text(pBag->GetWindow(), "Money_Gold");
+    EXPECT_EQ("20000", Text(pBag->GetWindow(), "Money_Silver"));
+    EXPECT_EQ(1u, ServerCount(1003));
+    ASSERT_TRUE(RoundsUntil([&] { return ClientCount(1003) == 1 && Faded("护身符已兑换为50金币。"); }, 300))
+        << Dump();
+    ASSERT_NO_FATAL_FAILURE(Shoot("award_exchange_bag.png"));
+
+    // The other uses the sample world allows here, each with its gold and
+    // its text: the double-score card's and the cake's exchange, the gift bag.
+    const struct
+    {
+        int iSlot;
+        uint32_t uTID;
+        bool bAward;
+        int iMoney;
+        const char* pcTold;
+        const char* pcShot;
+    } kUses[] = {{0, 1002, true, 5150, "双倍积分卡已兑换为100金币。", "award_use_1002.png"},
+                 {2, 2002, true, 5170, "蛋糕已兑换为20金币。", "award_use_2002.png"},
+                 {3, 3001, false, 5370, "打开了金币礼包，获得200金币。", "award_use_3001.png"}};
+    for (const auto& k : kUses)
+    {
+        SCOPED_TRACE(k.pcShot);
+        const int iHeld = ClientCount(k.uTID);
+        if (k.bAward)
+        {
+            ASSERT_NO_FATAL_FAILURE(OpenAwardBox(k.iSlot));
+            ASSERT_NO_FATAL_FAILURE(Click(UI().FindButton(pAward, "ExchangeGoldConfim_Button")));
+        }
+        else
+        {
+            ASSERT_NO_FATAL_FAILURE(Click(pBag->GetSlot(k.iSlot), SDL_BUTTON_RIGHT));
+            ASSERT_TRUE(RoundsUntil([&] { return pBag->GetSelected() == k.iSlot; }, 100)) << Dump();
+            ASSERT_NO_FATAL_FAILURE(Click(UI().FindButton(pBag->GetWindow(), "Slot_UseBtn")));
+        }
+        ASSERT_TRUE(RoundsUntil(
+            [&]
+            {
+                return Text(pBag->GetWindow(), "Money_Gold") == std::to_string(k.iMoney) &&
+                       ClientCount(k.uTID) == iHeld - 1 && Faded(k.pcTold);
+            },
+            300))
+            << Text(pBag->GetWindow(), "Money_Gold") << " " << ClientCount(k.uTID) << "\n"
+            << Dump();
+        EXPECT_EQ(k.iMoney, ServerMoney());
+        ASSERT_NO_FATAL_FAILURE(Shoot(k.pcShot));
+    }
+
+    // The rose is given by mail, not used: the use button is off.
+    ASSERT_NO_FATAL_FAILURE(Click(pBag->GetSlot(4), SDL_BUTTON_RIGHT));
+    ASSERT_TRUE(RoundsUntil([&] { return pBag->GetSelected() == 4; }, 100)) << Dump();
+    Nx::UIButton* pUse = UI().FindButton(pBag->GetWindow(), "Slot_UseBtn");
+    EXPECT_FALSE(pUse->GetState() & Nx::UIButton::STATE_ENABLED);
+    ASSERT_NO_FATAL_FAILURE(Shoot("award_rose_not_used.png"));
+
+    // The market from the bag shows the same money.
+    ASSERT_NO_FATAL_FAILURE(Click(UI().FindButton(pBag->GetWindow(), "Go_Market")));
+    Nx::CtUIMarket* pMarket = Market();
+    ASSERT_TRUE(RoundsUntil([&] { return pMarket->GetWindow()->GetAlpha() > 0.5f; }, 200));
+    Rounds(10);
+    EXPECT_EQ("5370", Text(pMarket->GetWindow(), "Remain_Money"));
+    EXPECT_EQ("20000", Text(pMarket->GetWindow(), "Gold_Money"));
+    ASSERT_NO_FATAL_FAILURE(Shoot("award_money_market.png"));
+    ASSERT_NO_FATAL_FAILURE(Click(UI().FindButton(pMarket->GetWindow(), "Close_Button")));
+    ASSERT_NO_FATAL_FAILURE(Click(UI().FindButton(pBag->GetWindow(), "Close_Button")));
+
+    // And the lobby, back from the room.
+    ASSERT_NO_FATAL_FAILURE(Click(ToolButton("Exit Button")));
+    ASSERT_TRUE(RoundsUntil([this] { return Lobby() && Lobby()->GetPlayerID() == 5; }, 600)) << Dump();
+    ASSERT_TRUE(RoundsUntil([&] { return LobbyMoney().find("5370") != std::string::npos; }, 200))
+        << LobbyMoney();
+    EXPECT_NE(std::string::npos, LobbyMoney().find("金钱")) << LobbyMoney();
+    Rounds(10);
+    ASSERT_NO_FATAL_FAILURE(Shoot("award_money_lobby.png"));
 }

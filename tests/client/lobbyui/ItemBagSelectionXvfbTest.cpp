@@ -29,7 +29,7 @@
 namespace
 {
 // alice (Bee, player 5) has 5 horns (not used from the bag) in slot 3 of
-// her bag and a rose (usable) in slot 4.
+// her bag and a gift bag (usable) in slot 4.
 const char* const kBagSelectionScenario = "SERVERMANAGERID = 3;\n"
                                           "GAMEBASEID = 9;\n"
                                           "COMMUNITYID = 4;\n"
@@ -37,7 +37,7 @@ const char* const kBagSelectionScenario = "SERVERMANAGERID = 3;\n"
                                           "REGIONS = 6, 8, \"Plaza\", \"scene/plaza.scn\";\n"
                                           "PLAYERS = 5, 1001, \"Bee\", 12, 1, 0, 0, 500, 70, 1001;\n"
                                           "ITEMBAGS = 1001, 0, 24;\n"
-                                          "ITEMS = 1001, 0, 3, 1001, 5, 1001, 0, 4, 2001, 1;\n"
+                                          "ITEMS = 1001, 0, 3, 1001, 5, 1001, 0, 4, 3001, 1;\n"
                                           "ENTERRESULTS = 8, 0;\n";
 
 typedef std::vector<std::array<int, 3>> Pixels;
@@ -144,9 +144,9 @@ TEST_F(ItemBagSelectionXvfb, APointerRestingOnAFilledSlotShowsTheItemsDescriptio
 
     PushMouse(Centre(pSlot), 0);
     ASSERT_TRUE(RoundsUntil([&] { return pTip->mRegion.GetRelativeAlpha() > 0.99f; }, 200))
-        << "no description shown for the rose under the pointer\n"
+        << "no description shown for the gift bag under the pointer\n"
         << Dump();
-    EXPECT_EQ(2001, pDesc->GetShownType());
+    EXPECT_EQ(3001, pDesc->GetShownType());
     // The fade in and the place it was given.
     Rounds(15);
     // Beside the slot: its top-left corner at the slot's centre and bottom.
@@ -193,7 +193,7 @@ TEST_F(ItemBagSelectionXvfb, AnItemDroppedOutOfTheBagTakesTheSelectionAndTheUseB
     Nx::UILabel* pName = UI().FindLabel(pBag->GetWindow(), "Item_Name");
     ASSERT_NE(nullptr, pName);
 
-    // The rose, selected, can be used.
+    // The gift bag, selected, can be used.
     PushMouse(Centre(pBag->GetSlot(4)), SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT);
     PushMouse(Centre(pBag->GetSlot(4)), SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT);
     ASSERT_TRUE(RoundsUntil([&] { return pBag->GetSelected() == 4; }, 100)) << Dump();

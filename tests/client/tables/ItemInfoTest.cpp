@@ -115,26 +115,26 @@ TEST_F(ItemInfoTest, SampleTablesFillEveryFieldFromItsCell)
     EXPECT_EQ(p->Attr3, 44) << "300 narrowed to 8 bits";
     EXPECT_EQ(p->BagIndex, 0) << "every sample item lies in bag 0, the one the bag window shows";
     EXPECT_TRUE(p->Flag8) << "any cell but 0 sets a flag";
-    EXPECT_EQ(p->Apps, (std::vector<uint32_t>{9})) << "usable only in app 9";
-    EXPECT_EQ(p->MinLevel, 20);
+    EXPECT_EQ(p->Apps, (std::vector<uint32_t>{1, 4})) << "usable in apps 1 and 4";
+    EXPECT_EQ(p->MinLevel, 10);
+    EXPECT_EQ(p->Attr17, 200u) << "the gold it holds";
     EXPECT_EQ(p->Name, "金币礼包") << "GBK kept as read";
 
     const ItemDetailInfo* pRename = m_Items.GetItemInfo(3002);
     ASSERT_NE(pRename, nullptr);
     EXPECT_EQ(pRename->Icon, "rename.png");
-    EXPECT_FALSE(pRename->Text6.empty());
-    EXPECT_FALSE(pRename->Text7.empty());
+    EXPECT_FALSE(m_Items.GetItemInfo(1002)->Text6.empty());
+    EXPECT_FALSE(m_Items.GetItemInfo(1002)->Text7.empty());
     // The give flag is cell 4: the rename card stays with its owner.
     EXPECT_FALSE(pRename->MayBeGiven());
     EXPECT_TRUE(m_Items.GetItemInfo(1001)->MayBeGiven());
 
-    EXPECT_EQ(m_Items.GetItemInfo(1002)->Apps, (std::vector<uint32_t>{3, 7}));
+    EXPECT_EQ(m_Items.GetItemInfo(1002)->Apps, (std::vector<uint32_t>{1, 2, 3}));
     EXPECT_EQ(m_Items.GetItemInfo(2001)->Apps, (std::vector<uint32_t>{5}));
     EXPECT_EQ(m_Items.GetItemInfo(2002)->Apps, (std::vector<uint32_t>{5, 0}));
     EXPECT_EQ(m_Items.GetItemInfo(2002)->Attr26, 7u);
     EXPECT_EQ(m_Items.GetItemInfo(2001)->Job, 0) << "every sample item is for an ordinary player";
-    EXPECT_EQ(m_Items.GetItemInfo(2001)->GenderRule, 1);
-    EXPECT_EQ(m_Items.GetItemInfo(2002)->GenderRule, 2);
+    EXPECT_EQ(m_Items.GetItemInfo(2002)->GenderRule, 0) << "the cake is everyone's";
     EXPECT_EQ(m_Items.GetItemInfo(1002)->Kind, 3);
     EXPECT_EQ(m_Items.GetItemInfo(4242), nullptr);
 }
