@@ -317,6 +317,16 @@ Root
 					Color = 0.100000 0.100000 0.100000
 					Receives Events = false
 				}
+				SubPicture = "AcceptAwardDescription_Back"
+				{
+					Left = 0.000000 12.000000
+					Top = 0.000000 102.000000
+					Right = 0.000000 288.000000
+					Bottom = 0.000000 166.000000
+					Skin = "Lobby Tip"
+					Face = "Window: Background"
+					Receives Events = false
+				}
 				Text Area = "AcceptAwardDescription"
 				{
 					Left = 0.000000 16.000000

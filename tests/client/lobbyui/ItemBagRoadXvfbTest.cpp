@@ -10,6 +10,7 @@
 // exchange gold; an exchange and a gift bag pay it into the money the bag,
 // the market and the lobby show; a claim without a leave-word is refused
 // and keeps the item. Each step's frame is saved as award_*.png there too.
+#include "MoneyRoadXvfb.h"
 #include "RoomRoadXvfb.h"
 
 #include "Bank.h"
@@ -172,40 +173,12 @@ const char* const kAwardRoadScenario =
     "GOODS = 1, 0, -1, 2, 0, -1, 3, 0, -1;\n"
     "ENTERRESULTS = 8, 0;\n";
 
-class ItemAwardRoadXvfb : public ClientXvfbTest::RoomRoadXvfb
+class ItemAwardRoadXvfb : public ClientXvfbTest::MoneyRoadXvfb
 {
 protected:
-    void SetUp() override
-    {
-        m_bRealMarket = true;
-        RoomRoadXvfb::SetUp();
-    }
     const char* Scenario() const override { return kAwardRoadScenario; }
     const char* ScenarioName() const override { return "awardroad.cfg"; }
-    void InstallPanels(Nx::CtUISystem& kUI) override
-    {
-        RoomRoadXvfb::InstallPanels(kUI);
-        Nx::InstallMarketPanels(kUI);
-    }
-    // The install's lobby script: the lobby shows the money.
-    void PrepareInstall() override
-    {
-        ASSERT_TRUE(dvtest::PutFile(m_kDir / "lobby/ai/lobby.es",
-                                    dvtest::GetFile(DV_INSTALL_DIR "/lobby/ai/lobby.es")));
-    }
 
-    Nx::CtUIItemBag* Bag() { return RoomPanel<Nx::CtUIItemBag>(Nx::CtUIRoom::ITEM_BAG); }
-    Nx::CtUIMarket* Market() { return RoomPanel<Nx::CtUIMarket>(Nx::CtUIRoom::MARKET); }
-    Nx::UIButton* ToolButton(const char* pcName)
-    {
-        return UI().FindButton(UI().FindFrame(nullptr, "Tool Frame"), pcName);
-    }
-    std::string Text(Nx::UIArea* pWindow, const char* pcLabel)
-    {
-        Nx::UILabel* pLabel = pWindow ? UI().FindLabel(pWindow, pcLabel) : nullptr;
-        return pLabel ? pLabel->GetText().c_str() : std::string("(no ") + pcLabel + ")";
-    }
-    std::string LobbyMoney() { return Text(UI().FindFrame(nullptr, "Lobby Frame"), "Money Label"); }
     int ServerMoney()
     {
         return m_pServer->GetDirectory().GetPurses().Find(1001)->Get(Nx::PLAYER_INDEX_MONEY);
@@ -220,20 +193,6 @@ protected:
             if (pFade->GetLine(i) && std::string(pFade->GetLine(i)->GetText().c_str()) == sText)
                 return true;
         return false;
-    }
-    // A click on the button, each step in a round of its own; the pointer
-    // then rests where no window lies.
-    void Click(Nx::UIArea* pButton, uint8_t uButton = SDL_BUTTON_LEFT)
-    {
-        ASSERT_NE(nullptr, pButton);
-        PushMouse(Centre(pButton), 0);
-        Rounds(2);
-        PushMouse(Centre(pButton), SDL_MOUSEBUTTONDOWN, uButton);
-        Rounds(2);
-        PushMouse(Centre(pButton), SDL_MOUSEBUTTONUP, uButton);
-        Rounds(2);
-        PushMouse(Nx::Vector2i(4, 300), 0);
-        Rounds(2);
     }
     // Selects the slot (right button) and opens its award box with 领奖.
     void OpenAwardBox(int iSlot)

@@ -10,7 +10,7 @@
 // figures are blanked, so that what it shows comes from that opening. The
 // frame of the market opened from 合成 is saved as money_combining.png in
 // the folder the test program started in.
-#include "RoomRoadXvfb.h"
+#include "MoneyRoadXvfb.h"
 
 #include "lobbyui/CtUIBank.h"
 #include "lobbyui/CtUIItemBag.h"
@@ -32,14 +32,9 @@ namespace
 {
 const char* const kMoneyPassword = "Pw-money-5";
 
-class MoneyWindowsXvfb : public ClientXvfbTest::RoomRoadXvfb
+class MoneyWindowsXvfb : public ClientXvfbTest::MoneyRoadXvfb
 {
 protected:
-    void SetUp() override
-    {
-        m_bRealMarket = true;
-        RoomRoadXvfb::SetUp();
-    }
     // alice (Bee, player 5) carries 500 money and 70 game money and keeps
     // 300 and 20 in the bank.
     const char* Scenario() const override
@@ -58,17 +53,11 @@ protected:
                "ENTERRESULTS = 8, 0;\n";
     }
     const char* ScenarioName() const override { return "moneywindows.cfg"; }
-    void InstallPanels(Nx::CtUISystem& kUI) override
-    {
-        RoomRoadXvfb::InstallPanels(kUI);
-        Nx::InstallMarketPanels(kUI);
-    }
-    // The install's lobby script; a market of two main tabs, the first one
-    // with goods 1 and 2 on its shelf and the combining one with goods 3.
+    // A market of two main tabs, the first one with goods 1 and 2 on its
+    // shelf and the combining one with goods 3.
     void PrepareInstall() override
     {
-        ASSERT_TRUE(dvtest::PutFile(m_kDir / "lobby/ai/lobby.es",
-                                    dvtest::GetFile(DV_INSTALL_DIR "/lobby/ai/lobby.es")));
+        ASSERT_NO_FATAL_FAILURE(MoneyRoadXvfb::PrepareInstall());
         std::vector<ClientTest::TableRow> kGoods, kTexts;
         for (int i = 1; i <= 3; ++i)
         {
@@ -84,18 +73,7 @@ protected:
             ClientTest::TableText({{"1", "Props", "0", "0"}, {"3", "Combine", "0", "3"}}, 4));
     }
 
-    Nx::CtUIMarket* Market() { return RoomPanel<Nx::CtUIMarket>(Nx::CtUIRoom::MARKET); }
-    Nx::CtUIItemBag* Bag() { return RoomPanel<Nx::CtUIItemBag>(Nx::CtUIRoom::ITEM_BAG); }
     Nx::CtUIBank* Bank() { return RoomPanel<Nx::CtUIBank>(Nx::CtUIRoom::BANK); }
-    Nx::UIButton* ToolButton(const char* pcName)
-    {
-        return UI().FindButton(UI().FindFrame(nullptr, "Tool Frame"), pcName);
-    }
-    std::string Text(Nx::UIArea* pWindow, const char* pcLabel)
-    {
-        Nx::UILabel* pLabel = pWindow ? UI().FindLabel(pWindow, pcLabel) : nullptr;
-        return pLabel ? pLabel->GetText().c_str() : std::string("(no ") + pcLabel + ")";
-    }
     // The window's two figures as "money/game money".
     std::string Shown(Nx::UIArea* pWindow, const char* pcMoney, const char* pcGameMoney)
     {
@@ -120,20 +98,6 @@ protected:
         ASSERT_TRUE(RoundsUntil([&] { return pWindow->GetAlpha() == 0; }, 200)) << pWindow->mName.c_str();
         Blank(pWindow, kLabels);
     }
-    // A click on the button, each step in a round of its own; the pointer
-    // then rests where no window lies.
-    void Click(Nx::UIArea* pButton)
-    {
-        ASSERT_NE(nullptr, pButton);
-        PushMouse(Centre(pButton), 0);
-        Rounds(2);
-        PushMouse(Centre(pButton), SDL_MOUSEBUTTONDOWN);
-        Rounds(2);
-        PushMouse(Centre(pButton), SDL_MOUSEBUTTONUP);
-        Rounds(2);
-        PushMouse(Nx::Vector2i(4, 300), 0);
-        Rounds(2);
-    }
     static bool Open(Nx::UIWindow* pWindow) { return pWindow->GetAlpha() > 0.5f; }
 };
 } // namespace
@@ -142,7 +106,6 @@ TEST_F(MoneyWindowsXvfb, EveryWayIntoAWindowShowsThePlayersMoney)
 {
     // The lobby after the login.
     ASSERT_NO_FATAL_FAILURE(LogIn("alice", 5, kMoneyPassword));
-    auto LobbyMoney = [this] { return Text(UI().FindFrame(nullptr, "Lobby Frame"), "Money Label"); };
     ASSERT_TRUE(RoundsUntil([&] { return LobbyMoney().find("500") != std::string::npos; }, 200))
         << LobbyMoney();
     EXPECT_EQ(std::string::npos, LobbyMoney().find("70")) << LobbyMoney();

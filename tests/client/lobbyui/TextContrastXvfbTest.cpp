@@ -715,6 +715,22 @@ TEST_F(TextContrastXvfb, EveryTextReadsOnItsGroundAndEveryCaptionSitsInItsButton
     Measure("bag with the item tooltip", {pBag, Top("Item_Info_Show_Wnd")});
     Top("Item_Info_Show_Wnd")->SetAlpha(0.0f, 0.0f);
 
+    // The award box as the bag fills it for the cake: the description's
+    // paragraphs are written white, as the bag's own description's are.
+    HideAll();
+    UIArea* pAward = Top("AcceptAward_Frame");
+    const Nx::item::ItemDetailInfo* pCake = m_kItems.GetItemInfo(2002);
+    ASSERT_TRUE(pAward && pCake);
+    UI().FindLabel(pAward, "ItemName")->SetText(Nx::String(pCake->Name.c_str()));
+    UI().FindLabel(pAward, "AcceptAward_Way")->SetText(Nx::String(pCake->Text6.c_str()));
+    UI().FindLabel(pAward, "ExchangeGold")->SetText(Nx::String("兑换20金币"));
+    Nx::CtUIItemDescPannel::FillParagraphs(UI().FindTextArea(pAward, "AcceptAwardDescription"), pCake->Text7);
+    Fill(pAward);
+    Show(pAward);
+    Frames(3);
+    Save("award");
+    Measure("bag's award box", {pAward});
+
     // The notices shown over the bag leave its title bar as it was.
     Frames(3);
     const int iBarLeft = int(pBag->mRegion.GetLeft()), iBarRight = int(pBag->mRegion.GetRight());
