@@ -464,7 +464,7 @@ TEST_F(ItemRoadTest, AUsePaysTheItemsGoldIntoTheMoney)
     {
         int iSlot;
         uint32_t uTID, uGold;
-    } const kCases[] = {{1, 1002, 100}, {2, 1003, 50}, {3, 2002, 20}, {4, 3001, 200}};
+    } const kCases[] = {{1, 1002, 5}, {2, 1003, 10}, {3, 2002, 8}, {4, 3001, 15}};
     int iMoney = 5000;
     for (const Case& c : kCases)
     {
@@ -479,17 +479,17 @@ TEST_F(ItemRoadTest, AUsePaysTheItemsGoldIntoTheMoney)
         EXPECT_EQ(ServerMoney(), iMoney);
         EXPECT_EQ(OnClient(), OnServer());
     }
-    EXPECT_EQ(iMoney, 5370);
+    EXPECT_EQ(iMoney, 5038);
     // Gold that would pass the money's range is refused, the item kept.
-    m_pServer->GetDirectory().GetPurses().Find(1001)->Set(Nx::PLAYER_INDEX_MONEY, INT32_MAX - 100);
-    Until([this] { return ClientMoney() == INT32_MAX - 100; });
+    m_pServer->GetDirectory().GetPurses().Find(1001)->Set(Nx::PLAYER_INDEX_MONEY, INT32_MAX - 10);
+    Until([this] { return ClientMoney() == INT32_MAX - 10; });
     const Contents kBefore = OnServer();
     SITEMMSG_USEITEM kUse;
     kUse.m_btBagIndex = 0;
-    kUse.m_wSlotIndex = 4; // the second gift bag: 200
+    kUse.m_wSlotIndex = 4; // the second gift bag: 15
     ASSERT_NO_FATAL_FAILURE(SendAndWait(kUse));
     EXPECT_EQ(m_pStage->shown.back(), "use 2 4 3001");
-    EXPECT_EQ(ServerMoney(), INT32_MAX - 100);
+    EXPECT_EQ(ServerMoney(), INT32_MAX - 10);
     EXPECT_EQ(OnServer(), kBefore);
 }
 

@@ -248,9 +248,9 @@ TEST_F(ItemAwardRoadXvfb, TheAwardBoxNamesTheGoldAnExchangePaysItAndABlankClaimI
         int iSlot;
         const char* pcGold;
         const char* pcShot;
-    } kAwards[] = {{0, "兑换100金币", "award_box_1002.png"},
-                   {1, "兑换50金币", "award_box_1003.png"},
-                   {2, "兑换20金币", "award_box_2002.png"}};
+    } kAwards[] = {{0, "兑换5金币", "award_box_1002.png"},
+                   {1, "兑换10金币", "award_box_1003.png"},
+                   {2, "兑换8金币", "award_box_2002.png"}};
     for (const auto& k : kAwards)
     {
         SCOPED_TRACE(k.pcShot);
@@ -283,11 +283,11 @@ TEST_F(ItemAwardRoadXvfb, TheAwardBoxNamesTheGoldAnExchangePaysItAndABlankClaimI
     ASSERT_NO_FATAL_FAILURE(OpenAwardBox(1));
     ASSERT_NO_FATAL_FAILURE(Click(UI().FindButton(pAward, "ExchangeGoldConfim_Button")));
     ASSERT_TRUE(RoundsUntil(
-        [&] { return ServerMoney() == 5050 && Text(pBag->GetWindow(), "Money_Gold") == "5050"; }, 300))
+        [&] { return ServerMoney() == 5010 && Text(pBag->GetWindow(), "Money_Gold") == "5010"; }, 300))
         << ServerMoney() << " " << Text(pBag->GetWindow(), "Money_Gold");
     EXPECT_EQ("20000", Text(pBag->GetWindow(), "Money_Silver"));
     EXPECT_EQ(1u, ServerCount(1003));
-    ASSERT_TRUE(RoundsUntil([&] { return ClientCount(1003) == 1 && Faded("护身符已兑换为50金币。"); }, 300))
+    ASSERT_TRUE(RoundsUntil([&] { return ClientCount(1003) == 1 && Faded("护身符已兑换为10金币。"); }, 300))
         << Dump();
     ASSERT_NO_FATAL_FAILURE(Shoot("award_exchange_bag.png"));
 
@@ -301,9 +301,9 @@ TEST_F(ItemAwardRoadXvfb, TheAwardBoxNamesTheGoldAnExchangePaysItAndABlankClaimI
         int iMoney;
         const char* pcTold;
         const char* pcShot;
-    } kUses[] = {{0, 1002, true, 5150, "双倍积分卡已兑换为100金币。", "award_use_1002.png"},
-                 {2, 2002, true, 5170, "蛋糕已兑换为20金币。", "award_use_2002.png"},
-                 {3, 3001, false, 5370, "打开了金币礼包，获得200金币。", "award_use_3001.png"}};
+    } kUses[] = {{0, 1002, true, 5015, "双倍积分卡已兑换为5金币。", "award_use_1002.png"},
+                 {2, 2002, true, 5023, "蛋糕已兑换为8金币。", "award_use_2002.png"},
+                 {3, 3001, false, 5038, "打开了金币礼包，获得15金币。", "award_use_3001.png"}};
     for (const auto& k : kUses)
     {
         SCOPED_TRACE(k.pcShot);
@@ -344,7 +344,7 @@ TEST_F(ItemAwardRoadXvfb, TheAwardBoxNamesTheGoldAnExchangePaysItAndABlankClaimI
     Nx::CtUIMarket* pMarket = Market();
     ASSERT_TRUE(RoundsUntil([&] { return pMarket->GetWindow()->GetAlpha() > 0.5f; }, 200));
     Rounds(10);
-    EXPECT_EQ("5370", Text(pMarket->GetWindow(), "Remain_Money"));
+    EXPECT_EQ("5038", Text(pMarket->GetWindow(), "Remain_Money"));
     EXPECT_EQ("20000", Text(pMarket->GetWindow(), "Gold_Money"));
     ASSERT_NO_FATAL_FAILURE(Shoot("award_money_market.png"));
     ASSERT_NO_FATAL_FAILURE(Click(UI().FindButton(pMarket->GetWindow(), "Close_Button")));
@@ -353,7 +353,7 @@ TEST_F(ItemAwardRoadXvfb, TheAwardBoxNamesTheGoldAnExchangePaysItAndABlankClaimI
     // And the lobby, back from the room.
     ASSERT_NO_FATAL_FAILURE(Click(ToolButton("Exit Button")));
     ASSERT_TRUE(RoundsUntil([this] { return Lobby() && Lobby()->GetPlayerID() == 5; }, 600)) << Dump();
-    ASSERT_TRUE(RoundsUntil([&] { return LobbyMoney().find("5370") != std::string::npos; }, 200))
+    ASSERT_TRUE(RoundsUntil([&] { return LobbyMoney().find("5038") != std::string::npos; }, 200))
         << LobbyMoney();
     EXPECT_NE(std::string::npos, LobbyMoney().find("金钱")) << LobbyMoney();
     Rounds(10);

@@ -723,7 +723,7 @@ TEST_F(TextContrastXvfb, EveryTextReadsOnItsGroundAndEveryCaptionSitsInItsButton
     ASSERT_TRUE(pAward && pCake);
     UI().FindLabel(pAward, "ItemName")->SetText(Nx::String(pCake->Name.c_str()));
     UI().FindLabel(pAward, "AcceptAward_Way")->SetText(Nx::String(pCake->Text6.c_str()));
-    UI().FindLabel(pAward, "ExchangeGold")->SetText(Nx::String("兑换20金币"));
+    UI().FindLabel(pAward, "ExchangeGold")->SetText(Nx::String("兑换8金币"));
     Nx::CtUIItemDescPannel::FillParagraphs(UI().FindTextArea(pAward, "AcceptAwardDescription"), pCake->Text7);
     Fill(pAward);
     Show(pAward);

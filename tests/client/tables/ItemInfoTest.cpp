@@ -117,7 +117,7 @@ TEST_F(ItemInfoTest, SampleTablesFillEveryFieldFromItsCell)
     EXPECT_TRUE(p->Flag8) << "any cell but 0 sets a flag";
     EXPECT_EQ(p->Apps, (std::vector<uint32_t>{1, 4})) << "usable in apps 1 and 4";
     EXPECT_EQ(p->MinLevel, 10);
-    EXPECT_EQ(p->Attr17, 200u) << "the gold it holds";
+    EXPECT_EQ(p->Attr17, 15u) << "the gold it holds";
     EXPECT_EQ(p->Name, "金币礼包") << "GBK kept as read";
 
     const ItemDetailInfo* pRename = m_Items.GetItemInfo(3002);
