@@ -53,8 +53,7 @@ namespace refusalroad
 // Robo is a robot nobody plays. "Plum-Tree-77" is Ann's bank password.
 // Ann's bag: three 1001 (kind 0, not used), a 3002 (may not be given), a
 // 2002 (kind 3, any app, gender rule 2 in these tables) and a 3001 (kind
-// 1, apps 1 and 4);
-// her box holds mail 40 with nothing attached.
+// 1, apps 1 and 4); her box holds mail 40 with nothing attached.
 std::string RefusalScenario(const std::string& sAnn, const std::string& sBanks, const std::string& sItems,
                             const std::string& sMore)
 {
