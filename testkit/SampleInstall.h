@@ -13,6 +13,29 @@
 
 namespace dvtest
 {
+// The games named get a version record in sInstall, and the install's list
+// names that version, so that their rooms are entered without an update.
+// Fails the test on any error.
+inline void MarkGamesUpToDate(const std::string& sInstall, const std::vector<std::string>& kGames)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const std::string sVersion = "0123456789abcdef0123456789abcdef";
+    std::string sVersions;
+    for (const std::string& sGame : kGames)
+    {
+        fs::create_directories(sInstall + "/games/" + sGame, ec);
+        ASSERT_FALSE(ec) << sGame << ": " << ec.message();
+        ASSERT_TRUE(
+            PutFile(sInstall + "/games/" + sGame + "/version.log", "DataVersion = \"" + sVersion + "\";\n"));
+        sVersions += "games/" + sGame + " = \"" + sVersion + "\";\n";
+    }
+    if (!kGames.empty())
+    {
+        ASSERT_TRUE(PutFile(sInstall + "/gameversion.log", sVersions));
+    }
+}
+
 // The install's lobby folder, its key file and the sample tables in sInstall;
 // the client's settings name the server's login port and the extra lines
 // given; the games named are marked up to date, so that their rooms are
@@ -35,20 +58,7 @@ inline void CopySampleInstall(const std::string& sInstall, int iLoginPort,
                         "MasterLoginServerConnectAddress = 127.0.0.1;\n"
                         "MasterLoginServerConnectPort = " +
                             std::to_string(iLoginPort) + ";\n" + sExtraSettings));
-    const std::string sVersion = "0123456789abcdef0123456789abcdef";
-    std::string sVersions;
-    for (const std::string& sGame : kUpToDateGames)
-    {
-        fs::create_directories(sInstall + "/games/" + sGame, ec);
-        ASSERT_FALSE(ec) << sGame << ": " << ec.message();
-        ASSERT_TRUE(
-            PutFile(sInstall + "/games/" + sGame + "/version.log", "DataVersion = \"" + sVersion + "\";\n"));
-        sVersions += "games/" + sGame + " = \"" + sVersion + "\";\n";
-    }
-    if (!kUpToDateGames.empty())
-    {
-        ASSERT_TRUE(PutFile(sInstall + "/gameversion.log", sVersions));
-    }
+    MarkGamesUpToDate(sInstall, kUpToDateGames);
 }
 
 // The platform server's scenario for such an install: its servers on free

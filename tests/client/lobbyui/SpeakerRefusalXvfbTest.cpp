@@ -19,6 +19,8 @@
 #include "ui/NxUIMenu.h"
 #include "ui/NxUITextArea.h"
 
+#include "testkit/SampleInstall.h"
+
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -55,11 +57,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(CardRoomXvfb::PrepareInstall());
         ASSERT_TRUE(dvtest::PutFile(m_kDir / "lobby/script/doudizhu.es",
                                     dvtest::GetFile(DV_INSTALL_DIR "/lobby/script/doudizhu.es")));
-        std::filesystem::create_directories(m_kDir / "games/1001");
-        ASSERT_TRUE(dvtest::PutFile(m_kDir / "gameversion.log",
-                                    "games/1001 = \"0123456789abcdef0123456789abcdef\";\n"));
-        ASSERT_TRUE(dvtest::PutFile(m_kDir / "games/1001/version.log",
-                                    "DataVersion = \"0123456789abcdef0123456789abcdef\";\n"));
+        ASSERT_NO_FATAL_FAILURE(dvtest::MarkGamesUpToDate(m_kDir.Path(), {"1001"}));
     }
 
     Nx::CtUIChat* Chat() { return UI().GetUIChat(); }
