@@ -248,7 +248,8 @@ void RelationService::OnAdd(SFriendMsgAdd& msg, int iSender, TDsStub* pStub)
         Send(kConfirm, pStub);
         return;
     }
-    // Nobody is there to be asked: the add fails without any answer of his.
+    // Not logged in, nobody is there to be asked: the add fails without any
+    // answer of his. Logged in but in the lobby, the request waits for his room.
     if (StubOf(iTarget) == nullptr && !m_kDirectory.InUse(iTarget))
     {
         kConfirm.m_cResult = RELATION_RESULT_OFFLINE;
