@@ -2,8 +2,10 @@
 // stage of its own without the program's UI that logs in through the login
 // exchange (account and password), asks for a room, and carries the friend
 // and chat systems. Its friend system accepts every request at once, as the
-// client's does; what it hears is kept for the test. The test steps it with
-// Step in every round while it lives.
+// client's does; what it hears, and the system prompts it lists, are kept
+// for the test. It can go back to the lobby and into the room again as the
+// client's stages do. The test steps it with Step in every round while it
+// lives.
 #pragma once
 
 #include "ChatTestSupport.h"
@@ -12,14 +14,29 @@
 #include "features/CtChatSystem.h"
 #include "features/CtFriendSystem.h"
 #include "features/CtLoginSystem.h"
+#include "features/FriendPanels.h"
 #include "player/PlayerMsgs.h"
+#include "tables/TableCenter.h"
 
 #include "Distributed/TDsStub.h"
 
 #include <string>
+#include <vector>
 
 namespace ClientXvfbTest
 {
+// The peer's room UI: the chat's recorders and a system prompt panel that
+// keeps the subjects it lists.
+class PromptedUI : public ChatTest::ChatUI, public Nx::ISystemPromptPanel
+{
+public:
+    using ChatUI::ChatUI;
+    Nx::ISystemPromptPanel* GetUISystemPrompt() override { return this; }
+    void AddPrompt(const std::string& sSubject, const std::string&) override { kPrompts.push_back(sSubject); }
+
+    std::vector<std::string> kPrompts;
+};
+
 class RoomFriendPeer : public RoomPeer, public Nx::Login::LoginStageHost
 {
 public:
@@ -27,10 +44,11 @@ public:
     // private chat history goes under.
     RoomFriendPeer(int iPort, Nx::CtTableCenter* pTables, const std::string& sStoreRoot,
                    const char* pcAccount, int iPlayerID, const char* pcName)
-        : RoomPeer(iPort, pTables), kUI(calls), kPlayer(iPlayerID, pcName), kFriends(&kUI, nullptr),
-          kChat(Access(sStoreRoot, pcAccount))
+        : RoomPeer(iPort, pTables), kUI(calls), kPlayer(iPlayerID, pcName),
+          kFriends(&kUI, pTables ? pTables->GetTextTable() : nullptr), kChat(Access(sStoreRoot, pcAccount))
     {
         m_kLogin.SetLoginHost(this);
+        kFriends.SetRoomPanels(&kUI);
         Take(m_kLogin);
         Take(kFriends);
         Take(kChat);
@@ -60,6 +78,34 @@ public:
         kEnter.m_iAccountID = iAccountID;
         return VSvCtClient::SendToGamebase(&kEnter);
     }
+    // Back to the lobby as the lobby stage goes: the room's friend system
+    // goes with the room (the lobby has none), the leave is sent and the
+    // room's link closed; the community link stays.
+    bool LeaveForLobby()
+    {
+        TDsStub* pRegion = GetRegionStub();
+        if (pRegion == nullptr)
+            return false;
+        UnregisterSystem(&kFriends);
+        Nx::SPRMSG_LEAVE_REGION kLeave;
+        kLeave.m_iPlayerID = kPlayer.GetPlayerID();
+        kLeave.m_iDestination = Nx::SPRMSG_LEAVE_REGION::TO_LOBBY;
+        const bool bSent = VSvCtClient::SendToRegion(&kLeave);
+        pRegion->Disconnect(0, 0.0f, true);
+        return bSent;
+    }
+    // Into the room again (AskForRoom): the friend system is the room's
+    // once more, with its messages.
+    bool BackIntoRoom(int iRoom, int iAccountID)
+    {
+        if (kFriends.GetParentApp() == nullptr)
+        {
+            Take(kFriends);
+            if (!kFriends.RegisterFactoryEntries())
+                return false;
+        }
+        return AskForRoom(iRoom, iAccountID);
+    }
 
     // ---- the login stage's part
     VSvMasterLoginFromClientConnection* GetLoginConnection() const override
@@ -77,7 +123,7 @@ public:
     void OnLoginFailed(int iCode) override { iLoginFailure = iCode; }
 
     ClientTest::Calls calls;
-    ChatTest::ChatUI kUI;
+    PromptedUI kUI;
     ChatTest::ChatPlayer kPlayer;
     Nx::relation::SCtFriendSystem kFriends;
     Nx::chat::SCtChatSystem kChat;

@@ -2,7 +2,8 @@
 // over 127.0.0.1: a friend request answered at once, the friendship filed
 // on the asker's side, the lists, a friend leaving, a delete; requests
 // sent past the client's checks that change nobody's list; players whose
-// ids are not their accounts'; and a request to a player who is not there.
+// ids are not their accounts'; a request to a player who is not there, to
+// one nobody plays, and to one in the lobby, who is asked in his room.
 #include "QuietClientUI.h"
 #include "RoadStage.h"
 
@@ -14,6 +15,7 @@
 #include "base/ClientUI.h"
 #include "features/CtFriendSystem.h"
 #include "features/FriendPanels.h"
+#include "player/PlayerMsgs.h"
 #include "tables/ClientTables.h"
 
 #include "testkit/FileReports.h"
@@ -70,23 +72,33 @@ public:
 // unanswered) and what it saw.
 struct Player
 {
-    Player(int iMasterLoginPort, bool bFriends, const Nx::CtTextTable* pTexts) : kStage(iMasterLoginPort)
+    Player(int iMasterLoginPort, bool bFriends, const Nx::CtTextTable* pTexts)
+        : kStage(iMasterLoginPort), bFriends(bFriends), pTexts(pTexts)
     {
-        if (bFriends)
-        {
-            pFriends = std::make_unique<SCtFriendSystem>(&kUI, pTexts);
-            pFriends->SetRoomPanels(&kUI);
-            kStage.RegisterSystem(pFriends.get());
-        }
+        Hear(true);
     }
-    ~Player()
+    ~Player() { Hear(false); }
+    // The friend system is a room's, a new one in each room: the lobby has
+    // none to hear anything.
+    void Hear(bool bHear)
     {
-        if (pFriends)
+        if (!bFriends || bHear == (pFriends != nullptr))
+            return;
+        if (!bHear)
+        {
             kStage.UnregisterSystem(pFriends.get());
+            pFriends.reset();
+            return;
+        }
+        pFriends = std::make_unique<SCtFriendSystem>(&kUI, pTexts);
+        pFriends->SetRoomPanels(&kUI);
+        kStage.RegisterSystem(pFriends.get());
     }
     SeenUI kUI;
     RegionStage kStage;
     std::unique_ptr<SCtFriendSystem> pFriends;
+    const bool bFriends;
+    const Nx::CtTextTable* pTexts;
 };
 
 class FriendRoadTest : public RoadFixture
@@ -321,30 +333,146 @@ TEST_F(FriendRoadTest, FriendsAreNamedByPlayerIdWhereTheAccountsDiffer)
     EXPECT_EQ(iRows, kAlice.kUI.Count("row Bob"));
 }
 
-// A request to a player who is not connected asks nobody: the asker's
-// client tells a failed add (the install's texts), never that the other
-// player declined, and nothing is filed.
+// A request to a player who is not connected, or whom nobody plays (the
+// sample room's second player), asks nobody: the asker's client tells a
+// failed add by the player's nickname (the install's texts), never that
+// the other player declined, and nothing is filed.
 TEST_F(FriendRoadTest, ARequestToAnAbsentPlayerFailsWithoutADecline)
 {
     Nx::CtTextTable kTexts;
     ASSERT_TRUE(kTexts.LoadTable(DV_SOURCE_DIR "/data/table/text", 0));
     ASSERT_NO_FATAL_FAILURE(StartServer("PLAYERS = 5, 1001, \"Alice\", 12, 2, 0, 0, 500, 70, 0,\n"
-                                        "          6, 1002, \"Bob\", 12, 1, 0, 0, 500, 70, 0;\n"));
+                                        "          6, 1002, \"Bob\", 12, 1, 0, 0, 500, 70, 0,\n"
+                                        "          7, 0, \"Ann\", 3, 2, 0, 0, 10, 0, 0;\n"));
     Player& kAlice = Join(1001, true, &kTexts);
     SCtFriendSystem& kA = *kAlice.pFriends;
-    const std::string sFailed =
-        std::string(kTexts.GetText(2064).GetBuffer()) + "Bob" + std::string(kTexts.GetText(2065).GetBuffer());
-    const std::string sDeclined = "Bob" + std::string(kTexts.GetText(2067).GetBuffer());
-    ASSERT_NE(sFailed, "Bob");
+    const struct
+    {
+        int iPlayerID;
+        const char* pcName;
+    } kCases[] = {{6, "Bob"}, {7, "Ann"}};
+    for (const auto& k : kCases)
+    {
+        SCOPED_TRACE(k.pcName);
+        const std::string sName = k.pcName;
+        const std::string sFailed = std::string(kTexts.GetText(2064).GetBuffer()) + sName +
+                                    std::string(kTexts.GetText(2065).GetBuffer());
+        const std::string sDeclined = sName + std::string(kTexts.GetText(2067).GetBuffer());
+        ASSERT_NE(sFailed, sName);
 
-    ASSERT_TRUE(kA.AddFriend(6, "Bob"));
-    ASSERT_TRUE(RoundsUntil(
-        [&] { return kAlice.kUI.Count("fade " + sFailed) + kAlice.kUI.Count("fade " + sDeclined) > 0; }))
-        << "no notice of the add";
-    for (int i = 0; i < 10; ++i)
-        Round();
-    EXPECT_EQ(1, kAlice.kUI.Count("fade " + sFailed));
-    EXPECT_EQ(0, kAlice.kUI.Count("fade " + sDeclined)) << "Bob never saw the request";
-    EXPECT_EQ(nullptr, kA.FindFriend(6 + K));
-    EXPECT_FALSE(Relations().IsFriend(1001, 1002));
+        ASSERT_TRUE(kA.AddFriend(k.iPlayerID, sName));
+        ASSERT_TRUE(RoundsUntil(
+            [&] { return kAlice.kUI.Count("fade " + sFailed) + kAlice.kUI.Count("fade " + sDeclined) > 0; }))
+            << "no notice of the add";
+        for (int i = 0; i < 10; ++i)
+            Round();
+        EXPECT_EQ(1, kAlice.kUI.Count("fade " + sFailed));
+        EXPECT_EQ(0, kAlice.kUI.Count("fade " + sDeclined)) << sName << " never saw the request";
+        EXPECT_EQ(nullptr, kA.FindFriend(k.iPlayerID + K));
+    }
+    EXPECT_EQ(0u, Relations().CountFriends(1001));
+}
+
+namespace
+{
+// Rooms entered on request, as in the sample world: a login stays in the
+// lobby, without a friend system to ask, until it enters room 7.
+class LobbyFriendRoadTest : public FriendRoadTest
+{
+protected:
+    void StartLobbyServer()
+    {
+        StartServer("PLAYERS = 5, 1001, \"Alice\", 12, 2, 0, 0, 500, 70, 0,\n"
+                    "          6, 1002, \"Bob\", 12, 1, 0, 0, 500, 70, 0;\n"
+                    "ENTERRESULTS = 7, 0;\n");
+    }
+    // Logged in, in the lobby.
+    Player& LogIn()
+    {
+        m_kPlayers.push_back(std::make_unique<Player>(m_pServer->GetMasterLoginPort(), true, nullptr));
+        Player& kPlayer = *m_kPlayers.back();
+        kPlayer.Hear(false);
+        EXPECT_TRUE(kPlayer.kStage.Initialize());
+        EXPECT_TRUE(kPlayer.kStage.GetMasterLoginConnection()->Go(false, false, true, true));
+        EXPECT_TRUE(RoundsUntil(
+            [&]
+            {
+                TDsStub* pStub = kPlayer.kStage.GetGamebaseStub();
+                return pStub && pStub->StubState() == TDsBase::TDS_SERVICE_RUNNING;
+            }));
+        return kPlayer;
+    }
+    // Into room 7; its friend system comes with it and asks for the list,
+    // as a room does when the player's own figure comes in.
+    void EnterRoom(Player& kPlayer, int iPlayerID)
+    {
+        const int iAccountID = kPlayer.kStage.GetAccountID();
+        Nx::SPRMSG_ENTER_REGION kEnter;
+        kEnter.m_iPlayerID = iPlayerID;
+        kEnter.m_iRegionID = 7;
+        kEnter.m_iAccountID = iAccountID;
+        ASSERT_TRUE(kPlayer.kStage.SendToGamebase(&kEnter));
+        ASSERT_TRUE(RoundsUntil(
+            [&] { return Relations().IsOnline(iAccountID) && m_pServer->RegionOfClient(iAccountID); }));
+        kPlayer.Hear(true);
+        ASSERT_TRUE(kPlayer.pFriends->GetFriendList());
+    }
+    // Back to the lobby as the lobby stage goes: the room's friend system
+    // gone, the leave, then the room's link closed; the community link stays.
+    void LeaveForLobby(Player& kPlayer, int iPlayerID)
+    {
+        kPlayer.Hear(false);
+        Nx::SPRMSG_LEAVE_REGION kLeave;
+        kLeave.m_iPlayerID = iPlayerID;
+        kLeave.m_iDestination = Nx::SPRMSG_LEAVE_REGION::TO_LOBBY;
+        ASSERT_TRUE(kPlayer.kStage.SendToRegion(&kLeave));
+        kPlayer.kStage.GetRegionStub()->Disconnect(0, 0.0f, true);
+        ASSERT_TRUE(
+            RoundsUntil([&] { return m_pServer->RegionOfClient(kPlayer.kStage.GetAccountID()) == nullptr; }));
+    }
+};
+} // namespace
+
+// Alice in the room asks Bob while he is in the lobby, first before he has
+// been in any room, then after he went back from one (his community link
+// still up). His lobby has no friend system: the request waits, unrefused,
+// and reaches him when his room's friend system is there. Asked twice, he
+// is asked once.
+TEST_F(LobbyFriendRoadTest, ARequestToAPlayerInTheLobbyReachesHimInHisRoom)
+{
+    ASSERT_NO_FATAL_FAILURE(StartLobbyServer());
+    Player& kAlice = LogIn();
+    ASSERT_NO_FATAL_FAILURE(EnterRoom(kAlice, 5));
+    Player& kBob = LogIn();
+    SCtFriendSystem& kA = *kAlice.pFriends;
+
+    for (int iCase = 0; iCase < 2; ++iCase)
+    {
+        SCOPED_TRACE(iCase == 0 ? "never in a room" : "back from the room");
+        if (iCase == 1)
+        {
+            ASSERT_NO_FATAL_FAILURE(LeaveForLobby(kBob, 6));
+            ASSERT_TRUE(kA.DelFriend(6, "Bob"));
+            ASSERT_TRUE(RoundsUntil([&] { return kA.FindFriend(6 + K) == nullptr; }));
+            ASSERT_TRUE(Relations().IsOnline(1002)) << "the community link went with the room";
+        }
+        const int iPrompts = kBob.kUI.Count("prompt Alice");
+        const size_t uFades = kAlice.kUI.m_kSeen.size();
+        ASSERT_TRUE(kA.AddFriend(6, "Bob"));
+        ASSERT_TRUE(kA.AddFriend(6, "Bob"));
+        for (int i = 0; i < 30; ++i)
+            Round();
+        EXPECT_EQ(1u, Relations().CountOpenRequestsTo(1002));
+        EXPECT_EQ(uFades, kAlice.kUI.m_kSeen.size())
+            << "Alice was told something: " << kAlice.kUI.m_kSeen.back();
+        EXPECT_EQ(iPrompts, kBob.kUI.Count("prompt Alice"));
+
+        ASSERT_NO_FATAL_FAILURE(EnterRoom(kBob, 6));
+        ASSERT_TRUE(RoundsUntil([&] { return kA.FindFriend(6 + K) != nullptr; }))
+            << "Bob's room never heard the request";
+        EXPECT_EQ(iPrompts + 1, kBob.kUI.Count("prompt Alice"));
+        EXPECT_TRUE(Relations().IsFriend(1001, 1002));
+        EXPECT_EQ(0u, Relations().CountOpenRequestsTo(1002));
+        EXPECT_TRUE(kAlice.kUI.Saw("fade Bob"));
+    }
 }

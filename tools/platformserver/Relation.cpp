@@ -83,6 +83,14 @@ int RelationService::AccountOfPlayer(int iPlayerID) const
     return Known(iPlayerID) && PlayerIDOf(iPlayerID) == iPlayerID ? iPlayerID : 0;
 }
 
+std::string RelationService::NameOfPlayer(int iPlayerID) const
+{
+    for (const ScenarioPlayer& kPlayer : m_kScenario.kPlayers)
+        if (iPlayerID != 0 && kPlayer.iPlayerID == iPlayerID)
+            return kPlayer.sName;
+    return NameOf(AccountOfPlayer(iPlayerID));
+}
+
 TDsStub* RelationService::StubOf(int iAccountID) const
 {
     auto it = m_kOnline.find(iAccountID);
@@ -187,6 +195,9 @@ bool RelationService::DispatchMsg(TDsMsg* pMsg, TDsStub* pStub)
         return true;
     case ID_OF_SFriendMsgGetFriendList:
         SendFriendList(iSender, pStub);
+        // A room's friend system asks for its list as the room opens: it
+        // is there to be asked now.
+        AskOpenRequestsTo(iSender);
         return true;
     case ID_OF_SFriendMsgGetBlackList:
         SendBlackList(iSender, pStub);
@@ -204,11 +215,23 @@ void RelationService::OnAdd(SFriendMsgAdd& msg, int iSender, TDsStub* pStub)
     kResult.m_cRelation = msg.m_cRelation == RELATION_BLACK ? RELATION_BLACK : RELATION_FRIEND;
     kResult.m_iID1 = KeyOf(iTargetPlayer);
     kResult.m_iID2 = iTargetPlayer;
-    kResult.m_strName = NameOf(iTarget);
+    kResult.m_strName = NameOfPlayer(iTargetPlayer);
+    SFriendMsgAddConfirm kConfirm;
+    kConfirm.m_iID1 = iTargetPlayer;
+    kConfirm.m_iID2 = KeyOf(iTargetPlayer);
+    kConfirm.m_strName = kResult.m_strName;
     if (iTarget == 0 || iTarget == iSender)
     {
         kResult.m_cResult = RELATION_RESULT_UNKNOWN;
         Send(kResult, pStub);
+        // The asker's client tells the outcome of a friend request only from
+        // a confirmation: without one, a request to a player nobody plays
+        // would pass unsaid.
+        if (kResult.m_cRelation == RELATION_FRIEND)
+        {
+            kConfirm.m_cResult = RELATION_RESULT_UNKNOWN;
+            Send(kConfirm, pStub);
+        }
         return;
     }
     kResult.m_cResult = RELATION_RESULT_DONE;
@@ -219,32 +242,63 @@ void RelationService::OnAdd(SFriendMsgAdd& msg, int iSender, TDsStub* pStub)
         return;
     }
     Send(kResult, pStub);
-    SFriendMsgAddConfirm kConfirm;
-    kConfirm.m_iID1 = iTargetPlayer;
-    kConfirm.m_iID2 = KeyOf(iTargetPlayer);
-    kConfirm.m_strName = NameOf(iTarget);
-    TDsStub* pTarget = StubOf(iTarget);
     if (IsFriend(iSender, iTarget))
     {
         kConfirm.m_cResult = RELATION_RESULT_ALREADY;
         Send(kConfirm, pStub);
         return;
     }
-    // Nobody is there to be asked: the add fails without any answer of his.
-    if (pTarget == nullptr)
+    // Not logged in, nobody is there to be asked: the add fails without any
+    // answer of his. Logged in but in the lobby, the request waits for his room.
+    if (StubOf(iTarget) == nullptr && !m_kDirectory.InUse(iTarget))
     {
         kConfirm.m_cResult = RELATION_RESULT_OFFLINE;
         Send(kConfirm, pStub);
         return;
     }
-    const int iRequest = m_iNextRequest++;
-    m_kRequests[iRequest] = Request{iSender, iTarget};
+    // One open request per asker and player: asking again repeats it.
+    int iRequest = 0;
+    for (const auto& kOpen : m_kRequests)
+        if (kOpen.second.iAsker == iSender && kOpen.second.iTarget == iTarget)
+            iRequest = kOpen.first;
+    if (iRequest == 0)
+    {
+        iRequest = m_iNextRequest++;
+        m_kRequests[iRequest] = Request{iSender, iTarget};
+    }
+    if (CanHear(iTarget))
+        Ask(iRequest);
+}
+
+bool RelationService::CanHear(int iAccountID) const
+{
+    return StubOf(iAccountID) != nullptr && (!m_fnInRoom || m_fnInRoom(iAccountID));
+}
+
+void RelationService::Ask(int iRequest)
+{
+    const Request& kRequest = m_kRequests.at(iRequest);
     SFriendMsgAsk kAsk;
-    kAsk.m_iTargetID = iTargetPlayer;
-    kAsk.m_iAskerID = PlayerIDOf(iSender);
-    kAsk.m_strName = NameOf(iSender);
+    kAsk.m_iTargetID = PlayerIDOf(kRequest.iTarget);
+    kAsk.m_iAskerID = PlayerIDOf(kRequest.iAsker);
+    kAsk.m_strName = NameOf(kRequest.iAsker);
     kAsk.m_iRequest = iRequest;
-    Send(kAsk, pTarget);
+    Send(kAsk, StubOf(kRequest.iTarget));
+}
+
+void RelationService::AskOpenRequestsTo(int iAccountID)
+{
+    for (const auto& kOpen : m_kRequests)
+        if (kOpen.second.iTarget == iAccountID)
+            Ask(kOpen.first);
+}
+
+size_t RelationService::CountOpenRequestsTo(int iAccountID) const
+{
+    size_t n = 0;
+    for (const auto& kOpen : m_kRequests)
+        n += kOpen.second.iTarget == iAccountID ? 1 : 0;
+    return n;
 }
 
 void RelationService::OnAskConfirm(SFriendMsgAskConfirm& msg, int iSender)

@@ -1,6 +1,12 @@
 // The community server's relation service (system 106): each account's
-// friend list and black list, friend requests between connected players,
+// friend list and black list, friend requests between logged-in players,
 // the lists on request and the friend notices when a player comes or goes.
+//
+// A client hears friend requests only in a room (its friend system is one
+// of the room's): a request to a player who is logged in elsewhere, in the
+// lobby, waits until his room's friend system asks for its list. Until it
+// is answered a request is asked again each time it does so, since one
+// sent while he left the room reached nobody.
 //
 // The service is the authority: the sender is the account its stub runs
 // under, names are the players' nicknames from the scenario (an account that
@@ -18,6 +24,7 @@
 #include "Systems/VSvSystem.h"
 #include "features/FriendMsg.h"
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -47,6 +54,11 @@ public:
     bool IsBlack(int iAccountID, int iOtherID) const;
     size_t CountFriends(int iAccountID) const;
     bool IsOnline(int iAccountID) const { return StubOf(iAccountID) != nullptr; }
+    // Whether a client of the account is in a room now; without it, every
+    // connected client counts as in one.
+    void SetRoomCheck(std::function<bool(int iAccountID)> fnInRoom) { m_fnInRoom = std::move(fnInRoom); }
+    // Requests to the account that no answer of his has closed yet.
+    size_t CountOpenRequestsTo(int iAccountID) const;
 
 private:
     int AccountOf(TDsStub* pStub) const;
@@ -54,6 +66,9 @@ private:
     int PlayerIDOf(int iAccountID) const;
     // 0 for an id that names no player (and no account playing nobody).
     int AccountOfPlayer(int iPlayerID) const;
+    // The nickname of the player id, also of a player nobody plays; empty
+    // for an id that names nobody.
+    std::string NameOfPlayer(int iPlayerID) const;
     bool Known(int iAccountID) const;
     TDsStub* StubOf(int iAccountID) const;
     static bool Send(TDsMsg& msg, TDsStub* pStub);
@@ -66,6 +81,11 @@ private:
     void OnAdd(Nx::relation::SFriendMsgAdd& msg, int iSender, TDsStub* pStub);
     void OnDel(Nx::relation::SFriendMsgDel& msg, int iSender, TDsStub* pStub);
     void OnAskConfirm(Nx::relation::SFriendMsgAskConfirm& msg, int iSender);
+    // Whether the account's friend system is there to be asked.
+    bool CanHear(int iAccountID) const;
+    void Ask(int iRequest);
+    // Every open request to the account, asked again.
+    void AskOpenRequestsTo(int iAccountID);
     void SendFriendList(int iSender, TDsStub* pStub);
     void SendBlackList(int iSender, TDsStub* pStub);
 
@@ -82,5 +102,6 @@ private:
     std::map<int, TDsStub*> m_kOnline;
     std::map<int, Request> m_kRequests;
     int m_iNextRequest = 1;
+    std::function<bool(int)> m_fnInRoom;
 };
 } // namespace platformserver

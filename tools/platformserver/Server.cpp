@@ -1,6 +1,7 @@
 #include "ServerParts.h"
 
 #include "Mail.h"
+#include "Relation.h"
 
 #include "Messages/VSvSystemMsg.h"
 #include "Utility/TUtReport.h"
@@ -153,6 +154,8 @@ std::unique_ptr<Server> Start(const Scenario& kScenario, std::string& sError)
     }
 
     kServer.m_pCommunity->GetMail().SetPurse(MakeRegionPurse(kServer));
+    kServer.m_pCommunity->GetRelations().SetRoomCheck(
+        [&kServer](int iAccountID) { return kServer.RegionOfClient(iAccountID) != nullptr; });
 
     if (!kServer.m_pServerManager->Listen(sError) || !kServer.m_pMasterLogin->Listen(sError))
         return nullptr;

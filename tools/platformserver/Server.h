@@ -87,6 +87,8 @@ public:
     // That account, now in use; false when it is in use already.
     bool UseAccount(int iAccountID);
     void ReleaseAccount(int iAccountID);
+    // Logged in now (its login link stands), wherever its client is.
+    bool InUse(int iAccountID) const { return m_kInUse.count(iAccountID) != 0; }
     // A fresh code 1..65535 drawn with getrandom, unlike every code held.
     int IssueLoginCode(int iAccountID);
     // The code issued to the account; 0 when none was.

@@ -7,7 +7,8 @@
 // through the friend records: hers from the friend window's menu, typed
 // into the private page; his to the id his record of her holds. Then she
 // deletes him through the friend window's menu and asks him again from the
-// menu over his figure in the room's scene.
+// menu over his figure in the room's scene; once more after he went back to
+// the lobby, where the request waits for his return to the room.
 // The frames are saved as roomfriends_*.png in the folder the test program
 // started in.
 #include "CardRoomXvfb.h"
@@ -21,12 +22,14 @@
 #include "lobbyui/CtUIListEx.h"
 #include "lobbyui/CtUIPrivateChat.h"
 #include "lobbyui/CtUIToolTip.h"
+#include "lobbyui/CtUIUpperFadeMsg.h"
 #include "player/PlayerSystem.h"
 #include "stages/CtRegionStage.h"
 
 #include "ui/NxUIButton.h"
 #include "ui/NxUIFrame.h"
 #include "ui/NxUIInput.h"
+#include "ui/NxUILabel.h"
 #include "ui/NxUITextArea.h"
 #include "ui/NxUIWindow.h"
 
@@ -332,6 +335,60 @@ TEST_F(RoomFriendsXvfb, PrivateLinesEachWayThenAFriendDeletedAndAskedAgainFromTh
     Shot("added");
     EXPECT_GT(InkIn(Friends()->GetList()->GetItemCtrlAt(0)->GetWidget()), 30) << "Bob's row is not drawn";
     EXPECT_TRUE(MenuRow(Nx::CtUIFriend::MENU_SEND_MESSAGE)->ReceivesEvents()) << "Bob shows offline";
+    CloseFrame();
+    PushClick(Centre(Friends()->GetCloseButton()));
+    ASSERT_TRUE(RoundsUntil([&] { return !Visible(Friends()->GetWindow()); }, 100));
+
+    // Bob goes back to the lobby; she drops him and asks again from his
+    // figure, which the room still shows. His lobby has no friend system:
+    // the request waits, told to nobody, until his room's asks for its list.
+    ASSERT_TRUE(m_pBob->LeaveForLobby());
+    ASSERT_TRUE(RoundsUntil([&] { return m_pServer->RegionOfClient(kBobAccount) == nullptr; }, 300));
+    ASSERT_TRUE(pOwn->DelFriend(kBob, "Bob"));
+    ASSERT_TRUE(RoundsUntil([&] { return pOwn->FindFriend(kBob + RELATION_KEY_BASE) == nullptr; }, 300));
+    const std::vector<std::string> kPromptsBefore = m_pBob->kUI.kPrompts;
+    Rounds(5);
+    PushClick(kBobAt, SDL_BUTTON_RIGHT);
+    ASSERT_TRUE(RoundsUntil([&] { return Visible(pMenu); }, 100)) << "no menu over Bob in the lobby";
+    Rounds(5);
+    PushClick(Centre(pAdd));
+    ASSERT_TRUE(RoundsUntil([&] { return Relations().CountOpenRequestsTo(kBobAccount) == 1; }, 300))
+        << "the request to Bob in the lobby was not kept";
+    Rounds(20);
+    EXPECT_EQ(kPromptsBefore, m_pBob->kUI.kPrompts);
+    EXPECT_EQ(nullptr, pOwn->FindFriend(kBob + RELATION_KEY_BASE));
+
+    // Back in the room his friend system asks for its list, as the room does
+    // when his own figure comes in: his system prompt lists her request,
+    // his client accepts, and she files him with the friend system's notice.
+    ASSERT_TRUE(RoundsUntil([this] { return m_pBob->BackIntoRoom(kRoom, kBobAccount); }, 300));
+    ASSERT_TRUE(RoundsUntil([&] { return m_pServer->RegionOfClient(kBobAccount) != nullptr; }, 600));
+    ASSERT_TRUE(m_pBob->kFriends.GetFriendList());
+    const Nx::CtTextTable* pTexts = m_pClient->GetTableCenter()->GetTextTable();
+    const std::string sAsks = std::string("Alice") + pTexts->GetText(3030).GetBuffer();
+    const std::string sAdded =
+        std::string(pTexts->GetText(2064).GetBuffer()) + "Bob" + pTexts->GetText(2066).GetBuffer();
+    ASSERT_TRUE(RoundsUntil([&] { return m_pBob->kUI.kPrompts.size() > kPromptsBefore.size(); }, 600))
+        << "Bob's system prompt never listed the request";
+    EXPECT_EQ(sAsks, m_pBob->kUI.kPrompts.back());
+    EXPECT_EQ(kPromptsBefore.size() + 1, m_pBob->kUI.kPrompts.size());
+    Nx::CtUIUpperFadeMsg* pFade = RoomPanel<Nx::CtUIUpperFadeMsg>(Nx::CtUIRoom::UPPER_FADE_MSG);
+    ASSERT_NE(nullptr, pFade);
+    Nx::UILabel* pAddedLine = nullptr;
+    ASSERT_TRUE(RoundsUntil(
+        [&]
+        {
+            for (int i = 1; i <= Nx::CtUIUpperFadeMsg::LINES && !pAddedLine; ++i)
+                if (pFade->GetLine(i) && pFade->GetLine(i)->GetText().c_str() == sAdded)
+                    pAddedLine = pFade->GetLine(i);
+            return pAddedLine && pOwn->FindFriend(kBob + RELATION_KEY_BASE);
+        },
+        600))
+        << "she was not told Bob is her friend";
+    EXPECT_TRUE(Relations().IsFriend(kAliceAccount, kBobAccount));
+    Rounds(5);
+    Shot("lobby_request");
+    EXPECT_GT(InkIn(pAddedLine), 30) << "the notice of the friend is not drawn";
     CloseFrame();
     EXPECT_EQ(0, CountLines("Lua Err")) << Output();
 }
