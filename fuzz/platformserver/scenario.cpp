@@ -102,8 +102,7 @@ bool Same(const Scenario& a, const Scenario& b)
         return false;
     for (size_t i = 0; i < a.kGoods.size(); ++i)
         if (a.kGoods[i].iGoodsID != b.kGoods[i].iGoodsID || a.kGoods[i].iFlags != b.kGoods[i].iFlags ||
-            a.kGoods[i].iStock != b.kGoods[i].iStock || a.kGoods[i].iPrice != b.kGoods[i].iPrice ||
-            a.kGoods[i].iVipPrice != b.kGoods[i].iVipPrice)
+            a.kGoods[i].iStock != b.kGoods[i].iStock || a.kGoods[i].iPrice != b.kGoods[i].iPrice)
             return false;
     for (size_t i = 0; i < a.kVips.size(); ++i)
         if (a.kVips[i].iAccountID != b.kVips[i].iAccountID || a.kVips[i].iTimeLeft != b.kVips[i].iTimeLeft)
@@ -261,7 +260,7 @@ std::string Canonical(const Scenario& s)
     {
         kGoods.push_back({g.iGoodsID, g.iFlags, g.iStock});
         if (g.iPrice >= 0)
-            kPrices.push_back({g.iGoodsID, g.iPrice, g.iVipPrice});
+            kPrices.push_back({g.iGoodsID, g.iPrice});
     }
     for (const ScenarioVip& v : s.kVips)
         kVips.push_back({v.iAccountID, v.iTimeLeft});
@@ -425,13 +424,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t iSize)
             !kRooms.insert(r.iRegionID).second)
             std::abort();
     }
-    // Goods once each, only with bags; a price is set as a pair. VIPs play a
+    // Goods once each, only with bags; a price of 0 or more, or none. VIPs play a
     // player; rewards go to accounts with bags.
     std::set<int> kGoods;
     for (const ScenarioGoods& g : kOut.kGoods)
         if (kBags.empty() || g.iGoodsID < 1 || g.iFlags < 0 || g.iFlags > 255 || g.iStock < -1 ||
-            (g.iPrice < 0) != (g.iVipPrice < 0) || g.iPrice < -1 || g.iVipPrice < -1 ||
-            !kGoods.insert(g.iGoodsID).second)
+            g.iPrice < -1 || !kGoods.insert(g.iGoodsID).second)
             std::abort();
     std::set<int> kVips;
     for (const ScenarioVip& v : kOut.kVips)

@@ -258,11 +258,13 @@ protected:
     ItemService& Service() { return *m_pServer->GetRegion(0).GetItems(); }
     Contents OnServer() { return ServerContents(*Service().GetPackage(1001)); }
     Contents OnClient() { return ClientContents(m_pStage->Items().GetPackage()); }
-    int ServerMoney()
+    // The purse's money, or its game money with Nx::PLAYER_INDEX_GAME_MONEY.
+    int ServerMoney(int iIndex = Nx::PLAYER_INDEX_MONEY)
     {
-        return m_pServer->GetDirectory().GetPurses().Find(1001)->Get(Nx::PLAYER_INDEX_MONEY);
+        return m_pServer->GetDirectory().GetPurses().Find(1001)->Get(iIndex);
     }
     int ClientMoney() { return m_pStage->GetMainPlayer()->GetMoney(); }
+    int ClientGameMoney() { return m_pStage->GetMainPlayer()->GetGameMoney(); }
     // Sends a request past the client's checks and waits for its answer.
     void SendAndWait(TDsMsg& kMsg)
     {
@@ -454,42 +456,49 @@ TEST_F(ItemRoadTest, AGrantedItemReachesTheClient)
     EXPECT_FALSE(ItemReported(m_reports, "CtItemSystem"));
 }
 
-TEST_F(ItemRoadTest, AUsePaysTheItemsGoldIntoTheMoney)
+// Gold (金币, as the award box names it) is game money: a use pays it there
+// and leaves the money alone.
+TEST_F(ItemRoadTest, AUsePaysTheItemsGoldIntoTheGameMoney)
 {
     ASSERT_NO_FATAL_FAILURE(StartInProcess(kEffectScenario));
-    Until([this] { return ClientMoney() == 5000; });
+    Until([this] { return ClientMoney() == 5000 && ClientGameMoney() == 20000; });
     // The three award items' exchange (the bag's exchange button sends a use)
     // and the gift bag's content: one item goes, its gold comes, on both sides.
     struct Case
     {
         int iSlot;
-        uint32_t uTID, uGold;
-    } const kCases[] = {{1, 1002, 5}, {2, 1003, 10}, {3, 2002, 8}, {4, 3001, 15}};
-    int iMoney = 5000;
+        uint32_t uTID;
+        int iGameMoney;
+    } const kCases[] = {{1, 1002, 20005}, {2, 1003, 20015}, {3, 2002, 20016}, {4, 3001, 20031}};
     for (const Case& c : kCases)
     {
         SCOPED_TRACE(c.uTID);
         const int iHeld = m_pStage->Items().GetItemCount(c.uTID);
         m_pStage->shown.clear();
         ASSERT_TRUE(m_pStage->Items().UseItem(0, uint32_t(c.iSlot)));
-        iMoney += int(c.uGold);
-        Until([&] { return ClientMoney() == iMoney && m_pStage->Items().GetItemCount(c.uTID) == iHeld - 1; });
+        Until(
+            [&] {
+                return ClientGameMoney() == c.iGameMoney &&
+                       m_pStage->Items().GetItemCount(c.uTID) == iHeld - 1;
+            });
         EXPECT_EQ(m_pStage->shown, std::vector<std::string>{"use 0 " + std::to_string(c.iSlot) + " " +
                                                             std::to_string(c.uTID)});
-        EXPECT_EQ(ServerMoney(), iMoney);
+        EXPECT_EQ(ServerMoney(Nx::PLAYER_INDEX_GAME_MONEY), c.iGameMoney);
+        EXPECT_EQ(ServerMoney(), 5000);
+        EXPECT_EQ(ClientMoney(), 5000);
         EXPECT_EQ(OnClient(), OnServer());
     }
-    EXPECT_EQ(iMoney, 5038);
-    // Gold that would pass the money's range is refused, the item kept.
-    m_pServer->GetDirectory().GetPurses().Find(1001)->Set(Nx::PLAYER_INDEX_MONEY, INT32_MAX - 10);
-    Until([this] { return ClientMoney() == INT32_MAX - 10; });
+    // Gold that would pass the game money's range is refused, the item kept.
+    m_pServer->GetDirectory().GetPurses().Find(1001)->Set(Nx::PLAYER_INDEX_GAME_MONEY, INT32_MAX - 10);
+    Until([this] { return ClientGameMoney() == INT32_MAX - 10; });
     const Contents kBefore = OnServer();
     SITEMMSG_USEITEM kUse;
     kUse.m_btBagIndex = 0;
     kUse.m_wSlotIndex = 4; // the second gift bag: 15
     ASSERT_NO_FATAL_FAILURE(SendAndWait(kUse));
     EXPECT_EQ(m_pStage->shown.back(), "use 2 4 3001");
-    EXPECT_EQ(ServerMoney(), INT32_MAX - 10);
+    EXPECT_EQ(ServerMoney(Nx::PLAYER_INDEX_GAME_MONEY), INT32_MAX - 10);
+    EXPECT_EQ(ServerMoney(), 5000);
     EXPECT_EQ(OnServer(), kBefore);
 }
 
@@ -511,6 +520,7 @@ TEST_F(ItemRoadTest, AnItemOfAKindNotUsedIsRefusedAndKept)
     EXPECT_EQ(OnServer(), kEffectStart);
     EXPECT_EQ(OnClient(), kEffectStart);
     EXPECT_EQ(ServerMoney(), 5000);
+    EXPECT_EQ(ServerMoney(Nx::PLAYER_INDEX_GAME_MONEY), 20000);
 }
 
 TEST_F(ItemRoadTest, AnAwardClaimNeedsALeaveWordAndIsRecorded)
@@ -539,6 +549,7 @@ TEST_F(ItemRoadTest, AnAwardClaimNeedsALeaveWordAndIsRecorded)
     EXPECT_EQ(OnClient(), OnServer());
     EXPECT_EQ(OnServer().count({0, 3}), 0u);
     EXPECT_EQ(ServerMoney(), 5000);
+    EXPECT_EQ(ServerMoney(Nx::PLAYER_INDEX_GAME_MONEY), 20000);
 }
 
 #ifdef DV_PLATFORMSERVER_PATH

@@ -1,11 +1,12 @@
 // The market and the rewards against the local platform server over
 // 127.0.0.1: stages with the player, item, market and reward systems take
 // the goods list at connection, buy for game money, money and items (a VIP
-// at the VIP price), and get a reward into the panel and its items into the
-// bag. Purchases sent past the market window's checks are refused and move
-// nothing. Once more against the spawned program.
+// at the price the market's boxes show him), and get a reward into the panel
+// and its items into the bag. Purchases sent past the market window's checks
+// are refused and move nothing. Once more against the spawned program.
 #include "PlayerRoadStage.h"
 #include "RoadUI.h"
+#include "SampleItemTables.h"
 #include "Server.h"
 
 #include "features/CtItemSystem.h"
@@ -35,9 +36,10 @@ namespace
 {
 // Ann (account 1001, player 5) and Bob (1002, player 6, a VIP) hold 500
 // money and 70 game money; the sample items all lie in bag 0. On sale:
-// goods 1 (1001 x5, 2 game money, VIP 1, hot and new), 3 (1003 and 3001, 30
-// money, VIP 25), 4 (2001 x3, 1 game money, two in stock), 5 (2002 for 2 x
-// 1001 and 1 x 2001) and 6 (3002, 50 game money); goods 2 is not. Bob's bag
+// goods 1 (1001 x5, 2 game money, hot and new), 3 (1003 and 3001, 30
+// money), 4 (2001 x3, 3 game money, two in stock), 5 (2002 for 2 x 1001 and
+// 1 x 2001, a VIP's for one of each) and 6 (3002, 50 game money); goods 2 is
+// not. Bob's bag
 // has one open slot, taken by a speaker (1001). Ann gets reward 1 (1001 x1
 // and 2001 x2) once her bag is there.
 const char* const kMarketRoadScenario = "SERVERMANAGERID = 3;\n"
@@ -171,10 +173,10 @@ protected:
         for (auto& p : m_kStages)
             p->Step(m_iCount, fDt);
     }
-    void StartInProcess()
+    void StartInProcess(const std::string& sScenario = kMarketRoadScenario)
     {
         std::string sError;
-        ASSERT_TRUE(ParseScenario(kMarketRoadScenario, "market.cfg", m_kScenario, sError)) << sError;
+        ASSERT_TRUE(ParseScenario(sScenario, "market.cfg", m_kScenario, sError)) << sError;
         m_pServer = Start(m_kScenario, sError);
         ASSERT_TRUE(m_pServer) << sError;
         ASSERT_TRUE(RoundsUntil([this] { return m_pServer->IsReady(); }));
@@ -257,9 +259,9 @@ TEST_F(MarketRoadTest, PurchasesTakeThePriceAndFillTheBag)
     EXPECT_EQ(Buy(kAnn, 1, 3), (std::vector<int>{0, 1, 3}));
     EXPECT_EQ(Player(5).GetInt(Nx::PLAYER_INDEX_GAME_MONEY), 70 - 3 * 2);
     EXPECT_EQ(OnServer(1001)[1001], kAnnBefore.at(1001) + 15);
-    // The VIP pays the VIP price.
+    // The VIP pays the price the purchase box shows him: the same.
     EXPECT_EQ(Buy(kBob, 1, 3), (std::vector<int>{0, 1, 3}));
-    EXPECT_EQ(Player(6).GetInt(Nx::PLAYER_INDEX_GAME_MONEY), 70 - 3 * 1);
+    EXPECT_EQ(Player(6).GetInt(Nx::PLAYER_INDEX_GAME_MONEY), 70 - 3 * 2);
     EXPECT_EQ(OnServer(1002)[1001], 1u + 15u);
     // Two of goods 3 for money: both delivered items twice.
     EXPECT_EQ(Buy(kAnn, 3, 2), (std::vector<int>{0, 3, 2}));
@@ -283,6 +285,47 @@ TEST_F(MarketRoadTest, PurchasesTakeThePriceAndFillTheBag)
     EXPECT_EQ(kAnn.GetMainPlayer()->GetGameMoney(), 64);
     EXPECT_TRUE(kBob.GetMainPlayer()->IsVIP(1));
     EXPECT_FALSE(kAnn.GetMainPlayer()->IsVIP(1));
+}
+
+// A VIP pays what the market's boxes show him: the normal unit price, as the
+// purchase box shows no other, and his own list in the combination box.
+// Here the goods table gives goods 1 a VIP price below its price, and Ann
+// is the VIP.
+TEST_F(MarketRoadTest, AVipPaysWhatTheBoxesShowHim)
+{
+    dvtest::ScratchFolder kDir("dv_marketvip");
+    ASSERT_TRUE(SampleInstallWithEdit(kDir.Path(), "goods.tab", "\"1:2\",\"1:2\"", "\"1:2\",\"1:1\""));
+    plat::SetInstallFolder(kDir.Path());
+    std::string sScenario = kMarketRoadScenario;
+    sScenario.replace(sScenario.find("VIPS = 1002"), 11, "VIPS = 1001");
+    ASSERT_NO_FATAL_FAILURE(StartInProcess(sScenario));
+    MarketStage& kAnn = Enter(m_pServer->GetMasterLoginPort(), 5);
+    Agree(kAnn, 1001);
+    ASSERT_TRUE(RoundsUntil([&kAnn] { return kAnn.GetMainPlayer()->IsVIP(1); }));
+    const Holdings kBefore = OnServer(1001);
+    EXPECT_EQ(Buy(kAnn, 1, 3), (std::vector<int>{0, 1, 3}));
+    EXPECT_EQ(Player(5).GetInt(Nx::PLAYER_INDEX_GAME_MONEY), 70 - 3 * 2);
+    EXPECT_EQ(Buy(kAnn, 5, 1), (std::vector<int>{0, 5, 1}));
+    Holdings kAfter = kBefore;
+    kAfter[1001] += 15 - 1;
+    kAfter[2001] -= 1;
+    kAfter[2002] += 1;
+    EXPECT_EQ(OnServer(1001), kAfter);
+    Agree(kAnn, 1001);
+}
+
+// A combination without a VIP list would show a VIP no cost in its box: the
+// server does not start with it on sale.
+TEST_F(MarketRoadTest, ACombinationWithoutAVipListStopsTheStart)
+{
+    dvtest::ScratchFolder kDir("dv_marketvip");
+    ASSERT_TRUE(SampleInstallWithEdit(kDir.Path(), "goods.tab", "\"1001:1;2001:1\",", ","));
+    plat::SetInstallFolder(kDir.Path());
+    Scenario kScenario;
+    std::string sError;
+    ASSERT_TRUE(ParseScenario(kMarketRoadScenario, "market.cfg", kScenario, sError)) << sError;
+    EXPECT_EQ(Start(kScenario, sError), nullptr);
+    EXPECT_EQ(sError, "market.cfg:11: goods 5: it is paid with items but its VIP list costs none");
 }
 
 TEST_F(MarketRoadTest, PurchasesPastTheWindowsChecksAreRefusedAndMoveNothing)
@@ -318,7 +361,7 @@ TEST_F(MarketRoadTest, PurchasesPastTheWindowsChecksAreRefusedAndMoveNothing)
         EXPECT_EQ(kAnswer[1], c.iGoodsID);
         EXPECT_EQ(kAnswer[2], c.iCount & 0xFF);
         EXPECT_EQ(Player(5).GetInt(Nx::PLAYER_INDEX_MONEY), 500);
-        EXPECT_EQ(Player(5).GetInt(Nx::PLAYER_INDEX_GAME_MONEY), 70 - 2);
+        EXPECT_EQ(Player(5).GetInt(Nx::PLAYER_INDEX_GAME_MONEY), 70 - 2 * 3);
         EXPECT_EQ(OnServer(1001), kBefore);
     }
     Agree(kAnn, 1001);
@@ -366,7 +409,7 @@ TEST_F(MarketRoadTest, GoodsAndRewardsTheTablesRefuseStopTheStart)
         const char* pcError;
     } const kCases[] = {
         {"GOODS = 1, 3, -1,", "GOODS = 77, 3, -1,", "market.cfg:11: goods 77: has no row in the goods table"},
-        {"VIPS", "GOODSPRICES = 5, 1, 1;\nVIPS",
+        {"VIPS", "GOODSPRICES = 5, 1;\nVIPS",
          "market.cfg:12: goods 5: it is paid with items, which GOODSPRICES does not price"},
         {"REWARDS = 1001, 1, 7;", "REWARDS = 1001, 1, 7, 1002, 42, 0;",
          "market.cfg:13: reward 42: has no row in the reward table"},

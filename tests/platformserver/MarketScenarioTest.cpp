@@ -23,7 +23,7 @@ TEST(MarketScenarioTest, GoodsPricesVipsAndRewards)
                               "ITEMBAGS = 1, 0, 8;\n";
     Scenario s;
     std::string sError;
-    ASSERT_TRUE(ParseScenario(kBase + "GOODS = 1, 3, -1, 4, 0, 2, 6, 255, 0;\nGOODSPRICES = 4, 0, 7;\n"
+    ASSERT_TRUE(ParseScenario(kBase + "GOODS = 1, 3, -1, 4, 0, 2, 6, 255, 0;\nGOODSPRICES = 4, 0;\n"
                                       "VIPS = 1, 3600;\nREWARDS = 1, 2, 9, 1, 2, 0;\n",
                               "s.cfg", s, sError))
         << sError;
@@ -34,7 +34,6 @@ TEST(MarketScenarioTest, GoodsPricesVipsAndRewards)
     EXPECT_EQ(-1, s.kGoods[0].iPrice);
     EXPECT_EQ(2, s.kGoods[1].iStock);
     EXPECT_EQ(0, s.kGoods[1].iPrice);
-    EXPECT_EQ(7, s.kGoods[1].iVipPrice);
     EXPECT_EQ(9, s.kGoods[1].iPriceLine);
     EXPECT_EQ(255, s.kGoods[2].iFlags);
     EXPECT_EQ(0, s.kGoods[2].iStock);
@@ -55,10 +54,13 @@ TEST(MarketScenarioTest, GoodsPricesVipsAndRewards)
         {kBase + "GOODS = 0, 0, -1;\n", "s.cfg:8: goods id: '0' is not a number in 1.."},
         {kBase + "GOODS = 1, 0, -1, 1, 2, 3;\n", "s.cfg:8: goods 1 is given twice"},
         {kBase + "GOODS = 1, 0;\n", "s.cfg:8: GOODS takes groups of 3 values"},
-        {kBase + "GOODS = 1, 0, -1;\nGOODSPRICES = 2, 1, 1;\n", "s.cfg:9: priced goods 2 is not in GOODS"},
-        {kBase + "GOODS = 1, 0, -1;\nGOODSPRICES = 1, -1, 1;\n",
+        {kBase + "GOODS = 1, 0, -1;\nGOODSPRICES = 2, 1;\n", "s.cfg:9: priced goods 2 is not in GOODS"},
+        // One price for everyone: a VIP pays what the purchase box shows.
+        {kBase + "GOODS = 1, 0, -1;\nGOODSPRICES = 1, 3, 2;\n",
+         "s.cfg:9: GOODSPRICES takes groups of 2 values"},
+        {kBase + "GOODS = 1, 0, -1;\nGOODSPRICES = 1, -1;\n",
          "s.cfg:9: goods price: '-1' is not a number in 0.."},
-        {kBase + "GOODSPRICES = 1, 1, 1;\n", "s.cfg:8: priced goods 1 is not in GOODS"},
+        {kBase + "GOODSPRICES = 1, 1;\n", "s.cfg:8: priced goods 1 is not in GOODS"},
         {kBase + "VIPS = 2, 60;\n", "s.cfg:8: VIP account 2 plays no player of PLAYERS"},
         {kBase + "VIPS = 1, 0;\n", "s.cfg:8: VIP time left: '0' is not a number in 1.."},
         {kBase + "REWARDS = 2, 1, 0;\n", "s.cfg:8: reward account 2 has no bags in ITEMBAGS"},

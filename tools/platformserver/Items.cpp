@@ -26,8 +26,9 @@ namespace
 const uint8_t kUsable = 1;
 const uint8_t kAwardable = 3;
 
-// Cell 17 of "items": the gold a use pays into the money (an award item's
-// exchange, a gift bag's content); the bag's award box names it.
+// Cell 17 of "items": the gold a use pays into the game money (an award
+// item's exchange, a gift bag's content); the bag's award box names it
+// "金币", the name the kick's gold price gives game money too.
 uint32_t GoldOf(const ItemDetailInfo& kInfo)
 {
     return kInfo.Attr17;
@@ -341,8 +342,8 @@ void ItemService::OnUse(TDsMsg* pMsg, TDsStub* pStub, int iAccountID)
         Purse* pPurse = m_kDirectory.GetPurses().Find(iAccountID);
         const ItemDetailInfo* pInfo = m_kTables.Info().GetItemInfo(kResult.m_dwItemTID);
         const uint32_t uGold = pInfo ? GoldOf(*pInfo) : 0;
-        const int64_t llMoney = pPurse ? int64_t(pPurse->Get(Nx::PLAYER_INDEX_MONEY)) + uGold : 0;
-        // Gold past the money's range would be lost: the item stays.
+        const int64_t llMoney = pPurse ? int64_t(pPurse->Get(Nx::PLAYER_INDEX_GAME_MONEY)) + uGold : 0;
+        // Gold past the game money's range would be lost: the item stays.
         if (kResult.m_cResult == ITEM_RESULT_OK && uGold != 0 && (pPurse == nullptr || llMoney > INT32_MAX))
             kResult.m_cResult = ITEM_RESULT_REQUIREMENT;
         if (kResult.m_cResult == ITEM_RESULT_OK)
@@ -350,7 +351,7 @@ void ItemService::OnUse(TDsMsg* pMsg, TDsStub* pStub, int iAccountID)
             Consume(pStub, *pBag, pUse->m_btBagIndex, pUse->m_wSlotIndex);
             if (uGold != 0)
             {
-                pPurse->Set(Nx::PLAYER_INDEX_MONEY, int(llMoney));
+                pPurse->Set(Nx::PLAYER_INDEX_GAME_MONEY, int(llMoney));
                 TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "ItemService",
                           "account %d used item type %u for %u gold", iAccountID, kResult.m_dwItemTID, uGold);
             }

@@ -53,9 +53,9 @@ bool ItemsOf(const GoodsList& kList, const ItemTables& kItems, ItemCounts& kOut,
 }
 
 // The unit price: the scenario's, else the second number of the list's first pair.
-bool UnitPrice(int iScenario, const GoodsList& kList, int64_t iFallback, int64_t& iOut, std::string& sWhat)
+bool UnitPrice(int iScenario, const GoodsList& kList, int64_t& iOut, std::string& sWhat)
 {
-    iOut = iScenario >= 0 ? iScenario : kList.empty() ? iFallback : kList.front().Count;
+    iOut = iScenario >= 0 ? iScenario : kList.empty() ? 0 : kList.front().Count;
     if (iOut < 0)
         sWhat = "a price below 0";
     return iOut >= 0;
@@ -84,8 +84,9 @@ bool MakeOffer(const ScenarioGoods& kGoods, const GoodsInfo& kInfo, const ItemTa
             sWhat = "it has no price";
             return false;
         }
-        return UnitPrice(kGoods.iPrice, *kInfo.GetNormalPrice(), 0, kOffer.iPrice, sWhat) &&
-               UnitPrice(kGoods.iVipPrice, *kInfo.GetVipPrice(), kOffer.iPrice, kOffer.iVipPrice, sWhat);
+        // The purchase box shows the normal unit price to everyone, VIP or
+        // not: that is what a purchase costs.
+        return UnitPrice(kGoods.iPrice, *kInfo.GetNormalPrice(), kOffer.iPrice, sWhat);
     }
     if (kGoods.iPrice >= 0)
     {
@@ -101,8 +102,13 @@ bool MakeOffer(const ScenarioGoods& kGoods, const GoodsInfo& kInfo, const ItemTa
         sWhat = "it is paid with items but costs none";
         return false;
     }
+    // The combination box lists a VIP's cost from the VIP list alone: an
+    // empty one would show a VIP a combination for nothing.
     if (kOffer.kVipCost.empty())
-        kOffer.kVipCost = kOffer.kCost;
+    {
+        sWhat = "it is paid with items but its VIP list costs none";
+        return false;
+    }
     return true;
 }
 } // namespace
@@ -311,7 +317,7 @@ int MarketService::Buy(int iAccountID, uint32_t uGoodsID, uint32_t uCount)
     else
     {
         iMoneyIndex = kOffer.iPayType == 0 ? Nx::PLAYER_INDEX_MONEY : Nx::PLAYER_INDEX_GAME_MONEY;
-        iTotal = (bVip ? kOffer.iVipPrice : kOffer.iPrice) * int64_t(uCount);
+        iTotal = kOffer.iPrice * int64_t(uCount);
         if (pPlayer->GetInt(iMoneyIndex) < iTotal)
             return m_iLastResult = kOffer.iPayType == 0 ? BUY_RESULT_MONEY : BUY_RESULT_GAME_MONEY;
     }

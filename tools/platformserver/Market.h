@@ -49,10 +49,11 @@ struct Offer
     uint8_t ucFlags = 0;
     int iPayType = 0;
     int64_t iStock = -1; // -1: no limit
-    // For goods paid with money or game money: the unit prices.
+    // For goods paid with money or game money: the unit price, the same for
+    // a VIP (the purchase box shows this one alone).
     int64_t iPrice = 0;
-    int64_t iVipPrice = 0;
-    // For combination goods: the items one costs.
+    // For combination goods: the items one costs, a VIP's its own list (the
+    // combination box shows a VIP that one).
     ItemCounts kCost;
     ItemCounts kVipCost;
     // What one delivers.

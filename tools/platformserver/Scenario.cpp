@@ -661,26 +661,24 @@ bool ParseGoodsPrices(ScenarioParse& p, const char* pcLabel, const Entry& kEntry
 {
     Reader& kReader = p.kReader;
     std::set<int> kIDs;
-    return kReader.Groups(
-        kEntry, pcLabel, 3,
-        [&](const std::string* pValues)
-        {
-            int iID = 0, iPrice = 0, iVipPrice = 0;
-            if (!kReader.Number(kEntry, "priced goods", pValues[0], 1, INT_MAX, iID) ||
-                !kReader.Number(kEntry, "goods price", pValues[1], 0, INT_MAX, iPrice) ||
-                !kReader.Number(kEntry, "goods VIP price", pValues[2], 0, INT_MAX, iVipPrice) ||
-                !Unique(kReader, kEntry, kIDs, iID, "priced goods"))
-                return false;
-            for (ScenarioGoods& kGoods : p.kScenario.kGoods)
-                if (kGoods.iGoodsID == iID)
-                {
-                    kGoods.iPrice = iPrice;
-                    kGoods.iVipPrice = iVipPrice;
-                    kGoods.iPriceLine = kEntry.iLine;
-                    return true;
-                }
-            return kReader.Fail(kEntry.iLine, "priced goods " + pValues[0] + " is not in GOODS");
-        });
+    return kReader.Groups(kEntry, pcLabel, 2,
+                          [&](const std::string* pValues)
+                          {
+                              int iID = 0, iPrice = 0;
+                              if (!kReader.Number(kEntry, "priced goods", pValues[0], 1, INT_MAX, iID) ||
+                                  !kReader.Number(kEntry, "goods price", pValues[1], 0, INT_MAX, iPrice) ||
+                                  !Unique(kReader, kEntry, kIDs, iID, "priced goods"))
+                                  return false;
+                              for (ScenarioGoods& kGoods : p.kScenario.kGoods)
+                                  if (kGoods.iGoodsID == iID)
+                                  {
+                                      kGoods.iPrice = iPrice;
+                                      kGoods.iPriceLine = kEntry.iLine;
+                                      return true;
+                                  }
+                              return kReader.Fail(kEntry.iLine,
+                                                  "priced goods " + pValues[0] + " is not in GOODS");
+                          });
 }
 
 bool ParseVips(ScenarioParse& p, const char* pcLabel, const Entry& kEntry)

@@ -91,7 +91,7 @@
 //   2  a requirement is not met: the item's kind (1 or 3; 3 for an award),
 //      gender rule, job or minimum level against the player object's
 //      values, an award whose leave-word is empty or spaces alone, a use
-//      whose gold would take the money past its range, a move across
+//      whose gold would take the game money past its range, a move across
 //      bags, onto a slot at or beyond the open slots, onto itself or in a
 //      bag the account lacks
 //   4  the item's app list holds neither 0 nor the app of the player's match
@@ -101,9 +101,10 @@
 // A use or an award taken lowers the record's count by one (a slot update
 // before the result), the last one empties the slot (a slot removal). A
 // use pays the item's gold (cell 17 of "items": an award item's exchange,
-// a gift bag's content) into the account's money; an award records its
-// leave-word (logged) and pays nothing. A drop removes the whole record;
-// a move or a swap within one bag is applied before its result.
+// a gift bag's content) into the account's game money (the award box's
+// 金币); an award records its leave-word (logged) and pays nothing. A drop
+// removes the whole record; a move or a swap within one bag is applied
+// before its result.
 //
 // A granted item (Server::GrantItem, or "grant <account> <type> <count>"
 // on the program's standard input) joins the account's record of the type,
@@ -224,8 +225,8 @@
 //   GOODS             = 1, 3, -1,           # goods on sale: goods id (a row of the install's
 //                       4, 0, 5;            #   "goods" table), flags (0..255: 1 hot, 2 new),
 //                                           #   stock (-1 no limit, else 0..); repeated
-//   GOODSPRICES       = 1, 3, 2;            # goods id (in GOODS, not paid with items), unit
-//                                           #   price, VIP unit price (0..); else the table's
+//   GOODSPRICES       = 1, 3;               # goods id (in GOODS, not paid with items), unit
+//                                           #   price (0..); else the table's
 //   VIPS              = 1001, 3600;         # account (plays a PLAYERS player), VIP time left
 //                                           #   (1..): its player is a VIP (buff slot 0, kind 1)
 //                                           #   for the market; the match side takes none for one
@@ -235,10 +236,10 @@
 // The server checks at start that every goods of GOODS has a row, that what
 // it delivers and what a combination costs are items with information and
 // counts of 1 or more, and that a goods paid with money or game money has a
-// unit price of 0 or more (the second number of its first price pair; the
-// VIP list falls back to the normal one when empty); a reward's items (its
-// twelfth text, "id:count;...", pairs with an id or a count below 1 left
-// out) likewise. A fault names the scenario's file and line.
+// unit price of 0 or more (the second number of its first normal price
+// pair), and that a combination has a VIP list of its own; a reward's
+// items (its twelfth text, "id:count;...", pairs with an id or a count
+// below 1 left out) likewise. A fault names the scenario's file and line.
 //
 // The community sends the goods list (id and flags of every GOODS entry)
 // to each client that connects, unasked, and again on request. The region
@@ -247,7 +248,9 @@
 // a refusal moves nothing:
 //
 //   0  bought: the price is taken (money for pay type 0, the items of the
-//      cost list for 2, game money otherwise; a VIP pays the VIP price),
+//      cost list for 2, game money otherwise): what the market's boxes
+//      show, the normal unit price for everyone, a VIP's own cost list for
+//      a combination,
 //      count x each delivered item goes into the bag, the stock falls
 //   1  the stock holds fewer than the count
 //   2  the goods is not on sale (not in GOODS)
@@ -452,9 +455,8 @@ struct ScenarioGoods
     int iLine = 0;
     int iGoodsID = 0;
     int iFlags = 0;
-    int iStock = -1; // -1: no limit
-    int iPrice = -1;
-    int iVipPrice = -1;
+    int iStock = -1;    // -1: no limit
+    int iPrice = -1;    // everyone's, VIP or not
     int iPriceLine = 0; // the GOODSPRICES entry's
 };
 

@@ -123,5 +123,11 @@ Root
 			Size = 32 32
 			Border = 4
 		}
+		Face = "Counts"
+		{
+			Position = 160 32
+			Size = 32 32
+			Border = 4
+		}
 	}
 }

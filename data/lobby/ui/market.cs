@@ -467,7 +467,7 @@ Root
 					Right = 0.000000 306.000000
 					Bottom = 0.000000 172.000000
 					Skin = "Lobby Tip"
-					Face = "Window: Background"
+					Face = "Counts"
 					Receives Events = false
 				}
 				Picture = "Goods_Img1"

@@ -6,10 +6,14 @@
 // shows the item's icon in its new slot. The frame is saved as
 // itembag_room.png in the folder the test program started in.
 //
-// With the sample item tables, the award box of each award item names its
-// exchange gold; an exchange and a gift bag pay it into the money the bag,
-// the market and the lobby show; a claim without a leave-word is refused
-// and keeps the item. Each step's frame is saved as award_*.png there too.
+// With the sample tables, a VIP's purchase boxes show what he is charged
+// (exactly his game money for the double-score card; money for the amulet
+// pack) and the combination box lists his cost, a missing item's count
+// grey; the award box of each award item names its exchange gold (金币); an
+// exchange and a gift bag pay it into the game money (游戏币) the bag, the
+// market and the lobby show, the money (金钱) untouched; a claim without a
+// leave-word is refused and keeps the item. Each step's frame is saved as
+// economy_*.png and award_*.png there too.
 #include "MoneyRoadXvfb.h"
 #include "RoomRoadXvfb.h"
 
@@ -153,10 +157,11 @@ TEST_F(ItemBagRoadXvfb, TheMouseMovesAnItemAndTheBankTakesADeposit)
 
 namespace
 {
-// alice (Cai, player 5, level 12, gender 0) carries 5000 money and 20000
-// game money in match 1001 (app 1); her bag holds the sample world's items:
-// the double-score card, two amulets, the cake, two gift bags, the rose,
-// the horn and the rename card.
+// alice (Cai, player 5, level 12, gender 0), a VIP, carries 1000 money and
+// 10 game money, the double-score card's price, in match 1001 (app 1); her
+// bag holds the sample world's items but the horn: the double-score card,
+// two amulets, the cake, two gift bags, the rose and the rename card. The
+// market sells the sample goods 1, 2, 3 and the cake's combination, 5.
 const char* const kAwardRoadScenario =
     "SERVERMANAGERID = 3;\n"
     "GAMEBASEID = 9;\n"
@@ -165,12 +170,12 @@ const char* const kAwardRoadScenario =
     "GAMEBASES = 3, 0;\n"
     "ACCOUNTS = alice, 1001, \"Pw-award-5\", 1;\n"
     "REGIONS = 6, 8, \"Plaza\", \"scene/plaza.scn\";\n"
-    "PLAYERS = 5, 1001, \"Cai\", 12, 0, 0, 0, 5000, 20000, 1001;\n"
+    "PLAYERS = 5, 1001, \"Cai\", 12, 0, 0, 0, 1000, 10, 1001;\n"
     "ITEMBAGS = 1001, 0, 24;\n"
     "ITEMS = 1001, 0, 0, 1002, 1, 1001, 0, 1, 1003, 2, 1001, 0, 2, 2002, 1,\n"
-    "        1001, 0, 3, 3001, 2, 1001, 0, 4, 2001, 1, 1001, 0, 5, 1001, 1,\n"
-    "        1001, 0, 6, 3002, 1;\n"
-    "GOODS = 1, 0, -1, 2, 0, -1, 3, 0, -1;\n"
+    "        1001, 0, 3, 3001, 2, 1001, 0, 4, 2001, 1, 1001, 0, 6, 3002, 1;\n"
+    "GOODS = 1, 0, -1, 2, 0, -1, 3, 0, -1, 5, 0, -1;\n"
+    "VIPS = 1001, 3600;\n"
     "ENTERRESULTS = 8, 0;\n";
 
 class ItemAwardRoadXvfb : public ClientXvfbTest::MoneyRoadXvfb
@@ -179,9 +184,29 @@ protected:
     const char* Scenario() const override { return kAwardRoadScenario; }
     const char* ScenarioName() const override { return "awardroad.cfg"; }
 
-    int ServerMoney()
+    // The purse's money, or its game money with Nx::PLAYER_INDEX_GAME_MONEY.
+    int ServerMoney(int iIndex = Nx::PLAYER_INDEX_MONEY)
     {
-        return m_pServer->GetDirectory().GetPurses().Find(1001)->Get(Nx::PLAYER_INDEX_MONEY);
+        return m_pServer->GetDirectory().GetPurses().Find(1001)->Get(iIndex);
+    }
+    int ServerGameMoney() { return ServerMoney(Nx::PLAYER_INDEX_GAME_MONEY); }
+    // The market's cell that shows the goods; -1 for none.
+    int CellOf(int iGoodsID)
+    {
+        for (int i = 0; i < 9; ++i)
+            if (Market()->GetCellGoods(i) == iGoodsID)
+                return i;
+        return -1;
+    }
+    Nx::UIButton* BuyButtonOf(int iGoodsID)
+    {
+        const int iCell = CellOf(iGoodsID);
+        return iCell < 0 ? nullptr : UI().FindButton(Market()->GetCell(iCell), "Btn_Buy");
+    }
+    // The bag's two purses as "money/game money".
+    std::string BagShows()
+    {
+        return Text(Bag()->GetWindow(), "Money_Gold") + "/" + Text(Bag()->GetWindow(), "Money_Silver");
     }
     uint32_t ServerCount(uint32_t uTID) { return m_pServer->GetRegion(0).GetItems()->CountOf(1001, uTID); }
     int ClientCount(uint32_t uTID) { return Region()->GetItemSystem()->GetItemCount(uTID); }
@@ -220,23 +245,79 @@ protected:
 };
 } // namespace
 
-TEST_F(ItemAwardRoadXvfb, TheAwardBoxNamesTheGoldAnExchangePaysItAndABlankClaimIsRefused)
+TEST_F(ItemAwardRoadXvfb, TheBoxesShowWhatIsChargedAndAnExchangePaysGameMoney)
 {
     ASSERT_NO_FATAL_FAILURE(LogIn("alice", 5, "Pw-award-5"));
-    ASSERT_TRUE(RoundsUntil([&] { return LobbyMoney().find("5000") != std::string::npos; }, 200))
+    ASSERT_TRUE(RoundsUntil([&] { return LobbyMoney().find("1000") != std::string::npos; }, 200))
         << LobbyMoney();
     EnterAs(1001);
     ASSERT_TRUE(RoundsUntil(
         [this]
         {
-            return Region() && Bag() && Bag()->GetBag() && Bag()->GetBag()->GetItems().size() == 7u &&
+            return Region() && Bag() && Bag()->GetBag() && Bag()->GetBag()->GetItems().size() == 6u &&
                    Market() && Market()->GetWindow() && m_pClient->GetMainPlayer() &&
-                   m_pClient->GetMainPlayer()->GetMoney() == 5000;
+                   m_pClient->GetMainPlayer()->GetMoney() == 1000 &&
+                   m_pClient->GetMainPlayer()->GetGameMoney() == 10 && m_pClient->GetMainPlayer()->IsVIP(1);
         },
         600))
         << Dump();
     Nx::CtUIItemBag* pBag = Bag();
+    Nx::CtUIMarket* pMarket = Market();
     Rounds(10);
+
+    // The VIP buys the double-score card with exactly its price in game
+    // money, then the amulet pack for money: each box shows the price he
+    // pays, and the server takes that.
+    ASSERT_NO_FATAL_FAILURE(Click(ToolButton("Market Button")));
+    ASSERT_TRUE(RoundsUntil([&] { return pMarket->GetWindow()->GetAlpha() > 0.5f; }, 200));
+    ASSERT_NO_FATAL_FAILURE(Click(pMarket->GetSubTab(1)));
+    ASSERT_TRUE(RoundsUntil([&] { return BuyButtonOf(2) && BuyButtonOf(3); }, 200)) << Dump();
+    Nx::UIWindow* pSettle = pMarket->GetSettleUpWindow();
+    const struct
+    {
+        int iGoods;
+        const char* pcPrice;
+        const char* pcInPocket;
+        const char* pcRemainder;
+        const char* pcAfter; // the market's money/game money
+        const char* pcShot;
+    } kBuys[] = {{2, "单价：10游戏币", "10", "0", "1000/0", "economy_vip_exact_price"},
+                 {3, "单价：30金钱", "1000", "970", "970/0", "economy_vip_money"}};
+    for (const auto& k : kBuys)
+    {
+        SCOPED_TRACE(k.pcShot);
+        ASSERT_NO_FATAL_FAILURE(Click(BuyButtonOf(k.iGoods)));
+        ASSERT_TRUE(RoundsUntil([&] { return pMarket->GetDialogGoods() == k.iGoods; }, 200)) << Dump();
+        EXPECT_EQ(k.pcPrice, Text(pSettle, "Price_Explain"));
+        EXPECT_EQ(k.pcInPocket, Text(pSettle, "Money_In_Pocket"));
+        EXPECT_EQ(k.pcRemainder, Text(pSettle, "Remain_Money"));
+        ASSERT_NO_FATAL_FAILURE(Shoot((std::string(k.pcShot) + "_box.png").c_str()));
+        ASSERT_NO_FATAL_FAILURE(Click(pMarket->GetConfirmButton()));
+        const auto Shown = [&] {
+            return Text(pMarket->GetWindow(), "Remain_Money") + "/" +
+                   Text(pMarket->GetWindow(), "Gold_Money");
+        };
+        ASSERT_TRUE(RoundsUntil([&] { return pMarket->GetDialogGoods() == -1 && Shown() == k.pcAfter; }, 300))
+            << Shown() << "\n"
+            << Dump();
+        EXPECT_EQ(k.pcAfter, std::to_string(ServerMoney()) + "/" + std::to_string(ServerGameMoney()));
+        ASSERT_NO_FATAL_FAILURE(Shoot((std::string(k.pcShot) + "_after.png").c_str()));
+    }
+
+    // The cake's combination box lists the VIP's own cost: one horn, of
+    // which he has none (a grey 0/1), and one rose; 合成 stays off.
+    ASSERT_NO_FATAL_FAILURE(Click(pMarket->GetMainTab(3)));
+    ASSERT_TRUE(RoundsUntil([&] { return BuyButtonOf(5) != nullptr; }, 200)) << Dump();
+    ASSERT_NO_FATAL_FAILURE(Click(BuyButtonOf(5)));
+    Nx::UIWindow* pCombine = pMarket->GetCombineWindow();
+    ASSERT_TRUE(RoundsUntil([&] { return pCombine->mRegion.GetRelativeAlpha() > 0.99f; }, 200)) << Dump();
+    EXPECT_EQ("[898989]0/1", Text(pCombine, "Goods_Num1"));
+    EXPECT_EQ("[64D835]1/1", Text(pCombine, "Goods_Num2"));
+    EXPECT_FALSE(pMarket->GetCombineButton()->GetState() & Nx::UIButton::STATE_ENABLED);
+    ASSERT_NO_FATAL_FAILURE(Shoot("economy_combine_box.png"));
+    ASSERT_NO_FATAL_FAILURE(Click(pMarket->GetCombineCloseButton()));
+    ASSERT_NO_FATAL_FAILURE(Click(UI().FindButton(pMarket->GetWindow(), "Close_Button")));
+    ASSERT_TRUE(RoundsUntil([&] { return pMarket->GetWindow()->GetAlpha() == 0; }, 200));
     ASSERT_NO_FATAL_FAILURE(Click(ToolButton("Bag Button")));
     ASSERT_TRUE(RoundsUntil([&] { return pBag->GetWindow()->GetAlpha() > 0.5f; }, 200));
     Nx::UIWindow* pAward = UI().FindWindow(pBag->GetAwardFrame(), "AcceptAward_Wnd");
@@ -250,7 +331,7 @@ TEST_F(ItemAwardRoadXvfb, TheAwardBoxNamesTheGoldAnExchangePaysItAndABlankClaimI
         const char* pcShot;
     } kAwards[] = {{0, "兑换5金币", "award_box_1002.png"},
                    {1, "兑换10金币", "award_box_1003.png"},
-                   {2, "兑换8金币", "award_box_2002.png"}};
+                   {2, "兑换1金币", "award_box_2002.png"}};
     for (const auto& k : kAwards)
     {
         SCOPED_TRACE(k.pcShot);
@@ -279,17 +360,20 @@ TEST_F(ItemAwardRoadXvfb, TheAwardBoxNamesTheGoldAnExchangePaysItAndABlankClaimI
     EXPECT_EQ(1, ClientCount(2002));
     ASSERT_NO_FATAL_FAILURE(Shoot("award_blank_refused.png"));
 
-    // The amulet's exchange: one goes, 50 gold comes, in the bag at once.
+    // The amulet's exchange: one goes, 10 gold comes into the game money, in
+    // the bag at once; the money stays.
+    EXPECT_EQ("970/0", BagShows());
+    ASSERT_NO_FATAL_FAILURE(Shoot("economy_exchange_before.png"));
     ASSERT_NO_FATAL_FAILURE(OpenAwardBox(1));
     ASSERT_NO_FATAL_FAILURE(Click(UI().FindButton(pAward, "ExchangeGoldConfim_Button")));
-    ASSERT_TRUE(RoundsUntil(
-        [&] { return ServerMoney() == 5010 && Text(pBag->GetWindow(), "Money_Gold") == "5010"; }, 300))
-        << ServerMoney() << " " << Text(pBag->GetWindow(), "Money_Gold");
-    EXPECT_EQ("20000", Text(pBag->GetWindow(), "Money_Silver"));
-    EXPECT_EQ(1u, ServerCount(1003));
-    ASSERT_TRUE(RoundsUntil([&] { return ClientCount(1003) == 1 && Faded("护身符已兑换为10金币。"); }, 300))
+    ASSERT_TRUE(RoundsUntil([&] { return ServerGameMoney() == 10 && BagShows() == "970/10"; }, 300))
+        << ServerGameMoney() << " " << BagShows();
+    EXPECT_EQ(970, ServerMoney());
+    EXPECT_EQ(2u, ServerCount(1003));
+    ASSERT_TRUE(
+        RoundsUntil([&] { return ClientCount(1003) == 2 && Faded("护身符已兑换为10金币（游戏币）。"); }, 300))
         << Dump();
-    ASSERT_NO_FATAL_FAILURE(Shoot("award_exchange_bag.png"));
+    ASSERT_NO_FATAL_FAILURE(Shoot("economy_exchange_after.png"));
 
     // The other uses the sample world allows here, each with its gold and
     // its text: the double-score card's and the cake's exchange, the gift bag.
@@ -298,12 +382,12 @@ TEST_F(ItemAwardRoadXvfb, TheAwardBoxNamesTheGoldAnExchangePaysItAndABlankClaimI
         int iSlot;
         uint32_t uTID;
         bool bAward;
-        int iMoney;
+        const char* pcBag; // money/game money after
         const char* pcTold;
         const char* pcShot;
-    } kUses[] = {{0, 1002, true, 5015, "双倍积分卡已兑换为5金币。", "award_use_1002.png"},
-                 {2, 2002, true, 5023, "蛋糕已兑换为8金币。", "award_use_2002.png"},
-                 {3, 3001, false, 5038, "打开了金币礼包，获得15金币。", "award_use_3001.png"}};
+    } kUses[] = {{0, 1002, true, "970/15", "双倍积分卡已兑换为5金币（游戏币）。", "award_use_1002.png"},
+                 {2, 2002, true, "970/16", "蛋糕已兑换为1金币（游戏币）。", "award_use_2002.png"},
+                 {3, 3001, false, "970/31", "打开了金币礼包，获得15金币（游戏币）。", "award_use_3001.png"}};
     for (const auto& k : kUses)
     {
         SCOPED_TRACE(k.pcShot);
@@ -320,15 +404,11 @@ TEST_F(ItemAwardRoadXvfb, TheAwardBoxNamesTheGoldAnExchangePaysItAndABlankClaimI
             ASSERT_NO_FATAL_FAILURE(Click(UI().FindButton(pBag->GetWindow(), "Slot_UseBtn")));
         }
         ASSERT_TRUE(RoundsUntil(
-            [&]
-            {
-                return Text(pBag->GetWindow(), "Money_Gold") == std::to_string(k.iMoney) &&
-                       ClientCount(k.uTID) == iHeld - 1 && Faded(k.pcTold);
-            },
+            [&] { return BagShows() == k.pcBag && ClientCount(k.uTID) == iHeld - 1 && Faded(k.pcTold); },
             300))
-            << Text(pBag->GetWindow(), "Money_Gold") << " " << ClientCount(k.uTID) << "\n"
+            << BagShows() << " " << ClientCount(k.uTID) << "\n"
             << Dump();
-        EXPECT_EQ(k.iMoney, ServerMoney());
+        EXPECT_EQ(k.pcBag, std::to_string(ServerMoney()) + "/" + std::to_string(ServerGameMoney()));
         ASSERT_NO_FATAL_FAILURE(Shoot(k.pcShot));
     }
 
@@ -341,11 +421,10 @@ TEST_F(ItemAwardRoadXvfb, TheAwardBoxNamesTheGoldAnExchangePaysItAndABlankClaimI
 
     // The market from the bag shows the same money.
     ASSERT_NO_FATAL_FAILURE(Click(UI().FindButton(pBag->GetWindow(), "Go_Market")));
-    Nx::CtUIMarket* pMarket = Market();
     ASSERT_TRUE(RoundsUntil([&] { return pMarket->GetWindow()->GetAlpha() > 0.5f; }, 200));
     Rounds(10);
-    EXPECT_EQ("5038", Text(pMarket->GetWindow(), "Remain_Money"));
-    EXPECT_EQ("20000", Text(pMarket->GetWindow(), "Gold_Money"));
+    EXPECT_EQ("970", Text(pMarket->GetWindow(), "Remain_Money"));
+    EXPECT_EQ("31", Text(pMarket->GetWindow(), "Gold_Money"));
     ASSERT_NO_FATAL_FAILURE(Shoot("award_money_market.png"));
     ASSERT_NO_FATAL_FAILURE(Click(UI().FindButton(pMarket->GetWindow(), "Close_Button")));
     ASSERT_NO_FATAL_FAILURE(Click(UI().FindButton(pBag->GetWindow(), "Close_Button")));
@@ -353,7 +432,7 @@ TEST_F(ItemAwardRoadXvfb, TheAwardBoxNamesTheGoldAnExchangePaysItAndABlankClaimI
     // And the lobby, back from the room.
     ASSERT_NO_FATAL_FAILURE(Click(ToolButton("Exit Button")));
     ASSERT_TRUE(RoundsUntil([this] { return Lobby() && Lobby()->GetPlayerID() == 5; }, 600)) << Dump();
-    ASSERT_TRUE(RoundsUntil([&] { return LobbyMoney().find("5038") != std::string::npos; }, 200))
+    ASSERT_TRUE(RoundsUntil([&] { return LobbyMoney().find("970") != std::string::npos; }, 200))
         << LobbyMoney();
     EXPECT_NE(std::string::npos, LobbyMoney().find("金钱")) << LobbyMoney();
     Rounds(10);

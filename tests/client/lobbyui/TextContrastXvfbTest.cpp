@@ -116,7 +116,9 @@ public:
     }
     bool IsMainPlayerVIP() override { return false; }
     const Nx::item::ItemInfoManager& GetItemInfo() override { return m_kInfo; }
-    int GetItemCount(uint32_t) override { return 2; }
+    int GetItemCount(uint32_t) override { return m_iHeld; }
+    // How many of each item the player holds.
+    int m_iHeld = 2;
     void OpenUrl(int) override {}
 
 private:
@@ -548,6 +550,7 @@ protected:
     Nx::market::CtCategoryInfoManager m_kCategories{kSampleTables};
     Nx::market::CtGoodsInfoManager m_kGoods{&m_kCategories};
     std::unique_ptr<Nx::CtUIMarket> m_pMarket;
+    SampleGoodsHost* m_pHost = nullptr; // the market's
     std::unique_ptr<Nx::CtUIMail> m_pMail;
     std::unique_ptr<Nx::CtUIItemDescPannel> m_pItemDesc;
     PanelTest::MailRecord m_kMailRecord;
@@ -619,8 +622,8 @@ TEST_F(TextContrastXvfb, EveryTextReadsOnItsGroundAndEveryCaptionSitsInItsButton
     // The market on the sample tables: its tabs, a page of goods, the goods
     // tooltip over the first cell, the settle-up and combine dialogs.
     HideAll();
-    m_pMarket.reset(new Nx::CtUIMarket(
-        &UI(), std::unique_ptr<Nx::MarketPanelHost>(new SampleGoodsHost(m_kGoods, m_kItems))));
+    m_pHost = new SampleGoodsHost(m_kGoods, m_kItems);
+    m_pMarket.reset(new Nx::CtUIMarket(&UI(), std::unique_ptr<Nx::MarketPanelHost>(m_pHost)));
     ASSERT_TRUE(m_pMarket->Initialize());
     m_pMarket->OpenMarket();
     const auto ShowShelf = [&](int iMain, int iSub)
@@ -680,12 +683,19 @@ TEST_F(TextContrastXvfb, EveryTextReadsOnItsGroundAndEveryCaptionSitsInItsButton
     Frames(30);
     Measure("market's settle-up dialog", {Top("Settle_Up_Frame")});
     m_pMarket->ShowSettleUpWindow(false);
-    if (Nx::market::CtGoodsInfo* pCombined = m_kGoods.GetGoods(5))
+    // The combine dialog's counts in each of their colours: none held,
+    // fewer than needed, enough.
+    Nx::market::CtGoodsInfo* pCombined = m_kGoods.GetGoods(5);
+    ASSERT_NE(nullptr, pCombined);
+    for (int iHeld : {0, 1, 2})
     {
+        m_pHost->m_iHeld = iHeld;
         ASSERT_TRUE(m_pMarket->ShowCombine(pCombined));
         Frames(30);
-        Save("market_combine");
-        Measure("market's combine dialog", {Top("Combin_Frame")});
+        if (iHeld == 0)
+            Save("market_combine");
+        Measure("market's combine dialog, " + std::to_string(iHeld) + " of each item held",
+                {Top("Combin_Frame")});
         Top("Combin_Frame")->SetAlpha(0.0f, 0.0f);
     }
 
@@ -723,7 +733,7 @@ TEST_F(TextContrastXvfb, EveryTextReadsOnItsGroundAndEveryCaptionSitsInItsButton
     ASSERT_TRUE(pAward && pCake);
     UI().FindLabel(pAward, "ItemName")->SetText(Nx::String(pCake->Name.c_str()));
     UI().FindLabel(pAward, "AcceptAward_Way")->SetText(Nx::String(pCake->Text6.c_str()));
-    UI().FindLabel(pAward, "ExchangeGold")->SetText(Nx::String("兑换8金币"));
+    UI().FindLabel(pAward, "ExchangeGold")->SetText(Nx::String("兑换1金币"));
     Nx::CtUIItemDescPannel::FillParagraphs(UI().FindTextArea(pAward, "AcceptAwardDescription"), pCake->Text7);
     Fill(pAward);
     Show(pAward);
