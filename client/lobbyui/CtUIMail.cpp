@@ -31,6 +31,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 namespace Nx
 {
@@ -670,6 +671,10 @@ bool CtUIMail::OnReadWheel(UIArea*, const Vector2i*, float fStep)
 
 bool CtUIMail::OnReadKey(UIArea*, const Vector2i*, uint16_t uKey, bool bPressed)
 {
+    // Other keys go on as they went before the text had a handler.
+    static const uint16_t s_auScroll[] = {KEY_UP, KEY_DOWN, KEY_PAGE_UP, KEY_PAGE_DOWN, KEY_HOME, KEY_END};
+    if (std::find(std::begin(s_auScroll), std::end(s_auScroll), uKey) == std::end(s_auScroll))
+        return false;
     if (!bPressed || !m_pReadText)
         return true;
     const int64_t iFirst = m_pReadText->GetFirstLine();
@@ -706,8 +711,8 @@ bool CtUIMail::OnReadSlider(UIArea*)
 {
     // The text follows a dragged knob; the knob is left where the pointer put it.
     if (m_pReadText && m_pReadSlider)
-        m_pReadText->ScrollToLine(
-            uint32_t(std::lround((1.0f - m_pReadSlider->GetValue()) * float(m_pReadText->GetLastFirstLine()))));
+        m_pReadText->ScrollToLine(uint32_t(
+            std::lround((1.0f - m_pReadSlider->GetValue()) * float(m_pReadText->GetLastFirstLine()))));
     return true;
 }
 

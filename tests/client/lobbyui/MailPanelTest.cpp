@@ -468,13 +468,18 @@ TEST_F(MailPanel, ALongMailScrollsToItsLastLineByKeysWheelAndSlider)
         uint32_t uFirst;
     };
     const Step aSteps[] = {
-        {"End", Nx::KEY_END, 0, 11},           {"Up", Nx::KEY_UP, 0, 10},
-        {"PageUp", Nx::KEY_PAGE_UP, 0, 2},     {"PageUp at the top", Nx::KEY_PAGE_UP, 0, 0},
-        {"Down", Nx::KEY_DOWN, 0, 1},          {"PageDown", Nx::KEY_PAGE_DOWN, 0, 9},
+        {"End", Nx::KEY_END, 0, 11},
+        {"Up", Nx::KEY_UP, 0, 10},
+        {"PageUp", Nx::KEY_PAGE_UP, 0, 2},
+        {"PageUp at the top", Nx::KEY_PAGE_UP, 0, 0},
+        {"Down", Nx::KEY_DOWN, 0, 1},
+        {"PageDown", Nx::KEY_PAGE_DOWN, 0, 9},
         {"PageDown to the end", Nx::KEY_PAGE_DOWN, 0, 11},
         {"Down at the end", Nx::KEY_DOWN, 0, 11},
-        {"wheel down at the end", 0, -3, 11}, {"wheel up", 0, 2, 9},
-        {"Home", Nx::KEY_HOME, 0, 0},          {"wheel up at the top", 0, 1, 0},
+        {"wheel down at the end", 0, -3, 11},
+        {"wheel up", 0, 2, 9},
+        {"Home", Nx::KEY_HOME, 0, 0},
+        {"wheel up at the top", 0, 1, 0},
     };
     for (const Step& kStep : aSteps)
     {
@@ -490,8 +495,12 @@ TEST_F(MailPanel, ALongMailScrollsToItsLastLineByKeysWheelAndSlider)
         EXPECT_EQ(kStep.uFirst, pText->GetFirstLine());
         EXPECT_FLOAT_EQ(1.0f - float(kStep.uFirst) / 11.0f, pSlider->GetValue());
     }
+    // Keys that do not scroll are left to others.
+    Nx::Vector2i at = Centre(pText);
+    EXPECT_FALSE(pText->OnKey(&at, Nx::KEY_ENTER, true));
+    EXPECT_EQ(0u, pText->GetFirstLine());
     // The wheel over the slider, and keys there, move the text as well.
-    Nx::Vector2i at = Centre(pSlider);
+    at = Centre(pSlider);
     EXPECT_TRUE(pSlider->GetParent()->OnScroll(&at, -4));
     EXPECT_EQ(4u, pText->GetFirstLine());
     pSlider->OnKey(&at, Nx::KEY_END, true);

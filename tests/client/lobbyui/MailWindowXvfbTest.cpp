@@ -171,11 +171,11 @@ protected:
             for (int x = int(r.GetLeft()) + 2; x < int(r.GetRight()) - 2; ++x)
             {
                 const std::array<int, 3> c = PixelAt(x, y);
-                iCount += std::abs(c[0] - kColour[0]) + std::abs(c[1] - kColour[1]) +
-                                      std::abs(c[2] - kColour[2]) <=
-                                  iTolerance
-                              ? 1
-                              : 0;
+                iCount +=
+                    std::abs(c[0] - kColour[0]) + std::abs(c[1] - kColour[1]) + std::abs(c[2] - kColour[2]) <=
+                            iTolerance
+                        ? 1
+                        : 0;
             }
         return iCount;
     }
@@ -401,4 +401,13 @@ TEST_F(MailWindowXvfb, BWritesToAAndDragsTheHornsFromItsBag)
     ASSERT_TRUE(RoundsUntil([&] { return pMail->GetWriteWindow()->GetAlpha() == 0; }, 300));
     EXPECT_TRUE(pBag->GetSlot(3)->ReceivesEvents());
     EXPECT_TRUE(RoundsUntil([&] { return m_pPeer->kMail.GetUnreadMailNum() == 1; }, 300));
+
+    // A reads it through the server: the text as B's lines showed it.
+    const int iSent = Mails().BoxOf(1002)[0];
+    Nx::mail::CtMailSystem& kA = m_pPeer->kMail;
+    ASSERT_TRUE(kA.OpenMailBox());
+    ASSERT_TRUE(RoundsUntil([&] { return kA.FindMail(iSent) != nullptr; }, 300)) << Dump();
+    ASSERT_TRUE(kA.ReadMail(iSent));
+    ASSERT_TRUE(RoundsUntil([&] { return kA.FindMail(iSent)->m_bRead; }, 300)) << Dump();
+    EXPECT_EQ(sBody, kA.FindMail(iSent)->m_strText);
 }
