@@ -86,6 +86,18 @@ inline void PushCloseRequest(uint32_t uWindow)
 }
 
 // A key pressed and released.
+// The wheel turned by whole notches, away from the user for a positive count.
+inline void PushWheel(uint32_t uWindow, int iNotches)
+{
+    SDL_Event kEvent = {};
+    kEvent.type = SDL_MOUSEWHEEL;
+    kEvent.wheel.windowID = uWindow;
+    kEvent.wheel.y = iNotches;
+    kEvent.wheel.preciseY = float(iNotches);
+    kEvent.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    SDL_PushEvent(&kEvent);
+}
+
 inline void PushKey(uint32_t uWindow, SDL_Scancode eKey, SDL_Keycode iSymbol = SDLK_UNKNOWN)
 {
     for (uint32_t uType : {uint32_t(SDL_KEYDOWN), uint32_t(SDL_KEYUP)})

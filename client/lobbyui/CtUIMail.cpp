@@ -31,6 +31,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 namespace Nx
 {
@@ -228,6 +229,9 @@ bool CtUIMail::Initialize()
         {&m_pReadWindow, &m_pReplyButton, "answer_bt", WIDGET_OPTIONAL, &CtUIMail::OnReply},
         {&m_pReadWindow, &m_pExpiryNotice, "Txt_ExpressExpiredNotify", WIDGET_OPTIONAL},
         {&m_pReadWindow, &m_pReadSlot, "scene_bt1", WIDGET_OPTIONAL, &panelkey::Swallow},
+        {&m_pReadWindow, &m_pReadMessage, "Message Frame", WIDGET_OPTIONAL},
+        {&m_pReadMessage, &m_pReadText, "Message Region", WIDGET_OPTIONAL, &CtUIMail::OnReadKey},
+        {&m_pReadMessage, &m_pReadSlider, "list_slider", WIDGET_OPTIONAL, &CtUIMail::OnReadKey},
     };
     if (!BindLayout(m_pOwner, this, aLayout, kMailInitTitle))
         return false;
@@ -253,6 +257,14 @@ bool CtUIMail::Initialize()
         m_pCountInput->mOnChar = fastdelegate::MakeDelegate(this, &CtUIMail::OnCountChar);
     if (m_pReadSlot)
         m_pReadSlot->mOnTooltip = fastdelegate::MakeDelegate(this, &CtUIMail::OnReadSlotTooltip);
+    // The wheel over the text, and over the slider through their frame.
+    if (m_pReadText)
+        m_pReadText->mOnScroll = fastdelegate::MakeDelegate(this, &CtUIMail::OnReadWheel);
+    if (m_pReadMessage)
+        m_pReadMessage->mOnScroll = fastdelegate::MakeDelegate(this, &CtUIMail::OnReadWheel);
+    if (m_pReadSlider)
+        m_pReadSlider->mOnValueChange = fastdelegate::MakeDelegate(this, &CtUIMail::OnReadSlider);
+    ScrollReadText(0);
     if (!InitMailListFace())
         return MailInitFailed("InitMailListFace() failed");
     return true;
@@ -558,9 +570,9 @@ void CtUIMail::ClearReadMailWindow()
     SetLabel(m_pReadWindow, "MailID_Label", Format(-1));
     SetLabel(m_pReadWindow, "Sender Label", "");
     SetLabel(m_pReadWindow, "Title Label", "");
-    UIFrame* pMessage = FindChildOfKind<UIFrame>(m_pReadWindow, "Message Frame");
-    if (UITextArea* pText = FindChildOfKind<UITextArea>(pMessage, "Message Region"))
-        pText->Clear();
+    if (m_pReadText)
+        m_pReadText->Clear();
+    ScrollReadText(0);
     SetLabel(m_pReadWindow, "Money Label", "");
     if (m_pExpiryNotice)
         m_pExpiryNotice->Clear();
@@ -581,14 +593,14 @@ void CtUIMail::InitReadMailWindowContent(const mail::CMailDetails& kMail)
     SetLabel(m_pReadWindow, "Sender Label", sPrefix + kMail.m_strSenderName);
     SetLabel(m_pReadWindow, "Real_Sender Label", kMail.m_strSenderName);
     SetLabel(m_pReadWindow, "Title Label", kMail.m_strSubject);
-    UIFrame* pMessage = FindChildOfKind<UIFrame>(m_pReadWindow, "Message Frame");
-    if (UITextArea* pText = FindChildOfKind<UITextArea>(pMessage, "Message Region"))
+    if (m_pReadText)
     {
-        pText->Clear();
-        pText->AddParagraph(String(kMail.m_strText.c_str()), nullptr, Vector3f(1.0f, 1.0f, 1.0f), false);
+        m_pReadText->Clear();
+        m_pReadText->AddParagraph(String(kMail.m_strText.c_str()), nullptr, Vector3f(1.0f, 1.0f, 1.0f),
+                                  false);
     }
-    if (UISlider* pSlider = FindChildOfKind<UISlider>(pMessage, "list_slider"))
-        pSlider->SetValue(1.0f);
+    // From the top, the slider at 1.
+    ScrollReadText(0);
     SetLabel(m_pReadWindow, "Money Label", Format(kMail.m_iMoney));
     if (kMail.m_iItemCount > 0)
     {
@@ -630,6 +642,78 @@ void CtUIMail::EnableReceiveAttachButton()
     if (m_pExpiryNotice)
         m_pExpiryNotice->AddParagraph(String(Text(TEXT_EXPIRY).c_str()), nullptr, Vector3f(1.0f, 0.0f, 0.0f),
                                       false);
+}
+
+void CtUIMail::ScrollReadText(int64_t iLine)
+{
+    if (!m_pReadText)
+        return;
+    m_pReadText->UpdateLines();
+    const uint32_t uLast = m_pReadText->GetLastFirstLine();
+    const uint32_t uLine = uint32_t(std::min<int64_t>(std::max<int64_t>(iLine, 0), uLast));
+    m_pReadText->ScrollToLine(uLine);
+    if (!m_pReadSlider)
+        return;
+    const bool bLonger = uLast > 0;
+    m_pReadSlider->SetAlpha(bLonger ? 1.0f : 0.0f, 0);
+    m_pReadSlider->SetReceivesEvents(bLonger);
+    const uint32_t uLines = m_pReadText->GetLineCount();
+    m_pReadSlider->SetKnob(bLonger ? float(uLines - uLast) / float(uLines) : 1.0f);
+    m_pReadSlider->SetValue(bLonger ? 1.0f - float(uLine) / float(uLast) : 1.0f);
+}
+
+bool CtUIMail::OnReadWheel(UIArea*, const Vector2i*, float fStep)
+{
+    if (m_pReadText)
+        ScrollReadText(int64_t(m_pReadText->GetFirstLine()) - std::lround(fStep));
+    return true;
+}
+
+bool CtUIMail::OnReadKey(UIArea*, const Vector2i*, uint16_t uKey, bool bPressed)
+{
+    // Other keys go on as they went before the text had a handler.
+    static const uint16_t s_auScroll[] = {KEY_UP, KEY_DOWN, KEY_PAGE_UP, KEY_PAGE_DOWN, KEY_HOME, KEY_END};
+    if (std::find(std::begin(s_auScroll), std::end(s_auScroll), uKey) == std::end(s_auScroll))
+        return false;
+    if (!bPressed || !m_pReadText)
+        return true;
+    const int64_t iFirst = m_pReadText->GetFirstLine();
+    const int64_t iLast = m_pReadText->GetLastFirstLine();
+    // A page keeps one line of the last in view.
+    const int64_t iPage = std::max<int64_t>(1, int64_t(m_pReadText->GetLineCount()) - iLast - 1);
+    switch (uKey)
+    {
+    case KEY_UP:
+        ScrollReadText(iFirst - 1);
+        break;
+    case KEY_DOWN:
+        ScrollReadText(iFirst + 1);
+        break;
+    case KEY_PAGE_UP:
+        ScrollReadText(iFirst - iPage);
+        break;
+    case KEY_PAGE_DOWN:
+        ScrollReadText(iFirst + iPage);
+        break;
+    case KEY_HOME:
+        ScrollReadText(0);
+        break;
+    case KEY_END:
+        ScrollReadText(iLast);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool CtUIMail::OnReadSlider(UIArea*)
+{
+    // The text follows a dragged knob; the knob is left where the pointer put it.
+    if (m_pReadText && m_pReadSlider)
+        m_pReadText->ScrollToLine(uint32_t(
+            std::lround((1.0f - m_pReadSlider->GetValue()) * float(m_pReadText->GetLastFirstLine()))));
+    return true;
 }
 
 bool CtUIMail::OnReadClose(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed)
@@ -869,6 +953,15 @@ bool CtUIMail::OnLineChar(UIArea* pArea, uint16_t)
             if (sWide.Length() > uFit)
             {
                 m_iCurrentLine = std::min(n, LINES - 1);
+                // The last line has no next one: it keeps its caret and takes
+                // no more (a caret sent back to its start would put the rest
+                // there in reverse order).
+                if (n >= LINES)
+                {
+                    if (m_pOwner && m_pOwner->GetKeyboardFocus() != pLine)
+                        pLine->SetFocus(true);
+                    return false;
+                }
                 SetLineFocus(m_iCurrentLine, false);
             }
         }

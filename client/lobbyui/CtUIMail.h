@@ -101,6 +101,10 @@ public:
 
     void ClearReadMailWindow();
     void EnableReceiveAttachButton();
+    // The read window's text with that line at its top (kept within the
+    // text, its end shown whole); its slider follows, shown only for a text
+    // longer than the view.
+    void ScrollReadText(int64_t iLine);
 
     // A fresh form addressed to the name, or the window hidden and the
     // attachment's bag slot released.
@@ -133,6 +137,8 @@ public:
     UIButton* GetReceiveButton() const { return m_pReceiveButton; }
     UIButton* GetAttachmentSlot() const { return m_pAttachmentSlot; }
     UIButton* GetReadSlot() const { return m_pReadSlot; }
+    UITextArea* GetReadText() const { return m_pReadText; }
+    UISlider* GetReadSlider() const { return m_pReadSlider; }
     UIInput* GetLine(int iIndex) const { return iIndex >= 0 && iIndex < LINES ? m_apLines[iIndex] : nullptr; }
     UIInput* GetReceiverInput() const { return m_pReceiverInput; }
     UIInput* GetSubjectInput() const { return m_pSubjectInput; }
@@ -173,6 +179,9 @@ private:
     bool OnReceive(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed);
     bool OnReply(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed);
     bool OnReadSlotTooltip(UIArea* pArea, bool bShow);
+    bool OnReadWheel(UIArea* pArea, const Vector2i* pPoint, float fStep);
+    bool OnReadKey(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed);
+    bool OnReadSlider(UIArea* pArea);
 
     bool OnWriteClose(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed);
     bool OnSendButton(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed);
@@ -232,5 +241,8 @@ private:
     UIButton* m_pReplyButton = nullptr;
     UITextArea* m_pExpiryNotice = nullptr;
     UIButton* m_pReadSlot = nullptr;
+    UIFrame* m_pReadMessage = nullptr;
+    UITextArea* m_pReadText = nullptr;
+    UISlider* m_pReadSlider = nullptr;
 };
 } // namespace Nx

@@ -228,6 +228,56 @@ void UITextArea::SetScroll(float fPosition)
     RequestQueues();
 }
 
+void UITextArea::RelayOutIfStale()
+{
+    if (!mRelayout)
+        return;
+    DestroyLines();
+    LayOut(0);
+    DropSpareLines();
+}
+
+void UITextArea::UpdateLines()
+{
+    UILockGuard guard(mParagraphLock);
+    RelayOutIfStale();
+}
+
+uint32_t UITextArea::GetFirstLine()
+{
+    UILockGuard lines(mLineLock);
+    const uint32_t N = mLines.Count();
+    return N == 0 ? 0 : std::min(uint32_t(std::lround(float(N) * mScroll)), N - 1);
+}
+
+uint32_t UITextArea::GetLastFirstLine()
+{
+    UILockGuard lines(mLineLock);
+    // As the drawing counts: a line whose bottom is the area's own still fits.
+    const uint32_t H = Pixels(mRegion.GetHeight());
+    uint32_t uFirst = mLines.Count(), y = 0;
+    while (uFirst > 0)
+    {
+        y += LineHeight(mLines[uFirst - 1]);
+        if (y > H)
+            break;
+        --uFirst;
+    }
+    // A view lower than one line still shows each line in turn.
+    return std::min(uFirst, mLines.IsEmpty() ? 0u : mLines.Count() - 1);
+}
+
+void UITextArea::ScrollToLine(uint32_t uLine)
+{
+    uint32_t N = 0;
+    {
+        UILockGuard lines(mLineLock);
+        N = mLines.Count();
+    }
+    if (N != 0)
+        SetScroll(float(std::min(uLine, N - 1)) / float(N));
+}
+
 void UITextArea::SetLinespacing(float fValue)
 {
     if (!UIFloatsDiffer(fValue, mLinespacing))
@@ -254,12 +304,7 @@ void UITextArea::DrawSelf(UIQueue* pQueue)
     if (pQueue->mLayer != mLayer || pQueue->mShaderOwner)
         return;
     UILockGuard guard(mParagraphLock);
-    if (mRelayout)
-    {
-        DestroyLines();
-        LayOut(0);
-        DropSpareLines();
-    }
+    RelayOutIfStale();
     UILockGuard lines(mLineLock);
     const uint32_t N = mLines.Count();
     if (N == 0)

@@ -50,6 +50,15 @@ public:
     void AddParagraph(const String& sText, IFont* pFont, const Vector3f& colour, bool bShadow);
     void Clear();
     void SetScroll(float fPosition);
+    // The lines laid out now when the paragraphs changed since the last
+    // layout, which otherwise waits for the next frame's drawing.
+    void UpdateLines();
+    // The line drawn at the top at the current scroll position.
+    uint32_t GetFirstLine();
+    // The top line that shows the text's end whole: 0 when it all fits.
+    uint32_t GetLastFirstLine();
+    // The scroll position that puts that line at the top.
+    void ScrollToLine(uint32_t uLine);
     void SetLinespacing(float fValue);
     void SetStyle(uint32_t uStyle);
     // Requests the text queues: the lines are laid out in the style at the next build.
@@ -79,6 +88,7 @@ public:
 private:
     // Under the paragraph lock; LayOut takes the line list's.
     void LayOut(uint32_t uFirst);
+    void RelayOutIfStale();
     void AddLine(const UITextParagraph& paragraph, uint32_t uFrom, uint32_t uTo, const Vector3f& colour);
     void RequestQueues();
     void DestroyLines();

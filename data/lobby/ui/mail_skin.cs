@@ -35,5 +35,23 @@ Root
 			Size = 12 12
 			Border = 0
 		}
+		Face = "Slider: Full"
+		{
+			Position = 82 2
+			Size = 12 12
+			Border = 0
+		}
+		Face = "Slider: Empty"
+		{
+			Position = 98 2
+			Size = 12 12
+			Border = 0
+		}
+		Face = "Slider: Knob"
+		{
+			Position = 114 2
+			Size = 12 12
+			Border = 0
+		}
 	}
 }

@@ -440,6 +440,85 @@ TEST_F(MailPanel, ASystemMailShowsItsPrefixAndTheReplyGoesToTheBareName)
     EXPECT_EQ(0, m_pMail->GetWriteWindow()->GetAlpha());
 }
 
+TEST_F(MailPanel, ALongMailScrollsToItsLastLineByKeysWheelAndSlider)
+{
+    // 20 lines of 35 digits over the 284-pixel text, 9 lines in view.
+    CMailDetails k = Mail(8);
+    for (int i = 0; i < 700; ++i)
+        k.m_strText += char('0' + i % 10);
+    k.m_strText.back() = 'Z';
+    m_pMail->InitReadMailWindowContent(k);
+    Nx::UITextArea* pText = m_pMail->GetReadText();
+    Nx::UISlider* pSlider = m_pMail->GetReadSlider();
+    ASSERT_TRUE(pText && pSlider);
+    ASSERT_EQ(20u, pText->GetLineCount());
+    EXPECT_EQ(11u, pText->GetLastFirstLine());
+    EXPECT_EQ(0u, pText->GetFirstLine());
+    EXPECT_FLOAT_EQ(1.0f, pSlider->GetValue());
+    EXPECT_EQ(1.0f, pSlider->mRegion.mAlpha) << "a longer text shows its slider";
+    EXPECT_FLOAT_EQ(9.0f / 20.0f, pSlider->mKnob);
+    EXPECT_EQ('Z', pText->GetLine(19)->GetText().c_str()[34]);
+
+    // Keys and the wheel as they arrive, each from where the one before left it.
+    struct Step
+    {
+        const char* pcWhat;
+        uint16_t uKey;
+        float fWheel;
+        uint32_t uFirst;
+    };
+    const Step aSteps[] = {
+        {"End", Nx::KEY_END, 0, 11},
+        {"Up", Nx::KEY_UP, 0, 10},
+        {"PageUp", Nx::KEY_PAGE_UP, 0, 2},
+        {"PageUp at the top", Nx::KEY_PAGE_UP, 0, 0},
+        {"Down", Nx::KEY_DOWN, 0, 1},
+        {"PageDown", Nx::KEY_PAGE_DOWN, 0, 9},
+        {"PageDown to the end", Nx::KEY_PAGE_DOWN, 0, 11},
+        {"Down at the end", Nx::KEY_DOWN, 0, 11},
+        {"wheel down at the end", 0, -3, 11},
+        {"wheel up", 0, 2, 9},
+        {"Home", Nx::KEY_HOME, 0, 0},
+        {"wheel up at the top", 0, 1, 0},
+    };
+    for (const Step& kStep : aSteps)
+    {
+        SCOPED_TRACE(kStep.pcWhat);
+        Nx::Vector2i at = Centre(pText);
+        if (kStep.uKey)
+        {
+            pText->OnKey(&at, kStep.uKey, true);
+            pText->OnKey(&at, kStep.uKey, false);
+        }
+        else
+            pText->OnScroll(&at, kStep.fWheel);
+        EXPECT_EQ(kStep.uFirst, pText->GetFirstLine());
+        EXPECT_FLOAT_EQ(1.0f - float(kStep.uFirst) / 11.0f, pSlider->GetValue());
+    }
+    // Keys that do not scroll are left to others.
+    Nx::Vector2i at = Centre(pText);
+    EXPECT_FALSE(pText->OnKey(&at, Nx::KEY_ENTER, true));
+    EXPECT_EQ(0u, pText->GetFirstLine());
+    // The wheel over the slider, and keys there, move the text as well.
+    at = Centre(pSlider);
+    EXPECT_TRUE(pSlider->GetParent()->OnScroll(&at, -4));
+    EXPECT_EQ(4u, pText->GetFirstLine());
+    pSlider->OnKey(&at, Nx::KEY_END, true);
+    EXPECT_EQ(11u, pText->GetFirstLine());
+    EXPECT_FLOAT_EQ(0.0f, pSlider->GetValue());
+    // The slider moved by the pointer scrolls the text: half way is line 6 of 11.
+    pSlider->SetValue(0.5f);
+    pSlider->mOnValueChange(pSlider);
+    EXPECT_EQ(6u, pText->GetFirstLine());
+
+    // A mail that fits starts at the top and hides the slider.
+    k.m_strText = "short";
+    m_pMail->InitReadMailWindowContent(k);
+    EXPECT_EQ(0u, pText->GetFirstLine());
+    EXPECT_EQ(0.0f, pSlider->mRegion.mAlpha);
+    EXPECT_FALSE(pSlider->ReceivesEvents());
+}
+
 TEST_F(MailPanel, MoneyAloneEnablesTheReceiveButtonWithTheRedExpiryNotice)
 {
     CMailDetails k = Mail(8);
@@ -563,9 +642,59 @@ TEST_F(MailPanel, TypingPastALinesWidthMovesToTheNextLineButNotPastTheSeventh)
 
     Line(7)->SetText(Nx::String(std::string(41, 'g').c_str()));
     Line(7)->SetFocus(true);
+    Line(7)->SelectText(41, 41);
     Type(Line(7), "h");
     EXPECT_EQ(6, m_pMail->GetCurrentLine());
     EXPECT_EQ(Line(7), m_pUI->GetKeyboardFocus());
+    EXPECT_EQ(std::string(41, 'g'), Line(7)->GetText().c_str());
+    EXPECT_EQ(41u, Line(7)->GetLine().GetCaret());
+}
+
+TEST_F(MailPanel, TypingPastTheLimitTakesNothingMoreAndKeepsTheTextAsTyped)
+{
+    // 330 digits typed where the focus is, as the keyboard types them: the
+    // body stops at 280 bytes with the window's lines, and at the seventh
+    // line's end with lines too narrow for 280 digits.
+    struct Case
+    {
+        const char* pcWhat;
+        float fLineWidth;
+        bool bFull;
+    };
+    const Case aCases[] = {{"the window's lines", 0, true}, {"200-pixel lines", 200, false}};
+    std::string sTyped;
+    for (int i = 0; i < 330; ++i)
+        sTyped += char('1' + i % 9);
+    for (const Case& k : aCases)
+    {
+        SCOPED_TRACE(k.pcWhat);
+        m_pMail->ShowWriteMailWindow(true, "");
+        for (int n = 1; n <= 7 && k.fLineWidth > 0; ++n)
+            Line(n)->mRegion.SetRight(0, k.fLineWidth);
+        Advance(0.5);
+        Line(1)->SetFocus(true);
+        for (char c : sTyped)
+            m_pUI->OnChar(uint16_t(uint8_t(c)));
+        std::string sBody;
+        for (int n = 1; n <= 7; ++n)
+            sBody += Line(n)->GetText().c_str();
+        EXPECT_EQ(sTyped.substr(0, sBody.size()), sBody);
+        EXPECT_EQ(k.bFull, sBody.size() == 280u) << sBody.size();
+        EXPECT_FALSE(Line(7)->GetText().IsEmpty());
+        EXPECT_EQ(Line(7), m_pUI->GetKeyboardFocus());
+        EXPECT_EQ(Line(7)->GetText().Length(), Line(7)->GetLine().GetCaret());
+        // Anything more, anywhere in the last line, is refused.
+        Line(7)->SelectText(0, 0);
+        m_pUI->OnChar(uint16_t('x'));
+        std::string sAfter;
+        for (int n = 1; n <= 7; ++n)
+            sAfter += Line(n)->GetText().c_str();
+        EXPECT_EQ(sBody, sAfter);
+        for (int n = 1; n <= 7; ++n)
+            Line(n)->mRegion.SetRight(1, 0);
+        m_pMail->ShowWriteMailWindow(false, "");
+        Advance(0.5);
+    }
 }
 
 TEST_F(MailPanel, ADroppedItemLocksItsSlotAndTheCountWindowChoosesItsCount)

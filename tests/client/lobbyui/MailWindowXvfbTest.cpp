@@ -4,10 +4,13 @@
 // player A is a client stage of its own with the mail system and no UI. A
 // writes to B with money and horns: B's tooltip counter rises, and B opens
 // the box, reads the mail and takes the attachment with pushed SDL events.
-// Then B writes to A, dragging horns from its bag onto the form. The server's
-// mailboxes and bags show the moves; the frame with B's unread row is saved
-// as mail_room.png, the one with the mail open and its attachment shown as
-// mail_attached.png, the one with the mail read and taken as mail_read.png,
+// A's text is as long as a mail's text can be typed (280 bytes): B reads it
+// to its end. Then B writes to A, typing past the form's limit and dragging
+// horns from its bag onto the form. The server's mailboxes and bags show the
+// moves; the frame with B's unread row is saved as mail_room.png, the one
+// with the mail open and its attachment shown as mail_attached.png, the one
+// with the mail read and taken as mail_read.png, the long text at its end
+// as mail_text_end.png and the form typed past its limit as mail_typed.png,
 // in the folder the test program started in.
 #include "RoomRoadPeer.h"
 
@@ -28,6 +31,8 @@
 #include "ui/NxUIInput.h"
 #include "ui/NxUILabel.h"
 #include "ui/NxUIPicture.h"
+#include "ui/NxUISlider.h"
+#include "ui/NxUITextArea.h"
 #include "ui/NxUIWindow.h"
 
 #include <array>
@@ -147,13 +152,44 @@ protected:
             i /= 64;
         return kSum;
     }
-    void TypeInto(Nx::UIArea* pInput, const char* pcText)
+    void TypeInto(Nx::UIArea* pInput, const std::string& sText)
     {
         ClickOn(pInput);
-        PushText(pcText);
+        // A text event holds 31 bytes.
+        for (size_t i = 0; i < sText.size(); i += 16)
+        {
+            PushText(sText.substr(i, 16).c_str());
+            Rounds(1);
+        }
         Rounds(5);
     }
+    // Pixels of the area (inset by 2) near the colour.
+    static int PixelsLike(const Nx::UIRegion& r, const std::array<int, 3>& kColour, int iTolerance)
+    {
+        int iCount = 0;
+        for (int y = int(r.GetTop()) + 2; y < int(r.GetBottom()) - 2; ++y)
+            for (int x = int(r.GetLeft()) + 2; x < int(r.GetRight()) - 2; ++x)
+            {
+                const std::array<int, 3> c = PixelAt(x, y);
+                iCount +=
+                    std::abs(c[0] - kColour[0]) + std::abs(c[1] - kColour[1]) + std::abs(c[2] - kColour[2]) <=
+                            iTolerance
+                        ? 1
+                        : 0;
+            }
+        return iCount;
+    }
 };
+
+// 280 bytes, the most the write form takes, ending in words of their own.
+std::string FullMailText()
+{
+    std::string s = "for you, bee.";
+    while (s.size() < 280)
+        s += " and more";
+    s.resize(280 - 8);
+    return s + " THE END";
+}
 } // namespace
 
 TEST_F(MailWindowXvfb, BOpensReadsAndTakesTheMailAWroteWithTheMouse)
@@ -164,7 +200,8 @@ TEST_F(MailWindowXvfb, BOpensReadsAndTakesTheMailAWroteWithTheMouse)
     EXPECT_EQ(0, pBar->GetMailNum());
 
     // A writes: 30 game money and 2 horns leave A, B's counter rises.
-    ASSERT_TRUE(m_pPeer->kMail.SendMail("Bee", "gift", "for you, bee", 30, 1001, 2))
+    const std::string sText = FullMailText();
+    ASSERT_TRUE(m_pPeer->kMail.SendMail("Bee", "gift", sText, 30, 1001, 2))
         << (m_pPeer->calls.empty() ? std::string() : m_pPeer->calls.back());
     ASSERT_TRUE(RoundsUntil([&] { return pBar->GetMailNum() == 1; }, 300)) << Dump();
     const std::vector<int> kBox = Mails().BoxOf(1001);
@@ -247,6 +284,53 @@ TEST_F(MailWindowXvfb, BOpensReadsAndTakesTheMailAWroteWithTheMouse)
     const std::array<int, 3> kRead = MeanColour(pReadMark);
     CloseFrame();
     EXPECT_LT(std::abs(kRead[0] - kRead[1]), 30) << "the read mark is grey";
+
+    // The whole text reads to its end: a click into it, then End.
+    Nx::UITextArea* pText = pMail->GetReadText();
+    Nx::UISlider* pSlider = pMail->GetReadSlider();
+    ASSERT_TRUE(pText && pSlider);
+    const uint32_t uLines = pText->GetLineCount();
+    const uint32_t uEnd = pText->GetLastFirstLine();
+    ASSERT_GT(uEnd, 0u) << uLines << " lines: more than the view holds";
+    EXPECT_EQ(0u, pText->GetFirstLine());
+    ClickOn(pText);
+    PushKey(SDL_SCANCODE_END);
+    Rounds(5);
+    EXPECT_EQ(uEnd, pText->GetFirstLine());
+    EXPECT_EQ(0.0f, pSlider->GetValue());
+    ASSERT_NO_FATAL_FAILURE(OpenFrame());
+    EXPECT_TRUE(SaveFrameAs("mail_text_end.png"));
+    // The last line drawn inside the view, white on the dark back; the knob
+    // (light) at the slider's bottom and its track (dark) above it.
+    const Nx::UITextLine* pLast = pText->GetLine(uLines - 1);
+    const std::string sLast = pLast->GetText().c_str();
+    const Nx::UIRegion& kLast = pLast->mRegion;
+    const Nx::UIRegion& kView = pText->mRegion;
+    const Nx::UIRegion& kBar = pSlider->mRegion;
+    EXPECT_EQ(kBar.GetBottom(), pSlider->mKnobEnd);
+    Nx::UIRegion kKnob = kBar, kTrack = kBar;
+    kKnob.mRect[Nx::UIRegion::EDGE_TOP] = pSlider->mKnobStart;
+    kTrack.mRect[Nx::UIRegion::EDGE_BOTTOM] = pSlider->mKnobStart;
+    const int iWhite = PixelsLike(kLast, {255, 255, 255}, 60);
+    const int iKnob = PixelsLike(kKnob, {205, 212, 230}, 30);
+    const int iTrack = PixelsLike(kTrack, {30, 35, 55}, 30);
+    CloseFrame();
+    EXPECT_EQ(sText.substr(sText.size() - sLast.size()), sLast);
+    EXPECT_NE(std::string::npos, sLast.find("THE END"));
+    EXPECT_GE(kLast.GetTop(), kView.GetTop());
+    EXPECT_LE(kLast.GetBottom(), kView.GetBottom());
+    EXPECT_GT(iWhite, 40) << "the last line is drawn";
+    EXPECT_GT(iKnob, 40) << "the knob at the bottom";
+    EXPECT_GT(iTrack, 20) << "the track above";
+
+    // The wheel a notch up, then Home: the top again, the slider at 1.
+    dvtest::PushWheel(WindowID(), 1);
+    Rounds(5);
+    EXPECT_EQ(uEnd - 1, pText->GetFirstLine());
+    PushKey(SDL_SCANCODE_HOME);
+    Rounds(5);
+    EXPECT_EQ(0u, pText->GetFirstLine());
+    EXPECT_EQ(1.0f, pSlider->GetValue());
 }
 
 TEST_F(MailWindowXvfb, BWritesToAAndDragsTheHornsFromItsBag)
@@ -261,8 +345,25 @@ TEST_F(MailWindowXvfb, BWritesToAAndDragsTheHornsFromItsBag)
     ASSERT_GT(pMail->GetWriteWindow()->GetAlpha(), 0.9f);
     EXPECT_EQ("Amy", std::string(pMail->GetReceiverInput()->GetText().c_str()));
     TypeInto(pMail->GetSubjectInput(), "horns");
-    TypeInto(pMail->GetLine(0), "for you");
+    // 330 digits after the words: past the form's limit.
+    std::string sTyped = "for you ";
+    for (int i = 0; i < 330; ++i)
+        sTyped += char('0' + (i + 1) % 10);
+    TypeInto(pMail->GetLine(0), sTyped);
     EXPECT_EQ("horns", std::string(pMail->GetSubjectInput()->GetText().c_str()));
+    // What the lines show is what was typed, as far as they take it.
+    std::string sBody;
+    for (int i = 0; i < Nx::CtUIMail::LINES; ++i)
+        sBody += pMail->GetLine(i)->GetText().c_str();
+    EXPECT_EQ(sTyped.substr(0, sBody.size()), sBody);
+    EXPECT_GT(sBody.size(), 200u);
+    EXPECT_LE(sBody.size(), 280u);
+    Nx::UIInput* pLast = pMail->GetLine(Nx::CtUIMail::LINES - 1);
+    EXPECT_EQ(pLast->GetText().Length(), pLast->GetLine().GetCaret());
+    Rounds(5);
+    ASSERT_NO_FATAL_FAILURE(OpenFrame());
+    EXPECT_TRUE(SaveFrameAs("mail_typed.png"));
+    CloseFrame();
 
     // The horns go from bag slot 3 onto the attachment slot.
     pBag->GetWindow()->Show(0);
@@ -291,7 +392,7 @@ TEST_F(MailWindowXvfb, BWritesToAAndDragsTheHornsFromItsBag)
     const auto* pSent = Mails().FindMail(Mails().BoxOf(1002)[0]);
     EXPECT_EQ("Bee", pSent->kRecord.m_strSenderName);
     EXPECT_EQ("horns", pSent->kRecord.m_strSubject);
-    EXPECT_EQ("for you", pSent->kRecord.m_strText);
+    EXPECT_EQ(sBody, pSent->kRecord.m_strText);
     EXPECT_EQ(1001, pSent->kRecord.m_iItemID);
     EXPECT_EQ(4, pSent->kRecord.m_iItemCount);
     EXPECT_EQ(1u, HornsOnServer(1001));
@@ -300,4 +401,13 @@ TEST_F(MailWindowXvfb, BWritesToAAndDragsTheHornsFromItsBag)
     ASSERT_TRUE(RoundsUntil([&] { return pMail->GetWriteWindow()->GetAlpha() == 0; }, 300));
     EXPECT_TRUE(pBag->GetSlot(3)->ReceivesEvents());
     EXPECT_TRUE(RoundsUntil([&] { return m_pPeer->kMail.GetUnreadMailNum() == 1; }, 300));
+
+    // A reads it through the server: the text as B's lines showed it.
+    const int iSent = Mails().BoxOf(1002)[0];
+    Nx::mail::CtMailSystem& kA = m_pPeer->kMail;
+    ASSERT_TRUE(kA.OpenMailBox());
+    ASSERT_TRUE(RoundsUntil([&] { return kA.FindMail(iSent) != nullptr; }, 300)) << Dump();
+    ASSERT_TRUE(kA.ReadMail(iSent));
+    ASSERT_TRUE(RoundsUntil([&] { return kA.FindMail(iSent)->m_bRead; }, 300)) << Dump();
+    EXPECT_EQ(sBody, kA.FindMail(iSent)->m_strText);
 }
