@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/Process.h"
+#include "testkit/ScratchFolder.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -198,6 +199,30 @@ inline std::vector<std::string> AsFromATerminal(const std::string& sProgram,
         sErrorFile, sProgram};
     vec.insert(vec.end(), vecArgs.begin(), vecArgs.end());
     return vec;
+}
+
+// A program run to its end as from a terminal (above), in a folder: its exit
+// code as Finish gives it, its standard output and its standard error.
+struct TerminalRun
+{
+    int iExit = ChildProcess::NOT_STARTED;
+    std::string sOut;
+    std::string sErr;
+};
+inline TerminalRun RunFromATerminal(const std::string& sProgram, const std::vector<std::string>& vecArgs,
+                                    const std::string& sFolder)
+{
+    // Its standard error goes aside, so that the folder holds only what the program made.
+    const ScratchFolder kAside("dv_stderr");
+    const std::string sErrorFile = kAside / "stderr.txt";
+    TerminalRun run;
+    ChildProcess kProgram;
+    if (!kProgram.Start("/bin/sh", AsFromATerminal(sProgram, vecArgs, sErrorFile), sFolder.c_str()))
+        return run;
+    run.iExit = kProgram.Finish();
+    run.sOut = kProgram.Output();
+    run.sErr = GetFile(sErrorFile);
+    return run;
 }
 
 // The platform server program on a scenario file, its logs in a folder; the

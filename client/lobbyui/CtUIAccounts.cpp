@@ -215,12 +215,16 @@ void CtUIAccounts::FitPopupToRows()
     if (iRows == 0)
         iRows = 1;
     const float fRow = m_pTemplate->mRegion.GetBottom() - m_pTemplate->mRegion.GetTop();
+    // The rows lie in the window's client region, inside its face's border:
+    // the window is that much taller than they are.
+    const UIWindow* pWindow = OfKind<UIWindow>(m_pFrame);
+    const float fAround = pWindow ? pWindow->GetHeightAroundClient() : 0.0f;
     // The anchors are offsets from the parent's top: the computed edge is a
     // screen position.
     UIArea* pParent = m_pFrame->GetParent();
     const float fTop = m_pFrame->mRegion.GetTop() - (pParent ? pParent->GetRegion()->GetTop() : 0.0f);
     m_pFrame->mRegion.SetTop(0, fTop);
-    m_pFrame->mRegion.SetBottom(0, fTop + float(iRows) * fRow);
+    m_pFrame->mRegion.SetBottom(0, fTop + float(iRows) * fRow + fAround);
 }
 
 void CtUIAccounts::ShowScrollControls(bool bOn)

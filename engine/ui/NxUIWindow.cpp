@@ -64,6 +64,21 @@ int16_t UIWindow::BackgroundBorder() const
     return pFace ? pFace->mBorder : 0;
 }
 
+float UIWindow::ClientSideInset() const
+{
+    return std::max<float>(BackgroundBorder(), 0);
+}
+
+float UIWindow::ClientTopInset() const
+{
+    return std::max(mTitlebar.mRegion.GetHeight(), ClientSideInset());
+}
+
+float UIWindow::GetHeightAroundClient() const
+{
+    return ClientTopInset() + ClientSideInset();
+}
+
 bool UIWindow::OnLayout(bool bChanged)
 {
     bChanged |= mBackground.UpdateLayout(mRegion, bChanged);
@@ -71,10 +86,9 @@ bool UIWindow::OnLayout(bool bChanged)
     mTitle.UpdateLayout(*mTitlebar.GetRegion(), bTitle);
     if (bChanged)
     {
-        const float b = std::max<float>(BackgroundBorder(), 0);
-        const float h = std::max(mTitlebar.mRegion.GetHeight(), b);
+        const float b = ClientSideInset();
         mClientRegion.SetLeft(0, b);
-        mClientRegion.SetTop(0, h);
+        mClientRegion.SetTop(0, ClientTopInset());
         mClientRegion.SetRight(1, -b);
         mClientRegion.SetBottom(1, -b);
     }

@@ -47,6 +47,10 @@ public:
     void Hide(float fTime) override;
 
     void SetTitlebarHeight(uint8_t uHeight);
+    // How much taller the window is than its client region, where its
+    // children lie: the title bar (or the face's border, when wider) above
+    // and the border below. A window sized to hold its children adds it.
+    float GetHeightAroundClient() const;
     void SetResizeable(bool b) { mResizeable = b; }
     void SetMoveable(bool b) { mMoveable = b; }
 
@@ -62,6 +66,8 @@ public:
 
 private:
     int16_t BackgroundBorder() const;
+    float ClientSideInset() const;
+    float ClientTopInset() const;
     // The region as the next layout will make it, the window itself untouched.
     UIRegion PendingRegion() const;
 };

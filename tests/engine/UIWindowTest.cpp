@@ -74,6 +74,16 @@ TEST(UIWindow, TitlebarAndClientRegion)
     EXPECT_EQ(1u, win->GetChildCount()) << "background, title bar and title are members";
     EXPECT_EQ(child, t.ui->HitTest(Vector2i(200, 200)));
     EXPECT_EQ(win, t.ui->HitTest(Vector2i(200, 110)));
+    // What a window sized to hold its children adds to their height: the
+    // title bar above and the border below; without a title bar, the border
+    // at both.
+    EXPECT_FLOAT_EQ(240 - (336 - 124), win->GetHeightAroundClient());
+    auto* bare = t.Window(100, 100, 320, 240, 0);
+    auto* inside = t.Make("inside", 0, 0, 0, 0, bare);
+    inside->mRegion.SetRect(0, 0, 1, 1, false);
+    t.Frame();
+    EXPECT_FLOAT_EQ(104, inside->mRegion.GetTop());
+    EXPECT_FLOAT_EQ(240 - (336 - 104), bare->GetHeightAroundClient());
 }
 
 TEST(UIWindow, DraggingMovesAndResizes)

@@ -1,8 +1,12 @@
 #include "UpdateServerSupport.h"
 
+#include "testkit/ChildProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -307,5 +311,51 @@ TEST_F(UpdateServerTest, OnlyTheLoopbackAddressIsServed)
     ASSERT_NE(pid, 0);
     ASSERT_TRUE(plat::WaitProcess(pid, true, &iCode));
     EXPECT_EQ(iCode, 2);
+}
+
+// A bad command line, or an install folder without the key file's cipher
+// words, ends it before it listens: its last line on standard error says
+// what is wrong, naming the option or the file (a refused command line is
+// followed by the usage).
+TEST_F(UpdateServerTest, ABadCommandLineOrInstallEndsItSayingWhy)
+{
+    Write("nowords/config/keys.cfg", "");
+    const std::vector<std::string> kServe = {"--release", "rel", "--port", "0"};
+    const auto Serving = [&](std::vector<std::string> extra)
+    {
+        extra.insert(extra.begin(), kServe.begin(), kServe.end());
+        return extra;
+    };
+    const std::string sWords = "updateserver: no cipher words in ";
+    const std::string sFolder = " (--install names the install folder)";
+    const struct
+    {
+        std::vector<std::string> kArgs;
+        int iExit;
+        std::string sWhy;
+    } kCases[] = {
+        {{"--bogus"}, 2, "updateserver: unknown option --bogus"},
+        {{"--release"}, 2, "updateserver: --release needs a value"},
+        {{"--release", "--port", "0"}, 2, "updateserver: --release needs a value"},
+        {Serving({"--port", "abc"}), 2, "updateserver: --port abc: not a port number (0 to 65535)"},
+        {Serving({"--install", P("missing")}), 1, sWords + P("missing") + "/config/keys.cfg" + sFolder},
+        {Serving({"--install", P("nowords")}), 1, sWords + P("nowords") + "/config/keys.cfg" + sFolder},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(testing::PrintToString(c.kArgs));
+        const dvtest::TerminalRun kRun = dvtest::RunFromATerminal(DV_UPDATESERVER_PATH, c.kArgs, m_sDir);
+        EXPECT_EQ(kRun.iExit, c.iExit);
+        EXPECT_EQ(kRun.sOut.find("port "), std::string::npos) << kRun.sOut;
+        std::string sErr = kRun.sErr;
+        const bool bUsage = c.iExit == 2;
+        const size_t nUsage = sErr.find("\nusage: updateserver --release");
+        EXPECT_EQ(bUsage, nUsage != std::string::npos) << sErr;
+        if (bUsage && nUsage != std::string::npos)
+            sErr.resize(nUsage + 1);
+        ASSERT_FALSE(sErr.empty());
+        sErr.pop_back();
+        EXPECT_EQ(sErr.substr(sErr.rfind('\n') + 1), c.sWhy) << sErr;
+    }
 }
 } // namespace

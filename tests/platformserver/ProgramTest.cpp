@@ -4,6 +4,7 @@
 // input's commands, and the refusal of a missing or malformed scenario.
 #include "platform/Process.h"
 
+#include "testkit/ChildProcess.h"
 #include "testkit/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -231,16 +232,36 @@ TEST_F(ProgramTest, AMissingOrMalformedScenarioEndsItNamingFileAndLine)
     }
 }
 
+// A bad command line ends it with 1 before it reads or makes anything: the
+// first line of its standard error says what is wrong, naming the option,
+// and the usage follows.
 TEST_F(ProgramTest, ABadCommandLineIsRefused)
 {
-    for (const std::vector<std::string>& kArgs : std::vector<std::vector<std::string>>{
-             {}, {"--scenario"}, {"--scenario", "a.cfg", "--install", "."}, {"--port", "1"}})
+    const std::string sNeeded = "--scenario, --install and --log are needed";
+    const struct
     {
-        const plat::ProcessId pid = plat::StartProcess(DV_PLATFORMSERVER_PATH, kArgs, nullptr);
-        ASSERT_NE(pid, 0);
-        int iExit = -1;
-        ASSERT_TRUE(plat::WaitProcess(pid, true, &iExit));
-        EXPECT_EQ(iExit, 1);
+        std::vector<std::string> kArgs;
+        std::string sWhy;
+    } kCases[] = {
+        {{}, sNeeded},
+        {{"--scenario", "a.cfg", "--install", "."}, sNeeded},
+        {{"--scenario"}, "--scenario needs a value"},
+        // An option where a value should be is a forgotten value.
+        {{"--scenario", "--install", ".", "--log", "logs"}, "--scenario needs a value"},
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"--port", "1"}, "unknown option --port"},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(testing::PrintToString(c.kArgs));
+        const dvtest::TerminalRun kRun =
+            dvtest::RunFromATerminal(DV_PLATFORMSERVER_PATH, c.kArgs, m_kDir.Path());
+        EXPECT_EQ(kRun.iExit, 1);
+        EXPECT_EQ(kRun.sOut, "");
+        const std::string& sErr = kRun.sErr;
+        EXPECT_EQ(sErr.substr(0, sErr.find('\n')), "platformserver: " + c.sWhy);
+        EXPECT_NE(sErr.find("\nusage: platformserver --scenario"), std::string::npos) << sErr;
+        EXPECT_FALSE(std::filesystem::exists(m_kDir / "logs"));
     }
 }
 #endif

@@ -205,8 +205,6 @@ int main(int argc, char** argv)
         }
     for (int i = 1; i < argc; i += 2)
     {
-        if (i + 1 >= argc)
-            return Usage("an option without its value");
         const std::string sOption = argv[i];
         std::string* pValue = sOption == "--scenario"  ? &sScenario
                               : sOption == "--install" ? &sInstall
@@ -214,6 +212,9 @@ int main(int argc, char** argv)
                                                        : nullptr;
         if (pValue == nullptr)
             return Usage(("unknown option " + sOption).c_str());
+        // "--scenario --log x" is a forgotten value, not a file named "--log".
+        if (i + 1 >= argc || std::strncmp(argv[i + 1], "--", 2) == 0)
+            return Usage((sOption + " needs a value").c_str());
         *pValue = argv[i + 1];
     }
     if (sScenario.empty() || sInstall.empty() || sLog.empty())

@@ -1,11 +1,13 @@
 #include "UpdateServer.h"
 
+#include "Network/TNwEncryptor.h"
 #include "Network/TNwSocket.h"
 #include "Utility/TUtPath.h"
 #include "update/TUsGzip.h"
 
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
+#include "platform/KeyFile.h"
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -159,6 +161,15 @@ bool UpdateServer::Start()
     if (!m_options.sTranscript.empty() && !(m_pTranscript = std::fopen(m_options.sTranscript.c_str(), "w")))
     {
         std::fprintf(stderr, "updateserver: can't write %s\n", m_options.sTranscript.c_str());
+        return false;
+    }
+    // Without its cipher words the listener cannot be made; say so here rather
+    // than as a failure to listen.
+    TNwCipherWords words;
+    if (!TNwEncryptor::LoadWords(TNwEncryptor::WORDS_TCP, words))
+    {
+        std::fprintf(stderr, "updateserver: no cipher words in %s (--install names the install folder)\n",
+                     plat::GetKeyFilePath().c_str());
         return false;
     }
     m_pListener = new TNwTCPSocket();

@@ -45,7 +45,9 @@
 #include "Utility/TUtReport.h"
 #include "platform/KeyFile.h"
 
+#include <algorithm>
 #include <csignal>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -95,13 +97,25 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
     {
         const std::string sArg = argv[i];
-        if (i + 1 >= argc)
-            return Usage(("missing value of " + sArg).c_str());
+        static const char* const kOptions[] = {"--release",   "--port",       "--bind", "--install",
+                                               "--port-file", "--transcript", "--fault"};
+        if (std::find(std::begin(kOptions), std::end(kOptions), sArg) == std::end(kOptions))
+            return Usage(("unknown option " + sArg).c_str());
+        // "--release --port 0" is a forgotten value, not a folder named "--port".
+        if (i + 1 >= argc || std::strncmp(argv[i + 1], "--", 2) == 0)
+            return Usage((sArg + " needs a value").c_str());
         const std::string sValue = argv[++i];
         if (sArg == "--release")
             options.sRelease = sValue;
         else if (sArg == "--port")
-            options.iPort = std::atoi(sValue.c_str());
+        {
+            // atoi would take "abc" for 0, a free port, and say nothing.
+            char* pcEnd = nullptr;
+            const long lPort = std::strtol(sValue.c_str(), &pcEnd, 10);
+            if (sValue.empty() || *pcEnd != '\0' || lPort < 0 || lPort > 65535)
+                return Usage(("--port " + sValue + ": not a port number (0 to 65535)").c_str());
+            options.iPort = int(lPort);
+        }
         else if (sArg == "--bind")
             options.sBind = sValue;
         else if (sArg == "--install")
@@ -118,8 +132,6 @@ int main(int argc, char** argv)
                 return Usage(sError.c_str());
             options.faults.push_back(fault);
         }
-        else
-            return Usage(("unknown option " + sArg).c_str());
     }
     if (options.sRelease.empty())
         return Usage("--release is required");

@@ -170,6 +170,9 @@ protected:
     bool Checked(UIButton* p) const { return p && (p->GetState() & UIButton::STATE_PRESSED) != 0; }
     bool KeepPassword() const { return Checked(m_pLogin->GetKeepPassword()); }
     Nx::UIWindow* Popup() const { return m_pUI->FindWindow(nullptr, "Accounts Frame"); }
+    // The pop-up's height for n template rows: they lie inside the 6-pixel
+    // border of its face, above and below them.
+    static float RowsHigh(int n) { return 20.0f * float(n) + 2 * 6.0f; }
     bool PopupOpen() const { return Popup()->mRegion.GetRelativeAlpha() > 0; }
     Nx::CtUIAccountItem* Row(int i) const { return static_cast<Nx::CtUIAccountItem*>(m_pList->GetRow(i)); }
     bool RowShown(int i) const
@@ -212,7 +215,7 @@ TEST_F(LoginPanel, NoSavedAccountGivesAnEmptyOneRowPopupInItsPlace)
     // frame's own offset; one template row high.
     EXPECT_FLOAT_EQ(fTop, Popup()->mRegion.GetTop());
     EXPECT_FLOAT_EQ(fLeft, Popup()->mRegion.GetLeft());
-    EXPECT_FLOAT_EQ(20.0f, Popup()->mRegion.GetHeight());
+    EXPECT_FLOAT_EQ(RowsHigh(1), Popup()->mRegion.GetHeight());
     EXPECT_EQ(std::vector<std::string>(5, "-"), Rows());
     for (UIArea* p :
          {static_cast<UIArea*>(m_pList->GetSlider()), static_cast<UIArea*>(m_pList->GetUpButton()),
@@ -230,7 +233,10 @@ TEST_F(LoginPanel, SevenAccountsScrollWithTheSliderAndTheCtrlEndsAtIt)
     OpenPopup();
     EXPECT_EQ(0, m_pList->GetFirstRow());
     EXPECT_EQ((std::vector<std::string>{"acct0", "acct1", "acct2", "acct3", "acct4"}), Rows());
-    EXPECT_FLOAT_EQ(100.0f, Popup()->mRegion.GetHeight());
+    EXPECT_FLOAT_EQ(RowsHigh(5), Popup()->mRegion.GetHeight());
+    // The last row ends where the border begins.
+    EXPECT_FLOAT_EQ(Popup()->GetRegion()->GetBottom(), Row(4)->GetWidget()->mRegion.GetBottom());
+    EXPECT_FLOAT_EQ(Popup()->mRegion.GetBottom() - 6.0f, Row(4)->GetWidget()->mRegion.GetBottom());
     Nx::UISlider* pSlider = m_pList->GetSlider();
     for (UIArea* p : {static_cast<UIArea*>(pSlider), static_cast<UIArea*>(m_pList->GetUpButton()),
                       static_cast<UIArea*>(m_pList->GetDownButton())})
@@ -254,7 +260,7 @@ TEST_F(LoginPanel, TheTypedAccountIsNotOffered)
     OpenPopup();
     EXPECT_EQ((std::vector<std::string>{"one", "three", "-", "-", "-"}), Rows());
     EXPECT_EQ("", std::string(Row(2)->GetAccountLabel()->GetText().c_str()));
-    EXPECT_FLOAT_EQ(60.0f, Popup()->mRegion.GetHeight()) << "three records: three rows high";
+    EXPECT_FLOAT_EQ(RowsHigh(3), Popup()->mRegion.GetHeight()) << "three records: three rows high";
     // Its scroll controls stay hidden: the store holds less than a page.
     EXPECT_FLOAT_EQ(0.0f, m_pList->GetSlider()->mRegion.GetRelativeAlpha());
     EXPECT_FLOAT_EQ(1.0f, m_pList->GetCtrl()->mRegion.mRight.mRelative);

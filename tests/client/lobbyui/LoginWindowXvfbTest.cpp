@@ -24,6 +24,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <string>
@@ -197,12 +198,84 @@ protected:
         return pRow->GetWidget() && pRow->GetWidget()->mRegion.GetRelativeAlpha() > 0 &&
                pRow->GetWidget()->ReceivesEvents();
     }
+    std::vector<std::string> ShownAccounts()
+    {
+        std::vector<std::string> kShown;
+        for (int i = 0; i < Panel()->GetAccountList()->GetRowCount(); ++i)
+            if (RowShown(Row(i)))
+                kShown.push_back(Panel()->GetAccountList()->GetRowAccount(Row(i)->GetWidget()).GetBuffer());
+        return kShown;
+    }
+    // The open frame, read back whole (bottom row first, as GL gives it).
+    static std::vector<uint8_t> WholeFrame()
+    {
+        std::vector<uint8_t> kPixels(size_t(WIDTH) * size_t(HEIGHT) * 4);
+        Nx::gl.glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, kPixels.data());
+        return kPixels;
+    }
+    // The open pop-up's rows are drawn inside the border of its face and
+    // nowhere else: from its top edge down to a margin below it and out to
+    // a margin at each side, only its client region changes when the rows
+    // are hidden. The frame with the rows goes to the shot named.
+    void ExpectRowsInsideThePopup(const char* pcShot)
+    {
+        Nx::CtUIAccounts* pList = Panel()->GetAccountList();
+        Nx::UIArea* pFrame = pList->GetFrame();
+        OpenFrame();
+        EXPECT_TRUE(SaveFrameAs(pcShot));
+        const std::vector<uint8_t> kWith = WholeFrame();
+        CloseFrame();
+        std::vector<Nx::UIArea*> kShown;
+        for (int i = 0; i < pList->GetRowCount(); ++i)
+            if (RowShown(Row(i)))
+                kShown.push_back(Row(i)->GetWidget());
+        // The UI lays its quads out in the client's round, not at the draw.
+        for (Nx::UIArea* pRow : kShown)
+            pRow->SetAlpha(0.0f, 0);
+        Rounds(2);
+        OpenFrame();
+        const std::vector<uint8_t> kWithout = WholeFrame();
+        CloseFrame();
+        for (Nx::UIArea* pRow : kShown)
+            pRow->SetAlpha(1.0f, 0);
+        Rounds(2);
+
+        const Nx::UIRegion& kOuter = pFrame->mRegion;
+        const Nx::UIRegion& kInner = *pFrame->GetRegion();
+        const int iMargin = 24;
+        int iInside = 0, iOutside = 0;
+        std::string sFirst;
+        for (int y = std::max(0, int(kOuter.GetTop()));
+             y < std::min(HEIGHT, int(kOuter.GetBottom()) + iMargin); ++y)
+            for (int x = std::max(0, int(kOuter.GetLeft()) - iMargin);
+                 x < std::min(WIDTH, int(kOuter.GetRight()) + iMargin); ++x)
+            {
+                const size_t i = (size_t(HEIGHT - 1 - y) * size_t(WIDTH) + size_t(x)) * 4;
+                const int iDiff = std::abs(kWith[i] - kWithout[i]) +
+                                  std::abs(kWith[i + 1] - kWithout[i + 1]) +
+                                  std::abs(kWith[i + 2] - kWithout[i + 2]);
+                if (iDiff <= 24)
+                    continue;
+                if (x >= int(kInner.GetLeft()) && x < int(kInner.GetRight()) && y >= int(kInner.GetTop()) &&
+                    y < int(kInner.GetBottom()))
+                    ++iInside;
+                else if (iOutside++ == 0)
+                    sFirst = std::to_string(x) + "," + std::to_string(y);
+            }
+        EXPECT_GT(iInside, 100) << pcShot << ": the rows are drawn";
+        EXPECT_EQ(0, iOutside) << pcShot << ": pixels drawn by the rows outside the client region ("
+                               << kInner.GetLeft() << "," << kInner.GetTop() << " to " << kInner.GetRight()
+                               << "," << kInner.GetBottom() << ") of the pop-up (" << kOuter.GetLeft() << ","
+                               << kOuter.GetTop() << " to " << kOuter.GetRight() << "," << kOuter.GetBottom()
+                               << "), the first at " << sFirst;
+    }
 };
 } // namespace
 
 // The pop-up opened by its button, drawn: the saved accounts other than the
-// one in the input, each in a row with its label in dark text; picking one
-// fills the account and its kept password (none for bob).
+// one in the input, each in a row with its label in dark text, inside the
+// pop-up's border; picking one fills the account and its kept password
+// (none for bob).
 TEST_F(SavedLoginWindowXvfb, ThePopupListsTheSavedAccountsAndAPickFillsTheInputs)
 {
     Nx::CtUILogin* pPanel = Panel();
@@ -227,13 +300,9 @@ TEST_F(SavedLoginWindowXvfb, ThePopupListsTheSavedAccountsAndAPickFillsTheInputs
         PushClick(Centre(pPanel->GetPopupButton()));
         Rounds(5);
         ASSERT_TRUE(pPanel->GetAccountList()->IsOpen()) << k.pcShown;
-        std::vector<std::string> kShown;
-        for (int i = 0; i < pPanel->GetAccountList()->GetRowCount(); ++i)
-            if (RowShown(Row(i)))
-                kShown.push_back(pPanel->GetAccountList()->GetRowAccount(Row(i)->GetWidget()).GetBuffer());
-        ASSERT_EQ(std::vector<std::string>{k.pcShown}, kShown);
+        ASSERT_EQ(std::vector<std::string>{k.pcShown}, ShownAccounts());
+        ExpectRowsInsideThePopup(k.pcShot);
         OpenFrame();
-        EXPECT_TRUE(SaveFrameAs(k.pcShot));
         // The row's label draws dark text over its ground.
         Nx::UILabel* pLabel = Row(0)->GetAccountLabel();
         ASSERT_NE(nullptr, pLabel);
@@ -270,6 +339,23 @@ TEST_F(SavedLoginWindowXvfb, ThePopupListsTheSavedAccountsAndAPickFillsTheInputs
         EXPECT_STREQ(k.pcPassword, pPanel->GetPasswordText().GetBuffer());
         EXPECT_EQ(k.bKept, (pPanel->GetKeepPassword()->GetState() & Nx::UIButton::STATE_PRESSED) != 0);
     }
+
+    // Another account typed: each saved one is offered, in rows inside the
+    // pop-up's border, and so when one is left after the first is forgotten.
+    pPanel->GetAccountInput()->SetText(Nx::String(""));
+    TypeInto(pPanel->GetAccountInput(), "carol");
+    ASSERT_STREQ("carol", pPanel->GetAccountText().GetBuffer());
+    PushClick(Centre(pPanel->GetPopupButton()));
+    Rounds(5);
+    ASSERT_TRUE(pPanel->GetAccountList()->IsOpen());
+    const std::vector<std::string> kBoth = ShownAccounts();
+    ASSERT_EQ(2u, kBoth.size());
+    ExpectRowsInsideThePopup("loginui_popup_typed_two.png");
+    PushClick(Centre(Row(0)->GetCloseButton()));
+    Rounds(5);
+    ASSERT_TRUE(pPanel->GetAccountList()->IsOpen());
+    ASSERT_EQ(std::vector<std::string>{kBoth[1]}, ShownAccounts());
+    ExpectRowsInsideThePopup("loginui_popup_typed.png");
 }
 
 // A wrong password sent with Enter from its input (which leaves the inputs
