@@ -389,10 +389,22 @@ function(dv_add_fuzz_targets)
   endforeach()
 endfunction()
 
-# The install folder is laid out as the programs expect to find it.
+# The install folder is laid out as the programs expect to find it: the
+# sample data and the patcher's enciphered configuration (config/Updater.bcc),
+# without which a game's patcher started from the lobby ends at once.
 function(dv_assemble_install_folder)
+  set(config_step)
+  if(TARGET updater_bcc)
+    get_target_property(updater_bcc updater_bcc DV_FILE)
+    set(config_step COMMAND ${CMAKE_COMMAND} -E copy_if_different ${updater_bcc}
+                            ${DV_INSTALL_DIR}/config/Updater.bcc)
+  endif()
   add_custom_target(install_folder ALL
     COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR}/data -DDESTINATION=${DV_INSTALL_DIR}
             -P ${CMAKE_SOURCE_DIR}/cmake/CopyInstallData.cmake
+    ${config_step}
     COMMENT "Assembling the install folder in ${DV_INSTALL_DIR}")
+  if(TARGET updater_bcc)
+    add_dependencies(install_folder updater_bcc)
+  endif()
 endfunction()

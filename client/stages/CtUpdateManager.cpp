@@ -12,6 +12,7 @@
 #include "Utility/TUtReport.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -33,16 +34,16 @@ bool ReadVersion(const std::string& sFile, const char* pcLabel, TUtString& sOut)
     return true;
 }
 
-// The failure box's text: what failed and where its cause is written (the
-// patcher runs in the install folder and logs to its debug_out.log).
-std::string UpdateFailureText(int iGameID, int iRegionID, int iPercent)
+// The box's text when a game's update ends without its room: what became of
+// it and where its cause is written (the patcher runs in the install folder
+// and logs to its debug_out.log).
+std::string UpdateFailureText(int iGameID, int iRegionID, int iPercent, const char* pcWhy)
 {
-    char acText[256];
+    char acText[512];
     std::snprintf(
         acText, sizeof(acText),
-        "更新失败！游戏 %d（房间 %d）的更新停在 %d%%：更新程序报告了失败，原因见安装目录下更新程序的日志 "
-        "debug_out.log。",
-        iGameID, iRegionID, iPercent);
+        "更新失败！游戏 %d（房间 %d）的更新停在 %d%%：%s，原因见安装目录下更新程序的日志 debug_out.log。",
+        iGameID, iRegionID, iPercent, pcWhy);
     return acText;
 }
 } // namespace
@@ -61,11 +62,28 @@ void CtUpdateManager::_ReapPatchers()
 {
     // An ended patcher is collected, never waited for: one still running
     // when the client ends goes on by itself.
+    for (Slot& slot : m_aSlots)
+    {
+        if (slot.pid && plat::WaitProcess(slot.pid, false, &slot.iStatus))
+        {
+            slot.pid = 0;
+            slot.bEnded = true;
+        }
+    }
     std::vector<plat::ProcessId> vecRunning;
     for (plat::ProcessId pid : m_vecPatchers)
         if (!plat::WaitProcess(pid, false, nullptr))
             vecRunning.push_back(pid);
     m_vecPatchers.swap(vecRunning);
+}
+
+std::vector<plat::ProcessId> CtUpdateManager::GetRunningPatchers() const
+{
+    std::vector<plat::ProcessId> vecAll = m_vecPatchers;
+    for (const Slot& slot : m_aSlots)
+        if (slot.pid)
+            vecAll.push_back(slot.pid);
+    return vecAll;
 }
 
 uint32_t CtUpdateManager::_Now() const
@@ -149,10 +167,21 @@ bool CtUpdateManager::_LaunchPatcher(int iGameID, int iRegionID)
     char acArgs[64];
     std::snprintf(acArgs, sizeof(acArgs), "zr/game -id %d -channel %d", iGameID, iSlot);
     // The patcher's own result does not matter: its record tells. Its end
-    // is collected later, so that ended patchers do not pile up.
+    // is collected later, so that ended patchers do not pile up; one that
+    // ends without a result in its record ends the update at once.
     _ReapPatchers();
-    if (const plat::ProcessId pid = plat::SpawnJoined(sPatcher, {sPatcher, acArgs}, "../"))
-        m_vecPatchers.push_back(pid);
+    int iError = 0;
+    slot.pid = plat::SpawnJoined(sPatcher, {sPatcher, acArgs}, "../", &iError);
+    if (!slot.pid)
+    {
+        // The caller tells the player; the slot is not left waiting for a
+        // record nobody will write.
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "CtUpdateManager",
+                  "the patcher %s could not start for game %d (room %d): %s", sPatcher.c_str(), iGameID,
+                  iRegionID, std::strerror(iError));
+        _FreeSlot(iSlot);
+        return false;
+    }
     return true;
 }
 
@@ -212,14 +241,8 @@ void CtUpdateManager::_Poll()
         if (slot.bIdle)
             continue;
         const uint32_t uNow = _Now();
-        if (uNow - slot.uTime > uint32_t(STALL_MS))
-        {
-            std::fputs((plat::TerminalText("下载超时") + "\n").c_str(), stdout);
-            std::fflush(stdout);
-            _FreeSlot(i);
-            _FreeRecord(i);
-            continue;
-        }
+        // A patcher writes its record before it ends: once it has been seen
+        // to end, the record read now is its last word.
         const uint8_t* pRecord = m_pRecords + RECORD_SIZE * i;
         const uint32_t uGame = plat::LoadShared32(pRecord);
         const uint32_t uPercent = plat::LoadShared32(pRecord + 4);
@@ -246,26 +269,45 @@ void CtUpdateManager::_Poll()
         {
             // The record holds only the flag: the box names the game, the
             // room and how far it got; the patcher's log holds the cause.
-            TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "CtUpdateManager::_Poll() Error !",
-                      "the update of game %d for room %d failed at %d%%: the patcher reported a failure "
-                      "(its log, debug_out.log in the install folder, says why)",
-                      slot.iGameID, slot.iRegionID, slot.iPercent);
-            MsgBoxRequest box;
-            box.sContent = UpdateFailureText(slot.iGameID, slot.iRegionID, slot.iPercent);
-            box.sTitle = "  提示";
-            box.bModal = true;
-            box.iKey = -1;
-            box.iButtons = MsgBoxRequest::BUTTON_OK;
-            box.iIcon = MsgBoxRequest::ICON_INFORMATION;
-            m_pOwner->ShowMsgBox(box);
-            _FreeSlot(i);
-            _FreeRecord(i);
+            _GiveUp(i, "the patcher reported a failure", "更新程序报告了失败");
+        }
+        else if (slot.bEnded)
+        {
+            // A missing configuration, a refused command line or a crash:
+            // nothing will write the record any more.
+            char acWhy[96];
+            std::snprintf(acWhy, sizeof(acWhy), "the patcher ended with status %d without reporting a result",
+                          slot.iStatus);
+            _GiveUp(i, acWhy, "更新程序没有报告结果就结束了");
+        }
+        else if (uNow - slot.uTime > uint32_t(STALL_MS))
+        {
+            std::fputs((plat::TerminalText("下载超时") + "\n").c_str(), stdout);
+            std::fflush(stdout);
+            _GiveUp(i, "the patcher wrote nothing for 60 s, the update was given up",
+                    "更新程序 60 秒没有消息，这次更新已放弃");
         }
     }
 }
 
+void CtUpdateManager::_GiveUp(int i, const char* pcLogWhy, const char* pcBoxWhy)
+{
+    const Slot& slot = m_aSlots[i];
+    TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_ERROR, "CtUpdateManager::_Poll() Error !",
+              "the update of game %d for room %d failed at %d%%: %s (its log, debug_out.log in the install "
+              "folder, says why)",
+              slot.iGameID, slot.iRegionID, slot.iPercent, pcLogWhy);
+    m_pOwner->ShowMsgBox(MsgBoxRequest::Notice(
+        UpdateFailureText(slot.iGameID, slot.iRegionID, slot.iPercent, pcBoxWhy), "  提示"));
+    _FreeSlot(i);
+    _FreeRecord(i);
+}
+
 void CtUpdateManager::_FreeSlot(int i)
 {
+    // A patcher still running is collected when it ends.
+    if (m_aSlots[i].pid)
+        m_vecPatchers.push_back(m_aSlots[i].pid);
     m_aSlots[i] = Slot();
 }
 

@@ -57,6 +57,12 @@ public:
         int32_t iPercent = 0;
         bool bIdle = true;
         bool bFailed = false;
+        // The slot's patcher while it runs; 0 once it has been seen to end.
+        plat::ProcessId pid = 0;
+        // Its patcher has ended: what its record holds now is all it will say.
+        bool bEnded = false;
+        // Its exit status once ended.
+        int iStatus = 0;
     };
 
     // fnNow gives the engine clock in milliseconds (GetCurTime by default).
@@ -84,6 +90,8 @@ public:
 
     void SetOwner(CtUpdateOwner* pOwner) { m_pOwner = pOwner; }
     const Slot& GetSlot(int i) const { return m_aSlots[i]; }
+    // The patchers started and not yet seen to end, the given-up ones too.
+    std::vector<plat::ProcessId> GetRunningPatchers() const;
 
 private:
     bool _CreateBlock();
@@ -93,13 +101,15 @@ private:
     void _FreeRecord(int i);
     uint32_t _Now() const;
     void _ReapPatchers();
+    // Ends the slot's update with the box and the log line that tell why.
+    void _GiveUp(int i, const char* pcLogWhy, const char* pcBoxWhy);
 
     CtUpdateOwner* m_pOwner;
     std::function<uint32_t()> m_fnNow;
     std::unique_ptr<plat::SharedMemory> m_pBlock;
     uint8_t* m_pRecords = nullptr;
     Slot m_aSlots[SLOT_COUNT];
-    // Started patchers not yet seen to end.
+    // Patchers whose slots were given up while they ran, not yet seen to end.
     std::vector<plat::ProcessId> m_vecPatchers;
 };
 } // namespace Nx

@@ -245,7 +245,10 @@ void CPellorDlg::_ParseCommandLine(const std::vector<std::string>& args)
         _EndProcess();
     }
     if (m_cmd.sGameId.IsEmpty())
+    {
+        Refuse("-ID is empty: no game to update");
         _EndProcess();
+    }
     if (!m_cmd.IsFirstValid())
     {
         debug_out.DisplayMsg(1, "更新失败", "%s", "请使用Launcher启动游戏。");

@@ -15,10 +15,10 @@ TEST_F(PatcherProgram, RefusedCommandLinesEndWithStatus255)
     const struct
     {
         std::vector<std::string> args;
-        const char* pcLogged; // in debug_out.log, "" for a silent end
+        const char* pcLogged; // in debug_out.log
     } cases[] = {
         {{"Zr/game", "-id", "1000"}, "请使用Launcher启动游戏。"},
-        {{"zr/game", "-id", ""}, ""},
+        {{"zr/game", "-id", ""}, "-ID is empty: no game to update"},
         {{"zr/game", "-id", "5", "-channel", "12"}, "-CHANNEL '12' is no record index 0..9"},
     };
     int i = 0;
@@ -28,14 +28,7 @@ TEST_F(PatcherProgram, RefusedCommandLinesEndWithStatus255)
         Install(sInst, dvtest::FreeLoopbackPort());
         EXPECT_EQ(RunPatcher(sInst, c.args), 255) << plat::JoinCommandLine(c.args);
         const std::string sLog = Get(P(sInst + "/debug_out.log"));
-        if (*c.pcLogged)
-        {
-            EXPECT_NE(sLog.find(c.pcLogged), std::string::npos) << sLog;
-        }
-        else
-        {
-            EXPECT_EQ(sLog.find("启动游戏"), std::string::npos) << sLog;
-        }
+        EXPECT_NE(sLog.find(c.pcLogged), std::string::npos) << sLog;
     }
 }
 
@@ -56,6 +49,7 @@ TEST_F(PatcherProgram, RefusalsNameTheirReasonOnStandardError)
          true,
          "Repair.exe: -CHANNEL 'x' is no record index 0..9\n"},
         {{"zr/game", "-id", "5", "-channel", "0"}, false, "Repair.exe: can't load config/Updater.bcc\n"},
+        {{"zr/game", "-id", ""}, true, "Repair.exe: -ID is empty: no game to update\n"},
     };
     int i = 0;
     for (const auto& c : cases)

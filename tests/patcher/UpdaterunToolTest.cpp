@@ -4,6 +4,7 @@
 #include "platform/Process.h"
 
 #include "UpdateServerSupport.h"
+#include "testkit/ChildProcess.h"
 #include "testkit/LoopbackTools.h"
 
 #include <unistd.h>
@@ -108,5 +109,31 @@ TEST_F(UpdaterunTool, TheFinishTextIsPrintedInTheTerminalsEncoding)
         // The last line (the unpacker's notes come before it).
         const size_t nLast = ran.sOut.rfind('\n', ran.sOut.size() - 2);
         EXPECT_EQ(ran.sOut.substr(nLast == std::string::npos ? 0 : nLast + 1), sUtf8 + "\n");
+    }
+}
+
+// A bad command line names the option at fault on standard error and ends
+// with 2 before anything is read or written.
+TEST_F(UpdaterunTool, BadOptionsNameTheOption)
+{
+    const struct
+    {
+        std::vector<std::string> args;
+        std::string sWhy;
+    } cases[] = {
+        {{"--game"}, "--game needs a value"},
+        // An option where a value should be is a forgotten value.
+        {{"--config", "--game", "1001"}, "--config needs a value"},
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"--bogus", "x"}, "unknown option --bogus"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const dvtest::TerminalRun run = dvtest::RunFromATerminal(DV_UPDATERUN_PATH, c.args, P("player"));
+        EXPECT_EQ(run.iExit, 2);
+        EXPECT_EQ(run.sOut, "");
+        EXPECT_EQ(run.sErr.substr(0, run.sErr.find('\n')), "updaterun: " + c.sWhy);
+        EXPECT_NE(run.sErr.find("\nusage: updaterun"), std::string::npos) << run.sErr;
     }
 }

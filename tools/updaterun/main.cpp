@@ -92,19 +92,17 @@ int main(int argc, char** argv)
             s_bVerbose = true;
             continue;
         }
-        if (i + 1 >= argc)
-            return Usage(("missing value of " + sArg).c_str());
-        const std::string sValue = argv[++i];
-        if (sArg == "--install")
-            sInstall = sValue;
-        else if (sArg == "--config")
-            sConfig = sValue;
-        else if (sArg == "--param")
-            sParam = sValue;
-        else if (sArg == "--game")
-            sGame = sValue;
-        else
+        std::string* pValue = sArg == "--install"  ? &sInstall
+                              : sArg == "--config" ? &sConfig
+                              : sArg == "--param"  ? &sParam
+                              : sArg == "--game"   ? &sGame
+                                                   : nullptr;
+        if (pValue == nullptr)
             return Usage(("unknown option " + sArg).c_str());
+        // "--game --verbose" is a forgotten value, not a game named "--verbose".
+        if (i + 1 >= argc || std::strncmp(argv[i + 1], "--", 2) == 0)
+            return Usage((sArg + " needs a value").c_str());
+        *pValue = argv[++i];
     }
     std::signal(SIGPIPE, SIG_IGN);
     TUsSetLogHook(&Log);

@@ -17,6 +17,7 @@
 #include "Utility/TUtReport.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -49,6 +50,12 @@ protected:
     }
     void TearDown() override
     {
+        // Held patchers end; every patcher is collected here, so that none
+        // is left as a child of the test program.
+        ::unlink(P("hold").c_str());
+        if (m_pManager)
+            for (plat::ProcessId pid : m_pManager->GetRunningPatchers())
+                plat::WaitProcess(pid, true, nullptr);
         m_pManager.reset();
         Pathes::Instance().Reset();
         m_pWorking.reset();
@@ -57,7 +64,8 @@ protected:
 
     // A patcher that notes its arguments and folder in "<scratch>/patched.<id>"
     // and writes its channel's record: the game id and the percent of the
-    // file "<scratch>/percent" (when there is one).
+    // file "<scratch>/percent" (when there is one). While "<scratch>/hold"
+    // is there it stays, as a patcher does while it downloads.
     void PutFakePatcher()
     {
         const std::string sShm = "/dev/shm" + plat::SharedMemory::SystemName("Mem_UpdateInfo");
@@ -80,7 +88,9 @@ protected:
             sShm +
             "\" bs=1 seek=$((ch * 12)) conv=notrunc 2>/dev/null\n"
             "fi\n"
-            "mv \"$out.part\" \"$out\"\n";
+            "mv \"$out.part\" \"$out\"\n"
+            "while [ -f \"" +
+            m_sDir + "/hold\" ]; do sleep 0.05; done\n";
         Put(P("patcher.sh"), sScript);
         ASSERT_EQ(::chmod(P("patcher.sh").c_str(), 0755), 0);
         Pathes::Instance().update = P("patcher.sh");
@@ -94,6 +104,17 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return Get(sFile);
     }
+
+    // Waits for the patcher of the slot to end, leaving it for the manager
+    // to collect.
+    void WaitEnded(int iSlot)
+    {
+        const plat::ProcessId pid = m_pManager->GetSlot(iSlot).pid;
+        ASSERT_NE(pid, plat::ProcessId(0));
+        siginfo_t info;
+        ASSERT_EQ(::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT), 0);
+    }
+    void Hold() { Put(P("hold"), ""); }
 
     // The block as a patcher opens it.
     uint8_t* Block()
@@ -231,6 +252,7 @@ TEST_F(UpdateManagerTest, UnmappableBlockIsTriedAgain)
 TEST_F(UpdateManagerTest, ProgressIsForwardedOnChangeAndCompletionEntersTheRoom)
 {
     PutFakePatcher();
+    Hold();
     Put(P("percent"), "40");
     ASSERT_TRUE(m_pManager->StartUpdate(*Row(12, 8)));
     WaitPatched(12);
@@ -302,6 +324,7 @@ TEST_F(UpdateManagerTest, FailedFlagWithUnchangedPercentShowsTheBox)
 TEST_F(UpdateManagerTest, ForeignRecordsAreIgnoredUntilTheStall)
 {
     PutFakePatcher();
+    Hold();
     ASSERT_TRUE(m_pManager->StartUpdate(*Row(12, 8)));
     WaitPatched(12);
     WriteRecord(0, 99, 100); // another game's patcher
@@ -314,14 +337,109 @@ TEST_F(UpdateManagerTest, ForeignRecordsAreIgnoredUntilTheStall)
     m_uNow += CtUpdateManager::STALL_MS;
     m_pManager->OnUpdateTimer(3, 1, 0.1f);
     EXPECT_TRUE(m_pManager->IsBusying()) << "exactly 60000 ms is not yet a stall";
+    EXPECT_TRUE(m_owner.boxes.empty());
     m_uNow += 1;
     testing::internal::CaptureStdout();
     m_pManager->OnUpdateTimer(3, 1, 0.1f);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), plat::TerminalText("下载超时") + "\n");
     EXPECT_FALSE(m_pManager->IsBusying());
-    EXPECT_TRUE(m_owner.boxes.empty()) << "a stall is silent";
+    // The player is told which game and room were given up, as for a failure.
+    ASSERT_EQ(m_owner.boxes.size(), 1u);
+    EXPECT_EQ(
+        m_owner.boxes[0].sContent,
+        "更新失败！游戏 12（房间 8）的更新停在 0%：更新程序 60 秒没有消息，这次更新已放弃，原因见安装目录下"
+        "更新程序的日志 debug_out.log。");
+    EXPECT_EQ(m_owner.boxes[0].sTitle, "  提示");
+    EXPECT_TRUE(m_owner.boxes[0].bModal);
+    ASSERT_FALSE(m_kReports.All().empty());
+    EXPECT_EQ(m_kReports.All().back().iKind, TUT_REPORT_KIND_ERROR);
+    EXPECT_NE(m_kReports.All().back().sText.find("game 12 for room 8 failed at 0%: the patcher wrote nothing "
+                                                 "for 60 s"),
+              std::string::npos)
+        << m_kReports.All().back().sText;
     EXPECT_TRUE(m_owner.entered.empty());
     EXPECT_EQ(m_owner.killed, std::vector<int>{3});
+}
+
+// A patcher writes its record before it ends: what the record holds once
+// the patcher has been seen to end is all there will be.
+TEST_F(UpdateManagerTest, APatcherThatEndsIsJudgedByItsLastRecord)
+{
+    const struct
+    {
+        const char* pcName;
+        const char* pcPercent; // null: the patcher writes no record
+        int iEntered;          // the room entered, 0 for none
+        const char* pcBox;     // "" for none
+    } cases[] = {
+        {"no record at all", nullptr, 0,
+         "更新失败！游戏 12（房间 8）的更新停在 "
+         "0%：更新程序没有报告结果就结束了，原因见安装目录下更新程序的日志 "
+         "debug_out.log。"},
+        {"a part done", "40", 0,
+         "更新失败！游戏 12（房间 8）的更新停在 "
+         "40%：更新程序没有报告结果就结束了，原因见安装目录下更新程序的日志 "
+         "debug_out.log。"},
+        {"done", "100", 8, ""},
+    };
+    PutFakePatcher();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pcName);
+        m_owner = RecordingOwner();
+        m_kReports.Clear();
+        ::unlink(P("patched.12").c_str());
+        ::unlink(P("percent").c_str());
+        if (c.pcPercent)
+            Put(P("percent"), c.pcPercent);
+        ASSERT_TRUE(m_pManager->StartUpdate(*Row(12, 8)));
+        WaitPatched(12);
+        ASSERT_NO_FATAL_FAILURE(WaitEnded(0));
+        // One tick: no waiting for the stall limit.
+        m_pManager->OnUpdateTimer(3, 1, 0.1f);
+        EXPECT_FALSE(m_pManager->IsBusying());
+        EXPECT_TRUE(m_pManager->GetRunningPatchers().empty()) << "the patcher is collected";
+        EXPECT_EQ(m_owner.killed, std::vector<int>{3});
+        EXPECT_EQ(m_owner.entered, c.iEntered ? std::vector<int>{c.iEntered} : std::vector<int>{});
+        if (*c.pcBox)
+        {
+            ASSERT_EQ(m_owner.boxes.size(), 1u);
+            EXPECT_EQ(m_owner.boxes[0].sContent, c.pcBox);
+            ASSERT_FALSE(m_kReports.All().empty());
+            EXPECT_EQ(m_kReports.All().back().iKind, TUT_REPORT_KIND_ERROR);
+            EXPECT_NE(
+                m_kReports.All().back().sText.find("the patcher ended with status 0 without reporting a "
+                                                   "result"),
+                std::string::npos)
+                << m_kReports.All().back().sText;
+        }
+        else
+        {
+            EXPECT_TRUE(m_owner.boxes.empty());
+        }
+        EXPECT_EQ(ReadRecord(0), (std::vector<uint32_t>{0, 0, 1, 0})) << "the record freed";
+    }
+}
+
+// A patcher that is there but cannot be started takes no slot; the caller
+// tells the player (its box sends them to the client's log, which names the
+// patcher and why).
+TEST_F(UpdateManagerTest, APatcherThatCannotStartFreesItsSlot)
+{
+    PutFakePatcher();
+    ASSERT_EQ(::chmod(P("patcher.sh").c_str(), 0644), 0);
+    EXPECT_FALSE(m_pManager->StartUpdate(*Row(12, 8)));
+    EXPECT_FALSE(m_pManager->IsBusying());
+    EXPECT_FALSE(m_pManager->IsUpdateing(*Row(12, 8)));
+    EXPECT_TRUE(m_pManager->GetRunningPatchers().empty());
+    ASSERT_FALSE(m_kReports.All().empty());
+    EXPECT_EQ(m_kReports.All().back().iKind, TUT_REPORT_KIND_ERROR);
+    EXPECT_EQ(m_kReports.All().back().sText,
+              "the patcher " + P("patcher.sh") + " could not start for game 12 (room 8): Permission denied");
+    // The slot is free for the next try.
+    ASSERT_EQ(::chmod(P("patcher.sh").c_str(), 0755), 0);
+    EXPECT_TRUE(m_pManager->StartUpdate(*Row(12, 8)));
+    EXPECT_EQ(WaitPatched(12).substr(0, 2), "5\n");
 }
 
 TEST_F(UpdateManagerTest, TimerWithoutBusySlotIsKilledAtOnce)
