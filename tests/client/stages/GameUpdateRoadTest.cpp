@@ -116,6 +116,17 @@ bool HasEnded(pid_t pid)
     return uName == std::string::npos || sStat.compare(uName + 1, 3, " Z ") == 0;
 }
 
+// The program name of a process, running or ended but not collected.
+std::string ProgramNameOf(pid_t pid)
+{
+    const std::string sStat = dvtest::GetFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t uOpen = sStat.find('(');
+    const size_t uClose = sStat.rfind(')');
+    if (uOpen == std::string::npos || uClose == std::string::npos || uClose < uOpen)
+        return "";
+    return sStat.substr(uOpen + 1, uClose - uOpen - 1);
+}
+
 // Waits at most iSeconds for the children but the one kept to end, without
 // collecting them; those still running then are killed and collected.
 // False when one had to be.
@@ -263,8 +274,17 @@ TEST_F(GameUpdateRoad, TheRealPatcherBringsTheGameToAHundredAndTheRoomIsEntered)
     std::unique_ptr<Nx::CtUpdateManager> pManager(new Nx::CtUpdateManager(&kOwner));
     const auto pRow = Row(1001, 8);
     EXPECT_TRUE(pManager->NeedUpdateGame(*pRow));
+    const pid_t pidServer = pid_t(m_pidServer);
+    ASSERT_EQ(std::vector<pid_t>(), OtherChildren(pidServer));
     ASSERT_TRUE(pManager->StartUpdate(*pRow));
     EXPECT_TRUE(pManager->IsRegionUpdateing(8));
+    // The manager collects ended patchers only before it starts one and on
+    // its ticks, so right after the start its patcher is a child however
+    // fast it runs: one, and the patcher.
+    const std::vector<pid_t> vecStarted = OtherChildren(pidServer);
+    ASSERT_EQ(1u, vecStarted.size()) << "patchers started";
+    const pid_t pidPatcher = vecStarted[0];
+    EXPECT_EQ("Repair.exe", ProgramNameOf(pidPatcher));
 
     // The update timer's ticks until the room is entered; at most two minutes.
     const int kTimer = 7;
@@ -274,8 +294,10 @@ TEST_F(GameUpdateRoad, TheRealPatcherBringsTheGameToAHundredAndTheRoomIsEntered)
         pManager->OnUpdateTimer(kTimer, 1, 0.05f);
         ::poll(nullptr, 0, 50);
     }
-    const pid_t pidServer = pid_t(m_pidServer);
-    EXPECT_EQ(1u, OtherChildren(pidServer).size());
+    // The ticks started no other patcher. Whether they have collected this
+    // one yet depends on how soon it ended after its last record.
+    for (pid_t pid : OtherChildren(pidServer))
+        EXPECT_EQ(pidPatcher, pid) << "another child: " << ProgramNameOf(pid);
     EXPECT_TRUE(AwaitChildren(pidServer, 60)) << "the patcher was still running";
     ASSERT_EQ(std::vector<int>{8}, kOwner.entered) << FolderText(P("inst/log"));
     EXPECT_TRUE(kOwner.boxes.empty());
@@ -300,7 +322,8 @@ TEST_F(GameUpdateRoad, TheRealPatcherBringsTheGameToAHundredAndTheRoomIsEntered)
     EXPECT_EQ("52 cards", Get(P("inst/games/1001/data/deck.txt")));
     // and current: the patcher wrote the expected version as installed.
     EXPECT_FALSE(pManager->NeedUpdateGame(*pRow)) << Get(P("inst/games/1001/version.log"));
-    // The manager collects the patcher it started: no ended one is left.
+    // The patcher has ended; the manager collects it, by a tick or at its
+    // end at the latest: no ended one is left.
     pManager.reset();
     EXPECT_EQ(std::vector<pid_t>(), OtherChildren(pidServer));
     for (pid_t pid : OtherChildren(pidServer))
