@@ -25,8 +25,9 @@
 #                         once the room is entered
 #
 # Prints a summary of the steps seen (scripts/run-summary.sh); without a
-# display the chain runs under xvfb-run, whose screen is saved as a PNG in
-# which the patcher window's bars must be drawn.
+# display the chain runs under an X server of its own (scripts/xvfb-exec.sh),
+# whose screen is saved as a PNG in which the patcher window's bars must be
+# drawn.
 #
 # The summary always names every step and ends with its verdict: for a failed
 # run, its last lines name the failed step and its cause in the words of the
@@ -78,7 +79,11 @@ if [ "${1:-}" != "--chain" ]; then
   if [ -z "${DISPLAY:-}" ]; then
     work=$root/build/$preset/chain
     rm -rf "$work" && mkdir -p "$work/screen"
-    exec xvfb-run -a -s "-screen 0 1024x768x24 -fbdir $work/screen" "$0" --chain
+    # The tests' X server (scripts/xvfb-exec.sh): it picks a free display
+    # itself, and never resets. One that resets when its last client leaves
+    # drops a client connecting in that moment: the client, started by the
+    # patcher just before the patcher's window goes.
+    exec env DV_XVFB_SCREEN=1024x768x24 DV_XVFB_FBDIR="$work/screen" bash scripts/xvfb-exec.sh "$0" --chain
   fi
   exec "$0" --chain
 fi

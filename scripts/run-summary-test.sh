@@ -125,6 +125,29 @@ for mode in headless window; do
     -- --mode $mode --screenshot "$WORK/probe" --platform-server none
 done
 
+# A window run whose client found no display: its driver stops at once, and
+# the cause quotes the client's own reason from the player's lobby/log (the
+# newest log that tells one; the lobby log may hold GBK text), or says no more
+# when no log tells one.
+no_display='WinMain: no display (x11 not available): running headless.'
+for logged in yes no; do
+  chain no-window-log-$logged install yes
+  printf 'drive stopped: no window\nInitialize\n' >"$WORK/chain.log"
+  mkdir -p "$WORK/player/lobby/log"
+  if [ $logged = yes ]; then
+    printf 'WinMain: no window: running headless.\n' >"$WORK/player/lobby/log/client121626.log"
+    touch -d '1 hour ago' "$WORK/player/lobby/log/client121626.log"
+    printf 'TMnMain: Config file - config/client loaded.\r\nLoadTable \xb5\xd8\xcd\xbc ok.\r\n%s\r\n' "$no_display" \
+      >"$WORK/player/lobby/log/client121726.log"
+    why="; the client ran without its window: no display (x11 not available) (lobby/log/client121726.log: \"$no_display\")"
+  else
+    printf 'ClientDriver DV_CLIENT_DRIVE: the drive needs a window.\n' >"$WORK/player/lobby/log/client121726Er0.log"
+    why=
+  fi
+  expect "a window run without a display, reason logged: $logged" 1 "failed step: client: login panel used" \
+    "cause: the client's driver stopped: no window (chain.log)$why" -- --mode window --screenshot /bin/false
+done
+
 chain client-box install yes
 printf 'Initialize\nOnLoginSuccess\nmessage box Lobby: the world table cannot be read\n' >"$WORK/chain.log"
 expect "a box the client showed" 1 "failed step: client: lobby reached" \

@@ -118,8 +118,9 @@ patcher_cause() {
 }
 
 # Why the client stopped, in its words: a failed login's code, its box, its
-# driver's reason, or a network line of its connection; then, when no platform
-# server was started, that none was.
+# driver's reason (with the log's reason for a client without its window), or
+# a network line of its connection; then, when no platform server was
+# started, that none was.
 client_cause() {
   local why
   why=$(client_words)
@@ -154,8 +155,22 @@ client_words() {
   fi
   line=$(first_match '^drive stopped: ')
   if [ -n "$line" ]; then
-    echo "the client's driver stopped: ${line#drive stopped: } (chain.log)"
+    why=$(headless_reason)
+    echo "the client's driver stopped: ${line#drive stopped: } (chain.log)${why:+; $why}"
   fi
+}
+# Why the client ran without its window, in its own log's words (the
+# player's lobby/log: a display it could not open, say); the newest log last.
+headless_reason() {
+  local f line found= name=
+  [ -n "$player" ] || return 0
+  while IFS= read -r f; do
+    line=$(LC_ALL=C grep -a -m 1 '^WinMain: .*: running headless\.' "$f" 2>/dev/null) || continue
+    found=${line%$'\r'} name=${f#"$player"/}
+  done < <(ls -tr "$player"/lobby/log/*.log 2>/dev/null)
+  [ -n "$found" ] || return 0
+  line=${found#WinMain: }
+  echo "the client ran without its window: ${line%: running headless.*} ($name: \"$found\")"
 }
 
 # The release's files and the player's: compared for the files of the steps

@@ -3,7 +3,8 @@
 # Shows that xvfb-exec.sh never lets a suite pass without its X server: a
 # missing Xvfb and a server that does not start fail with their reasons, and
 # under CI a test that skips under the server fails the run; the CI entry point
-# (.ci/run) sets CI itself.
+# (.ci/run) sets CI itself. Its server outlives its clients unchanged, and
+# keeps its screen in a file when asked to.
 set -uo pipefail
 tree=$(cd "${1:-$(dirname "$0")/..}" && pwd)
 exec_x=$tree/scripts/xvfb-exec.sh
@@ -47,6 +48,20 @@ expect fail "no such font" "under CI a skip under the server fails with its reas
   env CI=true bash "$exec_x" "$work/suite"
 expect 0 "display :" "outside CI the suite runs on the server's display" env CI= bash "$exec_x" "$work/suite"
 expect fail "" "the suite's own failure is the run's" env CI=true bash "$exec_x" /bin/false
+
+# One program of a chain leaves, the next connects: a server that resets when
+# its last client leaves has forgotten the first one's property by then (or
+# drops the second while it resets). xprop comes with Debian's x11-utils.
+cat >"$work/chain" <<'SUITE'
+#!/bin/sh
+xprop -root -f DV_MARK 8s -set DV_MARK kept || exit 1
+xprop -root DV_MARK
+SUITE
+chmod +x "$work/chain"
+expect 0 'DV_MARK(STRING) = "kept"' "the server does not reset when its last client leaves" \
+  env CI= bash "$exec_x" "$work/chain"
+expect 0 "screen file" "DV_XVFB_FBDIR holds the screen's file" env CI= DV_XVFB_FBDIR="$work" \
+  bash "$exec_x" sh -c '[ -s "$DV_XVFB_FBDIR/Xvfb_screen0" ] && echo "screen file"'
 
 # The CI entry point turns the gate on by itself: its test.sh here only says
 # what CI it was given.

@@ -3,7 +3,13 @@
 # own. The server picks a free display number itself (-displayfd), so suites
 # started side by side never race for one as `xvfb-run -a` can (two runs then
 # take the same number: one is skipped, or its client meets the other's server).
-# Local connections only, none over TCP.
+# Local connections only, none over TCP. The server never resets: by default
+# it resets when its last client leaves and drops a client that connects in
+# that moment, as the next program of a chain does when the one before it
+# ends just then.
+#
+# DV_XVFB_SCREEN sets the screen (1024x768x24); DV_XVFB_FBDIR names a folder
+# for the screen's memory as a file (Xvfb_screen0), for a reader of its pixels.
 #
 # Whoever runs this asked for the X server: when it cannot start (not installed,
 # or it exits or stays silent), that is a failure with its reason, never a skip.
@@ -19,7 +25,9 @@ fail() {
 
 command -v Xvfb >/dev/null || fail "Xvfb is not installed (Debian package xvfb; scripts/install-deps.sh)"
 dir=$(mktemp -d "${TMPDIR:-/tmp}/dv-xvfb.XXXXXX") || fail "no scratch folder under ${TMPDIR:-/tmp}"
-Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+options=(-displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset)
+[ -z "${DV_XVFB_FBDIR:-}" ] || options+=(-fbdir "$DV_XVFB_FBDIR")
+Xvfb "${options[@]}" 3>"$dir/display" 2>"$dir/xvfb.log" &
 server=$!
 # shellcheck disable=SC2317 # called by the trap
 cleanup() {
