@@ -17,6 +17,8 @@ PACKAGES=(
   libssl-dev
   # window layer, and a display for tests that need one
   libsdl2-dev libx11-dev xvfb xauth
+  # the X wrapper's own test reads a root window property back (xprop)
+  x11-utils
   # the X core fonts SDL's message boxes are drawn with
   xfonts-base
   # engine: OpenGL (Mesa's software renderer under Xvfb), images, fonts, sound
