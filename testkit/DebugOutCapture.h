@@ -7,7 +7,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -28,8 +30,22 @@ public:
     {
         debug_out.SetName(m_sOld, false, false, false);
         debug_out.SetConsoleOutput(true);
+        // The log also writes files of its own beside the main one (its
+        // error and warning copies): every file named after the base goes,
+        // the base itself last, so that no other capture can take its name
+        // while these are removed.
+        namespace fs = std::filesystem;
+        const fs::path kBase(m_sBase);
+        const std::string sStem = kBase.filename().string();
+        std::vector<fs::path> vecOwn;
+        std::error_code kError;
+        for (fs::directory_iterator it(kBase.parent_path(), kError), end; !kError && it != end;
+             it.increment(kError))
+            if (it->path() != kBase && it->path().filename().string().compare(0, sStem.size(), sStem) == 0)
+                vecOwn.push_back(it->path());
+        for (const fs::path& kPath : vecOwn)
+            fs::remove(kPath, kError);
         std::remove(m_sBase.c_str());
-        std::remove((m_sBase + ".log").c_str());
     }
     DebugOutCapture(const DebugOutCapture&) = delete;
     DebugOutCapture& operator=(const DebugOutCapture&) = delete;
