@@ -417,6 +417,9 @@ if [ -n "$platform" ]; then
   wait "$platform" 2>/dev/null || true
 fi
 exec 8>&-
+# The run's named locks: their namespace is this run's alone, and nothing of
+# the chain holds them now.
+rm -f "${XDG_RUNTIME_DIR:-${TMPDIR:-/tmp}}/$DV_IPC_NAMESPACE"*.lock
 # The watcher saves the last frame whose bars were drawn (else the last frame).
 bars=none
 if [ -n "$watcher" ]; then
