@@ -91,7 +91,10 @@ void CtUIAccounts::Unbind()
             pWidget->mOnMouseOver.clear();
         }
         if (UIButton* pClose = pRow->GetCloseButton())
+        {
             pClose->mOnKey.clear();
+            pClose->mOnMouseOver.clear();
+        }
     }
 }
 
@@ -133,6 +136,8 @@ bool CtUIAccounts::Initialize()
     {
         m_pFrame->mOnKey = fastdelegate::MakeDelegate(this, &CtUIAccounts::OnFrameKey);
         m_pFrame->mOnScroll = fastdelegate::MakeDelegate(this, &CtUIAccounts::OnFrameScroll);
+        // Its rim around the rows: the pointer may leave the pop-up from there.
+        m_pFrame->mOnMouseOver = fastdelegate::MakeDelegate(this, &CtUIAccounts::OnCtrlMouseOver);
     }
     if (m_pCtrl)
     {
@@ -162,7 +167,10 @@ std::unique_ptr<CtUIListItem> CtUIAccounts::CreateItem(int iIndex)
         pWidget->mOnMouseOver = fastdelegate::MakeDelegate(this, &CtUIAccounts::OnMouseOverArea);
     }
     if (UIButton* pClose = pRow->GetCloseButton())
+    {
         pClose->mOnKey = fastdelegate::MakeDelegate(this, &CtUIAccounts::OnCloseButton);
+        pClose->mOnMouseOver = fastdelegate::MakeDelegate(this, &CtUIAccounts::OnCtrlMouseOver);
+    }
     return pRow;
 }
 
@@ -368,21 +376,28 @@ bool CtUIAccounts::OnFrameKey(UIArea*, const Vector2i*, uint16_t uKey, bool)
     return IsMouseKey(uKey);
 }
 
+void CtUIAccounts::CloseUnlessPointerInside()
+{
+    CtUISystem* pUI = GetOwner();
+    const bool bInside = pUI && m_pFrame && m_pFrame->mRegion.Contains(pUI->GetMouse());
+    if (!bInside)
+        Close();
+}
+
 bool CtUIAccounts::OnCtrlMouseOver(UIArea*, bool bEntered)
 {
+    // The container is left for its own rows too (they lie on it): only
+    // the pointer leaving the pop-up closes it, or no row could be picked
+    // once the pointer had been on the empty part below them.
     if (!bEntered)
-        Close();
+        CloseUnlessPointerInside();
     return true;
 }
 
 bool CtUIAccounts::OnItemMouseOver(UIArea*, bool bEntered)
 {
-    if (bEntered)
-        return true;
-    CtUISystem* pUI = GetOwner();
-    const bool bInside = pUI && m_pFrame && m_pFrame->mRegion.Contains(pUI->GetMouse());
-    if (!bInside)
-        Close();
+    if (!bEntered)
+        CloseUnlessPointerInside();
     return true;
 }
 } // namespace Nx

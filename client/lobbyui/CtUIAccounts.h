@@ -5,8 +5,8 @@
 // reads the store each time it refreshes and keeps only the row texts.
 //
 // The pop-up is shown by its frame's alpha. It closes when the pointer
-// leaves it, when a row is chosen, and when the login frame's background is
-// clicked (the login panel's part).
+// leaves it (from any of its parts), when a row is chosen, and when the
+// login frame's background is clicked (the login panel's part).
 #pragma once
 
 #include "lobbyui/CtUIList.h"
@@ -86,9 +86,14 @@ private:
     // there and the store is longer than a page.
     void ScrollTo(int iFirst);
     void Close();
+    // The pop-up closes when the pointer has left it (not when it went from
+    // one of its parts onto another).
+    void CloseUnlessPointerInside();
     void Unbind();
 
     bool OnFrameKey(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed);
+    // The mouse-over of the row container, the pop-up's rim and the rows'
+    // close buttons.
     bool OnCtrlMouseOver(UIArea* pArea, bool bEntered);
     bool OnSliderValueChange(UIArea* pArea);
     bool OnFrameScroll(UIArea* pArea, const Vector2i* pPoint, float fAmount);

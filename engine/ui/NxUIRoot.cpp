@@ -267,9 +267,23 @@ bool UIRoot::OnKey(const Vector2i* pPosition, uint16_t uKey, bool bPressed)
 bool UIRoot::OnMouseWheel(const Vector2i* pPosition, float fSteps)
 {
     HideTooltip();
-    for (UIArea* p = mKeyboardFocus; p; p = p->GetParent())
+    // The wheel scrolls what the pointer is over, focused or not: a player
+    // turns it over the text they read without clicking it first.
+    std::vector<UIArea*> under;
+    for (UIArea* p = pPosition ? HitTest(*pPosition) : nullptr; p; p = p->GetParent())
+        under.push_back(p);
+    for (UIArea* p : under)
         if (p->OnScroll(pPosition, fSteps))
             return true;
+    // Over nothing that scrolls: the focus and its ancestors, those not
+    // asked already.
+    for (UIArea* p = mKeyboardFocus; p; p = p->GetParent())
+    {
+        if (std::find(under.begin(), under.end(), p) != under.end())
+            break;
+        if (p->OnScroll(pPosition, fSteps))
+            return true;
+    }
     return false;
 }
 

@@ -42,6 +42,8 @@ public:
     bool OnChar(uint16_t uChar) override;
     bool OnKey(const Vector2i* pPosition, uint16_t uKey, bool bPressed) override;
     bool OnMouseMove(const Vector2i* pPosition, const Vector2i* pMovement) override;
+    // Offered to the area under the pointer and its ancestors, then to the
+    // keyboard focus and those of its ancestors not asked yet, until one takes it.
     bool OnMouseWheel(const Vector2i* pPosition, float fSteps) override;
     void OnResize(const Vector2i* pSize) override;
     bool OnClose() override { return false; }

@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
 using namespace NxTest;
 using Nx::UIArea;
 using Nx::Vector2i;
@@ -156,22 +162,22 @@ TEST(UIRoot, RoutingCases)
              EXPECT_FALSE(t.ui->IsKeyDown(300));
              EXPECT_EQ(nullptr, t.ui->GetCapture());
          }},
-        {"the wheel climbs the ancestors until one takes it",
+        {"over no area the wheel climbs from the focus until one takes it",
          [](RoutingBench& t)
          {
              t.inner->SetKeyboardFocus();
              t.listeners[1].bTake = true;
              t.heard.clear();
-             EXPECT_TRUE(t.Wheel(-2));
+             EXPECT_TRUE(t.Wheel(-2, 500, 500));
          },
          {"inner.scroll(-2)", "a.scroll(-2)"},
          nullptr},
-        {"without a focus keys, characters and the wheel are not taken",
+        {"without a focus keys, characters and the wheel over no area are not taken",
          [](RoutingBench& t)
          {
-             EXPECT_FALSE(t.Key(30, true));
+             EXPECT_FALSE(t.Key(30, true, 500, 500));
              EXPECT_FALSE(t.ui->OnChar('a'));
-             EXPECT_FALSE(t.Wheel(1));
+             EXPECT_FALSE(t.Wheel(1, 500, 500));
          },
          {},
          nullptr},
@@ -184,6 +190,64 @@ TEST(UIRoot, RoutingCases)
         EXPECT_EQ(k.heard, t.heard);
         if (k.check)
             k.check(t);
+    }
+}
+
+// The wheel goes to the area under the pointer and up its ancestors first,
+// then to the focus and up those of its ancestors not asked yet. Names are
+// the bench's areas: "panel" holds "a" (which holds "inner") and "b".
+TEST(UIRoot, WheelRouting)
+{
+    struct Case
+    {
+        const char* pcWhat;
+        const char* pcFocus;  // empty: no focus
+        const char* pcOver;   // an area, or "nothing"; "deaf inner": over inner, which takes no events
+        const char* pcTakers; // whose listeners take it
+        bool bTaken;
+        const char* pcAsked; // in order
+    } aCases[] = {
+        {"under the pointer, though another has the focus", "b", "inner", "inner b", true, "inner"},
+        {"declined under the pointer, its parent takes it", "b", "inner", "a b", true, "inner a"},
+        {"without a focus, under the pointer", "", "b", "b", true, "b"},
+        {"nothing under the pointer takes it: the focus", "b", "inner", "b", true, "inner a panel b"},
+        {"none asked twice when the focus is under the pointer", "inner", "inner", "", false,
+         "inner a panel"},
+        {"the focus's chain up to one already asked", "inner", "b", "", false, "b panel inner a"},
+        {"over no area, the focus's chain alone", "inner", "nothing", "panel", true, "inner a panel"},
+        {"an area deaf to events is passed over", "b", "deaf inner", "a inner", true, "a"},
+    };
+    const std::map<std::string, Vector2i> kPoints = {{"inner", Vector2i(20, 20)},
+                                                     {"deaf inner", Vector2i(20, 20)},
+                                                     {"b", Vector2i(250, 50)},
+                                                     {"nothing", Vector2i(500, 500)}};
+    const auto Words = [](const std::string& s)
+    {
+        std::vector<std::string> v;
+        std::istringstream in(s);
+        for (std::string w; in >> w;)
+            v.push_back(w);
+        return v;
+    };
+    for (const Case& k : aCases)
+    {
+        SCOPED_TRACE(k.pcWhat);
+        RoutingBench t;
+        t.inner->SetReceivesEvents(std::string(k.pcOver) != "deaf inner");
+        const std::vector<std::string> takers = Words(k.pcTakers);
+        for (Listener& l : t.listeners)
+            l.bTake = std::find(takers.begin(), takers.end(), l.sName) != takers.end();
+        for (UIArea* p : {t.panel, t.a, t.b, t.inner})
+            if (p->GetName() == k.pcFocus)
+                p->SetKeyboardFocus();
+        ASSERT_EQ(*k.pcFocus != 0, t.ui->GetKeyboardFocus() != nullptr);
+        t.heard.clear();
+        const Vector2i at = kPoints.at(k.pcOver);
+        EXPECT_EQ(k.bTaken, t.Wheel(1, at.x, at.y));
+        std::vector<std::string> asked;
+        for (const std::string& w : Words(k.pcAsked))
+            asked.push_back(w + ".scroll(1)");
+        EXPECT_EQ(asked, t.heard);
     }
 }
 

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -371,6 +372,93 @@ TEST_F(LoginPanel, ThePopupStaysOpenOverItsSliderAndClosesOutside)
     MoveTo(Vector2i(5, 5));
     EXPECT_FALSE(PopupOpen());
     EXPECT_FALSE(Checked(m_pLogin->GetPopupButton()));
+}
+
+// The pointer moving between the pop-up's parts (its rows, their close
+// buttons, the empty part below the rows, its rim, the slider and the
+// arrows) keeps it open; leaving it from any of them closes it.
+TEST_F(LoginPanel, ThePopupClosesWhenThePointerLeavesItFromAnyPart)
+{
+    enum Where
+    {
+        ROW,
+        CLOSE,
+        EMPTY,
+        RIM,
+        SLIDER,
+        DOWN,
+        OUTSIDE,
+    };
+    const struct
+    {
+        const char* pcWhat;
+        int iSaved; // all but the first offered when there are two
+        std::vector<Where> path;
+    } aCases[] = {
+        // Seven saved first; two after the last five are forgotten.
+        {"from the slider onto a row and an arrow", 7, {SLIDER, ROW, DOWN}},
+        {"out from an arrow", 7, {ROW, DOWN, OUTSIDE}},
+        {"from the empty part onto a row", 2, {EMPTY, ROW}},
+        {"from a row onto the empty part and back", 2, {ROW, EMPTY, ROW}},
+        {"from the empty part onto the rim and a row", 2, {EMPTY, RIM, ROW}},
+        {"out from the empty part", 2, {ROW, EMPTY, OUTSIDE}},
+        {"out from the rim", 2, {ROW, RIM, OUTSIDE}},
+        {"out from a close button", 2, {ROW, CLOSE, OUTSIDE}},
+        {"from a close button onto the empty part", 2, {CLOSE, EMPTY}},
+        {"out from a row", 2, {ROW, OUTSIDE}},
+    };
+    SaveNumbered(7);
+    Open();
+    for (const auto& k : aCases)
+    {
+        SCOPED_TRACE(k.pcWhat);
+        MoveTo(Vector2i(5, 5));
+        for (int i = 6; i >= k.iSaved; --i)
+            m_pLogin->GetStore()->RemoveUser(TUtString(("acct" + std::to_string(i)).c_str()));
+        ASSERT_EQ(k.iSaved, m_pLogin->GetStore()->GetUserCount());
+        m_pLogin->GetAccountInput()->SetText(Nx::String(k.iSaved == 2 ? "acct0" : ""));
+        OpenPopup();
+        ASSERT_TRUE(PopupOpen());
+        UIArea* pCtrl = m_pList->GetCtrl();
+        const Nx::UIRegion& kOuter = Popup()->mRegion;
+        const float fRowsEnd = Row(k.iSaved == 2 ? 0 : 4)->GetWidget()->mRegion.GetBottom();
+        auto At = [&](Where e)
+        {
+            switch (e)
+            {
+            case ROW:
+                return Centre(Row(0)->GetWidget());
+            case CLOSE:
+                return Centre(Row(0)->GetCloseButton());
+            case EMPTY:
+                return Vector2i(int16_t(pCtrl->mRegion.GetLeft() + 40),
+                                int16_t((fRowsEnd + pCtrl->mRegion.GetBottom()) / 2));
+            case RIM:
+                return Vector2i(int16_t(kOuter.GetLeft() + 40), int16_t(kOuter.GetBottom() - 2));
+            case SLIDER:
+                return Centre(m_pList->GetSlider());
+            case DOWN:
+                return Centre(m_pList->GetDownButton());
+            case OUTSIDE:
+                break;
+            }
+            return Vector2i(5, 5);
+        };
+        const std::map<Where, UIArea*> kHit = {
+            {ROW, Row(0)->GetWidget()},     {CLOSE, Row(0)->GetCloseButton()}, {EMPTY, pCtrl}, {RIM, Popup()},
+            {SLIDER, m_pList->GetSlider()}, {DOWN, m_pList->GetDownButton()},
+        };
+        for (Where e : k.path)
+        {
+            MoveTo(At(e));
+            if (e == OUTSIDE)
+                continue;
+            EXPECT_EQ(kHit.at(e), m_pUI->GetHover()) << "stop " << int(e);
+            EXPECT_TRUE(PopupOpen()) << "stop " << int(e);
+        }
+        EXPECT_EQ(k.path.back() != OUTSIDE, PopupOpen());
+        EXPECT_EQ(k.path.back() != OUTSIDE, Checked(m_pLogin->GetPopupButton()));
+    }
 }
 
 TEST_F(LoginPanel, AClickOnTheFrameBackgroundClosesThePopupAKeyIsNotTaken)

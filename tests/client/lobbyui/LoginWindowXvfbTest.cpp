@@ -358,6 +358,129 @@ TEST_F(SavedLoginWindowXvfb, ThePopupListsTheSavedAccountsAndAPickFillsTheInputs
     ExpectRowsInsideThePopup("loginui_popup_typed.png");
 }
 
+// Whatever was done in the open pop-up before (the pointer resting on its
+// empty part below the rows, a click there, a press there let go over a
+// row, a click on its rim, its slider or an arrow), a click on a row then
+// picks that row: the pop-up closes and the row's account and kept password
+// fill the inputs; the click does not land on the password input under the
+// pop-up. The frame before each pick is saved as loginui_pick_<case>.png.
+TEST_F(SavedLoginWindowXvfb, ARowIsPickedWhateverWasDoneInTheOpenListBefore)
+{
+    Nx::CtUILogin* pPanel = Panel();
+    ASSERT_NE(nullptr, pPanel) << Dump();
+    Nx::CtUIAccounts* pList = pPanel->GetAccountList();
+    Rounds(5);
+    enum Before
+    {
+        REST_ON_EMPTY,
+        CLICK_EMPTY,
+        PRESS_EMPTY_RELEASE_ON_ROW,
+        CLICK_RIM,
+        CLICK_SLIDER,
+        CLICK_DOWN_ARROW,
+    };
+    const struct
+    {
+        const char* pcWhat;
+        Before eBefore;
+        bool bLongStore; // more accounts than a page: the slider and arrows shown
+    } aCases[] = {
+        {"rest_on_empty", REST_ON_EMPTY, false},
+        {"click_empty", CLICK_EMPTY, false},
+        {"press_empty_release_on_row", PRESS_EMPTY_RELEASE_ON_ROW, false},
+        {"click_rim", CLICK_RIM, false},
+        {"click_slider", CLICK_SLIDER, true},
+        {"click_down_arrow", CLICK_DOWN_ARROW, true},
+    };
+    bool bLong = false;
+    for (const auto& k : aCases)
+    {
+        SCOPED_TRACE(k.pcWhat);
+        if (k.bLongStore && !bLong)
+        {
+            for (int i = 1; i <= 6; ++i)
+                pPanel->GetStore()->AddUser(TUtString(("acct" + std::to_string(i)).c_str()), TUtString(),
+                                            true, -1);
+            bLong = true;
+        }
+        PushClick(Centre(pPanel->GetPopupButton()));
+        Rounds(5);
+        ASSERT_TRUE(pList->IsOpen());
+        Nx::UIArea* pFrame = pList->GetFrame();
+        Nx::UIArea* pRow = Row(0)->GetWidget();
+        ASSERT_TRUE(RowShown(Row(0)));
+        // The empty part: the row container below the last row shown.
+        float fLastBottom = pRow->mRegion.GetBottom();
+        for (int i = 1; i < pList->GetRowCount(); ++i)
+            if (RowShown(Row(i)))
+                fLastBottom = std::max(fLastBottom, Row(i)->GetWidget()->mRegion.GetBottom());
+        const Nx::UIRegion& kCtrl = pList->GetCtrl()->mRegion;
+        const Nx::Vector2i kEmpty(int16_t(kCtrl.GetLeft() + 40),
+                                  int16_t((fLastBottom + kCtrl.GetBottom()) / 2));
+        const Nx::UIRegion& kOuter = pFrame->mRegion;
+        const Nx::Vector2i kRim(int16_t(kOuter.GetLeft() + 40), int16_t(kOuter.GetBottom() - 2));
+        switch (k.eBefore)
+        {
+        case REST_ON_EMPTY:
+        case CLICK_EMPTY:
+        case PRESS_EMPTY_RELEASE_ON_ROW:
+            ASSERT_GE(kCtrl.GetBottom() - fLastBottom, 10.0f) << "an empty part below the rows";
+            ASSERT_EQ(pList->GetCtrl(), UI().HitTest(kEmpty));
+            if (k.eBefore == REST_ON_EMPTY)
+                PushMouse(kEmpty, 0);
+            else if (k.eBefore == CLICK_EMPTY)
+                PushClick(kEmpty);
+            else
+            {
+                PushMouse(kEmpty, SDL_MOUSEBUTTONDOWN);
+                Rounds(2);
+                PushMouse(Centre(pRow), 0);
+                Rounds(2);
+                PushMouse(Centre(pRow), SDL_MOUSEBUTTONUP);
+            }
+            break;
+        case CLICK_RIM:
+            ASSERT_GE(kOuter.GetBottom() - pFrame->GetRegion()->GetBottom(), 3.0f) << "a rim below the rows";
+            ASSERT_EQ(pFrame, UI().HitTest(kRim));
+            PushClick(kRim);
+            break;
+        case CLICK_SLIDER:
+            ASSERT_EQ(pList->GetSlider(), UI().HitTest(Centre(pList->GetSlider())));
+            PushClick(Centre(pList->GetSlider()));
+            break;
+        case CLICK_DOWN_ARROW:
+            ASSERT_EQ(pList->GetDownButton(), UI().HitTest(Centre(pList->GetDownButton())));
+            PushClick(Centre(pList->GetDownButton()));
+            break;
+        }
+        Rounds(5);
+        if (!pList->IsOpen())
+        {
+            ADD_FAILURE() << "what was done inside the pop-up closed it";
+            continue;
+        }
+        const std::string sPick = pList->GetRowAccount(pRow).GetBuffer();
+        ASSERT_FALSE(sPick.empty());
+        ASSERT_NE(sPick, std::string(pPanel->GetAccountText().GetBuffer()));
+        OpenFrame();
+        EXPECT_TRUE(SaveFrameAs(std::string("loginui_pick_") + k.pcWhat + ".png"));
+        CloseFrame();
+
+        PushMouse(Centre(pRow), 0);
+        Rounds(3);
+        EXPECT_TRUE(pList->IsOpen()) << "the pointer on a row keeps the pop-up open";
+        PushClick(Centre(pRow));
+        Rounds(5);
+        EXPECT_FALSE(pList->IsOpen());
+        EXPECT_EQ(sPick, std::string(pPanel->GetAccountText().GetBuffer()));
+        EXPECT_STREQ(pPanel->GetStore()->GetPassword(TUtString(sPick.c_str())).GetBuffer(),
+                     pPanel->GetPasswordText().GetBuffer());
+        Nx::UIArea* pFocus = UI().GetKeyboardFocus();
+        EXPECT_FALSE(pFocus && pFocus->IsChildOf(pPanel->GetPasswordInput()))
+            << "the click went through to the password input";
+    }
+}
+
 // A wrong password sent with Enter from its input (which leaves the inputs
 // as typed while the login runs) is gone from its field once the login has
 // failed; the account stays for the next try.

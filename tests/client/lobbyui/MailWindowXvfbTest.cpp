@@ -9,8 +9,9 @@
 // horns from its bag onto the form. The server's mailboxes and bags show the
 // moves; the frame with B's unread row is saved as mail_room.png, the one
 // with the mail open and its attachment shown as mail_attached.png, the one
-// with the mail read and taken as mail_read.png, the long text at its end
-// as mail_text_end.png and the form typed past its limit as mail_typed.png,
+// with the mail read and taken as mail_read.png, the long text scrolled by
+// the wheel over it and over its slider as mail_text_wheel.png and
+// mail_slider_wheel.png, at its end as mail_text_end.png and the form typed past its limit as mail_typed.png,
 // in the folder the test program started in.
 #include "RoomRoadPeer.h"
 
@@ -35,6 +36,7 @@
 #include "ui/NxUITextArea.h"
 #include "ui/NxUIWindow.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -285,7 +287,6 @@ TEST_F(MailWindowXvfb, BOpensReadsAndTakesTheMailAWroteWithTheMouse)
     CloseFrame();
     EXPECT_LT(std::abs(kRead[0] - kRead[1]), 30) << "the read mark is grey";
 
-    // The whole text reads to its end: a click into it, then End.
     Nx::UITextArea* pText = pMail->GetReadText();
     Nx::UISlider* pSlider = pMail->GetReadSlider();
     ASSERT_TRUE(pText && pSlider);
@@ -293,6 +294,56 @@ TEST_F(MailWindowXvfb, BOpensReadsAndTakesTheMailAWroteWithTheMouse)
     const uint32_t uEnd = pText->GetLastFirstLine();
     ASSERT_GT(uEnd, 0u) << uLines << " lines: more than the view holds";
     EXPECT_EQ(0u, pText->GetFirstLine());
+
+    // The wheel over the text scrolls it, a line a notch, with no click on
+    // it first (the receive button keeps the focus); over the slider beside
+    // it too; past either end it stays. The text's top line drawn follows.
+    ASSERT_NE(pText, UI().GetKeyboardFocus());
+    const auto TopBand = [&]
+    {
+        const Nx::UIRegion& r = pText->mRegion;
+        std::vector<std::array<int, 3>> kBand;
+        for (int y = int(r.GetTop()); y < int(r.GetTop()) + 14; ++y)
+            for (int x = int(r.GetLeft()); x < int(r.GetRight()); ++x)
+                kBand.push_back(PixelAt(x, y));
+        return kBand;
+    };
+    const struct
+    {
+        const char* pcOver;
+        Nx::UIArea* pOver;
+        int iNotches; // up: towards the first line
+        const char* pcShot;
+    } aWheels[] = {
+        {"the text, down", pText, -1, "mail_text_wheel.png"},
+        {"the text, down past the end", pText, -int(uEnd) - 2, nullptr},
+        {"the slider, up", pSlider, 1, "mail_slider_wheel.png"},
+        {"the text, up past the top", pText, int(uEnd) + 2, nullptr},
+    };
+    for (const auto& k : aWheels)
+    {
+        ASSERT_NO_FATAL_FAILURE(OpenFrame());
+        const auto kBefore = TopBand();
+        const uint32_t uBefore = pText->GetFirstLine();
+        CloseFrame();
+        PushMouse(Centre(k.pOver), 0);
+        Rounds(2);
+        dvtest::PushWheel(WindowID(), k.iNotches);
+        Rounds(5);
+        const int64_t iWant = std::min<int64_t>(std::max<int64_t>(int64_t(uBefore) - k.iNotches, 0), uEnd);
+        EXPECT_EQ(uint32_t(iWant), pText->GetFirstLine()) << "the wheel over " << k.pcOver;
+        EXPECT_FLOAT_EQ(1.0f - float(pText->GetFirstLine()) / float(uEnd), pSlider->GetValue()) << k.pcOver;
+        ASSERT_NO_FATAL_FAILURE(OpenFrame());
+        if (k.pcShot)
+        {
+            EXPECT_TRUE(SaveFrameAs(k.pcShot));
+        }
+        EXPECT_EQ(uBefore == pText->GetFirstLine(), kBefore == TopBand())
+            << "the text drawn after the wheel over " << k.pcOver;
+        CloseFrame();
+    }
+
+    // The whole text reads to its end: a click into it, then End.
     ClickOn(pText);
     PushKey(SDL_SCANCODE_END);
     Rounds(5);
