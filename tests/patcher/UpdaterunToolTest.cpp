@@ -1,15 +1,18 @@
 // The update-run tool as a program: its results for a game with nothing to do
-// and for a lobby run (its default), and the system's texts printed in the
-// terminal's encoding.
+// and for a lobby run (its default), the system's texts printed in the
+// terminal's encoding, its usage on request and its refusal of a bad
+// command line.
 #include "platform/Process.h"
 
 #include "UpdateServerSupport.h"
 #include "testkit/ChildProcess.h"
 #include "testkit/LoopbackTools.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace
 {
@@ -135,5 +138,34 @@ TEST_F(UpdaterunTool, BadOptionsNameTheOption)
         EXPECT_EQ(run.sOut, "");
         EXPECT_EQ(run.sErr.substr(0, run.sErr.find('\n')), "updaterun: " + c.sWhy);
         EXPECT_NE(run.sErr.find("\nusage: updaterun"), std::string::npos) << run.sErr;
+    }
+}
+
+// "--help" or "-h", wherever it stands, prints the usage on standard output
+// and ends with 0, reading and writing nothing: an empty folder stays empty.
+TEST_F(UpdaterunTool, HelpPrintsTheUsageOnStandardOutput)
+{
+    const std::vector<std::string> cases[] = {
+        {"--help"},
+        {"-h"},
+        {"--game", "1001", "--help"},
+        {"--bogus", "-h"},
+        {"--verbose", "--help", "--game"},
+    };
+    ASSERT_EQ(::mkdir(P("empty").c_str(), 0700), 0);
+    for (const auto& args : cases)
+    {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const dvtest::TerminalRun run = dvtest::RunFromATerminal(DV_UPDATERUN_PATH, args, P("empty"));
+        EXPECT_EQ(run.iExit, 0);
+        EXPECT_EQ(run.sErr, "");
+        EXPECT_EQ(
+            run.sOut.rfind("usage: updaterun [--install DIR] [--config FILE] [--param TEXT] [--game ID] "
+                           "[--verbose]\n",
+                           0),
+            0u)
+            << run.sOut;
+        EXPECT_NE(run.sOut.find("2 on bad usage.\n"), std::string::npos) << run.sOut;
+        EXPECT_TRUE(std::filesystem::is_empty(P("empty")));
     }
 }

@@ -259,15 +259,20 @@ void MatchRecorder::Register(TDsStub* pStub, int iAccountID, const Nx::SMCMSG_MA
     VSvEnScoreInfo* pScore = FindScore(iAccountID, iAppID);
     if (pScore && pScore->GetStatus() >= 1)
         return Refuse(pStub, kMsg.m_iMatchID, MATCH_REFUSAL_STATE);
+    // What the client checked before it sent: a VIP (of kind 1) owes the
+    // VIP fee and the VIP ticket list, anyone else the fee and the other
+    // list; a fee type without a purse is held at 0.
+    const bool bVip = pPlayer->VipTimeLen(1) > 0;
     const int iFeeIndex = pApp->FeeType() == 1   ? Nx::PLAYER_INDEX_MONEY
                           : pApp->FeeType() == 2 ? Nx::PLAYER_INDEX_GAME_MONEY
                                                  : -1;
-    const int iFee = pApp->FeeType() != 0 ? pApp->FeeValue() : 0;
+    const int iFee = pApp->FeeType() == 0 ? 0 : bVip ? pApp->VipFeeValue() : pApp->FeeValue();
     const int iHolding = iFeeIndex >= 0 ? pPlayer->GetInt(iFeeIndex) : 0;
     if (pApp->FeeType() != 0 && int64_t(iHolding) < int64_t(iFee))
         return Refuse(pStub, kMsg.m_iMatchID, MATCH_REFUSAL_FEE);
+    const std::map<int32_t, int32_t>& kTickets = bVip ? pApp->FirstListCounts() : pApp->SecondListCounts();
     ItemService* pItems = m_kRegion.GetItems();
-    for (const auto& kTicket : pApp->SecondListCounts())
+    for (const auto& kTicket : kTickets)
         if (pItems == nullptr ||
             pItems->CountOf(iAccountID, uint32_t(kTicket.first)) < uint32_t(kTicket.second))
             return Refuse(pStub, kMsg.m_iMatchID, MATCH_REFUSAL_TICKET);
@@ -279,7 +284,7 @@ void MatchRecorder::Register(TDsStub* pStub, int iAccountID, const Nx::SMCMSG_MA
         kPaid.iFeeType = pApp->FeeType();
         kPaid.iFee = iFee;
     }
-    for (const auto& kTicket : pApp->SecondListCounts())
+    for (const auto& kTicket : kTickets)
         if (pItems->Take(iAccountID, uint32_t(kTicket.first), uint32_t(kTicket.second)))
             kPaid.kTickets[kTicket.first] = kTicket.second;
     m_kPaid[{iAccountID, iAppID}] = kPaid;

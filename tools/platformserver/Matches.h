@@ -12,11 +12,13 @@
 //   a VIP level the account's player does not hold (its VIP effect of that
 //   kind with time left, as the client tests it), 11 when the match needs a
 //   score record of its app and the account has none, else 0;
-// - a registration (SMCMSG_MATCH_COMMON, kind 1, code 500) checks the fee
-//   (FeeType 1 money, 2 game money, FeeValue) and the app's ticket list for
-//   players who are not VIPs against the account's items, then takes them
-//   and sets the record's status to 1 (a new record when there was none),
-//   which reaches the client through the score map;
+// - a registration (SMCMSG_MATCH_COMMON, kind 1, code 500) checks what the
+//   client checked: the fee (FeeType 1 money, 2 game money, any other type
+//   a purse of 0, 0 no fee; VipFeeValue for a VIP of kind 1, else
+//   FeeValue) against the purse and the app's ticket list (the first for
+//   a VIP, the second for the others) against the account's items, then
+//   takes them and sets the record's status to 1 (a new record when there
+//   was none), which reaches the client through the score map;
 // - a cancel (code 498) sets the status back to 0 and refunds what the
 //   registration took;
 // - a desk request (SMCMSG_ENTERGAME_REQUEST) outside the app's run time or

@@ -229,7 +229,8 @@
 //                                           #   price (0..); else the table's
 //   VIPS              = 1001, 3600;         # account (plays a PLAYERS player), VIP time left
 //                                           #   (1..): its player is a VIP (buff slot 0, kind 1)
-//                                           #   for the market; the match side takes none for one
+//                                           #   for the market and the matches (a registration
+//                                           #   costs the VIP fee and tickets, a kick no prop)
 //   REWARDS           = 1001, 1, 0;         # account (with bags), reward id (a row of the
 //                                           #   install's "reward" table), value; repeated
 //

@@ -10,8 +10,9 @@
 //
 // It ends cleanly on SIGTERM or SIGINT, or when its standard input closes.
 // A line "grant <account> <item type> <count>" on standard input grants an
-// item, "reward <account> <reward id> <value>" a reward (Scenario.h). Each
-// line is answered on standard output and in the log: "<command>: granted",
+// item, "reward <account> <reward id> <value>" a reward (Scenario.h; the
+// rewards run when the scenario has GOODS or REWARDS). Each line is
+// answered on standard output and in the log: "<command>: granted",
 // "<command>: refused: <why>", or why the line is no command.
 // Its log files ("platformserver.log", and the network layer's) go in the log
 // folder, which is made when missing.
@@ -130,12 +131,39 @@ std::string GrantRefusal(const platformserver::Server& kServer, const platformse
     return "no free slot in " + sBag + ", or the count would pass 4294967295";
 }
 
-std::string RewardRefusal(const platformserver::Scenario& kScenario, int iAccount, int iReward)
+// Why the reward side refused a reward, from the scenario and the install's
+// tables, in the order the grant meets them; the last reason is what is
+// left when all of them allow it.
+std::string RewardRefusal(const platformserver::Server& kServer, const platformserver::Scenario& kScenario,
+                          int iAccount, int iReward)
 {
+    const std::string sAccount = "account " + std::to_string(iAccount);
+    const std::string sReward = "reward " + std::to_string(iReward);
     if (!HasItemBag(kScenario, iAccount))
-        return "account " + std::to_string(iAccount) + " has no item bag in the scenario (ITEMBAGS)";
-    return "no reward " + std::to_string(iReward) +
-           " with items in the install's market tables, or no room for its items";
+        return sAccount + " has no item bag in the scenario (ITEMBAGS)";
+    if (kScenario.kGoods.empty() && kScenario.kRewards.empty())
+        return "rewards are off: the scenario has neither GOODS nor REWARDS (either one starts the market "
+               "and its rewards)";
+    platformserver::MarketTableSet kMarket;
+    platformserver::ItemCounts kItems;
+    std::string sError;
+    if (!kMarket.Load(plat::GetInstallFolder() + "/table/", sError))
+        return "the install's market tables do not load: " + sError;
+    if (!kMarket.RewardItems(iReward, kItems))
+        return sReward + " has no row in the install's reward table";
+    const platformserver::ItemTables* pTables = kServer.GetItemTables();
+    for (const auto& kItem : kItems)
+    {
+        const std::string sItem = "item type " + std::to_string(kItem.first) + " of " + sReward;
+        const auto* pInfo = pTables ? pTables->Info().GetItemInfo(kItem.first) : nullptr;
+        if (pInfo == nullptr)
+            return sItem + " has no item information in the install's tables";
+        if (!HasItemBag(kScenario, iAccount, pInfo->BagIndex))
+            return sItem + " lies in bag " + std::to_string(pInfo->BagIndex) + ", which " + sAccount +
+                   " does not have (ITEMBAGS)";
+    }
+    return "no free slot in " + sAccount + "'s bags for the items of " + sReward +
+           ", or a count would pass 4294967295";
 }
 
 const char* const kCommands =
@@ -175,7 +203,7 @@ void RunCommands(platformserver::Server& kServer, const platformserver::Scenario
                                       " " + std::to_string(uCount) + ": ";
             Answer(sWhat + (kServer.GrantReward(iAccount, iReward, uCount)
                                 ? "granted"
-                                : "refused: " + RewardRefusal(kScenario, iAccount, iReward)));
+                                : "refused: " + RewardRefusal(kServer, kScenario, iAccount, iReward)));
         }
         else if (sLine.size() <= kMaxLine)
             Answer("unknown command \"" + sLine + "\": the commands are " + kCommands);

@@ -1,4 +1,5 @@
 // updaterun [--install DIR] [--config FILE] [--param TEXT] [--game ID] [--verbose]
+// updaterun --help (or -h): the usage on stdout, exit 0, nothing else done.
 //
 // One update run of the patcher in the current folder, without a window: the run
 // is created as the patcher's dialog creates it and stepped back to back (waiting
@@ -47,11 +48,17 @@ bool IsLobby(const std::string& sGame)
     return sGame.empty() || sGame == "1000";
 }
 
+const char* const kUsage =
+    "usage: updaterun [--install DIR] [--config FILE] [--param TEXT] [--game ID] [--verbose]\n"
+    "One update run of the patcher in the current folder, without a window: the lobby's (1000) or\n"
+    "the game's, against the update server its configuration (default ./Updater.cfg) names; the\n"
+    "install folder (default .) holds config/keys.cfg. Exits 0 when the run finished (or the game\n"
+    "was current), 3 when it asks for a restart through the launcher, 1 when it ended (why on\n"
+    "standard error), 2 on bad usage.\n";
+
 int Usage(const char* pcWhy)
 {
-    std::fprintf(stderr, "updaterun: %s\n", pcWhy);
-    std::fprintf(stderr, "usage: updaterun [--install DIR] [--config FILE] [--param TEXT] [--game ID] "
-                         "[--verbose]\n");
+    std::fprintf(stderr, "updaterun: %s\n%s", pcWhy, kUsage);
     return 2;
 }
 
@@ -84,6 +91,12 @@ int Drive(TUsPatcher& run)
 int main(int argc, char** argv)
 {
     std::string sInstall = ".", sConfig = "./Updater.cfg", sParam = "zr/game", sGame = "1000";
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+        {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
     for (int i = 1; i < argc; ++i)
     {
         const std::string sArg = argv[i];

@@ -3,6 +3,7 @@
 #include "TableTestSupport.h"
 
 #include "tables/AppTable.h"
+#include "tables/ClientTables.h"
 #include "tables/MatchAwardTable.h"
 #include "tables/MatchTable.h"
 #include "tables/RegionTable.h"
@@ -161,4 +162,37 @@ TEST_F(SampleTablesTest, OneAppRunsEveryEvening)
     m_Clock.Set(LocalTime("2026-06-02 21:00"));
     EXPECT_TRUE(pDaily->InRunTime());
     EXPECT_EQ(pDaily->GetBeginRunTime(), LocalTime("2026-06-02 20:00"));
+}
+
+// A fee text tells the player what the registration takes: the purse its
+// fee type takes (by the names the text table gives money and game money,
+// the other purse unnamed; a type without a purse names neither) and the
+// figures, the fee and a VIP's.
+TEST_F(SampleTablesTest, EveryFeeTextNamesThePurseItsFeeTypeTakes)
+{
+    CtTextTable kTexts;
+    ASSERT_TRUE(kTexts.LoadTable(SamplePath("text").c_str(), 0));
+    const std::string sMoney = kTexts.GetText(2).GetBuffer(), sGameMoney = kTexts.GetText(3).GetBuffer();
+    ASSERT_FALSE(sMoney.empty());
+    ASSERT_FALSE(sGameMoney.empty());
+    int iTexts = 0, iHandle = -1;
+    for (TUtTableEntry* p = m_Apps.GetFirstEntry(iHandle); p; p = m_Apps.GetNextEntry(iHandle))
+    {
+        const AppEntry* pApp = static_cast<AppEntry*>(p);
+        const std::string sText = pApp->RegFeeDesc().GetBuffer();
+        if (sText.empty())
+            continue;
+        ++iTexts;
+        SCOPED_TRACE("app " + std::to_string(p->EntryID) + ", fee type " + std::to_string(pApp->FeeType()));
+        const bool bMoney = sText.find(sMoney) != std::string::npos;
+        const bool bGameMoney = sText.find(sGameMoney) != std::string::npos;
+        EXPECT_EQ(pApp->FeeType() == 1, bMoney) << "whether the text names money (text 2)";
+        EXPECT_EQ(pApp->FeeType() == 2, bGameMoney) << "whether the text names game money (text 3)";
+        if (pApp->FeeType() == 0)
+            continue;
+        EXPECT_NE(sText.find(std::to_string(pApp->FeeValue())), std::string::npos) << "the fee";
+        EXPECT_NE(sText.find(std::to_string(pApp->VipFeeValue())), std::string::npos) << "a VIP's fee";
+    }
+    m_Apps.CloseGetEntry(iHandle);
+    EXPECT_GT(iTexts, 0);
 }
