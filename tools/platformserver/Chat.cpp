@@ -27,6 +27,8 @@ enum
     PRIVATE_FOREIGN_SENDER = 1,
     PRIVATE_ABSENT = 2,
     PRIVATE_MUTED = 3,
+    // Told as "you are on his black list"; 4, a plain unwillingness, is left unused.
+    PRIVATE_BLACKLISTED = 5,
     // The client tells 2 as a line too soon and shows nothing for 1.
     GROUP_REFUSED = 1,
     GROUP_TOO_SOON = 2,
@@ -194,6 +196,12 @@ int ChatCommunityService::OnPrivate(SChatMsgPrivate& msg, int iAccountID, TDsStu
     if (!MaySpeak(iAccountID))
         return PRIVATE_MUTED;
     const ScenarioPlayer* pReceiver = PlayerByID(msg.m_iRecvID);
+    // Before the receiver's presence: a refused line is kept nowhere for later.
+    if (pReceiver && m_fnIsBlack && m_fnIsBlack(pReceiver->iAccountID, iAccountID))
+    {
+        LogRefusal("private line to a black list's owner", iAccountID, PRIVATE_BLACKLISTED);
+        return PRIVATE_BLACKLISTED;
+    }
     auto it = pReceiver ? m_kOnline.find(pReceiver->iAccountID) : m_kOnline.end();
     if (it == m_kOnline.end())
         return PRIVATE_ABSENT;

@@ -9,7 +9,8 @@
 // runs under, names come from the scenario, and a speaker id other than the
 // sender's own passes only from an account whose GM right reaches
 // ROBOTTALKLEVEL, for a robot player. Result codes (Scenario.h): private 0
-// relayed, 2 no such player connected, 3 the sender may not speak, 1 a
+// relayed, 2 no such player connected, 3 the sender may not speak, 5 the
+// receiver holds the sender on his black list (connected or not), 1 a
 // sender field that is not the stub's player; channel and desk 0, 2 a line
 // within a second of the last, 1 refused otherwise; speaker 0, 1 item
 // missing, 2 game money too low, 4 refused (muted, or a speaker id not its
@@ -22,6 +23,7 @@
 #include "tables/FeatureTables.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -81,10 +83,18 @@ public:
     bool DispatchMsg(TDsMsg* pMsg, TDsStub* pStub) override;
     // Its unread records follow.
     void OnClientOnline(int iAccountID, TDsStub* pStub) override;
+    // Whether the receiver's account holds the sender's on its black list;
+    // without one no private line is refused for it.
+    void SetBlackList(std::function<bool(int iReceiverAccount, int iSenderAccount)> fnIsBlack)
+    {
+        m_fnIsBlack = std::move(fnIsBlack);
+    }
 
 private:
     int OnPrivate(Nx::chat::SChatMsgPrivate& msg, int iAccountID, TDsStub* pStub);
     int OnGroup(Nx::chat::SChatMsgGroup& msg, int iAccountID);
+
+    std::function<bool(int, int)> m_fnIsBlack;
 };
 
 class ChatRegionService : public ChatServiceBase

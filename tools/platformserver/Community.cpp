@@ -20,6 +20,11 @@ CommunityApp::CommunityApp(const Scenario& kScenario, Directory& kDirectory)
       m_pChat(new ChatCommunityService(kScenario, kDirectory)),
       m_pMail(new MailService(kScenario, kDirectory))
 {
+    // The relation service holds the black lists, the scenario's and those
+    // added in play: a line or mail from a player on the receiver's is refused.
+    auto fnIsBlack = [this](int iReceiver, int iSender) { return m_pRelations->IsBlack(iReceiver, iSender); };
+    m_pChat->SetBlackList(fnIsBlack);
+    m_pMail->SetBlackList(fnIsBlack);
     RegisterSystem(m_pRelations.get());
     RegisterSystem(m_pChat.get());
     // Clients of scenarios without goods hear nothing of the market.

@@ -336,6 +336,12 @@ int MailService::OnSend(CCmMailSysMsg_SendMail& msg, int iAccountID, int& iMailI
         return MAIL_UNKNOWN_RECEIVER;
     if (pReceiver->iAccountID == iAccountID)
         return MAIL_TO_ONESELF;
+    if (m_fnIsBlack && m_fnIsBlack(pReceiver->iAccountID, iAccountID))
+    {
+        TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_WARNING, "MailService",
+                  "account %d is on the black list of account %d", iAccountID, pReceiver->iAccountID);
+        return MAIL_REFUSED_BY_RECEIVER;
+    }
 
     const int32_t iMoney = kForm.m_iMoney;
     const int32_t iCount = kForm.m_iItemCount;

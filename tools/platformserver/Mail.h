@@ -7,8 +7,9 @@
 // sender, and tells a connected receiver at once. A take moves the
 // attachment to the taker. Money is the player object's game money and
 // items the item side's package, both in the region the account's client is
-// in (the first region while it is in none). The result codes are listed in
-// Scenario.h.
+// in (the first region while it is in none). A mail from a player on the
+// receiver's black list is refused before anything moves. The result codes
+// are listed in Scenario.h.
 #pragma once
 
 #include "Scenario.h"
@@ -51,6 +52,9 @@ enum
     MAIL_ITEM_REFUSED = 5,
     // Told as a mail against the rules, and as a plain failure.
     MAIL_FORM_REFUSED = 6,
+    // The receiver holds the sender on his black list: the client has no
+    // text of its own for it, and tells it as the server's refusal.
+    MAIL_REFUSED_BY_RECEIVER = MAIL_FORM_REFUSED,
     MAIL_FAILED = 7,
     // Read, delete and take results: 1 done, else refused.
     MAIL_DONE = 1,
@@ -92,6 +96,12 @@ public:
     bool IsOnline(int iAccountID) const { return m_kOnline.count(iAccountID) != 0; }
     // Without a purse every send and take is refused.
     void SetPurse(std::unique_ptr<MailPurse> pPurse) { m_pPurse = std::move(pPurse); }
+    // Whether the receiver's account holds the sender's on its black list;
+    // without one no mail is refused for it.
+    void SetBlackList(std::function<bool(int iReceiverAccount, int iSenderAccount)> fnIsBlack)
+    {
+        m_fnIsBlack = std::move(fnIsBlack);
+    }
     // Seconds since 1970 for the send and read times; the system clock by default.
     void SetClock(std::function<time_t()> fnNow) { m_fnNow = std::move(fnNow); }
 
@@ -134,6 +144,7 @@ private:
     Nx::MailTable m_kTable;
     std::unique_ptr<MailPurse> m_pPurse;
     std::function<time_t()> m_fnNow;
+    std::function<bool(int, int)> m_fnIsBlack;
     std::map<int, Mail> m_kMails;
     int m_iNextID = 1;
     std::map<int, TDsStub*> m_kOnline;

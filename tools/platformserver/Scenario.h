@@ -189,8 +189,10 @@
 //
 // A private line is answered 0 (relayed to receiver and sender as a
 // delivery, sender first), 2 (the receiver is not connected), 3 (the sender
-// is under the no-speak flag) or 1 (the sender field is not the stub's
-// player: nothing relayed). Channel lines (0 general, 5 region) go to every
+// is under the no-speak flag), 5 (the receiver holds the sender on his black
+// list, the scenario's or one added in play: nothing relayed, connected or
+// not) or 1 (the sender field is not the stub's player: nothing relayed).
+// Channel lines (0 general, 5 region) go to every
 // connected player, desk lines to the players of the speaker's desk; both
 // are answered 0, 2 (a line less than a second after the account's last
 // accepted one of the same server, as the client's own flood timer holds)
@@ -292,7 +294,8 @@
 //   3  no player of that name (an account's), or an empty name
 //   4  the game money does not cover postage and money
 //   5  the GM right for items (column 6)
-//   6  the form: an empty or too long subject (column 17) or text (column
+//   6  the receiver holds the sender on his black list (nothing moves), or
+//      the form: an empty or too long subject (column 17) or text (column
 //      18), nothing to send, the send right (columns 3-5), money outside
 //      columns 13-14 or the money right (columns 9-11), a negative amount,
 //      the level or VIP kind for items (columns 7-8), an item id of 0, an
