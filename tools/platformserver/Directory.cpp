@@ -40,11 +40,32 @@ bool Directory::UseAccount(int iAccountID)
 
 void Directory::ReleaseAccount(int iAccountID)
 {
-    m_kInUse.erase(iAccountID);
+    const bool bWasInUse = m_kInUse.erase(iAccountID) != 0;
     m_kLoginCodes.erase(iAccountID);
+    m_kRoomVisits.erase(iAccountID);
     // Its clients' codes die with the login.
     for (auto it = m_kClients.begin(); it != m_kClients.end();)
         it = it->second.iAccountID == iAccountID ? m_kClients.erase(it) : std::next(it);
+    if (!bWasInUse)
+        return;
+    // A listener may set or remove listeners: it hears from a copy.
+    const auto kListeners = m_kLogoutListeners;
+    for (const auto& kListener : kListeners)
+        kListener.second(iAccountID);
+}
+
+void Directory::SetLogoutListener(const void* pOwner, std::function<void(int iAccountID)> fn)
+{
+    if (fn)
+        m_kLogoutListeners[pOwner] = std::move(fn);
+    else
+        m_kLogoutListeners.erase(pOwner);
+}
+
+int Directory::GetRoomVisit(int iAccountID) const
+{
+    auto it = m_kRoomVisits.find(iAccountID);
+    return it == m_kRoomVisits.end() ? 0 : it->second;
 }
 
 void Directory::EndSession(int iAccountID)

@@ -177,6 +177,7 @@ void RegionApp::OnClientIdentity(VSvMsgIdentityInfo* pMsg, TDsStub* pStub)
     }
     if (!ActivateStub(pMsg->m_iID, pStub, true))
         return;
+    m_kDirectory.OpenRoomVisit(pClient->iAccountID);
     m_pBank->OnClientOnline(pClient->iAccountID, pStub);
     m_pChat->OnClientOnline(pClient->iAccountID, pStub);
     VSvMsgIdentityInfo kAnswer;

@@ -5,6 +5,8 @@
 #include "Distributed/TDsStub.h"
 #include "Utility/TUtReport.h"
 
+#include <vector>
+
 namespace platformserver
 {
 using namespace Nx::relation;
@@ -25,6 +27,12 @@ RelationService::RelationService(const Scenario& kScenario, Directory& kDirector
         m_kFriends[kPair.first].insert(kPair.second);
     for (const auto& kPair : kScenario.kBlackList)
         m_kBlack[kPair.first].insert(kPair.second);
+    m_kDirectory.SetLogoutListener(this, [this](int iAccountID) { OnGone(iAccountID); });
+}
+
+RelationService::~RelationService()
+{
+    m_kDirectory.SetLogoutListener(this, nullptr);
 }
 
 bool RelationService::RegisterFactoryEntries()
@@ -169,6 +177,8 @@ void RelationService::OnStubDisconnected(TDsMsg*, TDsStub* pStub)
             const int iAccountID = it->first;
             m_kOnline.erase(it);
             TellFriendsOf(iAccountID);
+            // Without his link he can neither be asked nor hear an outcome.
+            OnGone(iAccountID);
             return;
         }
 }
@@ -216,10 +226,6 @@ void RelationService::OnAdd(SFriendMsgAdd& msg, int iSender, TDsStub* pStub)
     kResult.m_iID1 = KeyOf(iTargetPlayer);
     kResult.m_iID2 = iTargetPlayer;
     kResult.m_strName = NameOfPlayer(iTargetPlayer);
-    SFriendMsgAddConfirm kConfirm;
-    kConfirm.m_iID1 = iTargetPlayer;
-    kConfirm.m_iID2 = KeyOf(iTargetPlayer);
-    kConfirm.m_strName = kResult.m_strName;
     if (iTarget == 0 || iTarget == iSender)
     {
         kResult.m_cResult = RELATION_RESULT_UNKNOWN;
@@ -229,55 +235,83 @@ void RelationService::OnAdd(SFriendMsgAdd& msg, int iSender, TDsStub* pStub)
         // would pass unsaid.
         if (kResult.m_cRelation == RELATION_FRIEND)
         {
+            SFriendMsgAddConfirm kConfirm;
             kConfirm.m_cResult = RELATION_RESULT_UNKNOWN;
+            kConfirm.m_iID1 = iTargetPlayer;
+            kConfirm.m_iID2 = KeyOf(iTargetPlayer);
+            kConfirm.m_strName = kResult.m_strName;
             Send(kConfirm, pStub);
         }
         return;
     }
     kResult.m_cResult = RELATION_RESULT_DONE;
+    Send(kResult, pStub);
     if (kResult.m_cRelation == RELATION_BLACK)
     {
         m_kBlack[iSender].insert(iTarget);
-        Send(kResult, pStub);
+        // His open request to her is one she refuses from now on.
+        if (const int iTheirs = OpenRequest(iTarget, iSender))
+            EndRequest(iTheirs, RELATION_RESULT_BLACK);
         return;
     }
-    Send(kResult, pStub);
     if (IsFriend(iSender, iTarget))
     {
-        kConfirm.m_cResult = RELATION_RESULT_ALREADY;
-        Send(kConfirm, pStub);
+        Confirm(iSender, iTarget, RELATION_RESULT_ALREADY);
+        return;
+    }
+    if (IsBlack(iTarget, iSender))
+    {
+        Confirm(iSender, iTarget, RELATION_RESULT_BLACK);
         return;
     }
     // Not logged in, nobody is there to be asked: the add fails without any
     // answer of his. Logged in but in the lobby, the request waits for his room.
     if (StubOf(iTarget) == nullptr && !m_kDirectory.InUse(iTarget))
     {
-        kConfirm.m_cResult = RELATION_RESULT_OFFLINE;
-        Send(kConfirm, pStub);
+        Confirm(iSender, iTarget, RELATION_RESULT_OFFLINE);
         return;
     }
-    // One open request per asker and player: asking again repeats it.
-    int iRequest = 0;
-    for (const auto& kOpen : m_kRequests)
-        if (kOpen.second.iAsker == iSender && kOpen.second.iTarget == iTarget)
-            iRequest = kOpen.first;
+    // Asking back is taking his request: both are friends, nobody is asked.
+    if (const int iTheirs = OpenRequest(iTarget, iSender))
+    {
+        EndRequest(iTheirs, RELATION_RESULT_DONE);
+        Confirm(iSender, iTarget, RELATION_RESULT_DONE);
+        return;
+    }
+    // One open request per asker and player: asking again asks nothing new.
+    int iRequest = OpenRequest(iSender, iTarget);
     if (iRequest == 0)
     {
         iRequest = m_iNextRequest++;
-        m_kRequests[iRequest] = Request{iSender, iTarget};
+        m_kRequests[iRequest] = Request{iSender, iTarget, 0};
     }
-    if (CanHear(iTarget))
-        Ask(iRequest);
+    Ask(iRequest);
 }
 
-bool RelationService::CanHear(int iAccountID) const
+int RelationService::HearingVisit(int iAccountID) const
 {
-    return StubOf(iAccountID) != nullptr && (!m_fnInRoom || m_fnInRoom(iAccountID));
+    if (StubOf(iAccountID) == nullptr)
+        return 0;
+    return m_fnRoomVisit ? m_fnRoomVisit(iAccountID) : 1;
+}
+
+int RelationService::OpenRequest(int iAsker, int iTarget) const
+{
+    for (const auto& kOpen : m_kRequests)
+        if (kOpen.second.iAsker == iAsker && kOpen.second.iTarget == iTarget)
+            return kOpen.first;
+    return 0;
 }
 
 void RelationService::Ask(int iRequest)
 {
-    const Request& kRequest = m_kRequests.at(iRequest);
+    Request& kRequest = m_kRequests.at(iRequest);
+    const int iVisit = HearingVisit(kRequest.iTarget);
+    // A room asked once shows the request already; the lobby has nothing
+    // to show it in.
+    if (iVisit == 0 || iVisit == kRequest.iAskedIn)
+        return;
+    kRequest.iAskedIn = iVisit;
     SFriendMsgAsk kAsk;
     kAsk.m_iTargetID = PlayerIDOf(kRequest.iTarget);
     kAsk.m_iAskerID = PlayerIDOf(kRequest.iAsker);
@@ -288,9 +322,59 @@ void RelationService::Ask(int iRequest)
 
 void RelationService::AskOpenRequestsTo(int iAccountID)
 {
+    std::vector<int> kAsking;
     for (const auto& kOpen : m_kRequests)
         if (kOpen.second.iTarget == iAccountID)
-            Ask(kOpen.first);
+            kAsking.push_back(kOpen.first);
+    for (int iRequest : kAsking)
+        Ask(iRequest);
+}
+
+void RelationService::Confirm(int iAsker, int iTarget, int iResult)
+{
+    if (iResult == RELATION_RESULT_DONE)
+        m_kFriends[iAsker].insert(iTarget);
+    TDsStub* pStub = StubOf(iAsker);
+    if (pStub == nullptr)
+        return;
+    SFriendMsgAddConfirm kConfirm;
+    kConfirm.m_cResult = int8_t(iResult);
+    kConfirm.m_iID1 = PlayerIDOf(iTarget);
+    kConfirm.m_iID2 = KeyOf(PlayerIDOf(iTarget));
+    kConfirm.m_strName = NameOf(iTarget);
+    Send(kConfirm, pStub);
+    // The confirmation files the friend bare: his state follows, so that
+    // he shows online (and can be written to) at once.
+    if (iResult == RELATION_RESULT_DONE)
+        SendUpdate(iTarget, pStub);
+}
+
+void RelationService::EndRequest(int iRequest, int iResult)
+{
+    auto it = m_kRequests.find(iRequest);
+    if (it == m_kRequests.end())
+        return;
+    const Request kRequest = it->second;
+    m_kRequests.erase(it);
+    if (kRequest.iAskedIn != 0)
+        m_kEndedAsked[iRequest] = kRequest.iTarget;
+    if (iResult != NO_CONFIRMATION)
+        Confirm(kRequest.iAsker, kRequest.iTarget, iResult);
+}
+
+void RelationService::OnGone(int iAccountID)
+{
+    std::vector<int> kEnding;
+    for (const auto& kOpen : m_kRequests)
+        if (kOpen.second.iAsker == iAccountID || kOpen.second.iTarget == iAccountID)
+            kEnding.push_back(kOpen.first);
+    // The asker who stays hears of a failed add; one who left hears nothing.
+    for (int iRequest : kEnding)
+        EndRequest(iRequest,
+                   m_kRequests.at(iRequest).iAsker == iAccountID ? NO_CONFIRMATION : RELATION_RESULT_OFFLINE);
+    // His answers can come no more.
+    for (auto it = m_kEndedAsked.begin(); it != m_kEndedAsked.end();)
+        it = it->second == iAccountID ? m_kEndedAsked.erase(it) : std::next(it);
 }
 
 size_t RelationService::CountOpenRequestsTo(int iAccountID) const
@@ -304,6 +388,19 @@ size_t RelationService::CountOpenRequestsTo(int iAccountID) const
 void RelationService::OnAskConfirm(SFriendMsgAskConfirm& msg, int iSender)
 {
     auto it = m_kRequests.find(msg.m_iRequest);
+    if (it == m_kRequests.end())
+    {
+        // Asked before the request ended (the asker left, or was asked back):
+        // his client answered in good faith.
+        auto itEnded = m_kEndedAsked.find(msg.m_iRequest);
+        if (itEnded != m_kEndedAsked.end() && itEnded->second == iSender)
+        {
+            m_kEndedAsked.erase(itEnded);
+            TUtReport(TUT_REPORT_MODE_LOG, TUT_REPORT_KIND_NONE, "RelationService",
+                      "the answer of %d to request %d, which had ended", iSender, msg.m_iRequest);
+            return;
+        }
+    }
     if (it == m_kRequests.end() || it->second.iTarget != iSender ||
         KeyOf(PlayerIDOf(it->second.iAsker)) != msg.m_iAskerUID)
     {
@@ -311,24 +408,9 @@ void RelationService::OnAskConfirm(SFriendMsgAskConfirm& msg, int iSender)
                   "a confirmation from %d for request %d it was not asked", iSender, msg.m_iRequest);
         return;
     }
-    const Request kRequest = it->second;
-    m_kRequests.erase(it);
-    SFriendMsgAddConfirm kConfirm;
-    kConfirm.m_iID1 = PlayerIDOf(kRequest.iTarget);
-    kConfirm.m_iID2 = KeyOf(PlayerIDOf(kRequest.iTarget));
-    kConfirm.m_strName = NameOf(kRequest.iTarget);
-    if (!msg.m_bAccept)
-    {
-        kConfirm.m_cResult = RELATION_RESULT_DECLINED;
-        Send(kConfirm, StubOf(kRequest.iAsker));
-        return;
-    }
-    m_kFriends[kRequest.iAsker].insert(kRequest.iTarget);
-    kConfirm.m_cResult = RELATION_RESULT_DONE;
-    Send(kConfirm, StubOf(kRequest.iAsker));
-    // The confirmation files the friend bare: his state follows, so that
-    // he shows online (and can be written to) at once.
-    SendUpdate(kRequest.iTarget, StubOf(kRequest.iAsker));
+    EndRequest(msg.m_iRequest, msg.m_bAccept ? RELATION_RESULT_DONE : RELATION_RESULT_DECLINED);
+    // Answered: a second answer is one it was not asked.
+    m_kEndedAsked.erase(msg.m_iRequest);
 }
 
 void RelationService::OnDel(SFriendMsgDel& msg, int iSender, TDsStub* pStub)

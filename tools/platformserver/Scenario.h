@@ -65,12 +65,24 @@
 //                       # account, values 1 to 5 (5: -128..127), sex, value 8, mark (0/1);
 //                       # without a line, value 4 (the level) is the account's player's level
 //
+// A friend request to a player in the lobby waits for his room (his room's
+// friend system asks for its list), and every request ends exactly once: when
+// the player asked answers, when either player logs out or loses his
+// community link, or at once when the two ask each other (then both are
+// friends and neither is asked). A request is shown at most once in each
+// room visit of the player asked; one left unanswered is shown again in his
+// next room. Asking again while a request is open asks nothing new.
+//
 // Its result codes: an add is answered 0 (taken) or 2 (no such player, or
 // the sender itself); the outcome of a friend add follows as a confirmation,
-// 0 (friends now; the asked player accepted), 1 (the asked player declined),
-// 4 (the player is not connected, so nobody was asked; the client tells a
-// failed add) or 5 (already a friend). A delete answers 0 or 3 (not on the
-// sender's list).
+// 0 (friends now; the asked player accepted, or asked back), 1 (the asked
+// player declined), 4 (the player is not logged in, or logged out or lost his
+// link before he answered; the client tells a failed add), 5 (already a
+// friend) or 6 (the sender is on the asked player's black list, from the
+// scenario or added in play, and nobody was asked; the client has no text
+// of its own for it and tells a failed add). A black add of a player whose
+// request to the sender is open ends that request with 6. A delete answers 0
+// or 3 (not on the sender's list).
 //
 // The region's item side (message system 1) keeps each account's package:
 // its bags (the size list may name several) and records. The room's bag
@@ -380,6 +392,7 @@ enum
     RELATION_RESULT_ABSENT = 3,
     RELATION_RESULT_OFFLINE = 4,
     RELATION_RESULT_ALREADY = 5,
+    RELATION_RESULT_BLACK = 6,
 };
 
 struct ScenarioBank

@@ -155,7 +155,8 @@ std::unique_ptr<Server> Start(const Scenario& kScenario, std::string& sError)
 
     kServer.m_pCommunity->GetMail().SetPurse(MakeRegionPurse(kServer));
     kServer.m_pCommunity->GetRelations().SetRoomCheck(
-        [&kServer](int iAccountID) { return kServer.RegionOfClient(iAccountID) != nullptr; });
+        [&kServer](int iAccountID)
+        { return kServer.RegionOfClient(iAccountID) ? kServer.GetDirectory().GetRoomVisit(iAccountID) : 0; });
 
     if (!kServer.m_pServerManager->Listen(sError) || !kServer.m_pMasterLogin->Listen(sError))
         return nullptr;

@@ -109,6 +109,16 @@ public:
     void SetSessionEnd(std::function<void(int iAccountID)> fnEnd) { m_fnSessionEnd = std::move(fnEnd); }
     void EndSession(int iAccountID);
 
+    // Told of each account whose login ends (its release while in use), once
+    // per login; one listener per owner, a null function removes it.
+    void SetLogoutListener(const void* pOwner, std::function<void(int iAccountID)> fn);
+
+    // Each room link a client of the account opens is a new visit, numbered
+    // anew (never 0): a service tells a visit it dealt with from the next.
+    void OpenRoomVisit(int iAccountID) { m_kRoomVisits[iAccountID] = ++m_iLastRoomVisit; }
+    // The account's last visit; 0 when none was opened in this login.
+    int GetRoomVisit(int iAccountID) const;
+
     // The no-speak flag a no-speak card sets: every chat service refuses
     // the account's lines from then on.
     void Mute(int iAccountID) { m_kMuted.insert(iAccountID); }
@@ -123,6 +133,9 @@ private:
     std::map<int, Client> m_kClients;
     int m_iNextClientID = 1;
     std::function<void(int)> m_fnSessionEnd;
+    std::map<const void*, std::function<void(int)>> m_kLogoutListeners;
+    std::map<int, int> m_kRoomVisits;
+    int m_iLastRoomVisit = 0;
 };
 
 // The part every application of the server shares: its name, its step and
