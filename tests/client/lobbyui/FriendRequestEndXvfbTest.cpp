@@ -69,16 +69,16 @@ protected:
 };
 
 // Alice has Bob on her black list.
-class BlackListXvfb : public FriendRequestXvfb
+class FriendBlackListXvfb : public FriendRequestXvfb
 {
 protected:
-    BlackListXvfb() : FriendRequestXvfb("BLACKLIST = 1001, 1002;\n") {}
+    FriendBlackListXvfb() : FriendRequestXvfb("BLACKLIST = 1001, 1002;\n") {}
 };
 } // namespace
 
 // Bob, on Alice's black list, asks her from the menu over her figure: the
 // server refuses without asking her, and his window tells a failed add.
-TEST_F(BlackListXvfb, ARequestFromAPlayerOnTheBlackListReadsAFailedAdd)
+TEST_F(FriendBlackListXvfb, ARequestFromAPlayerOnTheBlackListReadsAFailedAdd)
 {
     ASSERT_NO_FATAL_FAILURE(WindowInTheRoom(kRecipeBob));
     ASSERT_NO_FATAL_FAILURE(PeerLogsIn(m_pPeer, kRecipeAlice));
