@@ -12,7 +12,11 @@ namespace Nx
 {
 namespace market
 {
-CtMarketSystem::CtMarketSystem(std::string sTableFolder) : m_sTableFolder(std::move(sTableFolder)) {}
+CtMarketSystem::CtMarketSystem(std::string sTableFolder, std::shared_ptr<GoodsListMemo> pMemo)
+    : m_sTableFolder(std::move(sTableFolder)),
+      m_pMemo(pMemo ? std::move(pMemo) : std::make_shared<GoodsListMemo>())
+{
+}
 
 CtMarketSystem::~CtMarketSystem() = default;
 
@@ -38,6 +42,13 @@ bool CtMarketSystem::InitMarket()
     m_kCategories.SetTableFolder(sFolder);
     m_kGoods.LoadAllGoods(sFolder.c_str());
     m_kCategories.LoadAllCategories();
+    m_bTablesRead = true;
+    // The tables' own on-sale column and flags hold only until the server's
+    // list: the list of this login stays in force in every room.
+    if (m_pMemo->Has())
+        ApplyGoodsList(m_pMemo->Entries());
+    else if (!m_pMemo->Asked() && RequestGoodsList())
+        m_pMemo->SetAsked();
     return true;
 }
 
@@ -121,9 +132,20 @@ void CtMarketSystem::OnRecvGoodsList(TDsMsg* pMsg, TDsStub* pStub)
 {
     (void)pStub;
     const MARKETMSG_GOODS_LIST& msg = static_cast<const MARKETMSG_GOODS_LIST&>(*pMsg);
+    m_pMemo->Keep(msg.m_kEntries);
+    // Before the room's window read the tables the list waits: InitMarket
+    // applies it.
+    if (!m_bTablesRead)
+        return;
+    ApplyGoodsList(msg.m_kEntries);
+    OnGoodsListInitOK();
+}
+
+void CtMarketSystem::ApplyGoodsList(const std::vector<GoodsListEntry>& kEntries)
+{
     for (const auto& kv : m_kGoods.Goods())
         kv.second->SetOnSale(false);
-    for (const GoodsListEntry& e : msg.m_kEntries)
+    for (const GoodsListEntry& e : kEntries)
     {
         CtGoodsInfo* p = m_kGoods.GetGoods(e.m_uGoodsID);
         if (!p)
@@ -135,7 +157,6 @@ void CtMarketSystem::OnRecvGoodsList(TDsMsg* pMsg, TDsStub* pStub)
         p->SetOnSale(true);
         p->SetRecommendFlags(int32_t(e.m_uFlags));
     }
-    OnGoodsListInitOK();
 }
 
 void CtMarketSystem::OnRecvBuyResult(TDsMsg* pMsg, TDsStub* pStub)

@@ -5,11 +5,13 @@
 #pragma once
 
 #include "base/RoomSystems.h"
+#include "features/GoodsListMemo.h"
 #include "features/MarketMsg.h"
 #include "features/RoomPanels.h"
 #include "tables/MarketTables.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,13 +26,18 @@ class CtMarketSystem : public MarketSystem, public RoomPanelsUser
 {
 public:
     // The tables are read from the folder; empty: the settings' table folder.
-    explicit CtMarketSystem(std::string sTableFolder = std::string());
+    // The memo is the login's (null: the system keeps one of its own).
+    explicit CtMarketSystem(std::string sTableFolder = std::string(),
+                            std::shared_ptr<GoodsListMemo> pMemo = nullptr);
     ~CtMarketSystem() override;
 
     bool RegisterFactoryEntries() override;
 
     // Reads the goods and the categories; a table that does not load leaves
-    // its manager empty (logged) and the market goes on.
+    // its manager empty (logged) and the market goes on. The login's goods
+    // list, when one came, is applied again; without one the community is
+    // asked for it once a login (it may have come before a room could take
+    // it).
     bool InitMarket();
     // The market window; null lets the window steps be skipped.
     void SetMarketUI(IMarketWindow* pWindow) { m_pWindow = pWindow; }
@@ -59,10 +66,16 @@ protected:
 private:
     // The attached window, else the room panels'; null without either.
     IMarketWindow* Window() const;
+    // The list's on-sale state and flags over the goods read (every goods
+    // it leaves out is off sale); unknown ids are logged.
+    void ApplyGoodsList(const std::vector<GoodsListEntry>& kEntries);
     void SelectTab(int iMainTab, int iSubTab, const char* pcTitle);
     std::string TableFolder() const;
 
     std::string m_sTableFolder;
+    std::shared_ptr<GoodsListMemo> m_pMemo;
+    // The tables have been read: a goods list before that waits in the memo.
+    bool m_bTablesRead = false;
     IMarketWindow* m_pWindow = nullptr;
     CtCategoryInfoManager m_kCategories;
     CtGoodsInfoManager m_kGoods{&m_kCategories};

@@ -162,6 +162,10 @@ void CtPlayerSystem::OnCreate(NetEntity* pEntity)
     m_kPlayers[iID] = std::move(pMade);
     if (RegionPlayerEvents* pRegion = dynamic_cast<RegionPlayerEvents*>(GetParentApp()))
         pRegion->OnPlayerCreated(pPlayer);
+    // The own player comes with its money: no change is heard of it, and a
+    // room window opened before it came still shows none.
+    if (bMain)
+        GetPlayerHost()->RefreshRoomMoney();
 }
 
 void CtPlayerSystem::OnDestroy(NetEntity* pEntity)

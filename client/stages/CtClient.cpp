@@ -9,6 +9,7 @@
 #include "stages/CtUpdateManager.h"
 #include "base/TimeManager.h"
 #include "base/Settings.h"
+#include "features/GoodsListMemo.h"
 #include "features/RoomPanels.h"
 #include "gamescene/StageScene.h"
 #include "player/PlayerHost.h"
@@ -134,7 +135,8 @@ std::string CtClient::StageTitle(int iStageCode, int iRegionID)
     }
 }
 
-CtClient::CtClient(std::unique_ptr<ClientEngine> pEngine) : m_pEngine(std::move(pEngine))
+CtClient::CtClient(std::unique_ptr<ClientEngine> pEngine)
+    : m_pEngine(std::move(pEngine)), m_pGoodsListMemo(std::make_shared<market::GoodsListMemo>())
 {
     SetClientPlayerHost(&g_kClientPlayerHost);
     if (Option::Instance().single)
@@ -352,6 +354,7 @@ void CtClient::SetAccount(const TUtString& sAccount, const TUtString& sPassword)
 {
     m_sAccount = sAccount;
     m_sPassword = sPassword;
+    m_pGoodsListMemo->Forget();
 }
 
 bool CtClient::OpenUserDatabase()

@@ -39,6 +39,10 @@ class IGraphics;
 class IWindow;
 class Player;
 class RoomPanels;
+namespace market
+{
+class GoodsListMemo;
+}
 
 // The stage codes the scripts see.
 enum StageCode
@@ -100,7 +104,10 @@ public:
     // The shared world time in whole seconds as the scripts get it: its low
     // 32 bits, signed (0 before the first stage).
     int GetWorldTime() const;
+    // A login's account: what the market kept of an earlier login goes.
     void SetAccount(const TUtString& sAccount, const TUtString& sPassword);
+    // The server's goods list as this login keeps it, for each room's market.
+    const std::shared_ptr<market::GoodsListMemo>& GetGoodsListMemo() const { return m_pGoodsListMemo; }
     // Opens the current account's database, closing an earlier account's.
     bool OpenUserDatabase();
     // The UI's close request: the current stage may handle it (the region's
@@ -262,6 +269,7 @@ private:
     int m_iAccountID = 0;
     int m_iNetLine = 0;
     std::unique_ptr<CtUserDB> m_pUserDB;
+    std::shared_ptr<market::GoodsListMemo> m_pGoodsListMemo;
     std::unique_ptr<plat::NamedLock> m_pInstanceLock;
     int m_aiScriptIndex[4] = {1, 1, 1, 1};
     int m_iExitCode = 0;

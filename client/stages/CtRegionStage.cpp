@@ -181,7 +181,9 @@ CtRegionStage::CtRegionStage(RoomSystems kSystems) : CtStage(STAGE_REGION)
     if (kSystems.pMarket)
         m_pMarket = std::move(kSystems.pMarket);
     else
-        m_pMarket = OwnSystem(m_pOwnMarket, std::make_unique<market::CtMarketSystem>());
+        m_pMarket =
+            OwnSystem(m_pOwnMarket, std::make_unique<market::CtMarketSystem>(
+                                        std::string(), pClient ? pClient->GetGoodsListMemo() : nullptr));
     m_pItems.reset(new item::CtItemSystem());
     if (kSystems.pReward)
         m_pReward = std::move(kSystems.pReward);

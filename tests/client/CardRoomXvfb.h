@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
@@ -98,8 +99,9 @@ protected:
         Nx::InstallLoginPanel(kUI);
         RoomRoadXvfb::InstallPanels(kUI);
     }
-    // Types the account and the password into the login panel and clicks
-    // its button, as a player does; then waits for the lobby's player.
+    // Types the account and the password into the login panel (over what
+    // it held, as after an earlier login) and clicks its button, as a
+    // player does; then waits for the lobby's player.
     void LogInThroughPanel(const char* pcAccount, const char* pcPassword, int iPlayerID)
     {
         auto* pPanel = dynamic_cast<Nx::CtUILogin*>(UI().GetUILogin());
@@ -109,6 +111,10 @@ protected:
                                    std::make_pair(pPanel->GetPasswordInput(), pcPassword)})
         {
             PushClick(Centre(kField.first));
+            Rounds(3);
+            PushKey(SDL_SCANCODE_END);
+            for (int i = 0; i < 32; ++i)
+                PushKey(SDL_SCANCODE_BACKSPACE);
             Rounds(3);
             PushText(kField.second);
             Rounds(3);
@@ -131,6 +137,39 @@ protected:
             ASSERT_TRUE(dvtest::PutFile(m_kDir / ("lobby/" + std::string(pcFile)),
                                         dvtest::GetFile(std::string(DV_INSTALL_DIR "/lobby/") + pcFile)))
                 << pcFile;
+    }
+
+    // The folder the environment variable names, else sDefault, made;
+    // false with the reason when it cannot be.
+    static bool MakeShotsFolder(const char* pcVariable, const std::string& sDefault, std::string& sFolder,
+                                std::string& sWhyNot)
+    {
+        const char* pc = std::getenv(pcVariable);
+        sFolder = pc && *pc ? std::string(pc) : sDefault;
+        std::error_code kError;
+        std::filesystem::create_directories(sFolder, kError);
+        sWhyNot = sFolder + ": " + kError.message();
+        return std::filesystem::is_directory(sFolder);
+    }
+    // The install's lobby scripts whole (ai/ and script/), and the games up
+    // to date: their rooms are entered without an update.
+    void PutAllScriptsAndGames(const std::vector<std::string>& kGames)
+    {
+        namespace fs = std::filesystem;
+        for (const char* pcFolder : {"ai", "script"})
+            fs::copy(std::string(DV_INSTALL_DIR "/lobby/") + pcFolder,
+                     m_kDir / ("lobby/" + std::string(pcFolder)),
+                     fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        const std::string sVersion = "\"0123456789abcdef0123456789abcdef\";\n";
+        std::string sVersions;
+        for (const std::string& sGame : kGames)
+        {
+            fs::create_directories(m_kDir / ("games/" + sGame));
+            sVersions += "games/" + sGame + " = " + sVersion;
+            ASSERT_TRUE(
+                dvtest::PutFile(m_kDir / ("games/" + sGame + "/version.log"), "DataVersion = " + sVersion));
+        }
+        ASSERT_TRUE(dvtest::PutFile(m_kDir / "gameversion.log", sVersions));
     }
 
     std::vector<std::string> Lines() { return m_pOutput->Lines(); }

@@ -91,23 +91,24 @@ class MarketStage : public PlayerRoadStage, public Nx::FeatureHost
 public:
     MarketStage(int iMasterLoginPort, int iPlayerID, const Nx::RewardTable& kRewards)
         : PlayerRoadStage(iMasterLoginPort, iPlayerID), m_kUI(shown),
-          m_kItems(&m_kUI, nullptr, nullptr, kMarketTables, m_kInfo), m_kMarket(kMarketTables),
+          m_kItems(&m_kUI, nullptr, nullptr, kMarketTables, m_kInfo),
+          m_pMarket(std::make_unique<Nx::market::CtMarketSystem>(kMarketTables, m_pMemo)),
           m_kReward(&kRewards)
     {
         for (Nx::SubSystem* pSystem :
-             std::initializer_list<Nx::SubSystem*>{&m_kItems, &m_kMarket, &m_kReward})
+             std::initializer_list<Nx::SubSystem*>{&m_kItems, m_pMarket.get(), &m_kReward})
         {
             pSystem->SetFeatureHost(this);
             RegisterSystem(pSystem);
         }
-        m_kMarket.InitMarket();
-        m_kMarket.SetMarketUI(&window);
+        m_pMarket->InitMarket();
+        m_pMarket->SetMarketUI(&window);
         m_kReward.SetRewardUI(&window);
     }
     ~MarketStage() override
     {
         UnregisterSystem(&m_kReward);
-        UnregisterSystem(&m_kMarket);
+        UnregisterSystem(m_pMarket.get());
         UnregisterSystem(&m_kItems);
     }
 
@@ -118,7 +119,20 @@ public:
     bool SendToCommunity(TDsMsg& msg) override { return VSvCtClient::SendToCommunity(&msg); }
 
     Nx::item::CtItemSystem& Items() { return m_kItems; }
-    Nx::market::CtMarketSystem& Market() { return m_kMarket; }
+    Nx::market::CtMarketSystem& Market() { return *m_pMarket; }
+    // The market of the next room the player enters: the stage keeps its
+    // connections, as the next room's stage takes them over, and the
+    // login's memo; the new market reads the tables and its window comes.
+    void EnterNextRoom()
+    {
+        UnregisterSystem(m_pMarket.get());
+        m_pMarket = std::make_unique<Nx::market::CtMarketSystem>(kMarketTables, m_pMemo);
+        m_pMarket->SetFeatureHost(this);
+        RegisterSystem(m_pMarket.get());
+        m_pMarket->Initialize();
+        m_pMarket->SetMarketUI(&window);
+        m_pMarket->InitMarket();
+    }
     Nx::reward::CtRewardSystem& Reward() { return m_kReward; }
     bool Ready() { return m_kItems.IsPackageReady() && m_kPlayers.GetMainPlayer() != nullptr; }
 
@@ -132,7 +146,8 @@ private:
     roadtest::FadeUI m_kUI;
     Nx::item::ItemInfoManager m_kInfo;
     Nx::item::CtItemSystem m_kItems;
-    Nx::market::CtMarketSystem m_kMarket;
+    std::shared_ptr<Nx::market::GoodsListMemo> m_pMemo = std::make_shared<Nx::market::GoodsListMemo>();
+    std::unique_ptr<Nx::market::CtMarketSystem> m_pMarket;
     Nx::reward::CtRewardSystem m_kReward;
 };
 
@@ -245,6 +260,48 @@ TEST_F(MarketRoadTest, TheGoodsListArrivesAtConnection)
     ASSERT_TRUE(kAnn.Market().RequestGoodsList());
     ASSERT_TRUE(RoundsUntil([&kAnn] { return kAnn.window.kTabs.size() == 2; }));
     EXPECT_EQ(2, m_pServer->GetCommunity().GetGoodsList()->GetListsSent());
+}
+
+// The community sends the list once, when the client comes online; the
+// rooms entered after the first show it all the same.
+TEST_F(MarketRoadTest, EveryRoomShowsTheListTheLoginHad)
+{
+    ASSERT_NO_FATAL_FAILURE(StartInProcess());
+    MarketStage& kAnn = Enter(m_pServer->GetMasterLoginPort(), 5);
+    // On sale, flags and the shelves' order, as the market shows them.
+    auto Seen = [&kAnn]
+    {
+        std::vector<std::string> k;
+        for (int iID = 1; iID <= 6; ++iID)
+        {
+            const Nx::market::CtGoodsInfo* p = kAnn.Market().GetGoods(iID);
+            k.push_back(std::to_string(iID) + (p && p->GetOnSale() ? " on sale" : "") + " flags " +
+                        std::to_string(p ? p->GetRecommendFlags() : -1));
+        }
+        for (int iShelf : {11, 12, 21, 22, 3, 41})
+        {
+            int iPages = 0;
+            std::string s = "shelf " + std::to_string(iShelf) + ":";
+            for (Nx::market::CtGoodsInfo* p :
+                 kAnn.Market().GetGoodsManager().GetLocalShelfGoodsList(iShelf, 1, iPages))
+                s += " " + std::to_string(p->GetID());
+            k.push_back(s);
+        }
+        return k;
+    };
+    const std::vector<std::string> kFirst = Seen();
+    EXPECT_EQ(kFirst, (std::vector<std::string>{"1 on sale flags 3", "2 flags 2", "3 on sale flags 0",
+                                                "4 on sale flags 2", "5 on sale flags 0", "6 on sale flags 1",
+                                                "shelf 11: 1 6", "shelf 12: 3", "shelf 21: 4", "shelf 22: 5",
+                                                "shelf 3: 3", "shelf 41: 5"}));
+    for (int iRoom = 2; iRoom <= 3; ++iRoom)
+    {
+        kAnn.EnterNextRoom();
+        for (int i = 0; i < 10; ++i)
+            Round();
+        EXPECT_EQ(kFirst, Seen()) << "room " << iRoom;
+    }
+    EXPECT_EQ(1, m_pServer->GetCommunity().GetGoodsList()->GetListsSent());
 }
 
 TEST_F(MarketRoadTest, PurchasesTakeThePriceAndFillTheBag)

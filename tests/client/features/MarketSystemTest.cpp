@@ -34,10 +34,12 @@ using Nx::reward::RewardInfo;
 
 namespace
 {
+// The region's stub, or the community's with VSV_VIR_COMMUNITY_SERVER_STUB.
 class MarketRegionStub : public dvtest::StandInStub
 {
 public:
-    explicit MarketRegionStub(Calls& rCalls) : dvtest::StandInStub(VSV_VIR_REGION_STUB, 1), m_rCalls(rCalls)
+    explicit MarketRegionStub(Calls& rCalls, int iStubType = VSV_VIR_REGION_STUB)
+        : dvtest::StandInStub(iStubType, 1), m_rCalls(rCalls)
     {
     }
     bool SendMsg(TDsMsg* pMsg, bool) override
@@ -142,12 +144,8 @@ protected:
         PutTable(m_kFolder, "goods_text.tab", TableText(texts, 6));
         PutTable(m_kFolder, "categories.tab",
                  TableText({{"1", "Main", "0", "0"}, {"2", "Second", "-1", "1"}, {"3", "Sub", "1", "0"}}, 4));
-        m_pSystem = std::make_unique<CtMarketSystem>(m_kFolder.Path());
-        m_pSystem->SetFeatureHost(&m_kHost);
-        m_pSystem->SetRoomPanels(&m_kUI);
         m_kHost.pUI = &m_kUI;
-        m_kStage.RegisterSystem(m_pSystem.get());
-        ASSERT_TRUE(m_pSystem->Initialize());
+        ASSERT_NO_FATAL_FAILURE(MakeRoomMarket());
         ASSERT_TRUE(m_pSystem->InitMarket());
         Connector()->AddStub(&m_kStub);
         m_kCalls.clear();
@@ -157,7 +155,32 @@ protected:
     {
         if (m_kStub.GetStubManager())
             Connector()->RemoveStub(&m_kStub);
+        if (m_kCommunity.GetStubManager())
+            m_kStage.GetCommunityConnection()->GetConnectorManager(false)->RemoveStub(&m_kCommunity);
         m_kStage.UnregisterSystem(m_pSystem.get());
+    }
+    // The market system of a room over the login's memo, as the region
+    // stage makes one at each entry (the previous room's goes), its tables
+    // not read yet.
+    void MakeRoomMarket()
+    {
+        if (m_pSystem)
+            m_kStage.UnregisterSystem(m_pSystem.get());
+        m_pSystem = std::make_unique<CtMarketSystem>(m_kFolder.Path(), m_pMemo);
+        m_pSystem->SetFeatureHost(&m_kHost);
+        m_pSystem->SetRoomPanels(&m_kUI);
+        m_kStage.RegisterSystem(m_pSystem.get());
+        ASSERT_TRUE(m_pSystem->Initialize());
+    }
+    // The next room: its market made and its window built (InitMarket).
+    void EnterAnotherRoom()
+    {
+        ASSERT_NO_FATAL_FAILURE(MakeRoomMarket());
+        ASSERT_TRUE(m_pSystem->InitMarket());
+    }
+    void ConnectCommunity()
+    {
+        m_kStage.GetCommunityConnection()->GetConnectorManager(false)->AddStub(&m_kCommunity);
     }
     TDsStubManager* Connector() { return m_kStage.GetRegionConnection()->GetConnectorManager(false); }
     void Deliver(TDsMsg& msg) { EXPECT_TRUE(m_kStage.HandleMsg(&msg, &m_kStub)); }
@@ -180,14 +203,38 @@ protected:
             k.push_back(m_pSystem->GetGoods(i)->GetOnSale());
         return k;
     }
+    int Errors() const
+    {
+        int iCount = 0;
+        for (const FileReport& r : m_kReports.All())
+            iCount += r.iKind == TUT_REPORT_KIND_ERROR ? 1 : 0;
+        return iCount;
+    }
+    // What the market shows of both shelves, in order, with the goods'
+    // on-sale state and flags.
+    Calls Shown()
+    {
+        Take();
+        m_pSystem->ShowGoods(3, 1);
+        m_pSystem->ShowGoods(2, 1);
+        Calls k = Take();
+        for (int i = 1; i <= 5; ++i)
+            k.push_back("goods " + std::to_string(i) +
+                        (m_pSystem->GetGoods(i)->GetOnSale() ? " on sale" : "") + " flags " +
+                        std::to_string(m_pSystem->GetGoods(i)->GetRecommendFlags()));
+        return k;
+    }
 
     FileReports m_kReports;
     dvtest::ScratchFolder m_kFolder{"dv_marketsystem"};
     Calls m_kCalls;
     MarketRoomUI m_kUI{m_kCalls};
     MarketRegionStub m_kStub{m_kCalls};
+    MarketRegionStub m_kCommunity{m_kCalls, VSV_VIR_COMMUNITY_SERVER_STUB};
     VSvCtClient m_kStage;
     ClientTest::BareFeatureHost m_kHost{m_kStage};
+    // The login's memo of the goods list, which every room's market shares.
+    std::shared_ptr<GoodsListMemo> m_pMemo = std::make_shared<GoodsListMemo>();
     std::unique_ptr<CtMarketSystem> m_pSystem;
 };
 } // namespace
@@ -222,6 +269,68 @@ TEST_F(MarketSystemTest, WithoutAWindowTheListStillApplies)
     GoodsList({{5, 2}});
     EXPECT_EQ((std::vector<bool>{false, false, false, false, true}), OnSale());
     EXPECT_TRUE(Take().empty());
+}
+
+TEST_F(MarketSystemTest, EveryRoomOfALoginShowsTheServersList)
+{
+    // Goods 1 and 3 off sale, goods 2 new and hot, goods 4 plain, goods 5
+    // hot: the table said otherwise of each.
+    GoodsList({{2, 3}, {4, 0}, {5, 1}});
+    const Calls kFirst = Shown();
+    EXPECT_EQ(
+        (Calls{"show 3 page 1/1: 2 4", "show 2 page 1/1: 5", "goods 1 flags 1", "goods 2 on sale flags 3",
+               "goods 3 flags 1", "goods 4 on sale flags 0", "goods 5 on sale flags 1"}),
+        kFirst);
+    // Each room reads the tables afresh; the list of the login holds in
+    // every one, without asking the server again.
+    ConnectCommunity();
+    for (int iRoom = 2; iRoom <= 4; ++iRoom)
+    {
+        ASSERT_NO_FATAL_FAILURE(EnterAnotherRoom());
+        EXPECT_EQ(kFirst, Shown()) << "room " << iRoom;
+    }
+    EXPECT_EQ(0, Errors()) << m_kReports.Dump();
+    // A new login forgets it: the tables' own state, and the community is
+    // asked for the list, once.
+    m_pMemo->Forget();
+    ASSERT_NO_FATAL_FAILURE(EnterAnotherRoom());
+    EXPECT_EQ((Calls{"send MARKETMSG_REQUEST_GOODS_LIST"}), Take());
+    EXPECT_EQ((Calls{"show 3 page 1/1: 4 3 1 2", "show 2 page 1/1: 5", "goods 1 on sale flags 1",
+                     "goods 2 on sale flags 0", "goods 3 on sale flags 1", "goods 4 on sale flags 1",
+                     "goods 5 on sale flags 1"}),
+              Shown());
+    ASSERT_NO_FATAL_FAILURE(EnterAnotherRoom());
+    EXPECT_TRUE(Take().empty());
+}
+
+TEST_F(MarketSystemTest, AListBeforeTheRoomsTablesWaitsForThem)
+{
+    GoodsList({{1, 2}});
+    // The next room's market hears the list before its window reads the
+    // tables: nothing to apply it to yet, nothing to show it in.
+    ASSERT_NO_FATAL_FAILURE(MakeRoomMarket());
+    Take();
+    GoodsList({{2, 3}, {5, 1}});
+    EXPECT_TRUE(Take().empty());
+    ASSERT_TRUE(m_pSystem->InitMarket());
+    EXPECT_EQ((std::vector<bool>{false, true, false, false, true}), OnSale());
+    EXPECT_EQ(3, m_pSystem->GetGoods(2)->GetRecommendFlags());
+    EXPECT_EQ(1, m_pSystem->GetGoods(5)->GetRecommendFlags());
+    EXPECT_EQ(0, Errors()) << m_kReports.Dump();
+}
+
+TEST_F(MarketSystemTest, WithoutAListTheCommunityIsAskedOnceALogin)
+{
+    // No community yet: nothing is sent, and the next room asks.
+    ASSERT_NO_FATAL_FAILURE(EnterAnotherRoom());
+    EXPECT_TRUE(Take().empty());
+    ConnectCommunity();
+    ASSERT_NO_FATAL_FAILURE(EnterAnotherRoom());
+    EXPECT_EQ((Calls{"send MARKETMSG_REQUEST_GOODS_LIST"}), Take());
+    // A server without a market never answers: it is not asked at each room.
+    ASSERT_NO_FATAL_FAILURE(EnterAnotherRoom());
+    EXPECT_TRUE(Take().empty());
+    EXPECT_EQ((std::vector<bool>{true, true, true, true, true}), OnSale());
 }
 
 TEST_F(MarketSystemTest, SelectingACategoryShowsTheSubTabElseTheMainTab)

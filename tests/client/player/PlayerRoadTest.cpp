@@ -282,8 +282,9 @@ TEST_F(PlayerRoadTest, EveryElementSetOnTheOwnerReachesThePlayerOnce)
     std::string sName;
     pMain->GetPlayerName(sName);
     EXPECT_EQ(sName, "Bobby");
-    // Its two money changes refreshed the room panels' money, once each.
-    EXPECT_EQ(m_kHost.calls, (std::vector<std::string>{"money", "money"}));
+    // Its arrival refreshed the room panels' money, and its two money
+    // changes did, once each.
+    EXPECT_EQ(m_kHost.calls, (std::vector<std::string>{"money", "money", "money"}));
 }
 
 TEST_F(PlayerRoadTest, APlayerThatLeavesTheSceneLeavesThePlayerSystem)

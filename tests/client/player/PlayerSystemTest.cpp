@@ -433,6 +433,17 @@ TEST_F(PlayerSystemTest, PlayersIterateInIdOrderAndTheOwnIsMain)
     EXPECT_EQ(m_kCalls, (std::vector<std::string>{"created:7", "created:5", "created:3"}));
 }
 
+TEST_F(PlayerSystemTest, TheOwnPlayersArrivalRefreshesTheRoomsMoney)
+{
+    // A room window opened before the own player came shows its money once
+    // it is there; another player's arrival refreshes nothing.
+    ClientTest::RecordingHost kHost;
+    m_kSystem.OnCreate(Entity(7));
+    EXPECT_TRUE(kHost.calls.empty());
+    m_kSystem.OnCreate(Entity(5));
+    EXPECT_EQ(kHost.calls, std::vector<std::string>{"money"});
+}
+
 TEST_F(PlayerSystemTest, NamesFindTheSmallerIdExactly)
 {
     m_kSystem.OnCreate(Entity(9, "Twin"));
