@@ -5,7 +5,9 @@
 // a player without the VIP effect, or a VIP of another level, is refused on
 // both sides. A registration costs a VIP the app's VIP fee and VIP tickets,
 // anyone else its fee and other tickets, whatever the fee's type: the
-// server takes and checks exactly what the client checked.
+// server takes and checks exactly what the client checked. A kick is
+// allowed, refused and priced alike on both sides whatever kind of VIP the
+// kicker and the target are.
 #include "Items.h"
 #include "MatchRoadSupport.h"
 #include "PlayerRoadStage.h"
@@ -454,5 +456,156 @@ TEST_F(MatchFeeRoadTest, TheServerChargesAndChecksTheFeeAndTicketsTheClientCheck
         EXPECT_EQ(c.iGameMoney, kPlayer.GetInt(Nx::PLAYER_INDEX_GAME_MONEY));
         EXPECT_EQ(c.uRoses, kItems.CountOf(iAccountID, kRose));
         EXPECT_EQ(c.uHorns, kItems.CountOf(iAccountID, kHorn));
+    }
+}
+
+namespace
+{
+// Ann (account 1001, player 5) kicks Bob (player 6), whose account stays
+// out: his player is in the room all the same.
+const char* const kKickScenario = "SERVERMANAGERID = 3;\n"
+                                  "GAMEBASEID = 9;\n"
+                                  "COMMUNITYID = 4;\n"
+                                  "ACCOUNTS = alice, 1001, bob, 1002;\n"
+                                  "REGIONS = 6, 1001, \"Doudizhu\", \"scene/lobby.cs\";\n"
+                                  "PLAYERS = 5, 1001, \"Ann\", 12, 1, 0, 0, 500, 500, 1001,\n"
+                                  "          6, 1002, \"Bob\", 12, 0, 0, 0, 500, 500, 1001;\n";
+
+const char* const kVipReady = "对方是会员，且已经点开始了，不能踢！";
+const char* const kNoPropNorGold = "您既没有踢人道具，也没有足够的金币，不能踢人";
+
+// The VIP stage with the fading messages the match system refuses in.
+class KickStage : public VipMatchStage
+{
+public:
+    class FadeUI : public QuietClientUI
+    {
+    public:
+        void ShowUpperFadeMsg(const char* pcText) override { fades.push_back(pcText); }
+        std::vector<std::string> fades;
+    };
+
+    using VipMatchStage::VipMatchStage;
+    Nx::ClientUI* GetUI() override { return &ui; }
+
+    FadeUI ui;
+};
+
+class MatchKickVipRoadTest : public VipRoadBase
+{
+protected:
+    void SetUp() override
+    {
+        MatchRoadBase::SetUp();
+        InstallSample();
+        StartServer(kKickScenario, "kick.cfg");
+    }
+    // The VIP slot as given, on the server; the client sees it replicated.
+    void SetVip(int iPlayerID, int iKind, int iTimeLeft)
+    {
+        ServerPlayerObject& kPlayer = PlayerObject(iPlayerID);
+        kPlayer.SetInt(Nx::PlayerBuffIndex(Nx::NetEntity::BUFF_SLOT_VIP), iKind);
+        kPlayer.SetInt(Nx::PlayerBuffFrameIndex(Nx::NetEntity::BUFF_SLOT_VIP), iTimeLeft);
+    }
+};
+} // namespace
+
+// Each case: the VIP slot (kind, time left) of the kicker and of the target,
+// whether the target is ready, the kicker's game money; then the client's
+// refusal (none: it sends the kick), whether the server takes the kick (the
+// client's, or one sent past the client's refusal) and the kicker's game
+// money after. The sample's kick row lets 100 game money stand in for the
+// prop, which nobody holds; a VIP (kind 1 with time left) kicks for nothing
+// and may not be kicked once ready. Another kind of VIP is no VIP here.
+TEST_F(MatchKickVipRoadTest, TheServerTakesAndPricesAKickAsTheClientCheckedIt)
+{
+    KickStage& kAnn = Enter<KickStage>(5);
+    ASSERT_TRUE(RoundsUntil([&] { return kAnn.FindRoomPlayer(6) != nullptr; }));
+    const int kFree = Nx::GAME_STATUS_FREE, kReady = Nx::GAME_STATUS_READY;
+    const struct Case
+    {
+        int iActorKind, iActorTime;
+        int iTargetKind, iTargetTime;
+        int iStatus;
+        int iMoney;
+        const char* pcFade;
+        bool bTaken;
+        int iMoneyAfter;
+    } kCases[] = {
+        // Kicker 0, 1, 2 on a free target of kind 0, 1, 2.
+        {0, 0, 0, 0, kFree, 500, "", true, 400},
+        {0, 0, 1, 3600, kFree, 500, "", true, 400},
+        {0, 0, 2, 3600, kFree, 500, "", true, 400},
+        {1, 3600, 0, 0, kFree, 500, "", true, 500},
+        {1, 3600, 1, 3600, kFree, 500, "", true, 500},
+        {1, 3600, 2, 3600, kFree, 500, "", true, 500},
+        {2, 3600, 0, 0, kFree, 500, "", true, 400},
+        {2, 3600, 1, 3600, kFree, 500, "", true, 400},
+        {2, 3600, 2, 3600, kFree, 500, "", true, 400},
+        // The same on a ready target: only a VIP of kind 1 is safe.
+        {0, 0, 0, 0, kReady, 500, "", true, 400},
+        {0, 0, 1, 3600, kReady, 500, kVipReady, false, 500},
+        {0, 0, 2, 3600, kReady, 500, "", true, 400},
+        {1, 3600, 0, 0, kReady, 500, "", true, 500},
+        {1, 3600, 1, 3600, kReady, 500, kVipReady, false, 500},
+        {1, 3600, 2, 3600, kReady, 500, "", true, 500},
+        {2, 3600, 0, 0, kReady, 500, "", true, 400},
+        {2, 3600, 1, 3600, kReady, 500, kVipReady, false, 500},
+        {2, 3600, 2, 3600, kReady, 500, "", true, 400},
+        // Short of the price: only a VIP of kind 1 kicks.
+        {0, 0, 0, 0, kFree, 99, kNoPropNorGold, false, 99},
+        {1, 3600, 0, 0, kFree, 99, "", true, 99},
+        {2, 3600, 0, 0, kFree, 99, kNoPropNorGold, false, 99},
+        // Kind 1 run out is no VIP either way.
+        {1, 0, 0, 0, kFree, 99, kNoPropNorGold, false, 99},
+        {1, 0, 0, 0, kFree, 500, "", true, 400},
+        {0, 0, 1, 0, kReady, 500, "", true, 400},
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << "kicker " << c.iActorKind << "/" << c.iActorTime << ", target " << c.iTargetKind
+                     << "/" << c.iTargetTime << " status " << c.iStatus << ", money " << c.iMoney);
+        // Past both sides' kick interval.
+        m_clock.AdvanceSeconds(9.0);
+        SetVip(5, c.iActorKind, c.iActorTime);
+        SetVip(6, c.iTargetKind, c.iTargetTime);
+        PlayerObject(5).SetInt(Nx::PLAYER_INDEX_GAME_MONEY, c.iMoney);
+        ServerPlayerObject& kBob = PlayerObject(6);
+        kBob.SetInt(Nx::PLAYER_INDEX_GAME_STATUS_TYPE, c.iStatus);
+        kBob.SetInt(Nx::PLAYER_INDEX_MATCH_ID, 1001);
+        kBob.SetInt(Nx::PLAYER_INDEX_DESK_ID, 3);
+        kBob.SetInt(Nx::PLAYER_INDEX_SEAT_ID, 2);
+        const int iSlot = Nx::NetEntity::BUFF_SLOT_VIP;
+        ASSERT_TRUE(RoundsUntil(
+            [&]
+            {
+                Nx::Player* pMe = kAnn.GetMainPlayer();
+                Nx::Player* pBob = kAnn.FindRoomPlayer(6);
+                return pMe->GetBuff(iSlot) == c.iActorKind && pMe->GetBuffFrame(iSlot) == c.iActorTime &&
+                       pMe->GetGameMoney() == c.iMoney && pBob->GetBuff(iSlot) == c.iTargetKind &&
+                       pBob->GetBuffFrame(iSlot) == c.iTargetTime && pBob->GetGameStatusType() == c.iStatus &&
+                       pBob->GetMatchID() == 1001 && pBob->GetDeskID() == 3 && pBob->GetSeatID() == 2;
+            }));
+        const int iTaken = Matches().GetActionsTaken(), iRefused = Matches().GetActionRefusals();
+        const size_t uFades = kAnn.ui.fades.size();
+
+        kAnn.Matches().KickPlayerRequest(6);
+        const std::string sFade = kAnn.ui.fades.size() > uFades ? kAnn.ui.fades.back() : "";
+        EXPECT_EQ(c.pcFade, sFade);
+        // Refused by the client: the same kick past its check.
+        if (!sFade.empty())
+        {
+            ASSERT_TRUE(kAnn.Matches().SendAction(1001, 3, 2, 1, 0, 6));
+        }
+        ASSERT_TRUE(RoundsUntil(
+            [&] {
+                return Matches().GetActionsTaken() + Matches().GetActionRefusals() == iTaken + iRefused + 1;
+            }));
+        const bool bTaken = Matches().GetActionsTaken() > iTaken;
+        EXPECT_EQ(c.bTaken, bTaken);
+        EXPECT_EQ(sFade.empty(), bTaken) << "the client's check and the server's answer differ";
+        EXPECT_EQ(c.iMoneyAfter, PlayerObject(5).GetInt(Nx::PLAYER_INDEX_GAME_MONEY));
+        EXPECT_EQ(bTaken ? 0 : 3, kBob.GetInt(Nx::PLAYER_INDEX_DESK_ID));
     }
 }

@@ -21,10 +21,11 @@ const int kActionNoEntry = 3;
 const int kActionNoSpeak = 4;
 const int kActionPig = 5;
 
+// The client's kick test: a VIP of kind 1 with time left. Another kind in
+// the VIP slot is no VIP to a kick, neither as kicker nor as target.
 bool IsVipObject(const ServerPlayerObject& kPlayer)
 {
-    return kPlayer.GetInt(Nx::PlayerBuffIndex(Nx::NetEntity::BUFF_SLOT_VIP)) >= 1 &&
-           kPlayer.GetInt(Nx::PlayerBuffFrameIndex(Nx::NetEntity::BUFF_SLOT_VIP)) > 0;
+    return kPlayer.VipTimeLen(1) > 0;
 }
 
 void SetEffect(ServerPlayerObject& kPlayer, int iSlot)
