@@ -116,14 +116,16 @@ public:
     // own postage check reads it.
     bool Ready(int iGameMoney)
     {
-        return m_kPlayers.GetMainPlayer() != nullptr && m_kPlayers.GetMainPlayer()->GetGameMoney() == iGameMoney;
+        return m_kPlayers.GetMainPlayer() != nullptr &&
+               m_kPlayers.GetMainPlayer()->GetGameMoney() == iGameMoney;
     }
     // Private lines from the one player to the other in this player's history.
     int StoredLines(int iSendID, int iRecvID)
     {
         CppSQLite3DB* pDB = kChat.GetPrivateChat()->GetStore();
-        const std::string sCount = "SELECT COUNT(*) FROM PrivateChat WHERE SendPlayerID=" +
-                                   std::to_string(iSendID) + " AND RecvPlayerID=" + std::to_string(iRecvID);
+        const std::string sCount =
+            "SELECT COUNT(*) FROM PrivateChat WHERE SendPlayerID=" + std::to_string(iSendID) +
+            " AND RecvPlayerID=" + std::to_string(iRecvID);
         return pDB ? pDB->ExecuteScalar(sCount.c_str()) : -1;
     }
 

@@ -107,7 +107,8 @@ TEST_F(MatchFeeXvfb, AVipShortOfTheFeeRegistersForTheVipFee)
     PushClick(Centre(UI().FindButton(nullptr, "Room 1001")));
     ASSERT_TRUE(RoundsUntil([this] { return CountLines("room OnPlayerEnter") == 1; }, 1200))
         << Output() << Dump();
-    ASSERT_TRUE(RoundsUntil([this] { return Me() && Me()->IsVIP(1) && Me()->GetMoney() == 60 && Bag(); }, 600))
+    ASSERT_TRUE(
+        RoundsUntil([this] { return Me() && Me()->IsVIP(1) && Me()->GetMoney() == 60 && Bag(); }, 600))
         << Dump();
     Rounds(10);
 
@@ -115,7 +116,8 @@ TEST_F(MatchFeeXvfb, AVipShortOfTheFeeRegistersForTheVipFee)
     Nx::UIButton* pBagButton = UI().FindButton(UI().FindFrame(nullptr, "Tool Frame"), "Bag Button");
     ASSERT_NE(nullptr, pBagButton);
     PushClick(Centre(pBagButton));
-    ASSERT_TRUE(RoundsUntil([this] { return Bag()->GetWindow() && Bag()->GetWindow()->GetAlpha() > 0.5f; }, 200));
+    ASSERT_TRUE(
+        RoundsUntil([this] { return Bag()->GetWindow() && Bag()->GetWindow()->GetAlpha() > 0.5f; }, 200));
     ASSERT_TRUE(RoundsUntil([this] { return BagShows() == "60/70"; }, 200)) << BagShows();
     SaveShot("fee_vip_before.png");
 
