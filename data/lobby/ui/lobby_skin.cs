@@ -130,4 +130,50 @@ Root
 			Border = 4
 		}
 	}
+	Skin = "Lobby Slider"
+	{
+		Texture = "ui/lobby_skin.png"
+		Face = "Button: Enabled"
+		{
+			Position = 162 2
+			Size = 16 16
+			Border = 0
+		}
+		Face = "Button: Highlighted"
+		{
+			Position = 182 2
+			Size = 16 16
+			Border = 0
+		}
+		Face = "Button: Pressed"
+		{
+			Position = 202 2
+			Size = 16 16
+			Border = 0
+		}
+		Face = "Button: Disabled"
+		{
+			Position = 222 2
+			Size = 16 16
+			Border = 0
+		}
+		Face = "Slider: Full"
+		{
+			Position = 130 2
+			Size = 12 12
+			Border = 0
+		}
+		Face = "Slider: Empty"
+		{
+			Position = 146 2
+			Size = 12 12
+			Border = 0
+		}
+		Face = "Slider: Knob"
+		{
+			Position = 130 18
+			Size = 12 12
+			Border = 0
+		}
+	}
 }

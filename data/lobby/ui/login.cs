@@ -212,8 +212,9 @@ Root
 					Top = 0.000000 16.000000
 					Right = 1.000000 0.000000
 					Bottom = 1.000000 -16.000000
-					Skin = "Lobby"
+					Skin = "Lobby Slider"
 					Value = 1.000000
+					Knob = 0.250000
 				}
 				Button = "Up Button"
 				{
@@ -221,7 +222,10 @@ Root
 					Top = 0.000000 0.000000
 					Right = 1.000000 0.000000
 					Bottom = 0.000000 16.000000
-					Skin = "Lobby"
+					Skin = "Lobby Slider"
+					Font = "Global 12"
+					Color = 0.000000 0.000000 0.000000
+					Text = "¡ø"
 				}
 				Button = "Down Button"
 				{
@@ -229,7 +233,10 @@ Root
 					Top = 1.000000 -16.000000
 					Right = 1.000000 0.000000
 					Bottom = 1.000000 0.000000
-					Skin = "Lobby"
+					Skin = "Lobby Slider"
+					Font = "Global 12"
+					Color = 0.000000 0.000000 0.000000
+					Text = "¨‹"
 				}
 			}
 		}

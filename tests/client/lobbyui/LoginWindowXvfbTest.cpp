@@ -5,8 +5,8 @@
 // account, the progress window, then the lobby without the login frame; the
 // account is saved first in accounts/users.db (mode 0600). A wrong password
 // is told in one box: the login script's own, or the client's when the
-// script shows none. The frames are saved as loginui_*.png in the
-// folder the test program started in.
+// script shows none. The frames are saved as loginui_*.png (the long list's
+// slider as login_slider_*.png) in the folder the test program started in.
 #include "RoomRoadXvfb.h"
 
 #include "features/CtLoadUsers.h"
@@ -19,6 +19,7 @@
 #include "ui/NxUIFrame.h"
 #include "ui/NxUIInput.h"
 #include "ui/NxUILabel.h"
+#include "ui/NxUISlider.h"
 #include "ui/NxUITextArea.h"
 #include "ui/NxUIWindow.h"
 
@@ -206,6 +207,38 @@ protected:
                 kShown.push_back(Panel()->GetAccountList()->GetRowAccount(Row(i)->GetWidget()).GetBuffer());
         return kShown;
     }
+    // Pixels inside the area's two-pixel rim darker than its light face: the
+    // mark drawn on it (an arrow, a cross), in the open frame.
+    static int MarkPixels(const Nx::UIArea* pArea)
+    {
+        const Nx::UIRegion& m = pArea->mRegion;
+        int iMark = 0;
+        for (int y = int(m.GetTop()) + 2; y < int(m.GetBottom()) - 2; ++y)
+            for (int x = int(m.GetLeft()) + 2; x < int(m.GetRight()) - 2; ++x)
+            {
+                const std::array<int, 3> c = PixelAt(x, y);
+                iMark += c[0] + c[1] + c[2] < 450 ? 1 : 0;
+            }
+        return iMark;
+    }
+    // The mean colour of the slider's width between two heights (a pixel in
+    // from each side) in the open frame.
+    static std::array<int, 3> MeanAcross(const Nx::UISlider* pSlider, float fTop, float fBottom)
+    {
+        const Nx::UIRegion& r = pSlider->mRegion;
+        std::array<int, 3> kSum = {0, 0, 0};
+        int iCount = 0;
+        for (int y = int(fTop) + 1; y < int(fBottom) - 1; ++y)
+            for (int x = int(r.GetLeft()) + 1; x < int(r.GetRight()) - 1; ++x, ++iCount)
+            {
+                const std::array<int, 3> c = PixelAt(x, y);
+                for (size_t i = 0; i < 3; ++i)
+                    kSum[i] += c[i];
+            }
+        for (int& i : kSum)
+            i /= std::max(iCount, 1);
+        return kSum;
+    }
     // The open frame, read back whole (bottom row first, as GL gives it).
     static std::vector<uint8_t> WholeFrame()
     {
@@ -319,17 +352,7 @@ TEST_F(SavedLoginWindowXvfb, ThePopupListsTheSavedAccountsAndAPickFillsTheInputs
         // faces (inside their two-pixel rims).
         for (Nx::UIArea* pMarked : {static_cast<Nx::UIArea*>(pPanel->GetPopupButton()),
                                     static_cast<Nx::UIArea*>(Row(0)->GetCloseButton())})
-        {
-            const Nx::UIRegion& m = pMarked->mRegion;
-            int iMark = 0;
-            for (int y = int(m.GetTop()) + 2; y < int(m.GetBottom()) - 2; ++y)
-                for (int x = int(m.GetLeft()) + 2; x < int(m.GetRight()) - 2; ++x)
-                {
-                    const std::array<int, 3> c = PixelAt(x, y);
-                    iMark += c[0] + c[1] + c[2] < 450 ? 1 : 0;
-                }
-            EXPECT_GT(iMark, 3) << pMarked->mName.c_str() << " shows no mark";
-        }
+            EXPECT_GT(MarkPixels(pMarked), 3) << pMarked->mName.c_str() << " shows no mark";
         CloseFrame();
 
         PushClick(Centre(Row(0)->GetWidget()));
@@ -356,6 +379,80 @@ TEST_F(SavedLoginWindowXvfb, ThePopupListsTheSavedAccountsAndAPickFillsTheInputs
     ASSERT_TRUE(pPanel->GetAccountList()->IsOpen());
     ASSERT_EQ(std::vector<std::string>{kBoth[1]}, ShownAccounts());
     ExpectRowsInsideThePopup("loginui_popup_typed.png");
+}
+
+// Eight saved accounts, more than the pop-up's five rows: its slider is
+// drawn, a thumb unlike its track and a track unlike the pop-up's ground
+// under it, with a mark on each arrow. The wheel over the rows to their end
+// takes the thumb from the top of the track to its bottom, drawn there. The
+// frames are saved as login_slider_drawn.png and login_slider_scrolled.png.
+TEST_F(SavedLoginWindowXvfb, ALongListsSliderDrawsItsTrackThumbAndArrows)
+{
+    Nx::CtUILogin* pPanel = Panel();
+    ASSERT_NE(nullptr, pPanel) << Dump();
+    Nx::CtUIAccounts* pList = pPanel->GetAccountList();
+    Rounds(5);
+    for (int i = 1; i <= 6; ++i)
+        pPanel->GetStore()->AddUser(TUtString(("acct" + std::to_string(i)).c_str()), TUtString(), true, -1);
+    ASSERT_EQ(8, pPanel->GetStore()->GetUserCount());
+    PushClick(Centre(pPanel->GetPopupButton()));
+    Rounds(5);
+    ASSERT_TRUE(pList->IsOpen());
+    Nx::UISlider* pSlider = pList->GetSlider();
+    ASSERT_GT(pSlider->mRegion.GetRelativeAlpha(), 0.0f) << "the slider is shown";
+    const Nx::UIRegion& kBar = pSlider->mRegion;
+    const float fTop = kBar.GetTop(), fBottom = kBar.GetBottom();
+    ASSERT_EQ(1.0f, pSlider->GetValue());
+    const float fKnobStart = pSlider->mKnobStart, fKnobEnd = pSlider->mKnobEnd;
+    // The thumb at the top of the track; its lower half is track only.
+    const bool bThumb = fKnobEnd - fKnobStart >= 6.0f && fKnobEnd - fTop <= (fBottom - fTop) / 2;
+    EXPECT_TRUE(bThumb) << "a thumb of some length in the upper half of the track, not from " << fKnobStart
+                        << " to " << fKnobEnd << " on " << fTop << " to " << fBottom;
+    EXPECT_EQ(fTop, fKnobStart);
+    const float fLowerHalf = (fTop + fBottom) / 2;
+
+    // The ground under the slider, with the slider hidden.
+    pSlider->SetAlpha(0.0f, 0);
+    Rounds(2);
+    OpenFrame();
+    const std::array<int, 3> kGround = MeanAcross(pSlider, fLowerHalf, fBottom);
+    CloseFrame();
+    pSlider->SetAlpha(1.0f, 0);
+    Rounds(2);
+
+    OpenFrame();
+    EXPECT_TRUE(SaveFrameAs("login_slider_drawn.png"));
+    const std::array<int, 3> kThumb = MeanAcross(pSlider, fKnobStart, fKnobEnd);
+    const std::array<int, 3> kTrack = MeanAcross(pSlider, fLowerHalf, fBottom);
+    const int iUpMark = MarkPixels(pList->GetUpButton());
+    const int iDownMark = MarkPixels(pList->GetDownButton());
+    CloseFrame();
+    const auto Distance = [](const std::array<int, 3>& a, const std::array<int, 3>& b)
+    { return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]); };
+    EXPECT_GT(Distance(kTrack, kGround), 90) << "the track is drawn over the pop-up's ground";
+    EXPECT_GT(iUpMark, 3) << "the up arrow shows no mark";
+    EXPECT_GT(iDownMark, 3) << "the down arrow shows no mark";
+    ASSERT_TRUE(bThumb);
+    EXPECT_GT(Distance(kThumb, kTrack), 90) << "the thumb stands out of its track";
+
+    // The wheel over the rows, down past their end: the last page, the thumb
+    // at the bottom of the track, and track where it was.
+    PushMouse(Centre(Row(0)->GetWidget()), 0);
+    Rounds(2);
+    dvtest::PushWheel(WindowID(), -10);
+    Rounds(5);
+    ASSERT_TRUE(pList->IsOpen());
+    EXPECT_EQ(8 - pList->GetPageSize(), pList->GetFirstRow());
+    EXPECT_EQ(0.0f, pSlider->GetValue());
+    EXPECT_EQ(fBottom, pSlider->mKnobEnd);
+    EXPECT_GE(pSlider->mKnobStart, fKnobEnd) << "the thumb moved below where it was";
+    OpenFrame();
+    EXPECT_TRUE(SaveFrameAs("login_slider_scrolled.png"));
+    const std::array<int, 3> kMovedThumb = MeanAcross(pSlider, pSlider->mKnobStart, pSlider->mKnobEnd);
+    const std::array<int, 3> kWhereItWas = MeanAcross(pSlider, fKnobStart, fKnobEnd);
+    CloseFrame();
+    EXPECT_LT(Distance(kMovedThumb, kThumb), 30) << "the thumb is drawn at the bottom";
+    EXPECT_LT(Distance(kWhereItWas, kTrack), 30) << "the track is drawn where the thumb was";
 }
 
 // Whatever was done in the open pop-up before (the pointer resting on its
