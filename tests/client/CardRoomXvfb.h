@@ -10,8 +10,11 @@
 #include "gamescene/ClientScene.h"
 #include "gamescene/StageScene.h"
 #include "lobbyui/CtUILogin.h"
+#include "lobbyui/CtUIPrivateChat.h"
 #include "ui/NxUIButton.h"
 #include "ui/NxUIInput.h"
+
+#include "testkit/SampleInstall.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -124,6 +127,19 @@ protected:
         ASSERT_TRUE(RoundsUntil([&] { return Lobby() && Lobby()->GetPlayerID() == iPlayerID; }, 600))
             << Output() << Dump();
     }
+    // Logged in through the panel as the player of the account, in the
+    // lobby once it shows the room's button. The login answered at once
+    // names no account: the one the exchange would have given is set, for
+    // the room's check of the entry.
+    void ReachLobbyThroughPanel(const char* pcAccount, const char* pcPassword, int iPlayerID, int iAccountID,
+                                const char* pcRoomButton = "Room 1001")
+    {
+        ASSERT_NO_FATAL_FAILURE(LogInThroughPanel(pcAccount, pcPassword, iPlayerID));
+        m_pClient->SetAccountID(iAccountID);
+        ASSERT_TRUE(RoundsUntil([&] { return UI().FindButton(nullptr, pcRoomButton) != nullptr; }, 200))
+            << Output() << Dump();
+        Rounds(5);
+    }
     // The install's scripts, scene and sounds in the scratch install.
     void PrepareInstall() override
     {
@@ -137,6 +153,33 @@ protected:
             ASSERT_TRUE(dvtest::PutFile(m_kDir / ("lobby/" + std::string(pcFile)),
                                         dvtest::GetFile(std::string(DV_INSTALL_DIR "/lobby/") + pcFile)))
                 << pcFile;
+        if (m_bRoomScript)
+        {
+            ASSERT_TRUE(dvtest::PutFile(m_kDir / "lobby/script/doudizhu.es",
+                                        dvtest::GetFile(DV_INSTALL_DIR "/lobby/script/doudizhu.es")));
+        }
+        if (m_bGameUpToDate)
+        {
+            ASSERT_NO_FATAL_FAILURE(dvtest::MarkGamesUpToDate(m_kDir.Path(), {"1001"}));
+        }
+    }
+
+    static bool Visible(Nx::UIArea* p) { return p && p->mRegion.GetRelativeAlpha() > 0.5f; }
+    Nx::CtUIPrivateChatDialog* Dialog()
+    {
+        return RoomPanel<Nx::CtUIPrivateChatDialog>(Nx::CtUIRoom::PRIVATE_CHAT_DIALOG);
+    }
+    // Rounds until the private dialog's first page shows its input, the
+    // page in pPage; false when it does not.
+    bool PrivatePageShows(Nx::CtUIPrivateChatChildDialog*& pPage)
+    {
+        return RoundsUntil(
+            [&]
+            {
+                pPage = Dialog()->GetPage(0);
+                return pPage && pPage->GetInput() && Visible(pPage->GetInput());
+            },
+            200);
     }
 
     // The folder the environment variable names, else sDefault, made;
@@ -221,5 +264,10 @@ protected:
     }
 
     std::unique_ptr<StdoutFile> m_pOutput;
+    // Set by a test before SetUp: PrepareInstall adds room 1001's own
+    // script, and marks game 1001 up to date so that its room is entered
+    // without an update.
+    bool m_bRoomScript = false;
+    bool m_bGameUpToDate = false;
 };
 } // namespace ClientXvfbTest

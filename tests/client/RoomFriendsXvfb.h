@@ -84,16 +84,10 @@ protected:
     // The recipe with bob and the test's own lines.
     explicit RoomFriendsXvfb(const std::string& sMore) : m_sScenario(RecipeWithBob(sMore))
     {
-        m_bRealChat = true;
+        m_bRealChat = m_bRoomScript = true;
     }
     const char* Scenario() const override { return m_sScenario.c_str(); }
     const char* ScenarioName() const override { return "recipe.cfg"; }
-    void PrepareInstall() override
-    {
-        ASSERT_NO_FATAL_FAILURE(CardRoomXvfb::PrepareInstall());
-        ASSERT_TRUE(dvtest::PutFile(m_kDir / "lobby/script/doudizhu.es",
-                                    dvtest::GetFile(DV_INSTALL_DIR "/lobby/script/doudizhu.es")));
-    }
     void TearDown() override
     {
         m_pPeer.reset();
@@ -115,13 +109,8 @@ protected:
     }
 
     Nx::CtUIFriend* Friends() { return RoomPanel<Nx::CtUIFriend>(Nx::CtUIRoom::FRIEND); }
-    Nx::CtUIPrivateChatDialog* Dialog()
-    {
-        return RoomPanel<Nx::CtUIPrivateChatDialog>(Nx::CtUIRoom::PRIVATE_CHAT_DIALOG);
-    }
     Nx::relation::SCtFriendSystem* OwnFriends() { return Region() ? Region()->GetFriendSystem() : nullptr; }
     platformserver::RelationService& Relations() { return m_pServer->GetCommunity().GetRelations(); }
-    static bool Visible(Nx::UIArea* p) { return p && p->mRegion.GetRelativeAlpha() > 0.5f; }
     // The frame with the room's scene, saved; pixels read while it is open.
     void Shot(const std::string& sName)
     {

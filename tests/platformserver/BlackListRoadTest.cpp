@@ -40,8 +40,6 @@ using namespace platformserver;
 // A namespace of its own: the suite's sources build as one unit.
 namespace blacklistroad
 {
-typedef dvtest::RoadFixture<platformserver::Server, platformserver::Scenario> RoadFixture;
-
 // Ann (player 5) holds Bob (6) on her black list; Cy (7) is on nobody's.
 const char* const kBlackListScenario = "SERVERMANAGERID = 3;\n"
                                        "GAMEBASEID = 9;\n"
@@ -74,23 +72,17 @@ public:
 
 // A player's stage as the room has it: the main player from the region, the
 // chat, mail and friend systems on the stage's stubs.
-class BlackListStage : public PlayerRoadStage, public Nx::FeatureHost
+class BlackListStage : public HostRoadStage
 {
 public:
     BlackListStage(int iPort, int iPlayerID, const std::string& sAccount, const std::string& sStoreRoot,
                    Nx::CtTableCenter& kTables)
-        : PlayerRoadStage(iPort, iPlayerID), m_kTables(kTables), kChat(Access(sAccount, sStoreRoot)),
-          kMail(&m_kInfo), kFriends(&kUI, kTables.GetTextTable())
+        : HostRoadStage(iPort, iPlayerID, kTables), kChat(Access(sAccount, sStoreRoot)), kMail(&m_kInfo),
+          kFriends(&kUI, kTables.GetTextTable())
     {
-        kChat.SetFeatureHost(this);
-        kChat.SetRoomPanels(&kUI);
-        RegisterSystem(&kChat);
-        kMail.SetFeatureHost(this);
-        kMail.SetRoomPanels(&kUI);
-        RegisterSystem(&kMail);
-        kFriends.SetFeatureHost(this);
-        kFriends.SetRoomPanels(&kUI);
-        RegisterSystem(&kFriends);
+        Host(kChat, &kUI);
+        Host(kMail, &kUI);
+        Host(kFriends, &kUI);
     }
     ~BlackListStage() override
     {
@@ -107,10 +99,6 @@ public:
     }
 
     Nx::ClientUI* GetUI() override { return &kUI; }
-    Nx::CtTableCenter* GetTables() override { return &m_kTables; }
-    Nx::Player* GetMainPlayer() override { return m_kPlayers.GetMainPlayer(); }
-    bool SendToRegion(TDsMsg& msg) override { return VSvCtClient::SendToRegion(&msg); }
-    bool SendToCommunity(TDsMsg& msg) override { return VSvCtClient::SendToCommunity(&msg); }
 
     // The main player with the game money the server gave it: the mail's
     // own postage check reads it.
@@ -132,7 +120,6 @@ public:
     ToldUI kUI;
 
 private:
-    Nx::CtTableCenter& m_kTables;
     Nx::item::ItemInfoManager m_kInfo;
 
 public:
@@ -152,7 +139,7 @@ const Who kAnn = {1001, 5, "Ann", "alice"};
 const Who kBob = {1002, 6, "Bob", "bob"};
 const Who kCy = {1003, 7, "Cy", "cid"};
 
-class BlackListRoadTest : public RoadFixture
+class BlackListRoadTest : public TextTablesRoad
 {
 protected:
     void DropPeers() override { m_kStages.clear(); }
@@ -190,34 +177,15 @@ protected:
             if (p.get() == &c)
                 p.reset();
     }
-    void Settle()
-    {
-        for (int i = 0; i < 20; ++i)
-            Round();
-    }
 
     void SetUp() override
     {
-        RoadFixture::SetUp();
-        // The sample tables, with texts "t<id>" for the chat's and the mail's ids.
-        const std::string sTables = m_kDir / "table";
-        std::vector<int> kIDs;
-        for (int i = 10801; i <= 10844; ++i)
-            kIDs.push_back(i);
-        for (int i = 11101; i <= 11116; ++i)
-            kIDs.push_back(i);
-        kIDs.push_back(20090);
-        ASSERT_TRUE(SampleTablesWithTexts(sTables, kIDs));
-        ASSERT_TRUE(m_kTables.Load(sTables.c_str(), 0));
-        std::string sError;
-        ASSERT_TRUE(ParseScenario(kBlackListScenario, "blacklist.cfg", m_kScenario, sError)) << sError;
-        m_pServer = Start(m_kScenario, sError);
-        ASSERT_NE(nullptr, m_pServer) << sError;
-        ASSERT_TRUE(RoundsUntil([&] { return m_pServer->IsReady(); }));
+        TextTablesRoad::SetUp();
+        // Texts for the chat's and the mail's ids.
+        ASSERT_NO_FATAL_FAILURE(StartWithTexts({{10801, 10844}, {11101, 11116}, {20090, 20090}},
+                                               kBlackListScenario, "blacklist.cfg"));
     }
 
-    dvtest::ScratchFolder m_kDir;
-    Nx::CtTableCenter m_kTables;
     std::vector<std::unique_ptr<BlackListStage>> m_kStages;
 };
 

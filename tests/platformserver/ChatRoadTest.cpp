@@ -38,8 +38,6 @@ using namespace Nx::chat;
 
 namespace
 {
-typedef dvtest::RoadFixture<platformserver::Server, platformserver::Scenario> RoadFixture;
-
 // Ann and Bob play; Cy, under the no-speak flag, connects only to be
 // refused; Robo is a robot. Bob holds one
 // speaker item (the horn 1001, the first row of the install's chat table).
@@ -137,18 +135,16 @@ struct ChatPeer : public Nx::FeatureHost
 // Ann's stage as the region stage has her: the main player's game money as
 // the server syncs it and the item system's bags, which the chat system's
 // own speaker walk reads.
-class SpeakerStage : public PlayerRoadStage, public Nx::FeatureHost
+class SpeakerStage : public HostRoadStage
 {
 public:
     SpeakerStage(int iPort, Nx::CtTableCenter& kTables, const std::string& sTables)
-        : PlayerRoadStage(iPort, 5), kChat(Access(sTables)), m_kTables(kTables),
+        : HostRoadStage(iPort, 5, kTables), kChat(Access(sTables)),
           m_kItems(&kUI, &kTables, kTables.GetTextTable(), sTables, m_kInfo)
     {
         m_kItems.SetFeatureHost(this);
         RegisterSystem(&m_kItems);
-        kChat.SetFeatureHost(this);
-        kChat.SetRoomPanels(&kUI);
-        RegisterSystem(&kChat);
+        Host(kChat, &kUI);
     }
     ~SpeakerStage() override
     {
@@ -171,22 +167,17 @@ public:
     }
 
     Nx::ClientUI* GetUI() override { return &kUI; }
-    Nx::CtTableCenter* GetTables() override { return &m_kTables; }
-    Nx::Player* GetMainPlayer() override { return m_kPlayers.GetMainPlayer(); }
-    bool SendToRegion(TDsMsg& msg) override { return VSvCtClient::SendToRegion(&msg); }
-    bool SendToCommunity(TDsMsg& msg) override { return VSvCtClient::SendToCommunity(&msg); }
 
     ChatSeenUI kUI;
     // Its access reads m_kItems only once a line is sent.
     SCtChatSystem kChat;
 
 private:
-    Nx::CtTableCenter& m_kTables;
     Nx::item::ItemInfoManager m_kInfo;
     Nx::item::CtItemSystem m_kItems;
 };
 
-class ChatRoadTest : public RoadFixture
+class ChatRoadTest : public TextTablesRoad
 {
 protected:
     void DropPeers() override
@@ -215,29 +206,12 @@ protected:
             RoundsUntil([&] { return Relay().IsOnline(iAccountID) && Region().IsOnline(iAccountID); }));
         return c;
     }
-    void Settle()
-    {
-        for (int i = 0; i < 20; ++i)
-            Round();
-    }
 
     void SetUp() override
     {
-        RoadFixture::SetUp();
-        // The sample tables, with texts "t<id>" for the chat's ids.
-        const std::string sTables = m_kDir / "table";
-        std::vector<int> kIDs;
-        for (int i = 11001; i <= 11009; ++i)
-            kIDs.push_back(i);
-        for (int i = 11101; i <= 11116; ++i)
-            kIDs.push_back(i);
-        ASSERT_TRUE(SampleTablesWithTexts(sTables, kIDs));
-        ASSERT_TRUE(m_kTables.Load(sTables.c_str(), 0));
-        std::string sError;
-        ASSERT_TRUE(ParseScenario(kChatScenario, "chat.cfg", m_kScenario, sError)) << sError;
-        m_pServer = Start(m_kScenario, sError);
-        ASSERT_NE(nullptr, m_pServer) << sError;
-        ASSERT_TRUE(RoundsUntil([&] { return m_pServer->IsReady(); }));
+        TextTablesRoad::SetUp();
+        // Texts for the chat's ids.
+        ASSERT_NO_FATAL_FAILURE(StartWithTexts({{11001, 11009}, {11101, 11116}}, kChatScenario, "chat.cfg"));
     }
 
     // A server of its own scenario in place of the fixture's, Ann's stage
@@ -261,8 +235,6 @@ protected:
         ASSERT_TRUE(RoundsUntil([&] { return m_pSpeaker->Ready(iGameMoney) && Region().IsOnline(1001); }));
     }
 
-    dvtest::ScratchFolder m_kDir;
-    Nx::CtTableCenter m_kTables;
     std::vector<std::unique_ptr<ChatPeer>> m_kPeers;
     std::unique_ptr<SpeakerStage> m_pSpeaker;
 };

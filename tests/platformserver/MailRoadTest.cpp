@@ -88,18 +88,16 @@ public:
 
 // A stage with the player, item and mail systems of a region stage; the item
 // content is asked for once the main player exists.
-class MailStage : public PlayerRoadStage, public Nx::FeatureHost
+class MailStage : public HostRoadStage
 {
 public:
     MailStage(int iMasterLoginPort, int iPlayerID, Nx::CtTableCenter& kTables, const std::string& sTables)
-        : PlayerRoadStage(iMasterLoginPort, iPlayerID), m_kTables(kTables),
+        : HostRoadStage(iMasterLoginPort, iPlayerID, kTables),
           m_kItems(&kUI, &kTables, kTables.GetTextTable(), sTables, m_kInfo), kMail(&m_kInfo)
     {
         m_kItems.SetFeatureHost(this);
         RegisterSystem(&m_kItems);
-        kMail.SetFeatureHost(this);
-        kMail.SetRoomPanels(&kUI);
-        RegisterSystem(&kMail);
+        Host(kMail, &kUI);
     }
     ~MailStage() override
     {
@@ -109,10 +107,6 @@ public:
     void OnMainPlayer() override { m_kItems.RequestItemContent(); }
 
     Nx::ClientUI* GetUI() override { return &kUI; }
-    Nx::CtTableCenter* GetTables() override { return &m_kTables; }
-    Nx::Player* GetMainPlayer() override { return m_kPlayers.GetMainPlayer(); }
-    bool SendToRegion(TDsMsg& msg) override { return VSvCtClient::SendToRegion(&msg); }
-    bool SendToCommunity(TDsMsg& msg) override { return VSvCtClient::SendToCommunity(&msg); }
 
     bool Ready() { return m_kItems.IsPackageReady() && m_kPlayers.GetMainPlayer() != nullptr; }
     int Money() { return GetMainPlayer() ? GetMainPlayer()->GetGameMoney() : -1; }
@@ -121,7 +115,6 @@ public:
     MailSeenUI kUI;
 
 private:
-    Nx::CtTableCenter& m_kTables;
     Nx::item::ItemInfoManager m_kInfo;
     Nx::item::CtItemSystem m_kItems;
 
@@ -137,9 +130,7 @@ bool MailReported(const FileReports& kReports, const char* pcText)
     return false;
 }
 
-typedef dvtest::RoadFixture<platformserver::Server, platformserver::Scenario> RoadFixture;
-
-class MailRoadTest : public RoadFixture
+class MailRoadTest : public TextTablesRoad
 {
 protected:
     void DropPeers() override { m_kStages.clear(); }
@@ -173,36 +164,17 @@ protected:
         EXPECT_TRUE(RoundsUntil([&] { return c.kUI.seen.size() > c.kUI.uNext; }));
         return c.kUI.seen.size() > c.kUI.uNext ? c.kUI.seen[c.kUI.uNext++] : std::string();
     }
-    void Settle()
-    {
-        for (int i = 0; i < 20; ++i)
-            Round();
-    }
 
     virtual std::string ScenarioText() const { return kMailScenario; }
 
     void SetUp() override
     {
-        RoadFixture::SetUp();
-        // The sample tables, with texts "t<id>" for the mail's ids.
-        m_sTables = m_kDir / "table";
-        std::vector<int> kIDs;
-        for (int i = 10801; i <= 10844; ++i)
-            kIDs.push_back(i);
-        kIDs.push_back(20090);
-        ASSERT_TRUE(SampleTablesWithTexts(m_sTables, kIDs));
-        ASSERT_TRUE(m_kTables.Load(m_sTables.c_str(), 0));
-        std::string sError;
-        ASSERT_TRUE(ParseScenario(ScenarioText(), "mail.cfg", m_kScenario, sError)) << sError;
-        m_pServer = Start(m_kScenario, sError);
-        ASSERT_NE(nullptr, m_pServer) << sError;
-        ASSERT_TRUE(RoundsUntil([&] { return m_pServer->IsReady(); }));
+        TextTablesRoad::SetUp();
+        // Texts for the mail's ids.
+        ASSERT_NO_FATAL_FAILURE(StartWithTexts({{10801, 10844}, {20090, 20090}}, ScenarioText(), "mail.cfg"));
     }
 
     FileReports m_reports;
-    dvtest::ScratchFolder m_kDir;
-    std::string m_sTables;
-    Nx::CtTableCenter m_kTables;
     std::vector<std::unique_ptr<MailStage>> m_kStages;
 };
 } // namespace

@@ -4,6 +4,7 @@
 // systems register theirs beside it and act once the main player is there.
 #pragma once
 
+#include "base/FeatureHost.h"
 #include "player/NetEntity.h"
 #include "player/PlayerKinds.h"
 #include "player/PlayerSystem.h"
@@ -69,4 +70,32 @@ protected:
 
 private:
     bool m_bMainPlayerSeen = false;
+};
+
+// A player stage that hosts the feature systems registered on it as the
+// region stage does: the tables given, its main player, its own stubs. The
+// test's stage adds its UI.
+class HostRoadStage : public PlayerRoadStage, public Nx::FeatureHost
+{
+public:
+    HostRoadStage(int iMasterLoginPort, int iPlayerID, Nx::CtTableCenter& kTables)
+        : PlayerRoadStage(iMasterLoginPort, iPlayerID), m_kTables(kTables)
+    {
+    }
+
+    Nx::CtTableCenter* GetTables() override { return &m_kTables; }
+    Nx::Player* GetMainPlayer() override { return m_kPlayers.GetMainPlayer(); }
+    bool SendToRegion(TDsMsg& msg) override { return VSvCtClient::SendToRegion(&msg); }
+    bool SendToCommunity(TDsMsg& msg) override { return VSvCtClient::SendToCommunity(&msg); }
+
+protected:
+    // The system hosted here and showing on the panels, registered.
+    template <class System, class Panels> void Host(System& kSystem, Panels* pPanels)
+    {
+        kSystem.SetFeatureHost(this);
+        kSystem.SetRoomPanels(pPanels);
+        RegisterSystem(&kSystem);
+    }
+
+    Nx::CtTableCenter& m_kTables;
 };

@@ -145,12 +145,12 @@ private:
 // Ann's stage with the feature systems of a region stage; it is their host.
 // As the region stage, it shows a match entry's refusal as the box of text
 // 3100 + result, when that text is not empty.
-class RefusalStage : public PlayerRoadStage, public Nx::FeatureHost, public Nx::MatchHost
+class RefusalStage : public HostRoadStage, public Nx::MatchHost
 {
 public:
     RefusalStage(int iPort, Nx::CtTableCenter& kTables, const std::string& sTables,
                  const Nx::BankTable* pBank)
-        : PlayerRoadStage(iPort, 5), m_kTables(kTables),
+        : HostRoadStage(iPort, 5, kTables),
           m_kItems(&kUI, &kTables, kTables.GetTextTable(), sTables, m_kInfo),
           m_kBag(&kUI, kTables.GetTextTable(), &m_kInfo),
           kBank(&kUI, kTables.GetTextTable(), pBank, [this] { return m_kPlayers.GetMainPlayer(); }),
@@ -163,12 +163,8 @@ public:
         RegisterSystem(&m_kItems);
         kBank.SetRoomPanels(&kUI);
         RegisterSystem(&kBank);
-        kChat.SetFeatureHost(this);
-        kChat.SetRoomPanels(&kUI);
-        RegisterSystem(&kChat);
-        kMail.SetFeatureHost(this);
-        kMail.SetRoomPanels(&kUI);
-        RegisterSystem(&kMail);
+        Host(kChat, &kUI);
+        Host(kMail, &kUI);
     }
     ~RefusalStage() override
     {
@@ -208,10 +204,6 @@ public:
     void OnMainPlayer() override { m_kItems.RequestItemContent(); }
 
     Nx::ClientUI* GetUI() override { return &kUI; }
-    Nx::CtTableCenter* GetTables() override { return &m_kTables; }
-    Nx::Player* GetMainPlayer() override { return m_kPlayers.GetMainPlayer(); }
-    bool SendToRegion(TDsMsg& msg) override { return VSvCtClient::SendToRegion(&msg); }
-    bool SendToCommunity(TDsMsg& msg) override { return VSvCtClient::SendToCommunity(&msg); }
     bool Ready() { return m_kItems.IsPackageReady() && m_kPlayers.GetMainPlayer() != nullptr; }
 
     Nx::item::CtItemSystem& Items() { return m_kItems; }
@@ -219,7 +211,6 @@ public:
     RefusalSeenUI kUI;
 
 private:
-    Nx::CtTableCenter& m_kTables;
     Nx::item::ItemInfoManager m_kInfo;
     Nx::item::CtItemSystem m_kItems;
     BagWindow m_kBag;

@@ -1,17 +1,24 @@
 // A client stage that takes its region, as the client's region stage does,
-// for the tests that run stages against the platform server.
+// and a fixture on the sample tables, for the tests that run stages against
+// the platform server.
 #pragma once
+
+#include "Scenario.h"
+#include "Server.h"
 
 #include "Client/VSvCtClient.h"
 #include "Entities/VSvGameEntity.h"
 #include "EntitySystem/VSvEsEntitySystem.h"
+#include "tables/TableCenter.h"
 
+#include "testkit/RoadFixture.h"
 #include "testkit/ScratchFolder.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // The stage logs in at the master login of 127.0.0.1 and the port.
@@ -92,4 +99,39 @@ public:
     }
 
     SceneMaker m_kScene;
+};
+
+// A road fixture whose stages read the sample tables with texts "t<id>",
+// loaded in m_kTables from m_sTables in the scratch folder.
+class TextTablesRoad : public dvtest::RoadFixture<platformserver::Server, platformserver::Scenario>
+{
+protected:
+    // The tables with texts for the ids of each range (first and last
+    // included), then the server of the scenario, ready.
+    void StartWithTexts(const std::vector<std::pair<int, int>>& kTextRanges, const std::string& sScenario,
+                        const char* pcName)
+    {
+        m_sTables = m_kDir / "table";
+        std::vector<int> kIDs;
+        for (const std::pair<int, int>& kRange : kTextRanges)
+            for (int i = kRange.first; i <= kRange.second; ++i)
+                kIDs.push_back(i);
+        ASSERT_TRUE(SampleTablesWithTexts(m_sTables, kIDs));
+        ASSERT_TRUE(m_kTables.Load(m_sTables.c_str(), 0));
+        std::string sError;
+        ASSERT_TRUE(platformserver::ParseScenario(sScenario, pcName, m_kScenario, sError)) << sError;
+        m_pServer = platformserver::Start(m_kScenario, sError);
+        ASSERT_NE(nullptr, m_pServer) << sError;
+        ASSERT_TRUE(RoundsUntil([&] { return m_pServer->IsReady(); }));
+    }
+    // A second for what is on its way to land.
+    void Settle()
+    {
+        for (int i = 0; i < 20; ++i)
+            Round();
+    }
+
+    dvtest::ScratchFolder m_kDir;
+    std::string m_sTables;
+    Nx::CtTableCenter m_kTables;
 };

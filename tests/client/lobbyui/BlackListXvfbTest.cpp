@@ -52,6 +52,8 @@ protected:
     {
         m_bRealChat = true;
         m_bRealMail = true;
+        // Room 1001's own script; game 1001 up to date.
+        m_bRoomScript = m_bGameUpToDate = true;
     }
     // The sample room with Alice and Bob; Bob is on Alice's black list.
     const char* Scenario() const override
@@ -69,14 +71,6 @@ protected:
                "BLACKLIST = 1001, 1002;\n";
     }
     const char* ScenarioName() const override { return "blacklist.cfg"; }
-    // Room 1001's own script; game 1001 up to date.
-    void PrepareInstall() override
-    {
-        ASSERT_NO_FATAL_FAILURE(CardRoomXvfb::PrepareInstall());
-        ASSERT_TRUE(dvtest::PutFile(m_kDir / "lobby/script/doudizhu.es",
-                                    dvtest::GetFile(DV_INSTALL_DIR "/lobby/script/doudizhu.es")));
-        ASSERT_NO_FATAL_FAILURE(dvtest::MarkGamesUpToDate(m_kDir.Path(), {"1001"}));
-    }
     void TearDown() override
     {
         m_pAlice.reset();
@@ -97,11 +91,6 @@ protected:
     platformserver::CommunityApp& Community() { return m_pServer->GetCommunity(); }
     Nx::CtUIMail* Mail() { return dynamic_cast<Nx::CtUIMail*>(UI().GetUIMail()); }
     Nx::CtUIUpperFadeMsg* Fade() { return UI().GetUIRoom() ? UI().GetUIRoom()->GetUpperFadeMsg() : nullptr; }
-    Nx::CtUIPrivateChatDialog* Dialog()
-    {
-        return RoomPanel<Nx::CtUIPrivateChatDialog>(Nx::CtUIRoom::PRIVATE_CHAT_DIALOG);
-    }
-    static bool Visible(Nx::UIArea* p) { return p && p->mRegion.GetRelativeAlpha() > 0.5f; }
     int BobsGameMoney()
     {
         Nx::Player* pMain = Region() ? Region()->GetMainPlayer() : nullptr;
@@ -146,11 +135,7 @@ protected:
     // Alice's client into it too.
     void BothInTheRoom()
     {
-        ASSERT_NO_FATAL_FAILURE(LogInThroughPanel("bob", "pw-bob", kBob));
-        m_pClient->SetAccountID(kBobAccount);
-        ASSERT_TRUE(RoundsUntil([this] { return UI().FindButton(nullptr, "Room 1001") != nullptr; }, 200))
-            << Output() << Dump();
-        Rounds(5);
+        ASSERT_NO_FATAL_FAILURE(ReachLobbyThroughPanel("bob", "pw-bob", kBob, kBobAccount));
         PushClick(Centre(UI().FindButton(nullptr, "Room 1001")));
         ASSERT_TRUE(RoundsUntil(
             [this]
@@ -211,14 +196,7 @@ TEST_F(BlackListXvfb, BobsPrivateLineAndMailToAliceAreRefusedWithTheirTexts)
     ASSERT_TRUE(RoundsUntil([this] { return Fade()->GetTextCount() == 0; }, 600));
     m_pClient->SendPrivateMsg(kAlice);
     Nx::CtUIPrivateChatChildDialog* pPage = nullptr;
-    ASSERT_TRUE(RoundsUntil(
-        [&]
-        {
-            pPage = Dialog()->GetPage(0);
-            return pPage && pPage->GetInput() && Visible(pPage->GetInput());
-        },
-        200))
-        << Dump();
+    ASSERT_TRUE(PrivatePageShows(pPage)) << Dump();
     Rounds(10);
     Nx::UILabel* pTop = Fade()->GetLine(1);
     ASSERT_NE(nullptr, pTop);

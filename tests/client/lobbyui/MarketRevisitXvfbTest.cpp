@@ -121,7 +121,6 @@ protected:
     }
     Nx::CtUIItemBag* Bag() { return RoomPanel<Nx::CtUIItemBag>(Nx::CtUIRoom::ITEM_BAG); }
     Nx::CtUIMarket* Market() { return RoomPanel<Nx::CtUIMarket>(Nx::CtUIRoom::MARKET); }
-    static bool Visible(Nx::UIArea* pArea) { return pArea && pArea->mRegion.GetRelativeAlpha() > 0.5f; }
     // A click on the widget, each step in a round of its own; the pointer
     // then rests where no window lies.
     void Click(Nx::UIArea* pArea)

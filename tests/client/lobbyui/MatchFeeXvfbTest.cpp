@@ -39,6 +39,8 @@ const int kEveningMatch = 2001, kEveningApp = 3;
 class MatchFeeXvfb : public ClientXvfbTest::CardRoomXvfb
 {
 protected:
+    // Room 1001's own script; game 1001 up to date.
+    MatchFeeXvfb() { m_bRoomScript = m_bGameUpToDate = true; }
     // alice is a VIP (kind 1) with 60 money and 70 game money.
     const char* Scenario() const override
     {
@@ -55,14 +57,6 @@ protected:
                "ENTERRESULTS = 1001, 0;\n";
     }
     const char* ScenarioName() const override { return "matchfee.cfg"; }
-    // Room 1001's own script; game 1001 up to date.
-    void PrepareInstall() override
-    {
-        ASSERT_NO_FATAL_FAILURE(CardRoomXvfb::PrepareInstall());
-        ASSERT_TRUE(dvtest::PutFile(m_kDir / "lobby/script/doudizhu.es",
-                                    dvtest::GetFile(DV_INSTALL_DIR "/lobby/script/doudizhu.es")));
-        ASSERT_NO_FATAL_FAILURE(dvtest::MarkGamesUpToDate(m_kDir.Path(), {"1001"}));
-    }
 
     Nx::CtUIItemBag* Bag() { return RoomPanel<Nx::CtUIItemBag>(Nx::CtUIRoom::ITEM_BAG); }
     // The bag's two figures as "money/game money".
@@ -99,11 +93,7 @@ protected:
 
 TEST_F(MatchFeeXvfb, AVipShortOfTheFeeRegistersForTheVipFee)
 {
-    ASSERT_NO_FATAL_FAILURE(LogInThroughPanel("alice", kFeePassword, 5));
-    m_pClient->SetAccountID(1001);
-    ASSERT_TRUE(RoundsUntil([this] { return UI().FindButton(nullptr, "Room 1001") != nullptr; }, 200))
-        << Output() << Dump();
-    Rounds(5);
+    ASSERT_NO_FATAL_FAILURE(ReachLobbyThroughPanel("alice", kFeePassword, 5, 1001));
     PushClick(Centre(UI().FindButton(nullptr, "Room 1001")));
     ASSERT_TRUE(RoundsUntil([this] { return CountLines("room OnPlayerEnter") == 1; }, 1200))
         << Output() << Dump();

@@ -34,7 +34,8 @@ const char* const kSpeakerPassword = "Pw-horn-3";
 class SpeakerRefusalXvfb : public ClientXvfbTest::CardRoomXvfb
 {
 protected:
-    SpeakerRefusalXvfb() { m_bRealChat = true; }
+    // Room 1001's own script; game 1001 up to date.
+    SpeakerRefusalXvfb() { m_bRealChat = m_bRoomScript = m_bGameUpToDate = true; }
     // Alice holds 1000 game money and, in her bag, a rename card.
     const char* Scenario() const override
     {
@@ -51,14 +52,6 @@ protected:
                "ENTERRESULTS = 1001, 0;\n";
     }
     const char* ScenarioName() const override { return "speakerrefusal.cfg"; }
-    // Room 1001's own script; game 1001 up to date.
-    void PrepareInstall() override
-    {
-        ASSERT_NO_FATAL_FAILURE(CardRoomXvfb::PrepareInstall());
-        ASSERT_TRUE(dvtest::PutFile(m_kDir / "lobby/script/doudizhu.es",
-                                    dvtest::GetFile(DV_INSTALL_DIR "/lobby/script/doudizhu.es")));
-        ASSERT_NO_FATAL_FAILURE(dvtest::MarkGamesUpToDate(m_kDir.Path(), {"1001"}));
-    }
 
     Nx::CtUIChat* Chat() { return UI().GetUIChat(); }
     std::vector<std::string> SpeakerLines()
@@ -97,11 +90,7 @@ protected:
 
 TEST_F(SpeakerRefusalXvfb, WithoutAHornTheSpeakerLineIsRefusedForTheHorn)
 {
-    ASSERT_NO_FATAL_FAILURE(LogInThroughPanel("alice", kSpeakerPassword, 5));
-    m_pClient->SetAccountID(1001);
-    ASSERT_TRUE(RoundsUntil([this] { return UI().FindButton(nullptr, "Room 1001") != nullptr; }, 200))
-        << Output() << Dump();
-    Rounds(5);
+    ASSERT_NO_FATAL_FAILURE(ReachLobbyThroughPanel("alice", kSpeakerPassword, 5, 1001));
     PushClick(Centre(UI().FindButton(nullptr, "Room 1001")));
     ASSERT_TRUE(RoundsUntil([this] { return CountLines("room OnPlayerEnter") == 1; }, 1200))
         << Output() << Dump();

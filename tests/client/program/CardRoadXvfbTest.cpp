@@ -228,13 +228,7 @@ protected:
 
 void CardRoadXvfb::PlayTheGame()
 {
-    ASSERT_NO_FATAL_FAILURE(LogInThroughPanel("alice", kCardRoadPassword, 5));
-    // The login answered at once names no account: the one the exchange
-    // would have given, for the room's check of the entry.
-    m_pClient->SetAccountID(1001);
-    ASSERT_TRUE(RoundsUntil([this] { return UI().FindButton(nullptr, "Room 1002") != nullptr; }, 200))
-        << Output() << Dump();
-    Rounds(5);
+    ASSERT_NO_FATAL_FAILURE(ReachLobbyThroughPanel("alice", kCardRoadPassword, 5, 1001, "Room 1002"));
     PushClick(Centre(UI().FindButton(nullptr, "Room 1002")));
 
     // The lobby names itself in the window's title; the login script's UI sound.
@@ -480,13 +474,7 @@ TEST_F(CardRoadScrambledXvfb, TheScrambledScriptsPlayTheSameGame)
 
 TEST_F(CardRoadRaisingXvfb, AMatchHookThatRaisesIsLoggedOncePerMessageAndTheClientStays)
 {
-    ASSERT_NO_FATAL_FAILURE(LogInThroughPanel("alice", kCardRoadPassword, 5));
-    // The login answered at once names no account: the one the exchange
-    // would have given, for the room's check of the entry.
-    m_pClient->SetAccountID(1001);
-    ASSERT_TRUE(RoundsUntil([this] { return UI().FindButton(nullptr, "Room 1002") != nullptr; }, 200))
-        << Output() << Dump();
-    Rounds(5);
+    ASSERT_NO_FATAL_FAILURE(ReachLobbyThroughPanel("alice", kCardRoadPassword, 5, 1001, "Room 1002"));
     PushClick(Centre(UI().FindButton(nullptr, "Room 1002")));
     // The deal, three results and the end: five messages, five error lines.
     ASSERT_TRUE(RoundsUntil([this] { return CountLines("raising room heard 204") == 1; }, 1200))
@@ -507,11 +495,7 @@ TEST_F(CardRoadRaisingXvfb, AMatchHookThatRaisesIsLoggedOncePerMessageAndTheClie
 // (the card script's "OnExit"); the server hears both.
 TEST_F(CardRoadXvfb, EscapeInTheMiddleOfAGameLeavesTheDeskAndTheRoom)
 {
-    ASSERT_NO_FATAL_FAILURE(LogInThroughPanel("alice", kCardRoadPassword, 5));
-    m_pClient->SetAccountID(1001);
-    ASSERT_TRUE(RoundsUntil([this] { return UI().FindButton(nullptr, "Room 1002") != nullptr; }, 200))
-        << Output() << Dump();
-    Rounds(5);
+    ASSERT_NO_FATAL_FAILURE(ReachLobbyThroughPanel("alice", kCardRoadPassword, 5, 1001, "Room 1002"));
     PushClick(Centre(UI().FindButton(nullptr, "Room 1002")));
     ASSERT_TRUE(WaitLine("cards choose", 1200)) << Output() << Dump();
     PushKey(SDL_SCANCODE_ESCAPE);

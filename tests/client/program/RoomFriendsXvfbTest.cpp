@@ -110,15 +110,7 @@ TEST_F(RoomFriendsXvfb, PrivateLinesEachWayThenAFriendDeletedAndAskedAgainFromTh
     EXPECT_EQ(kBob, Friends()->GetList()->GetItemAtRow(0)->GetKey());
     PushClick(Centre(MenuRow(Nx::CtUIFriend::MENU_SEND_MESSAGE)));
     Nx::CtUIPrivateChatChildDialog* pPage = nullptr;
-    ASSERT_TRUE(RoundsUntil(
-        [&]
-        {
-            pPage = Dialog()->GetPage(0);
-            return pPage && pPage->GetInput() && Visible(pPage->GetInput());
-        },
-        200))
-        << "no private page for Bob's row\n"
-        << Dump();
+    ASSERT_TRUE(PrivatePageShows(pPage)) << "no private page for Bob's row\n" << Dump();
     Rounds(10);
 
     // Alice types a line: Bob's client gets it from player 5.

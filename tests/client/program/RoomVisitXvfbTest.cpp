@@ -42,7 +42,7 @@ const char* const kRoomVisitScenario = "SERVERMANAGERID = 3;\n"
 class RoomVisitXvfb : public ClientXvfbTest::CardRoomXvfb
 {
 protected:
-    RoomVisitXvfb() { m_bRealMarket = true; }
+    RoomVisitXvfb() { m_bRealMarket = m_bRoomScript = m_bGameUpToDate = true; }
     const char* Scenario() const override { return kRoomVisitScenario; }
     const char* ScenarioName() const override { return "roomvisit.cfg"; }
     void InstallPanels(Nx::CtUISystem& kUI) override
@@ -53,29 +53,15 @@ protected:
     void PrepareInstall() override
     {
         ASSERT_NO_FATAL_FAILURE(CardRoomXvfb::PrepareInstall());
-        ASSERT_TRUE(dvtest::PutFile(m_kDir / "lobby/script/doudizhu.es",
-                                    dvtest::GetFile(DV_INSTALL_DIR "/lobby/script/doudizhu.es")));
         // The market's shelves, as the install has them.
         for (const char* pcTable : {"table/goods.tab", "table/goods_text.tab", "table/categories.tab"})
             ASSERT_TRUE(
                 dvtest::PutFile(m_kDir / pcTable, dvtest::GetFile(std::string(DV_INSTALL_DIR "/") + pcTable)))
                 << pcTable;
-        std::filesystem::create_directories(m_kDir / "games/1001");
-        ASSERT_TRUE(dvtest::PutFile(m_kDir / "gameversion.log",
-                                    "games/1001 = \"0123456789abcdef0123456789abcdef\";\n"));
-        ASSERT_TRUE(dvtest::PutFile(m_kDir / "games/1001/version.log",
-                                    "DataVersion = \"0123456789abcdef0123456789abcdef\";\n"));
     }
 
     // Logged in through the panel, in the lobby with its room buttons.
-    void ReachTheLobby()
-    {
-        ASSERT_NO_FATAL_FAILURE(LogInThroughPanel("alice", "Pw-visit-5", 5));
-        m_pClient->SetAccountID(1001);
-        ASSERT_TRUE(RoundsUntil([this] { return UI().FindButton(nullptr, "Room 1001") != nullptr; }, 200))
-            << Output() << Dump();
-        Rounds(5);
-    }
+    void ReachTheLobby() { ASSERT_NO_FATAL_FAILURE(ReachLobbyThroughPanel("alice", "Pw-visit-5", 5, 1001)); }
     // Clicks the lobby's room button and waits for the room's own player.
     void EnterRoom1001(int iVisit)
     {

@@ -219,7 +219,6 @@ protected:
         return pItem ? pItem->GetWidget() : nullptr;
     }
     static Nx::UIButton* MenuRow(Nx::CtUIContextMenu* pMenu, int iRow) { return FriendRow(pMenu, iRow); }
-    static bool Visible(Nx::UIArea* pArea) { return pArea && pArea->mRegion.GetRelativeAlpha() > 0.5f; }
     int MainGameMoney()
     {
         Nx::Player* pPlayer = m_pClient->GetMainPlayer();
