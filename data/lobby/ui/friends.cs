@@ -157,7 +157,7 @@ Root
 					Top = 0.000000 40.000000
 					Right = 1.000000 0.000000
 					Bottom = 1.000000 -18.000000
-						Skin = "Lobby"
+					Skin = "Lobby Slider"
 				}
 				Button = "Up Button"
 				{
@@ -165,7 +165,10 @@ Root
 					Top = 0.000000 22.000000
 					Right = 1.000000 0.000000
 					Bottom = 0.000000 38.000000
-						Skin = "Lobby"
+					Skin = "Lobby Slider"
+					Font = "Global 12"
+					Color = 0.000000 0.000000 0.000000
+					Text = "¡ø"
 				}
 				Button = "Down Button"
 				{
@@ -173,7 +176,10 @@ Root
 					Top = 1.000000 -16.000000
 					Right = 1.000000 0.000000
 					Bottom = 1.000000 0.000000
-						Skin = "Lobby"
+					Skin = "Lobby Slider"
+					Font = "Global 12"
+					Color = 0.000000 0.000000 0.000000
+					Text = "¨‹"
 				}
 			}
 		}
@@ -324,7 +330,7 @@ Root
 					Top = 0.000000 18.000000
 					Right = 1.000000 0.000000
 					Bottom = 1.000000 -18.000000
-						Skin = "Lobby"
+					Skin = "Lobby Slider"
 				}
 				Button = "Up Button"
 				{
@@ -332,7 +338,10 @@ Root
 					Top = 0.000000 0.000000
 					Right = 1.000000 0.000000
 					Bottom = 0.000000 16.000000
-						Skin = "Lobby"
+					Skin = "Lobby Slider"
+					Font = "Global 12"
+					Color = 0.000000 0.000000 0.000000
+					Text = "¡ø"
 				}
 				Button = "Down Button"
 				{
@@ -340,7 +349,10 @@ Root
 					Top = 1.000000 -16.000000
 					Right = 1.000000 0.000000
 					Bottom = 1.000000 0.000000
-						Skin = "Lobby"
+					Skin = "Lobby Slider"
+					Font = "Global 12"
+					Color = 0.000000 0.000000 0.000000
+					Text = "¨‹"
 				}
 			}
 		}
