@@ -156,7 +156,7 @@ Root
 					Left = 1.000000 -16.000000
 					Top = 0.000000 40.000000
 					Right = 1.000000 0.000000
-					Bottom = 1.000000 -18.000000
+					Bottom = 1.000000 -20.000000
 					Skin = "Lobby Slider"
 				}
 				Button = "Up Button"
@@ -173,7 +173,7 @@ Root
 				Button = "Down Button"
 				{
 					Left = 1.000000 -16.000000
-					Top = 1.000000 -16.000000
+					Top = 1.000000 -18.000000
 					Right = 1.000000 0.000000
 					Bottom = 1.000000 0.000000
 					Skin = "Lobby Slider"
@@ -329,7 +329,7 @@ Root
 					Left = 1.000000 -16.000000
 					Top = 0.000000 18.000000
 					Right = 1.000000 0.000000
-					Bottom = 1.000000 -18.000000
+					Bottom = 1.000000 -20.000000
 					Skin = "Lobby Slider"
 				}
 				Button = "Up Button"
@@ -346,7 +346,7 @@ Root
 				Button = "Down Button"
 				{
 					Left = 1.000000 -16.000000
-					Top = 1.000000 -16.000000
+					Top = 1.000000 -18.000000
 					Right = 1.000000 0.000000
 					Bottom = 1.000000 0.000000
 					Skin = "Lobby Slider"
