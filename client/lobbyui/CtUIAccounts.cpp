@@ -3,6 +3,7 @@
 #include "features/CtLoadUsers.h"
 #include "lobbyui/CtUILogin.h"
 #include "lobbyui/CtUISystem.h"
+#include "lobbyui/SliderKnob.h"
 #include "lobbyui/UIKinds.h"
 
 #include "basic/NxKeyCodes.h"
@@ -180,6 +181,21 @@ int CtUIAccounts::SavedCount() const
     return pStore ? pStore->GetUserCount() : 0;
 }
 
+std::vector<TUtString> CtUIAccounts::ListedAccounts() const
+{
+    std::vector<TUtString> kListed;
+    const CtLoadUsers* pStore = m_pLogin ? m_pLogin->GetStore() : nullptr;
+    const TUtString sTyped = m_pLogin ? m_pLogin->GetAccountText() : TUtString();
+    for (int k = 0; pStore && k < pStore->GetUserCount(); ++k)
+    {
+        const TUtString sAccount = pStore->GetAccountAt(k);
+        // The account being typed is not offered again.
+        if (!(sAccount == sTyped))
+            kListed.push_back(sAccount);
+    }
+    return kListed;
+}
+
 void CtUIAccounts::ShowPopup(bool bOn)
 {
     if (!m_pFrame)
@@ -254,32 +270,26 @@ void CtUIAccounts::FitCtrlToScrollBar(bool bScrolled)
 
 void CtUIAccounts::Refresh()
 {
-    const int n = SavedCount();
+    const std::vector<TUtString> kListed = ListedAccounts();
+    const int n = int(kListed.size());
     const int P = GetPageSize();
     FitPopupToRows();
     ShowScrollControls(P < n);
     FitCtrlToScrollBar(P < n);
+    SizeKnob(m_pSlider, size_t(std::max(P, 0)), kListed.size());
     ClearItems();
-    CtLoadUsers* pStore = m_pLogin ? m_pLogin->GetStore() : nullptr;
-    const TUtString sTyped = m_pLogin ? m_pLogin->GetAccountText() : TUtString();
-    int k = GetFirstRow();
+    const int iFirst = std::max(GetFirstRow(), 0);
     for (int i = 0; i < GetRowCount(); ++i)
     {
         CtUIAccountItem* pRow = static_cast<CtUIAccountItem*>(GetRow(i));
-        bool bFilled = false;
-        while (pStore && k >= 0 && k < n)
+        const int k = iFirst + i;
+        if (k < n)
         {
-            const TUtString sAccount = pStore->GetAccountAt(k++);
-            // The account being typed is not offered again.
-            if (sAccount == sTyped)
-                continue;
-            pRow->SetAccountName(sAccount);
-            m_kRowAccounts[pRow->GetName().c_str()] = sAccount;
+            pRow->SetAccountName(kListed[size_t(k)]);
+            m_kRowAccounts[pRow->GetName().c_str()] = kListed[size_t(k)];
             ShowAccountRow(*pRow, true);
-            bFilled = true;
-            break;
         }
-        if (!bFilled)
+        else
         {
             ShowAccountRow(*pRow, false);
             pRow->SetAccountName(TUtString());
@@ -289,7 +299,7 @@ void CtUIAccounts::Refresh()
 
 void CtUIAccounts::ScrollTo(int iFirst)
 {
-    const int n = SavedCount();
+    const int n = ListedCount();
     const int P = GetPageSize();
     if (iFirst + P > n)
         iFirst = n - P;
@@ -304,7 +314,7 @@ bool CtUIAccounts::OnSliderValueChange(UIArea*)
 {
     if (!m_pSlider)
         return true;
-    const int n = SavedCount();
+    const int n = ListedCount();
     const int P = GetPageSize();
     const float v = m_pSlider->GetValue();
     int iFirst = int(float(n - P) * (1.0f - v) + 0.001f);
@@ -319,7 +329,7 @@ bool CtUIAccounts::OnSliderValueChange(UIArea*)
 
 bool CtUIAccounts::OnFrameScroll(UIArea*, const Vector2i*, float fAmount)
 {
-    const int n = SavedCount();
+    const int n = ListedCount();
     const int P = GetPageSize();
     if (n < P || !m_pSlider)
         return true;

@@ -15,6 +15,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace Nx
 {
@@ -62,9 +63,10 @@ public:
     std::unique_ptr<CtUIListItem> CreateItem(int iIndex) override;
     bool OnItemKey(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed) override;
     bool OnItemMouseOver(UIArea* pArea, bool bEntered) override;
-    // Sizes the pop-up to the rows shown, shows the scroll controls when the
-    // store holds more than a page, and fills the rows from the first row,
-    // leaving out the account typed in the login panel.
+    // Sizes the pop-up to the rows shown, shows the scroll controls when more
+    // accounts are listed than a page holds, and fills the rows from the
+    // first listed one; the account typed in the login panel is not listed,
+    // so the last page is full.
     virtual void Refresh();
 
     // Opens (in front, with the keyboard focus) or closes the pop-up.
@@ -79,6 +81,10 @@ public:
 
 private:
     int SavedCount() const;
+    // The saved accounts the rows offer, in the store's order: all but the
+    // one typed in the login panel.
+    std::vector<TUtString> ListedAccounts() const;
+    int ListedCount() const { return int(ListedAccounts().size()); }
     void FitPopupToRows();
     void ShowScrollControls(bool bOn);
     void FitCtrlToScrollBar(bool bScrolled);

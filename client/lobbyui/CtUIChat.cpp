@@ -3,6 +3,7 @@
 #include "features/CtChatSystem.h"
 #include "features/RoomHost.h"
 #include "lobbyui/CtUISystem.h"
+#include "lobbyui/SliderKnob.h"
 #include "lobbyui/UIKinds.h"
 #include "player/Player.h"
 #include "player/PlayerKinds.h"
@@ -160,6 +161,8 @@ bool CtUIChat::Initialize()
     m_pScrollUp->mOnKey = fastdelegate::MakeDelegate(this, &CtUIChat::OnScrollUp);
     m_pScrollDown->mOnKey = fastdelegate::MakeDelegate(this, &CtUIChat::OnScrollDown);
     m_pSlider->mOnValueChange = fastdelegate::MakeDelegate(this, &CtUIChat::OnSliderMoved);
+    // Nothing to scroll yet: the thumb fills its track.
+    SizeKnob(m_pSlider, 0, 0);
     for (UITextArea* pArea : m_apAreas)
         pArea->mOnScroll = fastdelegate::MakeDelegate(this, &CtUIChat::OnWheel);
     m_pFrame->mOnScroll = fastdelegate::MakeDelegate(this, &CtUIChat::OnWheel);
@@ -206,6 +209,8 @@ void CtUIChat::AddParagraphs(Area eArea, const std::string& sText, uint32_t uCol
             break;
         uFrom = uAt + uSeparator;
     }
+    if (pArea == GetArea(m_iChannel))
+        SizeKnobToText(m_pSlider, pArea);
 }
 
 void CtUIChat::AddGeneralParagraph(const char* pcText, IFont*, uint32_t uColour)
@@ -286,7 +291,10 @@ void CtUIChat::SetChatChannel(const char* pcName)
         }
     UITextArea* pArea = GetArea(iChannel);
     if (m_pSlider && pArea)
+    {
         m_pSlider->SetValue(pArea->GetScroll());
+        SizeKnobToText(m_pSlider, pArea);
+    }
     if (m_pChannelList)
         m_pChannelList->SetText(String(sName.c_str()));
     m_iChannel = iChannel;
@@ -400,6 +408,8 @@ void CtUIChat::Step(int iDelta)
     // Setting the value fires nothing: the area follows here.
     if (m_apAreas[iArea])
         m_apAreas[iArea]->SetScroll(m_pSlider->GetValue());
+    // The area may have been laid out since its last line came.
+    SizeKnobToText(m_pSlider, m_apAreas[iArea]);
 }
 
 bool CtUIChat::OnScrollUp(UIArea* pArea, const Vector2i* pPosition, uint16_t uKey, bool bPressed)

@@ -1,6 +1,7 @@
 #include "lobbyui/CtUIListEx.h"
 
 #include "lobbyui/CtUISystem.h"
+#include "lobbyui/SliderKnob.h"
 #include "lobbyui/UIKinds.h"
 
 #include "Utility/TUtReport.h"
@@ -377,8 +378,8 @@ bool CtUIListEx::Initialize()
     BindFrame(m_pTitleFrame);
     if (m_pUpArrow && m_pDownArrow)
     {
-        m_pUpArrow->mOnKey = fastdelegate::MakeDelegate(this, &CtUIListEx::OnIgnoredKey);
-        m_pDownArrow->mOnKey = fastdelegate::MakeDelegate(this, &CtUIListEx::OnIgnoredKey);
+        m_pUpArrow->mOnKey = fastdelegate::MakeDelegate(this, &CtUIListEx::OnUpArrow);
+        m_pDownArrow->mOnKey = fastdelegate::MakeDelegate(this, &CtUIListEx::OnDownArrow);
     }
     if (m_pSlider)
     {
@@ -615,6 +616,7 @@ void CtUIListEx::UpdateScrollBar()
     const bool bScroll = int(m_kItems.size()) > m_iRows;
     const float fAlpha = bScroll ? 1.0f : 0.0f;
     m_pSlider->SetAlpha(fAlpha, 0.0f);
+    SizeKnob(m_pSlider, size_t(std::max(m_iRows, 0)), m_kItems.size());
     if (m_pUpArrow && m_pDownArrow)
     {
         m_pUpArrow->SetAlpha(fAlpha, 0.0f);
@@ -754,6 +756,20 @@ bool CtUIListEx::OnListScroll(UIArea*, const Vector2i*, float fAmount)
         m_iTop = int(fTop);
     ClampTop();
     ShowTopOnSlider();
+    return true;
+}
+
+bool CtUIListEx::OnUpArrow(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed)
+{
+    if (bPressed && uKey == KEY_MOUSE_LEFT && pArea && pPoint && pArea->mRegion.Contains(*pPoint))
+        OnListScroll(pArea, pPoint, 1.0f);
+    return true;
+}
+
+bool CtUIListEx::OnDownArrow(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed)
+{
+    if (bPressed && uKey == KEY_MOUSE_LEFT && pArea && pPoint && pArea->mRegion.Contains(*pPoint))
+        OnListScroll(pArea, pPoint, -1.0f);
     return true;
 }
 

@@ -285,7 +285,9 @@ private:
     {
         return OnItemButton(pArea, pPoint, uKey, bPressed);
     }
-    bool OnIgnoredKey(UIArea*, const Vector2i*, uint16_t, bool) { return true; }
+    // A left press on an arrow moves the list a row.
+    bool OnUpArrow(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed);
+    bool OnDownArrow(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed);
     bool OnIgnoredTooltip(UIArea*, bool) { return true; }
     void BindFrame(UIArea* pFrame);
     // The top kept within 0 .. items - rows.

@@ -8,6 +8,7 @@
 #include "lobbyui/MailPanelHost.h"
 #include "lobbyui/PanelKeys.h"
 #include "lobbyui/PanelLayout.h"
+#include "lobbyui/SliderKnob.h"
 #include "lobbyui/UIKinds.h"
 #include "lobbyui/UITextFormat.h"
 #include "tables/ItemInfo.h"
@@ -398,12 +399,7 @@ void CtUIMail::UpdateRecvedMailListScroll(uint32_t uFirst)
         pRow->Show(0);
         ++uAt;
     }
-    if (!m_pListSlider)
-        return;
-    float fKnob = 1.0f;
-    if (!m_kMailList.empty())
-        fKnob = std::min(1.0f, float(m_kRows.size()) / float(m_kMailList.size()));
-    m_pListSlider->SetKnob(fKnob);
+    SizeKnob(m_pListSlider, m_kRows.size(), m_kMailList.size());
 }
 
 void CtUIMail::UpdateMailListItem(const mail::CMailDetails& kMail)
@@ -658,7 +654,7 @@ void CtUIMail::ScrollReadText(int64_t iLine)
     m_pReadSlider->SetAlpha(bLonger ? 1.0f : 0.0f, 0);
     m_pReadSlider->SetReceivesEvents(bLonger);
     const uint32_t uLines = m_pReadText->GetLineCount();
-    m_pReadSlider->SetKnob(bLonger ? float(uLines - uLast) / float(uLines) : 1.0f);
+    SizeKnob(m_pReadSlider, uLines - uLast, uLines);
     m_pReadSlider->SetValue(bLonger ? 1.0f - float(uLine) / float(uLast) : 1.0f);
 }
 

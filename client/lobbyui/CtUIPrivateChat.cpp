@@ -6,6 +6,7 @@
 #include "features/PrivateChat.h"
 #include "lobbyui/CtUIPanel.h"
 #include "lobbyui/CtUISystem.h"
+#include "lobbyui/SliderKnob.h"
 #include "lobbyui/UIKinds.h"
 #include "lobbyui/UITextFormat.h"
 #include "player/Player.h"
@@ -106,7 +107,11 @@ bool CtUIPrivateChatChildDialog::Initialize()
     if (m_pSend)
         m_pSend->mOnKey = fastdelegate::MakeDelegate(this, &CtUIPrivateChatChildDialog::OnSend);
     if (m_pSlider)
+    {
         m_pSlider->mOnValueChange = fastdelegate::MakeDelegate(this, &CtUIPrivateChatChildDialog::OnSlider);
+        // Nothing to scroll yet: the thumb fills its track.
+        SizeKnob(m_pSlider, 0, 0);
+    }
     if (m_pInput)
         m_pInput->mOnKey = fastdelegate::MakeDelegate(this, &CtUIPrivateChatChildDialog::OnInputKey);
     if (m_pArea)
@@ -172,6 +177,10 @@ void CtUIPrivateChatChildDialog::ShowUnshownLines()
     }
     if (m_pArea)
         m_pArea->SetScroll(0.0f);
+    // The newest lines in view: the slider at their end.
+    if (m_pSlider)
+        m_pSlider->SetValue(0.0f);
+    SizeKnobToText(m_pSlider, m_pArea);
 }
 
 void CtUIPrivateChatChildDialog::ShowAndRaise()
@@ -284,6 +293,7 @@ bool CtUIPrivateChatChildDialog::OnAreaScroll(UIArea*, const Vector2i*, float fS
         m_pSlider->SetValue(m_pSlider->GetValue() + fSteps / float(m_pArea->GetLineCount()));
         // Setting the value fires nothing: the area follows here.
         m_pArea->SetScroll(m_pSlider->GetValue());
+        SizeKnobToText(m_pSlider, m_pArea);
     }
     return true;
 }

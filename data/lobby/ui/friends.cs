@@ -156,8 +156,8 @@ Root
 					Left = 1.000000 -16.000000
 					Top = 0.000000 40.000000
 					Right = 1.000000 0.000000
-					Bottom = 1.000000 -18.000000
-						Skin = "Lobby"
+					Bottom = 1.000000 -20.000000
+					Skin = "Lobby Slider"
 				}
 				Button = "Up Button"
 				{
@@ -165,15 +165,21 @@ Root
 					Top = 0.000000 22.000000
 					Right = 1.000000 0.000000
 					Bottom = 0.000000 38.000000
-						Skin = "Lobby"
+					Skin = "Lobby Slider"
+					Font = "Global 12"
+					Color = 0.000000 0.000000 0.000000
+					Text = "¡ø"
 				}
 				Button = "Down Button"
 				{
 					Left = 1.000000 -16.000000
-					Top = 1.000000 -16.000000
+					Top = 1.000000 -18.000000
 					Right = 1.000000 0.000000
 					Bottom = 1.000000 0.000000
-						Skin = "Lobby"
+					Skin = "Lobby Slider"
+					Font = "Global 12"
+					Color = 0.000000 0.000000 0.000000
+					Text = "¨‹"
 				}
 			}
 		}
@@ -323,8 +329,8 @@ Root
 					Left = 1.000000 -16.000000
 					Top = 0.000000 18.000000
 					Right = 1.000000 0.000000
-					Bottom = 1.000000 -18.000000
-						Skin = "Lobby"
+					Bottom = 1.000000 -20.000000
+					Skin = "Lobby Slider"
 				}
 				Button = "Up Button"
 				{
@@ -332,15 +338,21 @@ Root
 					Top = 0.000000 0.000000
 					Right = 1.000000 0.000000
 					Bottom = 0.000000 16.000000
-						Skin = "Lobby"
+					Skin = "Lobby Slider"
+					Font = "Global 12"
+					Color = 0.000000 0.000000 0.000000
+					Text = "¡ø"
 				}
 				Button = "Down Button"
 				{
 					Left = 1.000000 -16.000000
-					Top = 1.000000 -16.000000
+					Top = 1.000000 -18.000000
 					Right = 1.000000 0.000000
 					Bottom = 1.000000 0.000000
-						Skin = "Lobby"
+					Skin = "Lobby Slider"
+					Font = "Global 12"
+					Color = 0.000000 0.000000 0.000000
+					Text = "¨‹"
 				}
 			}
 		}

@@ -214,7 +214,6 @@ Root
 					Bottom = 1.000000 -16.000000
 					Skin = "Lobby Slider"
 					Value = 1.000000
-					Knob = 0.250000
 				}
 				Button = "Up Button"
 				{

@@ -146,7 +146,7 @@ Root
 					Top = 0.000000 0.000000
 					Right = 1.000000 0.000000
 					Bottom = 1.000000 0.000000
-					Skin = "Lobby"
+					Skin = "Mail"
 					Value = 1.000000
 				}
 			}

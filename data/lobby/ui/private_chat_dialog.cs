@@ -52,7 +52,7 @@ Root
 				Top = 0.000000 30.000000
 				Right = 1.000000 -10.000000
 				Bottom = 1.000000 -70.000000
-				Skin = "Lobby"
+				Skin = "Lobby Slider"
 				Value = 0.000000
 			}
 			Input = "Message Input"

@@ -127,7 +127,7 @@ Root
 				Top = 0.000000 22.000000
 				Right = 1.000000 -4.000000
 				Bottom = 0.000000 40.000000
-				Skin = "Lobby"
+				Skin = "Lobby Slider"
 				Font = "Global 12"
 				Color = 0.000000 0.000000 0.000000
 				Text = "¡ø"
@@ -138,7 +138,7 @@ Root
 				Top = 0.000000 42.000000
 				Right = 1.000000 -6.000000
 				Bottom = 1.000000 -52.000000
-				Skin = "Lobby"
+				Skin = "Lobby Slider"
 				Value = 0.000000
 			}
 			Button = "SCrollDown Button"
@@ -147,7 +147,7 @@ Root
 				Top = 1.000000 -50.000000
 				Right = 1.000000 -4.000000
 				Bottom = 1.000000 -32.000000
-				Skin = "Lobby"
+				Skin = "Lobby Slider"
 				Font = "Global 12"
 				Color = 0.000000 0.000000 0.000000
 				Text = "¨‹"

@@ -381,10 +381,12 @@ TEST_F(SavedLoginWindowXvfb, ThePopupListsTheSavedAccountsAndAPickFillsTheInputs
     ExpectRowsInsideThePopup("loginui_popup_typed.png");
 }
 
-// Eight saved accounts, more than the pop-up's five rows: its slider is
-// drawn, a thumb unlike its track and a track unlike the pop-up's ground
-// under it, with a mark on each arrow. The wheel over the rows to their end
-// takes the thumb from the top of the track to its bottom, drawn there. The
+// Eight saved accounts, seven listed (one is in the input), more than the
+// pop-up's five rows: its slider is drawn, a thumb of five sevenths of the
+// track unlike its track and a track unlike the pop-up's ground under it,
+// with a mark on each arrow. The wheel over the rows to their end shows the
+// last five listed, no row empty, and takes the thumb from the top of the
+// track to its bottom, drawn there. The
 // frames are saved as login_slider_drawn.png and login_slider_scrolled.png.
 TEST_F(SavedLoginWindowXvfb, ALongListsSliderDrawsItsTrackThumbAndArrows)
 {
@@ -404,18 +406,18 @@ TEST_F(SavedLoginWindowXvfb, ALongListsSliderDrawsItsTrackThumbAndArrows)
     const float fTop = kBar.GetTop(), fBottom = kBar.GetBottom();
     ASSERT_EQ(1.0f, pSlider->GetValue());
     const float fKnobStart = pSlider->mKnobStart, fKnobEnd = pSlider->mKnobEnd;
-    // The thumb at the top of the track; its lower half is track only.
-    const bool bThumb = fKnobEnd - fKnobStart >= 6.0f && fKnobEnd - fTop <= (fBottom - fTop) / 2;
-    EXPECT_TRUE(bThumb) << "a thumb of some length in the upper half of the track, not from " << fKnobStart
-                        << " to " << fKnobEnd << " on " << fTop << " to " << fBottom;
+    // The thumb at the top of the track; below it is track only.
+    const bool bThumb = fKnobEnd - fKnobStart >= 6.0f && fBottom - fKnobEnd >= 6.0f;
+    EXPECT_TRUE(bThumb) << "a thumb of some length with track below it, not from " << fKnobStart << " to "
+                        << fKnobEnd << " on " << fTop << " to " << fBottom;
     EXPECT_EQ(fTop, fKnobStart);
-    const float fLowerHalf = (fTop + fBottom) / 2;
+    const float fBelowThumb = fKnobEnd;
 
     // The ground under the slider, with the slider hidden.
     pSlider->SetAlpha(0.0f, 0);
     Rounds(2);
     OpenFrame();
-    const std::array<int, 3> kGround = MeanAcross(pSlider, fLowerHalf, fBottom);
+    const std::array<int, 3> kGround = MeanAcross(pSlider, fBelowThumb, fBottom);
     CloseFrame();
     pSlider->SetAlpha(1.0f, 0);
     Rounds(2);
@@ -423,7 +425,7 @@ TEST_F(SavedLoginWindowXvfb, ALongListsSliderDrawsItsTrackThumbAndArrows)
     OpenFrame();
     EXPECT_TRUE(SaveFrameAs("login_slider_drawn.png"));
     const std::array<int, 3> kThumb = MeanAcross(pSlider, fKnobStart, fKnobEnd);
-    const std::array<int, 3> kTrack = MeanAcross(pSlider, fLowerHalf, fBottom);
+    const std::array<int, 3> kTrack = MeanAcross(pSlider, fBelowThumb, fBottom);
     const int iUpMark = MarkPixels(pList->GetUpButton());
     const int iDownMark = MarkPixels(pList->GetDownButton());
     CloseFrame();
@@ -435,21 +437,34 @@ TEST_F(SavedLoginWindowXvfb, ALongListsSliderDrawsItsTrackThumbAndArrows)
     ASSERT_TRUE(bThumb);
     EXPECT_GT(Distance(kThumb, kTrack), 90) << "the thumb stands out of its track";
 
-    // The wheel over the rows, down past their end: the last page, the thumb
-    // at the bottom of the track, and track where it was.
+    // Seven accounts listed (alice is in the input): the thumb is five
+    // sevenths of the track.
+    EXPECT_NEAR(5.0f / 7.0f * (fBottom - fTop), fKnobEnd - fKnobStart, 1.0f);
+
+    // The wheel over the rows, down past their end: the last page, every
+    // row of it filled, the thumb at the bottom of the track, and track
+    // where it was.
     PushMouse(Centre(Row(0)->GetWidget()), 0);
     Rounds(2);
     dvtest::PushWheel(WindowID(), -10);
     Rounds(5);
     ASSERT_TRUE(pList->IsOpen());
-    EXPECT_EQ(8 - pList->GetPageSize(), pList->GetFirstRow());
+    EXPECT_EQ(7 - pList->GetPageSize(), pList->GetFirstRow());
+    std::vector<std::string> kLastPage;
+    for (int i = 0; i < pPanel->GetStore()->GetUserCount(); ++i)
+        if (std::string(pPanel->GetStore()->GetAccountAt(i).GetBuffer()) != "alice")
+            kLastPage.push_back(pPanel->GetStore()->GetAccountAt(i).GetBuffer());
+    ASSERT_EQ(7u, kLastPage.size());
+    kLastPage.erase(kLastPage.begin(), kLastPage.begin() + 2);
+    EXPECT_EQ(kLastPage, ShownAccounts()) << "the last page holds a listed account in every row";
     EXPECT_EQ(0.0f, pSlider->GetValue());
     EXPECT_EQ(fBottom, pSlider->mKnobEnd);
-    EXPECT_GE(pSlider->mKnobStart, fKnobEnd) << "the thumb moved below where it was";
+    EXPECT_GT(pSlider->mKnobStart, fKnobStart + 6.0f) << "the thumb moved down";
     OpenFrame();
     EXPECT_TRUE(SaveFrameAs("login_slider_scrolled.png"));
     const std::array<int, 3> kMovedThumb = MeanAcross(pSlider, pSlider->mKnobStart, pSlider->mKnobEnd);
-    const std::array<int, 3> kWhereItWas = MeanAcross(pSlider, fKnobStart, fKnobEnd);
+    // Where the thumb was and no longer is.
+    const std::array<int, 3> kWhereItWas = MeanAcross(pSlider, fKnobStart, pSlider->mKnobStart);
     CloseFrame();
     EXPECT_LT(Distance(kMovedThumb, kThumb), 30) << "the thumb is drawn at the bottom";
     EXPECT_LT(Distance(kWhereItWas, kTrack), 30) << "the track is drawn where the thumb was";
