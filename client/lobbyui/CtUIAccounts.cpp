@@ -175,12 +175,6 @@ std::unique_ptr<CtUIListItem> CtUIAccounts::CreateItem(int iIndex)
     return pRow;
 }
 
-int CtUIAccounts::SavedCount() const
-{
-    const CtLoadUsers* pStore = m_pLogin ? m_pLogin->GetStore() : nullptr;
-    return pStore ? pStore->GetUserCount() : 0;
-}
-
 std::vector<TUtString> CtUIAccounts::ListedAccounts() const
 {
     std::vector<TUtString> kListed;
@@ -200,6 +194,12 @@ void CtUIAccounts::ShowPopup(bool bOn)
 {
     if (!m_pFrame)
         return;
+    if (bOn && ListedCount() == 0)
+    {
+        // Nothing to offer: no empty box over the password input.
+        Close();
+        return;
+    }
     if (bOn)
     {
         m_pFrame->SetAlpha(1.0f, 0);
@@ -235,9 +235,8 @@ void CtUIAccounts::FitPopupToRows()
 {
     if (!m_pFrame || !m_pTemplate)
         return;
-    int iRows = std::min(SavedCount(), GetPageSize());
-    if (iRows == 0)
-        iRows = 1;
+    // One row at least for the frame's sake: with none listed it is closed.
+    const int iRows = std::max(1, std::min(ListedCount(), GetPageSize()));
     const float fRow = m_pTemplate->mRegion.GetBottom() - m_pTemplate->mRegion.GetTop();
     // The rows lie in the window's client region, inside its face's border:
     // the window is that much taller than they are.
@@ -273,12 +272,18 @@ void CtUIAccounts::Refresh()
     const std::vector<TUtString> kListed = ListedAccounts();
     const int n = int(kListed.size());
     const int P = GetPageSize();
+    if (n == 0)
+        Close();
+    // Fewer listed than before (a row forgotten, another account typed): the
+    // last page stays full.
+    const int iFirst = std::min(std::max(GetFirstRow(), 0), std::max(n - P, 0));
+    if (iFirst != GetFirstRow())
+        ScrollTo(iFirst);
     FitPopupToRows();
     ShowScrollControls(P < n);
     FitCtrlToScrollBar(P < n);
     SizeKnob(m_pSlider, size_t(std::max(P, 0)), kListed.size());
     ClearItems();
-    const int iFirst = std::max(GetFirstRow(), 0);
     for (int i = 0; i < GetRowCount(); ++i)
     {
         CtUIAccountItem* pRow = static_cast<CtUIAccountItem*>(GetRow(i));
@@ -293,6 +298,7 @@ void CtUIAccounts::Refresh()
         {
             ShowAccountRow(*pRow, false);
             pRow->SetAccountName(TUtString());
+            m_kRowAccounts.erase(pRow->GetName().c_str());
         }
     }
 }
@@ -306,8 +312,10 @@ void CtUIAccounts::ScrollTo(int iFirst)
     if (iFirst < 0)
         iFirst = 0;
     SetFirstRow(iFirst);
-    if (n - P > 0 && m_pSlider)
-        m_pSlider->SetValue(std::min(1.0f, std::max(0.0f, 1.0f - float(iFirst) / float(n - P))));
+    // At the top when all fit: the slider is right when the list grows again.
+    if (m_pSlider)
+        m_pSlider->SetValue(n - P > 0 ? std::min(1.0f, std::max(0.0f, 1.0f - float(iFirst) / float(n - P)))
+                                      : 1.0f);
 }
 
 bool CtUIAccounts::OnSliderValueChange(UIArea*)

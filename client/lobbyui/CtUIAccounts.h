@@ -5,8 +5,9 @@
 // reads the store each time it refreshes and keeps only the row texts.
 //
 // The pop-up is shown by its frame's alpha. It closes when the pointer
-// leaves it (from any of its parts), when a row is chosen, and when the
-// login frame's background is clicked (the login panel's part).
+// leaves it (from any of its parts), when a row is chosen, when its last
+// listed account is forgotten, and when the login frame's background is
+// clicked (the login panel's part). It never opens empty.
 #pragma once
 
 #include "lobbyui/CtUIList.h"
@@ -63,13 +64,15 @@ public:
     std::unique_ptr<CtUIListItem> CreateItem(int iIndex) override;
     bool OnItemKey(UIArea* pArea, const Vector2i* pPoint, uint16_t uKey, bool bPressed) override;
     bool OnItemMouseOver(UIArea* pArea, bool bEntered) override;
-    // Sizes the pop-up to the rows shown, shows the scroll controls when more
-    // accounts are listed than a page holds, and fills the rows from the
-    // first listed one; the account typed in the login panel is not listed,
-    // so the last page is full.
+    // Sizes the pop-up to the rows shown (the listed accounts, a page at
+    // most), shows the scroll controls when more accounts are listed than a
+    // page holds, and fills the rows from the first row, moved up when fewer
+    // are listed than before so that the last page is full; the account
+    // typed in the login panel is not listed. With none listed it closes.
     virtual void Refresh();
 
-    // Opens (in front, with the keyboard focus) or closes the pop-up.
+    // Opens (in front, with the keyboard focus) or closes the pop-up; it
+    // does not open with no account to list.
     void ShowPopup(bool bOn);
     bool IsOpen() const;
 
@@ -80,7 +83,6 @@ public:
     TUtString GetRowAccount(const UIArea* pRow) const;
 
 private:
-    int SavedCount() const;
     // The saved accounts the rows offer, in the store's order: all but the
     // one typed in the login panel.
     std::vector<TUtString> ListedAccounts() const;
@@ -88,8 +90,8 @@ private:
     void FitPopupToRows();
     void ShowScrollControls(bool bOn);
     void FitCtrlToScrollBar(bool bScrolled);
-    // The first row kept within the store; the slider follows when it is
-    // there and the store is longer than a page.
+    // The first row kept within the listed accounts; the slider follows (at
+    // its top when they fit in a page).
     void ScrollTo(int iFirst);
     void Close();
     // The pop-up closes when the pointer has left it (not when it went from

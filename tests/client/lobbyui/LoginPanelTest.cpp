@@ -9,6 +9,8 @@
 #include "lobbyui/CtUIProgress.h"
 #include "script/CLuaState.h"
 
+#include "basic/NxKeyCodes.h"
+
 #include "ui/NxUIButton.h"
 #include "ui/NxUIFrame.h"
 #include "ui/NxUIInput.h"
@@ -119,6 +121,26 @@ protected:
             v.push_back({"acct" + std::to_string(i), ""});
         Save(v);
     }
+    // The open panel's store holds just these accounts, in this order, and
+    // the pop-up is closed.
+    void Restock(const std::vector<std::string>& vecAccounts)
+    {
+        m_pList->ShowPopup(false);
+        m_pLogin->SetPopupButtonPressed(false);
+        CtLoadUsers* pStore = m_pLogin->GetStore();
+        while (pStore->GetUserCount() > 0)
+            pStore->RemoveUser(pStore->GetAccountAt(0));
+        for (size_t i = 0; i < vecAccounts.size(); ++i)
+            pStore->AddUser(vecAccounts[i].c_str(), "", false, int(i));
+        pStore->SortUsers();
+    }
+    static std::vector<std::string> Numbered(int n)
+    {
+        std::vector<std::string> v;
+        for (int i = 0; i < n; ++i)
+            v.push_back("acct" + std::to_string(i));
+        return v;
+    }
     void Open(const char* pcDocument = "ui/login")
     {
         ASSERT_TRUE(m_pUI->LoadLayout(pcDocument));
@@ -202,11 +224,13 @@ protected:
 
 // ---- the saved-account pop-up
 
-TEST_F(LoginPanel, NoSavedAccountGivesAnEmptyOneRowPopupInItsPlace)
+TEST_F(LoginPanel, OneListedAccountGivesAOneRowPopupInItsPlace)
 {
+    Save({{"solo", ""}});
     Open();
     ASSERT_NE(nullptr, m_pList);
     ASSERT_EQ(5, m_pList->GetRowCount());
+    m_pLogin->GetAccountInput()->SetText(Nx::String());
     const float fTop = Popup()->mRegion.GetTop();
     const float fLeft = Popup()->mRegion.GetLeft();
     OpenPopup();
@@ -217,13 +241,13 @@ TEST_F(LoginPanel, NoSavedAccountGivesAnEmptyOneRowPopupInItsPlace)
     EXPECT_FLOAT_EQ(fTop, Popup()->mRegion.GetTop());
     EXPECT_FLOAT_EQ(fLeft, Popup()->mRegion.GetLeft());
     EXPECT_FLOAT_EQ(RowsHigh(1), Popup()->mRegion.GetHeight());
-    EXPECT_EQ(std::vector<std::string>(5, "-"), Rows());
+    EXPECT_EQ((std::vector<std::string>{"solo", "-", "-", "-", "-"}), Rows());
     for (UIArea* p :
          {static_cast<UIArea*>(m_pList->GetSlider()), static_cast<UIArea*>(m_pList->GetUpButton()),
           static_cast<UIArea*>(m_pList->GetDownButton())})
         EXPECT_FLOAT_EQ(0.0f, p->mRegion.GetRelativeAlpha()) << p->GetName().c_str();
     // A hidden row takes no click.
-    EXPECT_NE(Row(0)->GetWidget(), m_pUI->HitTest(Centre(Row(0)->GetWidget())));
+    EXPECT_NE(Row(1)->GetWidget(), m_pUI->HitTest(Centre(Row(1)->GetWidget())));
 }
 
 TEST_F(LoginPanel, SevenAccountsScrollWithTheSliderAndTheCtrlEndsAtIt)
@@ -253,18 +277,117 @@ TEST_F(LoginPanel, SevenAccountsScrollWithTheSliderAndTheCtrlEndsAtIt)
     EXPECT_TRUE(PopupOpen());
 }
 
-TEST_F(LoginPanel, TheTypedAccountIsNotOffered)
+// The pop-up offers the saved accounts but the one in the account input, a
+// page of them at most, and is as high as the rows it shows; with none to
+// offer the button opens nothing (and closes the pop-up if it was open).
+TEST_F(LoginPanel, ThePopupIsAsHighAsTheAccountsItOffersAndNeverOpensEmpty)
 {
-    Save({{"one", ""}, {"two", ""}, {"three", ""}});
+    const std::vector<std::string> kSeven = {"a0", "a1", "a2", "a3", "a4", "a5", "a6"};
+    const struct
+    {
+        const char* pcWhat;
+        std::vector<std::string> kSaved;
+        const char* pcInput;
+        bool bOpenBefore; // opened on another account first
+        std::vector<std::string> kRows;
+        int iHigh; // rows; 0: closed
+        bool bScrolls;
+    } aCases[] = {
+        {"nothing saved", {}, "", false, {"-", "-", "-", "-", "-"}, 0, false},
+        {"nothing saved, one typed", {}, "carol", false, {"-", "-", "-", "-", "-"}, 0, false},
+        {"the only saved one in the input", {"alice"}, "alice", false, {"-", "-", "-", "-", "-"}, 0, false},
+        {"the only saved one, put in the open input",
+         {"alice"},
+         "alice",
+         true,
+         {"-", "-", "-", "-", "-"},
+         0,
+         false},
+        {"the only saved one, input empty", {"alice"}, "", false, {"alice", "-", "-", "-", "-"}, 1, false},
+        {"the only saved one, input changed",
+         {"alice"},
+         "ali",
+         false,
+         {"alice", "-", "-", "-", "-"},
+         1,
+         false},
+        {"three saved, one in the input",
+         {"one", "two", "three"},
+         "two",
+         false,
+         {"one", "three", "-", "-", "-"},
+         2,
+         false},
+        {"three saved, another typed",
+         {"one", "two", "three"},
+         "four",
+         false,
+         {"one", "two", "three", "-", "-"},
+         3,
+         false},
+        {"six saved, one in the input",
+         {"a0", "a1", "a2", "a3", "a4", "a5"},
+         "a0",
+         false,
+         {"a1", "a2", "a3", "a4", "a5"},
+         5,
+         false},
+        {"seven saved, one in the input", kSeven, "a3", false, {"a0", "a1", "a2", "a4", "a5"}, 5, true},
+    };
     Open();
-    m_pLogin->GetAccountInput()->SetText("two");
+    for (const auto& k : aCases)
+    {
+        SCOPED_TRACE(k.pcWhat);
+        Restock(k.kSaved);
+        m_pLogin->GetAccountInput()->SetText(Nx::String(k.bOpenBefore ? "" : k.pcInput));
+        if (k.bOpenBefore)
+        {
+            OpenPopup();
+            ASSERT_TRUE(PopupOpen());
+            m_pLogin->GetAccountInput()->SetText(Nx::String(k.pcInput));
+        }
+        OpenPopup();
+        EXPECT_EQ(k.iHigh > 0, PopupOpen());
+        EXPECT_EQ(k.iHigh > 0, Checked(m_pLogin->GetPopupButton()))
+            << "the button shows pressed only while the pop-up is open";
+        EXPECT_EQ(k.kRows, Rows());
+        if (k.iHigh > 0)
+        {
+            EXPECT_FLOAT_EQ(RowsHigh(k.iHigh), Popup()->mRegion.GetHeight());
+            EXPECT_FLOAT_EQ(Popup()->GetRegion()->GetBottom(),
+                            Row(k.iHigh - 1)->GetWidget()->mRegion.GetBottom())
+                << "the last row shown ends where the border begins";
+        }
+        // The scroll controls only when more are offered than a page holds.
+        EXPECT_FLOAT_EQ(k.bScrolls ? 1.0f : 0.0f, m_pList->GetSlider()->mRegion.GetRelativeAlpha());
+        EXPECT_FLOAT_EQ(k.bScrolls ? m_pList->GetSlider()->mRegion.mLeft.mRelative : 1.0f,
+                        m_pList->GetCtrl()->mRegion.mRight.mRelative);
+    }
+}
+
+// In a real session the account in the input is offered once the player
+// has erased it.
+TEST_F(LoginPanel, TheAccountInTheInputIsOfferedOnceItIsErased)
+{
+    Save({{"alice", "pw"}});
+    Open();
+    ASSERT_EQ("alice", AccountText());
     OpenPopup();
-    EXPECT_EQ((std::vector<std::string>{"one", "three", "-", "-", "-"}), Rows());
-    EXPECT_EQ("", std::string(Row(2)->GetAccountLabel()->GetText().c_str()));
-    EXPECT_FLOAT_EQ(RowsHigh(3), Popup()->mRegion.GetHeight()) << "three records: three rows high";
-    // Its scroll controls stay hidden: the store holds less than a page.
-    EXPECT_FLOAT_EQ(0.0f, m_pList->GetSlider()->mRegion.GetRelativeAlpha());
-    EXPECT_FLOAT_EQ(1.0f, m_pList->GetCtrl()->mRegion.mRight.mRelative);
+    EXPECT_FALSE(PopupOpen());
+    m_pLogin->GetAccountInput()->SetFocus(true);
+    for (int i = 0; i < 5; ++i)
+    {
+        KeyDown(Nx::KEY_BACKSPACE, true);
+        KeyDown(Nx::KEY_BACKSPACE, false);
+    }
+    ASSERT_EQ("", AccountText());
+    OpenPopup();
+    ASSERT_TRUE(PopupOpen());
+    EXPECT_EQ((std::vector<std::string>{"alice", "-", "-", "-", "-"}), Rows());
+    Press(Row(0)->GetWidget());
+    EXPECT_FALSE(PopupOpen());
+    EXPECT_EQ("alice", AccountText());
+    EXPECT_EQ("pw", PasswordText());
 }
 
 TEST_F(LoginPanel, ArrowsAndTheWheelMoveTheSliderWhichMovesTheRows)
@@ -333,19 +456,14 @@ TEST_F(LoginPanel, ALeftPressOnARowChoosesItsAccountAReleaseAloneNothing)
     EXPECT_FALSE(KeepPassword());
 }
 
-TEST_F(LoginPanel, ARowsCloseButtonForgetsItsAccountAndRedrawsFromTheSameRow)
+TEST_F(LoginPanel, ARowsCloseButtonForgetsItsAccount)
 {
     Save({{"r0", ""}, {"r1", ""}, {"r2", ""}, {"abc", "pw"}, {"r4", ""}, {"r5", ""}, {"r6", ""}});
     Open();
     m_pLogin->GetAccountInput()->SetText(Nx::String());
     OpenPopup();
-    m_pList->GetSlider()->SetValue(0.0f);
-    Settle();
-    ASSERT_EQ((std::vector<std::string>{"r2", "abc", "r4", "r5", "r6"}), Rows());
-    Press(Row(1)->GetCloseButton());
+    Press(Row(3)->GetCloseButton());
     EXPECT_TRUE(PopupOpen());
-    EXPECT_EQ(2, m_pList->GetFirstRow());
-    EXPECT_EQ((std::vector<std::string>{"r2", "r4", "r5", "r6", "-"}), Rows());
     EXPECT_EQ(6, m_pLogin->GetStore()->GetUserCount());
     EXPECT_EQ(nullptr, m_pLogin->GetStore()->FindUser("abc"));
     EXPECT_EQ("", AccountText()) << "deleting chooses nothing";
@@ -354,6 +472,70 @@ TEST_F(LoginPanel, ARowsCloseButtonForgetsItsAccountAndRedrawsFromTheSameRow)
     kOther.Initialize();
     EXPECT_EQ(6, kOther.GetUserCount());
     EXPECT_EQ(nullptr, kOther.FindUser("abc"));
+}
+
+// After a row is forgotten the pop-up shows from the same row, moved up as
+// far as keeps its last page full, as high as the rows left (a page at
+// most); it closes when none is left to offer.
+TEST_F(LoginPanel, AfterARowIsForgottenTheLastPageIsFullAndTheHeightFollows)
+{
+    const struct
+    {
+        const char* pcWhat;
+        int iSaved;  // acct0.. offered, the input empty
+        bool bAtEnd; // scrolled to the last page first
+        int iRow;    // whose close button
+        int iFirst;
+        std::vector<std::string> kRows;
+        int iHigh; // rows; 0: closed
+    } aCases[] = {
+        {"seven, at the top", 7, false, 0, 0, {"acct1", "acct2", "acct3", "acct4", "acct5"}, 5},
+        {"seven, at the end", 7, true, 1, 1, {"acct1", "acct2", "acct4", "acct5", "acct6"}, 5},
+        {"six, at the end", 6, true, 4, 0, {"acct0", "acct1", "acct2", "acct3", "acct4"}, 5},
+        {"three", 3, false, 1, 0, {"acct0", "acct2", "-", "-", "-"}, 2},
+        {"the last one", 1, false, 0, 0, {"-", "-", "-", "-", "-"}, 0},
+    };
+    Open();
+    m_pLogin->GetAccountInput()->SetText(Nx::String());
+    for (const auto& k : aCases)
+    {
+        SCOPED_TRACE(k.pcWhat);
+        Restock(Numbered(k.iSaved));
+        OpenPopup();
+        ASSERT_TRUE(PopupOpen());
+        // From the top, whatever the case before left.
+        m_pList->GetSlider()->SetValue(1.0f);
+        Settle();
+        if (k.bAtEnd)
+        {
+            m_pList->GetSlider()->SetValue(0.0f);
+            Settle();
+        }
+        ASSERT_EQ(k.bAtEnd ? k.iSaved - 5 : 0, m_pList->GetFirstRow());
+        const std::string sGone = Rows()[size_t(k.iRow)];
+        Press(Row(k.iRow)->GetCloseButton());
+        Advance(0.01);
+        ASSERT_EQ(nullptr, m_pLogin->GetStore()->FindUser(sGone.c_str()));
+        // Once the slider has followed too.
+        for (bool bSettled : {false, true})
+        {
+            if (bSettled)
+                Settle();
+            EXPECT_EQ(k.iHigh > 0, PopupOpen()) << bSettled;
+            EXPECT_EQ(k.iHigh > 0, Checked(m_pLogin->GetPopupButton())) << bSettled;
+            EXPECT_EQ(k.iFirst, m_pList->GetFirstRow()) << bSettled;
+            EXPECT_EQ(k.kRows, Rows()) << bSettled;
+            if (k.iHigh > 0)
+            {
+                EXPECT_FLOAT_EQ(RowsHigh(k.iHigh), Popup()->mRegion.GetHeight()) << bSettled;
+            }
+        }
+        if (k.iSaved - 1 > 5)
+        {
+            EXPECT_FLOAT_EQ(1.0f - float(k.iFirst) / float(k.iSaved - 1 - 5),
+                            m_pList->GetSlider()->GetValue());
+        }
+    }
 }
 
 TEST_F(LoginPanel, ThePopupStaysOpenOverItsSliderAndClosesOutside)
@@ -392,7 +574,10 @@ TEST_F(LoginPanel, ThePopupClosesWhenThePointerLeavesItFromAnyPart)
     const struct
     {
         const char* pcWhat;
-        int iSaved; // all but the first offered when there are two
+        // All but the first offered when there are two: one row, in a pop-up
+        // made a row taller, as a taller layout would leave it, for a bare
+        // part of the container below the row.
+        int iSaved;
         std::vector<Where> path;
     } aCases[] = {
         // Seven saved first; two after the last five are forgotten.
@@ -419,6 +604,12 @@ TEST_F(LoginPanel, ThePopupClosesWhenThePointerLeavesItFromAnyPart)
         m_pLogin->GetAccountInput()->SetText(Nx::String(k.iSaved == 2 ? "acct0" : ""));
         OpenPopup();
         ASSERT_TRUE(PopupOpen());
+        if (k.iSaved == 2)
+        {
+            const Nx::UIAnchor kBottom = Popup()->mRegion.mBottom;
+            Popup()->mRegion.SetBottom(kBottom.mRelative, kBottom.mAbsolute + 20.0f);
+            Advance(0.01);
+        }
         UIArea* pCtrl = m_pList->GetCtrl();
         const Nx::UIRegion& kOuter = Popup()->mRegion;
         const float fRowsEnd = Row(k.iSaved == 2 ? 0 : 4)->GetWidget()->mRegion.GetBottom();

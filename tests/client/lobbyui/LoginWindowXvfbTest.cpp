@@ -190,6 +190,13 @@ protected:
         kStore.AddUser("bob", "", true, -1);
         kStore.AddUser("alice", kLoginWindowPassword, true, -1);
     }
+    // acct1 to acctN saved in front of the others.
+    void SaveNumbered(int n)
+    {
+        for (int i = 1; i <= n; ++i)
+            Panel()->GetStore()->AddUser(TUtString(("acct" + std::to_string(i)).c_str()), TUtString(), true,
+                                         -1);
+    }
     Nx::CtUIAccountItem* Row(int i)
     {
         return static_cast<Nx::CtUIAccountItem*>(Panel()->GetAccountList()->GetRow(i));
@@ -238,6 +245,72 @@ protected:
         for (int& i : kSum)
             i /= std::max(iCount, 1);
         return kSum;
+    }
+    // Dark pixels in the first 40 of a row's label, in the open frame: its
+    // text drawn over its ground.
+    int LabelTextPixels(int iRow)
+    {
+        const Nx::UIRegion& r = Row(iRow)->GetAccountLabel()->mRegion;
+        int iDark = 0;
+        for (int y = int(r.GetTop()) + 1; y < int(r.GetBottom()); ++y)
+            for (int x = int(r.GetLeft()) + 1; x < int(r.GetLeft()) + 40; ++x)
+            {
+                const std::array<int, 3> c = PixelAt(x, y);
+                iDark += c[0] + c[1] + c[2] < 200 ? 1 : 0;
+            }
+        return iDark;
+    }
+    // The pop-up grown a row below its rows, as a taller layout leaves it:
+    // a bare part of its container there.
+    void GrowPopupByARow()
+    {
+        Nx::UIArea* pFrame = Panel()->GetAccountList()->GetFrame();
+        const Nx::UIAnchor kBottom = pFrame->mRegion.mBottom;
+        pFrame->mRegion.SetBottom(kBottom.mRelative, kBottom.mAbsolute + 20.0f);
+        Rounds(2);
+    }
+    // The pop-up's height for rows of the template: they lie inside its
+    // face's border.
+    float RowsHigh(int iRows)
+    {
+        Nx::CtUIAccounts* pList = Panel()->GetAccountList();
+        const Nx::UIWindow* pWindow = dynamic_cast<const Nx::UIWindow*>(pList->GetFrame());
+        const float fRow = Row(0)->GetWidget()->mRegion.GetHeight();
+        return float(iRows) * fRow + (pWindow ? pWindow->GetHeightAroundClient() : 0.0f);
+    }
+    // The points of a window rectangle (clipped to the window) where two
+    // whole frames differ by more than a shade.
+    static int ChangedPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, float fLeft,
+                             float fTop, float fRight, float fBottom)
+    {
+        int iChanged = 0;
+        for (int y = std::max(0, int(fTop)); y < std::min(HEIGHT, int(fBottom)); ++y)
+            for (int x = std::max(0, int(fLeft)); x < std::min(WIDTH, int(fRight)); ++x)
+            {
+                const size_t i = (size_t(HEIGHT - 1 - y) * size_t(WIDTH) + size_t(x)) * 4;
+                iChanged +=
+                    std::abs(a[i] - b[i]) + std::abs(a[i + 1] - b[i + 1]) + std::abs(a[i + 2] - b[i + 2]) > 24
+                        ? 1
+                        : 0;
+            }
+        return iChanged;
+    }
+    static int ChangedPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
+                             const Nx::UIRegion& r)
+    {
+        return ChangedPixels(a, b, r.GetLeft(), r.GetTop(), r.GetRight(), r.GetBottom());
+    }
+    // The frame as shown now, read back whole, saved under the name given.
+    std::vector<uint8_t> ShownFrame(const char* pcShot = nullptr)
+    {
+        OpenFrame();
+        if (pcShot)
+        {
+            EXPECT_TRUE(SaveFrameAs(pcShot));
+        }
+        std::vector<uint8_t> kPixels = WholeFrame();
+        CloseFrame();
+        return kPixels;
     }
     // The open frame, read back whole (bottom row first, as GL gives it).
     static std::vector<uint8_t> WholeFrame()
@@ -335,19 +408,10 @@ TEST_F(SavedLoginWindowXvfb, ThePopupListsTheSavedAccountsAndAPickFillsTheInputs
         ASSERT_TRUE(pPanel->GetAccountList()->IsOpen()) << k.pcShown;
         ASSERT_EQ(std::vector<std::string>{k.pcShown}, ShownAccounts());
         ExpectRowsInsideThePopup(k.pcShot);
+        ASSERT_NE(nullptr, Row(0)->GetAccountLabel());
         OpenFrame();
         // The row's label draws dark text over its ground.
-        Nx::UILabel* pLabel = Row(0)->GetAccountLabel();
-        ASSERT_NE(nullptr, pLabel);
-        const Nx::UIRegion& r = pLabel->mRegion;
-        int iDark = 0;
-        for (int y = int(r.GetTop()) + 1; y < int(r.GetBottom()); ++y)
-            for (int x = int(r.GetLeft()) + 1; x < int(r.GetLeft()) + 40; ++x)
-            {
-                const std::array<int, 3> c = PixelAt(x, y);
-                iDark += c[0] + c[1] + c[2] < 200 ? 1 : 0;
-            }
-        EXPECT_GT(iDark, 5) << k.pcShown << "'s row shows no text";
+        EXPECT_GT(LabelTextPixels(0), 5) << k.pcShown << "'s row shows no text";
         // The popup button's arrow and the row's close mark, dark on light
         // faces (inside their two-pixel rims).
         for (Nx::UIArea* pMarked : {static_cast<Nx::UIArea*>(pPanel->GetPopupButton()),
@@ -394,8 +458,7 @@ TEST_F(SavedLoginWindowXvfb, ALongListsSliderDrawsItsTrackThumbAndArrows)
     ASSERT_NE(nullptr, pPanel) << Dump();
     Nx::CtUIAccounts* pList = pPanel->GetAccountList();
     Rounds(5);
-    for (int i = 1; i <= 6; ++i)
-        pPanel->GetStore()->AddUser(TUtString(("acct" + std::to_string(i)).c_str()), TUtString(), true, -1);
+    SaveNumbered(6);
     ASSERT_EQ(8, pPanel->GetStore()->GetUserCount());
     PushClick(Centre(pPanel->GetPopupButton()));
     Rounds(5);
@@ -470,8 +533,8 @@ TEST_F(SavedLoginWindowXvfb, ALongListsSliderDrawsItsTrackThumbAndArrows)
     EXPECT_LT(Distance(kWhereItWas, kTrack), 30) << "the track is drawn where the thumb was";
 }
 
-// Whatever was done in the open pop-up before (the pointer resting on its
-// empty part below the rows, a click there, a press there let go over a
+// Whatever was done in the open pop-up before (the pointer resting on the
+// empty part below the rows a taller layout leaves, a click there, a press there let go over a
 // row, a click on its rim, its slider or an arrow), a click on a row then
 // picks that row: the pop-up closes and the row's account and kept password
 // fill the inputs; the click does not land on the password input under the
@@ -510,14 +573,16 @@ TEST_F(SavedLoginWindowXvfb, ARowIsPickedWhateverWasDoneInTheOpenListBefore)
         SCOPED_TRACE(k.pcWhat);
         if (k.bLongStore && !bLong)
         {
-            for (int i = 1; i <= 6; ++i)
-                pPanel->GetStore()->AddUser(TUtString(("acct" + std::to_string(i)).c_str()), TUtString(),
-                                            true, -1);
+            SaveNumbered(6);
             bLong = true;
         }
         PushClick(Centre(pPanel->GetPopupButton()));
         Rounds(5);
         ASSERT_TRUE(pList->IsOpen());
+        // One account listed: the pop-up is one row high, with no empty part
+        // but for a taller layout.
+        if (!k.bLongStore)
+            GrowPopupByARow();
         Nx::UIArea* pFrame = pList->GetFrame();
         Nx::UIArea* pRow = Row(0)->GetWidget();
         ASSERT_TRUE(RowShown(Row(0)));
@@ -591,6 +656,139 @@ TEST_F(SavedLoginWindowXvfb, ARowIsPickedWhateverWasDoneInTheOpenListBefore)
         EXPECT_FALSE(pFocus && pFocus->IsChildOf(pPanel->GetPasswordInput()))
             << "the click went through to the password input";
     }
+}
+
+// Only the account in the input saved (the last login's, password kept):
+// the pop-up's button opens nothing, and nothing covers the password input
+// (a click there reaches it). Once the player has erased the input the
+// button offers that account in one row, drawn, which a click picks. The
+// frames are saved as loginui_only_saved_account.png (nothing open) and
+// loginui_only_saved_account_listed.png.
+TEST_F(SavedLoginWindowXvfb, TheAccountInTheInputAloneIsOfferedOnlyOnceErased)
+{
+    Nx::CtUILogin* pPanel = Panel();
+    ASSERT_NE(nullptr, pPanel) << Dump();
+    Nx::CtUIAccounts* pList = pPanel->GetAccountList();
+    Rounds(5);
+    pPanel->GetStore()->RemoveUser("bob");
+    ASSERT_EQ(1, pPanel->GetStore()->GetUserCount());
+    ASSERT_STREQ("alice", pPanel->GetAccountText().GetBuffer());
+    ASSERT_STREQ(kLoginWindowPassword, pPanel->GetPasswordText().GetBuffer());
+    const std::vector<uint8_t> kBefore = ShownFrame();
+
+    PushClick(Centre(pPanel->GetPopupButton()));
+    Rounds(5);
+    EXPECT_FALSE(pList->IsOpen());
+    EXPECT_EQ(0, pPanel->GetPopupButton()->GetState() & Nx::UIButton::STATE_PRESSED)
+        << "the button is not left pressed";
+    const std::vector<uint8_t> kAfter = ShownFrame("loginui_only_saved_account.png");
+    const Nx::UIRegion& kPassword = pPanel->GetPasswordInput()->mRegion;
+    EXPECT_EQ(0, ChangedPixels(kBefore, kAfter, kPassword)) << "something drawn over the password input";
+    EXPECT_EQ(0, ChangedPixels(kBefore, kAfter, pList->GetFrame()->mRegion))
+        << "something drawn where the pop-up goes";
+    PushClick(Centre(pPanel->GetPasswordInput()));
+    Rounds(3);
+    Nx::UIArea* pFocus = UI().GetKeyboardFocus();
+    EXPECT_TRUE(pFocus && pFocus->IsChildOf(pPanel->GetPasswordInput()))
+        << "the click reaches the password input";
+    EXPECT_STREQ("alice", pPanel->GetAccountText().GetBuffer());
+
+    // The player erases the account.
+    PushClick(Centre(pPanel->GetAccountInput()));
+    Rounds(3);
+    for (int i = 0; i < 6; ++i)
+    {
+        PushKey(SDL_SCANCODE_BACKSPACE);
+        Rounds(2);
+    }
+    ASSERT_STREQ("", pPanel->GetAccountText().GetBuffer());
+    PushClick(Centre(pPanel->GetPopupButton()));
+    Rounds(5);
+    ASSERT_TRUE(pList->IsOpen());
+    ASSERT_EQ(std::vector<std::string>{"alice"}, ShownAccounts());
+    EXPECT_FLOAT_EQ(RowsHigh(1), pList->GetFrame()->mRegion.GetHeight());
+    ExpectRowsInsideThePopup("loginui_only_saved_account_listed.png");
+    OpenFrame();
+    EXPECT_GT(LabelTextPixels(0), 5) << "alice's row shows no text";
+    CloseFrame();
+    PushClick(Centre(Row(0)->GetWidget()));
+    Rounds(5);
+    EXPECT_FALSE(pList->IsOpen());
+    EXPECT_STREQ("alice", pPanel->GetAccountText().GetBuffer());
+    EXPECT_STREQ(kLoginWindowPassword, pPanel->GetPasswordText().GetBuffer());
+    EXPECT_NE(0, pPanel->GetKeepPassword()->GetState() & Nx::UIButton::STATE_PRESSED);
+}
+
+// Six accounts listed besides alice in the input, the list scrolled to its
+// end: forgetting its last row leaves five rows, every one drawn with its
+// account, and no slider. Each row forgotten after that leaves the pop-up a
+// row shorter, with nothing of it drawn below; the last one closes it, and
+// nothing is left drawn over the password input. The frames are saved as
+// loginui_forget_<rows left>.png.
+TEST_F(SavedLoginWindowXvfb, ForgottenRowsShrinkThePopupAndTheLastClosesIt)
+{
+    Nx::CtUILogin* pPanel = Panel();
+    ASSERT_NE(nullptr, pPanel) << Dump();
+    Nx::CtUIAccounts* pList = pPanel->GetAccountList();
+    Rounds(5);
+    SaveNumbered(5);
+    ASSERT_STREQ("alice", pPanel->GetAccountText().GetBuffer());
+    const std::vector<uint8_t> kClosed = ShownFrame();
+
+    PushClick(Centre(pPanel->GetPopupButton()));
+    Rounds(5);
+    ASSERT_TRUE(pList->IsOpen());
+    PushMouse(Centre(Row(0)->GetWidget()), 0);
+    Rounds(2);
+    dvtest::PushWheel(WindowID(), -10);
+    Rounds(5);
+    ASSERT_EQ(1, pList->GetFirstRow());
+    const float fOpenBottom = pList->GetFrame()->mRegion.GetBottom();
+
+    PushClick(Centre(Row(4)->GetCloseButton()));
+    Rounds(5);
+    ASSERT_TRUE(pList->IsOpen());
+    EXPECT_EQ(0, pList->GetFirstRow());
+    EXPECT_EQ(5u, ShownAccounts().size()) << "the last page is full";
+    EXPECT_EQ(0.0f, pList->GetSlider()->mRegion.GetRelativeAlpha());
+    OpenFrame();
+    EXPECT_TRUE(SaveFrameAs("loginui_forget_5.png"));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_GT(LabelTextPixels(i), 5) << "row " << i << " shows no text";
+    CloseFrame();
+
+    // (The wheel up changes nothing: all five are on view.)
+    dvtest::PushWheel(WindowID(), 10);
+    Rounds(5);
+    for (int iLeft = 4; iLeft >= 0; --iLeft)
+    {
+        SCOPED_TRACE(iLeft);
+        PushClick(Centre(Row(0)->GetCloseButton()));
+        Rounds(5);
+        ASSERT_EQ(size_t(iLeft), ShownAccounts().size());
+        EXPECT_EQ(iLeft > 0, pList->IsOpen());
+        const std::vector<uint8_t> kNow =
+            ShownFrame(("loginui_forget_" + std::to_string(iLeft) + ".png").c_str());
+        const Nx::UIRegion& kFrame = pList->GetFrame()->mRegion;
+        if (iLeft > 0)
+        {
+            EXPECT_FLOAT_EQ(RowsHigh(iLeft), kFrame.GetHeight());
+            ExpectRowsInsideThePopup(("loginui_forget_rows_" + std::to_string(iLeft) + ".png").c_str());
+        }
+        // Below the rows left and their border (all of the pop-up's place
+        // once it closed) the frame is as it was before it opened.
+        const float fTop = kFrame.GetTop() + (iLeft > 0 ? RowsHigh(iLeft) + 1.0f : 0.0f);
+        EXPECT_EQ(0, ChangedPixels(kClosed, kNow, kFrame.GetLeft(), fTop, kFrame.GetRight(), fOpenBottom))
+            << "the pop-up drawn below its rows";
+        if (iLeft == 0)
+        {
+            EXPECT_EQ(0, ChangedPixels(kClosed, kNow, pPanel->GetPasswordInput()->mRegion))
+                << "something drawn over the password input";
+            EXPECT_EQ(0, pPanel->GetPopupButton()->GetState() & Nx::UIButton::STATE_PRESSED);
+        }
+    }
+    EXPECT_EQ(1, pPanel->GetStore()->GetUserCount());
+    EXPECT_STREQ("alice", pPanel->GetAccountText().GetBuffer());
 }
 
 // A wrong password sent with Enter from its input (which leaves the inputs
